@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package the station needs to build, test and run.
+# Idempotent: when everything is present it does nothing.
+set -euo pipefail
+
+packages=(
+  # build and run
+  cmake ninja-build g++ ccache
+  qtbase5-dev libqt5sql5-sqlite libqt5svg5-dev qtmultimedia5-dev libqt5multimedia5-plugins
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good libqt5charts5-dev qtdeclarative5-dev
+  libcurl4-openssl-dev qtkeychain-qt5-dev libsecret-1-0 libsodium-dev sqlite3
+  # tests and tooling: headless display, PDF read-back, sound files, SMTP peer, secret store
+  xvfb xauth imagemagick poppler-utils sox python3-aiosmtpd
+  gnome-keyring libsecret-tools dbus openssl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -o DPkg::Lock::Timeout=300
+$sudo apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"

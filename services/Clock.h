@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <functional>
+
+// The station's wall clock and its long intervals. Production reads the system
+// clock and uses the intervals below; tests install their own clock and shrink the
+// intervals so that reconnects, heartbeats and retention run in milliseconds.
+class Clock
+{
+public:
+    using Source = std::function<QDateTime()>;
+
+    static QDateTime now();
+    static QDate today() { return now().date(); }
+
+    // Tests only: an empty source returns to the system clock.
+    static void setSource(Source source);
+
+private:
+    static Source s_source;
+};
+
+struct Intervals
+{
+    int heartbeatCheckMs = 10000;   // a link without traffic for this long is dead
+    int reconnectMs = 30000;        // pause between connection attempts
+    int sendQueueMs = 200;          // pace of a link's send queue
+    int pollStartMs = 500;          // delay before a register sweep starts
+    int clearAlarmPaceMs = 400;     // pace of a site-wide clear-alarm sweep
+    int autoSaveMs = 30000;         // auto-save of a changed workspace in design mode
+    int voltageWindowMinSecs = 200; // voltage log sampling window
+    int voltageWindowMaxSecs = 260;
+
+    static const Intervals &current();
+    // Tests only.
+    static void setCurrent(const Intervals &intervals);
+
+private:
+    static Intervals s_current;
+};

@@ -1,0 +1,46 @@
+#include "TestSupport.h"
+
+#include "services/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TempAppDir::TempAppDir()
+{
+    if (m_dir.isValid())
+        AppPaths::setAppDir(m_dir.path());
+}
+
+TempAppDir::~TempAppDir()
+{
+    AppPaths::setAppDir(QString());
+}
+
+QString TempAppDir::file(const QString &name) const
+{
+    return m_dir.filePath(name);
+}
+
+bool TempAppDir::installFromSource(const QString &sourceRelativePath) const
+{
+    const QString source = QDir(TestSupport::sourceDir()).filePath(sourceRelativePath);
+    const QString target = file(QFileInfo(source).fileName());
+    QFile::remove(target);
+    return QFile::copy(source, target) && QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+namespace TestSupport {
+
+QString sourceDir()
+{
+    const QByteArray dir = qgetenv("VELKOR_SOURCE_DIR");
+    return dir.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(dir);
+}
+
+QString toolPath(const QString &name)
+{
+    return QDir(QString::fromLocal8Bit(qgetenv("VELKOR_TOOLS_DIR"))).filePath(name);
+}
+
+} // namespace TestSupport

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A temporary application directory for one test: while it lives, AppPaths points
+// at it, so settings, defaults, database and logs are read and written there.
+class TempAppDir
+{
+public:
+    TempAppDir();
+    ~TempAppDir();
+    TempAppDir(const TempAppDir &) = delete;
+    TempAppDir &operator=(const TempAppDir &) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const;
+    // Copies a file of the source tree (e.g. "install/DefaultParams.xml") into the
+    // directory under its own name; false when it cannot.
+    bool installFromSource(const QString &sourceRelativePath) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+namespace TestSupport {
+// The source tree's root, from VELKOR_SOURCE_DIR (set by CTest).
+QString sourceDir();
+// A program built under tools/ (e.g. the controller simulator).
+QString toolPath(const QString &name);
+}
