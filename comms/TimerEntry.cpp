@@ -96,6 +96,18 @@ private:
     QStringList *m_problems;
 };
 
+// The weekday flags in QDate::dayOfWeek order, with their attribute names.
+struct DayFlag
+{
+    const char *attribute;
+    bool TimerEntry::*flag;
+};
+constexpr DayFlag DayFlags[] = {
+    {"dayMon", &TimerEntry::dayMon}, {"dayTue", &TimerEntry::dayTue}, {"dayWed", &TimerEntry::dayWed},
+    {"dayThu", &TimerEntry::dayThu}, {"dayFri", &TimerEntry::dayFri}, {"daySat", &TimerEntry::daySat},
+    {"daySun", &TimerEntry::daySun},
+};
+
 QString flagText(bool flag)
 {
     return flag ? QStringLiteral("1") : QStringLiteral("0");
@@ -105,16 +117,9 @@ QString flagText(bool flag)
 
 bool TimerEntry::appliesOn(int dayOfWeek) const
 {
-    switch (dayOfWeek) {
-    case Qt::Monday: return dayMon;
-    case Qt::Tuesday: return dayTue;
-    case Qt::Wednesday: return dayWed;
-    case Qt::Thursday: return dayThu;
-    case Qt::Friday: return dayFri;
-    case Qt::Saturday: return daySat;
-    case Qt::Sunday: return daySun;
-    default: return false;
-    }
+    if (dayOfWeek < Qt::Monday || dayOfWeek > Qt::Sunday)
+        return false;
+    return this->*DayFlags[dayOfWeek - Qt::Monday].flag;
 }
 
 TimerEntry TimerEntry::fromElement(const QDomElement &element, QStringList *problems)
@@ -131,13 +136,8 @@ TimerEntry TimerEntry::fromElement(const QDomElement &element, QStringList *prob
     entry.command = read.command(QStringLiteral("cmd"));
     entry.from = read.time(QStringLiteral("from"));
     entry.to = read.time(QStringLiteral("to"));
-    entry.dayMon = read.flag(QStringLiteral("dayMon"));
-    entry.dayTue = read.flag(QStringLiteral("dayTue"));
-    entry.dayWed = read.flag(QStringLiteral("dayWed"));
-    entry.dayThu = read.flag(QStringLiteral("dayThu"));
-    entry.dayFri = read.flag(QStringLiteral("dayFri"));
-    entry.daySat = read.flag(QStringLiteral("daySat"));
-    entry.daySun = read.flag(QStringLiteral("daySun"));
+    for (const DayFlag &day : DayFlags)
+        entry.*day.flag = read.flag(QLatin1String(day.attribute));
     return entry;
 }
 
@@ -154,12 +154,7 @@ QDomElement TimerEntry::toElement(QDomDocument &document) const
     element.setAttribute(QStringLiteral("cmd"), TimerUnit::commandName(command));
     element.setAttribute(QStringLiteral("from"), from.toString(timeFormat()));
     element.setAttribute(QStringLiteral("to"), to.toString(timeFormat()));
-    element.setAttribute(QStringLiteral("dayMon"), flagText(dayMon));
-    element.setAttribute(QStringLiteral("dayTue"), flagText(dayTue));
-    element.setAttribute(QStringLiteral("dayWed"), flagText(dayWed));
-    element.setAttribute(QStringLiteral("dayThu"), flagText(dayThu));
-    element.setAttribute(QStringLiteral("dayFri"), flagText(dayFri));
-    element.setAttribute(QStringLiteral("daySat"), flagText(daySat));
-    element.setAttribute(QStringLiteral("daySun"), flagText(daySun));
+    for (const DayFlag &day : DayFlags)
+        element.setAttribute(QLatin1String(day.attribute), flagText(this->*day.flag));
     return element;
 }

@@ -1,6 +1,7 @@
 #include "comms/TimerUnit.h"
 
 #include "services/Clock.h"
+#include "services/Logger.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -113,7 +114,7 @@ void TimerUnit::createDefaultTimers()
     replaceEntries(defaults);
 }
 
-QStringList TimerUnit::loadXml(const QDomNode &parent)
+void TimerUnit::loadXml(const QDomNode &parent)
 {
     QStringList problems;
     QList<TimerEntry> loaded;
@@ -122,7 +123,10 @@ QStringList TimerUnit::loadXml(const QDomNode &parent)
         loaded.append(TimerEntry::fromElement(element, &problems));
     }
     replaceEntries(loaded);
-    return problems;
+    if (theLogger) {
+        for (const QString &problem : qAsConst(problems))
+            theLogger->write(Logger::SystemError, QStringLiteral("Timer"), problem);
+    }
 }
 
 void TimerUnit::saveXml(QDomDocument &document, QDomNode &parent) const

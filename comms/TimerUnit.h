@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QStringList>
 #include <QUuid>
 #include <QVariant>
 #include <QVector>
@@ -41,9 +40,9 @@ public:
     void setTimers(const QList<TimerEntry> &entries);
     void createDefaultTimers();
     // Replaces the schedule by the "Timer" child elements of parent, in document
-    // order. Returns one line per unreadable attribute (that attribute took its
-    // default); the caller writes them to the text log.
-    QStringList loadXml(const QDomNode &parent);
+    // order. An unreadable attribute takes its default and is reported in the text
+    // log; the entry is kept.
+    void loadXml(const QDomNode &parent);
     void saveXml(QDomDocument &document, QDomNode &parent) const;
 
     // Any thread. A number without a key gives a null text, a text that is no key -1.

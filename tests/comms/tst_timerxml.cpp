@@ -1,4 +1,7 @@
 #include "comms/TimerUnit.h"
+#include "services/Logger.h"
+
+#include "TestSupport.h"
 
 #include <QDomDocument>
 #include <QtTest>
@@ -30,9 +33,7 @@ QList<TimerEntry> roundTrip(const QList<TimerEntry> &entries, QString *xml = nul
     QDomElement rereadRoot = parsedRoot(reread, text);
     TimerUnit reader;
     reader.createDefaultTimers();
-    const QStringList problems = reader.loadXml(rereadRoot);
-    if (!problems.isEmpty())
-        qWarning() << problems;
+    reader.loadXml(rereadRoot);
     return reader.timers();
 }
 
@@ -82,6 +83,9 @@ class TestTimerXml : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
+
     void roundTripKeepsEveryField_data();
     void roundTripKeepsEveryField();
     void writtenAttributes();
@@ -91,7 +95,30 @@ private slots:
     void unreadableAttributeIsReported();
     void onlyTimerChildrenInDocumentOrder();
     void fileWithoutTimersGivesEmptySchedule();
+
+private:
+    // Problems reported while reading land in the text log.
+    QStringList logged() const { return m_log->readLog(); }
+
+    TempAppDir *m_dir = nullptr;
+    Logger *m_log = nullptr;
 };
+
+void TestTimerXml::init()
+{
+    m_dir = new TempAppDir;
+    QVERIFY(m_dir->isValid());
+    m_log = new Logger(m_dir->file(QStringLiteral("Log.txt")));
+    m_log->setEnabled(true);
+}
+
+void TestTimerXml::cleanup()
+{
+    delete m_log;
+    m_log = nullptr;
+    delete m_dir;
+    m_dir = nullptr;
+}
 
 void TestTimerXml::roundTripKeepsEveryField_data()
 {
@@ -130,6 +157,7 @@ void TestTimerXml::roundTripKeepsEveryField()
     compareStoredFields(reread.at(1), fullEntry());
     QVERIFY(!reread.at(0).firedFrom); // latches are never stored
     QVERIFY(!reread.at(0).firedTo);
+    QCOMPARE(logged(), QStringList());
 }
 
 void TestTimerXml::writtenAttributes()
@@ -183,7 +211,8 @@ void TestTimerXml::readsAWorkspaceFile()
         "  <Workplaces/>\n"
         "</Project>\n"));
     TimerUnit unit;
-    QCOMPARE(unit.loadXml(root), QStringList());
+    unit.loadXml(root);
+    QCOMPARE(logged(), QStringList());
 
     const QList<TimerEntry> entries = unit.timers();
     QCOMPARE(entries.size(), 2);
@@ -209,7 +238,8 @@ void TestTimerXml::missingAttributesTakeDefaults()
 {
     QDomDocument document;
     TimerUnit unit;
-    QCOMPARE(unit.loadXml(parsedRoot(document, QStringLiteral("<Project><Timer/></Project>"))), QStringList());
+    unit.loadXml(parsedRoot(document, QStringLiteral("<Project><Timer/></Project>")));
+    QCOMPARE(logged(), QStringList()); // a missing attribute is no fault
 
     const TimerEntry entry = unit.timers().value(0);
     QCOMPARE(unit.timers().size(), 1);
@@ -262,9 +292,11 @@ void TestTimerXml::unreadableAttributeIsReported()
 
     QDomDocument reread;
     TimerUnit unit;
-    const QStringList problems = unit.loadXml(parsedRoot(reread, document.toString(2)));
+    unit.loadXml(parsedRoot(reread, document.toString(2)));
+    const QStringList problems = logged();
     QCOMPARE(problems.size(), 1);
     QVERIFY2(problems.at(0).contains(attribute) && problems.at(0).contains(text), qPrintable(problems.at(0)));
+    QVERIFY2(problems.at(0).startsWith(QLatin1String("SystemError;Timer;")), qPrintable(problems.at(0)));
     QVERIFY2(problems.at(0).contains(expected.name), qPrintable(problems.at(0)));
 
     const QList<TimerEntry> entries = unit.timers();
@@ -308,7 +340,7 @@ void TestTimerXml::fileWithoutTimersGivesEmptySchedule()
     QDomDocument document;
     TimerUnit unit;
     unit.createDefaultTimers();
-    QCOMPARE(unit.loadXml(parsedRoot(document, QStringLiteral("<Project><Workplaces/></Project>"))), QStringList());
+    unit.loadXml(parsedRoot(document, QStringLiteral("<Project><Workplaces/></Project>")));
     QVERIFY(unit.timers().isEmpty());
 }
 
