@@ -20,10 +20,13 @@ void registerCommandSendType()
     qRegisterMetaType<Velkor::CommandSend>("CommandSend");
 }
 
-bool inMinute(const QDateTime &at, const QTime &now)
+// Only the hour and minute of a schedule time count. A time missing or unreadable in
+// the file is invalid and never matches a clock time.
+bool sameMinute(const QTime &a, const QTime &b)
 {
-    // An invalid time (missing or unreadable in the file) never matches.
-    return at.isValid() && at.time().hour() == now.hour() && at.time().minute() == now.minute();
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    return a.hour() == b.hour() && a.minute() == b.minute();
 }
 
 // Keeps a latch once per matching minute: true means "send now".
@@ -66,13 +69,6 @@ const TimerEntry *findByUuid(const QList<TimerEntry> &entries, const QUuid &uuid
     return nullptr;
 }
 
-bool sameMinute(const QDateTime &a, const QDateTime &b)
-{
-    if (!a.isValid() || !b.isValid())
-        return a.isValid() == b.isValid();
-    return a.time().hour() == b.time().hour() && a.time().minute() == b.time().minute();
-}
-
 } // namespace
 
 TimerUnit::TimerUnit(QObject *parent)
@@ -101,8 +97,8 @@ void TimerUnit::setTimers(const QList<TimerEntry> &entries)
     QMutexLocker locker(&m_lock);
     for (TimerEntry &entry : replacement) {
         if (const TimerEntry *current = findByUuid(m_entries, entry.uuid)) {
-            entry.firedFrom = sameMinute(current->from, entry.from) && current->firedFrom;
-            entry.firedTo = sameMinute(current->to, entry.to) && current->firedTo;
+            entry.firedFrom = sameMinute(current->from.time(), entry.from.time()) && current->firedFrom;
+            entry.firedTo = sameMinute(current->to.time(), entry.to.time()) && current->firedTo;
         }
     }
     m_entries.swap(replacement);
@@ -164,9 +160,9 @@ void TimerUnit::afterTimer()
         for (TimerEntry &entry : m_entries) {
             if (!entry.active || entry.command == Velkor::Empty || !entry.appliesOn(dayOfWeek))
                 continue; // latches are kept
-            if (dueOnce(entry.firedFrom, inMinute(entry.from, time)))
+            if (dueOnce(entry.firedFrom, sameMinute(entry.from.time(), time)))
                 due.append({entry.siteUuid, entry.eqType, entry.devNo, entry.command, true});
-            if (dueOnce(entry.firedTo, inMinute(entry.to, time)))
+            if (dueOnce(entry.firedTo, sameMinute(entry.to.time(), time)))
                 due.append({entry.siteUuid, entry.eqType, entry.devNo, entry.command, false});
         }
     }
