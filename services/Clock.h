@@ -31,6 +31,8 @@ struct Intervals
     int autoSaveMs = 30000;         // auto-save of a changed workspace in design mode
     int voltageWindowMinSecs = 200; // voltage log sampling window
     int voltageWindowMaxSecs = 260;
+    int mailWaitMs = 30000;         // each of an e-mail's connect, login and send waits
+    int mailRetryPauseMs = 10000;   // pause after a failed e-mail attempt
 
     static const Intervals &current();
     // Tests only.
