@@ -34,6 +34,43 @@ SmtpClient::ConnectionType connectionTypeFor(Mode mode)
     return SmtpClient::TcpConnection;
 }
 
+// Connects and logs in (or makes no login); true when both stages passed.
+bool openSession(SmtpClient &client, const QString &user = QString(), const QString &password = QString(),
+                 SmtpClient::AuthMethod method = SmtpClient::AuthNone)
+{
+    client.connectToHost();
+    if (!client.waitForReadyConnected(WaitMs))
+        return false;
+    client.login(user, password, method);
+    return client.waitForAuthenticated(WaitMs);
+}
+
+// True when the server could be reached but the mail was refused at the send
+// stage and never arrived.
+bool refusedAtSend(const SmtpTestServer &server, const MimeMessage &message)
+{
+    SmtpClient client("127.0.0.1", server.port());
+    if (!openSession(client))
+        return false;
+    client.sendMail(message);
+    return !client.waitForMailSent(WaitMs) && client.failedStage() == SmtpClient::Stage::Send
+           && server.receivedMails().isEmpty();
+}
+
+// A one-line message from the station to one guard.
+struct SmallMessage
+{
+    explicit SmallMessage(const QString &sender = "palisor@example.org", const QString &recipient = "guard@example.org")
+    {
+        message.addPart(&text);
+        message.setSender(EmailAddress(sender));
+        message.addRecipient(EmailAddress(recipient));
+    }
+
+    MimeText text{"x"};
+    MimeMessage message;
+};
+
 } // namespace
 
 class TestSmtpClient : public QObject
@@ -136,18 +173,11 @@ void TestSmtpClient::noLoginWhenAuthenticationIsOff()
     SmtpTestServer server(options);
     QVERIFY2(server.start(), qPrintable(server.errorString()));
 
-    MimeText text("x");
-    MimeMessage message;
-    message.addPart(&text);
-    message.setSender(EmailAddress("palisor@example.org"));
-    message.addRecipient(EmailAddress("guard@example.org"));
+    SmallMessage small;
 
     SmtpClient client("127.0.0.1", server.port());
-    client.connectToHost();
-    QVERIFY(client.waitForReadyConnected(WaitMs));
-    client.login("station", "secret", SmtpClient::AuthNone);
-    QVERIFY(client.waitForAuthenticated(WaitMs));
-    client.sendMail(message);
+    QVERIFY(openSession(client, "station", "secret", SmtpClient::AuthNone));
+    client.sendMail(small.message);
     QVERIFY2(client.waitForMailSent(WaitMs), qPrintable(client.errorString()));
 
     const QList<QJsonObject> mails = server.receivedMails();
@@ -219,21 +249,8 @@ void TestSmtpClient::missingLoginFailsAtSend()
     SmtpTestServer server(options);
     QVERIFY2(server.start(), qPrintable(server.errorString()));
 
-    MimeText text("x");
-    MimeMessage message;
-    message.addPart(&text);
-    message.setSender(EmailAddress("palisor@example.org"));
-    message.addRecipient(EmailAddress("guard@example.org"));
-
-    SmtpClient client("127.0.0.1", server.port());
-    client.connectToHost();
-    QVERIFY(client.waitForReadyConnected(WaitMs));
-    client.login(QString(), QString(), SmtpClient::AuthNone);
-    QVERIFY(client.waitForAuthenticated(WaitMs));
-    client.sendMail(message);
-    QVERIFY(!client.waitForMailSent(WaitMs));
-    QCOMPARE(client.failedStage(), SmtpClient::Stage::Send);
-    QVERIFY(server.receivedMails().isEmpty());
+    SmallMessage small;
+    QVERIFY(refusedAtSend(server, small.message));
 }
 
 void TestSmtpClient::attachmentAndDotLinesArriveIntact()
@@ -260,10 +277,7 @@ void TestSmtpClient::attachmentAndDotLinesArriveIntact()
     message.setSubject(QString(200, QLatin1Char('s')));
 
     SmtpClient client("127.0.0.1", server.port());
-    client.connectToHost();
-    QVERIFY(client.waitForReadyConnected(WaitMs));
-    client.login(QString(), QString(), SmtpClient::AuthNone);
-    QVERIFY(client.waitForAuthenticated(WaitMs));
+    QVERIFY(openSession(client));
     client.sendMail(message);
     QVERIFY2(client.waitForMailSent(WaitMs), qPrintable(client.errorString()));
     QVERIFY(!file.isOpen());
@@ -296,21 +310,8 @@ void TestSmtpClient::unsafeAddressIsNotSent()
     SmtpTestServer server({});
     QVERIFY2(server.start(), qPrintable(server.errorString()));
 
-    MimeText text("x");
-    MimeMessage message;
-    message.addPart(&text);
-    message.setSender(EmailAddress(sender));
-    message.addRecipient(EmailAddress(recipient));
-
-    SmtpClient client("127.0.0.1", server.port());
-    client.connectToHost();
-    QVERIFY(client.waitForReadyConnected(WaitMs));
-    client.login(QString(), QString(), SmtpClient::AuthNone);
-    QVERIFY(client.waitForAuthenticated(WaitMs));
-    client.sendMail(message);
-    QVERIFY(!client.waitForMailSent(WaitMs));
-    QCOMPARE(client.failedStage(), SmtpClient::Stage::Send);
-    QVERIFY(server.receivedMails().isEmpty());
+    SmallMessage small(sender, recipient);
+    QVERIFY(refusedAtSend(server, small.message));
 }
 
 void TestSmtpClient::interruptedThreadAbortsWait()
