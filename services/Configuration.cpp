@@ -3,12 +3,12 @@
 #include "model/Utilities.h"
 #include "services/AppPaths.h"
 #include "services/Clock.h"
+#include "services/Diagnostics.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QMainWindow>
 #include <QSettings>
-#include <QtDebug>
 
 VelkorPalisor::Configuration *theConfiguration = nullptr;
 
@@ -20,6 +20,7 @@ const QString settingsFileName = QStringLiteral("/setting.ini");
 const QString defaultsFileName = QStringLiteral("/DefaultParams.xml");
 const int windowStateVersion = 0;
 const int lastClearDaysBack = 31;
+const QString logSource = QStringLiteral("Settings");
 
 // An invalid colour is stored as the empty text, which reads back as invalid; its
 // colour text "rgba(0,0,0,255)" would come back as opaque black.
@@ -117,9 +118,9 @@ void Configuration::loadSettings()
         const QString copy = original + QStringLiteral(".malformed");
         QFile::remove(copy);
         QFile::copy(original, copy);
-        qWarning().noquote() << QStringLiteral("%1 is malformed: unreadable settings take their defaults "
-                                               "(the original is kept as %2)")
-                                    .arg(original, copy);
+        reportWarning(logSource, QStringLiteral("%1 is malformed: unreadable settings take their defaults "
+                                                "(the original is kept as %2)")
+                                     .arg(original, copy));
     }
     const QSettings &s = *settings;
     const QDate lastClearDefault = Clock::today().addDays(-lastClearDaysBack);
@@ -226,7 +227,7 @@ bool Configuration::saveSettings()
 
     s.sync();
     if (s.status() == QSettings::AccessError) {
-        qWarning().noquote() << QStringLiteral("The settings could not be written to %1").arg(s.fileName());
+        reportWarning(logSource, QStringLiteral("The settings could not be written to %1").arg(s.fileName()));
         return false;
     }
     return true;
@@ -256,18 +257,18 @@ QDomDocument Configuration::readDefaults()
     QDomDocument defaults(QStringLiteral("Defaults"));
     QFile file(AppPaths::file(defaultsFileName));
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << QStringLiteral("%1 cannot be opened (%2): no default alarm conditions")
-                                    .arg(file.fileName(), file.errorString());
+        reportWarning(logSource, QStringLiteral("%1 cannot be opened (%2): no default alarm conditions")
+                                     .arg(file.fileName(), file.errorString()));
         return defaults;
     }
     QString error;
     int line = 0;
     int column = 0;
     if (!defaults.setContent(&file, &error, &line, &column)) {
-        qWarning().noquote() << QStringLiteral("%1 is malformed (%2 at line %3, column %4): no default alarm conditions")
-                                    .arg(file.fileName(), error)
-                                    .arg(line)
-                                    .arg(column);
+        reportWarning(logSource, QStringLiteral("%1 is malformed (%2 at line %3, column %4): no default alarm conditions")
+                                     .arg(file.fileName(), error)
+                                     .arg(line)
+                                     .arg(column));
         return QDomDocument(QStringLiteral("Defaults"));
     }
     return defaults;

@@ -1,7 +1,8 @@
 #include "services/SmtpPasswordKeeper.h"
 
+#include "services/Diagnostics.h"
+
 #include <QSettings>
-#include <QtDebug>
 
 namespace {
 const QString storeService = QStringLiteral("Velkor Palisor");
@@ -54,9 +55,9 @@ void SmtpPasswordKeeper::storeFailed(const SecretStore::Result &result)
     if (m_warned)
         return;
     m_warned = true;
-    qWarning().noquote() << QStringLiteral("The desktop's secret store cannot keep the SMTP password (%1); "
-                                           "it is kept for this run only.")
-                                .arg(result.error);
+    reportWarning(QStringLiteral("Settings"), QStringLiteral("The desktop's secret store cannot keep the SMTP password (%1); "
+                                                             "it is kept for this run only.")
+                                                  .arg(result.error));
 }
 
 QString SmtpPasswordKeeper::decode(const QString &encodedPassword)

@@ -32,8 +32,6 @@ public:
     // An entry that is already absent counts as removed (Ok).
     Result remove(const QString &key) const;
 
-    QString service() const { return m_service; }
-
 private:
     QString m_service;
 };

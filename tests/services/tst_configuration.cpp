@@ -4,6 +4,7 @@
 #include "model/Utilities.h"
 #include "model/Velkor.h"
 #include "services/Clock.h"
+#include "services/Logger.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -536,9 +537,12 @@ void TestConfiguration::malformedDefaultsFile()
     if (present)
         QVERIFY(writeFile(dir.file(QStringLiteral("DefaultParams.xml")), contents));
     MessageCapture capture;
+    Logger log(dir.file(QStringLiteral("Log.txt")));
+    log.setEnabled(true);
     Configuration c(nullptr);
     c.loadSettings();
     QVERIFY(c.alarmConditions.isEmpty());
+    QVERIFY(fileBytes(dir.file(QStringLiteral("Log.txt"))).contains("DefaultParams.xml"));
     bool warned = false;
     for (const QString &message : capture.messages())
         warned = warned || message.contains(QStringLiteral("DefaultParams.xml"));
@@ -676,6 +680,8 @@ void TestConfiguration::passwordWithoutStoreStaysInMemory()
     const QString password = QStringLiteral("Nacht-W\u00e4chter-42");
     const QString encoded = QString::fromLatin1(password.toUtf8().toBase64());
     MessageCapture capture;
+    Logger log(dir.file(QStringLiteral("Log.txt")));
+    log.setEnabled(true);
     Configuration c(nullptr);
     c.loadSettings();
     c.smtpPassword = encoded;
@@ -699,6 +705,11 @@ void TestConfiguration::passwordWithoutStoreStaysInMemory()
             ++storeWarnings;
     }
     QCOMPARE(storeWarnings, 1);
+
+    const QByteArray textLog = fileBytes(dir.file(QStringLiteral("Log.txt")));
+    QCOMPARE(textLog.count("secret store"), 1);
+    QVERIFY(!textLog.contains(password.toUtf8()));
+    QVERIFY(!textLog.contains(encoded.toUtf8()));
 }
 
 void TestConfiguration::legacyPasswordKeptWhenStoreRefuses()

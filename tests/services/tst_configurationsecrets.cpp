@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "platform/keychain/SecretStore.h"
+#include "services/Logger.h"
 
 #include <QFile>
 #include <QSettings>
@@ -72,6 +73,8 @@ void TestConfigurationSecrets::passwordRoundTripsThroughTheStore()
 {
     TempAppDir dir;
     const QString password = QStringLiteral("Z\u00e4un-Nacht \u20ac 3am");
+    Logger log(dir.file(QStringLiteral("Log.txt")));
+    log.setEnabled(true);
     {
         Configuration c(nullptr);
         c.loadSettings();
@@ -93,6 +96,9 @@ void TestConfigurationSecrets::passwordRoundTripsThroughTheStore()
     QVERIFY(!ini.contains(encode(password).toLatin1()));
     for (const QString &message : capturedMessages)
         QVERIFY(!message.contains(password) && !message.contains(encode(password)));
+    const QByteArray textLog = fileBytes(dir.file(QStringLiteral("Log.txt")));
+    QVERIFY(!textLog.contains(password.toUtf8()));
+    QVERIFY(!textLog.contains(encode(password).toLatin1()));
 }
 
 void TestConfigurationSecrets::legacyKeyMigratesAfterConfirmedWrite()
