@@ -95,11 +95,6 @@ constexpr Fields fieldOfKey = buildFields();
 // Device type code of the R40 in a framed record's first byte.
 constexpr unsigned char R40TypeCode = static_cast<unsigned char>(DeviceType::R40);
 
-size_t fieldOffset(int layout)
-{
-    return layout == RecordLayout::Framed ? 2 : 0;
-}
-
 bool isR40(const DeviceData &record, int layout)
 {
     if (layout == RecordLayout::Framed)
@@ -146,7 +141,7 @@ ParamValue getEnergizerParam(const DeviceData &record, Velkor::EnergParam key, i
 {
     const unsigned index = static_cast<unsigned>(key);
     const Field field = index < fieldOfKey.size() ? fieldOfKey[index] : Field{};
-    const size_t position = field.byte + fieldOffset(layout);
+    const size_t position = field.byte + RecordLayout::fieldOffset(layout);
 
     switch (field.decode) {
     case Decode::Zero: return int32_t(0);

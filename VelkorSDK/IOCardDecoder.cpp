@@ -14,11 +14,6 @@ constexpr size_t RelayByte = 6;
 // the compact form keeps the history one byte earlier.
 constexpr size_t HistoryByte = 8;
 
-size_t fieldOffset(int layout)
-{
-    return layout == RecordLayout::Framed ? 2 : 0;
-}
-
 // Cards of the 193/194 family send a compact record without temperature.
 bool isCompactMarker(unsigned char byte)
 {
@@ -56,7 +51,7 @@ bool changed(const DeviceData &newRecord, const DeviceData &oldRecord, IOCardPar
              int number, int layout)
 {
     if (number == -1) {
-        const size_t position = wholeByte + fieldOffset(layout);
+        const size_t position = wholeByte + RecordLayout::fieldOffset(layout);
         return newRecord.at(position) != oldRecord.at(position);
     }
     const IOCardParam key = IOCardParam(wholeByteKey + (number >= 1 && number <= 7 ? number : 8));
@@ -67,7 +62,7 @@ bool changed(const DeviceData &newRecord, const DeviceData &oldRecord, IOCardPar
 
 ParamValue getIOCardParam(const DeviceData &record, Velkor::IOCardParam key, int layout)
 {
-    const size_t offset = fieldOffset(layout);
+    const size_t offset = RecordLayout::fieldOffset(layout);
     const unsigned k = static_cast<unsigned>(key);
     if (k == Voltage)
         return record.at(VoltageByte + offset) * 0.125;

@@ -19,11 +19,6 @@ constexpr size_t Channel2CountByte = 9;
 constexpr size_t SensorBase = 9;
 constexpr int MaxSensor = 31;
 
-size_t fieldOffset(int layout)
-{
-    return layout == RecordLayout::Framed ? 2 : 0;
-}
-
 int bitOf(unsigned char byte, int bit)
 {
     return (byte >> bit) & 1;
@@ -78,7 +73,7 @@ ParamValue channelState(const DeviceData &record, int channel, SensorState wante
 {
     if (!isChannel(channel))
         return stateCode(SensorState::Ready);
-    const size_t offset = fieldOffset(layout);
+    const size_t offset = RecordLayout::fieldOffset(layout);
     // Sensor numbers above 31 have no state, so they never match.
     const int count = std::min(sensorCount(record, channel, offset), MaxSensor);
     for (int sensor = 1; sensor <= count; ++sensor) {
@@ -92,7 +87,7 @@ ParamValue sensorParam(const DeviceData &record, Key key, int channel, int senso
 {
     if (!isChannel(channel) || sensor < 1 || sensor > MaxSensor)
         return ParamValue();
-    const size_t offset = fieldOffset(layout);
+    const size_t offset = RecordLayout::fieldOffset(layout);
     if (sensor > sensorCount(record, channel, offset))
         return key == Key::SNSState ? ParamValue(stateCode(SensorState::Inactive)) : ParamValue();
     const size_t position = sensorPosition(record, channel, sensor, offset);
@@ -148,7 +143,7 @@ ParamValue decodeTWNodeParam(unsigned char byte, Velkor::TWNodeParam key)
 
 ParamValue getTWNodeParam(const DeviceData &record, Velkor::TWNodeParam key, int channel, int sensor, int layout)
 {
-    const size_t offset = fieldOffset(layout);
+    const size_t offset = RecordLayout::fieldOffset(layout);
     switch (key) {
     case Key::Voltage: return decodeTWNodeParam(record.at(VoltageByte + offset), key);
     case Key::Temperature: return decodeTWNodeParam(record.at(TemperatureByte + offset), key);
@@ -183,7 +178,7 @@ TWSensorFlags getTWSensorFlags(const DeviceData &record, int channel, int sensor
 {
     if (!isChannel(channel) || sensor < 1 || sensor > MaxSensor)
         return {};
-    const size_t offset = fieldOffset(layout);
+    const size_t offset = RecordLayout::fieldOffset(layout);
     if (sensor > sensorCount(record, channel, offset))
         return {};
     const unsigned char status = record.at(sensorPosition(record, channel, sensor, offset));

@@ -40,6 +40,31 @@ inline QString describe(const ParamValue &value)
     return QStringLiteral("%1 (alternative %2)").arg(QString::fromStdString(value.toString())).arg(value.index());
 }
 
+// Short-record tables: a record of `size` bytes either answers `key` with a value or
+// raises std::out_of_range; it is never read past its end.
+inline void addShortRecordColumns()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("answers");
+}
+
+// `decode(record, key, layout)` is the decoder under test.
+template<typename Decode>
+void verifyShortRecord(Decode decode)
+{
+    QFETCH(int, size);
+    QFETCH(int, layout);
+    QFETCH(int, key);
+    QFETCH(bool, answers);
+    const DeviceData data(size_t(size), 0x11);
+    if (answers)
+        QVERIFY(decode(data, key, layout).hasValue());
+    else
+        QVERIFY_EXCEPTION_THROWN(decode(data, key, layout), std::out_of_range);
+}
+
 } // namespace CodecTest
 
 // Same alternative and same content.

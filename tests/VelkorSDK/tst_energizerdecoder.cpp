@@ -208,10 +208,7 @@ void TestEnergizerDecoder::keysOutsideTheTable()
 
 void TestEnergizerDecoder::shortRecords_data()
 {
-    QTest::addColumn<int>("size");
-    QTest::addColumn<int>("layout");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<bool>("answers");
+    CodecTest::addShortRecordColumns();
 
     const auto row = [](const char *name, int size, int layout, EnergParam key, bool answers) {
         QTest::newRow(name) << size << layout << int(key) << answers;
@@ -234,15 +231,8 @@ void TestEnergizerDecoder::shortRecords_data()
 
 void TestEnergizerDecoder::shortRecords()
 {
-    QFETCH(int, size);
-    QFETCH(int, layout);
-    QFETCH(int, key);
-    QFETCH(bool, answers);
-    const DeviceData data(size_t(size), 0x11);
-    if (answers)
-        QVERIFY(getEnergizerParam(data, EnergParam(key), layout).hasValue());
-    else
-        QVERIFY_EXCEPTION_THROWN(getEnergizerParam(data, EnergParam(key), layout), std::out_of_range);
+    CodecTest::verifyShortRecord(
+        [](const DeviceData &data, int key, int layout) { return getEnergizerParam(data, EnergParam(key), layout); });
 }
 
 void TestEnergizerDecoder::capVoltageOfR40ReadsNoValueByte()

@@ -167,10 +167,7 @@ void TestIOCardDecoder::keysOutsideTheTable()
 
 void TestIOCardDecoder::shortRecords_data()
 {
-    QTest::addColumn<int>("size");
-    QTest::addColumn<int>("layout");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<bool>("answers");
+    CodecTest::addShortRecordColumns();
 
     const auto row = [](const char *name, int size, int layout, IOCardParam key, bool answers) {
         QTest::newRow(name) << size << layout << int(key) << answers;
@@ -191,15 +188,8 @@ void TestIOCardDecoder::shortRecords_data()
 
 void TestIOCardDecoder::shortRecords()
 {
-    QFETCH(int, size);
-    QFETCH(int, layout);
-    QFETCH(int, key);
-    QFETCH(bool, answers);
-    const DeviceData data(size_t(size), 0x11);
-    if (answers)
-        QVERIFY(getIOCardParam(data, IOCardParam(key), layout).hasValue());
-    else
-        QVERIFY_EXCEPTION_THROWN(getIOCardParam(data, IOCardParam(key), layout), std::out_of_range);
+    CodecTest::verifyShortRecord(
+        [](const DeviceData &data, int key, int layout) { return getIOCardParam(data, IOCardParam(key), layout); });
 }
 
 void TestIOCardDecoder::inputChanged_data()
