@@ -76,8 +76,9 @@ ParamValue channelState(const DeviceData &record, int channel, SensorState wante
     const size_t offset = RecordLayout::fieldOffset(layout);
     // Sensor numbers above 31 have no state, so they never match.
     const int count = std::min(sensorCount(record, channel, offset), MaxSensor);
-    for (int sensor = 1; sensor <= count; ++sensor) {
-        if (sensorState(record.at(sensorPosition(record, channel, sensor, offset))) == wanted)
+    const size_t first = sensorPosition(record, channel, 1, offset);
+    for (int sensor = 0; sensor < count; ++sensor) {
+        if (sensorState(record.at(first + size_t(sensor))) == wanted)
             return stateCode(wanted);
     }
     return stateCode(SensorState::Ready);
