@@ -29,6 +29,7 @@ struct Intervals
     int pollStartMs = 500;          // delay before a register sweep starts
     int clearAlarmPaceMs = 400;     // pace of a site-wide clear-alarm sweep
     int autoSaveMs = 30000;         // auto-save of a changed workspace in design mode
+    int schedulerTickMs = 1000;     // the scheduler's one-second clock
     int voltageWindowMinSecs = 200; // voltage log sampling window
     int voltageWindowMaxSecs = 260;
 
