@@ -32,6 +32,8 @@ struct Intervals
     int schedulerTickMs = 1000;     // the scheduler's one-second clock
     int voltageWindowMinSecs = 200; // voltage log sampling window
     int voltageWindowMaxSecs = 260;
+    int mailWaitMs = 30000;         // each of an e-mail's connect, login and send waits
+    int mailRetryPauseMs = 10000;   // pause after a failed e-mail attempt
 
     static const Intervals &current();
     // Tests only.
