@@ -132,7 +132,8 @@ void evaluateRound(Node &stateRoot, const std::vector<DeviceData> &records, int 
 // The shipped default conditions, read the way the station reads them at start-up.
 bool loadDefaultConditions(VelkorPalisor::Configuration &configuration, const QString &appDir)
 {
-    const QString source = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../install/DefaultParams.xml");
+    const QString source =
+        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../install/DefaultParams.xml");
     if (!QFile::copy(source, appDir + QStringLiteral("/DefaultParams.xml")))
         return false;
     configuration.loadSettings();

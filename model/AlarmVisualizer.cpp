@@ -14,8 +14,6 @@ AlarmVisualizer *theAlarmVisualizer = nullptr;
 
 namespace {
 
-enum ConditionKind { AlarmKind = 0, SensorKind = 1 };
-
 QHash<QString, int> keysOf(const char *enumName)
 {
     const QMetaObject &mo = Velkor::staticMetaObject;
@@ -34,8 +32,9 @@ QList<AlarmCondition> conditionsInForce()
 
 int keyValue(const AlarmCondition &condition)
 {
-    return condition.kind == AlarmKind ? AlarmVisualizer::energParamFromKey(condition.deviceParamName)
-                                       : AlarmVisualizer::sensorStateFromKey(condition.deviceParamName);
+    if (condition.kind == AlarmCondition::ParameterKind)
+        return AlarmVisualizer::energParamFromKey(condition.deviceParamName);
+    return AlarmVisualizer::sensorStateFromKey(condition.deviceParamName);
 }
 
 // The first active condition of a kind whose key names the value, or null. A key
@@ -49,6 +48,21 @@ const AlarmCondition *firstCondition(const QList<AlarmCondition> &conditions, in
             return &condition;
     }
     return nullptr;
+}
+
+struct Look
+{
+    int level;
+    QColor color;
+};
+
+// Level and colour of the first active condition of a kind that names the value;
+// level OK and the fallback colour without one.
+Look firstLook(int kind, int value, const QColor &fallback)
+{
+    const QList<AlarmCondition> conditions = conditionsInForce();
+    const AlarmCondition *condition = firstCondition(conditions, kind, value);
+    return condition ? Look{condition->alarmStatus, condition->alarmColor} : Look{AlarmStatus::OK, fallback};
 }
 
 } // namespace
@@ -69,7 +83,7 @@ AlarmVisualizer::EnergizerLooks::EnergizerLooks()
 {
     const QList<AlarmCondition> conditions = conditionsInForce();
     for (const AlarmCondition &condition : conditions) {
-        if (!condition.active || condition.kind != AlarmKind)
+        if (!condition.active || condition.kind != AlarmCondition::ParameterKind)
             continue;
         const int param = energParamFromKey(condition.deviceParamName);
         if (param < 0 || param >= int(m_looks.size()))
@@ -152,16 +166,12 @@ QIcon AlarmVisualizer::statusIcon(int code)
 
 int AlarmVisualizer::alarmStatus(int param)
 {
-    const QList<AlarmCondition> conditions = conditionsInForce();
-    const AlarmCondition *condition = firstCondition(conditions, AlarmKind, param);
-    return condition ? condition->alarmStatus : AlarmStatus::OK;
+    return firstLook(AlarmCondition::ParameterKind, param, QColor(Qt::gray)).level;
 }
 
 QColor AlarmVisualizer::alarmColor(int param)
 {
-    const QList<AlarmCondition> conditions = conditionsInForce();
-    const AlarmCondition *condition = firstCondition(conditions, AlarmKind, param);
-    return condition ? condition->alarmColor : QColor(Qt::gray);
+    return firstLook(AlarmCondition::ParameterKind, param, QColor(Qt::gray)).color;
 }
 
 bool AlarmVisualizer::sendsEmail(int param)
@@ -170,7 +180,7 @@ bool AlarmVisualizer::sendsEmail(int param)
         return false;
     const QList<AlarmCondition> conditions = conditionsInForce();
     for (const AlarmCondition &condition : conditions) {
-        if (condition.active && condition.kind == AlarmKind && condition.sendEmail
+        if (condition.active && condition.kind == AlarmCondition::ParameterKind && condition.sendEmail
             && energParamFromKey(condition.deviceParamName) == param)
             return true;
     }
@@ -179,16 +189,12 @@ bool AlarmVisualizer::sendsEmail(int param)
 
 int AlarmVisualizer::sensorAlarmStatus(int state)
 {
-    const QList<AlarmCondition> conditions = conditionsInForce();
-    const AlarmCondition *condition = firstCondition(conditions, SensorKind, state);
-    return condition ? condition->alarmStatus : AlarmStatus::OK;
+    return firstLook(AlarmCondition::SensorKind, state, QColor(Qt::lightGray)).level;
 }
 
 QColor AlarmVisualizer::sensorColor(int state)
 {
-    const QList<AlarmCondition> conditions = conditionsInForce();
-    const AlarmCondition *condition = firstCondition(conditions, SensorKind, state);
-    return condition ? condition->alarmColor : QColor(Qt::lightGray);
+    return firstLook(AlarmCondition::SensorKind, state, QColor(Qt::lightGray)).color;
 }
 
 AlarmStateInfo AlarmVisualizer::sensorStateInfo(int state)

@@ -1,34 +1,8 @@
-#include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
 #include "model/Node.h"
+#include "SiteFixture.h"
 
 #include <QtTest>
-
-namespace {
-
-// A site as the registry sees it: a site node in the element tree and a state node
-// whose children are the device rows.
-class SiteUnit : public ControlUnitAbstract
-{
-public:
-    SiteUnit(Node *site, Node *state, const QUuid &uuid)
-        : ControlUnitAbstract(nullptr, nullptr)
-        , m_site(site)
-        , m_state(state)
-        , m_uuid(uuid)
-    {
-    }
-    Node *stateNode() override { return m_state; }
-    Node *siteNode() override { return m_site; }
-    QUuid siteUuid() override { return m_uuid; }
-
-private:
-    Node *m_site;
-    Node *m_state;
-    QUuid m_uuid;
-};
-
-} // namespace
 
 class TestDataCenter : public QObject
 {
@@ -44,38 +18,12 @@ private slots:
     void firstUnitWins();
 
 private:
-    struct Site
-    {
-        Node *site;
-        Node *state;
-        SiteUnit *unit;
-    };
-    Site addSite(const QString &name);
+    TestSite addSite(const QString &name) { return TestSite(*m_center, *m_workspace, *m_stateRoot, name, 3); }
 
     std::unique_ptr<DataCenter> m_center;
     std::unique_ptr<Node> m_workspace;
     std::unique_ptr<Node> m_stateRoot;
 };
-
-TestDataCenter::Site TestDataCenter::addSite(const QString &name)
-{
-    auto *site = new Node(name, m_workspace.get());
-    site->type = NodeType::Stage;
-    auto *state = new Node(name, m_stateRoot.get());
-    state->type = NodeType::Stage;
-    for (int i = 1; i <= 3; ++i) {
-        auto *element = new Node(QStringLiteral("Energ%1").arg(i), site);
-        element->type = NodeType::Energizer;
-        new Node(QStringLiteral("Sector1"), element);
-        auto *row = new Node(QStringLiteral("Energ%1").arg(i), state);
-        row->type = NodeType::DeviceState;
-        row->twin = element;
-        element->twin = row;
-    }
-    auto *unit = new SiteUnit(site, state, QUuid::createUuid());
-    m_center->addUnit(unit);
-    return {site, state, unit};
-}
 
 void TestDataCenter::init()
 {
@@ -100,8 +48,8 @@ void TestDataCenter::globalPointerFollowsTheRegistry()
 
 void TestDataCenter::unitBySiteUuid()
 {
-    const Site north = addSite(QStringLiteral("North"));
-    const Site south = addSite(QStringLiteral("South"));
+    const TestSite north = addSite(QStringLiteral("North"));
+    const TestSite south = addSite(QStringLiteral("South"));
     QCOMPARE(m_center->unitBySiteUuid(south.unit->siteUuid()), south.unit);
     QCOMPARE(m_center->unitBySiteUuid(north.unit->siteUuid()), north.unit);
     QCOMPARE(m_center->unitBySiteUuid(QUuid::createUuid()), nullptr);
@@ -111,7 +59,7 @@ void TestDataCenter::unitBySiteUuid()
 void TestDataCenter::unitOfNodeWalksUpTheTree()
 {
     addSite(QStringLiteral("North"));
-    const Site south = addSite(QStringLiteral("South"));
+    const TestSite south = addSite(QStringLiteral("South"));
     Node *sector = south.site->child(1)->child(0);
     QCOMPARE(m_center->unitOfNode(sector), south.unit);
     QCOMPARE(m_center->unitOfNode(south.site), south.unit);
@@ -123,8 +71,8 @@ void TestDataCenter::unitOfNodeWalksUpTheTree()
 
 void TestDataCenter::alarmSensorModeOfDirectChildrenOnly()
 {
-    const Site north = addSite(QStringLiteral("North"));
-    const Site south = addSite(QStringLiteral("South"));
+    const TestSite north = addSite(QStringLiteral("North"));
+    const TestSite south = addSite(QStringLiteral("South"));
     south.unit->setAlarmSensorMode(true);
 
     QVERIFY(m_center->alarmSensorModeOf(south.state->child(2)));
@@ -146,8 +94,8 @@ void TestDataCenter::alarmSensorModeOfDirectChildrenOnly()
 
 void TestDataCenter::firstUnitWins()
 {
-    const Site site = addSite(QStringLiteral("North"));
-    auto *second = new SiteUnit(site.site, site.state, site.unit->siteUuid());
+    const TestSite site = addSite(QStringLiteral("North"));
+    auto *second = new TestSiteUnit(site.site, site.state, site.unit->siteUuid());
     second->setAlarmSensorMode(true);
     m_center->addUnit(second);
     QCOMPARE(m_center->unitBySiteUuid(site.unit->siteUuid()), site.unit);

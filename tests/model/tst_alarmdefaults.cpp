@@ -1,4 +1,3 @@
-#include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
 #include "model/AlarmStatus.h"
 #include "model/AlarmVisualizer.h"
@@ -6,6 +5,7 @@
 #include "model/Utilities.h"
 #include "model/Velkor.h"
 #include "services/Configuration.h"
+#include "SiteFixture.h"
 #include "TestSupport.h"
 
 #include <QDomDocument>
@@ -45,24 +45,6 @@ QHash<QString, Expected> expectedFromDefaults(const QString &path, const QString
     }
     return expected;
 }
-
-class SiteUnit : public ControlUnitAbstract
-{
-public:
-    SiteUnit(Node *site, Node *state)
-        : ControlUnitAbstract(nullptr, nullptr)
-        , m_site(site)
-        , m_state(state)
-    {
-    }
-    Node *stateNode() override { return m_state; }
-    Node *siteNode() override { return m_site; }
-    QUuid siteUuid() override { return {}; }
-
-private:
-    Node *m_site;
-    Node *m_state;
-};
 
 } // namespace
 
@@ -267,18 +249,9 @@ void TestAlarmDefaults::energizerEvaluation()
     DataCenter center;
     Node workspace(QStringLiteral("Workspace"));
     Node states(QStringLiteral("Name"));
-    auto *site = new Node(QStringLiteral("North"), &workspace);
-    auto *state = new Node(QStringLiteral("North"), &states);
-    auto *element = new Node(QStringLiteral("Energ1"), site);
-    for (const char *caption : {"Sector1", "Sector2", "Gate"})
-        new Node(QString::fromLatin1(caption), element);
-    auto *row = new Node(QStringLiteral("Energ1"), state);
-    row->columns = {QStringLiteral("Energ1"), 0, 0, QVariant(), 0, QVariant(), 0};
-    row->twin = element;
-    element->twin = row;
-    auto *unit = new SiteUnit(site, state);
-    unit->setAlarmSensorMode(sensorMode);
-    center.addUnit(unit);
+    const TestSite site(center, workspace, states, QStringLiteral("North"), 1);
+    site.unit->setAlarmSensorMode(sensorMode);
+    Node *row = site.row(1);
 
     for (int i = 0; i + 1 < bytes.size(); i += 2)
         row->deviceData[bytes[i]] = bytes[i + 1];

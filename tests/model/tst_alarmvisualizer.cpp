@@ -2,6 +2,7 @@
 #include "model/AlarmVisualizer.h"
 #include "model/Velkor.h"
 #include "services/Configuration.h"
+#include "SiteFixture.h"
 #include "TestSupport.h"
 
 #include <QtTest>
@@ -11,13 +12,8 @@ namespace {
 AlarmCondition condition(int kind, const QString &key, int level, const QColor &colour, bool active = true,
                          bool email = false)
 {
-    AlarmCondition c;
-    c.kind = kind;
-    c.deviceParamName = key;
-    c.alarmStatus = level;
+    AlarmCondition c = activeCondition(key, level, colour, email, kind);
     c.active = active;
-    c.sendEmail = email;
-    c.alarmColor = colour;
     return c;
 }
 

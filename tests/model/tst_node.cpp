@@ -2,6 +2,7 @@
 #include "model/Node.h"
 #include "model/Velkor.h"
 #include "services/Configuration.h"
+#include "SiteFixture.h"
 
 #include <QtTest>
 #include <memory>
@@ -71,22 +72,12 @@ void fillChildren(Node &parent, int count)
         new Node(QStringLiteral("n%1").arg(i), &parent);
 }
 
-AlarmCondition condition(const QString &key, int level, const QColor &color)
-{
-    AlarmCondition c;
-    c.deviceParamName = key;
-    c.alarmStatus = level;
-    c.active = true;
-    c.alarmColor = color;
-    return c;
-}
-
 } // namespace
 
 void TestNode::newNodeDefaults()
 {
     VelkorPalisor::Configuration config;
-    config.alarmConditions = {condition(QStringLiteral("MainsFail"), 3, QColor(1, 2, 3))};
+    config.alarmConditions = {activeCondition(QStringLiteral("MainsFail"), 3, QColor(1, 2, 3))};
 
     const Node node;
     QCOMPARE(node.caption, QStringLiteral("No Data"));
@@ -125,7 +116,7 @@ void TestNode::resetPaintsMainsFailColour()
 {
     VelkorPalisor::Configuration config;
     const QColor failure(200, 10, 20);
-    config.alarmConditions = {condition(QStringLiteral("MainsFail"), 3, failure)};
+    config.alarmConditions = {activeCondition(QStringLiteral("MainsFail"), 3, failure)};
 
     Node node(QStringLiteral("Energ1"));
     for (const QColor &c : {node.statusColor, node.zone1Color, node.zone2Color, node.gateColor, node.cardColor})

@@ -1,32 +1,14 @@
-#include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
 #include "model/AlarmStatus.h"
 #include "model/Node.h"
 #include "model/Velkor.h"
 #include "services/Configuration.h"
+#include "SiteFixture.h"
 #include "TestSupport.h"
 
 #include <QtTest>
 
 namespace {
-
-class SiteUnit : public ControlUnitAbstract
-{
-public:
-    SiteUnit(Node *site, Node *state)
-        : ControlUnitAbstract(nullptr, nullptr)
-        , m_site(site)
-        , m_state(state)
-    {
-    }
-    Node *stateNode() override { return m_state; }
-    Node *siteNode() override { return m_site; }
-    QUuid siteUuid() override { return {}; }
-
-private:
-    Node *m_site;
-    Node *m_state;
-};
 
 // Colours that tell the conditions apart.
 const QColor okColour(0, 200, 0);
@@ -46,37 +28,26 @@ const QColor off2Colour(4, 5, 6);
 const QColor lo1Colour(7, 8, 9);
 const QColor lo2Colour(11, 12, 13);
 
-AlarmCondition condition(const QString &key, int level, const QColor &colour, bool email = false)
-{
-    AlarmCondition c;
-    c.deviceParamName = key;
-    c.alarmStatus = level;
-    c.active = true;
-    c.sendEmail = email;
-    c.alarmColor = colour;
-    return c;
-}
-
 QList<AlarmCondition> standardConditions()
 {
-    return {condition("StateIsOK", 0, okColour),
-            condition("Panic", 2, panicColour, true),
-            condition("Service", 1, serviceColour),
-            condition("MainsFail", 3, mainsColour, true),
-            condition("ECommsFail", 3, commsColour, true),
-            condition("SyncLoss", 1, Qt::yellow),
-            condition("TmprSw", 4, tamperColour, true),
-            condition("FenceAlarm_1", 2, alarm1Colour),
-            condition("FenceAlarm_2", 2, alarm2Colour),
-            condition("FenceChk_1", 1, check1Colour),
-            condition("FenceStatus_1", 1, bad1Colour),
-            condition("FenceStatus_2", 1, bad1Colour),
-            condition("GateAlarm", 1, gateColour),
-            condition("GateAlarmHsty", 1, gateHistoryColour),
-            condition("FenceOnOff_1", 0, off1Colour),
-            condition("FenceOnOff_2", 0, off2Colour),
-            condition("ZoneHiLo_1", 1, lo1Colour),
-            condition("ZoneHiLo_2", 1, lo2Colour)};
+    return {activeCondition("StateIsOK", 0, okColour),
+            activeCondition("Panic", 2, panicColour, true),
+            activeCondition("Service", 1, serviceColour),
+            activeCondition("MainsFail", 3, mainsColour, true),
+            activeCondition("ECommsFail", 3, commsColour, true),
+            activeCondition("SyncLoss", 1, Qt::yellow),
+            activeCondition("TmprSw", 4, tamperColour, true),
+            activeCondition("FenceAlarm_1", 2, alarm1Colour),
+            activeCondition("FenceAlarm_2", 2, alarm2Colour),
+            activeCondition("FenceChk_1", 1, check1Colour),
+            activeCondition("FenceStatus_1", 1, bad1Colour),
+            activeCondition("FenceStatus_2", 1, bad1Colour),
+            activeCondition("GateAlarm", 1, gateColour),
+            activeCondition("GateAlarmHsty", 1, gateHistoryColour),
+            activeCondition("FenceOnOff_1", 0, off1Colour),
+            activeCondition("FenceOnOff_2", 0, off2Colour),
+            activeCondition("ZoneHiLo_1", 1, lo1Colour),
+            activeCondition("ZoneHiLo_2", 1, lo2Colour)};
 }
 
 // Record bytes of the plain layout.
@@ -148,7 +119,7 @@ private:
     std::unique_ptr<DataCenter> m_center;
     std::unique_ptr<Node> m_workspace;
     std::unique_ptr<Node> m_stateRoot;
-    SiteUnit *m_unit = nullptr;
+    TestSiteUnit *m_unit = nullptr;
     Node *m_element = nullptr;
     Node *m_row = nullptr;
 };
@@ -162,22 +133,11 @@ void TestNodeState::init()
     m_workspace = std::make_unique<Node>(QStringLiteral("Workspace"));
     m_stateRoot = std::make_unique<Node>(QStringLiteral("Name"));
 
-    auto *site = new Node(QStringLiteral("North"), m_workspace.get());
-    site->type = NodeType::Stage;
-    auto *state = new Node(QStringLiteral("North"), m_stateRoot.get());
-    state->type = NodeType::Stage;
-    m_element = new Node(QStringLiteral("Energ1"), site);
-    m_element->type = NodeType::Energizer;
-    for (const char *caption : {"Sector1", "Sector2", "Gate"})
-        new Node(QString::fromLatin1(caption), m_element);
-    m_row = new Node(QStringLiteral("Energ1"), state);
-    m_row->type = NodeType::DeviceState;
-    m_row->columns = {QStringLiteral("Energ1"), 0, 0, QVariant(), 0, QVariant(), 0};
-    m_row->twin = m_element;
-    m_element->twin = m_row;
+    const TestSite site(*m_center, *m_workspace, *m_stateRoot, QStringLiteral("North"), 1);
+    m_element = site.element(1);
+    m_row = site.row(1);
     m_row->hasData = true;
-    m_unit = new SiteUnit(site, state);
-    m_center->addUnit(m_unit);
+    m_unit = site.unit;
 }
 
 void TestNodeState::cleanup()
@@ -344,7 +304,7 @@ void TestNodeState::emailOfApplyingParameter()
 {
     // A second, later condition of the same parameter can ask for the e-mail.
     QList<AlarmCondition> conditions = standardConditions();
-    conditions.append(condition("Service", 0, Qt::black, true));
+    conditions.append(activeCondition("Service", 0, Qt::black, true));
     m_config->alarmConditions = conditions;
     set({Service, Zone1On});
     QCOMPARE(m_row->updateEnergizerStatus(), 1);
@@ -439,7 +399,7 @@ void TestNodeState::zoneOffWithLatch()
 
     // In alarm-sensor mode a critical zone latches but keeps its own colour.
     QList<AlarmCondition> conditions = standardConditions();
-    conditions.prepend(condition("FenceChk_2", 2, Qt::blue));
+    conditions.prepend(activeCondition("FenceChk_2", 2, Qt::blue));
     m_config->alarmConditions = conditions;
     m_row->deviceData[20] = 0x80;
     m_row->deviceData[19] = 0x40; // zone 2 on, fence check
