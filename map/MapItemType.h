@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QGraphicsItem>
+
+// The type() values of the map items. The scene, the undo commands and the
+// workspace file tell map items apart by these; every other item in a scene (resize
+// handles, pictures, widget proxies) keeps Qt's own value.
+namespace MapItemType {
+enum Type : int {
+    Talvik = QGraphicsItem::UserType + 0,   // energizer site, GraphicsTalvik
+    Line = QGraphicsItem::UserType + 1,     // fence line, GraphicsLine
+    Box = QGraphicsItem::UserType + 2,      // action button or background picture, GraphicsBox
+    Circle = QGraphicsItem::UserType + 4,   // taut-wire sector, GraphicsCircle
+    Label = QGraphicsItem::UserType + 7,    // text label, GraphicsLabel
+    Triangle = QGraphicsItem::UserType + 8, // triangle, GraphicsTriangle
+};
+
+// Every map item but the fence line is built on AbstractGraphics.
+inline bool isRectangular(int type)
+{
+    return type == Talvik || type == Box || type == Circle || type == Label || type == Triangle;
+}
+
+// The kinds that blink on the scene's tick and attach to fence lines.
+inline bool isShape(int type)
+{
+    return type == Label || type == Circle || type == Triangle;
+}
+} // namespace MapItemType
