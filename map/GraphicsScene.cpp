@@ -325,7 +325,12 @@ void GraphicsScene::forgetItems()
     m_undoStack->clear();
     clearMoveRecords();
     m_recording = false;
-    m_lineInProgress = nullptr;
+    if (m_lineInProgress) {
+        // An unfinished line has not joined the element tree: its node goes with it.
+        delete m_lineInProgress->node();
+        delete m_lineInProgress->graphicsItem();
+        m_lineInProgress = nullptr;
+    }
     m_backgroundItem = nullptr;
 }
 

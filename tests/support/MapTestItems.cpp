@@ -102,6 +102,7 @@ void sendMouse(QGraphicsScene &scene, QEvent::Type type, QPointF scenePos)
     event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
     event.setButtonDownScenePos(Qt::LeftButton, scenePos);
     event.setLastScenePos(scenePos);
+    event.setModifiers(QGuiApplication::keyboardModifiers());
     QApplication::sendEvent(&scene, &event);
 }
 
