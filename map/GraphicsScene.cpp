@@ -95,14 +95,17 @@ void GraphicsScene::setActions(QAction *undo, QAction *redo, QAction *deleteActi
     m_saveAction = save;
     m_selectAction = select;
     if (deleteAction)
-        connect(deleteAction, &QAction::triggered, this, &GraphicsScene::deleteItem);
+        connect(deleteAction, &QAction::triggered, this, &GraphicsScene::deleteItem,
+                Qt::UniqueConnection);
     if (undo) {
         undo->setEnabled(m_undoStack->canUndo());
-        connect(m_undoStack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+        connect(m_undoStack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled,
+                Qt::UniqueConnection);
     }
     if (redo) {
         redo->setEnabled(m_undoStack->canRedo());
-        connect(m_undoStack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+        connect(m_undoStack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled,
+                Qt::UniqueConnection);
     }
 }
 

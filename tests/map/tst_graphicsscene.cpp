@@ -26,6 +26,10 @@ private slots:
     void defaultNames();
     void nameExistsIgnoresLeftOutItem();
     void modeSetsItemFlags();
+    void takingInWiresByKind_data();
+    void takingInWiresByKind();
+    void pressRecordsAndEnablesSave();
+    void releaseOnBackgroundReportsNoItem();
     void insertPlacesOneItem();
     void undoInsertKeepsTreeRow();
     void clickOnEmptyCanvasReportsRoot();
@@ -200,6 +204,83 @@ void TestGraphicsScene::modeSetsItemFlags()
     m_scene->setMode(GraphicsScene::SelectMode);
     QVERIFY(item->flags() & QGraphicsItem::ItemIsMovable);
     QVERIFY(item->flags() & QGraphicsItem::ItemIsSelectable);
+}
+
+void TestGraphicsScene::takingInWiresByKind_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("alreadyWired");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<int>("buttonStates");
+    QTest::addColumn<int>("widgetSets");
+    QTest::addColumn<int>("nodeReports");
+    QTest::newRow("label") << int(MapItemType::Label) << false << 1 << 0 << 0 << 1;
+    QTest::newRow("sector") << int(MapItemType::Circle) << false << 1 << 0 << 0 << 1;
+    QTest::newRow("triangle") << int(MapItemType::Triangle) << false << 1 << 0 << 0 << 1;
+    QTest::newRow("button") << int(MapItemType::Box) << false << 1 << 1 << 1 << 1;
+    QTest::newRow("energizer site: no tick") << int(MapItemType::Talvik) << false << 0 << 0 << 0 << 1;
+    QTest::newRow("back from undo") << int(MapItemType::Box) << true << 0 << 0 << 0 << 0;
+    QTest::newRow("not a map item kind") << int(QGraphicsItem::UserType + 50) << false << 0 << 0 << 0
+                                         << 0;
+}
+
+// Each kind gets its connections once, even when it is taken in again.
+void TestGraphicsScene::takingInWiresByKind()
+{
+    QFETCH(int, type);
+    QFETCH(bool, alreadyWired);
+    QFETCH(int, ticks);
+    QFETCH(int, buttonStates);
+    QFETCH(int, widgetSets);
+    QFETCH(int, nodeReports);
+    auto *item = new TestMapItem(type);
+    for (int i = 0; i < 2; ++i) {
+        m_scene->addMapItem(item, alreadyWired);
+        if (i == 0)
+            m_scene->removeItem(item);
+    }
+    item->node()->setParent(m_scene->rootNode());
+    QSignalSpy selectedNode(m_scene, &GraphicsScene::nodeSelected);
+    m_scene->setDesignMode(true);
+    emit m_scene->setBtnState(nullptr);
+    emit item->selected(item);
+    QCOMPARE(item->ticks, ticks);
+    QCOMPARE(item->buttonStates, buttonStates);
+    QCOMPARE(item->widgetSets, widgetSets * 2);
+    QCOMPARE(selectedNode.count(), nodeReports);
+}
+
+void TestGraphicsScene::pressRecordsAndEnablesSave()
+{
+    QAction save;
+    save.setEnabled(false);
+    m_scene->setActions(nullptr, nullptr, nullptr, &save, nullptr);
+    adopt(new TestMapItem, QPointF(100, 100));
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(500, 500));
+    QVERIFY(m_scene->isRecording());
+    QVERIFY(!save.isEnabled());   // nothing pressed, nothing recorded
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseRelease, QPointF(500, 500));
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(150, 150));
+    QVERIFY(save.isEnabled());
+    QSignalSpy position(m_scene, &GraphicsScene::mousePos);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseMove, QPointF(160, 170));
+    QCOMPARE(position.count(), 1);
+    QCOMPARE(position.at(0).at(0).toPointF(), QPointF(160, 170));
+}
+
+void TestGraphicsScene::releaseOnBackgroundReportsNoItem()
+{
+    TestMapItem *background = adopt(new TestMapItem(MapItemType::Box, NodeType::Picture));
+    background->setWidth(1000);
+    background->setHeight(800);
+    m_scene->setBackgroundItem(background);
+    QSignalSpy clicked(m_scene, &GraphicsScene::itemClicked);
+    QSignalSpy params(m_scene, &GraphicsScene::showParams);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseRelease, QPointF(400, 400));
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.at(0).at(0).value<QGraphicsItem *>(), nullptr);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(400, 400));
+    QCOMPARE(params.count(), 0);
 }
 
 void TestGraphicsScene::insertPlacesOneItem()

@@ -23,8 +23,11 @@ public:
     int type() const override { return m_type; }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
+    void createWidgets() override { ++widgetSets; }
+
     int ticks = 0;
     int buttonStates = 0;
+    int widgetSets = 0;
 
 public slots:
     void timerTick(bool drawingState);
