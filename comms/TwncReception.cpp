@@ -1,0 +1,72 @@
+#include "comms/TwncReception.h"
+
+#include "comms/LinkFrames.h"
+#include "comms/ReceptionSink.h"
+
+#include <cstring>
+
+namespace {
+constexpr int kEntriesOffset = 9;
+} // namespace
+
+void TwncReception::handleFrame(const unsigned char *frame, int size)
+{
+    switch (frame[7]) {
+    case LinkFrames::ReadRegisters:
+        m_sink.signOfLife();
+        m_sink.dataUpdated();
+        break;
+    case LinkFrames::WriteRegisters:
+        qCDebug(lcLink) << "FC16 ============Server Write multiple registers========================================";
+        qCDebug(lcLink) << "size of register data packet: " << LinkFrames::readWord(frame + 4);
+        m_sink.signOfLife();
+        m_sink.dataUpdated();
+        break;
+    case LinkFrames::Identification:
+        qCDebug(lcLink) << "Device Identification";
+        break;
+    case LinkFrames::StatusPush:
+        handlePush(frame, size);
+        break;
+    default:
+        reject("frame of a function the node controller does not use", frame);
+        break;
+    }
+}
+
+void TwncReception::handlePush(const unsigned char *frame, int size)
+{
+    if (size < kEntriesOffset) {
+        reject("node status without its count", frame);
+        return;
+    }
+    // The entries must fill the frame exactly; one that overruns it, or a frame
+    // with bytes left over, shows that the counts lie, and the push is dropped
+    // before any record leaves.
+    const int entries = frame[8];
+    int offset = kEntriesOffset;
+    int measured = 0;
+    for (; measured < entries && offset + EntryOverhead <= size; ++measured)
+        offset += EntryOverhead + frame[offset + 8] + frame[offset + 9];
+    if (measured != entries || offset != size) {
+        reject("node status whose entries disagree with its length", frame);
+        return;
+    }
+    const unsigned char *entry = frame + kEntriesOffset;
+    for (int i = 0; i < entries; ++i) {
+        const int a = entry[8];
+        const int b = entry[9];
+        m_record[0] = entry[0];
+        m_record[1] = 0;
+        m_record[2] = 0;
+        std::memcpy(&m_record[3], entry + 3, 4);
+        m_record[7] = 0;
+        m_record[8] = static_cast<unsigned char>(a);
+        m_record[9] = static_cast<unsigned char>(b);
+        std::memcpy(&m_record[RecordOverhead], entry + RecordOverhead, size_t(a + b));
+        m_sink.recordUpdated(m_record.data(), RecordOverhead + a + b);
+        entry += EntryOverhead + a + b;
+    }
+    m_sink.dataUpdated();
+    m_sink.signOfLife();
+}
