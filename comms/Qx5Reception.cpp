@@ -23,6 +23,11 @@ Qx5Reception::Qx5Reception(ReceptionSink &sink)
 void Qx5Reception::reset()
 {
     LinkReception::reset();
+    restartPolling();
+}
+
+void Qx5Reception::restartPolling()
+{
     m_pollStartScheduled = false;
     m_dataValid = false;
     m_awaitingReply = false;

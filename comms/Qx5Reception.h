@@ -19,8 +19,10 @@ public:
 
     explicit Qx5Reception(ReceptionSink &sink);
 
-    // A connection attempt: the sweep state starts afresh; the table is kept.
+    // A new connection: partial frames are dropped and the sweep starts afresh.
     void reset() override;
+    // A connection attempt: the sweep starts afresh; the table is kept.
+    void restartPolling();
     void setPollParameters(int startRegister, int registerCount);
     // The poll delay has passed: sends the sweep's first request.
     void startSweep();
