@@ -2,6 +2,8 @@
 
 #include "VelkorSDK/DeviceData.h"
 
+#include <QtGlobal>
+
 #include <array>
 
 // The device table of one controller link: 64 rows of 32 bytes. Every write is
@@ -16,8 +18,16 @@ public:
     DeviceTable() { clear(); }
 
     void clear() { m_bytes.fill(0); }
-    const unsigned char *row(int index) const { return m_bytes.data() + index * RowSize; }
-    unsigned char *row(int index) { return m_bytes.data() + index * RowSize; }
+    const unsigned char *row(int index) const
+    {
+        Q_ASSERT(index >= 0 && index < Rows);
+        return m_bytes.data() + index * RowSize;
+    }
+    unsigned char *row(int index)
+    {
+        Q_ASSERT(index >= 0 && index < Rows);
+        return m_bytes.data() + index * RowSize;
+    }
     // Copies `size` bytes from byte 0 of `firstRow` on, into the following rows
     // where they run past one row; bytes beyond row 63 are dropped. Returns the
     // number of bytes written.

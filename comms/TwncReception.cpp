@@ -56,14 +56,12 @@ void TwncReception::handlePush(const unsigned char *frame, int size)
     for (int i = 0; i < entries; ++i) {
         const int a = entry[8];
         const int b = entry[9];
-        m_record[0] = entry[0];
+        // The record is the entry without its trailing bytes, the unused
+        // bytes zeroed.
+        std::memcpy(m_record.data(), entry, size_t(RecordOverhead + a + b));
         m_record[1] = 0;
         m_record[2] = 0;
-        std::memcpy(&m_record[3], entry + 3, 4);
         m_record[7] = 0;
-        m_record[8] = static_cast<unsigned char>(a);
-        m_record[9] = static_cast<unsigned char>(b);
-        std::memcpy(&m_record[RecordOverhead], entry + RecordOverhead, size_t(a + b));
         m_sink.recordUpdated(m_record.data(), RecordOverhead + a + b);
         entry += EntryOverhead + a + b;
     }
