@@ -3,6 +3,7 @@
 #include "comms/LinkFrames.h"
 #include "comms/LinkReception.h"
 #include "services/Clock.h"
+#include "services/Diagnostics.h"
 
 #include <QMetaType>
 
@@ -216,5 +217,5 @@ bool Client::sendFrame(const char *frame, int size)
 
 void Client::frameRejected(const QString &reason)
 {
-    qWarning().noquote() << QStringLiteral("%1:%2: %3").arg(m_host).arg(m_port).arg(reason);
+    reportWarning(QStringLiteral("Link %1:%2").arg(m_host).arg(m_port), reason);
 }

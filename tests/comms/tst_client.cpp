@@ -3,6 +3,7 @@
 #include "comms/ClientQX5NC.h"
 #include "comms/ClientQX5TW.h"
 #include "services/Clock.h"
+#include "services/Logger.h"
 
 #include "TestSupport.h"
 
@@ -125,6 +126,7 @@ private slots:
     void secondFrameWaitsForTheQueue();
     void splitAndCoalescedReads();
     void lyingLengthLeavesTheTable();
+    void droppedFrameIsLogged();
     void peerCloseIsHandledOnce();
     void unitDisconnectIsHandledOnce();
     void refusedConnection();
@@ -393,6 +395,25 @@ void TestClient::lyingLengthLeavesTheTable()
     sim.run("drop"); // a fresh connection starts with a clean buffer
     QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, 5000);
     QCOMPARE(int(client->deviceRecords().at(1).at(1)), 0xFF);
+}
+
+void TestClient::droppedFrameIsLogged()
+{
+    TempAppDir dir;
+    Logger log(dir.file("Log.txt"));
+    log.setEnabled(true);
+    Simulator sim({"--kind", "twnc", "--push-ms", "0", "--hello", "VELKORNC"});
+    auto client = makeClient<ClientQX5NC>(1, sim.port);
+    client->connectToServer();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    sim.run("raw 000000010003016401");
+    const QString source = QString("Link 127.0.0.1:%1").arg(sim.port);
+    QTRY_VERIFY(!log.readLog().filter(source).isEmpty());
+    const QString line = log.readLog().filter(source).first();
+    QVERIFY2(line.startsWith("SystemError;" + source + ";"), qPrintable(line));
+    QVERIFY(line.contains("function code 100"));
+    // The identification text never reaches the log.
+    QVERIFY(log.readLog().filter("VELKORNC").isEmpty());
 }
 
 void TestClient::peerCloseIsHandledOnce()
