@@ -30,7 +30,10 @@ void LinkReception::feed(const char *data, int size)
             m_sink.frameRejected(QStringLiteral("bytes that cannot start a frame; receive buffer cleared"));
             return;
         case FrameAssembler::Frame:
-            handleFrame(frame, frameSize);
+            if (frame[7] == LinkFrames::Identification)
+                qCDebug(lcLink) << "Device Identification";
+            else if (!handleFrame(frame, frameSize))
+                reject("frame of a function this controller does not use", frame);
             break;
         }
     }

@@ -31,7 +31,9 @@ public:
 
 protected:
     // `frame` holds `size` bytes: the whole frame, 6 + its length field.
-    virtual void handleFrame(const unsigned char *frame, int size) = 0;
+    // False for a function code the controller kind does not use. Device
+    // identifications never get here: every kind only notes them.
+    virtual bool handleFrame(const unsigned char *frame, int size) = 0;
     void reject(const char *what, const unsigned char *frame);
     // A register write from the controller: the frame's own data bytes from
     // byte 0 of row register ÷ 32; -1 when the frame is malformed.

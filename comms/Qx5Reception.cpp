@@ -57,7 +57,7 @@ void Qx5Reception::requestBlock(int index)
     m_awaitingReply = m_sink.sendFrame(request.constData(), request.size());
 }
 
-void Qx5Reception::handleFrame(const unsigned char *frame, int size)
+bool Qx5Reception::handleFrame(const unsigned char *frame, int size)
 {
     switch (frame[7]) {
     case LinkFrames::ReadRegisters:
@@ -69,15 +69,12 @@ void Qx5Reception::handleFrame(const unsigned char *frame, int size)
     case LinkFrames::WriteRegisters: {
         const int row = writeRegisters(frame, size);
         if (row < 0)
-            return;
+            break;
         m_sink.recordUpdated(m_table.row(row), DeviceTable::RowSize);
         m_sink.signOfLife();
         m_sink.dataUpdated();
         break;
     }
-    case LinkFrames::Identification:
-        qCDebug(lcLink) << "Device Identification";
-        break;
     case LinkFrames::StatusPush:
         handlePush(frame, size);
         break;
@@ -87,9 +84,9 @@ void Qx5Reception::handleFrame(const unsigned char *frame, int size)
         acknowledge(frame);
         break;
     default:
-        reject("frame of an unknown function", frame);
-        break;
+        return false;
     }
+    return true;
 }
 
 void Qx5Reception::handlePollReply(const unsigned char *frame, int size)

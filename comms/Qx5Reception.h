@@ -33,7 +33,7 @@ public:
     bool isSweeping() const { return m_awaitingReply; }
 
 protected:
-    void handleFrame(const unsigned char *frame, int size) override;
+    bool handleFrame(const unsigned char *frame, int size) override;
 
 private:
     void handlePollReply(const unsigned char *frame, int size);

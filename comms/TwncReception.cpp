@@ -9,7 +9,7 @@ namespace {
 constexpr int kEntriesOffset = 9;
 } // namespace
 
-void TwncReception::handleFrame(const unsigned char *frame, int size)
+bool TwncReception::handleFrame(const unsigned char *frame, int size)
 {
     switch (frame[7]) {
     case LinkFrames::ReadRegisters:
@@ -22,16 +22,13 @@ void TwncReception::handleFrame(const unsigned char *frame, int size)
         m_sink.signOfLife();
         m_sink.dataUpdated();
         break;
-    case LinkFrames::Identification:
-        qCDebug(lcLink) << "Device Identification";
-        break;
     case LinkFrames::StatusPush:
         handlePush(frame, size);
         break;
     default:
-        reject("frame of a function the node controller does not use", frame);
-        break;
+        return false;
     }
+    return true;
 }
 
 void TwncReception::handlePush(const unsigned char *frame, int size)

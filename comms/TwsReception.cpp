@@ -7,28 +7,25 @@ namespace {
 constexpr int kPushHeaderSize = 10;   // header, sensor count, one unused byte
 } // namespace
 
-void TwsReception::handleFrame(const unsigned char *frame, int size)
+bool TwsReception::handleFrame(const unsigned char *frame, int size)
 {
     switch (frame[7]) {
     case LinkFrames::ReadRegisters:
         m_sink.signOfLife();
         break;
     case LinkFrames::WriteRegisters:
-        if (writeRegisters(frame, size) < 0)
-            return;
-        m_sink.signOfLife();
-        m_sink.dataUpdated();
-        break;
-    case LinkFrames::Identification:
-        qCDebug(lcLink) << "Device Identification";
+        if (writeRegisters(frame, size) >= 0) {
+            m_sink.signOfLife();
+            m_sink.dataUpdated();
+        }
         break;
     case LinkFrames::StatusPush:
         handlePush(frame, size);
         break;
     default:
-        reject("frame of a function the sensor unit does not use", frame);
-        break;
+        return false;
     }
+    return true;
 }
 
 void TwsReception::handlePush(const unsigned char *frame, int size)

@@ -12,7 +12,7 @@ public:
     using LinkReception::LinkReception;
 
 protected:
-    void handleFrame(const unsigned char *frame, int size) override;
+    bool handleFrame(const unsigned char *frame, int size) override;
 
 private:
     void handlePush(const unsigned char *frame, int size);

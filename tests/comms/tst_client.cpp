@@ -298,6 +298,14 @@ void TestClient::sweepFillsRowsByAddress()
     QCOMPARE(seen.count(Client::DataUpdated), 1);
     for (int s : seen.mid(2))
         QVERIFY(s == Client::Receiving || s == Client::Processing || s == Client::DataUpdated);
+
+    // Asking to connect while connected leaves the link alone but starts the
+    // energizer controller's data afresh.
+    status.clear();
+    client->connectToServer();
+    QVERIFY(status.isEmpty());
+    QVERIFY(!client->isDataValid());
+    QCOMPARE(client->deviceRecords(), rows);
 }
 
 void TestClient::silentPeerIsDroppedAndReconnected()
