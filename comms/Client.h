@@ -44,7 +44,6 @@ public:
     ~Client() override;
 
     ClientStatus status() const { return m_status; }
-    int linkType() const { return m_linkType; }
     QString host() const { return m_host; }
     int port() const { return m_port; }
     void setHost(const QString &host) { m_host = host; }
@@ -55,7 +54,6 @@ public:
     // never written to any log.
     void setHelloText(const QByteArray &text) { m_helloText = text; }
     DeviceDataVector deviceRecords() const;
-    QDateTime lastReceive() const { return m_lastReceive; }
 
 signals:
     void rowDataUpdate(QByteArray data);

@@ -2,6 +2,7 @@
 #include "comms/ClientQX5.h"
 #include "comms/ClientQX5NC.h"
 #include "comms/ClientQX5TW.h"
+#include "comms/LinkFrames.h"
 #include "services/Clock.h"
 #include "services/Logger.h"
 
@@ -121,6 +122,8 @@ private slots:
     void metatypes();
     void wireBytes_data();
     void wireBytes();
+    void helloTextIsConfigurable_data();
+    void helloTextIsConfigurable();
     void sweepFillsRowsByAddress();
     void silentPeerIsDroppedAndReconnected();
     void secondFrameWaitsForTheQueue();
@@ -257,6 +260,26 @@ void TestClient::wireBytes()
     client->sendRequest(args.at(1).toInt(), quint8(args.at(2).toInt()), quint8(args.at(3).toInt()),
                         quint8(args.at(4).toInt()));
     QCOMPARE(sim.nextFrame(), expected);
+}
+
+void TestClient::helloTextIsConfigurable_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("the text the controller knows") << QByteArray("SITE0001") << "hello ok";
+    QTest::newRow("another text") << QByteArray("SITE0002") << "hello refused";
+}
+
+void TestClient::helloTextIsConfigurable()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, answer);
+    Simulator sim({"--kind", "tws", "--push-ms", "0", "--hello", "SITE0001"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    client->setHelloText(text);
+    client->connectToServer();
+    QCOMPARE(sim.waitFor("hello "), answer);
+    QCOMPARE(sim.taken.filter("recv ").first().section(' ', 2), LinkFrames::hello(text).toHex());
 }
 
 void TestClient::sweepFillsRowsByAddress()
