@@ -96,7 +96,10 @@ void Client::helloPacket()
 
 void Client::connectionClosedByServer()
 {
-    if (m_socket.state() == QAbstractSocket::ConnectingState || m_closing || m_closed)
+    // An attempt still under way is left to give up by itself.
+    const QAbstractSocket::SocketState state = m_socket.state();
+    if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState || m_closing ||
+        m_closed)
         return;
     m_closing = true;
     m_socket.close();
