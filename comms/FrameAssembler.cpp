@@ -2,56 +2,87 @@
 
 #include "comms/LinkFrames.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 constexpr int kLengthFieldEnd = 6;
-constexpr int kReadSize = 2048;
 } // namespace
 
 FrameAssembler::FrameAssembler()
+    : m_buffer(MaxFrameSize)
 {
-    m_buffer.resize(MaxFrameSize + kReadSize);
 }
 
 void FrameAssembler::append(const char *data, int size)
 {
-    if (size <= 0)
-        return;
-    if (m_begin > 0) {
-        // Keep the unfinished frame at the front, so the buffer never grows.
-        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, size_t(m_end - m_begin));
-        m_end -= m_begin;
-        m_begin = 0;
+    m_input = reinterpret_cast<const unsigned char *>(data);
+    m_inputSize = std::max(size, 0);
+    m_inputPos = 0;
+}
+
+bool FrameAssembler::isPossibleLength(int length)
+{
+    return length >= MinLength && kLengthFieldEnd + length <= MaxFrameSize;
+}
+
+bool FrameAssembler::fill(int wanted)
+{
+    const int take = std::min(wanted - m_buffered, m_inputSize - m_inputPos);
+    if (take > 0) {
+        std::memcpy(m_buffer.data() + m_buffered, m_input + m_inputPos, size_t(take));
+        m_buffered += take;
+        m_inputPos += take;
     }
-    if (m_end + size > int(m_buffer.size()))
-        m_buffer.resize(size_t(m_end + size));
-    std::memcpy(m_buffer.data() + m_end, data, size_t(size));
-    m_end += size;
+    return m_buffered >= wanted;
 }
 
 FrameAssembler::Result FrameAssembler::next(const unsigned char *&frame, int &size)
 {
-    const int available = m_end - m_begin;
-    if (available < kLengthFieldEnd)
-        return NeedMore;
-    const unsigned char *start = m_buffer.data() + m_begin;
-    const int length = LinkFrames::readWord(start + 4);
-    if (length < MinLength || kLengthFieldEnd + length > MaxFrameSize) {
-        clear();
-        return Garbage;
+    if (m_bufferHandedOut) {
+        m_buffered = 0;
+        m_bufferHandedOut = false;
     }
-    if (available < kLengthFieldEnd + length)
+    if (m_buffered > 0) {
+        // Finish the frame that the previous read left unfinished.
+        if (!fill(kLengthFieldEnd))
+            return NeedMore;
+        const int length = LinkFrames::readWord(m_buffer.data() + 4);
+        if (!isPossibleLength(length)) {
+            clear();
+            return Garbage;
+        }
+        if (!fill(kLengthFieldEnd + length))
+            return NeedMore;
+        frame = m_buffer.data();
+        size = kLengthFieldEnd + length;
+        m_bufferHandedOut = true;
+        return Frame;
+    }
+    const int available = m_inputSize - m_inputPos;
+    if (available <= 0)
         return NeedMore;
-    frame = start;
-    size = kLengthFieldEnd + length;
-    m_begin += size;
-    if (m_begin == m_end)
-        m_begin = m_end = 0;
-    return Frame;
+    const unsigned char *start = m_input + m_inputPos;
+    if (available >= kLengthFieldEnd) {
+        const int length = LinkFrames::readWord(start + 4);
+        if (!isPossibleLength(length)) {
+            clear();
+            return Garbage;
+        }
+        if (available >= kLengthFieldEnd + length) {
+            frame = start;
+            size = kLengthFieldEnd + length;
+            m_inputPos += size;
+            return Frame;
+        }
+    }
+    fill(available);
+    return NeedMore;
 }
 
 void FrameAssembler::clear()
 {
-    m_begin = m_end = 0;
+    m_buffered = 0;
+    m_bufferHandedOut = false;
+    m_inputPos = m_inputSize;
 }

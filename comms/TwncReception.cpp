@@ -53,13 +53,17 @@ void TwncReception::handlePush(const unsigned char *frame, int size)
     for (int i = 0; i < entries; ++i) {
         const int a = entry[8];
         const int b = entry[9];
-        // The record is the entry without its trailing bytes, the unused
-        // bytes zeroed.
-        std::memcpy(m_record.data(), entry, size_t(RecordOverhead + a + b));
-        m_record[1] = 0;
-        m_record[2] = 0;
-        m_record[7] = 0;
-        m_sink.recordUpdated(m_record.data(), RecordOverhead + a + b);
+        // The record is the entry without its trailing bytes, its unused
+        // bytes zero: the entry itself when they are zero already.
+        const unsigned char *record = entry;
+        if (entry[1] | entry[2] | entry[7]) {
+            std::memcpy(m_record.data(), entry, size_t(RecordOverhead + a + b));
+            m_record[1] = 0;
+            m_record[2] = 0;
+            m_record[7] = 0;
+            record = m_record.data();
+        }
+        m_sink.recordUpdated(record, RecordOverhead + a + b);
         entry += EntryOverhead + a + b;
     }
     m_sink.dataUpdated();

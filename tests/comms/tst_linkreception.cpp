@@ -412,7 +412,8 @@ void TestLinkReception::twncPush()
 {
     RecordingSink sink;
     TwncReception reception(sink);
-    const QByteArray first = hex("05 0000 11223344 00 01 00 f1 0000");
+    // The unused bytes of an entry are zero in its record, whatever they hold.
+    const QByteArray first = hex("05 abcd 11223344 ee 01 00 f1 0000");
     const QByteArray second = hex("06 0000 55667788 00 00 02 e1e2 0000");
     QCOMPARE(first.size(), 13);
     reception.feed(frame(0x5A, char(2) + first + second).constData(), frame(0x5A, char(2) + first + second).size());
