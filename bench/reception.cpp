@@ -23,7 +23,8 @@
 namespace {
 
 constexpr int kReadSize = 2048;
-constexpr qint64 kMinimumNs = 500'000'000;
+constexpr qint64 kRoundNs = 300'000'000;
+constexpr int kRounds = 5;
 
 class CountingSink : public ReceptionSink
 {
@@ -131,17 +132,22 @@ private:
     QByteArray m_buffer;
 };
 
+// The best of a few timed rounds, so that a busy machine does not decide the ratio.
 double bytesPerSecond(const QByteArray &stream, const std::function<void(const char *, int)> &feed)
 {
-    QElapsedTimer timer;
-    timer.start();
-    long long bytes = 0;
-    while (timer.nsecsElapsed() < kMinimumNs) {
-        for (int at = 0; at < stream.size(); at += kReadSize)
-            feed(stream.constData() + at, std::min(kReadSize, stream.size() - at));
-        bytes += stream.size();
+    double best = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        long long bytes = 0;
+        while (timer.nsecsElapsed() < kRoundNs) {
+            for (int at = 0; at < stream.size(); at += kReadSize)
+                feed(stream.constData() + at, std::min(kReadSize, stream.size() - at));
+            bytes += stream.size();
+        }
+        best = std::max(best, double(bytes) * 1e9 / double(timer.nsecsElapsed()));
     }
-    return double(bytes) * 1e9 / double(timer.nsecsElapsed());
+    return best;
 }
 
 } // namespace

@@ -149,17 +149,19 @@ void Qx5Reception::handlePush(const unsigned char *frame, int size)
         return;
     }
     // Entries beyond the table's 32 energizers or 31 I/O cards have no row.
-    m_energizerCount = qMin(energizers, MaxEnergizers);
-    m_ioCardCount = qMin(ioCards, MaxIoCards);
+    const int energizerRows = qMin(energizers, MaxEnergizers);
+    const int ioCardRows = qMin(ioCards, MaxIoCards);
+    m_energizerCount = energizerRows;
+    m_ioCardCount = ioCardRows;
     const unsigned char *entry = frame + kPushHeaderSize;
-    for (int k = 1; k <= m_energizerCount; ++k, entry += kEnergizerEntrySize) {
+    for (int k = 1; k <= energizerRows; ++k, entry += kEnergizerEntrySize) {
         unsigned char *row = m_table.row(k);
         for (int b = 0; b < kEnergizerEntrySize; ++b)
             row[kEnergizerEntryBytes[b]] = entry[b];
         m_sink.recordUpdated(row, DeviceTable::RowSize);
     }
     entry = frame + kPushHeaderSize + kEnergizerEntrySize * energizers;
-    for (int k = 0; k < m_ioCardCount; ++k, entry += kIoEntrySize) {
+    for (int k = 0; k < ioCardRows; ++k, entry += kIoEntrySize) {
         unsigned char *row = m_table.row(kFirstIoAddress + k);
         for (int b = 0; b < kIoEntrySize; ++b)
             row[kIoEntryBytes[b]] = entry[b];
