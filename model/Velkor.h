@@ -275,7 +275,8 @@ enum IOCardParam {
 };
 Q_ENUM_NS(IOCardParam)
 
-enum CommandSend {
+// A fixed 32-bit type: files and schedules may hold -1 for "no known command".
+enum CommandSend : int {
     Empty = 0,
     ActivateAllEnerg = 1,
     ActivateEnergZone1 = 2,

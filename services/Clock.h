@@ -29,8 +29,11 @@ struct Intervals
     int pollStartMs = 500;          // delay before a register sweep starts
     int clearAlarmPaceMs = 400;     // pace of a site-wide clear-alarm sweep
     int autoSaveMs = 30000;         // auto-save of a changed workspace in design mode
+    int schedulerTickMs = 1000;     // the scheduler's one-second clock
     int voltageWindowMinSecs = 200; // voltage log sampling window
     int voltageWindowMaxSecs = 260;
+    int mailWaitMs = 30000;         // each of an e-mail's connect, login and send waits
+    int mailRetryPauseMs = 10000;   // pause after a failed e-mail attempt
 
     static const Intervals &current();
     // Tests only.

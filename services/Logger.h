@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QFile;
+
+// The station's diagnostic log: one instance for the whole program, reached through
+// theLogger. Each entry is an event type, a source and a message; in text mode it
+// becomes the line "<type>;<source>;<message>" of the log file, optionally preceded
+// by "dd.MM.yyyy hh:mm:ss;". Calls come from the thread that owns the object; other
+// threads reach write() through a queued invocation.
+//
+// Line breaks inside a source or message are written as blanks, so one entry is
+// always one line. Callers never pass secrets (passwords, identification texts).
+class Logger : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum EventType { SystemInfo = 0, SystemError = 1, Event = 2, TelemetryData = 3 };
+    Q_ENUM(EventType)
+
+    // TxtFile writes lines to the file given to the constructor; SQLDB (an empty file
+    // name) keeps entries in the log database.
+    enum LoggerMode { TxtFile = 0, SQLDB = 1 };
+    Q_ENUM(LoggerMode)
+
+    // ipcMode: 0 receives entries forwarded by other processes under serverName,
+    // 1 forwards every entry to such a process, 2 neither (the station's choice).
+    explicit Logger(const QString &fileName, int ipcMode = 2, const QString &serverName = QString(),
+                    QObject *parent = nullptr);
+    ~Logger() override;
+
+    void setEnabled(bool on) { enabled = on; }
+    bool isEnabled() const { return enabled; }
+    // Size in bytes past which the next entry first moves the file to "<fileName>.bak";
+    // 0 never rotates.
+    void setMaxFileSize(int bytes) { maxFileSize = bytes; }
+    void setTimestamp(bool on) { withTimestamp = on; }
+    LoggerMode mode() const { return loggerMode; }
+
+    // The last 1000 lines of the log file, oldest first; empty when it cannot be read.
+    QStringList readLog() const;
+
+    // The key text of an event type; empty for a value outside the enumeration.
+    static QString eventTypeText(EventType eventType);
+
+public slots:
+    void write(Logger::EventType eventType, const QString &source, const QString &message);
+    void clear();
+
+private:
+    void writeLine(EventType eventType, const QString &source, const QString &message);
+    void rotate();
+    bool openFile(bool append);
+
+    bool enabled = false;
+    int maxFileSize = 0;
+    bool withTimestamp = false;
+    QFile *file = nullptr;
+    QString fileName;
+    int ipcMode = 2;
+    LoggerMode loggerMode = TxtFile;
+};
+
+// The most recently built log; cleared when that log is destroyed.
+extern Logger *theLogger;

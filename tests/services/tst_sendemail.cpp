@@ -1,0 +1,287 @@
+#include "services/Clock.h"
+#include "services/Logger.h"
+#include "services/MailThread.h"
+#include "services/SendEmail.h"
+#include "platform/smtp/SmtpClient.h"
+
+#include "SmtpTestServer.h"
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QMutex>
+#include <QPointer>
+#include <QTcpServer>
+#include <QtTest>
+
+using Mode = SmtpTestServer::Mode;
+Q_DECLARE_METATYPE(SmtpTestServer::Mode)
+
+namespace {
+
+QMutex debugLinesMutex;
+QStringList debugLines;
+
+void collectDebugLines(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg)
+        return;
+    QMutexLocker lock(&debugLinesMutex);
+    debugLines.append(text);
+}
+
+int sentLines()
+{
+    QMutexLocker lock(&debugLinesMutex);
+    return debugLines.count(QStringLiteral("MAIL: Sent"));
+}
+
+const QString Password = QStringLiteral("Pa55-wörd-never-logged");
+
+} // namespace
+
+class TestSendEmail : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void delivers_data();
+    void delivers();
+    void noLoginWhenAuthenticationIsOff();
+    void unknownConnectionTypeIsPlainTcp();
+    void successOnLaterAttempt();
+    void failureAfterAllAttemptsLogsOnce_data();
+    void failureAfterAllAttemptsLogsOnce();
+    void exitStopsMailStillTrying();
+
+private:
+    // Sends through the mail thread, as the station does, and waits until both the
+    // mail and its thread are gone.
+    void sendAndWait(const SmtpSettings &account, const SendEmail::MsgParts &parts);
+    SmtpSettings accountFor(const SmtpTestServer &server, int connectionType, int authMethod) const;
+    QStringList logLines() const;
+
+    TempAppDir *m_dir = nullptr;
+    Logger *m_log = nullptr;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+void TestSendEmail::initTestCase()
+{
+    qRegisterMetaType<SendEmail::MsgParts>();
+}
+
+void TestSendEmail::init()
+{
+    m_dir = new TempAppDir;
+    m_log = new Logger(m_dir->file("Log.txt"));
+    m_log->setEnabled(true);
+    Intervals intervals;
+    intervals.mailWaitMs = 15000;
+    intervals.mailRetryPauseMs = 20;
+    Intervals::setCurrent(intervals);
+    {
+        QMutexLocker lock(&debugLinesMutex);
+        debugLines.clear();
+    }
+    m_previousHandler = qInstallMessageHandler(collectDebugLines);
+}
+
+void TestSendEmail::cleanup()
+{
+    qInstallMessageHandler(m_previousHandler);
+    SmtpClient::setCaCertificatesFile(QString());
+    Intervals::setCurrent(Intervals());
+    delete m_log;
+    delete m_dir;
+}
+
+void TestSendEmail::sendAndWait(const SmtpSettings &account, const SendEmail::MsgParts &parts)
+{
+    QObject owner;
+    QPointer<MailThread> thread = MailThread::send(account, parts, &owner);
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 90000);
+}
+
+SmtpSettings TestSendEmail::accountFor(const SmtpTestServer &server, int connectionType, int authMethod) const
+{
+    SmtpSettings account;
+    account.host = "127.0.0.1";
+    account.port = server.port();
+    account.connectionType = connectionType;
+    account.authMethod = authMethod;
+    account.user = "station";
+    account.password = Password;
+    account.sender = "palisor@example.org";
+    account.recipients = "guard@example.org";
+    return account;
+}
+
+QStringList TestSendEmail::logLines() const
+{
+    return m_log->readLog();
+}
+
+void TestSendEmail::delivers_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<int>("connectionType");
+    QTest::addColumn<int>("authMethod");
+    QTest::addColumn<QString>("mechanism");
+
+    QTest::newRow("tcp, no login") << Mode::Plain << 0 << 0 << "";
+    QTest::newRow("tcp, login") << Mode::Plain << 0 << 1 << "LOGIN";
+    QTest::newRow("starttls, no login") << Mode::StartTls << 2 << 0 << "";
+    QTest::newRow("starttls, login") << Mode::StartTls << 2 << 1 << "LOGIN";
+    QTest::newRow("starttls, plain login") << Mode::StartTls << 2 << 2 << "PLAIN";
+    QTest::newRow("implicit tls, no login") << Mode::Smtps << 1 << 0 << "";
+    QTest::newRow("implicit tls, login") << Mode::Smtps << 1 << 1 << "LOGIN";
+}
+
+void TestSendEmail::delivers()
+{
+    QFETCH(Mode, mode);
+    QFETCH(int, connectionType);
+    QFETCH(int, authMethod);
+    QFETCH(QString, mechanism);
+
+    SmtpTestServer::Options options;
+    options.mode = mode;
+    if (authMethod != 0) {
+        options.user = "station";
+        options.password = Password;
+    }
+    SmtpTestServer server(options);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    SmtpClient::setCaCertificatesFile(server.certificateFile());
+
+    SmtpSettings account = accountFor(server, connectionType, authMethod);
+    account.recipients = "guard@example.org;;chief@example.org, night@example.org;";
+    sendAndWait(account, {"Palisor state changed",
+                          QString::fromUtf8("07.03.2026 04:05\nEnergizer Süd\r\nStatus: Alarm\n")});
+
+    const QList<QJsonObject> mails = server.receivedMails();
+    QCOMPARE(mails.size(), 1);
+    const QJsonObject mail = mails.first();
+    QCOMPARE(mail["mail_from"].toString(), QString("palisor@example.org"));
+    const QJsonArray recipients{"guard@example.org", "chief@example.org", "night@example.org"};
+    QCOMPARE(mail["rcpt_tos"].toArray(), recipients);
+    QCOMPARE(mail["to"].toArray(), recipients);
+    QCOMPARE(mail["subject"].toString(), QString("Palisor state changed"));
+    QCOMPARE(mail["body"].toString(),
+             QString::fromUtf8("07.03.2026 04:05\r\nEnergizer Süd\r\nStatus: Alarm\r\n"));
+    QCOMPARE(mail["authenticated"].toBool(), authMethod != 0);
+    QCOMPARE(mail["mechanism"].toString(), mechanism);
+    QCOMPARE(sentLines(), 1);
+    QVERIFY(logLines().isEmpty());
+}
+
+void TestSendEmail::noLoginWhenAuthenticationIsOff()
+{
+    SmtpTestServer::Options options;
+    options.user = "station";
+    options.password = Password;
+    options.loginRequired = false;
+    SmtpTestServer server(options);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+    sendAndWait(accountFor(server, 0, 0), {"s", "b"});
+    const QList<QJsonObject> mails = server.receivedMails();
+    QCOMPARE(mails.size(), 1);
+    QCOMPARE(mails.first()["authenticated"].toBool(), false);
+    QCOMPARE(mails.first()["mechanism"].toString(), QString());
+}
+
+void TestSendEmail::unknownConnectionTypeIsPlainTcp()
+{
+    SmtpTestServer server({});
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    sendAndWait(accountFor(server, 3, 0), {"s", "b"});
+    QCOMPARE(server.receivedMails().size(), 1);
+}
+
+void TestSendEmail::successOnLaterAttempt()
+{
+    SmtpTestServer::Options options;
+    options.refuseFirstMails = 2;
+    SmtpTestServer server(options);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+    QObject owner;
+    QPointer<MailThread> thread = MailThread::send(accountFor(server, 0, 0), {"s", "third time"}, &owner);
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 90000);
+
+    const QList<QJsonObject> mails = server.receivedMails();
+    QCOMPARE(mails.size(), 1);
+    QCOMPARE(mails.first()["body"].toString(), QString("third time"));
+    QCOMPARE(sentLines(), 1);
+    QVERIFY(logLines().isEmpty());
+}
+
+void TestSendEmail::failureAfterAllAttemptsLogsOnce_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("stage");
+    QTest::newRow("refused login") << true << "login failed";
+    QTest::newRow("unreachable server") << false << "connect failed";
+}
+
+void TestSendEmail::failureAfterAllAttemptsLogsOnce()
+{
+    QFETCH(bool, reachable);
+    QFETCH(QString, stage);
+
+    SmtpTestServer::Options options;
+    options.user = "station";
+    options.password = "another password";
+    SmtpTestServer server(options);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    SmtpSettings account = accountFor(server, 0, 1);
+    if (!reachable)
+        account.port = SmtpTestServer::unusedPort();
+
+    QObject owner;
+    QPointer<MailThread> thread = MailThread::send(account, {"s", "b"}, &owner);
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 90000);
+
+    QTRY_COMPARE(logLines().size(), 1);
+    const QString line = logLines().first();
+    QVERIFY2(line.startsWith("SystemError;Palisor;MAIL: Not sent to guard@example.org through 127.0.0.1:"), qPrintable(line));
+    QVERIFY2(line.contains("after 5 attempts; " + stage + ": "), qPrintable(line));
+    QVERIFY(!line.contains(Password));
+    QFile logFile(m_dir->file("Log.txt"));
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    QVERIFY(!logFile.readAll().contains(Password.toUtf8()));
+    QCOMPARE(sentLines(), 0);
+    QVERIFY(server.receivedMails().isEmpty());
+}
+
+void TestSendEmail::exitStopsMailStillTrying()
+{
+    // A server that accepts but never greets keeps the mail waiting far longer
+    // than the test may take; only stopping the thread ends it.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    Intervals intervals;
+    intervals.mailWaitMs = 600000;
+    Intervals::setCurrent(intervals);
+    SmtpSettings account;
+    account.host = "127.0.0.1";
+    account.port = silent.serverPort();
+    account.sender = "palisor@example.org";
+    account.recipients = "guard@example.org";
+
+    auto *owner = new QObject;
+    QPointer<MailThread> thread = MailThread::send(account, {"s", "b"}, owner);
+    QVERIFY(thread);
+    QTRY_VERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(100));
+    delete owner;   // as the main window does at exit
+    QVERIFY(thread.isNull());
+    QCOMPARE(sentLines(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSendEmail)
+#include "tst_sendemail.moc"
