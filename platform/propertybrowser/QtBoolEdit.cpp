@@ -29,6 +29,11 @@ void QtBoolEdit::setChecked(bool checked)
     m_checkBox->setChecked(checked);
 }
 
+void QtBoolEdit::setText(const QString &text)
+{
+    m_checkBox->setText(text);
+}
+
 void QtBoolEdit::mousePressEvent(QMouseEvent *event)
 {
     // A press beside the check box counts as a click on it.

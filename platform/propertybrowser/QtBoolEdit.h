@@ -17,6 +17,8 @@ public:
 
     bool isChecked() const;
     void setChecked(bool checked);
+    // The text beside the check box, e.g. the value's text.
+    void setText(const QString &text);
 
 signals:
     void toggled(bool checked);

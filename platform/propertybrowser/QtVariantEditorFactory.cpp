@@ -114,6 +114,7 @@ void QtVariantEditorFactory::showValue(QWidget *editor, QtVariantPropertyManager
     auto attribute = [&](const char *name) { return manager->attributeValue(property, QString::fromLatin1(name)); };
     if (auto *boolEdit = qobject_cast<QtBoolEdit *>(editor)) {
         boolEdit->setChecked(value.toBool());
+        boolEdit->setText(property->valueText());
     } else if (auto *lineEdit = qobject_cast<QLineEdit *>(editor)) {
         lineEdit->setReadOnly(attribute("readOnly").toBool());
         if (lineEdit->text() != value.toString())

@@ -250,7 +250,7 @@ QString QtVariantPropertyManager::valueText(const QtProperty *property) const
     case QMetaType::QString:
         return data.value.toString();
     case QMetaType::Int:
-        return QLocale().toString(data.value.toInt());
+        return QString::number(data.value.toInt()); // ports and addresses read badly with group separators
     case QMetaType::Double:
         return QLocale().toString(data.value.toDouble(), 'f', data.attributes.value(Decimals).toInt());
     case QMetaType::QColor: {

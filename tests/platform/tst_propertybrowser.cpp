@@ -297,7 +297,7 @@ void TestPropertyBrowser::eachTypeShownAndEdited_data()
 
     QTest::newRow("text") << int(QMetaType::QString) << QVariant("north gate") << QVariant("south gate")
                           << "south gate";
-    QTest::newRow("integer") << int(QMetaType::Int) << QVariant(6178) << QVariant(6179) << QLocale().toString(6179);
+    QTest::newRow("integer") << int(QMetaType::Int) << QVariant(6178) << QVariant(6179) << "6179";
     QTest::newRow("double") << int(QMetaType::Double) << QVariant(1.5) << QVariant(2.5)
                             << QLocale().toString(2.5, 'f', 2);
     QTest::newRow("boolean") << int(QMetaType::Bool) << QVariant(false) << QVariant(true) << "True";
