@@ -40,6 +40,8 @@ struct Panel
     Editor *openEditor(QtProperty *property)
     {
         browser.editItem(browser.items(property).value(0));
+        // Editors the view closed are deleted later; they must not be found.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return browser.findChild<Editor *>();
     }
 
