@@ -43,11 +43,12 @@ public:
 
     QSet<PropertyManager *> propertyManagers() const { return m_managers; }
 
-    // The property's manager when this factory serves it, else null.
+    // The property's manager when this factory serves it, else null. The property is
+    // never dereferenced, so an editor that outlived its property asks safely.
     PropertyManager *propertyManager(QtProperty *property) const
     {
         for (PropertyManager *manager : m_managers) {
-            if (property && property->propertyManager() == manager)
+            if (property && manager->properties().contains(property))
                 return manager;
         }
         return nullptr;

@@ -131,14 +131,19 @@ void QtTreePropertyBrowser::itemInserted(QtBrowserItem *item, QtBrowserItem *aft
 
 void QtTreePropertyBrowser::itemRemoved(QtBrowserItem *item)
 {
-    // An open editor goes with its row at once, not later: it must not outlive the
-    // property it edits.
-    QList<QObject *> editors;
-    for (auto it = m_openEditors.cbegin(); it != m_openEditors.cend(); ++it) {
-        if (it.value() == item)
-            editors.append(it.key());
+    // An open editor leaves with its row: hidden now, deleted once the event that led
+    // here (perhaps the editor's own signal) is over. Its factory no longer links it
+    // to the property, so it can do nothing meanwhile.
+    for (auto it = m_openEditors.begin(); it != m_openEditors.end();) {
+        if (it.value() == item) {
+            auto *editor = static_cast<QWidget *>(it.key());
+            editor->hide();
+            editor->deleteLater();
+            it = m_openEditors.erase(it);
+        } else {
+            ++it;
+        }
     }
-    qDeleteAll(editors);
 
     QTreeWidgetItem *row = m_treeItems.take(item);
     m_browserItems.remove(row);

@@ -187,13 +187,15 @@ void QtVariantEditorFactory::slotPropertyChanged(QtProperty *property)
 
 void QtVariantEditorFactory::slotPropertyDestroyed(QtProperty *property)
 {
-    // Browsers close their editors of the property; those shown anywhere else go here.
+    // The editors are forgotten at once, so nothing they do reaches the property any
+    // more, and deleted later: this may run inside one of their own signals.
     const QList<QWidget *> editors = m_editorsOfProperty.take(property);
     for (QWidget *editor : editors) {
         m_propertyOfEditor.remove(editor);
         disconnect(editor, &QObject::destroyed, this, &QtVariantEditorFactory::slotEditorDestroyed);
+        editor->hide();
+        editor->deleteLater();
     }
-    qDeleteAll(editors);
 }
 
 void QtVariantEditorFactory::slotEditorDestroyed(QObject *editor)

@@ -56,6 +56,23 @@ QPoint checkBoxCentre(QCheckBox *checkBox)
     return checkBox->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, checkBox).center();
 }
 
+// Editors still shown; a removed editor is hidden at once and deleted a moment later.
+template <class Editor>
+QList<Editor *> shownEditors(const QWidget *browser)
+{
+    QList<Editor *> shown;
+    for (Editor *editor : browser->findChildren<Editor *>()) {
+        if (editor->isVisible())
+            shown.append(editor);
+    }
+    return shown;
+}
+
+void deleteClosedEditors()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 const int Editable = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled; // 35
 const int Fixed = Qt::ItemIsSelectable | Qt::ItemIsEnabled;                         // 33
 
@@ -105,7 +122,8 @@ void TestPropertyBrowser::clearRemovesRowsAndEditors()
     QVERIFY(panel.manager.properties().isEmpty());
     QVERIFY(panel.browser.topLevelItems().isEmpty());
     QCOMPARE(panel.tree()->topLevelItemCount(), 0);
-    // Gone at once, not at the next turn of the event loop.
+    QVERIFY(shownEditors<QLineEdit>(&panel.browser).isEmpty());
+    deleteClosedEditors();
     QVERIFY(panel.browser.findChildren<QLineEdit *>().isEmpty());
 
     // The manager and the browser stay usable.
@@ -113,6 +131,8 @@ void TestPropertyBrowser::clearRemovesRowsAndEditors()
     QCOMPARE(panel.tree()->topLevelItemCount(), 1);
     QVERIFY(panel.openEditor<QtBoolEdit>(again));
     panel.manager.clear();
+    QVERIFY(shownEditors<QtBoolEdit>(&panel.browser).isEmpty());
+    deleteClosedEditors();
     QVERIFY(panel.browser.findChildren<QtBoolEdit *>().isEmpty());
 }
 
@@ -594,6 +614,8 @@ void TestPropertyBrowser::managerOrBrowserMayGoFirst()
         QVERIFY(browser.findChild<QLineEdit *>());
         delete manager;
         QVERIFY(browser.topLevelItems().isEmpty());
+        QVERIFY(shownEditors<QLineEdit>(&browser).isEmpty());
+        deleteClosedEditors();
         QVERIFY(browser.findChildren<QLineEdit *>().isEmpty());
     }
     {

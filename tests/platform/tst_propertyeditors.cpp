@@ -85,6 +85,7 @@ private slots:
     void checkBoxClickGivesValueThenChckClicked();
     void programValueGivesNoChckClicked();
     void clearingRemovesFilePathRowsAndEditors();
+    void refillingInsideAnEditorsSignalIsSafe();
     void factoryTakesItsEditorsWithIt();
     void panelOfEveryTypeShownAndScreenshot();
 };
@@ -345,12 +346,45 @@ void TestPropertyEditors::clearingRemovesFilePathRowsAndEditors()
 
     panel.manager.clear();
 
+    QVERIFY(!panel.browser.findChild<FileEdit *>()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(panel.browser.findChildren<FileEdit *>().isEmpty());
     QCOMPARE(panel.browser.findChild<QTreeWidget *>()->topLevelItemCount(), 0);
     // A new filling starts from empty entries.
     QtVariantProperty *again = panel.add(VariantManager::filePathTypeId(), "Bground image");
     QCOMPARE(again->value().toString(), QString());
     QVERIFY(panel.openEditor<FileEdit>(again));
+}
+
+void TestPropertyEditors::refillingInsideAnEditorsSignalIsSafe()
+{
+    // A receiver of valueChanged may refill the panel while the editor that changed
+    // the value is still inside its own signal.
+    Panel panel;
+    panel.browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QtVariantProperty *fenceOn = panel.add(QMetaType::Bool, "FenceOn1", false);
+    QtVariantProperty *image = panel.add(VariantManager::filePathTypeId(), "Bground image");
+    bool refilling = false;
+    connect(&panel.manager, &QtVariantPropertyManager::valueChanged, this, [&] {
+        if (refilling)
+            return;
+        refilling = true;
+        panel.manager.clear();
+        panel.add(QMetaType::Bool, "FenceOn1", true);
+        refilling = false;
+    });
+
+    QTest::keyClick(panel.openEditor<QtBoolEdit>(fenceOn)->findChild<QCheckBox *>(), Qt::Key_Space);
+    QCOMPARE(panel.heard.last(), QStringLiteral("valueChanged FenceOn1 true")); // no click for a gone row
+    QCOMPARE(panel.browser.topLevelItems().size(), 1);
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    image = panel.add(VariantManager::filePathTypeId(), "Bground image");
+    QTest::keyClicks(panel.openEditor<FileEdit>(image), "x");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(panel.browser.topLevelItems().size(), 1);
+    QVERIFY(panel.browser.findChildren<FileEdit *>().isEmpty());
 }
 
 void TestPropertyEditors::factoryTakesItsEditorsWithIt()
