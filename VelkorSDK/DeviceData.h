@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QVector>
+#include <cstddef>
 #include <vector>
 
 // One device record as a controller reports it: byte 0 is the device address;
@@ -11,9 +12,15 @@ using DeviceDataVector = QVector<DeviceData>;
 
 // Record layout argument of every codec routine: framed records carry two leading
 // bytes (the first a device type code); every other value means the plain layout.
-// The station passes StationLayout.
+// The station passes Station.
 namespace RecordLayout {
 constexpr int Plain = 0;
 constexpr int Framed = 1;
 constexpr int Station = 2;
+
+// How far a field sits from its plain position.
+constexpr std::size_t fieldOffset(int layout)
+{
+    return layout == Framed ? 2 : 0;
+}
 } // namespace RecordLayout

@@ -9,7 +9,14 @@ build=${VELKOR_TEST_BUILD:-$root/build/test}
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Ninja's automoc step misses headers that a merge or checkout adds to an existing
+# build: start its generated files afresh whenever the set of headers changes.
+headers=$(cd "$root" && git ls-files -co --exclude-standard -- '*.h' | sort | md5sum)
+if [ -f "$build/.headers" ] && [ "$(cat "$build/.headers")" != "$headers" ]; then
+  rm -rf "$build"/velkorcore_autogen "$build"/CMakeFiles/velkorcore_autogen.dir/ParseCache.txt
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_SANITIZE=ON "${launcher[@]}"
 cmake --build "$build"
+echo "$headers" > "$build/.headers"
 cd "$build"
 ctest --no-tests=error --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "VelkorSDK/DeviceData.h"
+#include "VelkorSDK/ParamValue.h"
+#include "model/Velkor.h"
+
+// Reading half of the energizer status codec: one named parameter of an energizer
+// status record, scaled and typed. `layout` is a RecordLayout value.
+//
+// A key the record format does not carry (StateIsOK, or no EnergParam at all) throws
+// std::runtime_error; a record too short for the key's byte throws std::out_of_range.
+// Both are pure functions of their arguments and run on any thread.
+ParamValue getEnergizerParam(const DeviceData &record, Velkor::EnergParam key, int layout);
+
+// True when `key` reads differently (compared as toInt) in the two records. Undefinied
+// compares the alarm-relevant keys: panic, mains, zones, sync, tamper, service, gate,
+// fence alarms, comms and the alarm histories.
+bool energizerParamChanged(const DeviceData &newRecord, const DeviceData &oldRecord, Velkor::EnergParam key,
+                           int layout);

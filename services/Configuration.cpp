@@ -1,0 +1,313 @@
+#include "services/Configuration.h"
+
+#include "model/Utilities.h"
+#include "services/AppPaths.h"
+#include "services/Clock.h"
+#include "services/Diagnostics.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QMainWindow>
+#include <QSettings>
+
+VelkorPalisor::Configuration *theConfiguration = nullptr;
+
+namespace VelkorPalisor {
+
+namespace {
+
+const QString settingsFileName = QStringLiteral("/setting.ini");
+const QString defaultsFileName = QStringLiteral("/DefaultParams.xml");
+const int windowStateVersion = 0;
+const int lastClearDaysBack = 31;
+const QString logSource = QStringLiteral("Settings");
+
+// An invalid colour is stored as the empty text, which reads back as invalid; its
+// colour text "rgba(0,0,0,255)" would come back as opaque black.
+QString storedColorText(const QColor &color)
+{
+    return color.isValid() ? colorToText(color) : QString();
+}
+
+// Array groups of setting.ini and element names of the defaults file, by kind.
+QString conditionGroupName(qint32 kind)
+{
+    return kind == AlarmCondition::SensorKind ? QStringLiteral("AssignedSensorCondition")
+                                              : QStringLiteral("AssignedAlarmCondition");
+}
+
+AlarmCondition conditionFromElement(const QDomElement &element, qint32 kind)
+{
+    // Numbers that are no decimal integer read 0, so "yes" is not active.
+    AlarmCondition condition;
+    condition.kind = kind;
+    condition.deviceParamName = element.attribute(QStringLiteral("param"));
+    condition.alarmHumanName = element.attribute(QStringLiteral("name"));
+    condition.alarmStatus = element.attribute(QStringLiteral("status")).toInt();
+    condition.alarmStatusName = element.attribute(QStringLiteral("statusName"));
+    condition.active = element.attribute(QStringLiteral("active")).toInt() != 0;
+    condition.sendEmail = element.attribute(QStringLiteral("SendEmail"), QStringLiteral("0")).toInt() != 0;
+    condition.alarmColor = textToColor(element.attribute(QStringLiteral("color")));
+    return condition;
+}
+
+AlarmCondition conditionFromSettings(const QSettings &settings, qint32 kind)
+{
+    AlarmCondition condition;
+    condition.kind = kind;
+    condition.deviceParamName = settings.value(QStringLiteral("DeviceParamName"), QString()).toString();
+    condition.alarmHumanName = settings.value(QStringLiteral("AlarmHumanName"), QString()).toString();
+    condition.alarmStatus = settings.value(QStringLiteral("AlarmStatus"), 0).toInt();
+    condition.alarmStatusName = settings.value(QStringLiteral("AlarmStatusName"), QString()).toString();
+    condition.active = settings.value(QStringLiteral("Active"), false).toBool();
+    condition.sendEmail = settings.value(QStringLiteral("SendEmail"), false).toBool();
+    condition.alarmColor = textToColor(settings.value(QStringLiteral("AlarmColor"), QString()).toString());
+    return condition;
+}
+
+// Writes the conditions of one kind, in list order, as the array of the current group.
+void writeConditionArray(QSettings &settings, const QList<AlarmCondition> &conditions, qint32 kind)
+{
+    const QString group = conditionGroupName(kind);
+    settings.beginWriteArray(group);
+    int index = 0;
+    for (const AlarmCondition &condition : conditions) {
+        if (condition.kind != kind)
+            continue;
+        settings.setArrayIndex(index++);
+        settings.setValue(QStringLiteral("GroupName"), group);
+        settings.setValue(QStringLiteral("DeviceParamName"), condition.deviceParamName);
+        settings.setValue(QStringLiteral("AlarmHumanName"), condition.alarmHumanName);
+        settings.setValue(QStringLiteral("AlarmStatus"), condition.alarmStatus);
+        settings.setValue(QStringLiteral("AlarmStatusName"), condition.alarmStatusName);
+        settings.setValue(QStringLiteral("Active"), condition.active);
+        settings.setValue(QStringLiteral("SendEmail"), condition.sendEmail);
+        settings.setValue(QStringLiteral("AlarmColor"), storedColorText(condition.alarmColor));
+    }
+    settings.endArray();
+}
+
+const qint32 conditionKinds[] = {AlarmCondition::ParameterKind, AlarmCondition::SensorKind};
+
+} // namespace
+
+Configuration::Configuration(QObject *parent) : QObject(parent)
+{
+    theConfiguration = this;
+}
+
+Configuration::~Configuration()
+{
+    if (theConfiguration == this)
+        theConfiguration = nullptr;
+}
+
+std::unique_ptr<QSettings> Configuration::openSettings()
+{
+    auto settings = std::make_unique<QSettings>(AppPaths::file(settingsFileName), QSettings::IniFormat);
+    settings->setIniCodec("UTF-8");
+    return settings;
+}
+
+void Configuration::loadSettings()
+{
+    const std::unique_ptr<QSettings> settings = openSettings();
+    if (settings->status() == QSettings::FormatError) {
+        // Saving rewrites the file from what could be read; keep the original for inspection.
+        const QString original = AppPaths::file(settingsFileName);
+        const QString copy = original + QStringLiteral(".malformed");
+        QFile::remove(copy);
+        QFile::copy(original, copy);
+        reportWarning(logSource, QStringLiteral("%1 is malformed: unreadable settings take their defaults "
+                                                "(the original is kept as %2)")
+                                     .arg(original, copy));
+    }
+    const QSettings &s = *settings;
+    const QDate lastClearDefault = Clock::today().addDays(-lastClearDaysBack);
+
+    textAlarmBGColorMode = textToColor(s.value(QStringLiteral("TextAlarmBGColorMode"), QStringLiteral("rgba(232,194,251,255)")).toString());
+    alarmCaption = s.value(QStringLiteral("AlarmCaption"), QStringLiteral("ALARM!")).toString();
+    textAlarmMode = s.value(QStringLiteral("TextAlarmMode"), 0).toInt();
+    lineWidth = s.value(QStringLiteral("LineWidth"), 2).toInt();
+    clearCmdCount = s.value(QStringLiteral("ClearCmdCount"), 2).toInt();
+    soundAlarmActive = s.value(QStringLiteral("SoundAlarmActive"), true).toBool();
+    palette = s.value(QStringLiteral("Palette"), QStringLiteral("Default")).toString();
+    scale = s.value(QStringLiteral("Scale"), 2).toInt();
+    alKeepDays = s.value(QStringLiteral("AL_KeepDays"), 30).toInt();
+    ulKeepDays = s.value(QStringLiteral("UL_KeepDays"), 30).toInt();
+    vlKeepDays = s.value(QStringLiteral("VL_KeepDays"), 30).toInt();
+    alLastClear = s.value(QStringLiteral("AL_LastClear"), lastClearDefault).toDate();
+    ulLastClear = s.value(QStringLiteral("UL_LastClear"), lastClearDefault).toDate();
+    vlLastClear = s.value(QStringLiteral("VL_LastClear"), lastClearDefault).toDate();
+    loadLastFile = s.value(QStringLiteral("LoadLastFile"), true).toBool();
+    lockScreen = s.value(QStringLiteral("LockScreen"), false).toBool();
+    dockTWNC = s.value(QStringLiteral("DockTWNC"), true).toBool();
+    dockTWS = s.value(QStringLiteral("DockTWS"), true).toBool();
+    dockTalvik = s.value(QStringLiteral("DockTalvik"), true).toBool();
+    dockAlarmLog = s.value(QStringLiteral("DockAlarmLog"), true).toBool();
+    dockTree = s.value(QStringLiteral("DockTree"), true).toBool();
+    dockProperty = s.value(QStringLiteral("DockProperty"), true).toBool();
+    recentFileList = s.value(QStringLiteral("recentFileList"), QStringList()).toStringList();
+    smtpHost = s.value(QStringLiteral("SmtpHost"), QString()).toString();
+    smtpContype = s.value(QStringLiteral("SmtpContype"), 2).toInt();
+    smtpAuth = s.value(QStringLiteral("SmtpAuth"), true).toBool();
+    smtpUsername = s.value(QStringLiteral("SmtpUsername"), QString()).toString();
+    smtpPassword = m_smtpPasswordKeeper.load(s);
+    smtpPort = s.value(QStringLiteral("SmtpPort"), 587).toInt();
+    smtpSender = s.value(QStringLiteral("SmtpSender"), QString()).toString();
+    smtpRecipients = s.value(QStringLiteral("SmtpRecipients"), QString()).toString();
+    smtpSubject = s.value(QStringLiteral("SmtpSubject"), QString()).toString();
+
+    applyWindowState(s);
+
+    const QDomDocument defaults = readDefaults();
+    loadAlarmConditions(*settings, defaults);
+    // The sound-alarm list takes its initial entries from defaults.documentElement() here.
+}
+
+void Configuration::restoreWindowState()
+{
+    if (qobject_cast<QMainWindow *>(parent()))
+        applyWindowState(*openSettings());
+}
+
+void Configuration::applyWindowState(const QSettings &settings)
+{
+    auto *window = qobject_cast<QMainWindow *>(parent());
+    if (!window)
+        return;
+    // Missing keys leave the window as it is.
+    const QByteArray geometry = settings.value(QStringLiteral("geometry")).toByteArray();
+    const QByteArray state = settings.value(QStringLiteral("windowState")).toByteArray();
+    if (!geometry.isEmpty())
+        window->restoreGeometry(geometry);
+    if (!state.isEmpty())
+        window->restoreState(state, windowStateVersion);
+}
+
+bool Configuration::saveSettings()
+{
+    const std::unique_ptr<QSettings> settings = openSettings();
+    QSettings &s = *settings;
+    s.setValue(QStringLiteral("TextAlarmBGColorMode"), storedColorText(textAlarmBGColorMode));
+    s.setValue(QStringLiteral("AlarmCaption"), alarmCaption);
+    s.setValue(QStringLiteral("TextAlarmMode"), textAlarmMode);
+    s.setValue(QStringLiteral("SoundAlarmActive"), soundAlarmActive);
+    s.setValue(QStringLiteral("Palette"), palette);
+    s.setValue(QStringLiteral("Scale"), scale);
+    s.setValue(QStringLiteral("DockTWNC"), dockTWNC);
+    s.setValue(QStringLiteral("DockTWS"), dockTWS);
+    s.setValue(QStringLiteral("DockTalvik"), dockTalvik);
+    s.setValue(QStringLiteral("DockAlarmLog"), dockAlarmLog);
+    s.setValue(QStringLiteral("DockTree"), dockTree);
+    s.setValue(QStringLiteral("DockProperty"), dockProperty);
+    s.setValue(QStringLiteral("LockScreen"), lockScreen);
+    s.setValue(QStringLiteral("AL_KeepDays"), alKeepDays);
+    s.setValue(QStringLiteral("UL_KeepDays"), ulKeepDays);
+    s.setValue(QStringLiteral("VL_KeepDays"), vlKeepDays);
+    s.setValue(QStringLiteral("AL_LastClear"), alLastClear);
+    s.setValue(QStringLiteral("UL_LastClear"), ulLastClear);
+    s.setValue(QStringLiteral("VL_LastClear"), vlLastClear);
+    s.setValue(QStringLiteral("LoadLastFile"), loadLastFile);
+    s.setValue(QStringLiteral("recentFileList"), recentFileList);
+    if (auto *window = qobject_cast<QMainWindow *>(parent())) {
+        s.setValue(QStringLiteral("geometry"), window->saveGeometry());
+        s.setValue(QStringLiteral("windowState"), window->saveState(windowStateVersion));
+    }
+    s.setValue(QStringLiteral("SmtpHost"), smtpHost);
+    s.setValue(QStringLiteral("SmtpContype"), smtpContype);
+    s.setValue(QStringLiteral("SmtpAuth"), smtpAuth);
+    s.setValue(QStringLiteral("SmtpUsername"), smtpUsername);
+    m_smtpPasswordKeeper.save(s, smtpPassword);
+    s.setValue(QStringLiteral("SmtpPort"), smtpPort);
+    s.setValue(QStringLiteral("SmtpSender"), smtpSender);
+    s.setValue(QStringLiteral("SmtpRecipients"), smtpRecipients);
+    s.setValue(QStringLiteral("SmtpSubject"), smtpSubject);
+    saveAlarmConditions(s);
+
+    s.sync();
+    if (s.status() == QSettings::AccessError) {
+        reportWarning(logSource, QStringLiteral("The settings could not be written to %1").arg(s.fileName()));
+        return false;
+    }
+    return true;
+}
+
+void Configuration::setAlarmConditions(const QList<AlarmCondition> &conditions)
+{
+    alarmConditions = conditions;
+}
+
+SmtpSettings Configuration::smtpSettings() const
+{
+    SmtpSettings account;
+    account.host = smtpHost.simplified();
+    account.port = smtpPort;
+    account.connectionType = (smtpContype == 1 || smtpContype == 2) ? smtpContype : 0;
+    account.authMethod = smtpAuth ? 1 : 0;
+    account.user = smtpUsername.simplified();
+    account.password = SmtpPasswordKeeper::decode(smtpPassword);
+    account.sender = smtpSender.simplified();
+    account.recipients = smtpRecipients.simplified();
+    return account;
+}
+
+QDomDocument Configuration::readDefaults()
+{
+    QDomDocument defaults(QStringLiteral("Defaults"));
+    QFile file(AppPaths::file(defaultsFileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        reportWarning(logSource, QStringLiteral("%1 cannot be opened (%2): no default alarm conditions")
+                                     .arg(file.fileName(), file.errorString()));
+        return defaults;
+    }
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!defaults.setContent(&file, &error, &line, &column)) {
+        reportWarning(logSource, QStringLiteral("%1 is malformed (%2 at line %3, column %4): no default alarm conditions")
+                                     .arg(file.fileName(), error)
+                                     .arg(line)
+                                     .arg(column));
+        return QDomDocument(QStringLiteral("Defaults"));
+    }
+    return defaults;
+}
+
+void Configuration::loadAlarmConditions(QSettings &settings, const QDomDocument &defaults)
+{
+    alarmConditions.clear();
+    const QDomElement root = defaults.documentElement();
+    for (const qint32 kind : conditionKinds) {
+        const QString group = conditionGroupName(kind);
+        settings.beginGroup(group);
+        const int count = settings.beginReadArray(group);
+        if (count < 1) {
+            for (QDomElement element = root.firstChildElement(group); !element.isNull();
+                 element = element.nextSiblingElement(group))
+                alarmConditions.append(conditionFromElement(element, kind));
+            settings.endArray();
+            // The defaults go into setting.ini at once, so the file shows what is in force.
+            writeConditionArray(settings, alarmConditions, kind);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                settings.setArrayIndex(i);
+                if (settings.value(QStringLiteral("GroupName"), QString()).toString() == group)
+                    alarmConditions.append(conditionFromSettings(settings, kind));
+            }
+            settings.endArray();
+        }
+        settings.endGroup();
+    }
+}
+
+void Configuration::saveAlarmConditions(QSettings &settings) const
+{
+    for (const qint32 kind : conditionKinds) {
+        settings.beginGroup(conditionGroupName(kind));
+        writeConditionArray(settings, alarmConditions, kind);
+        settings.endGroup();
+    }
+}
+
+} // namespace VelkorPalisor

@@ -1,0 +1,776 @@
+#include "services/Configuration.h"
+
+#include "TestSupport.h"
+#include "model/Utilities.h"
+#include "model/Velkor.h"
+#include "services/Clock.h"
+#include "services/Logger.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QMainWindow>
+#include <QMetaEnum>
+#include <QSettings>
+#include <QtTest>
+
+using VelkorPalisor::Configuration;
+
+namespace {
+
+const QDate today(2024, 3, 15);
+
+QStringList capturedMessages;
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedMessages << message;
+}
+
+// Collects every Qt message while it lives.
+class MessageCapture
+{
+public:
+    MessageCapture()
+    {
+        capturedMessages.clear();
+        m_previous = qInstallMessageHandler(captureMessage);
+    }
+    ~MessageCapture() { qInstallMessageHandler(m_previous); }
+    QStringList messages() const { return capturedMessages; }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+std::unique_ptr<QSettings> iniOf(const TempAppDir &dir)
+{
+    auto settings = std::make_unique<QSettings>(dir.file(QStringLiteral("setting.ini")), QSettings::IniFormat);
+    settings->setIniCodec("UTF-8");
+    return settings;
+}
+
+AlarmCondition condition(qint32 kind, const QString &param, const QString &name, qint32 status, bool active,
+                         bool sendEmail, const QColor &color)
+{
+    AlarmCondition c;
+    c.kind = kind;
+    c.deviceParamName = param;
+    c.alarmHumanName = name;
+    c.alarmStatus = status;
+    c.alarmStatusName = QStringLiteral("Level %1").arg(status);
+    c.active = active;
+    c.sendEmail = sendEmail;
+    c.alarmColor = color;
+    return c;
+}
+
+const char *threeAndTwoDefaults = R"xml(<Whatever>
+  <AssignedSensorCondition param="Ready" name="S1" status="0" active="1" color="rgba(0,255,0,255)"/>
+  <AssignedAlarmCondition param="MainsFail" name="A1" status="1" statusName="Warning" active="1" SendEmail="1" color="rgba(255,170,0,255)"/>
+  <Unrelated param="GateAlarm"/>
+  <AssignedAlarmCondition param="GateAlarm" name="A2" status="2" active="1"/>
+  <SoundAlarm name="Energizers" guid="{11111111-1111-1111-1111-111111111111}"/>
+  <AssignedSensorCondition param="Alarm" name="S2" status="2" active="1" SendEmail="1"/>
+  <AssignedAlarmCondition param="TmprSw" name="A3" status="4" active="0"/>
+</Whatever>
+)xml";
+
+} // namespace
+
+class TestConfiguration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void constructorStateAndGlobal();
+    void firstStartDefaults();
+    void firstStartWritesOnlyTheConditionGroups();
+    void saveWritesTheDocumentedKeys();
+    void saveLoadRoundTrip();
+    void lineWidthAndClearCmdCountAreNeverWritten();
+    void defaultsFillBothGroupsInOrder();
+    void emptyGroupComesFromDefaultsAndIsWrittenBack();
+    void itemOfOtherGroupIsSkipped();
+    void defaultsAttributes_data();
+    void defaultsAttributes();
+    void alarmConditionsComeFirstAfterLoad();
+    void staleItemsBeyondCountAreNotRead();
+    void invalidColourSurvivesRoundTrip();
+    void malformedDefaultsFile_data();
+    void malformedDefaultsFile();
+    void malformedSettingsFile();
+    void unwritableSettingsFileIsReported();
+    void restoreWindowStatePutsWindowBack();
+    void windowStateNeedsAMainWindowParent();
+    void smtpSettingsRecord_data();
+    void smtpSettingsRecord();
+    void passwordWithoutStoreStaysInMemory();
+    void legacyPasswordKeptWhenStoreRefuses();
+    void shippedDefaultsUseExactKeys();
+    void shippedDefaultsLieBesideTheProgram();
+};
+
+void TestConfiguration::initTestCase()
+{
+    // No secret store in this test: a session bus address that leads nowhere makes the
+    // store fail at once, as on a machine without one.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velkor-no-bus");
+    Clock::setSource([] { return QDateTime(today, QTime(3, 0)); });
+}
+
+void TestConfiguration::cleanupTestCase()
+{
+    Clock::setSource({});
+}
+
+void TestConfiguration::constructorStateAndGlobal()
+{
+    {
+        Configuration configuration(nullptr);
+        QCOMPARE(theConfiguration, &configuration);
+        QVERIFY(configuration.palette.isEmpty());
+        QVERIFY(!configuration.textAlarmBGColorMode.isValid());
+        QVERIFY(configuration.alLastClear.isNull());
+        QVERIFY(configuration.ulLastClear.isNull());
+        QVERIFY(configuration.vlLastClear.isNull());
+        QCOMPARE(configuration.scale, 2);
+        QVERIFY(configuration.alarmConditions.isEmpty());
+        QVERIFY(configuration.recentFileList.isEmpty());
+        QVERIFY(configuration.soundAlarms.isEmpty());
+    }
+    QCOMPARE(theConfiguration, nullptr);
+
+    // A later object leaves the global alone when an earlier one is destroyed.
+    auto *first = new Configuration(nullptr);
+    Configuration second(nullptr);
+    delete first;
+    QCOMPARE(theConfiguration, &second);
+}
+
+void TestConfiguration::firstStartDefaults()
+{
+    TempAppDir dir;
+    QVERIFY(dir.installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    Configuration c(nullptr);
+    c.loadSettings();
+
+    QCOMPARE(c.palette, QStringLiteral("Default"));
+    QCOMPARE(colorToText(c.textAlarmBGColorMode), QStringLiteral("rgba(232,194,251,255)"));
+    QCOMPARE(c.alarmCaption, QStringLiteral("ALARM!"));
+    QCOMPARE(c.textAlarmMode, 0);
+    QCOMPARE(c.lineWidth, 2);
+    QCOMPARE(c.clearCmdCount, 2);
+    QCOMPARE(c.soundAlarmActive, true);
+    QCOMPARE(c.alKeepDays, 30);
+    QCOMPARE(c.ulKeepDays, 30);
+    QCOMPARE(c.vlKeepDays, 30);
+    QCOMPARE(c.alLastClear, today.addDays(-31));
+    QCOMPARE(c.ulLastClear, today.addDays(-31));
+    QCOMPARE(c.vlLastClear, today.addDays(-31));
+    QCOMPARE(c.loadLastFile, true);
+    QVERIFY(c.recentFileList.isEmpty());
+    QCOMPARE(c.scale, 2);
+    QCOMPARE(c.lockScreen, false);
+    for (bool dock : {c.dockTWNC, c.dockTWS, c.dockTalvik, c.dockAlarmLog, c.dockTree, c.dockProperty})
+        QCOMPARE(dock, true);
+    QVERIFY(c.smtpHost.isEmpty());
+    QCOMPARE(c.smtpContype, 2);
+    QCOMPARE(c.smtpAuth, true);
+    QVERIFY(c.smtpUsername.isEmpty());
+    QVERIFY(c.smtpPassword.isEmpty());
+    QCOMPARE(c.smtpPort, 587);
+    QVERIFY(c.smtpSender.isEmpty());
+    QVERIFY(c.smtpRecipients.isEmpty());
+    QVERIFY(c.smtpSubject.isEmpty());
+    QVERIFY(!c.alarmConditions.isEmpty());
+}
+
+void TestConfiguration::firstStartWritesOnlyTheConditionGroups()
+{
+    TempAppDir dir;
+    QVERIFY(dir.installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    Configuration c(nullptr);
+    c.loadSettings();
+
+    const auto ini = iniOf(dir);
+    QVERIFY(ini->childKeys().isEmpty());
+    QCOMPARE(ini->childGroups(),
+             QStringList({QStringLiteral("AssignedAlarmCondition"), QStringLiteral("AssignedSensorCondition")}));
+}
+
+void TestConfiguration::saveWritesTheDocumentedKeys()
+{
+    TempAppDir dir;
+    QMainWindow window;
+    Configuration c(&window);
+    c.loadSettings();
+    QVERIFY(c.saveSettings());
+
+    const QStringList expected{
+        "AL_KeepDays", "AL_LastClear", "AlarmCaption", "DockAlarmLog", "DockProperty", "DockTWNC", "DockTWS",
+        "DockTalvik", "DockTree", "LoadLastFile", "LockScreen", "Palette", "Scale", "SmtpAuth", "SmtpContype",
+        "SmtpHost", "SmtpPort", "SmtpRecipients", "SmtpSender", "SmtpSubject", "SmtpUsername", "SoundAlarmActive",
+        "TextAlarmBGColorMode", "TextAlarmMode", "UL_KeepDays", "UL_LastClear", "VL_KeepDays", "VL_LastClear",
+        "geometry", "recentFileList", "windowState"};
+    QStringList keys = iniOf(dir)->childKeys();
+    keys.sort();
+    QStringList sortedExpected = expected;
+    sortedExpected.sort();
+    QCOMPARE(keys, sortedExpected);
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("TextAlarmBGColorMode")).toString(),
+             QStringLiteral("rgba(232,194,251,255)"));
+}
+
+void TestConfiguration::saveLoadRoundTrip()
+{
+    TempAppDir dir;
+    QVERIFY(dir.installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    const QList<AlarmCondition> conditions{
+        condition(0, QStringLiteral("MainsFail"), QStringLiteral("Netzausfall \u00e4"), 1, true, false, QColor(1, 2, 3, 4)),
+        condition(0, QStringLiteral("GateAlarm"), QStringLiteral("Gate"), 2, false, true, QColor(200, 0, 0)),
+        condition(0, QStringLiteral("Panic"), QStringLiteral("Panic"), 2, true, true, QColor(10, 20, 30)),
+        condition(1, QStringLiteral("Maintenance"), QStringLiteral("Maint"), 1, true, false, QColor(0, 0, 255)),
+        condition(1, QStringLiteral("Alarm"), QStringLiteral("Alarm, ; = [x]"), 2, true, true, QColor(255, 0, 0)),
+    };
+    {
+        Configuration c(nullptr);
+        c.loadSettings();
+        c.palette = QStringLiteral("DarkBlue");
+        c.textAlarmBGColorMode = QColor(9, 8, 7, 6);
+        c.alarmCaption = QStringLiteral("ALARM \u00fc;=");
+        c.textAlarmMode = 1;
+        c.soundAlarmActive = false;
+        c.setAlarmConditions(conditions);
+        c.alKeepDays = 7;
+        c.ulKeepDays = 8;
+        c.vlKeepDays = 0;
+        c.alLastClear = QDate(2024, 1, 1);
+        c.ulLastClear = QDate(2024, 1, 2);
+        c.vlLastClear = QDate(2024, 1, 3);
+        c.loadLastFile = false;
+        c.recentFileList = QStringList{QStringLiteral("/sites/north.xml"), QStringLiteral("/sites/s\u00fcd, ost.xml")};
+        c.scale = -2;
+        c.lockScreen = true;
+        c.dockTWNC = false;
+        c.dockTWS = false;
+        c.dockTalvik = false;
+        c.dockAlarmLog = false;
+        c.dockTree = false;
+        c.dockProperty = false;
+        c.smtpHost = QStringLiteral("mail.example.org");
+        c.smtpContype = 1;
+        c.smtpAuth = false;
+        c.smtpUsername = QStringLiteral("guard");
+        c.smtpPort = 465;
+        c.smtpSender = QStringLiteral("station@example.org");
+        c.smtpRecipients = QStringLiteral("a@example.org; b@example.org");
+        c.smtpSubject = QStringLiteral("Test \u00e9");
+        QVERIFY(c.saveSettings());
+    }
+    Configuration c(nullptr);
+    c.loadSettings();
+    QCOMPARE(c.palette, QStringLiteral("DarkBlue"));
+    QCOMPARE(c.textAlarmBGColorMode, QColor(9, 8, 7, 6));
+    QCOMPARE(c.alarmCaption, QStringLiteral("ALARM \u00fc;="));
+    QCOMPARE(c.textAlarmMode, 1);
+    QCOMPARE(c.soundAlarmActive, false);
+    QCOMPARE(c.alarmConditions, conditions);
+    QCOMPARE(c.alKeepDays, 7);
+    QCOMPARE(c.ulKeepDays, 8);
+    QCOMPARE(c.vlKeepDays, 0);
+    QCOMPARE(c.alLastClear, QDate(2024, 1, 1));
+    QCOMPARE(c.ulLastClear, QDate(2024, 1, 2));
+    QCOMPARE(c.vlLastClear, QDate(2024, 1, 3));
+    QCOMPARE(c.loadLastFile, false);
+    QCOMPARE(c.recentFileList, QStringList({QStringLiteral("/sites/north.xml"), QStringLiteral("/sites/s\u00fcd, ost.xml")}));
+    QCOMPARE(c.scale, -2);
+    QCOMPARE(c.lockScreen, true);
+    for (bool dock : {c.dockTWNC, c.dockTWS, c.dockTalvik, c.dockAlarmLog, c.dockTree, c.dockProperty})
+        QCOMPARE(dock, false);
+    QCOMPARE(c.smtpHost, QStringLiteral("mail.example.org"));
+    QCOMPARE(c.smtpContype, 1);
+    QCOMPARE(c.smtpAuth, false);
+    QCOMPARE(c.smtpUsername, QStringLiteral("guard"));
+    QCOMPARE(c.smtpPort, 465);
+    QCOMPARE(c.smtpSender, QStringLiteral("station@example.org"));
+    QCOMPARE(c.smtpRecipients, QStringLiteral("a@example.org; b@example.org"));
+    QCOMPARE(c.smtpSubject, QStringLiteral("Test \u00e9"));
+
+    // A single recent file comes back as a list of one.
+    c.recentFileList = QStringList{QStringLiteral("/sites/only.xml")};
+    QVERIFY(c.saveSettings());
+    Configuration again(nullptr);
+    again.loadSettings();
+    QCOMPARE(again.recentFileList, QStringList{QStringLiteral("/sites/only.xml")});
+}
+
+void TestConfiguration::lineWidthAndClearCmdCountAreNeverWritten()
+{
+    TempAppDir dir;
+    iniOf(dir)->setValue(QStringLiteral("LineWidth"), 5);
+    iniOf(dir)->setValue(QStringLiteral("ClearCmdCount"), 4);
+    Configuration c(nullptr);
+    c.loadSettings();
+    QCOMPARE(c.lineWidth, 5);
+    QCOMPARE(c.clearCmdCount, 4);
+    c.lineWidth = 9;
+    c.clearCmdCount = 9;
+    QVERIFY(c.saveSettings());
+    QVERIFY(c.saveSettings());
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("LineWidth")).toInt(), 5);
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("ClearCmdCount")).toInt(), 4);
+
+    TempAppDir fresh;
+    Configuration other(nullptr);
+    other.loadSettings();
+    QVERIFY(other.saveSettings());
+    QVERIFY(!iniOf(fresh)->contains(QStringLiteral("LineWidth")));
+    QVERIFY(!iniOf(fresh)->contains(QStringLiteral("ClearCmdCount")));
+}
+
+void TestConfiguration::defaultsFillBothGroupsInOrder()
+{
+    TempAppDir dir;
+    QVERIFY(writeFile(dir.file(QStringLiteral("DefaultParams.xml")), threeAndTwoDefaults));
+    Configuration c(nullptr);
+    c.loadSettings();
+
+    QStringList names;
+    for (const AlarmCondition &condition : c.alarmConditions)
+        names << condition.alarmHumanName;
+    QCOMPARE(names, QStringList({"A1", "A2", "A3", "S1", "S2"}));
+    QCOMPARE(c.alarmConditions.at(0).kind, 0);
+    QCOMPARE(c.alarmConditions.at(3).kind, 1);
+
+    const auto ini = iniOf(dir);
+    const QStringList groups{QStringLiteral("AssignedAlarmCondition"), QStringLiteral("AssignedSensorCondition")};
+    const int counts[] = {3, 2};
+    for (int g = 0; g < 2; ++g) {
+        ini->beginGroup(groups[g]);
+        QCOMPARE(ini->beginReadArray(groups[g]), counts[g]);
+        for (int i = 0; i < counts[g]; ++i) {
+            ini->setArrayIndex(i);
+            QCOMPARE(ini->value(QStringLiteral("GroupName")).toString(), groups[g]);
+        }
+        ini->endArray();
+        ini->endGroup();
+    }
+    // The array path repeats the group name, and items count from 1 in the file.
+    QCOMPARE(ini->value(QStringLiteral("AssignedAlarmCondition/AssignedAlarmCondition/1/DeviceParamName")).toString(),
+             QStringLiteral("MainsFail"));
+    QCOMPARE(ini->value(QStringLiteral("AssignedSensorCondition/AssignedSensorCondition/size")).toInt(), 2);
+}
+
+void TestConfiguration::emptyGroupComesFromDefaultsAndIsWrittenBack()
+{
+    TempAppDir dir;
+    QVERIFY(writeFile(dir.file(QStringLiteral("DefaultParams.xml")), threeAndTwoDefaults));
+    {
+        Configuration c(nullptr);
+        c.loadSettings();
+        // The operator keeps one alarm condition of his own and deletes every sensor condition.
+        c.setAlarmConditions({condition(0, QStringLiteral("Service"), QStringLiteral("Mine"), 1, true, false, QColor(1, 1, 1))});
+        QVERIFY(c.saveSettings());
+        QCOMPARE(iniOf(dir)->value(QStringLiteral("AssignedSensorCondition/AssignedSensorCondition/size")).toInt(), 0);
+    }
+    Configuration c(nullptr);
+    c.loadSettings();
+    QStringList names;
+    for (const AlarmCondition &condition : c.alarmConditions)
+        names << condition.alarmHumanName;
+    QCOMPARE(names, QStringList({"Mine", "S1", "S2"}));
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("AssignedSensorCondition/AssignedSensorCondition/size")).toInt(), 2);
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("AssignedAlarmCondition/AssignedAlarmCondition/size")).toInt(), 1);
+}
+
+void TestConfiguration::itemOfOtherGroupIsSkipped()
+{
+    TempAppDir dir;
+    {
+        const auto ini = iniOf(dir);
+        ini->beginGroup(QStringLiteral("AssignedAlarmCondition"));
+        ini->beginWriteArray(QStringLiteral("AssignedAlarmCondition"));
+        const QStringList groupNames{QStringLiteral("AssignedAlarmCondition"), QString(),
+                                     QStringLiteral("AssignedSensorCondition"), QStringLiteral("AssignedAlarmCondition")};
+        for (int i = 0; i < groupNames.size(); ++i) {
+            ini->setArrayIndex(i);
+            if (!groupNames[i].isEmpty())
+                ini->setValue(QStringLiteral("GroupName"), groupNames[i]);
+            ini->setValue(QStringLiteral("AlarmHumanName"), QStringLiteral("item %1").arg(i));
+        }
+        ini->endArray();
+        ini->endGroup();
+    }
+    Configuration c(nullptr);
+    c.loadSettings();
+    QStringList names;
+    for (const AlarmCondition &condition : c.alarmConditions)
+        names << condition.alarmHumanName;
+    QCOMPARE(names, QStringList({"item 0", "item 3"}));
+    // Keys missing from an item read as their defaults.
+    QCOMPARE(c.alarmConditions.at(0).active, false);
+    QCOMPARE(c.alarmConditions.at(0).alarmStatus, 0);
+    QVERIFY(!c.alarmConditions.at(0).alarmColor.isValid());
+}
+
+void TestConfiguration::defaultsAttributes_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("sendEmail");
+    QTest::addColumn<QString>("color");
+    QTest::newRow("all set") << "status='2' active='1' SendEmail='1' color='rgba(1,2,3,4)'" << 2 << true << true << "rgba(1,2,3,4)";
+    QTest::newRow("no SendEmail") << "active='1'" << 0 << true << false << "";
+    QTest::newRow("SendEmail 2") << "SendEmail='2'" << 0 << false << true << "";
+    QTest::newRow("active yes") << "active='yes'" << 0 << false << false << "";
+    QTest::newRow("status not a number") << "status='high'" << 0 << false << false << "";
+    QTest::newRow("colour without alpha") << "color='rgba(9,9,9)'" << 0 << false << false << "rgba(9,9,9,0)";
+}
+
+void TestConfiguration::defaultsAttributes()
+{
+    QFETCH(QString, attributes);
+    QFETCH(int, status);
+    QFETCH(bool, active);
+    QFETCH(bool, sendEmail);
+    QFETCH(QString, color);
+    TempAppDir dir;
+    const QString xml = QStringLiteral("<D><AssignedAlarmCondition param='MainsFail' %1/></D>").arg(attributes);
+    QVERIFY(writeFile(dir.file(QStringLiteral("DefaultParams.xml")), xml.toUtf8()));
+    Configuration c(nullptr);
+    c.loadSettings();
+    QCOMPARE(c.alarmConditions.size(), 1);
+    const AlarmCondition &loaded = c.alarmConditions.first();
+    QCOMPARE(loaded.deviceParamName, QStringLiteral("MainsFail"));
+    QVERIFY(loaded.alarmHumanName.isEmpty());
+    QCOMPARE(loaded.alarmStatus, status);
+    QCOMPARE(loaded.active, active);
+    QCOMPARE(loaded.sendEmail, sendEmail);
+    QCOMPARE(loaded.alarmColor.isValid() ? colorToText(loaded.alarmColor) : QString(), color);
+}
+
+void TestConfiguration::alarmConditionsComeFirstAfterLoad()
+{
+    TempAppDir dir;
+    {
+        Configuration c(nullptr);
+        c.setAlarmConditions({
+            condition(1, QStringLiteral("Ready"), QStringLiteral("S1"), 0, true, false, QColor(0, 255, 0)),
+            condition(0, QStringLiteral("MainsFail"), QStringLiteral("A1"), 1, true, false, QColor(1, 1, 1)),
+            condition(7, QStringLiteral("Panic"), QStringLiteral("Unknown kind"), 1, true, false, QColor(1, 1, 1)),
+            condition(1, QStringLiteral("Alarm"), QStringLiteral("S2"), 2, true, true, QColor(255, 0, 0)),
+            condition(0, QStringLiteral("Panic"), QStringLiteral("A2"), 2, true, true, QColor(2, 2, 2)),
+        });
+        QVERIFY(c.saveSettings());
+    }
+    Configuration c(nullptr);
+    c.loadSettings();
+    QStringList names;
+    for (const AlarmCondition &condition : c.alarmConditions)
+        names << condition.alarmHumanName;
+    QCOMPARE(names, QStringList({"A1", "A2", "S1", "S2"}));
+}
+
+void TestConfiguration::staleItemsBeyondCountAreNotRead()
+{
+    TempAppDir dir;
+    {
+        Configuration c(nullptr);
+        c.setAlarmConditions({condition(0, QStringLiteral("MainsFail"), QStringLiteral("A1"), 1, true, false, QColor(1, 1, 1)),
+                              condition(0, QStringLiteral("Panic"), QStringLiteral("A2"), 2, true, true, QColor(2, 2, 2))});
+        QVERIFY(c.saveSettings());
+        c.setAlarmConditions({condition(0, QStringLiteral("Service"), QStringLiteral("B1"), 1, true, false, QColor(3, 3, 3))});
+        QVERIFY(c.saveSettings());
+    }
+    Configuration c(nullptr);
+    c.loadSettings();
+    QCOMPARE(c.alarmConditions.size(), 1);
+    QCOMPARE(c.alarmConditions.first().alarmHumanName, QStringLiteral("B1"));
+}
+
+void TestConfiguration::invalidColourSurvivesRoundTrip()
+{
+    TempAppDir dir;
+    {
+        Configuration c(nullptr);
+        c.setAlarmConditions({condition(0, QStringLiteral("MainsFail"), QStringLiteral("No colour"), 1, true, false, QColor())});
+        QVERIFY(c.saveSettings());
+    }
+    Configuration c(nullptr);
+    c.loadSettings();
+    QCOMPARE(c.alarmConditions.size(), 1);
+    QVERIFY(!c.alarmConditions.first().alarmColor.isValid());
+}
+
+void TestConfiguration::malformedDefaultsFile_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("present");
+    QByteArray shipped = fileBytes(TestSupport::sourceDir() + QStringLiteral("/install/DefaultParams.xml"));
+    QVERIFY(shipped.size() > 100);
+    QTest::newRow("truncated") << shipped.left(shipped.size() / 2) << true;
+    QTest::newRow("not XML") << QByteArray("\x00\x01garbage<<", 11) << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("missing") << QByteArray() << false;
+}
+
+void TestConfiguration::malformedDefaultsFile()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, present);
+    TempAppDir dir;
+    if (present)
+        QVERIFY(writeFile(dir.file(QStringLiteral("DefaultParams.xml")), contents));
+    MessageCapture capture;
+    Logger log(dir.file(QStringLiteral("Log.txt")));
+    log.setEnabled(true);
+    Configuration c(nullptr);
+    c.loadSettings();
+    QVERIFY(c.alarmConditions.isEmpty());
+    QVERIFY(fileBytes(dir.file(QStringLiteral("Log.txt"))).contains("DefaultParams.xml"));
+    bool warned = false;
+    for (const QString &message : capture.messages())
+        warned = warned || message.contains(QStringLiteral("DefaultParams.xml"));
+    QVERIFY2(warned, qPrintable(capture.messages().join('\n')));
+    // Empty groups are written, so the next start tries the defaults file again.
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("AssignedAlarmCondition/AssignedAlarmCondition/size")).toInt(), 0);
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("AssignedSensorCondition/AssignedSensorCondition/size")).toInt(), 0);
+    QCOMPARE(c.palette, QStringLiteral("Default"));
+}
+
+void TestConfiguration::malformedSettingsFile()
+{
+    TempAppDir dir;
+    QVERIFY(dir.installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    const QByteArray broken("[General\nScale=5\n\x01\x02\xff[[\nPalette=@Variant(\\0\\0\\0\n[AssignedAlarmCondition]\n"
+                            "AssignedAlarmCondition\\size=1\nAssignedAlarmCondition\\1\\Group");
+    QVERIFY(writeFile(dir.file(QStringLiteral("setting.ini")), broken));
+    MessageCapture capture;
+    Configuration c(nullptr);
+    c.loadSettings();
+    bool warned = false;
+    for (const QString &message : capture.messages())
+        warned = warned || message.contains(QStringLiteral("malformed"));
+    QVERIFY2(warned, qPrintable(capture.messages().join('\n')));
+    QCOMPARE(fileBytes(dir.file(QStringLiteral("setting.ini.malformed"))), broken);
+    QCOMPARE(c.smtpPort, 587);
+    QCOMPARE(c.dockTree, true);
+    QVERIFY(c.saveSettings());
+    Configuration reloaded(nullptr);
+    reloaded.loadSettings();
+    QCOMPARE(reloaded.smtpPort, 587);
+}
+
+void TestConfiguration::unwritableSettingsFileIsReported()
+{
+    TempAppDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("setting.ini")));
+    Configuration c(nullptr);
+    c.loadSettings();
+    c.palette = QStringLiteral("Grey");
+    QVERIFY(!c.saveSettings());
+    QCOMPARE(c.palette, QStringLiteral("Grey"));
+}
+
+void TestConfiguration::restoreWindowStatePutsWindowBack()
+{
+    TempAppDir dir;
+    QMainWindow window;
+    window.setGeometry(100, 120, 640, 480);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Configuration c(&window);
+    c.loadSettings();
+    QVERIFY(c.saveSettings());
+    const QRect saved = window.geometry();
+
+    window.setGeometry(10, 20, 300, 200);
+    QVERIFY(window.geometry() != saved);
+    c.restoreWindowState();
+    QTRY_COMPARE(window.geometry().size(), saved.size());
+
+    // A new object restores the same geometry on load.
+    window.setGeometry(10, 20, 300, 200);
+    Configuration next(&window);
+    next.loadSettings();
+    QTRY_COMPARE(window.geometry().size(), saved.size());
+}
+
+void TestConfiguration::windowStateNeedsAMainWindowParent()
+{
+    TempAppDir dir;
+    QObject owner;
+    Configuration c(&owner);
+    c.loadSettings();
+    c.restoreWindowState();
+    QVERIFY(c.saveSettings());
+    QVERIFY(!iniOf(dir)->contains(QStringLiteral("geometry")));
+    QVERIFY(!iniOf(dir)->contains(QStringLiteral("windowState")));
+}
+
+void TestConfiguration::smtpSettingsRecord_data()
+{
+    QTest::addColumn<int>("contype");
+    QTest::addColumn<bool>("auth");
+    QTest::addColumn<QString>("storedPassword");
+    QTest::addColumn<int>("connectionType");
+    QTest::addColumn<int>("authMethod");
+    QTest::addColumn<QString>("password");
+    const QString encoded = QString::fromLatin1(QStringLiteral("p\u00e4ss w\u20acrd").toUtf8().toBase64());
+    QTest::newRow("TLS with login") << 2 << true << encoded << 2 << 1 << QStringLiteral("p\u00e4ss w\u20acrd");
+    QTest::newRow("SSL") << 1 << true << encoded << 1 << 1 << QStringLiteral("p\u00e4ss w\u20acrd");
+    QTest::newRow("TCP without login") << 0 << false << encoded << 0 << 0 << QStringLiteral("p\u00e4ss w\u20acrd");
+    QTest::newRow("unknown type") << 3 << true << encoded << 0 << 1 << QStringLiteral("p\u00e4ss w\u20acrd");
+    QTest::newRow("negative type") << -1 << true << encoded << 0 << 1 << QStringLiteral("p\u00e4ss w\u20acrd");
+    QTest::newRow("blanks around") << 2 << true << QStringLiteral("  ") + encoded + QStringLiteral("\n") << 2 << 1
+                                   << QStringLiteral("p\u00e4ss w\u20acrd");
+    QTest::newRow("stops at zero byte") << 2 << true << QString::fromLatin1(QByteArray("abc\0def", 7).toBase64()) << 2 << 1
+                                        << QStringLiteral("abc");
+    QTest::newRow("empty") << 2 << true << QString() << 2 << 1 << QString();
+}
+
+void TestConfiguration::smtpSettingsRecord()
+{
+    QFETCH(int, contype);
+    QFETCH(bool, auth);
+    QFETCH(QString, storedPassword);
+    QFETCH(int, connectionType);
+    QFETCH(int, authMethod);
+    QFETCH(QString, password);
+    Configuration c(nullptr);
+    c.smtpHost = QStringLiteral("  mail.example.org \t");
+    c.smtpPort = 2525;
+    c.smtpContype = contype;
+    c.smtpAuth = auth;
+    c.smtpUsername = QStringLiteral(" guard ");
+    c.smtpPassword = storedPassword;
+    c.smtpSender = QStringLiteral("\tstation@example.org ");
+    c.smtpRecipients = QStringLiteral(" a@example.org;   b@example.org ");
+    c.smtpSubject = QStringLiteral("Test message");
+
+    const SmtpSettings account = c.smtpSettings();
+    QCOMPARE(account.host, QStringLiteral("mail.example.org"));
+    QCOMPARE(account.port, 2525);
+    QCOMPARE(account.connectionType, connectionType);
+    QCOMPARE(account.authMethod, authMethod);
+    QCOMPARE(account.user, QStringLiteral("guard"));
+    QCOMPARE(account.password, password);
+    QCOMPARE(account.sender, QStringLiteral("station@example.org"));
+    QCOMPARE(account.recipients, QStringLiteral("a@example.org; b@example.org"));
+}
+
+void TestConfiguration::passwordWithoutStoreStaysInMemory()
+{
+    TempAppDir dir;
+    const QString password = QStringLiteral("Nacht-W\u00e4chter-42");
+    const QString encoded = QString::fromLatin1(password.toUtf8().toBase64());
+    MessageCapture capture;
+    Logger log(dir.file(QStringLiteral("Log.txt")));
+    log.setEnabled(true);
+    Configuration c(nullptr);
+    c.loadSettings();
+    c.smtpPassword = encoded;
+    QVERIFY(c.saveSettings());
+    QVERIFY(c.saveSettings());
+    QVERIFY(!c.isSmtpPasswordPersisted());
+    QCOMPARE(c.smtpPassword, encoded);
+    QCOMPARE(c.smtpSettings().password, password);
+
+    const QByteArray ini = fileBytes(dir.file(QStringLiteral("setting.ini")));
+    QVERIFY(!ini.isEmpty());
+    QVERIFY(!ini.contains(password.toUtf8()));
+    QVERIFY(!ini.contains(encoded.toUtf8()));
+    QVERIFY(!iniOf(dir)->contains(QStringLiteral("SmtpPassword")));
+
+    int storeWarnings = 0;
+    for (const QString &message : capture.messages()) {
+        QVERIFY(!message.contains(password));
+        QVERIFY(!message.contains(encoded));
+        if (message.contains(QStringLiteral("secret store")))
+            ++storeWarnings;
+    }
+    QCOMPARE(storeWarnings, 1);
+
+    const QByteArray textLog = fileBytes(dir.file(QStringLiteral("Log.txt")));
+    QCOMPARE(textLog.count("secret store"), 1);
+    QVERIFY(!textLog.contains(password.toUtf8()));
+    QVERIFY(!textLog.contains(encoded.toUtf8()));
+}
+
+void TestConfiguration::legacyPasswordKeptWhenStoreRefuses()
+{
+    TempAppDir dir;
+    const QString encoded = QString::fromLatin1(QByteArray("legacy-secret").toBase64());
+    iniOf(dir)->setValue(QStringLiteral("SmtpPassword"), encoded);
+    Configuration c(nullptr);
+    c.loadSettings();
+    QCOMPARE(c.smtpPassword, encoded);
+    QCOMPARE(c.smtpSettings().password, QStringLiteral("legacy-secret"));
+    QVERIFY(c.saveSettings());
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("SmtpPassword")).toString(), encoded);
+
+    // A changed password is not written in the clear either; the old key stays as it was.
+    c.smtpPassword = QString::fromLatin1(QByteArray("new-secret").toBase64());
+    QVERIFY(c.saveSettings());
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("SmtpPassword")).toString(), encoded);
+    QVERIFY(!fileBytes(dir.file(QStringLiteral("setting.ini"))).contains(QByteArray("new-secret").toBase64()));
+}
+
+void TestConfiguration::shippedDefaultsUseExactKeys()
+{
+    QDomDocument doc;
+    QVERIFY(doc.setContent(fileBytes(TestSupport::sourceDir() + QStringLiteral("/install/DefaultParams.xml"))));
+    const QMetaObject &mo = Velkor::staticMetaObject;
+    const QMetaEnum energParam = mo.enumerator(mo.indexOfEnumerator("EnergParam"));
+    const QMetaEnum sensorState = mo.enumerator(mo.indexOfEnumerator("SensorState"));
+    int alarms = 0;
+    int sensors = 0;
+    int sounds = 0;
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QByteArray param = e.attribute(QStringLiteral("param")).toLatin1();
+        bool known = false;
+        if (e.tagName() == QLatin1String("AssignedAlarmCondition")) {
+            energParam.keyToValue(param.constData(), &known);
+            ++alarms;
+        } else if (e.tagName() == QLatin1String("AssignedSensorCondition")) {
+            sensorState.keyToValue(param.constData(), &known);
+            ++sensors;
+        } else if (e.tagName() == QLatin1String("SoundAlarm")) {
+            known = !QUuid(e.attribute(QStringLiteral("guid"))).isNull() && e.hasAttribute(QStringLiteral("name"));
+            ++sounds;
+        }
+        QVERIFY2(known, qPrintable(e.tagName() + QLatin1Char(' ') + QString::fromLatin1(param)));
+        if (e.tagName() != QLatin1String("SoundAlarm")) {
+            const int status = e.attribute(QStringLiteral("status")).toInt();
+            QVERIFY(status >= 0 && status <= 4);
+            QVERIFY(textToColor(e.attribute(QStringLiteral("color"))).isValid());
+        }
+    }
+    QVERIFY(alarms > 0);
+    QCOMPARE(sensors, 5);
+    QVERIFY(sounds > 0);
+}
+
+void TestConfiguration::shippedDefaultsLieBesideTheProgram()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/DefaultParams.xml");
+    QCOMPARE(fileBytes(beside), fileBytes(TestSupport::sourceDir() + QStringLiteral("/install/DefaultParams.xml")));
+}
+
+QTEST_MAIN(TestConfiguration)
+#include "tst_configuration.moc"
