@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <type_traits>
+
 class QtAbstractPropertyManager;
 class QtProperty;
 
@@ -34,8 +36,11 @@ public:
     // browser's child, and such a factory is deleted once it serves none of this
     // browser's managers any more, so a panel that makes a new factory at every
     // filling does not pile them up.
+    // The manager type is taken from the factory alone, so that a subclass of the
+    // manager (VariantManager) goes with a factory for its base.
     template <class PropertyManager>
-    void setFactoryForManager(PropertyManager *manager, QtAbstractEditorFactory<PropertyManager> *factory)
+    void setFactoryForManager(std::common_type_t<PropertyManager> *manager,
+                              QtAbstractEditorFactory<PropertyManager> *factory)
     {
         if (!manager || !factory)
             return;

@@ -36,6 +36,12 @@ struct Panel
     QTreeWidget *tree() const { return browser.findChild<QTreeWidget *>(); }
     QTreeWidgetItem *row(QtProperty *property) const { return browser.treeItem(browser.items(property).value(0)); }
 
+    bool show()
+    {
+        browser.show();
+        return QTest::qWaitForWindowExposed(&browser);
+    }
+
     template <class Editor>
     Editor *openEditor(QtProperty *property)
     {
@@ -109,8 +115,7 @@ private slots:
 void TestPropertyBrowser::clearRemovesRowsAndEditors()
 {
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *text = panel.add(QMetaType::QString, "Caption", "gate");
     panel.add(QMetaType::Bool, "ShowBorder", true);
     panel.add(QMetaType::QColor, "BackgroundColor", QColor(Qt::red));
@@ -168,8 +173,7 @@ void TestPropertyBrowser::checkBoxClickGivesValueThenClick()
     QFETCH(QString, how);
     QFETCH(bool, initial);
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *fenceOn = panel.add(QMetaType::Bool, "FenceOn1", initial);
     auto *editor = panel.openEditor<QtBoolEdit>(fenceOn);
     QVERIFY(editor);
@@ -202,8 +206,7 @@ void TestPropertyBrowser::checkBoxClickGivesValueThenClick()
 void TestPropertyBrowser::programValueGivesNoClick()
 {
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *relay = panel.add(QMetaType::Bool, "Relay1", false);
     auto *editor = panel.openEditor<QtBoolEdit>(relay);
     QVERIFY(editor);
@@ -226,8 +229,7 @@ void TestPropertyBrowser::programValueGivesNoClick()
 void TestPropertyBrowser::readOnlyMakesTextReadOnly()
 {
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *status = panel.add(QMetaType::QString, "Status", "Alarm");
     status->setAttribute("readOnly", true);
     QCOMPARE(status->attributeValue("readOnly").toBool(), true);
@@ -268,8 +270,7 @@ void TestPropertyBrowser::readOnlyIgnoredByOtherTypes()
 void TestPropertyBrowser::rowFlagsDecideEditing()
 {
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *name = panel.add(QMetaType::QString, "ObjectName", "Line1");
     QtVariantProperty *group = panel.add(QtVariantPropertyManager::groupTypeId(), "Text alarm");
     QCOMPARE(int(panel.row(name)->flags()), Editable);
@@ -658,8 +659,7 @@ void TestPropertyBrowser::screenshot()
     panel.row(status)->setFlags(Qt::ItemFlags(Fixed));
     panel.browser.setExpanded(panel.browser.topLevelItem(colour), false);
 
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     panel.browser.editItem(panel.browser.topLevelItem(fenceOn));
     QVERIFY(panel.browser.findChild<QtBoolEdit *>());
 

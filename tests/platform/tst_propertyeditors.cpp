@@ -23,7 +23,7 @@ struct Panel
     {
         factory->buttonOnly = buttonOnly;
         browser.resize(360, 460);
-        browser.setFactoryForManager<QtVariantPropertyManager>(&manager, factory);
+        browser.setFactoryForManager(&manager, factory);
         QObject::connect(&manager, &QtVariantPropertyManager::valueChanged, &browser,
                          [this](QtProperty *property, const QVariant &value) {
                              heard << QStringLiteral("valueChanged %1 %2").arg(property->propertyName(), value.toString());
@@ -43,6 +43,12 @@ struct Panel
             property->setValue(value);
         browser.addProperty(property);
         return property;
+    }
+
+    bool show()
+    {
+        browser.show();
+        return QTest::qWaitForWindowExposed(&browser);
     }
 
     template <class Editor>
@@ -207,8 +213,7 @@ void TestPropertyEditors::commandRowsShowTheButtonAlone()
     QFETCH(QString, name);
     QFETCH(bool, lineEditShown);
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *row = panel.add(VariantManager::filePathTypeId(), name, "ActivateAllEnerg");
     auto *editor = panel.openEditor<FileEdit>(row);
     QVERIFY(editor);
@@ -222,8 +227,7 @@ void TestPropertyEditors::buttonOnlyReportsTheClick()
 {
     Panel panel;
     QVERIFY(panel.factory->buttonOnly);
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *global = panel.add(VariantManager::filePathTypeId(), "GlobalCommand");
     auto *editor = panel.openEditor<FileEdit>(global);
     QVERIFY(editor);
@@ -238,8 +242,7 @@ void TestPropertyEditors::buttonOnlyReportsTheClick()
 void TestPropertyEditors::typingChangesTheValueAtEachKey()
 {
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *image = panel.add(VariantManager::filePathTypeId(), "Bground image", "a");
     auto *editor = panel.openEditor<FileEdit>(image);
     QVERIFY(editor);
@@ -269,8 +272,7 @@ void TestPropertyEditors::dialogChoiceIsStoredBeforeTheClick()
     QFETCH(QString, answer);
     QFETCH(QStringList, expected);
     Panel panel(false);
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *image = panel.add(VariantManager::filePathTypeId(), "Bground image", "/maps/site.png");
     image->setAttribute("filter", "Images (*.png)");
     panel.heard.clear();
@@ -291,8 +293,7 @@ void TestPropertyEditors::dialogChoiceIsStoredBeforeTheClick()
 void TestPropertyEditors::editorFollowsProgramValues()
 {
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *command = panel.add(VariantManager::filePathTypeId(), "Command", "Empty");
     auto *editor = panel.openEditor<FileEdit>(command);
     QVERIFY(editor);
@@ -305,8 +306,7 @@ void TestPropertyEditors::editorFollowsProgramValues()
 void TestPropertyEditors::checkBoxClickGivesValueThenChckClicked()
 {
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *fenceOn = panel.add(QMetaType::Bool, "FenceOn2", true);
     auto *editor = panel.openEditor<QtBoolEdit>(fenceOn);
     QVERIFY(editor);
@@ -322,8 +322,7 @@ void TestPropertyEditors::checkBoxClickGivesValueThenChckClicked()
 void TestPropertyEditors::programValueGivesNoChckClicked()
 {
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *relay = panel.add(QMetaType::Bool, "Relay4", false);
     auto *editor = panel.openEditor<QtBoolEdit>(relay);
     QVERIFY(editor);
@@ -338,8 +337,7 @@ void TestPropertyEditors::programValueGivesNoChckClicked()
 void TestPropertyEditors::clearingRemovesFilePathRowsAndEditors()
 {
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *image = panel.add(VariantManager::filePathTypeId(), "Bground image", "/a.png");
     panel.add(QMetaType::Bool, "SoundAlarmActive", true);
     QVERIFY(panel.openEditor<FileEdit>(image));
@@ -361,8 +359,7 @@ void TestPropertyEditors::refillingInsideAnEditorsSignalIsSafe()
     // A receiver of valueChanged may refill the panel while the editor that changed
     // the value is still inside its own signal.
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *fenceOn = panel.add(QMetaType::Bool, "FenceOn1", false);
     QtVariantProperty *image = panel.add(VariantManager::filePathTypeId(), "Bground image");
     bool refilling = false;
@@ -390,15 +387,14 @@ void TestPropertyEditors::refillingInsideAnEditorsSignalIsSafe()
 void TestPropertyEditors::factoryTakesItsEditorsWithIt()
 {
     Panel panel;
-    panel.browser.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel.browser));
+    QVERIFY(panel.show());
     QtVariantProperty *image = panel.add(VariantManager::filePathTypeId(), "Bground image");
     QPointer<FileEdit> editor = panel.openEditor<FileEdit>(image);
     QVERIFY(editor);
 
     // A new filling attaches a new factory; the one it replaces goes with its editors.
     auto *next = new VariantFactory;
-    panel.browser.setFactoryForManager<QtVariantPropertyManager>(&panel.manager, next);
+    panel.browser.setFactoryForManager(&panel.manager, next);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(editor.isNull());
 
