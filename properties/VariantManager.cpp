@@ -69,7 +69,7 @@ void VariantManager::setValue(QtProperty *property, const QVariant &val)
     if (text == entry->value)
         return;
     entry->value = text;
-    emit propertyChanged(property);
+    announceChange(property); // propertyChanged; the row follows even while signals are blocked
     emit valueChanged(property, QVariant(text));
 }
 

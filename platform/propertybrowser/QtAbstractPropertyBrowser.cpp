@@ -2,6 +2,7 @@
 
 #include "platform/propertybrowser/QtAbstractPropertyManager.h"
 #include "platform/propertybrowser/QtProperty.h"
+#include "platform/propertybrowser/QtPropertyManagerRelay.h"
 
 QtAbstractPropertyBrowser::QtAbstractPropertyBrowser(QWidget *parent)
     : QWidget(parent)
@@ -140,6 +141,11 @@ void QtAbstractPropertyBrowser::followManager(QtAbstractPropertyManager *manager
     connect(manager, &QtAbstractPropertyManager::propertyRemoved, this, &QtAbstractPropertyBrowser::slotPropertyRemoved);
     connect(manager, &QtAbstractPropertyManager::propertyDestroyed, this, &QtAbstractPropertyBrowser::slotPropertyDestroyed);
     connect(manager, &QtAbstractPropertyManager::propertyChanged, this, &QtAbstractPropertyBrowser::slotPropertyChanged);
+    const QtPropertyManagerRelay *relay = manager->relay();
+    connect(relay, &QtPropertyManagerRelay::propertyInserted, this, &QtAbstractPropertyBrowser::slotPropertyInserted);
+    connect(relay, &QtPropertyManagerRelay::propertyRemoved, this, &QtAbstractPropertyBrowser::slotPropertyRemoved);
+    connect(relay, &QtPropertyManagerRelay::propertyDestroyed, this, &QtAbstractPropertyBrowser::slotPropertyDestroyed);
+    connect(relay, &QtPropertyManagerRelay::propertyChanged, this, &QtAbstractPropertyBrowser::slotPropertyChanged);
     connect(manager, &QObject::destroyed, this, &QtAbstractPropertyBrowser::slotManagerDestroyed);
 }
 

@@ -1,9 +1,11 @@
 #include "platform/propertybrowser/QtAbstractPropertyManager.h"
 
 #include "platform/propertybrowser/QtProperty.h"
+#include "platform/propertybrowser/QtPropertyManagerRelay.h"
 
 QtAbstractPropertyManager::QtAbstractPropertyManager(QObject *parent)
     : QObject(parent)
+    , m_relay(new QtPropertyManagerRelay(this))
 {
     qRegisterMetaType<QtProperty *>();
 }
@@ -48,9 +50,36 @@ void QtAbstractPropertyManager::adoptProperty(QtProperty *property)
     m_properties.append(property);
 }
 
+void QtAbstractPropertyManager::announceChange(QtProperty *property)
+{
+    if (signalsBlocked())
+        emit m_relay->propertyChanged(property);
+    else
+        emit propertyChanged(property);
+}
+
+void QtAbstractPropertyManager::announceInsertion(QtProperty *property, QtProperty *parent, QtProperty *after)
+{
+    if (signalsBlocked())
+        emit m_relay->propertyInserted(property, parent, after);
+    else
+        emit propertyInserted(property, parent, after);
+}
+
+void QtAbstractPropertyManager::announceRemoval(QtProperty *property, QtProperty *parent)
+{
+    if (signalsBlocked())
+        emit m_relay->propertyRemoved(property, parent);
+    else
+        emit propertyRemoved(property, parent);
+}
+
 void QtAbstractPropertyManager::releaseProperty(QtProperty *property)
 {
-    emit propertyDestroyed(property);
+    if (signalsBlocked())
+        emit m_relay->propertyDestroyed(property);
+    else
+        emit propertyDestroyed(property);
     uninitializeProperty(property);
     m_properties.removeOne(property);
 }

@@ -23,7 +23,7 @@ void QtProperty::setPropertyName(const QString &name)
     if (name == m_name)
         return;
     m_name = name;
-    emit m_manager->propertyChanged(this);
+    m_manager->announceChange(this);
 }
 
 bool QtProperty::hasValue() const
@@ -55,14 +55,14 @@ void QtProperty::insertSubProperty(QtProperty *property, QtProperty *afterProper
         return; // afterProperty is not a sub-property of this one
     m_subProperties.insert(position, property);
     property->m_parents.append(this);
-    emit m_manager->propertyInserted(property, this, afterProperty);
+    m_manager->announceInsertion(property, this, afterProperty);
 }
 
 void QtProperty::removeSubProperty(QtProperty *property)
 {
     if (!m_subProperties.contains(property))
         return;
-    emit m_manager->propertyRemoved(property, this);
+    m_manager->announceRemoval(property, this);
     m_subProperties.removeAll(property);
     property->m_parents.removeAll(this);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/propertybrowser/QtBoolEdit.h"
 #include "platform/propertybrowser/QtPickerEdit.h"
+#include "platform/propertybrowser/QtPropertyManagerRelay.h"
 #include "services/Prompt.h"
 
 #include <QComboBox>
@@ -33,16 +34,18 @@ QtVariantEditorFactory::~QtVariantEditorFactory()
 
 void QtVariantEditorFactory::connectPropertyManager(QtVariantPropertyManager *manager)
 {
-    connect(manager, &QtAbstractPropertyManager::propertyChanged, this, &QtVariantEditorFactory::slotPropertyChanged);
-    connect(manager, &QtAbstractPropertyManager::propertyDestroyed, this,
-            &QtVariantEditorFactory::slotPropertyDestroyed);
+    for (const QObject *source : {static_cast<const QObject *>(manager), static_cast<const QObject *>(manager->relay())}) {
+        connect(source, SIGNAL(propertyChanged(QtProperty *)), this, SLOT(slotPropertyChanged(QtProperty *)));
+        connect(source, SIGNAL(propertyDestroyed(QtProperty *)), this, SLOT(slotPropertyDestroyed(QtProperty *)));
+    }
 }
 
 void QtVariantEditorFactory::disconnectPropertyManager(QtVariantPropertyManager *manager)
 {
-    disconnect(manager, &QtAbstractPropertyManager::propertyChanged, this, &QtVariantEditorFactory::slotPropertyChanged);
-    disconnect(manager, &QtAbstractPropertyManager::propertyDestroyed, this,
-               &QtVariantEditorFactory::slotPropertyDestroyed);
+    for (const QObject *source : {static_cast<const QObject *>(manager), static_cast<const QObject *>(manager->relay())}) {
+        disconnect(source, SIGNAL(propertyChanged(QtProperty *)), this, SLOT(slotPropertyChanged(QtProperty *)));
+        disconnect(source, SIGNAL(propertyDestroyed(QtProperty *)), this, SLOT(slotPropertyDestroyed(QtProperty *)));
+    }
     // Editors of a manager no longer served could not store what they edit.
     const QList<QtProperty *> properties = m_editorsOfProperty.keys();
     for (QtProperty *property : properties) {

@@ -180,7 +180,7 @@ void QtVariantPropertyManager::setValue(QtProperty *property, const QVariant &va
     stored.value = accepted;
     const PropertyData data = stored;
 
-    emit propertyChanged(property);
+    announceChange(property);
     emit valueChanged(property, accepted);
 
     // A receiver may have deleted the property; then there is nothing to keep in step.
@@ -230,7 +230,7 @@ void QtVariantPropertyManager::setAttribute(QtProperty *property, const QString 
     data.value = valueWithinAttributes(data);
     const QVariant newValue = data.value;
 
-    emit propertyChanged(property);
+    announceChange(property);
     emit attributeChanged(property, attribute, converted);
     if (newValue != previousValue && m_data.contains(property))
         emit valueChanged(property, newValue);

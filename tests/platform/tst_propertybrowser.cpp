@@ -97,6 +97,7 @@ private slots:
     void readOnlyMakesTextReadOnly();
     void readOnlyIgnoredByOtherTypes();
     void rowFlagsDecideEditing();
+    void blockedManagerStillUpdatesRowsAndEditors();
     void hatchSurvivesRefreshAndRowColour();
     void eachTypeShownAndEdited_data();
     void eachTypeShownAndEdited();
@@ -284,6 +285,41 @@ void TestPropertyBrowser::rowFlagsDecideEditing()
 
     panel.row(name)->setFlags(Qt::ItemFlags(Editable));
     QVERIFY(panel.openEditor<QLineEdit>(name));
+}
+
+void TestPropertyBrowser::blockedManagerStillUpdatesRowsAndEditors()
+{
+    // A refused rename is set back with the manager's signals blocked, so that its
+    // handlers do not run again; the row and the open editor must still show it.
+    Panel panel;
+    QVERIFY(panel.show());
+    QtVariantProperty *name = panel.add(QMetaType::QString, "ObjectName", "Label1");
+    QtVariantProperty *group = panel.add(QtVariantPropertyManager::groupTypeId(), "Text alarm");
+    auto *editor = panel.openEditor<QLineEdit>(name);
+    QVERIFY(editor);
+    QStringList heard;
+    connect(&panel.manager, &QtVariantPropertyManager::valueChanged, this, [&] { heard << "valueChanged"; });
+    connect(&panel.manager, &QtVariantPropertyManager::propertyChanged, this, [&] { heard << "propertyChanged"; });
+
+    panel.manager.blockSignals(true);
+    name->setValue("Label2");
+    name->setPropertyName("Name");
+    QtVariantProperty *caption = panel.manager.addProperty(QMetaType::QString, "Blinking caption");
+    group->addSubProperty(caption);
+    panel.manager.blockSignals(false);
+
+    QVERIFY(heard.isEmpty());
+    QCOMPARE(editor->text(), QStringLiteral("Label2"));
+    QCOMPARE(panel.row(name)->text(0), QStringLiteral("Name"));
+    QCOMPARE(panel.row(name)->text(1), QStringLiteral("Label2"));
+    QCOMPARE(panel.row(group)->childCount(), 1);
+
+    panel.manager.blockSignals(true);
+    group->removeSubProperty(caption);
+    panel.manager.clear();
+    panel.manager.blockSignals(false);
+    QCOMPARE(panel.tree()->topLevelItemCount(), 0);
+    QVERIFY(shownEditors<QLineEdit>(&panel.browser).isEmpty());
 }
 
 void TestPropertyBrowser::hatchSurvivesRefreshAndRowColour()
