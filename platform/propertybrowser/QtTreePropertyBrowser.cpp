@@ -4,6 +4,7 @@
 #include "platform/propertybrowser/QtTreePropertyDelegate.h"
 
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -32,7 +33,12 @@ QtTreePropertyBrowser::QtTreePropertyBrowser(QWidget *parent)
             [this](QWidget *editor) { m_openEditors.remove(editor); });
     setFocusProxy(m_tree);
 
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, &QtTreePropertyBrowser::openEditor);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
+        // Only the user's moves open editors: the view also moves the current row
+        // when rows come and go, and a filling must not open editors on its way.
+        if (!m_changingRows && m_tree->hasFocus())
+            openEditor(current);
+    });
     connect(m_tree, &QTreeWidget::itemPressed, this, &QtTreePropertyBrowser::openEditor);
     connect(m_tree, &QTreeWidget::itemActivated, this, &QtTreePropertyBrowser::openEditor);
 }
@@ -110,6 +116,7 @@ void QtTreePropertyBrowser::openEditor(QTreeWidgetItem *row)
 
 void QtTreePropertyBrowser::itemInserted(QtBrowserItem *item, QtBrowserItem *afterItem)
 {
+    const QScopedValueRollback<bool> changing(m_changingRows, true);
     auto *row = new QTreeWidgetItem;
     row->setData(0, Role::BrowserItemRole, QVariant::fromValue(static_cast<void *>(item)));
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
@@ -131,6 +138,7 @@ void QtTreePropertyBrowser::itemInserted(QtBrowserItem *item, QtBrowserItem *aft
 
 void QtTreePropertyBrowser::itemRemoved(QtBrowserItem *item)
 {
+    const QScopedValueRollback<bool> changing(m_changingRows, true);
     // An open editor leaves with its row: hidden now, deleted once the event that led
     // here (perhaps the editor's own signal) is over. Its factory no longer links it
     // to the property, so it can do nothing meanwhile.

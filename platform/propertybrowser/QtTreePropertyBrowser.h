@@ -11,7 +11,8 @@ class QTreeWidgetItem;
 class QtTreePropertyDelegate;
 
 // Shows properties as a two-column tree (name, value) on a QTreeWidget. A row's
-// editor is made when the row becomes current or is pressed, and only when its tree
+// editor is made when the user makes the row current, presses or activates it (or
+// editItem asks), and only when its tree
 // item carries Qt::ItemIsEditable: a caller that clears that flag through treeItem()
 // makes the row fixed. Row colours (setBackgroundColor) are painted behind both cells;
 // a brush that a caller sets for Qt::BackgroundRole on a tree item is drawn over them,
@@ -60,4 +61,5 @@ private:
     QHash<const QTreeWidgetItem *, QtBrowserItem *> m_browserItems;
     QHash<QObject *, QtBrowserItem *> m_openEditors;
     bool m_markPropertiesWithoutValue = false;
+    bool m_changingRows = false;
 };

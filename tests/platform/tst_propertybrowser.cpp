@@ -79,6 +79,19 @@ void deleteClosedEditors()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Counts the editors a view opens, by the widgets added to its viewport.
+struct EditorCounter : QObject
+{
+    explicit EditorCounter(QWidget *viewport) { viewport->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 const int Editable = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled; // 35
 const int Fixed = Qt::ItemIsSelectable | Qt::ItemIsEnabled;                         // 33
 
@@ -91,6 +104,7 @@ class TestPropertyBrowser : public QObject
 private slots:
     void clearRemovesRowsAndEditors();
     void clearReachesEveryBrowser();
+    void fillingOpensNoEditor();
     void checkBoxClickGivesValueThenClick_data();
     void checkBoxClickGivesValueThenClick();
     void programValueGivesNoClick();
@@ -158,6 +172,31 @@ void TestPropertyBrowser::clearReachesEveryBrowser()
     QVERIFY(second.topLevelItems().isEmpty());
     QCOMPARE(first.findChild<QTreeWidget *>()->topLevelItemCount(), 0);
     QCOMPARE(second.findChild<QTreeWidget *>()->topLevelItemCount(), 0);
+}
+
+void TestPropertyBrowser::fillingOpensNoEditor()
+{
+    // While the user is in the panel, a heartbeat or a new selection refills it; the
+    // view moves its current row as rows go, which must not open editors.
+    Panel panel;
+    QVERIFY(panel.show());
+    QVERIFY(QTest::qWaitForWindowActive(&panel.browser));
+    QtVariantProperty *group = panel.add(QtVariantPropertyManager::groupTypeId(), "Text alarm");
+    panel.add(QMetaType::Bool, "FenceOn1", true);
+    panel.tree()->setFocus();
+    panel.tree()->setCurrentItem(panel.row(group)); // a row without an editor
+    QVERIFY(panel.tree()->hasFocus());
+
+    EditorCounter opened(panel.tree()->viewport());
+    panel.manager.clear();
+    for (const char *name : {"SectorName", "FenceOn1"})
+        panel.add(QMetaType::Bool, name, true);
+    QCOMPARE(opened.count, 0);
+
+    // The user's own move to another row does open its editor.
+    QTest::keyClick(panel.tree(), Qt::Key_Down);
+    QCOMPARE(opened.count, 1);
+    QCOMPARE(shownEditors<QtBoolEdit>(&panel.browser).size(), 1);
 }
 
 void TestPropertyBrowser::checkBoxClickGivesValueThenClick_data()
