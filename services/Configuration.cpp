@@ -1,9 +1,11 @@
 #include "services/Configuration.h"
 
+#include "model/Node.h"
 #include "model/Utilities.h"
 #include "services/AppPaths.h"
 #include "services/Clock.h"
 #include "services/Diagnostics.h"
+#include "services/SoundAlarmXml.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -98,6 +100,7 @@ Configuration::Configuration(QObject *parent) : QObject(parent)
 
 Configuration::~Configuration()
 {
+    qDeleteAll(soundAlarms);
     if (theConfiguration == this)
         theConfiguration = nullptr;
 }
@@ -162,7 +165,18 @@ void Configuration::loadSettings()
 
     const QDomDocument defaults = readDefaults();
     loadAlarmConditions(*settings, defaults);
-    // The sound-alarm list takes its initial entries from defaults.documentElement() here.
+    loadSoundAlarms(defaults.documentElement());
+}
+
+void Configuration::loadSoundAlarms(const QDomNode &parent)
+{
+    qDeleteAll(soundAlarms);
+    soundAlarms = SoundAlarmXml::readSoundAlarms(parent);
+}
+
+void Configuration::saveSoundAlarms(QDomDocument &document, QDomNode &parent) const
+{
+    SoundAlarmXml::writeSoundAlarms(document, parent, soundAlarms);
 }
 
 void Configuration::restoreWindowState()

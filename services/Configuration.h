@@ -15,6 +15,7 @@
 
 class Node;
 class QDomDocument;
+class QDomNode;
 class QSettings;
 
 namespace VelkorPalisor {
@@ -80,10 +81,17 @@ public:
     QString smtpSender;
     QString smtpRecipients; // separated by ";" or ","
     QString smtpSubject;    // subject of the test message only
-    // The sound alarms (nodes of type SoundAlarm). They are kept in the workspace file,
-    // not in setting.ini; the sound-alarm list fills them from the defaults document
-    // that loadSettings reads (see readDefaults) and owns their disposal.
+    // The sound alarms (parentless nodes of type SoundAlarm), in the order read or
+    // added; the first is the energizers' own sound. They are kept in the workspace
+    // file, not in setting.ini, and start as those of the defaults file. The settings
+    // object owns them: a replaced or removed node is deleted.
     QList<Node *> soundAlarms;
+
+    // Replaces the sound alarms with those of the "SoundAlarm" children of `parent`
+    // (the root of the defaults file or of a workspace file).
+    void loadSoundAlarms(const QDomNode &parent);
+    // Appends one "SoundAlarm" element per sound alarm to `parent`, in list order.
+    void saveSoundAlarms(QDomDocument &document, QDomNode &parent) const;
 
 private:
     static std::unique_ptr<QSettings> openSettings();

@@ -1,0 +1,290 @@
+#include "model/AlarmVisualizer.h"
+
+#include "VelkorSDK/EnergizerDecoder.h"
+#include "VelkorSDK/TautWireDecoder.h"
+#include "model/AlarmStatus.h"
+#include "model/Velkor.h"
+#include "services/Configuration.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QMetaEnum>
+
+AlarmVisualizer *theAlarmVisualizer = nullptr;
+
+namespace {
+
+QHash<QString, int> keysOf(const char *enumName)
+{
+    const QMetaObject &mo = Velkor::staticMetaObject;
+    const QMetaEnum e = mo.enumerator(mo.indexOfEnumerator(enumName));
+    QHash<QString, int> keys;
+    for (int i = 0; i < e.keyCount(); ++i)
+        keys.insert(QString::fromLatin1(e.key(i)), e.value(i));
+    return keys;
+}
+
+// A shallow copy: the settings dialog may assign a new list between two lookups.
+QList<AlarmCondition> conditionsInForce()
+{
+    return theConfiguration ? theConfiguration->alarmConditions : QList<AlarmCondition>();
+}
+
+int keyValue(const AlarmCondition &condition)
+{
+    if (condition.kind == AlarmCondition::ParameterKind)
+        return AlarmVisualizer::energParamFromKey(condition.deviceParamName);
+    return AlarmVisualizer::sensorStateFromKey(condition.deviceParamName);
+}
+
+// The first active condition of a kind whose key names the value, or null. A key
+// that names nothing maps to -1 and so matches no value, -1 included.
+const AlarmCondition *firstCondition(const QList<AlarmCondition> &conditions, int kind, int value)
+{
+    if (value < 0)
+        return nullptr;
+    for (const AlarmCondition &condition : conditions) {
+        if (condition.active && condition.kind == kind && keyValue(condition) == value)
+            return &condition;
+    }
+    return nullptr;
+}
+
+struct Look
+{
+    int level;
+    QColor color;
+};
+
+// Level and colour of the first active condition of a kind that names the value;
+// level OK and the fallback colour without one.
+Look firstLook(int kind, int value, const QColor &fallback)
+{
+    const QList<AlarmCondition> conditions = conditionsInForce();
+    const AlarmCondition *condition = firstCondition(conditions, kind, value);
+    return condition ? Look{condition->alarmStatus, condition->alarmColor} : Look{AlarmStatus::OK, fallback};
+}
+
+} // namespace
+
+AlarmVisualizer::AlarmVisualizer(QObject *parent)
+    : QObject(parent)
+{
+    theAlarmVisualizer = this;
+}
+
+AlarmVisualizer::~AlarmVisualizer()
+{
+    if (theAlarmVisualizer == this)
+        theAlarmVisualizer = nullptr;
+}
+
+AlarmVisualizer::EnergizerLooks::EnergizerLooks()
+{
+    const QList<AlarmCondition> conditions = conditionsInForce();
+    for (const AlarmCondition &condition : conditions) {
+        if (!condition.active || condition.kind != AlarmCondition::ParameterKind)
+            continue;
+        const int param = energParamFromKey(condition.deviceParamName);
+        if (param < 0 || param >= int(m_looks.size()))
+            continue;
+        Look &look = m_looks[param];
+        if (!look.configured) {
+            look.configured = true;
+            look.level = condition.alarmStatus;
+            look.color = condition.alarmColor;
+        }
+        look.email = look.email || condition.sendEmail;
+    }
+}
+
+const AlarmVisualizer::EnergizerLooks::Look *AlarmVisualizer::EnergizerLooks::look(int param) const
+{
+    return param >= 0 && param < int(m_looks.size()) && m_looks[param].configured ? &m_looks[param] : nullptr;
+}
+
+int AlarmVisualizer::EnergizerLooks::alarmStatus(int param) const
+{
+    const Look *configured = look(param);
+    return configured ? configured->level : AlarmStatus::OK;
+}
+
+QColor AlarmVisualizer::EnergizerLooks::alarmColor(int param) const
+{
+    const Look *configured = look(param);
+    return configured ? configured->color : QColor(Qt::gray);
+}
+
+bool AlarmVisualizer::EnergizerLooks::sendsEmail(int param) const
+{
+    const Look *configured = look(param);
+    return configured && configured->email;
+}
+
+int AlarmVisualizer::energParamFromKey(const QString &key)
+{
+    static const QHash<QString, int> keys = keysOf("EnergParam");
+    return keys.value(key, -1);
+}
+
+int AlarmVisualizer::sensorStateFromKey(const QString &key)
+{
+    static const QHash<QString, int> keys = keysOf("SensorState");
+    return keys.value(key, -1);
+}
+
+QString AlarmVisualizer::statusText(int level)
+{
+    switch (level) {
+    case AlarmStatus::Warning: return tr("Warning");
+    case AlarmStatus::Critical: return tr("Critical");
+    case AlarmStatus::Failure: return tr("Failure");
+    case AlarmStatus::Tamper: return tr("Tamper");
+    case AlarmStatus::Off: return tr("Off");
+    case AlarmStatus::OffLine: return tr("OffLine");
+    default: return tr("OK");
+    }
+}
+
+QPixmap AlarmVisualizer::statusPixmap(int code)
+{
+    switch (code) {
+    case 0: return QPixmap(QStringLiteral(":/ui_images/Knob-Valid-Green-icon.png"));
+    case 1: return QPixmap(QStringLiteral(":/ui_images/Knob-Orange-Warning.png"));
+    case 2: return QPixmap(QStringLiteral(":/ui_images/Knob-Red-Warning.png"));
+    case 3: return QPixmap(QStringLiteral(":/ui_images/Knob-Graphity-Warning.png"));
+    case 4: return QPixmap(QStringLiteral(":/ui_images/Knob-Purple-Warning.png"));
+    case 7: return QPixmap(QStringLiteral(":/ui_images/Knob-Blue-Warning.png"));
+    default: return QPixmap(QStringLiteral(":/ui_images/Knob-Grey-icon.png"));
+    }
+}
+
+QIcon AlarmVisualizer::statusIcon(int code)
+{
+    return QIcon(statusPixmap(code));
+}
+
+int AlarmVisualizer::alarmStatus(int param)
+{
+    return firstLook(AlarmCondition::ParameterKind, param, QColor(Qt::gray)).level;
+}
+
+QColor AlarmVisualizer::alarmColor(int param)
+{
+    return firstLook(AlarmCondition::ParameterKind, param, QColor(Qt::gray)).color;
+}
+
+bool AlarmVisualizer::sendsEmail(int param)
+{
+    if (param < 0)
+        return false;
+    const QList<AlarmCondition> conditions = conditionsInForce();
+    for (const AlarmCondition &condition : conditions) {
+        if (condition.active && condition.kind == AlarmCondition::ParameterKind && condition.sendEmail
+            && energParamFromKey(condition.deviceParamName) == param)
+            return true;
+    }
+    return false;
+}
+
+int AlarmVisualizer::sensorAlarmStatus(int state)
+{
+    return firstLook(AlarmCondition::SensorKind, state, QColor(Qt::lightGray)).level;
+}
+
+QColor AlarmVisualizer::sensorColor(int state)
+{
+    return firstLook(AlarmCondition::SensorKind, state, QColor(Qt::lightGray)).color;
+}
+
+AlarmStateInfo AlarmVisualizer::sensorStateInfo(int state)
+{
+    AlarmStateInfo info;
+    info.state = state;
+    switch (Velkor::SensorState(state)) {
+    case Velkor::SensorState::Ready:
+        info.texts << QStringLiteral("Ready");
+        info.level = AlarmStatus::OK;
+        break;
+    case Velkor::SensorState::Alarm:
+        info.texts << QStringLiteral("Alarm");
+        info.level = AlarmStatus::Critical;
+        break;
+    case Velkor::SensorState::Maintenance:
+        info.texts << QStringLiteral("Maintenance");
+        info.level = sensorAlarmStatus(state);
+        break;
+    case Velkor::SensorState::Inactive:
+    case Velkor::SensorState::Undefinied:
+        info.texts << QStringLiteral("Inactive");
+        info.level = AlarmStatus::OffLine;
+        break;
+    default:
+        qWarning() << "AlarmVisualizer: no sensor state" << state;
+        return info;
+    }
+    info.color = sensorColor(state);
+    return info;
+}
+
+bool AlarmVisualizer::recordHasData(const DeviceData &record)
+{
+    return record.size() > 3 && std::any_of(record.begin() + 3, record.end(), [](unsigned char b) { return b != 0; });
+}
+
+AlarmStateInfo AlarmVisualizer::gateState(const DeviceData &record, int layout)
+{
+    AlarmStateInfo info = okStateInfo();
+    if (!recordHasData(record)) {
+        info.level = AlarmStatus::OffLine;
+        info.color = QColor(196, 196, 196);
+        return info;
+    }
+    if (getEnergizerParam(record, Velkor::GateAlarm, layout).toBool()) {
+        info.texts << QStringLiteral("GateAlarm");
+        const int level = alarmStatus(Velkor::GateAlarm);
+        if (level > info.level) {
+            info.level = level;
+            info.color = alarmColor(Velkor::GateAlarm);
+        }
+        return info;
+    }
+    if (getEnergizerParam(record, Velkor::GateAlarmHsty, layout).toBool()) {
+        const int level = alarmStatus(Velkor::GateAlarmHsty);
+        if (level > info.level) {
+            info.texts << QStringLiteral("GateAlarmHsty");
+            info.level = level;
+            info.color = alarmColor(Velkor::GateAlarmHsty);
+        }
+    }
+    return info;
+}
+
+AlarmStateInfo AlarmVisualizer::tautWireSummary(const DeviceData &record)
+{
+    constexpr int sensorCount = 31;
+    AlarmStateInfo info = okStateInfo();
+    info.state = int(Velkor::SensorState::Ready);
+    for (int n = 1; n <= sensorCount; ++n) {
+        const DeviceData entry{record.at(2 * n - 2), record.at(2 * n - 1)};
+        const int state = int(twSensorState(entry));
+        const AlarmStateInfo sensor = sensorStateInfo(state);
+        if (sensor.level > info.level) {
+            info.level = sensor.level;
+            info.color = sensor.color;
+            info.state = state;
+        }
+        if (state != int(Velkor::SensorState::Ready))
+            info.texts << QStringLiteral("Sn%1: %2").arg(n).arg(sensor.texts.value(0));
+    }
+    if (info.texts.isEmpty())
+        info.texts << tr("All sensors are Ready");
+    return info;
+}
+
+AlarmStateInfo AlarmVisualizer::okStateInfo()
+{
+    AlarmStateInfo info;
+    info.color = alarmColor(Velkor::StateIsOK);
+    return info;
+}

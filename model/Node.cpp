@@ -1,0 +1,531 @@
+#include "model/Node.h"
+
+#include "VelkorSDK/EnergizerDecoder.h"
+#include "VelkorSDK/IOCardDecoder.h"
+#include "comms/DataCenter.h"
+#include "model/AlarmStatus.h"
+#include "model/AlarmVisualizer.h"
+#include "model/Utilities.h"
+#include "model/Velkor.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int recordSize = 32;
+constexpr int outputSize = 8;
+} // namespace
+
+Node::Node(const QString &caption, Node *parent)
+    : deviceData(recordSize, 0)
+    , outputState(outputSize, 0)
+    , caption(caption)
+    , parentNode(parent)
+    , columns{QVariant(caption)}
+{
+    if (parentNode)
+        parentNode->children.append(this);
+    reset();
+}
+
+Node::Node(const Node &other)
+{
+    copyValuesFrom(other);
+}
+
+Node &Node::operator=(const Node &other)
+{
+    if (this != &other) {
+        qDeleteAll(children);
+        children.clear();
+        copyValuesFrom(other);
+    }
+    return *this;
+}
+
+// Every member but the children: a copy that listed the source's children would
+// destroy them a second time.
+void Node::copyValuesFrom(const Node &other)
+{
+    updateTimer = other.updateTimer;
+    deviceData = other.deviceData;
+    outputState = other.outputState;
+    statusText = other.statusText;
+    inputMap = other.inputMap;
+    relayMap = other.relayMap;
+    caption = other.caption;
+    parentNode = other.parentNode;
+    type = other.type;
+    columns = other.columns;
+    twin = other.twin;
+    stateNodes = other.stateNodes;
+    enabled = other.enabled;
+    graphicsItem = other.graphicsItem;
+    hasData = other.hasData;
+    statusColor = other.statusColor;
+    zone1Color = other.zone1Color;
+    zone2Color = other.zone2Color;
+    gateColor = other.gateColor;
+    cardColor = other.cardColor;
+    sendEmail = other.sendEmail;
+    detectTypeCode = other.detectTypeCode;
+    alarmLatches = other.alarmLatches;
+}
+
+Node::~Node()
+{
+    qDeleteAll(children);
+}
+
+Node *Node::child(int row) const
+{
+    return row >= 0 && row < children.size() ? children.at(row) : nullptr;
+}
+
+QVariant Node::data(int column) const
+{
+    return column >= 0 && column < columns.size() ? columns.at(column) : QVariant();
+}
+
+int Node::row() const
+{
+    return parentNode ? parentNode->children.indexOf(const_cast<Node *>(this)) : 0;
+}
+
+int Node::address() const
+{
+    if (!parentNode || type == NodeType::Stage)
+        return 0;
+    return row() + 1;
+}
+
+int Node::intColumn(int column) const
+{
+    if (column >= columns.size())
+        return 0;
+    bool ok = false;
+    const int value = columns.at(column).toInt(&ok);
+    return ok ? value : 0;
+}
+
+bool Node::alarmLatched(int bit) const
+{
+    return alarmLatches & (quint32(1) << (unsigned(bit) % 32));
+}
+
+bool Node::setData(int column, const QVariant &value)
+{
+    if (column < 0 || column >= columns.size())
+        return false;
+    setDataAt(column, value);
+    return true;
+}
+
+void Node::setDataAt(int column, const QVariant &value)
+{
+    if (column < 0 || column >= columns.size())
+        return;
+    columns[column] = value;
+    if (column == 0)
+        caption = value.toString();
+}
+
+void Node::setEnabled(bool on)
+{
+    enabled = on;
+    if (twin)
+        twin->enabled = on;
+}
+
+void Node::setDetectType(int code)
+{
+    detectTypeCode = code;
+    if (twin)
+        twin->detectTypeCode = code;
+}
+
+void Node::clearAlarmLatches()
+{
+    alarmLatches = 0;
+    if (twin)
+        twin->alarmLatches = 0;
+}
+
+void Node::setAlarmLatch(int bit, bool on)
+{
+    const quint32 mask = quint32(1) << (unsigned(bit) % 32);
+    if (on)
+        alarmLatches |= mask;
+    else
+        alarmLatches &= ~mask;
+}
+
+bool Node::removeChild(int row)
+{
+    if (row < 0 || row >= children.size())
+        return false;
+    delete children.takeAt(row);
+    return true;
+}
+
+void Node::clearChildren()
+{
+    while (!children.isEmpty()) {
+        Node *first = children.first();
+        if (first->childCount() > 0) {
+            first->clearChildren();
+        } else {
+            children.removeFirst();
+            delete first;
+        }
+    }
+}
+
+bool Node::isAncestorOf(const Node *node) const
+{
+    for (const Node *n = node ? node->parentNode : nullptr; n; n = n->parentNode) {
+        if (n == this)
+            return true;
+    }
+    return false;
+}
+
+void Node::setParent(Node *newParent)
+{
+    // A node under its own subtree would own itself.
+    if (newParent == parentNode || newParent == this || isAncestorOf(newParent))
+        return;
+    if (parentNode)
+        parentNode->children.removeOne(this);
+    parentNode = newParent;
+    if (parentNode)
+        parentNode->children.append(this);
+}
+
+bool Node::moveTo(Node *newParent, int row)
+{
+    if (newParent == parentNode) {
+        if (!parentNode)
+            return false;
+        QVector<Node *> &siblings = parentNode->children;
+        const int current = siblings.indexOf(this);
+        if (current < 0) {
+            // The parent link outlived the row (the node was detached from its
+            // parent's list): put the node back in at the row.
+            siblings.insert(std::clamp(row, 0, int(siblings.size())), this);
+            return true;
+        }
+        const int target = std::clamp(row, 0, int(siblings.size()) - 1);
+        if (current == target)
+            return false;
+        siblings.move(current, target);
+        return true;
+    }
+    if (!newParent || newParent == this || isAncestorOf(newParent))
+        return false;
+    if (parentNode)
+        parentNode->children.removeOne(this);
+    parentNode = newParent;
+    QVector<Node *> &siblings = newParent->children;
+    if (row == -1)
+        siblings.append(this);
+    else
+        siblings.insert(std::clamp(row, 0, int(siblings.size())), this);
+    return true;
+}
+
+Node *Node::clone(Node *newParent) const
+{
+    Node *copy = new Node(caption, newParent);
+    copy->columns = columns;
+    copy->type = type;
+    copy->enabled = enabled;
+    std::copy_n(deviceData.begin(), std::min(deviceData.size(), copy->deviceData.size()), copy->deviceData.begin());
+    std::copy_n(outputState.begin(), std::min(outputState.size(), copy->outputState.size()), copy->outputState.begin());
+    for (const Node *child : children)
+        child->clone(copy);
+    return copy;
+}
+
+void Node::sortChildren()
+{
+    std::sort(children.begin(), children.end(), nodeTypeLess);
+}
+
+void Node::reset()
+{
+    hasData = false;
+    for (int column : {1, 2, 4, 6}) {
+        if (column < columns.size())
+            columns[column] = int(AlarmStatus::Failure);
+    }
+    // A device without data is painted like a mains failure.
+    const QColor failure = AlarmVisualizer::alarmColor(Velkor::MainsFail);
+    statusColor = failure;
+    zone1Color = failure;
+    zone2Color = failure;
+    gateColor = failure;
+    cardColor = failure;
+    std::fill(deviceData.begin(), deviceData.end(), 0);
+    std::fill(outputState.begin(), outputState.end(), 0);
+}
+
+static int typeRank(const Node *node)
+{
+    return node->type == NodeType::TWSUnit || node->type == NodeType::TWNCUnit ? 0 : node->type;
+}
+
+bool nodeTypeLess(const Node *a, const Node *b)
+{
+    return typeRank(b) < typeRank(a);
+}
+
+// ---- Device state evaluation of a state row ----
+
+namespace {
+
+bool alarmSensorMode(const Node *row)
+{
+    return theDataCenter && theDataCenter->alarmSensorModeOf(row);
+}
+
+int outputBit(const std::vector<unsigned char> &outputs, std::size_t byte, int bit)
+{
+    return byte < outputs.size() ? (outputs[byte] >> bit) & 1 : 0;
+}
+
+} // namespace
+
+QVariant energizerOutputParam(const std::vector<unsigned char> &outputs, int param)
+{
+    switch (param) {
+    case Velkor::ZoneHiLo_1: return outputBit(outputs, 3, 0);
+    case Velkor::ZoneHiLo_2: return outputBit(outputs, 3, 1);
+    case Velkor::FenceOnOff_1: return outputBit(outputs, 4, 0);
+    case Velkor::FenceOnOff_2: return outputBit(outputs, 4, 1);
+    default: return QVariant();
+    }
+}
+
+QVariant ioCardOutputParam(const std::vector<unsigned char> &outputs, int param)
+{
+    if (param < Velkor::Relay1 || param > Velkor::Relay8)
+        return QVariant();
+    return outputBit(outputs, 3, param - Velkor::Relay1);
+}
+
+QVariant Node::energizerParam(int param)
+{
+    // The controller does not say whether the energizer is an R40; the detect type
+    // set on the station does, and the decoder reads it from this bit.
+    constexpr unsigned char isR40Bit = 0x02;
+    if (deviceData.size() > 3) {
+        if (detectTypeCode == DetectType::R40)
+            deviceData[3] |= isR40Bit;
+        else
+            deviceData[3] &= ~isR40Bit;
+    }
+    return paramValueToVariant(getEnergizerParam(deviceData, Velkor::EnergParam(param), RecordLayout::Station));
+}
+
+QVariant Node::ioCardParam(int param) const
+{
+    return paramValueToVariant(getIOCardParam(deviceData, Velkor::IOCardParam(param), RecordLayout::Station));
+}
+
+const Node *Node::twinChild(int row) const
+{
+    return twin ? twin->child(row) : nullptr;
+}
+
+// The zone and gate captions come from the energizer element's children; a row
+// without them (no twin yet) uses the captions every energizer starts with.
+QString Node::twinChildCaption(int row, const QString &fallback) const
+{
+    const Node *element = twinChild(row);
+    return element ? element->data(0).toString() : fallback;
+}
+
+int Node::updateEnergizerStatus()
+{
+    const AlarmVisualizer::EnergizerLooks looks;
+    statusText.clear();
+    statusColor = looks.alarmColor(Velkor::StateIsOK);
+    sendEmail = false;
+
+    if (!hasData) {
+        statusColor = QColor(85, 255, 255);
+        return AlarmStatus::Off;
+    }
+    if (status() == AlarmStatus::Failure) {
+        sendEmail = looks.sendsEmail(Velkor::MainsFail);
+        statusColor = looks.alarmColor(Velkor::MainsFail);
+    }
+
+    enum Part { General, Zone1, Zone2 };
+    QString parts[3];
+    int level = AlarmStatus::OK;
+    // One step of the walk: the parameter's wish for e-mail, its text and, when
+    // its level is higher, its level and colour.
+    auto apply = [&](int param, const QString &text, Part part) {
+        sendEmail = sendEmail || looks.sendsEmail(param);
+        QString &target = parts[part];
+        if (!target.isEmpty())
+            target += QLatin1String(", ");
+        target += text;
+        if (looks.alarmStatus(param) > level) {
+            level = looks.alarmStatus(param);
+            statusColor = looks.alarmColor(param);
+        }
+    };
+    auto on = [this](int param) { return energizerParam(param).toBool(); };
+    auto value = [this](int param) { return energizerParam(param).toInt(); };
+
+    if (on(Velkor::Panic))
+        apply(Velkor::Panic, QStringLiteral("Panic"), General);
+    if (on(Velkor::Service))
+        apply(Velkor::Service, QStringLiteral("Service"), General);
+    if (on(Velkor::MainsFail))
+        apply(Velkor::MainsFail, QStringLiteral("MainsFail"), General);
+    if (on(Velkor::ECommsFail)) {
+        sendEmail = sendEmail || looks.sendsEmail(Velkor::ECommsFail);
+        // Without communication the rest of the record means nothing.
+        if (looks.alarmStatus(Velkor::ECommsFail) > level) {
+            const QColor commsFail = looks.alarmColor(Velkor::ECommsFail);
+            statusColor = commsFail;
+            zone1Color = commsFail;
+            zone2Color = commsFail;
+            gateColor = commsFail;
+            return AlarmStatus::Failure;
+        }
+        apply(Velkor::ECommsFail, QStringLiteral("CommsFail"), General);
+    }
+    if (on(Velkor::SyncLoss))
+        apply(Velkor::SyncLoss, QStringLiteral("SyncLoss"), General);
+    const bool tamper = on(Velkor::TmprSw);
+    if (tamper)
+        apply(Velkor::TmprSw, QStringLiteral("Tamper"), General);
+    if (on(Velkor::FenceAlarm_1))
+        apply(Velkor::FenceAlarm_1, QStringLiteral("Alarm"), Zone1);
+    if (on(Velkor::FenceAlarm_2))
+        apply(Velkor::FenceAlarm_2, QStringLiteral("Alarm"), Zone2);
+    // The status word "Bad" is fence status 3; its number is read, the word's
+    // conditions apply.
+    constexpr int fenceBad = 3;
+    if (value(Velkor::FenceStatusInt_1) == fenceBad)
+        apply(Velkor::FenceStatus_1, QStringLiteral("Bad"), Zone1);
+    if (value(Velkor::FenceStatusInt_2) == fenceBad)
+        apply(Velkor::FenceStatus_2, QStringLiteral("Bad"), Zone2);
+    if (on(Velkor::GateAlarm))
+        apply(Velkor::GateAlarm, twinChildCaption(2, QStringLiteral("Gate")) + QLatin1String(":GateAlarm"), General);
+    if (on(Velkor::GateAlarmHsty) && looks.alarmStatus(Velkor::GateAlarmHsty) > level) {
+        level = looks.alarmStatus(Velkor::GateAlarmHsty);
+        gateColor = looks.alarmColor(Velkor::GateAlarmHsty);
+    }
+    const bool zone1On = on(Velkor::FenceOnOff_1);
+    const bool zone2On = on(Velkor::FenceOnOff_2);
+    if (!zone1On)
+        apply(Velkor::FenceOnOff_1, QStringLiteral("Off"), Zone1);
+    if (!zone2On)
+        apply(Velkor::FenceOnOff_2, QStringLiteral("Off"), Zone2);
+    if (value(Velkor::ZoneHiLo_1) == 1)
+        apply(Velkor::ZoneHiLo_1, QStringLiteral("Lo"), Zone1);
+    if (value(Velkor::ZoneHiLo_2) == 1)
+        apply(Velkor::ZoneHiLo_2, QStringLiteral("Lo"), Zone2);
+
+    statusText = parts[General];
+    const QString zoneCaptions[2] = {twinChildCaption(0, QStringLiteral("Sector1")),
+                                     twinChildCaption(1, QStringLiteral("Sector2"))};
+    for (int zone = 0; zone < 2; ++zone) {
+        const QString &zoneText = parts[Zone1 + zone];
+        if (zoneText.isEmpty())
+            continue;
+        if (!statusText.isEmpty())
+            statusText += QLatin1String(", ");
+        statusText += QStringLiteral("%1: %2").arg(zoneCaptions[zone], zoneText);
+    }
+    if (statusText.isEmpty())
+        statusText = QStringLiteral("All On/Hi");
+
+    if (zone1On || zone2On) {
+        if (level == AlarmStatus::Critical) {
+            setAlarmLatch(0, true);
+            if (!alarmSensorMode(this))
+                statusColor = looks.alarmColor(Velkor::FenceAlarm_1);
+        }
+        return level;
+    }
+    if (tamper) {
+        sendEmail = sendEmail || looks.sendsEmail(Velkor::TmprSw);
+        statusColor = looks.alarmColor(Velkor::TmprSw);
+        return AlarmStatus::Tamper;
+    }
+    return looks.alarmStatus(Velkor::FenceOnOff_1);
+}
+
+AlarmStateInfo Node::zone1State()
+{
+    return zoneState(1);
+}
+
+AlarmStateInfo Node::zone2State()
+{
+    return zoneState(2);
+}
+
+AlarmStateInfo Node::zoneState(int zone)
+{
+    const bool first = zone == 1;
+    const int onOff = first ? Velkor::FenceOnOff_1 : Velkor::FenceOnOff_2;
+    const int alarm = first ? Velkor::FenceAlarm_1 : Velkor::FenceAlarm_2;
+    const int check = first ? Velkor::FenceChk_1 : Velkor::FenceChk_2;
+    const int hiLo = first ? Velkor::ZoneHiLo_1 : Velkor::ZoneHiLo_2;
+    const int alarmHistory = first ? Velkor::FenceAlarmHsty_1 : Velkor::FenceAlarmHsty_2;
+    const int latchBit = zone;
+
+    const AlarmVisualizer::EnergizerLooks looks;
+    AlarmStateInfo result;
+    result.color = looks.alarmColor(Velkor::StateIsOK);
+    auto raise = [&](int param) {
+        if (looks.alarmStatus(param) > result.level) {
+            result.level = looks.alarmStatus(param);
+            result.color = looks.alarmColor(param);
+        }
+    };
+
+    if (energizerParam(onOff).toBool()) {
+        if (energizerParam(alarm).toBool())
+            raise(alarm);
+        if (energizerParam(check).toBool())
+            raise(check);
+        if (energizerParam(hiLo).toInt() == 1)
+            raise(hiLo);
+        if (energizerParam(alarmHistory).toBool())
+            result.color = looks.alarmColor(alarm);
+        if (result.level == AlarmStatus::Critical) {
+            setAlarmLatch(latchBit, true);
+            if (!alarmSensorMode(this))
+                result.color = looks.alarmColor(alarm);
+        }
+    } else {
+        result.color = looks.alarmColor(onOff);
+        if (alarmLatched(latchBit) && !alarmSensorMode(this))
+            result.color = QColor(Qt::red);
+        result.level = AlarmStatus::Off;
+    }
+    (first ? zone1Color : zone2Color) = result.color;
+    return result;
+}
+
+AlarmStateInfo Node::gateState()
+{
+    const AlarmStateInfo result = AlarmVisualizer::gateState(deviceData, RecordLayout::Station);
+    gateColor = result.color;
+    return result;
+}
+
+int Node::setStatusOk()
+{
+    statusText = QStringLiteral("OK");
+    cardColor = AlarmVisualizer::alarmColor(Velkor::StateIsOK);
+    return AlarmStatus::OK;
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "VelkorSDK/DeviceData.h"
+#include "model/AlarmStateInfo.h"
+#include "model/MapElement.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class QGraphicsItem;
+
+// Stable type codes of the site tree; files and other parts of the station write
+// and compare them as numbers.
+namespace NodeType {
+enum Code : int {
+    Workspace = 0,      // a workspace (map tab); also the element tree's root
+    Stage = 1,          // an energizer-controller site: element node and state root
+    Label = 2,
+    Line = 3,           // a fence line
+    Button = 4,         // an action button
+    ActionFrontEnd = 5,
+    ActionBackEnd = 6,
+    SoundAlarm = 7,
+    DeviceState = 8,    // a device's row in a state tree
+    Energizer = 10,
+    IOCard = 11,
+    Sector = 12,        // fence zone of an energizer ("Sector1", "Sector2")
+    Gate = 13,          // gate input of an energizer
+    Picture = 14,       // background picture
+    TWSUnit = 15,
+    TWSensor = 16,
+    TWSector = 17,
+    Triangle = 18,
+    TWNCUnit = 19,
+    TWNode = 20,
+};
+} // namespace NodeType
+
+// Energizer detect types kept in Node::detectTypeCode.
+namespace DetectType {
+enum Code : int { Auto = 0, R4X = 1, R40 = 2 };
+} // namespace DetectType
+
+// One element of the site tree or one row of a state tree. Every device exists
+// twice, as an element and as a state row, linked both ways through `twin`. A node
+// owns its children; parent, twin, state nodes and map item are plain links.
+//
+// A state row also carries the device's last record and what the state evaluation
+// derived from it (status text, colours, alarm latches, e-mail wish).
+class Node
+{
+public:
+    explicit Node(const QString &caption = QStringLiteral("No Data"), Node *parent = nullptr);
+    // A copy takes every value and link of the source but none of its children:
+    // the children stay owned by the source alone.
+    Node(const Node &other);
+    Node &operator=(const Node &other);
+    // Destroys the whole subtree. It leaves the parent's list alone: whoever
+    // destroys a node that still has a parent takes it out first (removeChild).
+    ~Node();
+
+    Node *parent() const { return parentNode; }
+    Node *child(int row) const;
+    int childCount() const { return int(children.size()); }
+    int columnCount() const { return int(columns.size()); }
+    QVariant data(int column) const;
+    // Index among the parent's children; -1 when the parent no longer lists this
+    // node, 0 without parent.
+    int row() const;
+    // Device address within its site: row + 1; 0 without parent and for a site.
+    int address() const;
+    int status() const { return intColumn(1); }
+    int zone1Status() const { return intColumn(2); }
+    int zone2Status() const { return intColumn(4); }
+    int detectType() const { return detectTypeCode; }
+    bool alarmLatched(int bit) const;
+
+    bool setData(int column, const QVariant &value);
+    // For callers that know the column exists; a column outside the row is ignored.
+    void setDataAt(int column, const QVariant &value);
+    // These three act on the node and on its twin alike.
+    void setEnabled(bool on);
+    void setDetectType(int code);
+    void clearAlarmLatches();
+    void setAlarmLatch(int bit, bool on);
+
+    bool removeChild(int row);
+    void clearChildren();
+    void setParent(Node *newParent);
+    bool moveTo(Node *newParent, int row);
+    Node *clone(Node *newParent) const;
+    void sortChildren();
+    void reset();
+    bool isAncestorOf(const Node *node) const;
+
+    // Device state evaluation of a state row.
+    QVariant energizerParam(int param);
+    QVariant ioCardParam(int param) const;
+    int updateEnergizerStatus();
+    AlarmStateInfo zone1State();
+    AlarmStateInfo zone2State();
+    AlarmStateInfo gateState();
+    int setStatusOk();
+
+    QElapsedTimer updateTimer;      // since the last stored record
+    DeviceData deviceData;          // the device's last record, 32 bytes
+    std::vector<unsigned char> outputState; // eight output-state bytes
+    QString statusText;
+    QVector<MapElement> inputMap;   // I/O card: entries keyed by energizer address
+    QVector<MapElement> relayMap;   // energizer or site: entries keyed by I/O-card address
+    QVector<Node *> children;
+    QString caption;                // always the text of column 0
+    Node *parentNode = nullptr;
+    int type = NodeType::Workspace;
+    QVector<QVariant> columns;
+    Node *twin = nullptr;
+    QVector<Node *> stateNodes;     // state rows of an element (taut-wire sensor channels)
+    bool enabled = true;
+    QGraphicsItem *graphicsItem = nullptr;
+    bool hasData = false;
+    QColor statusColor;
+    QColor zone1Color;
+    QColor zone2Color;
+    QColor gateColor;
+    QColor cardColor;
+    bool sendEmail = false;
+    int detectTypeCode = DetectType::Auto;
+    // Bit 0 latches a critical overall status, bit 1 a critical zone 1, bit 2 a
+    // critical zone 2; taut-wire rows use one bit per channel.
+    quint32 alarmLatches = 0;
+
+private:
+    int intColumn(int column) const;
+    void copyValuesFrom(const Node &other);
+    AlarmStateInfo zoneState(int zone);
+    const Node *twinChild(int row) const;
+    QString twinChildCaption(int row, const QString &fallback) const;
+};
+
+// Child order of the site tree: higher type codes first, the taut-wire units
+// (15 and 19) ranking with the workspaces at the end.
+bool nodeTypeLess(const Node *a, const Node *b);
+
+// Output bits of a state row's output-state bytes: 0 or 1, or an invalid value for
+// a parameter that has no output bit.
+QVariant energizerOutputParam(const std::vector<unsigned char> &outputs, int param);
+QVariant ioCardOutputParam(const std::vector<unsigned char> &outputs, int param);
+
+Q_DECLARE_METATYPE(Node)
+Q_DECLARE_METATYPE(Node *)

@@ -1,0 +1,274 @@
+#include "comms/DataCenter.h"
+#include "model/AlarmStatus.h"
+#include "model/AlarmVisualizer.h"
+#include "model/Node.h"
+#include "model/Utilities.h"
+#include "model/Velkor.h"
+#include "services/Configuration.h"
+#include "SiteFixture.h"
+#include "TestSupport.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+// What the shipped defaults file says of one key: its first active condition and
+// whether any active one mails.
+struct Expected
+{
+    bool configured = false;
+    int level = 0;
+    QColor color;
+    bool email = false;
+};
+
+QHash<QString, Expected> expectedFromDefaults(const QString &path, const QString &group)
+{
+    QFile file(path);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+        return {};
+    QHash<QString, Expected> expected;
+    for (QDomElement e = document.documentElement().firstChildElement(group); !e.isNull();
+         e = e.nextSiblingElement(group)) {
+        if (e.attribute("active").toInt() == 0)
+            continue;
+        Expected &entry = expected[e.attribute("param")];
+        if (!entry.configured) {
+            entry.configured = true;
+            entry.level = e.attribute("status").toInt();
+            entry.color = textToColor(e.attribute("color"));
+        }
+        entry.email = entry.email || e.attribute("SendEmail").toInt() != 0;
+    }
+    return expected;
+}
+
+} // namespace
+
+// The alarm presentation and the energizer evaluation with the conditions that the
+// station ships in install/DefaultParams.xml.
+class TestAlarmDefaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void everyParameterFollowsTheFile();
+    void everySensorStateFollowsTheFile();
+    void sensorStateTable_data();
+    void sensorStateTable();
+    void shippedLooks();
+    void gateStates_data();
+    void gateStates();
+    void sensorUnitSummary();
+    void energizerEvaluation_data();
+    void energizerEvaluation();
+    void soundAlarmsComeFromTheFile();
+
+private:
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<VelkorPalisor::Configuration> m_config;
+    QString m_defaults;
+};
+
+void TestAlarmDefaults::initTestCase()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    m_defaults = m_dir->file(QStringLiteral("DefaultParams.xml"));
+    m_config = std::make_unique<VelkorPalisor::Configuration>();
+    m_config->loadSettings();
+    QVERIFY(!m_config->alarmConditions.isEmpty());
+}
+
+void TestAlarmDefaults::cleanupTestCase()
+{
+    m_config.reset();
+    m_dir.reset();
+}
+
+void TestAlarmDefaults::init()
+{
+    QCOMPARE(theConfiguration, m_config.get());
+}
+
+void TestAlarmDefaults::everyParameterFollowsTheFile()
+{
+    const QHash<QString, Expected> expected = expectedFromDefaults(m_defaults, "AssignedAlarmCondition");
+    QVERIFY(!expected.isEmpty());
+    const AlarmVisualizer::EnergizerLooks looks;
+    const QMetaEnum keys = QMetaEnum::fromType<Velkor::EnergParam>();
+    for (int i = 0; i < keys.keyCount(); ++i) {
+        const QString key = QString::fromLatin1(keys.key(i));
+        const int param = keys.value(i);
+        const Expected e = expected.value(key);
+        QCOMPARE(AlarmVisualizer::alarmStatus(param), e.level);
+        QCOMPARE(AlarmVisualizer::alarmColor(param), e.configured ? e.color : QColor(Qt::gray));
+        QCOMPARE(AlarmVisualizer::sendsEmail(param), e.email);
+        QCOMPARE(looks.alarmStatus(param), e.level);
+        QCOMPARE(looks.alarmColor(param), AlarmVisualizer::alarmColor(param));
+        QCOMPARE(looks.sendsEmail(param), e.email);
+    }
+}
+
+void TestAlarmDefaults::everySensorStateFollowsTheFile()
+{
+    const QHash<QString, Expected> expected = expectedFromDefaults(m_defaults, "AssignedSensorCondition");
+    QVERIFY(!expected.isEmpty());
+    const QMetaEnum keys = QMetaEnum::fromType<Velkor::SensorState>();
+    for (int i = 0; i < keys.keyCount(); ++i) {
+        const Expected e = expected.value(QString::fromLatin1(keys.key(i)));
+        QCOMPARE(AlarmVisualizer::sensorAlarmStatus(keys.value(i)), e.level);
+        QCOMPARE(AlarmVisualizer::sensorColor(keys.value(i)), e.configured ? e.color : QColor(Qt::lightGray));
+    }
+}
+
+void TestAlarmDefaults::sensorStateTable_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("colourOf"); // the sensor condition whose colour is shown
+    QTest::newRow("Ready") << 1 << QStringList{"Ready"} << 0 << "Ready";
+    QTest::newRow("Alarm") << 2 << QStringList{"Alarm"} << 2 << "Alarm";
+    QTest::newRow("Maintenance") << 3 << QStringList{"Maintenance"} << -1 << "Maintenance";
+    QTest::newRow("Inactive") << 4 << QStringList{"Inactive"} << 8 << "Inactive";
+    QTest::newRow("Undefinied") << 0 << QStringList{"Inactive"} << 8 << "Undefinied";
+    QTest::newRow("other") << 5 << QStringList{} << 0 << "";
+}
+
+void TestAlarmDefaults::sensorStateTable()
+{
+    QFETCH(int, state);
+    QFETCH(QStringList, texts);
+    QFETCH(int, level);
+    QFETCH(QString, colourOf);
+    const QHash<QString, Expected> expected = expectedFromDefaults(m_defaults, "AssignedSensorCondition");
+    if (level < 0)
+        level = expected.value(colourOf).level; // Maintenance takes its configured level
+    if (colourOf.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no sensor state"));
+    const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(state);
+    QCOMPARE(info.texts, texts);
+    QCOMPARE(info.level, level);
+    QCOMPARE(info.state, state);
+    QCOMPARE(info.color, colourOf.isEmpty() ? QColor() : expected.value(colourOf).color);
+}
+
+void TestAlarmDefaults::shippedLooks()
+{
+    // What an operator sees out of the box.
+    QCOMPARE(AlarmVisualizer::alarmColor(Velkor::StateIsOK), QColor(0, 170, 0));
+    QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::Panic), 2);
+    QVERIFY(AlarmVisualizer::sendsEmail(Velkor::Panic));
+    QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::TmprSw), 4);
+    QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::ECommsFail), 3);
+    QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::FenceOnOff_1), 0); // a switched-off fence is no alarm
+    QCOMPARE(AlarmVisualizer::sensorStateInfo(3).level, 1);
+}
+
+void TestAlarmDefaults::gateStates_data()
+{
+    QTest::addColumn<int>("byte5");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("colourOf");
+    QTest::newRow("closed") << 0x00 << QStringList{} << 0 << int(Velkor::StateIsOK);
+    QTest::newRow("alarm") << 0x01 << QStringList{"GateAlarm"} << 2 << int(Velkor::GateAlarm);
+    QTest::newRow("alarm and history") << 0x11 << QStringList{"GateAlarm"} << 2 << int(Velkor::GateAlarm);
+    QTest::newRow("history") << 0x10 << QStringList{"GateAlarmHsty"} << 1 << int(Velkor::GateAlarmHsty);
+}
+
+void TestAlarmDefaults::gateStates()
+{
+    QFETCH(int, byte5);
+    QFETCH(QStringList, texts);
+    QFETCH(int, level);
+    QFETCH(int, colourOf);
+    DeviceData record(32, 0);
+    record[9] = 108; // a battery voltage, so the record has data
+    record[5] = byte5;
+    const AlarmStateInfo info = AlarmVisualizer::gateState(record, RecordLayout::Station);
+    QCOMPARE(info.texts, texts);
+    QCOMPARE(info.level, level);
+    QCOMPARE(info.color, AlarmVisualizer::alarmColor(colourOf));
+}
+
+void TestAlarmDefaults::sensorUnitSummary()
+{
+    DeviceData record(62, 0xff);
+    record[2 * 4 - 1] = 0xfe; // sensor 4 in alarm
+    const AlarmStateInfo info = AlarmVisualizer::tautWireSummary(record);
+    QCOMPARE(info.texts, QStringList{"Sn4: Alarm"});
+    QCOMPARE(info.level, 2);
+    QCOMPARE(info.color, AlarmVisualizer::sensorColor(2));
+    QCOMPARE(info.state, 2);
+}
+
+void TestAlarmDefaults::energizerEvaluation_data()
+{
+    QTest::addColumn<QList<int>>("bytes"); // pairs of byte number and value
+    QTest::addColumn<bool>("sensorMode");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("colourOf");
+    QTest::addColumn<bool>("email");
+    QTest::addColumn<bool>("latched");
+    QTest::newRow("all on, quiet") << QList<int>{13, 0x80, 20, 0x80} << false << 0 << "All On/Hi"
+                                   << int(Velkor::StateIsOK) << false << false;
+    QTest::newRow("example") << QList<int>{6, 0x04, 4, 0x01, 12, 0x80, 20, 0x81} << false << 2
+                             << "Panic, MainsFail, Sector1: Alarm, Off, Sector2: Lo" << int(Velkor::FenceAlarm_1)
+                             << true << true;
+    QTest::newRow("panic, sensor mode") << QList<int>{6, 0x04, 13, 0x80} << true << 2 << "Panic, Sector2: Off"
+                                        << int(Velkor::Panic) << true << true;
+    QTest::newRow("service") << QList<int>{8, 0x80, 13, 0x80, 20, 0x80} << false << 1 << "Service"
+                             << int(Velkor::Service) << false << false;
+    QTest::newRow("link failure") << QList<int>{5, 0x20, 6, 0x04, 13, 0x80} << false << 3 << ""
+                                  << int(Velkor::ECommsFail) << true << false;
+    QTest::newRow("off, tamper") << QList<int>{4, 0x04} << false << 4 << "Tamper, Sector1: Off, Sector2: Off"
+                                 << int(Velkor::TmprSw) << true << false;
+    QTest::newRow("off") << QList<int>{} << false << 0 << "Sector1: Off, Sector2: Off" << int(Velkor::StateIsOK)
+                         << false << false;
+}
+
+void TestAlarmDefaults::energizerEvaluation()
+{
+    QFETCH(QList<int>, bytes);
+    QFETCH(bool, sensorMode);
+    QFETCH(int, level);
+    QFETCH(QString, text);
+    QFETCH(int, colourOf);
+    QFETCH(bool, email);
+    QFETCH(bool, latched);
+
+    DataCenter center;
+    Node workspace(QStringLiteral("Workspace"));
+    Node states(QStringLiteral("Name"));
+    const TestSite site(center, workspace, states, QStringLiteral("North"), 1);
+    site.unit->setAlarmSensorMode(sensorMode);
+    Node *row = site.row(1);
+
+    for (int i = 0; i + 1 < bytes.size(); i += 2)
+        row->deviceData[bytes[i]] = bytes[i + 1];
+    row->hasData = true;
+    QCOMPARE(row->updateEnergizerStatus(), level);
+    QCOMPARE(row->statusText, text);
+    QCOMPARE(row->statusColor, AlarmVisualizer::alarmColor(colourOf));
+    QCOMPARE(row->sendEmail, email);
+    QCOMPARE(row->alarmLatched(0), latched);
+}
+
+void TestAlarmDefaults::soundAlarmsComeFromTheFile()
+{
+    QCOMPARE(m_config->soundAlarms.size(), 2);
+    QCOMPARE(m_config->soundAlarms.first()->caption, QStringLiteral("Energizers"));
+    QCOMPARE(m_config->soundAlarms.first()->type, int(NodeType::SoundAlarm));
+}
+
+QTEST_GUILESS_MAIN(TestAlarmDefaults)
+#include "tst_alarmdefaults.moc"
