@@ -20,8 +20,6 @@ GraphicsHelperClass::GraphicsHelperClass()
     m_node->setData(uuidColumn, m_uuid);
 }
 
-GraphicsHelperClass::~GraphicsHelperClass() = default;
-
 GraphicsHelperClass *GraphicsHelperClass::of(QGraphicsItem *item)
 {
     return dynamic_cast<GraphicsHelperClass *>(item);

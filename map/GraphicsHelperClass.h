@@ -23,7 +23,6 @@ public:
     GraphicsHelperClass();
     GraphicsHelperClass(const GraphicsHelperClass &) = delete;
     GraphicsHelperClass &operator=(const GraphicsHelperClass &) = delete;
-    ~GraphicsHelperClass();
 
     static GraphicsHelperClass *of(QGraphicsItem *item);
 

@@ -1,18 +1,16 @@
 #pragma once
 
-#include <QGraphicsItem>
-
 // The type() values of the map items. The scene, the undo commands and the
 // workspace file tell map items apart by these; every other item in a scene (resize
 // handles, pictures, widget proxies) keeps Qt's own value.
 namespace MapItemType {
 enum Type : int {
-    Talvik = QGraphicsItem::UserType + 0,   // energizer site, GraphicsTalvik
-    Line = QGraphicsItem::UserType + 1,     // fence line, GraphicsLine
-    Box = QGraphicsItem::UserType + 2,      // action button or background picture, GraphicsBox
-    Circle = QGraphicsItem::UserType + 4,   // taut-wire sector, GraphicsCircle
-    Label = QGraphicsItem::UserType + 7,    // text label, GraphicsLabel
-    Triangle = QGraphicsItem::UserType + 8, // triangle, GraphicsTriangle
+    Talvik = 10000,   // energizer site, GraphicsTalvik
+    Line = 10001,     // fence line, GraphicsLine
+    Box = 10002,      // action button or background picture, GraphicsBox
+    Circle = 10004,   // taut-wire sector, GraphicsCircle
+    Label = 10007,    // text label, GraphicsLabel
+    Triangle = 10008, // triangle, GraphicsTriangle
 };
 
 // Every map item but the fence line is built on AbstractGraphics.

@@ -25,6 +25,7 @@ private slots:
     void designModeEnablesByKind();
     void fenceLineIconStaysEnabled();
     void crossCastFindsOnlyMapItems();
+    void typesAreStable();
 };
 
 namespace {
@@ -241,6 +242,17 @@ void TestGraphicsHelperClass::crossCastFindsOnlyMapItems()
     QVERIFY(!GraphicsHelperClass::of(nullptr));
     OwnedItem owned;
     QCOMPARE(GraphicsHelperClass::of(owned.item), static_cast<GraphicsHelperClass *>(owned.item));
+}
+
+// Map items are told apart by these numbers everywhere in the station.
+void TestGraphicsHelperClass::typesAreStable()
+{
+    QCOMPARE(int(MapItemType::Talvik), 10000);
+    QCOMPARE(int(MapItemType::Line), 10001);
+    QCOMPARE(int(MapItemType::Box), 10002);
+    QCOMPARE(int(MapItemType::Circle), 10004);
+    QCOMPARE(int(MapItemType::Label), 10007);
+    QCOMPARE(int(MapItemType::Triangle), 10008);
 }
 
 QTEST_MAIN(TestGraphicsHelperClass)

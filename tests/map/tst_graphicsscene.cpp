@@ -160,7 +160,7 @@ void TestGraphicsScene::defaultNames_data()
     QTest::newRow("sector") << QList<int>{} << QStringList{} << int(MapItemType::Circle) << "twsector1";
     QTest::newRow("triangle") << QList<int>{} << QStringList{} << int(MapItemType::Triangle)
                               << "triangle1";
-    QTest::newRow("unknown type") << QList<int>{} << QStringList{} << int(QGraphicsItem::UserType + 99)
+    QTest::newRow("unknown type") << QList<int>{} << QStringList{} << 10099
                                   << "field1";
 }
 
@@ -220,7 +220,7 @@ void TestGraphicsScene::takingInWiresByKind_data()
     QTest::newRow("button") << int(MapItemType::Box) << false << 1 << 1 << 1 << 1;
     QTest::newRow("energizer site: no tick") << int(MapItemType::Talvik) << false << 0 << 0 << 0 << 1;
     QTest::newRow("back from undo") << int(MapItemType::Box) << true << 0 << 0 << 0 << 0;
-    QTest::newRow("not a map item kind") << int(QGraphicsItem::UserType + 50) << false << 0 << 0 << 0
+    QTest::newRow("not a map item kind") << 10050 << false << 0 << 0 << 0
                                          << 0;
 }
 
