@@ -115,12 +115,11 @@ CornerGrabber *AbstractGraphics::grabber(int corner) const
 
 void AbstractGraphics::setItemSelected(bool on)
 {
-    if (on)
+    // Handles exist only in design mode (and need a scene to watch them through).
+    const GraphicsScene *s = graphicsScene();
+    if (on && s && s->isDesignMode())
         showGrabbers();
     else
-        hideGrabbers();
-    const GraphicsScene *s = graphicsScene();
-    if (!s || !s->isDesignMode())
         hideGrabbers();
     setFlag(ItemIsSelectable, true);
     setSelected(on);
