@@ -3,6 +3,7 @@
 #include "model/Node.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -130,5 +131,23 @@ void dragHandle(QGraphicsScene &scene, QGraphicsItem *handle, QPointF delta)
         event.setButton(Qt::LeftButton);
         scene.sendEvent(handle, &event);
     }
+}
+
+QImage render(QGraphicsScene &scene, const QRectF &area)
+{
+    QImage image(area.size().toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(QPointF(), area.size()), area);
+    return image;
+}
+
+QString savePicture(const QImage &image, const QString &name)
+{
+    QDir here;
+    if (!here.mkpath(QStringLiteral("renders")))
+        return {};
+    const QString path = here.absoluteFilePath(QStringLiteral("renders/%1.png").arg(name));
+    return image.save(path) ? path : QString();
 }
 } // namespace MapTest

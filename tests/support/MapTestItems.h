@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGraphicsPathItem>
 #include <QGraphicsPixmapItem>
+#include <QImage>
 
 class QGraphicsSceneMouseEvent;
 
@@ -70,4 +71,10 @@ void click(QGraphicsScene &scene, QPointF at);
 // Drives a handle's scene event filter directly: press at the handle's centre, move
 // by delta, release; positions in the handle's own coordinates.
 void dragHandle(QGraphicsScene &scene, QGraphicsItem *handle, QPointF delta);
+// A part of the scene drawn 1:1 on white, as a view shows it; pixel (0, 0) is the
+// area's top-left corner.
+QImage render(QGraphicsScene &scene, const QRectF &area);
+// Keeps a picture for a person to look at, as renders/<name>.png in the working
+// directory; returns its path, empty when it could not be written.
+QString savePicture(const QImage &image, const QString &name);
 } // namespace MapTest
