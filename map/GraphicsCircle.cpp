@@ -62,6 +62,8 @@ Node *treeRoot(Node *node)
 GraphicsCircle::GraphicsCircle()
     : MarkerItem(NodeType::TWSector)
 {
+    // Only now does the item answer with its own type.
+    setDesignMode(false);
 }
 
 int GraphicsCircle::type() const

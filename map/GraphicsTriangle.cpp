@@ -9,6 +9,8 @@
 GraphicsTriangle::GraphicsTriangle()
     : MarkerItem(NodeType::Triangle)
 {
+    // Only now does the item answer with its own type.
+    setDesignMode(false);
 }
 
 int GraphicsTriangle::type() const

@@ -38,7 +38,6 @@ MarkerItem::MarkerItem(int kind)
     setAlarmVisible(1);
     resizeBy(0, 0);
     setAcceptHoverEvents(true);
-    setDesignMode(false);
 }
 
 void MarkerItem::setVisualAlarm(int state, const QColor &color)

@@ -29,7 +29,8 @@ public slots:
     void timerTick(bool drawingState);
 
 protected:
-    // kind: the item's kind and its node's type.
+    // kind: the item's kind and its node's type. The kind's own constructor sets
+    // the design mode, which depends on the type the item answers with.
     explicit MarkerItem(int kind);
 
     // The size and colour attributes of the item's element, with their defaults.
