@@ -127,6 +127,8 @@ void GraphicsLine::setPoints(const QList<QPointF> &points)
     if (points != m_points)
         m_points = points;
     rebuildHitPolygon();
+    // An undo step may change the points while their handles are shown.
+    positionHandles();
 }
 
 void GraphicsLine::setLinePos(QPointF position)
