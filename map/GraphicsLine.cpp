@@ -97,12 +97,13 @@ void GraphicsLine::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
         return;
     m_pen.setStyle(Qt::SolidLine);
     m_pen.setColor(m_lineColor);
-    QPainterPath path(m_points.first());
-    for (const QPointF &point : qAsConst(m_points))
-        path.lineTo(point);
+    // Segment by segment: an antialiased wide pen stroked along a whole fence at once
+    // is rasterised over the fence's whole extent, ten times slower on a long fence.
+    // The pen's square caps close the joints.
     painter->setPen(m_pen);
     painter->setBrush(Qt::NoBrush);
-    painter->drawPath(path);
+    for (int i = 1; i < m_points.size(); ++i)
+        painter->drawLine(m_points.at(i - 1), m_points.at(i));
 }
 
 GraphicsScene *GraphicsLine::graphicsScene() const
