@@ -76,12 +76,8 @@ void GraphicsCircle::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
     // Stays blue until the next setVisualAlarm sets the background again.
     if (!node()->enabled)
         setBackgroundColor(Qt::blue);
-    m_pen.setColor(m_borderColor);
-    m_pen.setStyle(Qt::SolidLine);
-    painter->setPen(m_pen);
-    if (!alarmVisible())
+    if (!beginPaint(painter))
         return;
-    painter->setBrush(QBrush(m_backgroundColor, Qt::SolidPattern));
     painter->drawEllipse(drawnRect());
     painter->setBrush(Qt::NoBrush);
 }
@@ -122,10 +118,7 @@ GraphicsCircle *GraphicsCircle::clone() const
 
 QDomElement GraphicsCircle::writeXml(QDomDocument &doc) const
 {
-    QDomElement element = doc.createElement(QStringLiteral("Item"));
-    writeCommonAttributes(element);
-    element.setAttribute(QStringLiteral("itemType"), QStringLiteral("TWSector"));
-    writeShapeAttributes(element);
+    QDomElement element = shapeElement(doc, QStringLiteral("TWSector"));
     for (const Node *member : qAsConst(node()->children)) {
         QDomElement action = doc.createElement(QStringLiteral("Action"));
         action.setAttribute(QStringLiteral("actRefObjType"), member->type);
@@ -140,7 +133,6 @@ QDomElement GraphicsCircle::writeXml(QDomDocument &doc) const
 
 void GraphicsCircle::readXml(const QDomElement &element)
 {
-    readCommonAttributes(element);
     readShapeAttributes(element);
     for (QDomElement action = element.firstChildElement(); !action.isNull();
          action = action.nextSiblingElement()) {

@@ -3,7 +3,7 @@
 #include "map/MapItemType.h"
 #include "model/Node.h"
 
-#include <QDomDocument>
+#include <QDomElement>
 #include <QPainter>
 
 GraphicsTriangle::GraphicsTriangle()
@@ -26,13 +26,8 @@ QPolygonF GraphicsTriangle::corners() const
 
 void GraphicsTriangle::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
-    m_pen.setColor(m_borderColor);
-    m_pen.setStyle(Qt::SolidLine);
-    painter->setPen(m_pen);
-    if (!alarmVisible())
-        return;
-    painter->setBrush(QBrush(m_backgroundColor, Qt::SolidPattern));
-    painter->drawPolygon(corners());
+    if (beginPaint(painter))
+        painter->drawPolygon(corners());
 }
 
 GraphicsTriangle *GraphicsTriangle::clone() const
@@ -44,15 +39,10 @@ GraphicsTriangle *GraphicsTriangle::clone() const
 
 QDomElement GraphicsTriangle::writeXml(QDomDocument &doc) const
 {
-    QDomElement element = doc.createElement(QStringLiteral("Item"));
-    writeCommonAttributes(element);
-    element.setAttribute(QStringLiteral("itemType"), QStringLiteral("Triangle"));
-    writeShapeAttributes(element);
-    return element;
+    return shapeElement(doc, QStringLiteral("Triangle"));
 }
 
 void GraphicsTriangle::readXml(const QDomElement &element)
 {
-    readCommonAttributes(element);
     readShapeAttributes(element);
 }

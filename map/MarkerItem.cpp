@@ -6,8 +6,9 @@
 #include "model/Node.h"
 #include "model/Utilities.h"
 
-#include <QDomElement>
+#include <QDomDocument>
 #include <QGraphicsSceneMouseEvent>
+#include <QPainter>
 
 namespace {
 constexpr int defaultSize = 40;
@@ -56,6 +57,17 @@ QRectF MarkerItem::drawnRect() const
     return {m_left + 3, m_top + 3, m_right - m_left, m_bottom - m_top};
 }
 
+bool MarkerItem::beginPaint(QPainter *painter)
+{
+    m_pen.setColor(m_borderColor);
+    m_pen.setStyle(Qt::SolidLine);
+    painter->setPen(m_pen);
+    if (!alarmVisible())
+        return false;
+    painter->setBrush(QBrush(m_backgroundColor, Qt::SolidPattern));
+    return true;
+}
+
 // No snapping here: a marker stays where it was dropped on its fence.
 void MarkerItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
@@ -86,16 +98,21 @@ void MarkerItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     }
 }
 
-void MarkerItem::writeShapeAttributes(QDomElement &element) const
+QDomElement MarkerItem::shapeElement(QDomDocument &doc, const QString &itemType) const
 {
+    QDomElement element = doc.createElement(QStringLiteral("Item"));
+    writeCommonAttributes(element);
+    element.setAttribute(QStringLiteral("itemType"), itemType);
     element.setAttribute(QStringLiteral("width"), QString::number(int(m_width)));
     element.setAttribute(QStringLiteral("height"), QString::number(int(m_height)));
     element.setAttribute(QStringLiteral("backgroundColor"), colorToText(m_backgroundColor));
     element.setAttribute(QStringLiteral("borderColor"), colorToText(m_borderColor));
+    return element;
 }
 
 void MarkerItem::readShapeAttributes(const QDomElement &element)
 {
+    readCommonAttributes(element);
     setHeight(sizeAttribute(element, QStringLiteral("height")));
     setWidth(sizeAttribute(element, QStringLiteral("width")));
     setBackgroundColor(

@@ -3,6 +3,7 @@
 #include "map/AbstractGraphics.h"
 #include "map/GraphicsHelperClass.h"
 
+class QDomDocument;
 class QDomElement;
 
 // What the two marker shapes of the site map, the taut-wire sector and the triangle,
@@ -33,13 +34,17 @@ protected:
     // the design mode, which depends on the type the item answers with.
     explicit MarkerItem(int kind);
 
-    // The size and colour attributes of the item's element, with their defaults.
-    void writeShapeAttributes(QDomElement &element) const;
+    // The item's "Item" element with the common, size and colour attributes.
+    QDomElement shapeElement(QDomDocument &doc, const QString &itemType) const;
+    // The common, size and colour attributes, each with its default when absent.
     void readShapeAttributes(const QDomElement &element);
     // A copy's colours, size and place, 25 pixels down and right of this one.
     void copyShapeTo(MarkerItem &copy) const;
     // The inner rectangle as drawn: inset by 3 pixels.
     QRectF drawnRect() const;
+    // Sets the outline pen and the solid fill; false while the blink phase hides the
+    // marker, which then draws nothing.
+    bool beginPaint(QPainter *painter);
 
 private:
     bool m_attachToLine = true;

@@ -56,7 +56,7 @@ private slots:
 private:
     TempAppDir *m_appDir = nullptr;
     VelkorPalisor::Configuration *m_config = nullptr;
-    Node *m_tree = nullptr;
+    TestWorkspace *m_workspace = nullptr;
     GraphicsScene *m_scene = nullptr;
     Node *m_unit = nullptr;
     Node *m_states = nullptr;   // the state tree's rows
@@ -66,7 +66,6 @@ private:
     Node *sensor(const QString &name, SensorState state);
     Node *member(int type, const QString &name, Node *parent);
     static QStringList memberNames(const GraphicsCircle *sector);
-    void setPhase(bool on);
 };
 
 void TestGraphicsCircle::initTestCase()
@@ -78,18 +77,16 @@ void TestGraphicsCircle::init()
 {
     m_appDir = new TempAppDir;
     m_config = new VelkorPalisor::Configuration;
-    m_tree = new Node(QStringLiteral("tree"));
     m_states = new Node(QStringLiteral("states"));
-    m_scene = new GraphicsScene(QStringLiteral("north"), 3);
-    m_scene->rootNode()->setParent(m_tree);
+    m_workspace = new TestWorkspace;
+    m_scene = &m_workspace->scene;
     m_scene->setSceneRect(0, 0, 300, 200);
     m_unit = member(NodeType::TWSUnit, QStringLiteral("unit"), m_scene->rootNode());
 }
 
 void TestGraphicsCircle::cleanup()
 {
-    delete m_scene;
-    delete m_tree;
+    delete m_workspace;
     delete m_states;
     delete m_config;
     delete m_appDir;
@@ -99,9 +96,7 @@ GraphicsCircle *TestGraphicsCircle::place(QPointF at)
 {
     auto *sector = new GraphicsCircle;
     sector->setPosition(at);
-    m_scene->addMapItem(sector, false);
-    sector->node()->setParent(m_scene->rootNode());
-    return sector;
+    return m_workspace->adopt(sector);
 }
 
 GraphicsLine *TestGraphicsCircle::fence(QPointF at, double z)
@@ -141,13 +136,6 @@ QStringList TestGraphicsCircle::memberNames(const GraphicsCircle *sector)
     for (const Node *child : qAsConst(sector->node()->children))
         names << child->caption;
     return names;
-}
-
-void TestGraphicsCircle::setPhase(bool on)
-{
-    m_scene->afterTimer();
-    if (m_scene->blinkPhase() != on)
-        m_scene->afterTimer();
 }
 
 void TestGraphicsCircle::startsGreyAndBlinking()
@@ -516,30 +504,15 @@ void TestGraphicsCircle::disabledSectorTurnsBlue()
 
 void TestGraphicsCircle::render_data()
 {
-    QTest::addColumn<bool>("design");
-    QTest::addColumn<int>("state");
-    QTest::addColumn<bool>("phase");
-    QTest::addColumn<bool>("drawn");
-    for (int state : {0, 9})
-        for (bool phase : {true, false})
-            QTest::addRow("run, state %d, phase %s", state, phase ? "on" : "off")
-                << false << state << phase << true;
-    for (int state : {1, 2, 3, 4, 7, 8}) {
-        QTest::addRow("run, state %d, phase on", state) << false << state << true << true;
-        QTest::addRow("run, state %d, phase off", state) << false << state << false << false;
-        QTest::addRow("design, state %d, after ticks", state) << true << state << false << true;
-    }
+    MapTest::addBlinkRows({1, 2, 3, 4, 7, 8});
 }
 
 void TestGraphicsCircle::render()
 {
-    QFETCH(bool, design);
     QFETCH(int, state);
-    QFETCH(bool, phase);
     QFETCH(bool, drawn);
     place({20, 20})->setVisualAlarm(state, Qt::red);
-    m_scene->setDesignMode(design);
-    setPhase(phase);
+    MapTest::applyBlinkRow(*m_scene);
     const QImage image = MapTest::render(*m_scene, QRectF(20, 20, 40, 40));
     QCOMPARE(image.pixelColor(13, 13) == QColor(Qt::red), drawn);   // the centre
     QCOMPARE(image.pixelColor(13, 3) == QColor(Qt::black), drawn);  // the outline's top
@@ -555,16 +528,7 @@ void TestGraphicsCircle::pictureForPeople()
         sector->setHeight(50);
         sector->setVisualAlarm(looks[i].first, looks[i].second);
     }
-    QImage picture(160, 3 * 45, QImage::Format_ARGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    int row = 0;
-    for (const auto &[design, phase] : {std::pair{false, true}, {false, false}, {true, true}}) {
-        m_scene->setDesignMode(design);
-        setPhase(phase);
-        painter.drawImage(0, 45 * row++, MapTest::render(*m_scene, QRectF(0, 0, 160, 45)));
-    }
-    painter.end();
+    const QImage picture = MapTest::blinkSheet(*m_scene, QRectF(0, 0, 160, 45));
     const QString path = MapTest::savePicture(picture, QStringLiteral("sector"));
     QVERIFY(!path.isEmpty());
     qInfo("sectors in states 0, 2, 8; run mode phase on, phase off; design mode: %s",

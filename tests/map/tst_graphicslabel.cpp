@@ -34,19 +34,17 @@ private slots:
     void pictureForPeople();
 
 private:
-    Node *m_tree = nullptr;
+    TestWorkspace *m_workspace = nullptr;
     GraphicsScene *m_scene = nullptr;
 
     GraphicsLabel *place(QPointF at);
-    void setPhase(bool on);
     static int darkPixels(const QImage &image, const QRect &area);
 };
 
 void TestGraphicsLabel::init()
 {
-    m_tree = new Node(QStringLiteral("tree"));
-    m_scene = new GraphicsScene(QStringLiteral("north"), 3);
-    m_scene->rootNode()->setParent(m_tree);
+    m_workspace = new TestWorkspace;
+    m_scene = &m_workspace->scene;
     m_scene->setSceneRect(0, 0, 400, 200);
     m_scene->setAlarmCaption(QStringLiteral("INTRUDER"));
     m_scene->setTextAlarmColor(Qt::yellow);
@@ -54,24 +52,14 @@ void TestGraphicsLabel::init()
 
 void TestGraphicsLabel::cleanup()
 {
-    delete m_scene;
-    delete m_tree;
+    delete m_workspace;
 }
 
 GraphicsLabel *TestGraphicsLabel::place(QPointF at)
 {
     auto *label = new GraphicsLabel;
     label->setPosition(at);
-    m_scene->addMapItem(label, false);
-    label->node()->setParent(m_scene->rootNode());
-    return label;
-}
-
-void TestGraphicsLabel::setPhase(bool on)
-{
-    m_scene->afterTimer();
-    if (m_scene->blinkPhase() != on)
-        m_scene->afterTimer();
+    return m_workspace->adopt(label);
 }
 
 int TestGraphicsLabel::darkPixels(const QImage &image, const QRect &area)
@@ -129,7 +117,7 @@ void TestGraphicsLabel::alarmCaptionFollowsStateAndPhase()
     GraphicsLabel *label = place({});
     label->setCaption(QStringLiteral("Gate 3"));
     label->setVisualAlarm(state, QColor());
-    setPhase(phase);
+    MapTest::setBlinkPhase(*m_scene, phase);
     QCOMPARE(label->shownText(), alarm ? QStringLiteral("INTRUDER") : QStringLiteral("Gate 3"));
     QCOMPARE(label->shownBackground(), QColor(Qt::white));
     m_scene->setTextAlarmMode(2);
@@ -333,7 +321,7 @@ void TestGraphicsLabel::render()
     label->setBackgroundColor(Qt::cyan);
     label->setVisualAlarm(state, QColor());
     m_scene->setDesignMode(design);
-    setPhase(phase);
+    MapTest::setBlinkPhase(*m_scene, phase);
     const QImage image = MapTest::render(*m_scene, QRectF(20, 20, 100, 40));
     QCOMPARE(image.pixelColor(6, 6), alarmLook ? QColor(Qt::yellow) : QColor(Qt::cyan));
     QCOMPARE(image.pixelColor(3, 12), QColor(Qt::black));   // the frame's left edge
@@ -362,16 +350,7 @@ void TestGraphicsLabel::pictureForPeople()
         label->setCaption(QStringLiteral("Zone %1").arg(i + 1));
         label->setVisualAlarm(states[i], QColor(200, 230, 255));
     }
-    QImage picture(320, 3 * 40, QImage::Format_ARGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    int row = 0;
-    for (const auto &[design, phase] : {std::pair{false, true}, {false, false}, {true, true}}) {
-        m_scene->setDesignMode(design);
-        setPhase(phase);
-        painter.drawImage(0, 40 * row++, MapTest::render(*m_scene, QRectF(0, 0, 320, 40)));
-    }
-    painter.end();
+    const QImage picture = MapTest::blinkSheet(*m_scene, QRectF(0, 0, 320, 40));
     const QString path = MapTest::savePicture(picture, QStringLiteral("label"));
     QVERIFY(!path.isEmpty());
     qInfo("labels in states 0, 2, 9 with the alarm caption and colour; run mode phase on, "

@@ -38,16 +38,16 @@ private slots:
     void handleDragMovesOnePoint();
     void iconPressAndReleaseSelectTwice();
     void cloneShiftsAndResets();
+    void dispatchLeavesOtherItemsAlone();
     void render_data();
     void render();
     void pictureForPeople();
 
 private:
-    Node *m_tree = nullptr;
+    TestWorkspace *m_workspace = nullptr;
     GraphicsScene *m_scene = nullptr;
 
     GraphicsLine *place(const QList<QPointF> &points, QPointF at = QPointF());
-    void setPhase(bool on);
 };
 
 void TestGraphicsLine::initTestCase()
@@ -57,16 +57,14 @@ void TestGraphicsLine::initTestCase()
 
 void TestGraphicsLine::init()
 {
-    m_tree = new Node(QStringLiteral("tree"));
-    m_scene = new GraphicsScene(QStringLiteral("north"), 3);
-    m_scene->rootNode()->setParent(m_tree);
+    m_workspace = new TestWorkspace;
+    m_scene = &m_workspace->scene;
     m_scene->setSceneRect(-50, -50, 400, 200);
 }
 
 void TestGraphicsLine::cleanup()
 {
-    delete m_scene;
-    delete m_tree;
+    delete m_workspace;
 }
 
 GraphicsLine *TestGraphicsLine::place(const QList<QPointF> &points, QPointF at)
@@ -74,19 +72,10 @@ GraphicsLine *TestGraphicsLine::place(const QList<QPointF> &points, QPointF at)
     auto *line = new GraphicsLine;
     line->setPoints(points);
     line->setLinePos(at);
-    m_scene->addMapItem(line, false);
-    line->node()->setParent(m_scene->rootNode());
-    return line;
+    return m_workspace->adopt(line);
 }
 
 // The scene's blink phase as its one-second ticks leave it.
-void TestGraphicsLine::setPhase(bool on)
-{
-    m_scene->afterTimer();
-    if (m_scene->blinkPhase() != on)
-        m_scene->afterTimer();
-}
-
 void TestGraphicsLine::startsGreyAndSteady()
 {
     GraphicsLine line;
@@ -355,33 +344,31 @@ void TestGraphicsLine::cloneShiftsAndResets()
     delete copy;
 }
 
+void TestGraphicsLine::dispatchLeavesOtherItemsAlone()
+{
+    QDomDocument doc;
+    QGraphicsRectItem plain(0, 0, 10, 10);
+    TestMapItem site(MapItemType::Talvik, NodeType::Stage);
+    for (QGraphicsItem *item : {static_cast<QGraphicsItem *>(nullptr),
+                                static_cast<QGraphicsItem *>(&plain), static_cast<QGraphicsItem *>(&site)}) {
+        QVERIFY(!GraphicsScene::cloneItem(item));
+        QVERIFY(GraphicsScene::saveItem(item, doc).isNull());
+    }
+    delete site.node();
+}
+
 void TestGraphicsLine::render_data()
 {
-    QTest::addColumn<bool>("design");
-    QTest::addColumn<int>("state");
-    QTest::addColumn<bool>("phase");
-    QTest::addColumn<bool>("drawn");
-    for (int state : {0, 9})
-        for (bool phase : {true, false})
-            QTest::addRow("run, state %d, phase %s", state, phase ? "on" : "off")
-                << false << state << phase << true;
-    for (int state : {1, 2, 3, 4, 7, 8}) {
-        QTest::addRow("run, state %d, phase on", state) << false << state << true << true;
-        QTest::addRow("run, state %d, phase off", state) << false << state << false << false;
-        QTest::addRow("design, state %d, after ticks", state) << true << state << false << true;
-    }
+    MapTest::addBlinkRows({1, 2, 3, 4, 7, 8});
 }
 
 void TestGraphicsLine::render()
 {
-    QFETCH(bool, design);
     QFETCH(int, state);
-    QFETCH(bool, phase);
     QFETCH(bool, drawn);
     GraphicsLine *line = place({{0, 0}, {100, 0}, {100, 60}}, QPointF(20, 20));
-    m_scene->setDesignMode(design);
     line->setVisualAlarm(state, Qt::red);
-    setPhase(phase);
+    MapTest::applyBlinkRow(*m_scene);
     const QImage image = MapTest::render(*m_scene, QRectF(0, 0, 160, 100));
     // On the horizontal segment, on the vertical one, and between them.
     QCOMPARE(image.pixelColor(70, 20) == QColor(Qt::red), drawn);
@@ -399,16 +386,7 @@ void TestGraphicsLine::pictureForPeople()
         line->setPenWidth(3);
         line->setVisualAlarm(states[i], i == 0 ? QColor(Qt::darkGreen) : QColor(Qt::red));
     }
-    QImage picture(400, 3 * 70, QImage::Format_ARGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    int row = 0;
-    for (const auto &[design, phase] : {std::pair{false, true}, {false, false}, {true, true}}) {
-        m_scene->setDesignMode(design);
-        setPhase(phase);
-        painter.drawImage(0, 70 * row++, MapTest::render(*m_scene, QRectF(0, 0, 400, 70)));
-    }
-    painter.end();
+    const QImage picture = MapTest::blinkSheet(*m_scene, QRectF(0, 0, 400, 70));
     const QString path = MapTest::savePicture(picture, QStringLiteral("line"));
     QVERIFY(!path.isEmpty());
     qInfo("fence lines in states 0, 2, 9; run mode phase on, phase off; design mode: %s",

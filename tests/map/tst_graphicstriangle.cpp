@@ -30,41 +30,29 @@ private slots:
     void pictureForPeople();
 
 private:
-    Node *m_tree = nullptr;
+    TestWorkspace *m_workspace = nullptr;
     GraphicsScene *m_scene = nullptr;
 
     GraphicsTriangle *place(QPointF at);
-    void setPhase(bool on);
 };
 
 void TestGraphicsTriangle::init()
 {
-    m_tree = new Node(QStringLiteral("tree"));
-    m_scene = new GraphicsScene(QStringLiteral("north"), 3);
-    m_scene->rootNode()->setParent(m_tree);
+    m_workspace = new TestWorkspace;
+    m_scene = &m_workspace->scene;
     m_scene->setSceneRect(0, 0, 300, 200);
 }
 
 void TestGraphicsTriangle::cleanup()
 {
-    delete m_scene;
-    delete m_tree;
+    delete m_workspace;
 }
 
 GraphicsTriangle *TestGraphicsTriangle::place(QPointF at)
 {
     auto *triangle = new GraphicsTriangle;
     triangle->setPosition(at);
-    m_scene->addMapItem(triangle, false);
-    triangle->node()->setParent(m_scene->rootNode());
-    return triangle;
-}
-
-void TestGraphicsTriangle::setPhase(bool on)
-{
-    m_scene->afterTimer();
-    if (m_scene->blinkPhase() != on)
-        m_scene->afterTimer();
+    return m_workspace->adopt(triangle);
 }
 
 void TestGraphicsTriangle::startsGreyAndBlinking()
@@ -170,30 +158,15 @@ void TestGraphicsTriangle::cloneShifts()
 
 void TestGraphicsTriangle::render_data()
 {
-    QTest::addColumn<bool>("design");
-    QTest::addColumn<int>("state");
-    QTest::addColumn<bool>("phase");
-    QTest::addColumn<bool>("drawn");
-    for (int state : {0, 9})
-        for (bool phase : {true, false})
-            QTest::addRow("run, state %d, phase %s", state, phase ? "on" : "off")
-                << false << state << phase << true;
-    for (int state : {2, 8}) {
-        QTest::addRow("run, state %d, phase on", state) << false << state << true << true;
-        QTest::addRow("run, state %d, phase off", state) << false << state << false << false;
-        QTest::addRow("design, state %d, after ticks", state) << true << state << false << true;
-    }
+    MapTest::addBlinkRows({2, 8});
 }
 
 void TestGraphicsTriangle::render()
 {
-    QFETCH(bool, design);
     QFETCH(int, state);
-    QFETCH(bool, phase);
     QFETCH(bool, drawn);
     place({20, 20})->setVisualAlarm(state, Qt::red);
-    m_scene->setDesignMode(design);
-    setPhase(phase);
+    MapTest::applyBlinkRow(*m_scene);
     const QImage image = MapTest::render(*m_scene, QRectF(20, 20, 40, 40));
     QCOMPARE(image.pixelColor(13, 18) == QColor(Qt::red), drawn);   // inside, above the base
     QCOMPARE(image.pixelColor(13, 23) == QColor(Qt::black), drawn); // the base line
@@ -208,16 +181,7 @@ void TestGraphicsTriangle::pictureForPeople()
         triangle->setHeight(50);
         triangle->setVisualAlarm(i == 0 ? 0 : 8, i == 2 ? QColor(Qt::lightGray) : QColor(255, 140, 0));
     }
-    QImage picture(160, 3 * 45, QImage::Format_ARGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    int row = 0;
-    for (const auto &[design, phase] : {std::pair{false, true}, {false, false}, {true, true}}) {
-        m_scene->setDesignMode(design);
-        setPhase(phase);
-        painter.drawImage(0, 45 * row++, MapTest::render(*m_scene, QRectF(0, 0, 160, 45)));
-    }
-    painter.end();
+    const QImage picture = MapTest::blinkSheet(*m_scene, QRectF(0, 0, 160, 45));
     const QString path = MapTest::savePicture(picture, QStringLiteral("triangle"));
     QVERIFY(!path.isEmpty());
     qInfo("triangles in states 0, 8, 8; run mode phase on, phase off; design mode: %s",
