@@ -37,9 +37,17 @@ void ControlUnitAbstract::connect()
 
 void ControlUnitAbstract::disconnect()
 {
-    // The link's close is a slot of its own, not part of its public interface.
-    if (m_client)
+    // A link that was never opened has nothing to close: closing it would report
+    // a lost link for a site that never had one. The close itself is a slot of
+    // the link, not part of its public interface.
+    if (m_client && m_client->status() != Client::NotConnected)
         QMetaObject::invokeMethod(m_client, "connectionClosedByServer", Qt::DirectConnection);
+}
+
+void ControlUnitAbstract::setAddress(const QString &host, int port)
+{
+    m_host = host;
+    m_port = port;
 }
 
 void ControlUnitAbstract::setHost(const QString &host)

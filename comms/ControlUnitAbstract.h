@@ -101,6 +101,8 @@ protected slots:
 
 protected:
     void setSiteType(SiteType type) { m_siteType = type; }
+    // For constructors and loaders: stores the settings without touching the link.
+    void setAddress(const QString &host, int port);
     // Takes ownership. The subclass connects the link's signals it needs.
     void setClient(Client *client);
 

@@ -27,6 +27,7 @@ public:
     void saveXml(QDomDocument &, QDomNode &) override {}
     void afterTimer() override;
 
+    using ControlUnitAbstract::setAddress;
     // Takes the link and wires its state to the unit, as the concrete units do.
     void attachClient(Client *client);
     // Receivers of commStatus, to see that a listener is connected once.
