@@ -32,7 +32,10 @@ void DataCenter::removeUnit(ControlUnitAbstract *unit)
         return;
     unit->blockSignals(true);
     unit->disconnect();
-    // TODO tree rows
+    for (Node *node : {unit->stateNode(), unit->siteNode()}) {
+        if (node)
+            node->clearChildren();
+    }
     m_units.erase(it);
     delete unit;
 }
