@@ -2,53 +2,45 @@
 
 #include "comms/Client.h"
 
+#include <iterator>
+
+namespace {
+
+struct LinkStateLook
+{
+    const char *text;
+    int code;
+    const char *styleSheet;
+};
+
+// Indexed by Client::ClientStatus. Receiving keeps the neutral code: bytes are
+// arriving but nothing is decoded yet.
+constexpr LinkStateLook kLooks[] = {
+    {"Try to connect", 1, "background-color:yellow;"},
+    {"HeartBeat Timed Out", 2, "background-color:red;"},
+    {"Connection closed by server", 2, "background-color:red;"},
+    {"Getting Data", 8, ""},
+    {"Error", 2, "background-color:red;"},
+    {"Connected", 1, ""},
+    {"Updating", 1, ""},
+    {"Updated", 0, ""},
+    {"Not Connected", 8, ""},
+};
+static_assert(std::size(kLooks) == Client::NotConnected + 1, "one look per link state");
+
+} // namespace
+
 ConStatus ConStatus::fromLinkStatus(int linkStatus)
 {
     ConStatus status;
     status.linkStatus = linkStatus;
-    switch (linkStatus) {
-    case Client::Connecting:
-        status.text = QStringLiteral("Try to connect");
-        status.code = 1;
-        status.styleSheet = QStringLiteral("background-color:yellow;");
-        break;
-    case Client::HeartbeatTimedOut:
-        status.text = QStringLiteral("HeartBeat Timed Out");
-        status.code = 2;
-        status.styleSheet = QStringLiteral("background-color:red;");
-        break;
-    case Client::ClosedByServer:
-        status.text = QStringLiteral("Connection closed by server");
-        status.code = 2;
-        status.styleSheet = QStringLiteral("background-color:red;");
-        break;
-    case Client::Receiving:
-        // Bytes are arriving but nothing is decoded yet: no colour of its own.
-        status.text = QStringLiteral("Getting Data");
-        break;
-    case Client::SocketError:
-        status.text = QStringLiteral("Error");
-        status.code = 2;
-        status.styleSheet = QStringLiteral("background-color:red;");
-        break;
-    case Client::Connected:
-        status.text = QStringLiteral("Connected");
-        status.code = 1;
-        break;
-    case Client::Processing:
-        status.text = QStringLiteral("Updating");
-        status.code = 1;
-        break;
-    case Client::DataUpdated:
-        status.text = QStringLiteral("Updated");
-        status.code = 0;
-        break;
-    case Client::NotConnected:
-        status.text = QStringLiteral("Not Connected");
-        break;
-    default:
+    if (linkStatus < 0 || linkStatus >= int(std::size(kLooks))) {
         status.text = QStringLiteral("Not definied");
-        break;
+        return status;
     }
+    const LinkStateLook &look = kLooks[linkStatus];
+    status.code = look.code;
+    status.text = QString::fromLatin1(look.text);
+    status.styleSheet = QString::fromLatin1(look.styleSheet);
     return status;
 }
