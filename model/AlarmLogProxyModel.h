@@ -13,6 +13,9 @@ class AlarmLogProxyModel : public QSortFilterProxyModel
 public:
     explicit AlarmLogProxyModel(QObject *parent = nullptr);
 
+    // Owners set the members directly and then re-apply the filter.
+    using QSortFilterProxyModel::invalidateFilter;
+
     QDate dateFrom;
     QDate dateTo;
     bool showOk = true;

@@ -14,6 +14,9 @@ class AlarmStatesProxyModel : public QSortFilterProxyModel
 public:
     explicit AlarmStatesProxyModel(QObject *parent = nullptr);
 
+    // Owners set the members directly and then re-apply the filter.
+    using QSortFilterProxyModel::invalidateFilter;
+
     bool matchesFilter(const QString &text) const;
 
     // Leads from this filter's source rows to the tree model when the source is a

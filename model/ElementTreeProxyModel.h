@@ -12,6 +12,9 @@ class ElementTreeProxyModel : public QSortFilterProxyModel
 public:
     explicit ElementTreeProxyModel(QObject *parent = nullptr);
 
+    // Owners set the members directly and then re-apply the filter.
+    using QSortFilterProxyModel::invalidateFilter;
+
     bool showTautWire = false;
     bool showFence = false;
     bool showIOCards = false;

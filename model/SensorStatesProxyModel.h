@@ -11,6 +11,9 @@ class SensorStatesProxyModel : public QSortFilterProxyModel
 public:
     explicit SensorStatesProxyModel(QObject *parent = nullptr);
 
+    // Owners set the members directly and then re-apply the filter.
+    using QSortFilterProxyModel::invalidateFilter;
+
     bool matchesFilter(const QString &text) const;
 
     // When not empty, sensor units pass only when their workspace column shows it.
