@@ -207,7 +207,14 @@ QVariant TreeModel::displayText(Node *node, int column) const
 QVariant TreeModel::decoration(const Node *node) const
 {
     const QString path = iconPath(node);
-    return path.isEmpty() ? QIcon() : QIcon(path);
+    if (path.isEmpty())
+        return QIcon();
+    // Views ask for the icon of every row they lay out; an icon made from a file
+    // name resolves its path anew, so each picture is made once.
+    auto cached = icons.constFind(path);
+    if (cached == icons.constEnd())
+        cached = icons.insert(path, QIcon(path));
+    return *cached;
 }
 
 QVariant TreeModel::toolTip(Node *node) const
@@ -283,12 +290,12 @@ bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int rol
 {
     if (role != Qt::EditRole)
         return false;
-    Node *node = nodeFromIndex(index);
-    if (node->setData(index.column(), value.toString()) && index.isValid()) {
-        // The other cells of a row are drawn from its columns (a stored Failure
-        // shows in the zone and gate cells), so the rest of the row repaints too.
-        emit dataChanged(index, index.sibling(index.row(), columnCount(index.parent()) - 1));
-    }
+    // An invalid index (column -1) changes nothing, like any column outside the row.
+    if (!index.isValid() || !nodeFromIndex(index)->setData(index.column(), value.toString()))
+        return true;
+    // The other cells of a row are drawn from its columns (a stored Failure shows
+    // in the zone and gate cells), so the rest of the row repaints too.
+    emit dataChanged(index, index.sibling(index.row(), columnCount(index.parent()) - 1));
     return true;
 }
 
@@ -518,7 +525,7 @@ bool TreeModel::refreshNode(Node *node)
 {
     if (!node)
         return false;
-    node->setDataAt(0, node->caption);
+    node->setDataAt(0, node->data(0).toString());
     if (node != root && isAttached(node)) {
         const QModelIndex first = indexFromNode(node);
         const int lastColumn = node->parent()->columnCount() - 1;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
 
 class Node;
 
@@ -85,4 +87,5 @@ private:
     bool isAttached(const Node *node) const;
 
     Node *root = nullptr;
+    mutable QHash<QString, QIcon> icons;
 };
