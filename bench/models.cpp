@@ -6,8 +6,6 @@
 // proxy, the panel's states filter under its view and the printing filter under a
 // table, repainted after the refresh.
 
-#include "comms/ControlUnitAbstract.h"
-#include "comms/DataCenter.h"
 #include "model/AlarmStatesProxyModel.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
@@ -17,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QTableView>
 #include <QTreeView>
-#include <QUuid>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -31,29 +28,10 @@ constexpr int rounds = 20;
 const QStringList headers = {"Name",     "Status",   "Sector1", "Voltage1", "Sector2",   "Voltage2",
                              "Gate",     "Duration", "Attemts", "Last Try", "Workspace", "IP"};
 
-class BenchUnit : public ControlUnitAbstract
-{
-public:
-    BenchUnit(Node *site, Node *state)
-        : ControlUnitAbstract(nullptr, nullptr)
-        , m_site(site)
-        , m_state(state)
-        , m_uuid(QUuid::createUuid())
-    {
-    }
-    Node *stateNode() override { return m_state; }
-    Node *siteNode() override { return m_site; }
-    QUuid siteUuid() override { return m_uuid; }
-
-private:
-    Node *m_site;
-    Node *m_state;
-    QUuid m_uuid;
-};
-
 // One site as its unit builds it: 63 elements and their twin state rows, the site's
-// state node inserted into the model with its rows already attached.
-void addSite(int number, Node &workspace, TreeModel &states, DataCenter &center)
+// state node inserted into the model with its rows already attached. No row latches
+// an alarm, so no row asks the unit registry for its site's alarm-sensor mode.
+void addSite(int number, Node &workspace, TreeModel &states)
 {
     auto *site = new Node(QStringLiteral("Site%1").arg(number), &workspace);
     site->type = NodeType::Stage;
@@ -79,7 +57,6 @@ void addSite(int number, Node &workspace, TreeModel &states, DataCenter &center)
         row->twin = element;
         element->twin = row;
     }
-    center.addUnit(new BenchUnit(site, state));
     states.insertNode(states.rootNode(), states.rootNode()->childCount(), state);
 }
 
@@ -121,14 +98,14 @@ double measure(TreeModel &model, bool withViews)
     return total / rounds;
 }
 
-std::unique_ptr<TreeModel> makeStateModel(Node &workspace, DataCenter &center)
+std::unique_ptr<TreeModel> makeStateModel(Node &workspace)
 {
     auto model = std::make_unique<TreeModel>();
     auto *root = new Node(QStringLiteral("Name"));
     root->columns = QVector<QVariant>(headers.cbegin(), headers.cend());
     model->setRootNode(root);
     for (int site = 1; site <= siteCount; ++site)
-        addSite(site, workspace, *model, center);
+        addSite(site, workspace, *model);
     return model;
 }
 
@@ -137,14 +114,13 @@ std::unique_ptr<TreeModel> makeStateModel(Node &workspace, DataCenter &center)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    DataCenter center;
     Node workspace(QStringLiteral("Workspace"));
 
-    const std::unique_ptr<TreeModel> bare = makeStateModel(workspace, center);
+    const std::unique_ptr<TreeModel> bare = makeStateModel(workspace);
     const double bareSeconds = measure(*bare, false);
 
     // The state panel in tree mode: the model itself under an expanded tree view.
-    const std::unique_ptr<TreeModel> treeModel = makeStateModel(workspace, center);
+    const std::unique_ptr<TreeModel> treeModel = makeStateModel(workspace);
     QTreeView tree;
     tree.setModel(treeModel.get());
     tree.expandAll();
@@ -155,7 +131,7 @@ int main(int argc, char *argv[])
 
     // The state panel in table mode: the flattening proxy, the panel's filter (OK rows
     // hidden, one workspace) under its view, and the printing filter beside it.
-    const std::unique_ptr<TreeModel> model = makeStateModel(workspace, center);
+    const std::unique_ptr<TreeModel> model = makeStateModel(workspace);
     UngroupProxyModel flat;
     flat.setSourceModel(model.get());
     AlarmStatesProxyModel filter;

@@ -105,6 +105,7 @@ private slots:
     void insertSiteWithItsRows();
     void detachKeepsTheNodeAndItsParentLink();
     void reinsertDetachedNode();
+    void insertOfAListedNodeMovesIt();
     void moveNode();
     void moveNodeOntoItsPlaceAnnouncesNothing();
     void refreshIsARangedDataChange();
@@ -560,6 +561,17 @@ void TestTreeModel::reinsertDetachedNode()
     QCOMPARE(m_site->state->children.count(row), 1);
 }
 
+void TestTreeModel::insertOfAListedNodeMovesIt()
+{
+    // A node still listed in this tree is moved with an announcement, not listed twice.
+    Node *gate = m_site->element(1)->child(2);
+    QSignalSpy moved(m_elements.get(), &QAbstractItemModel::rowsMoved);
+    m_elements->insertNode(m_site->element(2), 1, gate);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(m_site->element(2)->child(1), gate);
+    QCOMPARE(m_site->element(1)->childCount(), 2);
+}
+
 void TestTreeModel::moveNode()
 {
     Node *energizer = m_site->element(2);
@@ -661,6 +673,12 @@ void TestTreeModel::dragAndDropWithinTheModel()
     QCOMPARE(gate->child(0)->caption, QStringLiteral("Energ3"));
     QCOMPARE(gate->child(0)->childCount(), 3);
     QVERIFY(m_elements->dropMimeData(drag.get(), Qt::IgnoreAction, -1, 0, target));
+    // Moved onto the root: a copy joins the top level, the dragged node stays.
+    QVERIFY(m_elements->dropMimeData(drag.get(), Qt::MoveAction, 0, 0, QModelIndex()));
+    QCOMPARE(m_elements->rowCount(), 2);
+    QCOMPARE(m_elements->rootNode()->child(0)->caption, QStringLiteral("Energ3"));
+    QVERIFY(m_elements->rootNode()->child(0) != energizer);
+    QCOMPARE(m_site->site->child(0), energizer);
 }
 
 void TestTreeModel::dropIntoAnotherModel()
