@@ -109,7 +109,10 @@ Node *TreeModel::nodeOf(const QModelIndex &index)
 
 Node *TreeModel::nodeFromIndex(const QModelIndex &index) const
 {
-    return index.isValid() ? static_cast<Node *>(index.internalPointer()) : root;
+    if (!index.isValid())
+        return root;
+    // A proxy's index carries a pointer of the proxy's own, never a Node.
+    return index.model() == this ? static_cast<Node *>(index.internalPointer()) : nullptr;
 }
 
 QModelIndex TreeModel::indexFromNode(Node *node) const
@@ -131,7 +134,8 @@ QModelIndex TreeModel::parent(const QModelIndex &index) const
 {
     if (!index.isValid())
         return QModelIndex();
-    Node *parentNode = nodeFromIndex(index)->parent();
+    const Node *node = nodeFromIndex(index);
+    Node *parentNode = node ? node->parent() : nullptr;
     if (!parentNode || parentNode == root)
         return QModelIndex();
     return indexFromNode(parentNode);
@@ -141,14 +145,14 @@ int TreeModel::rowCount(const QModelIndex &parent) const
 {
     // Children hang off column 0; an index of another column has none, or its
     // children's parent() would not lead back to it.
-    if (parent.column() > 0)
-        return 0;
-    return nodeFromIndex(parent)->childCount();
+    const Node *node = nodeFromIndex(parent);
+    return node && parent.column() <= 0 ? node->childCount() : 0;
 }
 
 int TreeModel::columnCount(const QModelIndex &parent) const
 {
-    return nodeFromIndex(parent)->columnCount();
+    const Node *node = nodeFromIndex(parent);
+    return node ? node->columnCount() : 0;
 }
 
 bool TreeModel::latched(const Node *node) const
@@ -276,6 +280,8 @@ QVariant TreeModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return QVariant();
     Node *node = nodeFromIndex(index);
+    if (!node)
+        return QVariant();
     switch (role) {
     case Qt::DisplayRole: return displayText(node, index.column());
     case Qt::EditRole: return node->data(index.column());
@@ -291,7 +297,10 @@ bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int rol
     if (role != Qt::EditRole)
         return false;
     // An invalid index (column -1) changes nothing, like any column outside the row.
-    if (!index.isValid() || !nodeFromIndex(index)->setData(index.column(), value.toString()))
+    Node *node = nodeFromIndex(index);
+    if (!node)
+        return false;
+    if (!index.isValid() || !node->setData(index.column(), value.toString()))
         return true;
     // The other cells of a row are drawn from its columns (a stored Failure shows
     // in the zone and gate cells), so the rest of the row repaints too.
@@ -328,7 +337,7 @@ Qt::DropActions TreeModel::supportedDragActions() const
 bool TreeModel::insertRows(int row, int count, const QModelIndex &parent)
 {
     Node *parentNode = nodeFromIndex(parent);
-    if (row < 0 || count <= 0 || row > parentNode->childCount())
+    if (!parentNode || row < 0 || count <= 0 || row > parentNode->childCount())
         return false;
     beginInsertRows(parent, row, row + count - 1);
     for (int i = 0; i < count; ++i)
@@ -340,7 +349,7 @@ bool TreeModel::insertRows(int row, int count, const QModelIndex &parent)
 bool TreeModel::removeRows(int row, int count, const QModelIndex &parent)
 {
     Node *parentNode = nodeFromIndex(parent);
-    if (row < 0 || count <= 0 || row + count > parentNode->childCount())
+    if (!parentNode || row < 0 || count <= 0 || row + count > parentNode->childCount())
         return false;
     beginRemoveRows(parent, row, row + count - 1);
     for (int i = 0; i < count; ++i)
@@ -399,6 +408,8 @@ bool TreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int r
     }
 
     Node *target = nodeFromIndex(parent);
+    if (!target)
+        return false;
     const bool sameModel = drag->source == this;
     for (int entry : qAsConst(entries)) {
         // Looked up again for every entry: an earlier step may have removed it.
@@ -470,7 +481,8 @@ Node *TreeModel::findNode(const QModelIndex &parent, int column, const QVariant 
         }
         return nullptr;
     };
-    return search(nodeFromIndex(parent));
+    const Node *start = nodeFromIndex(parent);
+    return start ? search(start) : nullptr;
 }
 
 void TreeModel::insertNode(Node *parent, int row, Node *node)

@@ -47,6 +47,7 @@ public:
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // The root for the invalid index; null for an index of another model.
     Node *nodeFromIndex(const QModelIndex &index) const;
     QModelIndex indexFromNode(Node *node) const;
     // Depth first, each node before its children: the first node below the parent

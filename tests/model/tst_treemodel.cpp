@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QtTest>
 #include <memory>
 
@@ -199,6 +200,9 @@ void TestTreeModel::lookupsOfRootAndNull()
     QCOMPARE(m_states->nodeFromIndex(indexOf(m_site->row(2))), m_site->row(2));
     QCOMPARE(TreeModel::nodeOf(indexOf(m_site->row(2))), m_site->row(2));
     QCOMPARE(TreeModel::nodeOf(QModelIndex()), nullptr);
+    QStandardItemModel other(5, 5);
+    QCOMPARE(m_states->nodeFromIndex(other.index(1, 1)), nullptr);
+    QCOMPARE(TreeModel::nodeOf(other.index(1, 1)), nullptr);
 }
 
 void TestTreeModel::setDataStoresTextOnlyForEdit()
