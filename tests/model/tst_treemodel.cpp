@@ -329,7 +329,7 @@ void TestTreeModel::otherRowTexts()
         node->columns = {QStringLiteral("Sn1"), 2, 4, QStringLiteral("Main")};
         node->setAlarmLatch(0, kind.startsWith("latched"));
     }
-    QCOMPARE(m_states->data(indexOf(node, column)), text);
+    QCOMPARE(indexOf(node, column).data(), text);
 }
 
 void TestTreeModel::icons_data()
@@ -486,7 +486,7 @@ void TestTreeModel::backgrounds()
         node = makeNode(QStringLiteral("Sn1"), NodeType::TWSensor, parent);
         node->columns = {QStringLiteral("Sn1"), 2, 4, QStringLiteral("Main")};
     }
-    QCOMPARE(m_states->data(indexOf(node, column), Qt::BackgroundRole), colour);
+    QCOMPARE(indexOf(node, column).data(Qt::BackgroundRole), colour);
 }
 
 void TestTreeModel::insertAndRemoveRows()
