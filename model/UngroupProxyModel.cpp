@@ -118,6 +118,25 @@ void UngroupProxyModel::setSourceModel(QAbstractItemModel *model)
                 SLOT(source_rowsAboutToBeMoved(QModelIndex, int, int, QModelIndex, int)));
         connect(model, SIGNAL(rowsMoved(QModelIndex, int, int, QModelIndex, int)), this,
                 SLOT(source_rowsMoved(QModelIndex, int, int, QModelIndex, int)));
+        // The list has the columns of the source's top level.
+        connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (!parent.isValid())
+                        beginInsertColumns(QModelIndex(), first, last);
+                });
+        connect(model, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex &parent) {
+            if (!parent.isValid())
+                endInsertColumns();
+        });
+        connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (!parent.isValid())
+                        beginRemoveColumns(QModelIndex(), first, last);
+                });
+        connect(model, &QAbstractItemModel::columnsRemoved, this, [this](const QModelIndex &parent) {
+            if (!parent.isValid())
+                endRemoveColumns();
+        });
         connect(model, &QObject::destroyed, this, [this] {
             beginResetModel();
             groupRowCounts.clear();

@@ -310,6 +310,13 @@ void TestUngroupProxyModel::layoutChangeKeepsPersistentRows()
     QCOMPARE(proxy.index(5, 0).data().toString(), QStringLiteral("bz"));
     QCOMPARE(bz.row(), 5);
     QCOMPARE(ax.row(), 0);
+
+    QSignalSpy columns(&proxy, &QAbstractItemModel::columnsInserted);
+    source.insertColumns(1, 2);
+    QCOMPARE(columns.count(), 1);
+    QCOMPARE(proxy.columnCount(), 3);
+    source.removeColumns(0, 1);
+    QCOMPARE(proxy.columnCount(), 2);
 }
 
 void TestUngroupProxyModel::replacingAndLosingTheSource()
