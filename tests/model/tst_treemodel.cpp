@@ -635,14 +635,13 @@ void TestTreeModel::refreshOfADetachedNodeAnnouncesNothing()
 
 void TestTreeModel::findNodeDepthFirst()
 {
-    Node *second = makeNode(QStringLiteral("Gate"), NodeType::Gate, m_elements->rootNode());
+    makeNode(QStringLiteral("Gate"), NodeType::Gate, m_elements->rootNode());
     // The first energizer's gate comes before the later top-level node.
     QCOMPARE(m_elements->findNode(QModelIndex(), 0, QStringLiteral("Gate")), m_site->element(1)->child(2));
     QCOMPARE(m_elements->findNode(m_elements->indexFromNode(m_site->element(3)), 0, QStringLiteral("Gate")),
              m_site->element(3)->child(2));
     QCOMPARE(m_elements->findNode(QModelIndex(), 0, QStringLiteral("none")), nullptr);
     QCOMPARE(m_elements->findNode(QModelIndex(), 0, QStringLiteral("North")), m_site->site);
-    Q_UNUSED(second)
 }
 
 void TestTreeModel::detachAllAndClear()
