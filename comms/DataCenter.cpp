@@ -2,6 +2,7 @@
 
 #include "comms/ControlUnitAbstract.h"
 #include "model/Node.h"
+#include "model/TreeModel.h"
 
 #include <algorithm>
 
@@ -32,7 +33,14 @@ void DataCenter::removeUnit(ControlUnitAbstract *unit)
         return;
     unit->blockSignals(true);
     unit->disconnect();
-    for (Node *node : {unit->stateNode(), unit->siteNode()}) {
+    Node *state = unit->stateNode();
+    Node *site = unit->siteNode();
+    // Out of the models first, so that views drop the rows before they go.
+    if (unit->stateModel)
+        unit->stateModel->detachNode(state);
+    if (unit->siteModel)
+        unit->siteModel->detachNode(site);
+    for (Node *node : {state, site}) {
         if (node)
             node->clearChildren();
     }
@@ -149,6 +157,11 @@ QString DataCenter::commandName(Velkor::CommandSend command)
 
 void DataCenter::afterTimer()
 {
-    for (ControlUnitAbstract *unit : m_units)
-        unit->afterTimer();
+    // A unit whose state model holds no rows (a workspace being replaced) has
+    // nothing to refresh; the units after it still have.
+    for (ControlUnitAbstract *unit : m_units) {
+        const TreeModel *model = unit->stateModel;
+        if (model && model->rootNode() && model->rootNode()->childCount() > 0)
+            unit->afterTimer();
+    }
 }

@@ -52,8 +52,8 @@ public:
     static QString commandName(Velkor::CommandSend command);
 
 public slots:
-    // Runs every unit's afterTimer in registration order, skipping units whose
-    // state model has no rows.
+    // Runs every unit's afterTimer in registration order, skipping units without
+    // a state model or whose state model has no rows.
     void afterTimer();
 
 private:

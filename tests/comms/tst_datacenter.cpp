@@ -1,8 +1,10 @@
 #include "comms/ClientQX5.h"
 #include "comms/DataCenter.h"
 #include "model/Node.h"
+#include "model/TreeModel.h"
 #include "SiteFixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QGraphicsScene>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -30,30 +32,47 @@ private slots:
     void clearClosesQuietly();
     void connectAllOpensEveryLink();
     void afterTimerServesEveryUnitInOrder();
+    void afterTimerPassesUnitsWithoutRows();
 
 private:
-    TestSite addSite(const QString &name) { return TestSite(*m_center, *m_workspace, *m_stateRoot, name, 3); }
+    // A site of three energizers, its nodes in the two models.
+    TestSite addSite(const QString &name);
     // A unit of the given type and scene whose site and state nodes carry two
     // devices, registered after the others.
     TestSiteUnit *addUnit(const QString &name, ControlUnitAbstract::SiteType type, QGraphicsScene *scene);
 
     std::unique_ptr<DataCenter> m_center;
-    std::unique_ptr<Node> m_workspace;
-    std::unique_ptr<Node> m_stateRoot;
+    std::unique_ptr<TreeModel> m_siteModel;  // the element tree: one workspace
+    std::unique_ptr<TreeModel> m_stateModel; // the sites' state nodes
+    Node *m_workspace = nullptr;
+    Node *m_stateRoot = nullptr;
 };
 
 void TestDataCenter::init()
 {
     m_center = std::make_unique<DataCenter>();
-    m_workspace = std::make_unique<Node>(QStringLiteral("Workspace"));
-    m_stateRoot = std::make_unique<Node>(QStringLiteral("Name"));
+    m_siteModel = std::make_unique<TreeModel>();
+    m_siteModel->setRootNode(new Node(QStringLiteral("Name")));
+    m_workspace = new Node(QStringLiteral("Workspace"), m_siteModel->rootNode());
+    m_stateModel = std::make_unique<TreeModel>();
+    m_stateRoot = new Node(QStringLiteral("Name"));
+    m_stateModel->setRootNode(m_stateRoot);
 }
 
 void TestDataCenter::cleanup()
 {
+    // The units go first; the nodes are the models'.
     m_center.reset();
-    m_workspace.reset();
-    m_stateRoot.reset();
+    m_siteModel.reset();
+    m_stateModel.reset();
+}
+
+TestSite TestDataCenter::addSite(const QString &name)
+{
+    TestSite site(*m_center, *m_workspace, *m_stateRoot, name, 3);
+    site.unit->siteModel = m_siteModel.get();
+    site.unit->stateModel = m_stateModel.get();
+    return site;
 }
 
 void TestDataCenter::globalPointerFollowsTheRegistry()
@@ -80,7 +99,7 @@ void TestDataCenter::unitOfNodeWalksUpTheTree()
     Node *sector = south.site->child(1)->child(0);
     QCOMPARE(m_center->unitOfNode(sector), south.unit);
     QCOMPARE(m_center->unitOfNode(south.site), south.unit);
-    QCOMPARE(m_center->unitOfNode(m_workspace.get()), nullptr);
+    QCOMPARE(m_center->unitOfNode(m_workspace), nullptr);
     QCOMPARE(m_center->unitOfNode(nullptr), nullptr);
     // A state row is not in the element tree.
     QCOMPARE(m_center->unitOfNode(south.state->child(0)), nullptr);
@@ -124,8 +143,8 @@ void TestDataCenter::firstUnitWins()
 TestSiteUnit *TestDataCenter::addUnit(const QString &name, ControlUnitAbstract::SiteType type,
                                       QGraphicsScene *scene)
 {
-    auto *site = new Node(name, m_workspace.get());
-    auto *state = new Node(name, m_stateRoot.get());
+    auto *site = new Node(name, m_workspace);
+    auto *state = new Node(name, m_stateRoot);
     for (int i = 1; i <= 2; ++i) {
         auto *element = new Node(QStringLiteral("%1 device %2").arg(name).arg(i), site);
         auto *row = new Node(element->caption, state);
@@ -133,6 +152,8 @@ TestSiteUnit *TestDataCenter::addUnit(const QString &name, ControlUnitAbstract::
         row->twin = element;
     }
     auto *unit = new TestSiteUnit(site, state, QUuid::createUuid(), type, scene);
+    unit->siteModel = m_siteModel.get();
+    unit->stateModel = m_stateModel.get();
     m_center->addUnit(unit);
     return unit;
 }
@@ -225,20 +246,38 @@ void TestDataCenter::removeUnitsOfTypeTakesAdjacentUnits()
     TestSiteUnit *sensor = addUnit("sensor", ControlUnitAbstract::TWS, &tab);
     TestSiteUnit *elsewhere = addUnit("elsewhere", ControlUnitAbstract::QX5, &otherTab);
     TestSiteUnit *third = addUnit("third", ControlUnitAbstract::QX5, &tab);
+    QAbstractItemModelTester siteTester(m_siteModel.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester stateTester(m_stateModel.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy siteRemovals(m_siteModel.get(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy stateRemovals(m_stateModel.get(), &QAbstractItemModel::rowsRemoved);
     const QPointer<ControlUnitAbstract> gone[] = {first, second, third};
-    Node *secondSite = second->siteNode();
-    Node *secondState = second->stateNode();
+    // The site and state nodes belong to the map items and the taut-wire units,
+    // here to the test.
+    std::vector<std::unique_ptr<Node>> detached;
+    for (ControlUnitAbstract *unit : {first, second, third}) {
+        detached.emplace_back(unit->siteNode());
+        detached.emplace_back(unit->stateNode());
+    }
 
     m_center->removeUnitsOfType(&tab, ControlUnitAbstract::QX5);
 
     for (const QPointer<ControlUnitAbstract> &unit : gone)
         QVERIFY(unit.isNull());
     QCOMPARE(m_center->units(), (std::vector<ControlUnitAbstract *>{sensor, elsewhere}));
+    QCOMPARE(siteRemovals.size(), 3);
+    QCOMPARE(stateRemovals.size(), 3);
+    const QModelIndex workspace = m_siteModel->index(0, 0);
+    QCOMPARE(m_siteModel->rowCount(workspace), 2);
+    QCOMPARE(m_siteModel->index(0, 0, workspace).data().toString(), QString("sensor"));
+    QCOMPARE(m_siteModel->index(1, 0, workspace).data().toString(), QString("elsewhere"));
+    QCOMPARE(m_stateModel->rowCount(), 2);
+    QCOMPARE(m_stateModel->index(1, 0).data().toString(), QString("elsewhere"));
     // The nodes stay with their owners, without their devices.
-    QCOMPARE(secondSite->childCount(), 0);
-    QCOMPARE(secondState->childCount(), 0);
+    for (const std::unique_ptr<Node> &node : detached)
+        QCOMPARE(node->childCount(), 0);
     QCOMPARE(sensor->siteNode()->childCount(), 2);
     QCOMPARE(elsewhere->stateNode()->childCount(), 2);
+    QCOMPARE(m_stateModel->rowCount(m_stateModel->index(0, 0)), 2);
 }
 
 void TestDataCenter::removeUnitLeavesStrangersAlone()
@@ -325,6 +364,37 @@ void TestDataCenter::afterTimerServesEveryUnitInOrder()
     m_center->afterTimer();
     QCOMPARE(order, (QList<Node *>{north.state, south.state, north.state, south.state}));
     QCOMPARE(north.unit->afterTimerCalls, 2);
+}
+
+void TestDataCenter::afterTimerPassesUnitsWithoutRows()
+{
+    const TestSite first = addSite(QStringLiteral("First"));
+    // A sensor site whose state model has no rows yet, and a unit without a
+    // state model, registered between two energizer sites.
+    TreeModel sensorStates;
+    sensorStates.setRootNode(new Node(QStringLiteral("Name")));
+    Node sensorSite(QStringLiteral("Sensors"));
+    Node sensorState(QStringLiteral("Sensors"));
+    auto *sensors = new TestSiteUnit(&sensorSite, &sensorState, QUuid::createUuid(), ControlUnitAbstract::TWS);
+    sensors->stateModel = &sensorStates;
+    m_center->addUnit(sensors);
+    auto *modelless = new TestSiteUnit(&sensorSite, &sensorState);
+    m_center->addUnit(modelless);
+    const TestSite last = addSite(QStringLiteral("Last"));
+
+    m_center->afterTimer();
+
+    QCOMPARE(first.unit->afterTimerCalls, 1);
+    QCOMPARE(sensors->afterTimerCalls, 0);
+    QCOMPARE(modelless->afterTimerCalls, 0);
+    QCOMPARE(last.unit->afterTimerCalls, 1);
+
+    // Once its model has rows the sensor site is served too.
+    sensorStates.insertNode(nullptr, 0, new Node(QStringLiteral("Sensors")));
+    m_center->afterTimer();
+    QCOMPARE(sensors->afterTimerCalls, 1);
+    QCOMPARE(last.unit->afterTimerCalls, 2);
+    m_center.reset(); // before the nodes its units point at
 }
 
 QTEST_MAIN(TestDataCenter)
