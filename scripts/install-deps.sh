@@ -12,6 +12,8 @@ packages=(
   # tests and tooling: headless display, PDF read-back, sound files, SMTP peer, secret store
   xvfb xauth imagemagick poppler-utils sox python3-aiosmtpd
   gnome-keyring libsecret-tools dbus openssl
+  # fuzzing: clang with the libFuzzer and sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -13,7 +13,8 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # build: start its generated files afresh whenever the set of headers changes.
 headers=$(cd "$root" && git ls-files -co --exclude-standard -- '*.h' | sort | md5sum)
 if [ -f "$build/.headers" ] && [ "$(cat "$build/.headers")" != "$headers" ]; then
-  rm -rf "$build"/velkorcore_autogen "$build"/CMakeFiles/velkorcore_autogen.dir/ParseCache.txt
+  find "$build" -name '*_autogen' -type d -prune -exec rm -rf {} +
+  find "$build" -name ParseCache.txt -delete
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_SANITIZE=ON "${launcher[@]}"
 cmake --build "$build"

@@ -1,0 +1,224 @@
+#include "comms/Client.h"
+
+#include "comms/LinkFrames.h"
+#include "comms/LinkReception.h"
+#include "services/Clock.h"
+#include "services/Diagnostics.h"
+
+#include <QMetaType>
+
+namespace {
+
+constexpr int kDefaultPorts[] = {6178, 6180, 6179};
+
+int defaultPort(int linkType)
+{
+    return linkType >= 0 && linkType < 3 ? kDefaultPorts[linkType] : kDefaultPorts[0];
+}
+
+// The texts by which the station introduces itself; a unit may configure others.
+QByteArray defaultHelloText(int linkType)
+{
+    return linkType == LinkFrames::NodeControllerLink ? QByteArrayLiteral("VELKORNC") : QByteArrayLiteral("VELKORQX");
+}
+
+} // namespace
+
+Client::Client(int type, QObject *parent)
+    : QObject(parent)
+    , m_port(defaultPort(type))
+    , m_linkType(type)
+    , m_helloText(defaultHelloText(type))
+{
+    qRegisterMetaType<DeviceData>("DeviceData");
+    qRegisterMetaType<DeviceDataVector>("DeviceDataVector");
+    qRegisterMetaType<Client::ClientStatus>("Client::ClientStatus");
+
+    m_sendTimer.setSingleShot(true);
+    connect(&m_socket, &QTcpSocket::connected, this, &Client::helloPacket);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &Client::connectionClosedByServer);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &Client::updateReceived);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &Client::error);
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, &Client::heartbeatTimeOut);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &Client::connectToServer);
+    connect(&m_sendTimer, &QTimer::timeout, this, &Client::sendToServer);
+    connect(this, &Client::checkpacket, this, &Client::processPacket);
+}
+
+Client::~Client()
+{
+    // A connected socket announces its end while it is destroyed; the client,
+    // half destroyed by then, must not hear it.
+    m_socket.disconnect(this);
+}
+
+void Client::setBufferParameters(int start, int count)
+{
+    m_pollStartRegister = start;
+    m_pollRegisterCount = count;
+}
+
+DeviceDataVector Client::deviceRecords() const
+{
+    return reception().table().records();
+}
+
+void Client::setStatus(ClientStatus status)
+{
+    m_status = status;
+    emit commStatus(status);
+}
+
+void Client::connectToServer()
+{
+    if (m_socket.state() != QAbstractSocket::UnconnectedState)
+        return;
+    m_reconnectTimer.stop();
+    m_heartbeatTimer.stop();
+    m_closed = false;
+    setStatus(Connecting);
+    m_socket.connectToHost(m_host, quint16(m_port));
+    m_lastReceive = Clock::now();
+    m_heartbeatTimer.start(Intervals::current().heartbeatCheckMs);
+    reception().reset();
+    reception().table().clear();
+}
+
+void Client::helloPacket()
+{
+    if (!isWritable())
+        return;
+    setStatus(Connected);
+    send(LinkFrames::hello(m_helloText));
+    m_reconnectTimer.stop();
+    m_lastReceive = Clock::now();
+}
+
+void Client::connectionClosedByServer()
+{
+    // An attempt still under way is left to give up by itself.
+    const QAbstractSocket::SocketState state = m_socket.state();
+    if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState || m_closing ||
+        m_closed)
+        return;
+    m_closing = true;
+    m_socket.close();
+    m_socket.abort();
+    m_closing = false;
+    m_closed = true;
+    setStatus(ClosedByServer);
+    m_heartbeatTimer.stop();
+    m_sendTimer.stop();
+    m_sendQueue.clear();
+    if (!m_reconnectTimer.isActive())
+        m_reconnectTimer.start(Intervals::current().reconnectMs);
+    reception().reset();
+    reception().table().clear();
+    tableUpdated();
+}
+
+void Client::error(QAbstractSocket::SocketError sockeError)
+{
+    // A controller that closes the link is no error: its disconnected signal follows.
+    if (sockeError == QAbstractSocket::RemoteHostClosedError)
+        return;
+    setStatus(SocketError);
+    m_socket.abort();
+    connectionClosedByServer();
+}
+
+void Client::heartbeatTimeOut()
+{
+    if (Clock::now().toSecsSinceEpoch() - m_lastReceive.toSecsSinceEpoch() < HeartbeatLimitSecs)
+        return;
+    setStatus(HeartbeatTimedOut);
+    connectionClosedByServer();
+}
+
+void Client::updateReceived()
+{
+    setStatus(Receiving);
+    while (m_socket.bytesAvailable() > 0) {
+        const qint64 count = m_socket.read(m_readBuffer.data(), ReadSize);
+        if (count <= 0)
+            break;
+        emit checkpacket(int(count) - 1);
+    }
+}
+
+void Client::receive(int lastIndex)
+{
+    setStatus(Processing);
+    reception().feed(m_readBuffer.data(), lastIndex + 1);
+}
+
+bool Client::isWritable() const
+{
+    return m_socket.state() == QAbstractSocket::ConnectedState && m_socket.isWritable();
+}
+
+void Client::sendRequest(int addr, quint8 hvlv, quint8 onoff, quint8 clearAlrm)
+{
+    if (isWritable())
+        send(LinkFrames::command(m_linkType, addr, hvlv, onoff, clearAlrm));
+}
+
+void Client::sendBinary(QByteArray data)
+{
+    send(data);
+}
+
+// Frames leave at least one send interval apart, so a controller never gets
+// two at once; a frame that would come too soon waits in the queue.
+bool Client::send(const QByteArray &frame)
+{
+    if (!isWritable())
+        return false;
+    if (m_sendQueue.isEmpty() && !m_sendTimer.isActive())
+        writeNow(frame);
+    else
+        m_sendQueue.append(frame);
+    return true;
+}
+
+void Client::sendToServer()
+{
+    if (!m_sendQueue.isEmpty() && isWritable())
+        writeNow(m_sendQueue.takeFirst());
+}
+
+void Client::writeNow(const QByteArray &frame)
+{
+    m_socket.write(frame);
+    m_sendTimer.start(Intervals::current().sendQueueMs);
+}
+
+void Client::signOfLife()
+{
+    m_lastReceive = Clock::now();
+}
+
+void Client::dataUpdated()
+{
+    setStatus(DataUpdated);
+}
+
+void Client::recordUpdated(const unsigned char *record, int size)
+{
+    emit dataUpdate(DeviceData(record, record + size));
+}
+
+void Client::tableUpdated()
+{
+    emit tcpInUpdate(reception().table().records());
+}
+
+bool Client::sendFrame(const char *frame, int size)
+{
+    return send(QByteArray(frame, size));
+}
+
+void Client::frameRejected(const QString &reason)
+{
+    reportWarning(QStringLiteral("Link %1:%2").arg(m_host).arg(m_port), reason);
+}

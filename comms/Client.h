@@ -1,0 +1,122 @@
+#pragma once
+
+#include "VelkorSDK/DeviceData.h"
+#include "comms/ReceptionSink.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <array>
+
+class LinkReception;
+
+// The TCP link to one site controller: connects, sends the hello, watches the
+// link with a heartbeat, reconnects by itself, paces what it sends, and hands
+// every read to its controller kind's reception, whose records it publishes.
+// Link problems never reach the caller as errors: they show as statuses.
+class Client : public QObject, protected ReceptionSink
+{
+    Q_OBJECT
+
+public:
+    enum ClientStatus {
+        Connecting = 0,
+        HeartbeatTimedOut = 1,
+        ClosedByServer = 2,
+        Receiving = 3,
+        SocketError = 4,
+        Connected = 5,
+        Processing = 6,
+        DataUpdated = 7,
+        NotConnected = 8,
+    };
+    Q_ENUM(ClientStatus)
+
+    static constexpr int ReadSize = 2048;
+    // Seconds without a sign of life after which the link is dropped.
+    static constexpr int HeartbeatLimitSecs = 32;
+
+    Client(int type, QObject *parent);
+    ~Client() override;
+
+    ClientStatus status() const { return m_status; }
+    QString host() const { return m_host; }
+    int port() const { return m_port; }
+    void setHost(const QString &host) { m_host = host; }
+    void setPort(int port) { m_port = port; }
+    // Start register and register count of the energizer controller's sweep.
+    void setBufferParameters(int start, int count);
+    // The eight-character text by which the station introduces itself; it is
+    // never written to any log.
+    void setHelloText(const QByteArray &text) { m_helloText = text; }
+    DeviceDataVector deviceRecords() const;
+
+signals:
+    void rowDataUpdate(QByteArray data);
+    void dataUpdate(DeviceData data);
+    void tcpInUpdate(DeviceDataVector data);
+    void commStatus(Client::ClientStatus value);
+    void checkpacket(int lastIndex);
+
+public slots:
+    virtual void connectToServer();
+    void sendRequest(int addr, quint8 hvlv, quint8 onoff, quint8 clearAlrm);
+    void sendBinary(QByteArray data);
+
+protected slots:
+    virtual void connectionClosedByServer();
+    void sendToServer();
+    virtual void processPacket(int lastIndex) = 0;
+
+private slots:
+    void helloPacket();
+    void error(QAbstractSocket::SocketError sockeError);
+    void heartbeatTimeOut();
+    void updateReceived();
+
+protected:
+    virtual LinkReception &reception() = 0;
+    const LinkReception &reception() const { return const_cast<Client *>(this)->reception(); }
+    // Status 6, then the bytes of the read go to the reception.
+    void receive(int lastIndex);
+    const char *readBuffer() const { return m_readBuffer.data(); }
+    void setStatus(ClientStatus status);
+    int pollStartRegister() const { return m_pollStartRegister; }
+    int pollRegisterCount() const { return m_pollRegisterCount; }
+
+    // ReceptionSink
+    void signOfLife() override;
+    void dataUpdated() override;
+    void recordUpdated(const unsigned char *record, int size) override;
+    void tableUpdated() override;
+    bool sendFrame(const char *frame, int size) override;
+    void pollStartWanted() override {}
+    void frameRejected(const QString &reason) override;
+
+private:
+    bool isWritable() const;
+    bool send(const QByteArray &frame);
+    void writeNow(const QByteArray &frame);
+
+    QString m_host;
+    int m_port;
+    QTcpSocket m_socket;
+    ClientStatus m_status = NotConnected;
+    int m_linkType;
+    QByteArray m_helloText;
+    QDateTime m_lastReceive;
+    QTimer m_heartbeatTimer;
+    QTimer m_reconnectTimer;
+    QTimer m_sendTimer;          // single shot: no frame leaves before it has run out
+    QList<QByteArray> m_sendQueue;
+    std::array<char, ReadSize> m_readBuffer{};
+    int m_pollStartRegister = 32;
+    int m_pollRegisterCount = 32;
+    bool m_closing = false;      // the socket's own disconnected signal while we close it
+    bool m_closed = false;       // the close work of this connection has run
+};
+

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "comms/Client.h"
+#include "comms/TwncReception.h"
+
+// The link to a taut-wire node controller (link type 1).
+class ClientQX5NC : public Client
+{
+    Q_OBJECT
+
+public:
+    ClientQX5NC(int type, QObject *parent);
+
+private slots:
+    void processPacket(int lastIndex) override { receive(lastIndex); }
+
+protected:
+    LinkReception &reception() override { return m_reception; }
+
+private:
+    TwncReception m_reception{*this};
+};

@@ -1,0 +1,6 @@
+#include "comms/ClientQX5TW.h"
+
+ClientQX5TW::ClientQX5TW(int type, QObject *parent)
+    : Client(type, parent)
+{
+}

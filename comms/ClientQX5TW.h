@@ -1,0 +1,22 @@
+#pragma once
+
+#include "comms/Client.h"
+#include "comms/TwsReception.h"
+
+// The link to a taut-wire sensor unit (link type 2).
+class ClientQX5TW : public Client
+{
+    Q_OBJECT
+
+public:
+    ClientQX5TW(int type, QObject *parent);
+
+private slots:
+    void processPacket(int lastIndex) override { receive(lastIndex); }
+
+protected:
+    LinkReception &reception() override { return m_reception; }
+
+private:
+    TwsReception m_reception{*this};
+};

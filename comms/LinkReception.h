@@ -1,0 +1,47 @@
+#pragma once
+
+#include "comms/DeviceTable.h"
+#include "comms/FrameAssembler.h"
+
+#include <QLoggingCategory>
+
+class ReceptionSink;
+
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
+// The reception of one controller link, free of sockets: it is fed the bytes
+// of each read, reassembles frames and hands each complete frame to the
+// controller kind's handler, which reports through the sink. Nothing read from
+// the wire is trusted: handlers check every count against the frame's own
+// length before they touch the device table.
+class LinkReception
+{
+public:
+    explicit LinkReception(ReceptionSink &sink);
+    virtual ~LinkReception() = default;
+    LinkReception(const LinkReception &) = delete;
+    LinkReception &operator=(const LinkReception &) = delete;
+
+    void feed(const char *data, int size);
+    // A new connection: partial frames of the old one are dropped.
+    virtual void reset();
+
+    const DeviceTable &table() const { return m_table; }
+    DeviceTable &table() { return m_table; }
+
+protected:
+    // `frame` holds `size` bytes: the whole frame, 6 + its length field.
+    // False for a function code the controller kind does not use. Device
+    // identifications never get here: every kind only notes them.
+    virtual bool handleFrame(const unsigned char *frame, int size) = 0;
+    void reject(const char *what, const unsigned char *frame);
+    // A register write from the controller: the frame's own data bytes from
+    // byte 0 of row register ÷ 32; -1 when the frame is malformed.
+    int writeRegisters(const unsigned char *frame, int size);
+
+    ReceptionSink &m_sink;
+    DeviceTable m_table;
+
+private:
+    FrameAssembler m_assembler;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPointF>
+#include <QUndoCommand>
+
+class GraphicsScene;
+class QGraphicsItem;
+
+// Inserting a map item. While undone, the item is out of the scene and this command
+// is its only holder, so it deletes the item when the history drops it.
+class AddCommand : public QUndoCommand
+{
+public:
+    AddCommand(QGraphicsItem *item, GraphicsScene *scene, QUndoCommand *parent = nullptr);
+    ~AddCommand() override;
+
+    void undo() override;
+    void redo() override;
+
+private:
+    QGraphicsItem *m_item;
+    GraphicsScene *m_scene;
+    QPointF m_position;
+    bool m_ownsItem = false;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QUndoCommand>
+
+class GraphicsScene;
+class Node;
+class QGraphicsItem;
+
+// Deleting the scene's selection, with the items' Nodes taken out of the element tree
+// and put back on undo. While done, the items are out of the scene and this command
+// is their only holder, so it deletes them, and the Nodes it took out of the tree,
+// when the history drops it.
+class DelItemCommand : public QUndoCommand
+{
+public:
+    explicit DelItemCommand(GraphicsScene *scene, QUndoCommand *parent = nullptr);
+    ~DelItemCommand() override;
+
+    void undo() override;
+    void redo() override;
+
+private:
+    QList<QGraphicsItem *> m_items;
+    GraphicsScene *m_scene;
+    QList<Node *> m_detachedNodes;
+    bool m_ownsItems = false;
+
+    void restoreNode(QGraphicsItem *item, Node *node);
+};

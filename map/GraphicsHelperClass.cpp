@@ -1,0 +1,104 @@
+#include "map/GraphicsHelperClass.h"
+
+#include "map/AbstractGraphics.h"
+#include "map/LineHelper.h"
+#include "map/MapItemType.h"
+#include "model/Node.h"
+
+#include <QDomElement>
+
+namespace {
+constexpr int nameColumn = 0;
+constexpr int uuidColumn = 2;
+constexpr int nodeColumns = 3;
+} // namespace
+
+GraphicsHelperClass::GraphicsHelperClass()
+    : m_node(new Node(QString(), nullptr))
+{
+    m_node->columns = QVector<QVariant>(nodeColumns, QString());
+    m_node->setData(uuidColumn, m_uuid);
+}
+
+GraphicsHelperClass *GraphicsHelperClass::of(QGraphicsItem *item)
+{
+    return dynamic_cast<GraphicsHelperClass *>(item);
+}
+
+void GraphicsHelperClass::followBlinkPhase(bool drawingState)
+{
+    m_alarmVisible = m_visualAlarmState == 0 || m_visualAlarmState == steadyAlarmState
+                         ? 1
+                         : int(drawingState);
+}
+
+void GraphicsHelperClass::setName(const QString &name)
+{
+    m_name = name;
+    if (m_node && m_item)
+        m_node->setData(nameColumn, name);
+}
+
+void GraphicsHelperClass::setUuid(const QUuid &uuid)
+{
+    m_uuid = uuid;
+    m_node->setData(uuidColumn, uuid);
+}
+
+void GraphicsHelperClass::setDesignMode(bool on)
+{
+    if (!m_item)
+        return;
+    const int type = m_item->type();
+    if (type == MapItemType::Line) {
+        m_item->setEnabled(on);
+        // The lightning mark stays clickable in run mode.
+        if (auto *line = dynamic_cast<LineHelper *>(m_item); line && line->icon())
+            line->icon()->setEnabled(true);
+    } else if (MapItemType::isShape(type) || type == MapItemType::Box) {
+        m_item->setEnabled(on);
+    }
+    m_designMode = on;
+}
+
+void GraphicsHelperClass::setItemSelected(bool on)
+{
+    if (!m_item)
+        return;
+    const int type = m_item->type();
+    if (auto *line = dynamic_cast<LineHelper *>(m_item); line && type == MapItemType::Line)
+        line->setLineSelected(on);
+    else if (auto *rectangular = dynamic_cast<AbstractGraphics *>(m_item);
+             rectangular && MapItemType::isRectangular(type))
+        rectangular->setItemSelected(on);
+}
+
+void GraphicsHelperClass::writeCommonAttributes(QDomElement &element) const
+{
+    element.setAttribute(QStringLiteral("name"), m_name);
+    element.setAttribute(QStringLiteral("uuid"), m_uuid.toString());
+    if (!m_item)
+        return;
+    element.setAttribute(QStringLiteral("zvalue"), QString::number(m_item->zValue()));
+    element.setAttribute(QStringLiteral("x"), QString::number(int(m_item->pos().x())));
+    element.setAttribute(QStringLiteral("y"), QString::number(int(m_item->pos().y())));
+}
+
+void GraphicsHelperClass::readCommonAttributes(const QDomElement &element)
+{
+    setName(element.attribute(QStringLiteral("name")));
+    const QString uuidText =
+        element.attribute(QStringLiteral("uuid"), QUuid::createUuid().toString());
+    setUuid(QUuid::fromString(uuidText));
+    if (!m_item)
+        return;
+    // A text that is no integer (a fraction included) reads as 0.
+    const int y = element.attribute(QStringLiteral("y")).toInt();
+    const int x = element.attribute(QStringLiteral("x")).toInt();
+    // A rectangular item drags from the position it last set itself.
+    if (auto *rectangular = dynamic_cast<AbstractGraphics *>(m_item))
+        rectangular->setPositionXY(x, y);
+    else
+        m_item->setPos(x, y);
+    m_item->setZValue(element.attribute(QStringLiteral("zvalue")).toInt());
+}

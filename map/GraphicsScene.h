@@ -1,0 +1,170 @@
+#pragma once
+
+#include "map/ItemMoveRecord.h"
+
+#include <QColor>
+#include <QGraphicsScene>
+#include <QHash>
+#include <QList>
+#include <functional>
+
+class AbstractGraphics;
+class LineHelper;
+class Node;
+class QAction;
+class QUndoStack;
+class TreeModel;
+struct CommandAction;
+
+// The drawing surface of one workspace: it holds the map items, lets the operator
+// insert, select, move, resize and delete them with undo, keeps each item's Node in
+// the element tree in step through three callbacks into the tree model, switches
+// between design mode (editing, grid shown) and run mode, and drives the alarm
+// blinking of its items with a blink phase that flips on every one-second tick.
+class GraphicsScene : public QGraphicsScene
+{
+    Q_OBJECT
+public:
+    enum Mode {
+        SelectMode = 1,
+        LineMode,
+        TextMode,
+        EnergizerMode,
+        ButtonMode,
+        SectorMode,
+        TriangleMode,
+    };
+    Q_ENUM(Mode)
+
+    using NodeChangedCallback = std::function<bool(Node *)>;
+    using NodeRemovedCallback = std::function<void(Node *)>;
+    using NodeInsertedCallback = std::function<void(Node *parent, int row, Node *node)>;
+    // Makes the map item that a press places in an insert mode; for LineMode a
+    // fence line (a LineHelper). The item kinds register themselves through the owner.
+    using ItemFactory = std::function<QGraphicsItem *()>;
+
+    GraphicsScene(const QString &name, int columnCount, QObject *parent = nullptr);
+    ~GraphicsScene() override;
+
+    void setWorkspace(const QString &name);
+    QString workspaceName() const { return m_name; }
+    QUndoStack *undoStack() const { return m_undoStack; }
+    Node *rootNode() const { return m_rootNode; }
+    void setModel(TreeModel *model) { m_model = model; }
+    TreeModel *model() const { return m_model; }
+    void setActions(QAction *undo, QAction *redo, QAction *deleteAction, QAction *save,
+                    QAction *select);
+    void setItemFactory(Mode mode, ItemFactory factory);
+
+    void setNodeChangedCallback(NodeChangedCallback callback);
+    void setNodeRemovedCallback(NodeRemovedCallback callback);
+    void setNodeInsertedCallback(NodeInsertedCallback callback);
+    // Each runs its callback only when one is set; false when none ran.
+    bool nodeChanged(Node *node) const;
+    bool nodeRemoved(Node *node) const;
+    bool nodeInserted(Node *parent, int row, Node *node) const;
+
+    void setAlarmCaption(const QString &caption) { m_alarmCaption = caption; }
+    QString alarmCaption() const { return m_alarmCaption; }
+    void setTextAlarmMode(int mode) { m_textAlarmMode = mode; }
+    int textAlarmMode() const { return m_textAlarmMode; }
+    void setTextAlarmColor(const QColor &color) { m_textAlarmColor = color; }
+    QColor textAlarmColor() const { return m_textAlarmColor; }
+
+    void setSnapToGrid(bool on) { m_snapToGrid = on; }
+    bool snapToGrid() const { return m_snapToGrid; }
+    int gridSize() const { return m_gridSize; }
+    bool isDesignMode() const { return m_designMode; }
+    int nameColumn() const { return m_nameColumn; }
+    int handleSize() const { return m_handleSize; }
+    bool attachToLine() const { return m_attachToLine; }
+    void setAttachToLine(bool on) { m_attachToLine = on; }
+    bool blinkPhase() const { return m_blinkPhase; }
+    Mode mode() const { return m_mode; }
+    LineHelper *lineInProgress() const { return m_lineInProgress; }
+    bool isRecording() const { return m_recording; }
+
+    void setBackgroundItem(AbstractGraphics *item) { m_backgroundItem = item; }
+    AbstractGraphics *backgroundItem() const { return m_backgroundItem; }
+
+    void addMapItem(QGraphicsItem *item, bool alreadyWired);
+    void setMode(Mode mode);
+    void assignDefaultName(QGraphicsItem *item);
+    void recordItemState(QGraphicsItem *item);
+    void setDesignMode(bool on);
+    void deselectAll();
+    void deleteSelected();
+    bool nameExists(const QGraphicsItem *leftOut, const QString &name) const;
+
+public slots:
+    void deleteItem();
+    void afterTimer();
+    // Removes and deletes every item and, with them, every undo step, move record
+    // and line in progress that still refers to them.
+    void clear();
+
+signals:
+    void mousePos(QPointF pos);
+    void textItemChanged(QGraphicsItem *item);
+    void itemDeleted(QGraphicsItem *item);
+    void itemAdded(QGraphicsItem *item);
+    void itemClicked(QGraphicsItem *item);
+    void showParams(QGraphicsItem *item);
+    void nodeSelected(Node *node);
+    void timerTick(bool show);
+    void btnCmdClick(CommandAction &commandAction);
+    void setBtnState(void *object);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+
+private slots:
+    void sceneModeChanged(QGraphicsItem *item, GraphicsScene::Mode mode);
+    void itemSelected(QGraphicsItem *item);
+
+private:
+    QUndoStack *m_undoStack;
+    QString m_name;
+    int m_gridSize = 25;
+    Mode m_mode = SelectMode;
+    LineHelper *m_lineInProgress = nullptr;
+    Node *m_rootNode = nullptr;
+    AbstractGraphics *m_backgroundItem = nullptr;
+    bool m_designMode = false;
+    bool m_recording = false;
+    QList<ItemMoveRecord *> m_moveRecords;
+    bool m_snapToGrid = false;
+    bool m_blinkPhase = true;
+    QAction *m_undoAction = nullptr;
+    QAction *m_redoAction = nullptr;
+    QAction *m_deleteAction = nullptr;
+    QAction *m_saveAction = nullptr;
+    QAction *m_selectAction = nullptr;
+    TreeModel *m_model = nullptr;
+    QColor m_textAlarmColor;
+    QString m_alarmCaption;
+    int m_textAlarmMode = 0;
+    int m_nameColumn = 0;
+    int m_columnCount;
+    int m_handleSize = 6;
+    bool m_attachToLine = true;
+    NodeChangedCallback m_nodeChanged;
+    NodeRemovedCallback m_nodeRemoved;
+    NodeInsertedCallback m_nodeInserted;
+    QHash<int, ItemFactory> m_factories;
+
+    void startLine(QPointF at);
+    void finishLine();
+    void selectUnderCursor(QPointF at);
+    void pushMoveCommands();
+    void clearMoveRecords();
+    void forgetItems();
+    void enableSave();
+    void wire(QObject *item, bool withTick, bool withButtonState);
+    bool isBackground(const QGraphicsItem *item) const;
+};

@@ -1,0 +1,6 @@
+#include "map/LineHelper.h"
+
+void LineHelper::timerTick(bool drawingState)
+{
+    followBlinkPhase(drawingState);
+}

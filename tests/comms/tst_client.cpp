@@ -1,0 +1,564 @@
+#include "comms/Client.h"
+#include "comms/ClientQX5.h"
+#include "comms/ClientQX5NC.h"
+#include "comms/ClientQX5TW.h"
+#include "comms/LinkFrames.h"
+#include "services/Clock.h"
+#include "services/Logger.h"
+
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The controller simulator as a real peer on 127.0.0.1, driven by script lines.
+class Simulator
+{
+public:
+    explicit Simulator(const QStringList &arguments)
+    {
+        m_process.setProgram(TestSupport::toolPath("velkor-controller-sim"));
+        m_process.setArguments(QStringList{"--port", "0"} + arguments);
+        m_process.start();
+        if (m_process.waitForStarted(5000)) {
+            const QString line = waitFor("listening ");
+            port = line.section(' ', 1).toInt();
+        }
+    }
+    ~Simulator()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    // The first not yet taken line starting with `prefix`, taking it and every
+    // line before it; empty after 10 s.
+    QString waitFor(const QString &prefix)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            for (int i = 0; i < m_lines.size(); ++i)
+                if (m_lines.at(i).startsWith(prefix)) {
+                    const QString line = m_lines.at(i);
+                    taken += m_lines.mid(0, i + 1);
+                    m_lines.erase(m_lines.begin(), m_lines.begin() + i + 1);
+                    return line;
+                }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            while (m_process.canReadLine())
+                m_lines << QString::fromLatin1(m_process.readLine()).trimmed();
+            if (m_process.state() == QProcess::NotRunning && !m_process.canReadLine())
+                break;
+        }
+        return QString();
+    }
+    // The bytes of the next frame the simulator received, as hex.
+    QString nextFrame()
+    {
+        return waitFor("recv ").section(' ', 2);
+    }
+    qint64 nextFrameTime(QString *hex)
+    {
+        const QString line = waitFor("recv ");
+        *hex = line.section(' ', 2);
+        return line.section(' ', 1, 1).toLongLong();
+    }
+    void run(const QString &command)
+    {
+        m_process.write(command.toLatin1() + '\n');
+        waitFor("done " + command.section(' ', 0, 0));
+    }
+
+    int port = 0;
+    QStringList taken;
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+QList<int> statuses(const QSignalSpy &spy)
+{
+    QList<int> all;
+    for (const QList<QVariant> &call : spy)
+        all << call.at(0).toInt();
+    return all;
+}
+
+template <typename Client>
+std::unique_ptr<Client> makeClient(int type, int port)
+{
+    auto client = std::make_unique<Client>(type, nullptr);
+    client->setBufferParameters(32, 32);
+    client->setHost("127.0.0.1");
+    client->setPort(port);
+    return client;
+}
+
+DeviceData zeroRow()
+{
+    return DeviceData(32, 0);
+}
+
+} // namespace
+
+class TestClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void constructionDefaults_data();
+    void constructionDefaults();
+    void metatypes();
+    void wireBytes_data();
+    void wireBytes();
+    void helloTextIsConfigurable_data();
+    void helloTextIsConfigurable();
+    void sweepFillsRowsByAddress();
+    void silentPeerIsDroppedAndReconnected();
+    void secondFrameWaitsForTheQueue();
+    void splitAndCoalescedReads();
+    void lyingLengthLeavesTheTable();
+    void droppedFrameIsLogged();
+    void peerCloseIsHandledOnce();
+    void unitDisconnectIsHandledOnce();
+    void refusedConnection();
+    void sensorUnitPublishesItsTable();
+    void nodeControllerRecords();
+    void destructionEmitsNothing();
+    void sendRequestWithoutLinkSendsNothing();
+
+private:
+    qint64 m_clockOffsetSecs = 0;
+};
+
+void TestClient::initTestCase()
+{
+    QVERIFY2(QFileInfo::exists(TestSupport::toolPath("velkor-controller-sim")), "controller simulator not built");
+    Clock::setSource([this] { return QDateTime::currentDateTime().addSecs(m_clockOffsetSecs); });
+}
+
+void TestClient::init()
+{
+    m_clockOffsetSecs = 0;
+    Intervals intervals;
+    intervals.heartbeatCheckMs = 50;
+    intervals.reconnectMs = 300;
+    intervals.sendQueueMs = 10;
+    intervals.pollStartMs = 30;
+    Intervals::setCurrent(intervals);
+}
+
+void TestClient::cleanupTestCase()
+{
+    Clock::setSource({});
+    Intervals::setCurrent(Intervals());
+}
+
+void TestClient::constructionDefaults_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("port");
+    QTest::newRow("energizer controller") << 0 << 6178;
+    QTest::newRow("node controller") << 1 << 6180;
+    QTest::newRow("sensor unit") << 2 << 6179;
+}
+
+void TestClient::constructionDefaults()
+{
+    QFETCH(int, type);
+    QFETCH(int, port);
+    std::unique_ptr<Client> client;
+    if (type == 0)
+        client = std::make_unique<ClientQX5>(type, nullptr);
+    else if (type == 1)
+        client = std::make_unique<ClientQX5NC>(type, nullptr);
+    else
+        client = std::make_unique<ClientQX5TW>(type, nullptr);
+    QCOMPARE(client->port(), port);
+    QCOMPARE(client->status(), Client::NotConnected);
+    QCOMPARE(client->host(), QString());
+    QCOMPARE(client->deviceRecords(), DeviceDataVector(64, zeroRow()));
+}
+
+void TestClient::metatypes()
+{
+    ClientQX5 client(0, nullptr);
+    QVERIFY(QMetaType::type("DeviceData") != QMetaType::UnknownType);
+    QCOMPARE(QMetaType::type("DeviceData"), qMetaTypeId<std::vector<uchar>>());
+    QCOMPARE(QMetaType::type("DeviceDataVector"), qMetaTypeId<DeviceDataVector>());
+    QCOMPARE(QMetaType::type("Client::ClientStatus"), qMetaTypeId<Client::ClientStatus>());
+    const QVariant table = QVariant::fromValue(DeviceDataVector(64, zeroRow()));
+    QVERIFY(table.canConvert<QVariantList>());
+    QCOMPARE(table.value<QSequentialIterable>().size(), 64);
+}
+
+void TestClient::wireBytes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("hello, energizer controller") << "qx5" << "hello" << "00000001000f012b000000080856454c4b4f525158";
+    QTest::newRow("hello, sensor unit") << "tws" << "hello" << "00000001000f012b000000080856454c4b4f525158";
+    QTest::newRow("hello, node controller") << "twnc" << "hello" << "00000001000f012b000000080856454c4b4f524e43";
+    QTest::newRow("acknowledgement of a push") << "qx5" << "ack" << "000100010000015a";
+    QTest::newRow("first poll request") << "qx5" << "poll" << "000000010006010300200020";
+    QTest::newRow("energizer 5") << "qx5" << "command 5 3 0 3" << "00000001000f0110000000080805000503000300";
+    QTest::newRow("energizer 32") << "qx5" << "command 32 1 2 0" << "00000001000f0110000000080820000501020000";
+    QTest::newRow("I/O card 40") << "qx5" << "command 40 0 129 0" << "00000001000f011000000008082800078100";
+    QTest::newRow("I/O card 33") << "qx5" << "command 33 0 2 0" << "00000001000f011000000008082100070200";
+    QTest::newRow("sensor unit clear") << "tws" << "command 7 1 2 0" << "00000001000f0110000000080800000500000300";
+}
+
+void TestClient::wireBytes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, action);
+    QFETCH(QString, expected);
+    Simulator sim({"--kind", kind, "--push-ms", "0"});
+    QVERIFY(sim.port > 0);
+    const int type = kind == "qx5" ? 0 : kind == "twnc" ? 1 : 2;
+    std::unique_ptr<Client> client;
+    if (type == 0) {
+        // No sweep in this test unless it asks for the poll request.
+        Intervals intervals = Intervals::current();
+        intervals.pollStartMs = action == "poll" ? 30 : 600000;
+        Intervals::setCurrent(intervals);
+        client = makeClient<ClientQX5>(type, sim.port);
+    } else if (type == 1) {
+        client = makeClient<ClientQX5NC>(type, sim.port);
+    } else {
+        client = makeClient<ClientQX5TW>(type, sim.port);
+    }
+    client->connectToServer();
+    const QString hello = sim.nextFrame();
+    if (action == "hello") {
+        QCOMPARE(hello, expected);
+        return;
+    }
+    // Only the energizer controller's push (sent on the hello) is acknowledged.
+    const QString ack = type == 0 ? sim.nextFrame() : QString();
+    if (action == "ack") {
+        QCOMPARE(ack, expected);
+        return;
+    }
+    if (action == "poll") {
+        QCOMPARE(sim.nextFrame(), expected);
+        return;
+    }
+    const QStringList args = action.split(' ');
+    client->sendRequest(args.at(1).toInt(), quint8(args.at(2).toInt()), quint8(args.at(3).toInt()),
+                        quint8(args.at(4).toInt()));
+    QCOMPARE(sim.nextFrame(), expected);
+}
+
+void TestClient::helloTextIsConfigurable_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("the text the controller knows") << QByteArray("SITE0001") << "hello ok";
+    QTest::newRow("another text") << QByteArray("SITE0002") << "hello refused";
+}
+
+void TestClient::helloTextIsConfigurable()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, answer);
+    Simulator sim({"--kind", "tws", "--push-ms", "0", "--hello", "SITE0001"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    client->setHelloText(text);
+    client->connectToServer();
+    QCOMPARE(sim.waitFor("hello "), answer);
+    QCOMPARE(sim.taken.filter("recv ").first().section(' ', 2), LinkFrames::hello(text).toHex());
+}
+
+void TestClient::sweepFillsRowsByAddress()
+{
+    Simulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "3", "--iocards", "2"});
+    auto client = makeClient<ClientQX5>(0, sim.port);
+    QSignalSpy status(client.get(), &Client::commStatus);
+    QSignalSpy table(client.get(), &Client::tcpInUpdate);
+    client->connectToServer();
+    QVERIFY(table.wait(10000));
+
+    QList<int> registers;
+    for (QString frame = sim.nextFrame(); !frame.isEmpty(); frame = sim.nextFrame()) {
+        if (frame.mid(14, 2) == "03")
+            registers << frame.mid(16, 4).toInt(nullptr, 16);
+        if (registers.size() == 64)
+            break;
+    }
+    QList<int> expected{32};
+    for (int k = 1; k < 64; ++k)
+        expected << 32 * k;
+    QCOMPARE(registers, expected);
+
+    QVERIFY(client->isDataValid());
+    QCOMPARE(client->energizerCount(), 3);
+    QCOMPARE(client->ioCardCount(), 2);
+    const DeviceDataVector rows = table.first().at(0).value<DeviceDataVector>();
+    QCOMPARE(rows.size(), 64);
+    QCOMPARE(rows.at(0), rows.at(1));
+    for (int k = 1; k < 64; ++k)
+        QCOMPARE(int(rows.at(k).at(0)), k);
+    QCOMPARE(client->deviceRecords(), rows);
+
+    // From connecting to data: 0, 5, then reads (3, 6 ...) and 7 at the sweep's end.
+    const QList<int> seen = statuses(status);
+    QCOMPARE(seen.mid(0, 2), (QList<int>{Client::Connecting, Client::Connected}));
+    QCOMPARE(seen.at(2), int(Client::Receiving));
+    QCOMPARE(seen.last(), int(Client::DataUpdated));
+    QCOMPARE(seen.count(Client::DataUpdated), 1);
+    for (int s : seen.mid(2))
+        QVERIFY(s == Client::Receiving || s == Client::Processing || s == Client::DataUpdated);
+
+    // Asking to connect while connected leaves the link alone but starts the
+    // energizer controller's data afresh.
+    status.clear();
+    client->connectToServer();
+    QVERIFY(status.isEmpty());
+    QVERIFY(!client->isDataValid());
+    QCOMPARE(client->deviceRecords(), rows);
+}
+
+void TestClient::silentPeerIsDroppedAndReconnected()
+{
+    Simulator sim({"--kind", "tws", "--push-ms", "0"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    QSignalSpy status(client.get(), &Client::commStatus);
+    client->connectToServer();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    sim.run("silent on");
+    QTest::qWait(200);
+    QCOMPARE(client->status(), Client::DataUpdated); // alive while within the limit
+    status.clear();
+
+    m_clockOffsetSecs = Client::HeartbeatLimitSecs;
+    QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
+    QCOMPARE(statuses(status), (QList<int>{Client::HeartbeatTimedOut, Client::ClosedByServer}));
+    QVERIFY(!sim.waitFor("disconnected").isEmpty());
+
+    // Reconnected after the (scaled) reconnect delay.
+    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::Connected, 5000);
+    QCOMPARE(statuses(status).mid(2, 2), (QList<int>{Client::Connecting, Client::Connected}));
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+}
+
+void TestClient::secondFrameWaitsForTheQueue()
+{
+    Intervals intervals = Intervals::current();
+    intervals.sendQueueMs = 200;
+    Intervals::setCurrent(intervals);
+    Simulator sim({"--kind", "tws", "--push-ms", "0"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    client->connectToServer();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    QTest::qWait(250); // the hello's interval has passed: the queue is empty
+    QElapsedTimer sinceFirst;
+    client->sendRequest(0, 0, 0, 0);
+    sinceFirst.start();
+    client->sendRequest(0, 0, 0, 0);
+    const bool secondWaited = sinceFirst.elapsed() < 150; // both calls returned before the queue ran
+    QString first, second;
+    const qint64 t1 = sim.nextFrameTime(&first);
+    const qint64 t2 = sim.nextFrameTime(&second);
+    QCOMPARE(first, second);
+    if (secondWaited)
+        QVERIFY2(t2 - t1 >= 150, qPrintable(QString("second frame %1 ms after the first").arg(t2 - t1)));
+}
+
+void TestClient::splitAndCoalescedReads()
+{
+    Simulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
+    Intervals intervals = Intervals::current();
+    intervals.pollStartMs = 600000;
+    Intervals::setCurrent(intervals);
+    auto client = makeClient<ClientQX5>(0, sim.port);
+    QSignalSpy records(client.get(), &Client::dataUpdate);
+    client->connectToServer();
+    QCOMPARE(sim.nextFrame().mid(14, 2), QString("2b"));
+    QCOMPARE(sim.nextFrame(), QString("000100010000015a"));
+
+    // One push over two writes, 50 ms apart, the cut inside its length field.
+    sim.run("split 00440001000a015a0100112233445566 5 50");
+    QCOMPARE(sim.nextFrame(), QString("004400010000015a"));
+    // Three pushes in one write: three acknowledgements, in order.
+    sim.run("pushes 3");
+    QCOMPARE(sim.nextFrame(), QString("000200010000015a"));
+    QCOMPARE(sim.nextFrame(), QString("000300010000015a"));
+    QCOMPARE(sim.nextFrame(), QString("000400010000015a"));
+    QCOMPARE(records.size(), 5);
+    const DeviceData split = records.at(1).at(0).value<DeviceData>();
+    QCOMPARE(int(split.at(13)), 0x11);
+    QCOMPARE(int(split.at(24)), 0x66);
+}
+
+void TestClient::lyingLengthLeavesTheTable()
+{
+    Simulator sim({"--kind", "tws", "--push-ms", "0", "--sensors", "2"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    QSignalSpy table(client.get(), &Client::tcpInUpdate);
+    client->connectToServer();
+    QVERIFY(table.wait(5000));
+    const DeviceDataVector before = client->deviceRecords();
+    QCOMPARE(int(before.at(1).at(0)), 2);
+
+    table.clear();
+    // Register writes of row 5 whose length fields lie both ways, then a push of
+    // three sensors whose count claims more bytes than the frame has.
+    sim.run("raw 000000010029011000a000200001020304050607080910111213141516171819202122232425262728293031320000");
+    sim.run("raw 000000010020011000a000200001020304050607080910111213141516171819202122232425262728293031");
+    sim.run("raw 000000010007015a0900ffffff");
+    QTest::qWait(200);
+    QCOMPARE(client->deviceRecords(), before);
+    QVERIFY(table.isEmpty());
+
+    sim.run("drop"); // a fresh connection starts with a clean buffer
+    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, 5000);
+    QCOMPARE(int(client->deviceRecords().at(1).at(1)), 0xFF);
+}
+
+void TestClient::droppedFrameIsLogged()
+{
+    TempAppDir dir;
+    Logger log(dir.file("Log.txt"));
+    log.setEnabled(true);
+    Simulator sim({"--kind", "twnc", "--push-ms", "0", "--hello", "VELKORNC"});
+    auto client = makeClient<ClientQX5NC>(1, sim.port);
+    client->connectToServer();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    sim.run("raw 000000010003016401");
+    const QString source = QString("Link 127.0.0.1:%1").arg(sim.port);
+    QTRY_VERIFY(!log.readLog().filter(source).isEmpty());
+    const QString line = log.readLog().filter(source).first();
+    QVERIFY2(line.startsWith("SystemError;" + source + ";"), qPrintable(line));
+    QVERIFY(line.contains("function code 100"));
+    // The identification text never reaches the log.
+    QVERIFY(log.readLog().filter("VELKORNC").isEmpty());
+}
+
+void TestClient::peerCloseIsHandledOnce()
+{
+    Simulator sim({"--kind", "tws", "--push-ms", "0"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    client->connectToServer();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    QTRY_COMPARE(client->status(), Client::DataUpdated);
+    QSignalSpy status(client.get(), &Client::commStatus);
+    QSignalSpy table(client.get(), &Client::tcpInUpdate);
+    sim.run("drop");
+    QTRY_COMPARE(client->status(), Client::ClosedByServer);
+    QTest::qWait(100);
+    QCOMPARE(statuses(status), QList<int>{Client::ClosedByServer});
+    QCOMPARE(table.size(), 1);
+    QCOMPARE(table.first().at(0).value<DeviceDataVector>(), DeviceDataVector(64, zeroRow()));
+    QCOMPARE(client->deviceRecords(), DeviceDataVector(64, zeroRow()));
+}
+
+void TestClient::unitDisconnectIsHandledOnce()
+{
+    Simulator sim({"--kind", "twnc", "--push-ms", "0"});
+    auto client = makeClient<ClientQX5NC>(1, sim.port);
+    client->connectToServer();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    QSignalSpy status(client.get(), &Client::commStatus);
+    QSignalSpy table(client.get(), &Client::tcpInUpdate);
+    QMetaObject::invokeMethod(client.get(), "connectionClosedByServer");
+    QCOMPARE(statuses(status), QList<int>{Client::ClosedByServer});
+    QCOMPARE(table.size(), 1);
+    QVERIFY(!sim.waitFor("disconnected").isEmpty());
+    // The client comes back by itself.
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+}
+
+void TestClient::refusedConnection()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    auto client = makeClient<ClientQX5>(0, port);
+    QSignalSpy status(client.get(), &Client::commStatus);
+    client->connectToServer();
+    QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
+    QCOMPARE(statuses(status), (QList<int>{Client::Connecting, Client::SocketError, Client::ClosedByServer}));
+    // And tries again after the reconnect delay.
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(status).count(Client::Connecting), 2, 5000);
+}
+
+void TestClient::sensorUnitPublishesItsTable()
+{
+    Simulator sim({"--kind", "tws", "--push-ms", "0", "--sensors", "3"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    QSignalSpy table(client.get(), &Client::tcpInUpdate);
+    client->connectToServer();
+    QVERIFY(table.wait(5000));
+    sim.run("alarm 2");
+    QTRY_COMPARE(table.size(), 2);
+    const DeviceDataVector rows = table.last().at(0).value<DeviceDataVector>();
+    QCOMPARE(rows.size(), 64);
+    QCOMPARE(DeviceData(rows.at(0).begin(), rows.at(0).begin() + 2), (DeviceData{1, 0xFF}));
+    QCOMPARE(DeviceData(rows.at(1).begin(), rows.at(1).begin() + 2), (DeviceData{2, 0xE0}));
+    QCOMPARE(DeviceData(rows.at(2).begin(), rows.at(2).begin() + 2), (DeviceData{3, 0xFF}));
+    QCOMPARE(rows.at(3), zeroRow());
+    // Nothing is ever answered: the simulator got the hello only.
+    sim.run("push");
+    QTRY_COMPARE(table.size(), 3);
+    QCOMPARE(sim.taken.filter("recv ").size(), 1);
+}
+
+void TestClient::nodeControllerRecords()
+{
+    Simulator sim({"--kind", "twnc", "--push-ms", "0", "--nodes", "2", "--channel-sensors", "3"});
+    auto client = makeClient<ClientQX5NC>(1, sim.port);
+    QSignalSpy records(client.get(), &Client::dataUpdate);
+    client->connectToServer();
+    QTRY_COMPARE(records.size(), 2);
+    sim.run("alarm 2");
+    QTRY_COMPARE(records.size(), 4);
+    const DeviceData node2 = records.at(3).at(0).value<DeviceData>();
+    QCOMPARE(int(node2.size()), 10 + 3 + 3);
+    QCOMPARE(int(node2.at(0)), 2);
+    QCOMPARE(int(node2.at(8)), 3);
+    QCOMPARE(int(node2.at(10)), 0x01);
+    QCOMPARE(client->status(), Client::DataUpdated);
+}
+
+void TestClient::destructionEmitsNothing()
+{
+    Simulator sim({"--kind", "tws", "--push-ms", "0"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    client->connectToServer();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    int emitted = 0;
+    connect(client.get(), &Client::commStatus, [&emitted] { ++emitted; });
+    connect(client.get(), &Client::tcpInUpdate, [&emitted] { ++emitted; });
+    QTRY_COMPARE(client->status(), Client::DataUpdated);
+    emitted = 0;
+    client.reset();
+    QCOMPARE(emitted, 0);
+    QVERIFY(!sim.waitFor("disconnected").isEmpty());
+}
+
+void TestClient::sendRequestWithoutLinkSendsNothing()
+{
+    ClientQX5 client(0, nullptr);
+    QSignalSpy status(&client, &Client::commStatus);
+    client.sendRequest(5, 3, 0, 3);
+    client.sendBinary(QByteArray(8, 'x'));
+    QVERIFY(status.isEmpty());
+    QCOMPARE(client.status(), Client::NotConnected);
+}
+
+QTEST_GUILESS_MAIN(TestClient)
+#include "tst_client.moc"

@@ -1,0 +1,707 @@
+#include "MapTestItems.h"
+#include "map/GraphicsScene.h"
+#include "model/Node.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QUndoStack>
+#include <QWindow>
+#include <QtTest>
+
+// The map scene: insert modes, select-mode gestures with their undo steps, deletion,
+// the element tree kept in step, design and run mode with the blink phase, the grid,
+// and clearing the scene under a live undo history.
+class TestGraphicsScene : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsAsWorkspace();
+    void defaultNames_data();
+    void defaultNames();
+    void nameExistsIgnoresLeftOutItem();
+    void modeSetsItemFlags();
+    void takingInWiresByKind_data();
+    void takingInWiresByKind();
+    void pressRecordsAndEnablesSave();
+    void releaseOnBackgroundReportsNoItem();
+    void insertPlacesOneItem();
+    void undoInsertKeepsTreeRow();
+    void clickOnEmptyCanvasReportsRoot();
+    void pressReleasePushesOneMove();
+    void dragIsUndoneInOneStep();
+    void controlClickPushesNoMove();
+    void deletingSelectionIsOneStep();
+    void deletingNothingPushesNothing();
+    void deletingSectorKeepsItsSensors();
+    void undoDeletePutsSectorUnderLastSensorUnit();
+    void actionsFollowUndoStack();
+    void designModeHoldsBlinkPhase();
+    void runModeBlinksOnTicks();
+    void gridStartsOnGridLine_data();
+    void gridStartsOnGridLine();
+    void noGridInRunMode();
+    void lineModeStartsLine_data();
+    void lineModeStartsLine();
+    void lineModeFinishesLine();
+    void lineMoveIsUndone();
+    void keysMoveAndResizeSelection();
+    void doubleClickShowsParams();
+    void clearThenUndoTouchesNothingFreed();
+    void droppedUndoStepsDeleteTheirItems();
+
+private:
+    Node *m_tree = nullptr;
+    GraphicsScene *m_scene = nullptr;
+    QWindow *m_keyboard = nullptr;
+
+    TestMapItem *adopt(TestMapItem *item, QPointF at = QPointF());
+    TestMapItem *insert(GraphicsScene::Mode mode, QPointF at);
+    void holdModifiers(Qt::KeyboardModifiers modifiers);
+};
+
+void TestGraphicsScene::initTestCase()
+{
+    qRegisterMetaType<Node *>();
+}
+
+void TestGraphicsScene::init()
+{
+    m_tree = new Node(QStringLiteral("tree"));
+    m_scene = new GraphicsScene(QStringLiteral("Untitled 1"), 3);
+    m_scene->rootNode()->setParent(m_tree);
+    // What the element tree model does, without the model.
+    m_scene->setNodeChangedCallback([](Node *) { return true; });
+    m_scene->setNodeRemovedCallback([](Node *node) { node->setParent(nullptr); });
+    m_scene->setNodeInsertedCallback([](Node *parent, int row, Node *node) { node->moveTo(parent, row); });
+    m_scene->setItemFactory(GraphicsScene::TextMode, [] { return new TestMapItem(MapItemType::Label, 2); });
+    m_scene->setItemFactory(GraphicsScene::SectorMode,
+                            [] { return new TestMapItem(MapItemType::Circle, NodeType::TWSector); });
+    m_scene->setItemFactory(GraphicsScene::LineMode, [] { return new TestFenceLine; });
+    m_scene->setDesignMode(true);
+}
+
+// The scene goes before the tree, as the main window clears its scenes before its models.
+void TestGraphicsScene::cleanup()
+{
+    holdModifiers(Qt::NoModifier);
+    delete m_scene;
+    delete m_tree;
+    delete m_keyboard;
+    m_keyboard = nullptr;
+}
+
+TestMapItem *TestGraphicsScene::adopt(TestMapItem *item, QPointF at)
+{
+    item->setPosition(at);
+    m_scene->addMapItem(item, false);
+    item->node()->setParent(m_scene->rootNode());
+    m_scene->setMode(GraphicsScene::SelectMode);
+    return item;
+}
+
+TestMapItem *TestGraphicsScene::insert(GraphicsScene::Mode mode, QPointF at)
+{
+    m_scene->setMode(mode);
+    MapTest::click(*m_scene, at);
+    return dynamic_cast<TestMapItem *>(m_scene->itemAt(at, QTransform()));
+}
+
+// The scene reads the application's keyboard state, which only window-system key
+// events change.
+void TestGraphicsScene::holdModifiers(Qt::KeyboardModifiers modifiers)
+{
+    if (!m_keyboard)
+        m_keyboard = new QWindow;
+    if (modifiers == Qt::NoModifier)
+        QTest::keyRelease(m_keyboard, Qt::Key_Control, Qt::NoModifier);
+    else
+        QTest::keyPress(m_keyboard, modifiers & Qt::ShiftModifier ? Qt::Key_Shift : Qt::Key_Control,
+                        modifiers);
+    QCOMPARE(QGuiApplication::keyboardModifiers(), modifiers);
+}
+
+void TestGraphicsScene::startsAsWorkspace()
+{
+    Node *root = m_scene->rootNode();
+    QCOMPARE(root->type, int(NodeType::Workspace));
+    QCOMPARE(root->columnCount(), 3);
+    QCOMPARE(root->data(0).toString(), QStringLiteral("Untitled 1"));
+    QCOMPARE(root->data(1).toString(), QString());
+    QCOMPARE(m_scene->mode(), GraphicsScene::SelectMode);
+    QCOMPARE(m_scene->gridSize(), 25);
+    QCOMPARE(m_scene->handleSize(), 6);
+    QVERIFY(m_scene->attachToLine());
+
+    GraphicsScene noColumns(QStringLiteral("x"), 0);
+    QCOMPARE(noColumns.rootNode()->columnCount(), 1);
+}
+
+void TestGraphicsScene::defaultNames_data()
+{
+    QTest::addColumn<QList<int>>("types");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("newType");
+    QTest::addColumn<QString>("expected");
+    const int label = MapItemType::Label;
+    QTest::newRow("first gap") << QList<int>{label, label} << QStringList{"label1", "label3"} << label
+                               << "label2";
+    QTest::newRow("other kinds do not count")
+        << QList<int>{label} << QStringList{"fence1"} << int(MapItemType::Line) << "fence1";
+    QTest::newRow("energizer site") << QList<int>{} << QStringList{} << int(MapItemType::Talvik)
+                                    << "Palisor Orvane1";
+    QTest::newRow("box") << QList<int>{int(MapItemType::Box)} << QStringList{"box1"}
+                         << int(MapItemType::Box) << "box2";
+    QTest::newRow("sector") << QList<int>{} << QStringList{} << int(MapItemType::Circle) << "twsector1";
+    QTest::newRow("triangle") << QList<int>{} << QStringList{} << int(MapItemType::Triangle)
+                              << "triangle1";
+    QTest::newRow("unknown type") << QList<int>{} << QStringList{} << 10099
+                                  << "field1";
+}
+
+void TestGraphicsScene::defaultNames()
+{
+    QFETCH(QList<int>, types);
+    QFETCH(QStringList, names);
+    QFETCH(int, newType);
+    QFETCH(QString, expected);
+    for (int i = 0; i < types.size(); ++i)
+        adopt(new TestMapItem(types.at(i)))->setName(names.at(i));
+    QGraphicsItem *item = nullptr;
+    if (newType == MapItemType::Line) {
+        auto *line = new TestFenceLine;
+        m_scene->addMapItem(line, false);
+        line->node()->setParent(m_scene->rootNode());
+        item = line;
+    } else {
+        item = adopt(new TestMapItem(newType));
+    }
+    m_scene->assignDefaultName(item);
+    QCOMPARE(GraphicsHelperClass::of(item)->name(), expected);
+}
+
+void TestGraphicsScene::nameExistsIgnoresLeftOutItem()
+{
+    TestMapItem *a = adopt(new TestMapItem);
+    a->setName(QStringLiteral("gate"));
+    TestMapItem *b = adopt(new TestMapItem(MapItemType::Triangle));
+    QVERIFY(m_scene->nameExists(b, QStringLiteral("gate")));
+    QVERIFY(!m_scene->nameExists(a, QStringLiteral("gate")));
+    QVERIFY(!m_scene->nameExists(nullptr, QStringLiteral("Gate")));
+}
+
+void TestGraphicsScene::modeSetsItemFlags()
+{
+    TestMapItem *item = adopt(new TestMapItem);
+    m_scene->setMode(GraphicsScene::LineMode);
+    QVERIFY(!(item->flags() & QGraphicsItem::ItemIsMovable));
+    QVERIFY(!(item->flags() & QGraphicsItem::ItemIsSelectable));
+    m_scene->setMode(GraphicsScene::SelectMode);
+    QVERIFY(item->flags() & QGraphicsItem::ItemIsMovable);
+    QVERIFY(item->flags() & QGraphicsItem::ItemIsSelectable);
+}
+
+void TestGraphicsScene::takingInWiresByKind_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("alreadyWired");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<int>("buttonStates");
+    QTest::addColumn<int>("widgetSets");
+    QTest::addColumn<int>("nodeReports");
+    QTest::newRow("label") << int(MapItemType::Label) << false << 1 << 0 << 0 << 1;
+    QTest::newRow("sector") << int(MapItemType::Circle) << false << 1 << 0 << 0 << 1;
+    QTest::newRow("triangle") << int(MapItemType::Triangle) << false << 1 << 0 << 0 << 1;
+    QTest::newRow("button") << int(MapItemType::Box) << false << 1 << 1 << 1 << 1;
+    QTest::newRow("energizer site: no tick") << int(MapItemType::Talvik) << false << 0 << 0 << 0 << 1;
+    QTest::newRow("back from undo") << int(MapItemType::Box) << true << 0 << 0 << 0 << 0;
+    QTest::newRow("not a map item kind") << 10050 << false << 0 << 0 << 0
+                                         << 0;
+}
+
+// Each kind gets its connections once, even when it is taken in again.
+void TestGraphicsScene::takingInWiresByKind()
+{
+    QFETCH(int, type);
+    QFETCH(bool, alreadyWired);
+    QFETCH(int, ticks);
+    QFETCH(int, buttonStates);
+    QFETCH(int, widgetSets);
+    QFETCH(int, nodeReports);
+    auto *item = new TestMapItem(type);
+    for (int i = 0; i < 2; ++i) {
+        m_scene->addMapItem(item, alreadyWired);
+        if (i == 0)
+            m_scene->removeItem(item);
+    }
+    item->node()->setParent(m_scene->rootNode());
+    QSignalSpy selectedNode(m_scene, &GraphicsScene::nodeSelected);
+    m_scene->setDesignMode(true);
+    emit m_scene->setBtnState(nullptr);
+    emit item->selected(item);
+    QCOMPARE(item->ticks, ticks);
+    QCOMPARE(item->buttonStates, buttonStates);
+    QCOMPARE(item->widgetSets, widgetSets * 2);
+    QCOMPARE(selectedNode.count(), nodeReports);
+}
+
+void TestGraphicsScene::pressRecordsAndEnablesSave()
+{
+    QAction save;
+    save.setEnabled(false);
+    m_scene->setActions(nullptr, nullptr, nullptr, &save, nullptr);
+    adopt(new TestMapItem, QPointF(100, 100));
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(500, 500));
+    QVERIFY(m_scene->isRecording());
+    QVERIFY(!save.isEnabled());   // nothing pressed, nothing recorded
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseRelease, QPointF(500, 500));
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(150, 150));
+    QVERIFY(save.isEnabled());
+    QSignalSpy position(m_scene, &GraphicsScene::mousePos);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseMove, QPointF(160, 170));
+    QCOMPARE(position.count(), 1);
+    QCOMPARE(position.at(0).at(0).toPointF(), QPointF(160, 170));
+}
+
+void TestGraphicsScene::releaseOnBackgroundReportsNoItem()
+{
+    TestMapItem *background = adopt(new TestMapItem(MapItemType::Box, NodeType::Picture));
+    background->setWidth(1000);
+    background->setHeight(800);
+    m_scene->setBackgroundItem(background);
+    QSignalSpy clicked(m_scene, &GraphicsScene::itemClicked);
+    QSignalSpy params(m_scene, &GraphicsScene::showParams);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseRelease, QPointF(400, 400));
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.at(0).at(0).value<QGraphicsItem *>(), nullptr);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(400, 400));
+    QCOMPARE(params.count(), 0);
+}
+
+void TestGraphicsScene::insertPlacesOneItem()
+{
+    QAction save;
+    save.setEnabled(false);
+    QAction select;
+    select.setCheckable(true);
+    m_scene->setActions(nullptr, nullptr, nullptr, &save, &select);
+    QSignalSpy added(m_scene, &GraphicsScene::itemAdded);
+    QSignalSpy selectedNode(m_scene, &GraphicsScene::nodeSelected);
+
+    TestMapItem *label = insert(GraphicsScene::TextMode, QPointF(50, 60));
+    QVERIFY(label);
+    QCOMPARE(label->pos(), QPointF(50, 60));
+    QCOMPARE(label->name(), QStringLiteral("label1"));
+    QCOMPARE(label->node()->parent(), m_scene->rootNode());
+    QCOMPARE(m_scene->undoStack()->count(), 1);
+    QCOMPARE(m_scene->undoStack()->text(0), QStringLiteral("Add"));
+    QCOMPARE(m_scene->mode(), GraphicsScene::SelectMode);
+    QCOMPARE(added.count(), 1);
+    QVERIFY(save.isEnabled());
+    QVERIFY(select.isChecked());
+    QVERIFY(label->isSelected());
+    QCOMPARE(selectedNode.last().at(0).value<Node *>(), label->node());
+    // Wired to the blink tick: entering design mode sends one.
+    QCOMPARE(label->ticks, 0);
+    m_scene->setDesignMode(true);
+    QCOMPARE(label->ticks, 1);
+
+    // One click, one item: the next click selects.
+    MapTest::click(*m_scene, QPointF(300, 300));
+    QCOMPARE(m_scene->items().size(), 1);
+}
+
+void TestGraphicsScene::undoInsertKeepsTreeRow()
+{
+    TestMapItem *label = insert(GraphicsScene::TextMode, QPointF(50, 60));
+    m_scene->undoStack()->undo();
+    QVERIFY(!label->scene());
+    QCOMPARE(m_scene->rootNode()->childCount(), 1);
+    m_scene->undoStack()->redo();
+    QCOMPARE(label->scene(), m_scene);
+    QCOMPARE(label->pos(), QPointF(50, 60));
+    QCOMPARE(m_scene->rootNode()->childCount(), 1);
+}
+
+void TestGraphicsScene::clickOnEmptyCanvasReportsRoot()
+{
+    TestMapItem *item = adopt(new TestMapItem, QPointF(100, 100));
+    item->setItemSelected(true);
+    QSignalSpy selectedNode(m_scene, &GraphicsScene::nodeSelected);
+    QSignalSpy clicked(m_scene, &GraphicsScene::itemClicked);
+    MapTest::click(*m_scene, QPointF(500, 500));
+    QVERIFY(!item->isSelected());
+    QVERIFY(!item->grabber(0));
+    QCOMPARE(selectedNode.count(), 1);
+    QCOMPARE(selectedNode.at(0).at(0).value<Node *>(), m_scene->rootNode());
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.at(0).at(0).value<QGraphicsItem *>(), nullptr);
+    QCOMPARE(m_scene->undoStack()->count(), 0);
+}
+
+void TestGraphicsScene::pressReleasePushesOneMove()
+{
+    TestMapItem *item = adopt(new TestMapItem, QPointF(100, 100));
+    MapTest::click(*m_scene, QPointF(150, 130));
+    QCOMPARE(m_scene->undoStack()->count(), 1);
+    QVERIFY(!m_scene->isRecording());
+    item->setItemSelected(false);
+    m_scene->undoStack()->undo();
+    QCOMPARE(item->pos(), QPointF(100, 100));
+    QCOMPARE(item->width(), 200.0);
+    QVERIFY(item->isSelected());
+    item->setItemSelected(false);
+    m_scene->undoStack()->redo();
+    QCOMPARE(item->pos(), QPointF(100, 100));
+    QVERIFY(item->isSelected());
+}
+
+void TestGraphicsScene::dragIsUndoneInOneStep()
+{
+    TestMapItem *item = adopt(new TestMapItem, QPointF(100, 100));
+    MapTest::drag(*m_scene, QPointF(150, 130), QPointF(190, 150));
+    QCOMPARE(item->pos(), QPointF(140, 120));
+    QCOMPARE(m_scene->undoStack()->count(), 1);
+    m_scene->undoStack()->undo();
+    QCOMPARE(item->pos(), QPointF(100, 100));
+    m_scene->undoStack()->redo();
+    QCOMPARE(item->pos(), QPointF(140, 120));
+}
+
+void TestGraphicsScene::controlClickPushesNoMove()
+{
+    adopt(new TestMapItem, QPointF(100, 100));
+    holdModifiers(Qt::ControlModifier);
+    MapTest::click(*m_scene, QPointF(150, 130));
+    QCOMPARE(m_scene->undoStack()->count(), 0);
+}
+
+void TestGraphicsScene::deletingSelectionIsOneStep()
+{
+    QList<TestMapItem *> items;
+    for (int i = 0; i < 3; ++i)
+        items.append(adopt(new TestMapItem, QPointF(0, 100 * i)));
+    TestMapItem *kept = adopt(new TestMapItem, QPointF(400, 0));
+    for (TestMapItem *item : items)
+        item->setSelected(true);
+    Node *root = m_scene->rootNode();
+
+    m_scene->deleteSelected();
+    QCOMPARE(m_scene->undoStack()->count(), 1);
+    QCOMPARE(m_scene->undoStack()->text(0), QStringLiteral("Delete"));
+    QCOMPARE(m_scene->items().size(), 1);
+    QCOMPARE(root->childCount(), 1);
+    QCOMPARE(root->child(0), kept->node());
+    for (TestMapItem *item : items)
+        QVERIFY(!item->node()->parent());
+
+    m_scene->undoStack()->undo();
+    QCOMPARE(root->childCount(), 4);
+    QCOMPARE(root->child(3), kept->node());
+    for (TestMapItem *item : items) {
+        QCOMPARE(item->scene(), m_scene);
+        QVERIFY(root->children.indexOf(item->node()) < 3);
+    }
+
+    m_scene->undoStack()->redo();
+    QCOMPARE(root->childCount(), 1);
+    QCOMPARE(m_scene->items().size(), 1);
+}
+
+void TestGraphicsScene::deletingNothingPushesNothing()
+{
+    QAction save;
+    save.setEnabled(false);
+    m_scene->setActions(nullptr, nullptr, nullptr, &save, nullptr);
+    QSignalSpy selectedNode(m_scene, &GraphicsScene::nodeSelected);
+    m_scene->deleteSelected();
+    QCOMPARE(m_scene->undoStack()->count(), 0);
+    QCOMPARE(selectedNode.count(), 1);
+    QCOMPARE(selectedNode.at(0).at(0).value<Node *>(), m_scene->rootNode());
+    QVERIFY(save.isEnabled());
+}
+
+void TestGraphicsScene::deletingSectorKeepsItsSensors()
+{
+    TestMapItem *sector = adopt(new TestMapItem(MapItemType::Circle, NodeType::TWSector));
+    Node *first = new Node(QStringLiteral("Sensor1"), sector->node());
+    Node *second = new Node(QStringLiteral("Sensor2"), sector->node());
+    sector->setSelected(true);
+    m_scene->deleteSelected();
+    Node *root = m_scene->rootNode();
+    QCOMPARE(root->childCount(), 2);
+    QVERIFY(root->children.contains(first));
+    QVERIFY(root->children.contains(second));
+    QCOMPARE(sector->node()->childCount(), 0);
+}
+
+void TestGraphicsScene::undoDeletePutsSectorUnderLastSensorUnit()
+{
+    Node *root = m_scene->rootNode();
+    Node unitState(QStringLiteral("TWS"));
+    unitState.type = NodeType::TWSUnit;
+    Node *firstUnit = new Node(QStringLiteral("TWS 1"), root);
+    firstUnit->twin = &unitState;
+    Node *lastUnit = new Node(QStringLiteral("TWS 2"), root);
+    lastUnit->twin = &unitState;
+    new Node(QStringLiteral("not a unit"), root);
+    TestMapItem *sector = adopt(new TestMapItem(MapItemType::Circle, NodeType::TWSector));
+    new Node(QStringLiteral("Sensor1"), sector->node());
+
+    sector->setSelected(true);
+    m_scene->deleteSelected();
+    m_scene->undoStack()->undo();
+    QCOMPARE(sector->scene(), m_scene);
+    QCOMPARE(sector->node()->parent(), lastUnit);
+    QCOMPARE(lastUnit->child(0), sector->node());
+    QCOMPARE(sector->node()->childCount(), 0);
+    QCOMPARE(firstUnit->childCount(), 0);
+}
+
+void TestGraphicsScene::actionsFollowUndoStack()
+{
+    QAction undo;
+    QAction redo;
+    QAction remove;
+    m_scene->setActions(&undo, &redo, &remove, nullptr, nullptr);
+    QVERIFY(!undo.isEnabled());
+    QVERIFY(!redo.isEnabled());
+    TestMapItem *item = adopt(new TestMapItem);
+    item->setSelected(true);
+    remove.trigger();
+    QVERIFY(!item->scene());
+    QVERIFY(undo.isEnabled());
+    m_scene->undoStack()->undo();
+    QVERIFY(redo.isEnabled());
+    QVERIFY(!undo.isEnabled());
+}
+
+void TestGraphicsScene::designModeHoldsBlinkPhase()
+{
+    TestMapItem *item = adopt(new TestMapItem);
+    item->setVisualAlarmState(2);
+    QSignalSpy ticks(m_scene, &GraphicsScene::timerTick);
+    m_scene->afterTimer();
+    m_scene->afterTimer();
+    QCOMPARE(ticks.count(), 0);
+    QVERIFY(m_scene->blinkPhase());
+    QVERIFY(item->isEnabled());
+
+    m_scene->setDesignMode(false);
+    QCOMPARE(ticks.count(), 0);
+    QVERIFY(!item->isEnabled());
+    m_scene->setDesignMode(true);
+    QCOMPARE(ticks.count(), 1);
+    QCOMPARE(ticks.at(0).at(0).toBool(), true);
+}
+
+void TestGraphicsScene::runModeBlinksOnTicks()
+{
+    TestMapItem *alarm = adopt(new TestMapItem);
+    alarm->setVisualAlarmState(2);
+    TestMapItem *calm = adopt(new TestMapItem);
+    calm->setVisualAlarmState(0);
+    m_scene->setDesignMode(false);
+    QSignalSpy ticks(m_scene, &GraphicsScene::timerTick);
+    QList<int> alarmSeen;
+    for (int second = 0; second < 4; ++second) {
+        m_scene->afterTimer();
+        alarmSeen.append(alarm->alarmVisible());
+        QCOMPARE(calm->alarmVisible(), 1);
+    }
+    QCOMPARE(alarmSeen, (QList<int>{0, 1, 0, 1}));
+    QCOMPARE(ticks.count(), 4);
+}
+
+void TestGraphicsScene::gridStartsOnGridLine_data()
+{
+    QTest::addColumn<QPointF>("exposedTopLeft");
+    QTest::addColumn<int>("firstLineOffset");   // pixels from the exposed left edge
+    QTest::newRow("left -30 starts at -25") << QPointF(-30, 0) << 5;
+    QTest::newRow("left 30 starts at 50") << QPointF(30, 0) << 20;
+    QTest::newRow("left on a line") << QPointF(50, 0) << 0;
+}
+
+void TestGraphicsScene::gridStartsOnGridLine()
+{
+    QFETCH(QPointF, exposedTopLeft);
+    QFETCH(int, firstLineOffset);
+    QImage image(60, 60, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    m_scene->render(&painter, QRectF(0, 0, 60, 60), QRectF(exposedTopLeft + QPointF(0, 3), QSizeF(60, 60)));
+    painter.end();
+    // Row 10 crosses only vertical lines.
+    for (int x = 0; x < firstLineOffset; ++x)
+        QCOMPARE(image.pixelColor(x, 10), QColor(Qt::white));
+    QVERIFY(image.pixelColor(firstLineOffset, 10) != QColor(Qt::white));
+    QVERIFY(image.pixelColor(firstLineOffset + 25, 10) != QColor(Qt::white));
+}
+
+void TestGraphicsScene::noGridInRunMode()
+{
+    m_scene->setDesignMode(false);
+    QImage image(60, 60, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    m_scene->render(&painter, QRectF(0, 0, 60, 60), QRectF(0, 0, 60, 60));
+    painter.end();
+    QImage white(60, 60, QImage::Format_ARGB32);
+    white.fill(Qt::white);
+    QCOMPARE(image, white);
+}
+
+void TestGraphicsScene::lineModeStartsLine_data()
+{
+    QTest::addColumn<bool>("control");
+    QTest::addColumn<QPointF>("second");
+    QTest::newRow("plain") << false << QPointF(160, 100);
+    QTest::newRow("control") << true << QPointF(100, 100);
+}
+
+void TestGraphicsScene::lineModeStartsLine()
+{
+    QFETCH(bool, control);
+    QFETCH(QPointF, second);
+    if (control)
+        holdModifiers(Qt::ControlModifier);
+    m_scene->setMode(GraphicsScene::LineMode);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(100, 100));
+    LineHelper *line = m_scene->lineInProgress();
+    QVERIFY(line);
+    QCOMPARE(line->points(), (QList<QPointF>{QPointF(100, 100), second}));
+    QVERIFY(line->graphicsItem()->isSelected());
+    // A second press does not start another line.
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(300, 300));
+    QCOMPARE(m_scene->lineInProgress(), line);
+    QCOMPARE(m_scene->items().size(), 2);   // the line and its lightning mark
+}
+
+void TestGraphicsScene::lineModeFinishesLine()
+{
+    m_scene->setMode(GraphicsScene::LineMode);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(100, 100));
+    LineHelper *line = m_scene->lineInProgress();
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseMove, QPointF(200, 150));
+    QCOMPARE(line->points().last(), QPointF(200, 150));
+    holdModifiers(Qt::ControlModifier);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseRelease, QPointF(200, 150));
+    QCOMPARE(line->points().size(), 3);
+    QCOMPARE(m_scene->lineInProgress(), line);
+    holdModifiers(Qt::NoModifier);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseMove, QPointF(300, 120));
+    QSignalSpy selected(line, &LineHelper::selected);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseRelease, QPointF(300, 120));
+    QVERIFY(!m_scene->lineInProgress());
+    QCOMPARE(line->points(), (QList<QPointF>{{100, 100}, {200, 150}, {300, 120}}));
+    QCOMPARE(line->name(), QStringLiteral("fence1"));
+    QCOMPARE(line->node()->parent(), m_scene->rootNode());
+    QCOMPARE(m_scene->mode(), GraphicsScene::SelectMode);
+    QCOMPARE(m_scene->undoStack()->count(), 1);
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(line->icon()->zValue(), 1000.0);
+}
+
+void TestGraphicsScene::lineMoveIsUndone()
+{
+    auto *line = new TestFenceLine;
+    line->setPoints({{100, 100}, {200, 100}});
+    m_scene->addMapItem(line, false);
+    line->node()->setParent(m_scene->rootNode());
+    m_scene->setMode(GraphicsScene::SelectMode);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(150, 100));
+    QVERIFY(m_scene->isRecording());
+    line->setLinePos(QPointF(30, 40));
+    line->moveLastPoint(QPointF(250, 120));
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseRelease, QPointF(180, 140));
+    QCOMPARE(m_scene->undoStack()->count(), 1);
+    m_scene->undoStack()->undo();
+    QCOMPARE(line->pos(), QPointF(0, 0));
+    QCOMPARE(line->points(), (QList<QPointF>{{100, 100}, {200, 100}}));
+    m_scene->undoStack()->redo();
+    QCOMPARE(line->pos(), QPointF(30, 40));
+    QCOMPARE(line->points().last(), QPointF(250, 120));
+}
+
+void TestGraphicsScene::keysMoveAndResizeSelection()
+{
+    TestMapItem *item = adopt(new TestMapItem, QPointF(100, 100));
+    item->setSelected(true);
+    auto key = [this](int code) {
+        QKeyEvent press(QEvent::KeyPress, code, QGuiApplication::keyboardModifiers());
+        QApplication::sendEvent(m_scene, &press);
+    };
+    holdModifiers(Qt::ControlModifier);
+    key(Qt::Key_Right);
+    key(Qt::Key_Up);
+    QCOMPARE(item->pos(), QPointF(101, 99));
+    holdModifiers(Qt::ShiftModifier);
+    key(Qt::Key_Left);
+    key(Qt::Key_Down);
+    QCOMPARE(QSizeF(item->width(), item->height()), QSizeF(199, 81));
+    QCOMPARE(m_scene->undoStack()->count(), 0);
+    holdModifiers(Qt::NoModifier);
+    key(Qt::Key_Delete);
+    QVERIFY(!item->scene());
+    QCOMPARE(m_scene->undoStack()->count(), 1);
+}
+
+void TestGraphicsScene::doubleClickShowsParams()
+{
+    TestMapItem *label = adopt(new TestMapItem, QPointF(0, 0));
+    TestMapItem *site = adopt(new TestMapItem(MapItemType::Talvik, NodeType::Stage), QPointF(300, 0));
+    QSignalSpy params(m_scene, &GraphicsScene::showParams);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(50, 40));
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(350, 40));
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(900, 900));
+    QCOMPARE(params.count(), 1);
+    QCOMPARE(params.at(0).at(0).value<QGraphicsItem *>(), label);
+    Q_UNUSED(site)
+}
+
+// Clearing a scene destroys its items; nothing in the undo history, the gesture
+// records or the line in progress may reach them afterwards (AddressSanitizer).
+void TestGraphicsScene::clearThenUndoTouchesNothingFreed()
+{
+    TestMapItem *moved = insert(GraphicsScene::TextMode, QPointF(50, 60));
+    MapTest::drag(*m_scene, QPointF(60, 70), QPointF(90, 90));
+    TestMapItem *deleted = adopt(new TestMapItem, QPointF(400, 400));
+    deleted->setSelected(true);
+    m_scene->deleteSelected();
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, moved->pos() + QPointF(5, 5));
+    m_scene->setMode(GraphicsScene::LineMode);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(500, 500));
+    QVERIFY(m_scene->lineInProgress());
+    QVERIFY(m_scene->undoStack()->count() >= 3);
+
+    // The tree keeps the nodes of the cleared items, as the main window's models do.
+    m_scene->clear();
+    QCOMPARE(m_scene->items().size(), 0);
+    QCOMPARE(m_scene->undoStack()->count(), 0);
+    QVERIFY(!m_scene->lineInProgress());
+    m_scene->undoStack()->undo();
+    m_scene->undoStack()->redo();
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseMove, QPointF(10, 10));
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseRelease, QPointF(10, 10));
+    QCOMPARE(m_scene->undoStack()->count(), 0);
+}
+
+void TestGraphicsScene::droppedUndoStepsDeleteTheirItems()
+{
+    insert(GraphicsScene::TextMode, QPointF(50, 60));
+    m_scene->undoStack()->undo();
+    // A new step drops the undone insertion, and with it the only holder of its item.
+    insert(GraphicsScene::TextMode, QPointF(300, 60));
+    QCOMPARE(m_scene->undoStack()->count(), 1);
+    TestMapItem *kept = adopt(new TestMapItem, QPointF(0, 300));
+    kept->setSelected(true);
+    m_scene->deleteSelected();
+}
+
+QTEST_MAIN(TestGraphicsScene)
+#include "tst_graphicsscene.moc"

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "SimulatedSite.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTimer>
+
+class QTcpSocket;
+
+// One simulated controller on 127.0.0.1: it takes one station at a time, checks
+// its hello, answers polls, applies commands and pushes status, and follows
+// script lines (see the program's help) to misbehave on purpose. Every frame it
+// receives is reported on standard output with the milliseconds since start.
+class SimulatorServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options {
+        quint16 port = 0;
+        int pushMs = 0;             // period of status pushes; 0 pushes on events only
+        int pollDelayMs = 0;
+        bool identify = false;      // answer the hello with a device identification
+        QByteArray helloText;       // when set, a station with another hello is closed
+    };
+
+    SimulatorServer(SimulatedSite &site, const Options &options, QObject *parent = nullptr);
+
+    bool listen();
+    quint16 port() const { return m_server.serverPort(); }
+    // One script line; false for an unknown command.
+    bool runCommand(const QString &line);
+
+signals:
+    void output(const QString &line);
+
+private:
+    void acceptConnection();
+    void readFrames();
+    void handleFrame(const QByteArray &frame);
+    void handleHello(const QByteArray &frame);
+    void write(const QByteArray &bytes);
+    void push();
+    int clientFrameSize() const;
+
+    SimulatedSite &m_site;
+    Options m_options;
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_peer;
+    QByteArray m_received;
+    QTimer m_pushTimer;
+    QElapsedTimer m_clock;
+    quint16 m_transaction = 0;
+    bool m_silent = false;
+};
