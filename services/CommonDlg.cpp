@@ -162,7 +162,7 @@ CommandAction CommonDlg::selectAction()
     setFixedHeight(400);
     setFixedWidth(500);
 
-    proxy = newElementProxy();
+    proxy = new ElementTreeProxyModel(this);
     proxy->showDevices = true;
     proxy->setSourceModel(workspaceTreeModel);
     ui->treeTarget->setModel(proxy);
@@ -216,7 +216,7 @@ void CommonDlg::showCommands(const QModelIndex &index)
 
 Node *CommonDlg::selectNode(int kind)
 {
-    proxy = newElementProxy();
+    proxy = new ElementTreeProxyModel(this);
     nodeKind = kind;
     ui->stackedWidget->setCurrentIndex(NodePage);
     if (const NodeKind *wanted = nodeKindOf(kind)) {
@@ -441,12 +441,6 @@ Node *CommonDlg::proxyNode(const QModelIndex &proxyIndex) const
     if (!proxy || !proxyIndex.isValid())
         return nullptr;
     return TreeModel::nodeOf(proxy->mapToSource(proxyIndex));
-}
-
-ElementTreeProxyModel *CommonDlg::newElementProxy()
-{
-    // Earlier proxies stay children of the dialog until it goes.
-    return new ElementTreeProxyModel(this);
 }
 
 void CommonDlg::watchStateModels()

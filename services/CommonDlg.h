@@ -69,7 +69,6 @@ private:
     bool selectedNodeAcceptable();
     void confirmAlarms();
     Node *proxyNode(const QModelIndex &proxyIndex) const;
-    ElementTreeProxyModel *newElementProxy();
     // A pop-up line must never reach a row that has gone: the lines of rows that
     // leave a state model are dropped as the model announces it.
     void watchStateModels();
@@ -78,5 +77,7 @@ private:
     void dropLinesUnder(const QModelIndex &parent, int first, int last);
 
     Ui::CommonDlg *ui;
+    // The element tree's filter of the last action or element page run; each run
+    // makes its own, a child of the dialog.
     ElementTreeProxyModel *proxy = nullptr;
 };
