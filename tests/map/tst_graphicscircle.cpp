@@ -5,12 +5,14 @@
 #include "map/GraphicsScene.h"
 #include "model/AlarmVisualizer.h"
 #include "model/Node.h"
+#include "model/TreeModel.h"
 #include "model/Velkor.h"
 #include "services/Configuration.h"
 #include "services/SoundPaths.h"
 
 #include <QDomDocument>
 #include <QPainter>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -40,6 +42,7 @@ private slots:
     void roundTripSizeAndColours();
     void membersKeepTheirOrder();
     void membersMoveThroughTheTreeCallback();
+    void membersMoveInTheElementTreeModel();
     void skipsActionsWithoutValidReference_data();
     void skipsActionsWithoutValidReference();
     void disabledActionDisablesSensorAndRow();
@@ -350,6 +353,39 @@ void TestGraphicsCircle::membersMoveThroughTheTreeCallback()
     QCOMPARE(inserted.at(0).second, 0);
     QCOMPARE(inserted.at(1).second, 1);
     QCOMPARE(memberNames(sector), (QStringList{"A", "B"}));
+}
+
+// As the main window wires it: the scene's tree callbacks are the element tree
+// model's, so that the model moves the sensors from their unit to the sector.
+void TestGraphicsCircle::membersMoveInTheElementTreeModel()
+{
+    TreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Node *workspace = m_scene->rootNode();
+    model.insertNode(model.rootNode(), 0, workspace);
+    int calls = 0;
+    m_scene->setNodeInsertedCallback([&model, &calls](Node *parent, int row, Node *node) {
+        ++calls;
+        model.insertNode(parent, row, node);
+    });
+    GraphicsCircle *sector = place({});
+    Node *a = sensor(QStringLiteral("A"), SensorState::Ready);
+    Node *b = sensor(QStringLiteral("B"), SensorState::Ready);
+    QDomDocument doc;
+    QVERIFY(doc.setContent(QStringLiteral("<Item itemType='TWSector'>"
+                                          "<Action actRefObjType='16' actRefObj='%1'/>"
+                                          "<Action actRefObjType='16' actRefObj='%2'/></Item>")
+                               .arg(b->data(2).toString(), a->data(2).toString())));
+    sector->readXml(doc.documentElement());
+    QCOMPARE(calls, 2);
+    QCOMPARE(memberNames(sector), (QStringList{"B", "A"}));
+    QCOMPARE(model.rowCount(model.indexFromNode(m_unit)), 0);
+    const QModelIndex sectorIndex = model.indexFromNode(sector->node());
+    QCOMPARE(model.rowCount(sectorIndex), 2);
+    QCOMPARE(TreeModel::nodeOf(model.index(1, 0, sectorIndex)), a);
+    // The workspace goes back to its own tree before the model goes.
+    model.detachNode(workspace);
+    workspace->setParent(&m_workspace->tree);
 }
 
 void TestGraphicsCircle::skipsActionsWithoutValidReference_data()
