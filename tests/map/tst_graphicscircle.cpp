@@ -35,8 +35,8 @@ private slots:
     void sceneHandsAttachFlag();
     void releaseAttachesToUpperLine();
     void releaseWithoutEventSelects();
-    void releaseAwayDetachesInPlace();
-    void attachFlagOffDetaches();
+    void detachesInPlace_data();
+    void detachesInPlace();
     void lineCarriesAttachedSector();
     void roundTripSizeAndColours_data();
     void roundTripSizeAndColours();
@@ -214,31 +214,30 @@ void TestGraphicsCircle::releaseWithoutEventSelects()
     QCOMPARE(sector->parentItem(), line);
 }
 
-void TestGraphicsCircle::releaseAwayDetachesInPlace()
+void TestGraphicsCircle::detachesInPlace_data()
 {
-    m_scene->setDesignMode(true);
-    GraphicsLine *line = fence({0, 50}, 5);
-    GraphicsCircle *sector = place({40, 40});
-    sector->mouseReleaseEvent(nullptr);
-    QCOMPARE(sector->parentItem(), line);
-    sector->setPosition(QPointF(40, 80));   // dragged down, off the fence
-    QCOMPARE(sector->scenePos(), QPointF(40, 130));
-    sector->mouseReleaseEvent(nullptr);
-    QCOMPARE(sector->parentItem(), nullptr);
-    QCOMPARE(sector->pos(), QPointF(40, 130));
+    QTest::addColumn<QPointF>("onLine");
+    QTest::addColumn<bool>("attach");
+    QTest::addColumn<QPointF>("inScene");
+    QTest::newRow("dragged off the fence") << QPointF(40, 80) << true << QPointF(40, 130);
+    QTest::newRow("attach flag off") << QPointF(40, -10) << false << QPointF(40, 40);
 }
 
-void TestGraphicsCircle::attachFlagOffDetaches()
+void TestGraphicsCircle::detachesInPlace()
 {
+    QFETCH(QPointF, onLine);
+    QFETCH(bool, attach);
+    QFETCH(QPointF, inScene);
     m_scene->setDesignMode(true);
     GraphicsLine *line = fence({0, 50}, 5);
     GraphicsCircle *sector = place({40, 40});
     sector->mouseReleaseEvent(nullptr);
     QCOMPARE(sector->parentItem(), line);
-    sector->setAttachToLine(false);
+    sector->setPosition(onLine);
+    sector->setAttachToLine(attach);
     sector->mouseReleaseEvent(nullptr);
     QCOMPARE(sector->parentItem(), nullptr);
-    QCOMPARE(sector->pos(), QPointF(40, 40));
+    QCOMPARE(sector->pos(), inScene);
 }
 
 void TestGraphicsCircle::lineCarriesAttachedSector()
