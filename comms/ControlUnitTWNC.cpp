@@ -118,24 +118,48 @@ void ControlUnitTWNC::buildTree()
         }
     }
 
-    if (stateModel)
-        stateModel->insertNode(stateModel->rootNode(), -1, m_stateRoot);
-    if (siteModel && workspace)
-        siteModel->insertNode(workspace, -1, m_siteNode);
-    else if (workspace)
-        m_siteNode->setParent(workspace);
+    joinModels(*this);
+}
+
+void ControlUnitTWNC::joinModels(ControlUnitAbstract &unit)
+{
+    auto *graphicsScene = qobject_cast<GraphicsScene *>(unit.scene());
+    Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
+    Node *stateRoot = unit.stateNode();
+    Node *siteNode = unit.siteNode();
+    if (unit.stateModel && unit.stateModel->rootNode())
+        unit.stateModel->insertNode(unit.stateModel->rootNode(), -1, stateRoot);
+    if (!workspace)
+        return;
+    if (unit.siteModel)
+        unit.siteModel->insertNode(workspace, -1, siteNode);
+    else
+        siteNode->setParent(workspace);
+}
+
+void ControlUnitTWNC::editOutsideModels(ControlUnitAbstract &unit, const std::function<void()> &edit)
+{
+    Node *stateRoot = unit.stateNode();
+    Node *siteNode = unit.siteNode();
+    Node *stateParent = stateRoot->parent();
+    Node *siteParent = siteNode->parent();
+    const int stateRow = stateRoot->row();
+    const int siteRow = siteNode->row();
+    if (unit.stateModel)
+        unit.stateModel->detachNode(stateRoot);
+    if (unit.siteModel)
+        unit.siteModel->detachNode(siteNode);
+    edit();
+    if (unit.stateModel && stateParent)
+        unit.stateModel->insertNode(stateParent, stateRow, stateRoot);
+    if (unit.siteModel && siteParent)
+        unit.siteModel->insertNode(siteParent, siteRow, siteNode);
 }
 
 void ControlUnitTWNC::announceState(Node *row)
 {
     if (stateModel)
         stateModel->refreshNode(row);
-}
-
-void ControlUnitTWNC::announceSite(Node *node)
-{
-    if (siteModel)
-        siteModel->refreshNode(node);
 }
 
 void ControlUnitTWNC::dataUpdate(DeviceData data)
@@ -284,7 +308,11 @@ void ControlUnitTWNC::loadXml(const QDomElement &element)
     m_siteUuid = QUuid(uuidAttribute(element, QStringLiteral("uuid")));
     if (!m_stateRoot)
         return;
+    editOutsideModels(*this, [&] { readTree(element); });
+}
 
+void ControlUnitTWNC::readTree(const QDomElement &element)
+{
     const QString name = element.attribute(QStringLiteral("name"));
     auto *graphicsScene = qobject_cast<GraphicsScene *>(scene());
     const Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
@@ -295,8 +323,6 @@ void ControlUnitTWNC::loadXml(const QDomElement &element)
     m_siteNode->setData(0, name);
     m_siteNode->setData(1, host());
     m_siteNode->enabled = m_stateRoot->enabled;
-    announceState(m_stateRoot);
-    announceSite(m_siteNode);
 
     const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
     for (QDomElement twElement = element.firstChildElement(); !twElement.isNull();
@@ -310,8 +336,6 @@ void ControlUnitTWNC::loadXml(const QDomElement &element)
         node->setEnabled(flagAttribute(twElement, QStringLiteral("enabled")));
         siteTwin->setData(1, node->caption);
         siteTwin->setData(0, node->caption);
-        announceState(node);
-        announceSite(siteTwin);
 
         int k = 0;
         for (QDomElement sensorElement = twElement.firstChildElement(); !sensorElement.isNull() && k < SensorsPerChannel;
@@ -330,9 +354,6 @@ void ControlUnitTWNC::loadXml(const QDomElement &element)
             ch2->setData(0, sensorElement.attribute(QStringLiteral("name2")));
             ch2->setData(2, uuidAttribute(sensorElement, QStringLiteral("uuid2")));
             ch2->enabled = enabled;
-            announceState(row);
-            announceSite(ch1);
-            announceSite(ch2);
         }
     }
 }

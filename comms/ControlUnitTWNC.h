@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <functional>
+
 class QDomElement;
 
 // The control unit of one taut-wire node-controller site: up to 63 nodes with two
@@ -34,6 +36,13 @@ public:
     // The host a new taut-wire unit starts with, until the set-up dialog or the
     // workspace file gives it its own.
     static QString defaultHost();
+    // Shared with the sensor unit. The first puts a freshly built unit's state root
+    // under its state model's root and its site node under the scene's workspace
+    // node, each as one announced row. The second runs an edit of nearly every row
+    // while both trees are out of their models, then puts them back at their rows:
+    // two announcements instead of thousands of row refreshes.
+    static void joinModels(ControlUnitAbstract &unit);
+    static void editOutsideModels(ControlUnitAbstract &unit, const std::function<void()> &edit);
 
     // Creates the unit's rows in the state model and its site node under the
     // scene's workspace node; each tree joins its model as one announced row.
@@ -65,9 +74,10 @@ private slots:
 
 private:
     void evaluateNode(Node *node, const DeviceData &record);
+    // The tree part of loadXml: names, uuids and enabled flags.
+    void readTree(const QDomElement &element);
     // Tells the state model's views that a row's values changed.
     void announceState(Node *row);
-    void announceSite(Node *node);
 
     Node *m_siteNode = nullptr;
     Node *m_stateRoot = nullptr;

@@ -73,12 +73,7 @@ void ControlUnitTWS::buildTree()
         sensor->twin = row;
     }
 
-    if (stateModel)
-        stateModel->insertNode(stateModel->rootNode(), -1, m_stateRoot);
-    if (siteModel && workspace)
-        siteModel->insertNode(workspace, -1, m_siteNode);
-    else if (workspace)
-        m_siteNode->setParent(workspace);
+    ControlUnitTWNC::joinModels(*this);
 }
 
 void ControlUnitTWS::announceState(Node *row)
@@ -87,15 +82,9 @@ void ControlUnitTWS::announceState(Node *row)
         stateModel->refreshNode(row);
 }
 
-void ControlUnitTWS::announceSite(Node *node)
-{
-    if (siteModel)
-        siteModel->refreshNode(node);
-}
-
 void ControlUnitTWS::seanUpdateArray(DeviceDataVector qx5Data)
 {
-    if (!stateModel || stateModel->rootNode()->childCount() == 0 || !m_stateRoot)
+    if (!stateModel || !stateModel->rootNode() || stateModel->rootNode()->childCount() == 0 || !m_stateRoot)
         return;
     const int reported = std::min(SensorCount, int(qx5Data.size()));
     for (int i = 0; i < reported; ++i) {
@@ -195,13 +184,16 @@ void ControlUnitTWS::saveXml(QDomDocument &document, QDomNode &parent)
 
 void ControlUnitTWS::loadXml(const QDomElement &element)
 {
-    const QString ip = element.attribute(QStringLiteral("IP"));
-    setAddress(ip, element.attribute(QStringLiteral("Port"), QString::number(DefaultPort)).toInt());
+    setAddress(element.attribute(QStringLiteral("IP")), element.attribute(QStringLiteral("Port"), QString::number(DefaultPort)).toInt());
     m_siteUuid = QUuid(element.attribute(QStringLiteral("uuid"), QUuid::createUuid().toString()));
     setAlarmSensorMode(element.attribute(QStringLiteral("AlarmSensorMode"), QStringLiteral("0")).toInt() != 0);
     if (!m_stateRoot)
         return;
+    ControlUnitTWNC::editOutsideModels(*this, [&] { readTree(element); });
+}
 
+void ControlUnitTWS::readTree(const QDomElement &element)
+{
     const QString name = element.attribute(QStringLiteral("name"));
     auto *graphicsScene = qobject_cast<GraphicsScene *>(scene());
     const Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
@@ -210,10 +202,8 @@ void ControlUnitTWS::loadXml(const QDomElement &element)
     m_stateRoot->setData(3, QVariant::fromValue(graphicsScene));
     m_stateRoot->enabled = element.attribute(QStringLiteral("enabled")).toInt() != 0;
     m_siteNode->setData(0, name);
-    m_siteNode->setData(1, ip);
+    m_siteNode->setData(1, host());
     m_siteNode->enabled = m_stateRoot->enabled;
-    announceState(m_stateRoot);
-    announceSite(m_siteNode);
 
     const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
     int k = 0;
@@ -228,7 +218,5 @@ void ControlUnitTWS::loadXml(const QDomElement &element)
         sensor->setData(0, row->caption);
         sensor->setData(2, sensorElement.attribute(QStringLiteral("uuid"), QUuid::createUuid().toString()));
         sensor->enabled = row->enabled;
-        announceState(row);
-        announceSite(sensor);
     }
 }

@@ -51,8 +51,10 @@ private slots:
 
 private:
     void evaluateSensor(Node *row, const DeviceData &record);
+    // Tells the state model's views that a row's values changed.
     void announceState(Node *row);
-    void announceSite(Node *node);
+    // The tree part of loadXml: names, uuids and enabled flags.
+    void readTree(const QDomElement &element);
 
     Node *m_siteNode = nullptr;
     Node *m_stateRoot = nullptr;

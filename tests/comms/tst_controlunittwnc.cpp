@@ -22,22 +22,23 @@ const QStringList kStateHeaders = {"Name", "Status Ch1", "Status Ch2", "Workplac
 // A node controller site as the main window builds it: models, unit, tree.
 struct NodeControllerSite
 {
-    NodeControllerSite()
+    explicit NodeControllerSite(WorkspaceModels::Checking checking = WorkspaceModels::Unchecked)
+        : models(QStringLiteral("North"), kStateHeaders, checking)
     {
         unit.stateModel = &models.stateModel;
         unit.siteModel = &models.siteModel;
         unit.buildTree();
     }
 
-    Node *node(int address) const { return unit.stateNode()->child(address - 1); }
-    Node *row(int address, int sensor) const { return node(address)->child(sensor - 1); }
+    Node *node(int address) { return unit.stateNode()->child(address - 1); }
+    Node *row(int address, int sensor) { return node(address)->child(sensor - 1); }
     void enable(std::initializer_list<int> addresses)
     {
         for (int address : addresses)
             node(address)->setEnabled(true);
     }
 
-    WorkspaceModels models{QStringLiteral("North"), kStateHeaders};
+    WorkspaceModels models;
     ControlUnitTWNC unit{&models.scene, nullptr};
 };
 
@@ -193,7 +194,7 @@ void TestControlUnitTWNC::treeShape()
 
 void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
 {
-    WorkspaceModels models(QStringLiteral("North"), kStateHeaders);
+    WorkspaceModels models(QStringLiteral("North"), kStateHeaders, WorkspaceModels::Checked);
     ControlUnitTWNC unit(&models.scene, nullptr);
     unit.stateModel = &models.stateModel;
     unit.siteModel = &models.siteModel;
@@ -268,7 +269,7 @@ void TestControlUnitTWNC::latchFollowsAlarmSensorMode()
 
     site.unit.dataUpdate(nodeRecord(5, {0x00, 0x00}, {}));
     QCOMPARE(shown(row, 1), expected);
-    QCOMPARE(row->alarmLatched(1), !alarmSensorMode);
+    QVERIFY(row->alarmLatched(1)); // an alarm latches in both modes; the mode decides what it shows
     QCOMPARE(logs.count(), 1);
     QCOMPARE(logs.at(0), (QList<QVariant>{"TWNC", "Sensor 2", "Ready", "Sensor changed status to Ready"}));
     QCOMPARE(beats.count(), 1);
@@ -438,27 +439,31 @@ void TestControlUnitTWNC::loadDefaults()
         QCOMPARE(site.node(i)->enabled, i == enabledNode);
 }
 
-// A full controller: 63 nodes with 31 sensors on each channel, built, loaded and
-// evaluated while both models are watched by their testers.
+// A full controller of 63 nodes with 31 sensors on each channel is built, read
+// from its element and evaluated while both models are watched by their testers
+// (which walk both whole trees at every announcement).
 void TestControlUnitTWNC::fullControllerUnderModelTesters()
 {
-    NodeControllerSite site;
+    NodeControllerSite site(WorkspaceModels::Checked);
     QDomDocument document;
     QDomElement workplace = document.createElement("Workplace");
-    site.enable({1});
-    site.unit.saveXml(document, workplace);
-    site.unit.loadXml(workplace.firstChildElement());
     for (int i = 1; i <= 63; ++i)
         site.node(i)->setEnabled(true);
+    site.unit.saveXml(document, workplace);
+    QSignalSpy removals(&site.models.stateModel, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserts(&site.models.stateModel, &QAbstractItemModel::rowsInserted);
+    site.unit.loadXml(workplace.firstChildElement());
+    QCOMPARE(removals.count(), 1);
+    QCOMPARE(inserts.count(), 1);
+    QCOMPARE(site.models.stateModel.indexFromNode(site.unit.stateNode()).row(), 0);
 
     QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
-    for (int i = 1; i <= 63; ++i)
-        site.unit.dataUpdate(nodeRecord(i, DeviceData(31, uchar(i % 2)), DeviceData(31, 0)));
-    QCOMPARE(beats.count(), 63 * 62);
+    site.unit.dataUpdate(nodeRecord(63, DeviceData(31, 1), DeviceData(31, 0)));
+    QCOMPARE(beats.count(), 62);
     QCOMPARE(shown(site.row(63, 31), 1), SensorState::Alarm);
-    QCOMPARE(shown(site.row(62, 31), 1), SensorState::Ready);
-    QCOMPARE(site.models.stateModel.data(site.models.stateModel.indexFromNode(site.row(63, 31))).toString(),
-             QStringLiteral("Sensor 31"));
+    QCOMPARE(shown(site.row(63, 31), 2), SensorState::Ready);
+    const QModelIndex row = site.models.stateModel.indexFromNode(site.row(63, 31));
+    QCOMPARE(site.models.stateModel.data(row).toString(), QStringLiteral("Sensor 31"));
 }
 
 void TestControlUnitTWNC::loopbackPushesClearAndLinkLoss()

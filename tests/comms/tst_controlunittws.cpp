@@ -20,21 +20,22 @@ const QStringList kStateHeaders = {"Name", "Status", "Workplace", "WorkplaceID"}
 // A sensor-unit site as the main window builds it: models, unit, tree.
 struct SensorSite
 {
-    SensorSite()
+    explicit SensorSite(WorkspaceModels::Checking checking = WorkspaceModels::Unchecked)
+        : models(QStringLiteral("North"), kStateHeaders, checking)
     {
         unit.stateModel = &models.stateModel;
         unit.siteModel = &models.siteModel;
         unit.buildTree();
     }
 
-    Node *row(int sensor) const { return unit.stateNode()->child(sensor - 1); }
+    Node *row(int sensor) { return unit.stateNode()->child(sensor - 1); }
     void enable(std::initializer_list<int> sensors)
     {
         for (int sensor : sensors)
             row(sensor)->setEnabled(true);
     }
 
-    WorkspaceModels models{QStringLiteral("North"), kStateHeaders};
+    WorkspaceModels models;
     ControlUnitTWS unit{&models.scene, nullptr};
 };
 
@@ -158,7 +159,7 @@ void TestControlUnitTWS::treeShape()
 
 void TestControlUnitTWS::treeJoinsEachModelAsOneRow()
 {
-    WorkspaceModels models(QStringLiteral("North"), kStateHeaders);
+    WorkspaceModels models(QStringLiteral("North"), kStateHeaders, WorkspaceModels::Checked);
     ControlUnitTWS unit(&models.scene, nullptr);
     unit.stateModel = &models.stateModel;
     unit.siteModel = &models.siteModel;
@@ -207,7 +208,7 @@ void TestControlUnitTWS::latchFollowsAlarmSensorMode()
 {
     QFETCH(bool, alarmSensorMode);
     QFETCH(SensorState, expected);
-    SensorSite site;
+    SensorSite site(WorkspaceModels::Checked);
     site.unit.setAlarmSensorMode(alarmSensorMode);
     site.enable({2});
     site.unit.seanUpdateArray(sensorTable({0xFF, 0xE0}));
@@ -287,7 +288,7 @@ void TestControlUnitTWS::ticksForEnabledSensors()
 
 void TestControlUnitTWS::saveAndLoadKeepDisabledSensors()
 {
-    SensorSite original;
+    SensorSite original(WorkspaceModels::Checked);
     QDomDocument source;
     original.unit.loadXml(parseElement(source, "<TWSensors IP='10.1.2.3' Port='7001' AlarmSensorMode='1' "
                                                "name='Fence west' enabled='1'/>"));
@@ -305,7 +306,7 @@ void TestControlUnitTWS::saveAndLoadKeepDisabledSensors()
     // A 32nd child is no sensor of this unit.
     element.appendChild(document.createElement("Sensor")).toElement().setAttribute("enabled", "1");
 
-    SensorSite copy;
+    SensorSite copy(WorkspaceModels::Checked);
     copy.unit.loadXml(element);
     QCOMPARE(copy.unit.host(), QStringLiteral("10.1.2.3"));
     QCOMPARE(copy.unit.port(), 7001);
@@ -345,7 +346,7 @@ void TestControlUnitTWS::loopbackTableClearFrameAndLinkLoss()
 {
     ControllerSimulator sim({"--kind", "tws", "--push-ms", "0", "--sensors", "2"});
     QVERIFY(sim.port() > 0);
-    SensorSite site;
+    SensorSite site(WorkspaceModels::Checked);
     QDomDocument document;
     site.unit.loadXml(parseElement(
         document, QStringLiteral("<TWSensors IP='127.0.0.1' Port='%1' name='Fence west' enabled='1'/>").arg(sim.port())));

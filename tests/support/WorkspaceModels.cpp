@@ -15,9 +15,14 @@ Node *headerRow(const QStringList &headers)
 
 } // namespace
 
-WorkspaceModels::WorkspaceModels(const QString &workspaceName, const QStringList &stateHeaders)
+WorkspaceModels::WorkspaceModels(const QString &workspaceName, const QStringList &stateHeaders, Checking checking)
     : scene(workspaceName, 3)
 {
+    if (checking == Checked) {
+        const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+        siteTester = std::make_unique<QAbstractItemModelTester>(&siteModel, mode);
+        stateTester = std::make_unique<QAbstractItemModelTester>(&stateModel, mode);
+    }
     siteModel.setRootNode(headerRow({QStringLiteral("Name"), QString(), QString()}));
     stateModel.setRootNode(headerRow(stateHeaders));
     siteModel.insertNode(siteModel.rootNode(), -1, scene.rootNode());
