@@ -1,9 +1,10 @@
 // A full node-controller push: one status frame of 63 nodes with 31 sensors on
 // each channel, parsed by the node-controller reception and evaluated by the
-// node-controller unit, whose rows sit in a live state model with a tree view
-// attached. Two pushes alternate so that every one of the 3906 channels changes
-// (state, latch, heartbeat, log line, row announcement); a steady push, the same
-// states again, is timed as well. Prints the share of one second each push costs.
+// node-controller unit, whose rows sit in a live state model with an expanded
+// tree view attached. Two pushes alternate so that every one of the 3906 channels
+// changes (state, latch, heartbeat, log line, row announcement); the same is timed
+// without the view, to tell the unit's share from the view's, and a steady push
+// (the same states again) as well. Prints the share of one second each push costs.
 
 #include "comms/ControlUnitTWNC.h"
 #include "comms/ReceptionSink.h"
@@ -126,24 +127,29 @@ int main(int argc, char *argv[])
     unit.setAlarmSensorMode(true); // latches would hold Alarm and hide the change
 
     bool toggle = false;
-    const double changing = secondsPerPush([&] {
+    const auto changingPush = [&] {
         const QByteArray &push = (toggle = !toggle) ? alarm : ready;
         reception.feed(push.constData(), push.size());
-    });
+    };
+    const double changing = secondsPerPush(changingPush);
     if (heartbeats == 0 || logLines == 0)
         return 1; // nothing was evaluated: the figures would mean nothing
-    const long long changedBeats = heartbeats;
+    view.setModel(nullptr);
+    const double changingUnitOnly = secondsPerPush(changingPush);
+    if (toggle)
+        changingPush(); // back to the ready states
+    const long long beatsBefore = heartbeats;
     const double steady = secondsPerPush([&] { reception.feed(ready.constData(), ready.size()); });
-    if (heartbeats != changedBeats + (toggle ? kNodes * 2 * kSensors : 0))
+    if (heartbeats != beatsBefore)
         return 1; // a steady push must announce nothing
+
     QTextStream out(stdout);
-    out << QString("steady push (63 nodes, 62 channels, nothing changed): %1 ms, %2 of one second")
-               .arg(steady * 1e3, 0, 'f', 3)
-               .arg(steady, 0, 'f', 5)
-        << Qt::endl;
-    out << QString("full node-controller push (63 nodes, 62 channels, every channel changed): %1 ms, %2 of one second")
-               .arg(changing * 1e3, 0, 'f', 3)
-               .arg(changing, 0, 'f', 5)
-        << Qt::endl;
+    const auto line = [&out](const char *what, double seconds) {
+        out << QString("%1: %2 ms, %3 of one second").arg(what).arg(seconds * 1e3, 0, 'f', 3).arg(seconds, 0, 'f', 5)
+            << Qt::endl;
+    };
+    line("steady push (63 nodes, 62 channels, nothing changed)", steady);
+    line("every channel changed, no view attached", changingUnitOnly);
+    line("full node-controller push (63 nodes, 62 channels, every channel changed, expanded view attached)", changing);
     return 0;
 }
