@@ -439,9 +439,10 @@ void TestControlUnitTWNC::loadDefaults()
         QCOMPARE(site.node(i)->enabled, i == enabledNode);
 }
 
-// A full controller of 63 nodes with 31 sensors on each channel is built, read
-// from its element and evaluated while both models are watched by their testers
-// (which walk both whole trees at every announcement).
+// A full controller of 63 nodes with 31 sensors on each channel is built and read
+// from its element while both models are watched by their testers. (A tester walks
+// both whole trees at every announcement, so the rows' refreshes are checked on
+// the sensor unit's smaller trees and counted here in the other tests.)
 void TestControlUnitTWNC::fullControllerUnderModelTesters()
 {
     NodeControllerSite site(WorkspaceModels::Checked);
@@ -456,14 +457,9 @@ void TestControlUnitTWNC::fullControllerUnderModelTesters()
     QCOMPARE(removals.count(), 1);
     QCOMPARE(inserts.count(), 1);
     QCOMPARE(site.models.stateModel.indexFromNode(site.unit.stateNode()).row(), 0);
-
-    QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
-    site.unit.dataUpdate(nodeRecord(63, DeviceData(31, 1), DeviceData(31, 0)));
-    QCOMPARE(beats.count(), 62);
-    QCOMPARE(shown(site.row(63, 31), 1), SensorState::Alarm);
-    QCOMPARE(shown(site.row(63, 31), 2), SensorState::Ready);
     const QModelIndex row = site.models.stateModel.indexFromNode(site.row(63, 31));
     QCOMPARE(site.models.stateModel.data(row).toString(), QStringLiteral("Sensor 31"));
+    QVERIFY(site.node(63)->enabled);
 }
 
 void TestControlUnitTWNC::loopbackPushesClearAndLinkLoss()
