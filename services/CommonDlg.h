@@ -5,9 +5,14 @@
 #include <QDialog>
 #include <QModelIndex>
 
+#include <memory>
+
 class ElementTreeProxyModel;
 class Node;
+class PropertySet;
+class QGraphicsItem;
 class TreeModel;
+class VariantManager;
 struct TimerEntry;
 
 namespace Ui {
@@ -49,6 +54,13 @@ public:
     // Shows the modeless pop-up and lists the state row's alarm unless the same text
     // is listed already.
     void addAlarm(Node *stateRow);
+    // Shows, modeless, a property panel of its own for the energizer or gate that the
+    // fence line belongs to (two levels above the line's node), and binds it to the
+    // main window, which forwards the panel's edits and refreshes its values. Closing
+    // the page deletes the dialog, and the panel leaves the main window first; the
+    // page also closes when its element leaves the element tree. For any other item
+    // nothing is shown and the dialog stays the caller's.
+    void showEnergizerProperty(QGraphicsItem *item);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -75,9 +87,13 @@ private:
     void dropLinesOfSender();
     void dropLinesOf(const QObject *model);
     void dropLinesUnder(const QModelIndex &parent, int first, int last);
+    void closeIfElementLeaves(const QModelIndex &parent, int first, int last);
 
     Ui::CommonDlg *ui;
     // The element tree's filter of the last action or element page run; each run
     // makes its own, a child of the dialog.
     ElementTreeProxyModel *proxy = nullptr;
+    // The energizer page's panel, bound in the main window while the page lives.
+    PropertySet *energizerPanel = nullptr;
+    std::unique_ptr<VariantManager> energizerManager;
 };
