@@ -27,8 +27,9 @@ class CommonDlg;
 //
 // A caller constructs the dialog, runs one page operation, reads what it returns or
 // result(), and deletes the dialog. Keys never close it; input errors are warning
-// boxes titled "Error". The alarm confirmation page is the exception: the main window
-// keeps one modeless instance for the whole run.
+// boxes titled "Error". Two pages are modeless: the main window keeps one alarm
+// confirmation instance for the whole run, and an energizer property page deletes
+// itself when closed.
 class CommonDlg : public QDialog
 {
     Q_OBJECT
