@@ -1,0 +1,30 @@
+#include "model/SensorStatesProxyModel.h"
+
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "model/Velkor.h"
+
+namespace {
+constexpr int workspaceColumn = 2;
+} // namespace
+
+SensorStatesProxyModel::SensorStatesProxyModel(QObject *parent)
+    : QSortFilterProxyModel(parent)
+{
+}
+
+bool SensorStatesProxyModel::matchesFilter(const QString &text) const
+{
+    return filter.isEmpty() || filter == text;
+}
+
+bool SensorStatesProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    const Node *node = TreeModel::nodeOf(sourceModel()->index(sourceRow, 0, sourceParent));
+    if (!node || !node->enabled)
+        return false;
+    if (node->type == NodeType::TWSUnit
+        && !matchesFilter(sourceModel()->index(sourceRow, workspaceColumn, sourceParent).data().toString()))
+        return false;
+    return showAll || node->data(1).toInt() != int(Velkor::SensorState::Ready);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+
+// The taut-wire state panels' filter: hides disabled rows, sensor units of other
+// workspaces and, on request, sensors that are Ready.
+class SensorStatesProxyModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit SensorStatesProxyModel(QObject *parent = nullptr);
+
+    // Owners set the members directly and then re-apply the filter.
+    using QSortFilterProxyModel::invalidateFilter;
+
+    bool matchesFilter(const QString &text) const;
+
+    // When not empty, sensor units pass only when their workspace column shows it.
+    QString filter;
+    bool showAll = true;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
+
+class Node;
+
+// The item model over a tree of Nodes: the element tree and the three state trees.
+// Every index carries its Node; the root (whose column values are the header texts)
+// has no index and is owned by the model.
+//
+// The rest of the station changes the trees only through the node operations below,
+// so that every change a view may show is announced. A refresh of a row is a ranged
+// dataChanged, never a layout change: the live data of a large installation refreshes
+// thousands of rows a second through the filter and flattening proxies.
+class TreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    explicit TreeModel(QObject *parent = nullptr);
+    ~TreeModel() override;
+
+    Node *rootNode() const { return root; }
+    // The previous root is left to the caller.
+    void setRootNode(Node *node);
+
+    // The node behind an index of any model; null when the index is not one of a
+    // TreeModel (a proxy's own index, an index of a table model).
+    static Node *nodeOf(const QModelIndex &index);
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &index) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override;
+    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // The root for the invalid index; null for an index of another model.
+    Node *nodeFromIndex(const QModelIndex &index) const;
+    QModelIndex indexFromNode(Node *node) const;
+    // Depth first, each node before its children: the first node below the parent
+    // whose column holds the value.
+    Node *findNode(const QModelIndex &parent, int column, const QVariant &value) const;
+
+    // The map editor receives these three as callbacks.
+    void insertNode(Node *parent, int row, Node *node);
+    // Takes the node out of its parent's rows without destroying it; the node keeps
+    // its parent link.
+    void detachNode(Node *node);
+    // Re-stores the caption text and repaints the node's whole row.
+    bool refreshNode(Node *node);
+
+    bool updateNode(Node *node);
+    // Moves the node to row 0 of the target.
+    bool moveNode(Node *target, Node *node);
+    // Empties the root without destroying a node: the map items and control units
+    // keep theirs.
+    void detachAll();
+    void clear();
+
+    // When set, a drop that moves rows in from another model removes them there.
+    bool removeSourceOnMove = false;
+
+private:
+    class DragData;
+
+    QVariant displayText(Node *node, int column) const;
+    QVariant decoration(const Node *node) const;
+    QVariant toolTip(Node *node) const;
+    QVariant background(const Node *node, int column) const;
+    bool latched(const Node *node) const;
+    // Announced moves and inserts for the drop.
+    void moveWithinModel(Node *node, Node *newParent, int row);
+    void insertAt(Node *parent, int row, Node *node);
+    // Listed, level by level, in the rows below the root.
+    bool isAttached(const Node *node) const;
+
+    Node *root = nullptr;
+    mutable QHash<QString, QIcon> icons;
+};

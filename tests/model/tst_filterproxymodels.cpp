@@ -1,0 +1,335 @@
+#include "model/AlarmLogProxyModel.h"
+#include "model/AlarmStatesProxyModel.h"
+#include "model/ElementTreeProxyModel.h"
+#include "model/Node.h"
+#include "model/SensorStatesProxyModel.h"
+#include "model/TreeModel.h"
+#include "model/UngroupProxyModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QStandardItemModel>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr auto reporting = QAbstractItemModelTester::FailureReportingMode::QtTest;
+
+Node *makeNode(const QString &caption, int type, Node *parent, QVector<QVariant> columns = {})
+{
+    auto *node = new Node(caption, parent);
+    node->type = type;
+    if (!columns.isEmpty()) {
+        columns.prepend(caption);
+        node->columns = columns;
+    }
+    return node;
+}
+
+// Captions of every row a model shows, depth first, indented by level.
+QStringList shownRows(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex(), int level = 0)
+{
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        rows << QString(level, QLatin1Char('-')) + index.data().toString();
+        rows << shownRows(model, index, level + 1);
+    }
+    return rows;
+}
+
+// The energizer state model: a site row (empty status) and its device rows with the
+// workspace in column 10.
+std::unique_ptr<TreeModel> energizerStates()
+{
+    auto model = std::make_unique<TreeModel>();
+    auto *root = new Node(QStringLiteral("Name"));
+    root->columns = QVector<QVariant>(12, QStringLiteral("header"));
+    model->setRootNode(root);
+    auto row = [](const QString &caption, int level, const QString &workspace, Node *parent) {
+        return makeNode(caption, NodeType::DeviceState, parent,
+                        {level, 0, 0, 0, 0, 0, QString(), 0, QString(), workspace, QString()});
+    };
+    auto site = [&](const QString &caption, const QString &workspace) {
+        Node *node = makeNode(caption, NodeType::Stage, root,
+                              QVector<QVariant>(11, QString()));
+        node->setData(10, workspace);
+        return node;
+    };
+    Node *north = site(QStringLiteral("North"), QStringLiteral("Main"));
+    row(QStringLiteral("ok"), 0, QStringLiteral("Main"), north);
+    row(QStringLiteral("critical"), 2, QStringLiteral("Main"), north);
+    row(QStringLiteral("disabled"), 2, QStringLiteral("Main"), north)->enabled = false;
+    row(QStringLiteral("warning"), 1, QStringLiteral("Main"), north);
+    Node *south = site(QStringLiteral("South"), QStringLiteral("Other"));
+    row(QStringLiteral("other ok"), 0, QStringLiteral("Other"), south);
+    row(QStringLiteral("other critical"), 2, QStringLiteral("Other"), south);
+    return model;
+}
+
+} // namespace
+
+class TestFilterProxyModels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void alarmStates_data();
+    void alarmStates();
+    void alarmStatesOverTheFlatList_data();
+    void alarmStatesOverTheFlatList();
+    void alarmLog_data();
+    void alarmLog();
+    void elementTree_data();
+    void elementTree();
+    void sensorStates_data();
+    void sensorStates();
+};
+
+void TestFilterProxyModels::alarmStates_data()
+{
+    QTest::addColumn<bool>("showOk");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("defaults") << true << QString()
+                              << QStringList{"North", "-ok", "-critical", "-warning", "South", "-other ok",
+                                             "-other critical"};
+    QTest::newRow("OK hidden") << false << QString()
+                               << QStringList{"North", "-critical", "-warning", "South", "-other critical"};
+    QTest::newRow("workspace") << true << "Main" << QStringList{"North", "-ok", "-critical", "-warning"};
+    QTest::newRow("workspace without OK") << false << "Main" << QStringList{"North", "-critical", "-warning"};
+    QTest::newRow("no such workspace") << true << "Gate" << QStringList{};
+}
+
+void TestFilterProxyModels::alarmStates()
+{
+    QFETCH(bool, showOk);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+
+    const auto model = energizerStates();
+    AlarmStatesProxyModel proxy;
+    QCOMPARE(proxy.showOk, true);
+    QVERIFY(proxy.filter.isEmpty() && !proxy.nodeProxy);
+    proxy.setSourceModel(model.get());
+    QAbstractItemModelTester tester(&proxy, reporting);
+    proxy.showOk = showOk;
+    proxy.filter = filter;
+    proxy.invalidateFilter();
+    QCOMPARE(shownRows(proxy), shown);
+    QCOMPARE(proxy.matchesFilter(QStringLiteral("Main")), filter.isEmpty() || filter == QLatin1String("Main"));
+}
+
+void TestFilterProxyModels::alarmStatesOverTheFlatList_data()
+{
+    QTest::addColumn<bool>("throughNodeProxy");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("rows reach their nodes")
+        << true << QStringList{"ok", "critical", "warning", "other ok", "other critical"};
+    // Without the link the flat rows carry no node, so nothing says a row is disabled.
+    QTest::newRow("flat rows alone")
+        << false << QStringList{"ok", "critical", "disabled", "warning", "other ok", "other critical"};
+}
+
+void TestFilterProxyModels::alarmStatesOverTheFlatList()
+{
+    QFETCH(bool, throughNodeProxy);
+    QFETCH(QStringList, shown);
+
+    const auto model = energizerStates();
+    UngroupProxyModel flat;
+    flat.setSourceModel(model.get());
+    AlarmStatesProxyModel proxy;
+    proxy.nodeProxy = throughNodeProxy ? &flat : nullptr;
+    proxy.setSourceModel(&flat);
+    QAbstractItemModelTester tester(&proxy, reporting);
+    QCOMPARE(shownRows(proxy), shown);
+}
+
+void TestFilterProxyModels::alarmLog_data()
+{
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("levels"); // the level flags set, of "OWC"
+    QTest::addColumn<bool>("window");    // 01.03.2024 to 02.03.2024, else the dates as constructed
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("last second of the window") << "02.03.2024 23:59:59" << "" << "" << "Critical" << "OWC" << true << true;
+    QTest::newRow("day after the window") << "03.03.2024 00:00:00" << "" << "" << "Critical" << "OWC" << true << false;
+    QTest::newRow("first day") << "01.03.2024 00:00:00" << "" << "" << "Critical" << "OWC" << true << true;
+    QTest::newRow("day before") << "29.02.2024 23:59:59" << "" << "" << "Critical" << "OWC" << true << false;
+    QTest::newRow("blanks around the time") << "  02.03.2024 10:00:00 " << "" << "" << "OK" << "OWC" << true << true;
+    QTest::newRow("unreadable time") << "yesterday" << "Timer" << "" << "OK" << "OWC" << true << false;
+    QTest::newRow("fresh: readable time hidden") << "02.03.2024 10:00:00" << "Timer" << "" << "OK" << "OWC" << false
+                                                 << false;
+    QTest::newRow("fresh: unreadable time passes the window") << "" << "" << "" << "Warning" << "OWC" << false << true;
+    QTest::newRow("OK hidden") << "02.03.2024 10:00:00" << "" << "" << "OK" << "WC" << true << false;
+    QTest::newRow("OK of the timer") << "02.03.2024 10:00:00" << "Timer 3" << "" << "OK" << "WC" << true << true;
+    QTest::newRow("OK of a switch on") << "02.03.2024 10:00:00" << "" << "Fence On" << "OK" << "WC" << true << true;
+    QTest::newRow("OK of a switch off") << "02.03.2024 10:00:00" << "" << "Off" << "OK" << "" << true << true;
+    QTest::newRow("warning hidden") << "02.03.2024 10:00:00" << "" << "" << "Warning" << "OC" << true << false;
+    QTest::newRow("critical hidden") << "02.03.2024 10:00:00" << "" << "" << "Critical" << "OW" << true << false;
+    QTest::newRow("critical shown") << "02.03.2024 10:00:00" << "" << "" << "Critical" << "C" << true << true;
+    for (const char *state : {"sensor 4", "MainsFail", "Ready", "Alarm", "Maintenance", "Inactive"})
+        QTest::newRow(state) << "02.03.2024 10:00:00" << "" << "" << state << "" << true << true;
+    QTest::newRow("case counts") << "02.03.2024 10:00:00" << "timer" << "on" << "ok critical" << "OWC" << true
+                                 << false;
+    QTest::newRow("no state") << "02.03.2024 10:00:00" << "" << "" << "" << "OWC" << true << false;
+}
+
+void TestFilterProxyModels::alarmLog()
+{
+    QFETCH(QString, time);
+    QFETCH(QString, source);
+    QFETCH(QString, action);
+    QFETCH(QString, state);
+    QFETCH(QString, levels);
+    QFETCH(bool, window);
+    QFETCH(bool, shown);
+
+    QStandardItemModel log(0, 6);
+    log.appendRow({new QStandardItem(QStringLiteral("1")), new QStandardItem(time), new QStandardItem(),
+                   new QStandardItem(source), new QStandardItem(action), new QStandardItem(state)});
+    AlarmLogProxyModel proxy;
+    QVERIFY(!proxy.dateFrom.isValid() && !proxy.dateTo.isValid());
+    QVERIFY(proxy.showOk && proxy.showWarning && proxy.showCritical);
+    proxy.setSourceModel(&log);
+    QAbstractItemModelTester tester(&proxy, reporting);
+    if (window) {
+        proxy.dateFrom = QDate(2024, 3, 1);
+        proxy.dateTo = QDate(2024, 3, 2);
+    }
+    proxy.showOk = levels.contains('O');
+    proxy.showWarning = levels.contains('W');
+    proxy.showCritical = levels.contains('C');
+    proxy.invalidateFilter();
+    QCOMPARE(proxy.rowCount(), shown ? 1 : 0);
+}
+
+void TestFilterProxyModels::elementTree_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("shown");
+
+    const QStringList all{"Main", "-North", "--Energ1", "---Sector1", "---Gate", "--IOCard33", "-Fence",
+                          "-Label", "-TWS", "--Sensor", "-TWNC", "--Node1", "---Sensor", "Other", "-South"};
+    QTest::newRow("no flag") << "" << all;
+    QTest::newRow("workspace") << "workspace Other" << QStringList{"Other", "-South"};
+    QTest::newRow("workspace without match") << "workspace None" << QStringList{};
+    QTest::newRow("taut wire") << "showTautWire"
+                               << QStringList{"Main", "-TWS", "--Sensor", "-TWNC", "--Node1", "---Sensor", "Other"};
+    QTest::newRow("fence") << "showFence"
+                           << QStringList{"Main", "-North", "--Energ1", "---Sector1", "-Fence", "Other", "-South"};
+    QTest::newRow("I/O cards") << "showIOCards" << QStringList{"Main", "-North", "--IOCard33", "Other", "-South"};
+    QTest::newRow("energizers") << "showEnergizers" << QStringList{"Main", "-North", "--Energ1", "Other", "-South"};
+    QTest::newRow("devices") << "showDevices"
+                             << QStringList{"Main", "-North", "--Energ1", "--IOCard33", "-TWS", "Other", "-South"};
+    QTest::newRow("I/O cards before energizers")
+        << "showIOCards showEnergizers" << QStringList{"Main", "-North", "--IOCard33", "Other", "-South"};
+    QTest::newRow("taut wire before everything")
+        << "showDevices showFence showTautWire"
+        << QStringList{"Main", "-TWS", "--Sensor", "-TWNC", "--Node1", "---Sensor", "Other"};
+}
+
+void TestFilterProxyModels::elementTree()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, shown);
+
+    TreeModel model;
+    Node *root = new Node(QStringLiteral("Workspace"));
+    model.setRootNode(root);
+    Node *main = makeNode(QStringLiteral("Main"), NodeType::Workspace, root);
+    Node *north = makeNode(QStringLiteral("North"), NodeType::Stage, main);
+    Node *energizer = makeNode(QStringLiteral("Energ1"), NodeType::Energizer, north);
+    makeNode(QStringLiteral("Sector1"), NodeType::Sector, energizer);
+    makeNode(QStringLiteral("Gate"), NodeType::Gate, energizer);
+    makeNode(QStringLiteral("Energ2"), NodeType::Energizer, north)->enabled = false;
+    makeNode(QStringLiteral("IOCard33"), NodeType::IOCard, north);
+    makeNode(QStringLiteral("Fence"), NodeType::Line, main);
+    makeNode(QStringLiteral("Label"), NodeType::Label, main);
+    makeNode(QStringLiteral("Sensor"), NodeType::TWSensor, makeNode(QStringLiteral("TWS"), NodeType::TWSUnit, main));
+    Node *twnc = makeNode(QStringLiteral("TWNC"), NodeType::TWNCUnit, main);
+    makeNode(QStringLiteral("Sensor"), NodeType::TWSensor, makeNode(QStringLiteral("Node1"), NodeType::TWNode, twnc));
+    Node *other = makeNode(QStringLiteral("Other"), NodeType::Workspace, root);
+    makeNode(QStringLiteral("South"), NodeType::Stage, other);
+
+    ElementTreeProxyModel proxy;
+    QVERIFY(!proxy.showTautWire && !proxy.showFence && !proxy.showIOCards && !proxy.showEnergizers
+            && !proxy.showDevices && proxy.workspaceFilter.isEmpty());
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester tester(&proxy, reporting);
+    const QStringList words = setting.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    proxy.showTautWire = words.contains(QLatin1String("showTautWire"));
+    proxy.showFence = words.contains(QLatin1String("showFence"));
+    proxy.showIOCards = words.contains(QLatin1String("showIOCards"));
+    proxy.showEnergizers = words.contains(QLatin1String("showEnergizers"));
+    proxy.showDevices = words.contains(QLatin1String("showDevices"));
+    if (words.value(0) == QLatin1String("workspace"))
+        proxy.workspaceFilter = words.value(1);
+    proxy.invalidateFilter();
+    QCOMPARE(shownRows(proxy), shown);
+}
+
+void TestFilterProxyModels::sensorStates_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("showAll");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("all") << QString() << true
+                         << QStringList{"U1", "-ready", "-alarm", "-undefined", "U2", "-other alarm", "NC", "-Node",
+                                        "--node ready", "--node alarm"};
+    QTest::newRow("workspace") << "Main" << true
+                               << QStringList{"U1", "-ready", "-alarm", "-undefined", "NC", "-Node", "--node ready",
+                                              "--node alarm"};
+    QTest::newRow("not ready") << QString() << false
+                               << QStringList{"U1", "-alarm", "-undefined", "U2", "-other alarm", "NC", "-Node",
+                                              "--node alarm"};
+    QTest::newRow("workspace, not ready")
+        << "Other" << false << QStringList{"U2", "-other alarm", "NC", "-Node", "--node alarm"};
+}
+
+void TestFilterProxyModels::sensorStates()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, showAll);
+    QFETCH(QStringList, shown);
+
+    TreeModel model;
+    Node *root = new Node(QStringLiteral("Name"));
+    root->columns = {QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Workplace"),
+                     QStringLiteral("WorkplaceID")};
+    model.setRootNode(root);
+    auto sensor = [](const QString &caption, int state, Node *parent) {
+        return makeNode(caption, NodeType::TWSensor, parent, {state, QString(), QString()});
+    };
+    Node *main = makeNode(QStringLiteral("U1"), NodeType::TWSUnit, root, {0, QStringLiteral("Main"), 1});
+    sensor(QStringLiteral("ready"), 1, main);
+    sensor(QStringLiteral("alarm"), 2, main);
+    sensor(QStringLiteral("undefined"), 0, main);
+    sensor(QStringLiteral("disabled"), 2, main)->enabled = false;
+    Node *other = makeNode(QStringLiteral("U2"), NodeType::TWSUnit, root, {0, QStringLiteral("Other"), 2});
+    sensor(QStringLiteral("other alarm"), 2, other);
+    Node *controller = makeNode(QStringLiteral("NC"), NodeType::TWNCUnit, root, {0, 0, QStringLiteral("Main")});
+    Node *node = makeNode(QStringLiteral("Node"), NodeType::TWNode, controller, {0, QStringLiteral("Elsewhere"), 0});
+    sensor(QStringLiteral("node ready"), 1, node);
+    sensor(QStringLiteral("node alarm"), 2, node);
+
+    SensorStatesProxyModel proxy;
+    QVERIFY(proxy.filter.isEmpty() && proxy.showAll);
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester tester(&proxy, reporting);
+    proxy.filter = filter;
+    proxy.showAll = showAll;
+    proxy.invalidateFilter();
+    QCOMPARE(shownRows(proxy), shown);
+}
+
+QTEST_MAIN(TestFilterProxyModels)
+#include "tst_filterproxymodels.moc"
