@@ -79,11 +79,6 @@ DeviceData cardRecord(int address, unsigned char inputs)
     return record;
 }
 
-EnergizerFrame frame(int address, unsigned char hvlv, unsigned char onoff, unsigned char clearAlrm)
-{
-    return {address, hvlv, onoff, clearAlrm};
-}
-
 QStringList describe(const QVector<EnergizerFrame> &frames)
 {
     QStringList all;
