@@ -1,0 +1,493 @@
+#include "services/CommonDlg.h"
+
+#include "app/MainWindow.h"
+#include "comms/ControlUnitAbstract.h"
+#include "comms/DataCenter.h"
+#include "comms/TimerEntry.h"
+#include "model/AlarmVisualizer.h"
+#include "model/ElementTreeProxyModel.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "services/Configuration.h"
+#include "services/Prompt.h"
+#include "ui_CommonDlg.h"
+#include "VelkorSDK/TautWireDecoder.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace {
+
+enum Page { UserPage, LoginPage, ActionPage, NodePage, WorkspacePage, AlarmPage, GlobalCommandPage, TimerPage };
+
+// Role of a pop-up line's item that names the state model its row belongs to, so
+// that the line goes when the model goes.
+const int lineModelRole = Qt::UserRole + 1;
+
+struct CommandChoice
+{
+    const char *text;
+    Velkor::CommandSend command;
+};
+
+// The commands a map action button may send to an element, by element type.
+QVector<CommandChoice> commandsFor(int nodeType)
+{
+    using namespace Velkor;
+    switch (nodeType) {
+    case NodeType::Workspace:
+        return {{"All EnergizersActive", ActivateAllEnerg}, {"EnergizersHi/Lo", LowVoltageZoneAllEnerg},
+                {"ClrAlms", ClrAlms}};
+    case NodeType::Stage:
+        return {{"SoundAlarmActive", SoundAlarmActive}, {"EnergizersActive", ActivateAllEnerg},
+                {"EnergizersHi/Lo", LowVoltageZoneAllEnerg}, {"ClrAlms", ClrAlms}};
+    case NodeType::Energizer:
+        return {{"ActivateEnerg", ActivateEnerg},         {"ActivateEnergZone1", ActivateEnergZone1},
+                {"ActivateEnergZone2", ActivateEnergZone2}, {"LowVoltageEnerg", LowVoltageEnerg},
+                {"LowVoltageZone1", LowVoltageZone1},     {"LowVoltageZone2", LowVoltageZone2},
+                {"ClrAlms", ClrAlms}};
+    case NodeType::IOCard:
+        return {{"ActivateRelay1", ActivateRelay1}, {"ActivateRelay2", ActivateRelay2},
+                {"ActivateRelay3", ActivateRelay3}, {"ActivateRelay4", ActivateRelay4},
+                {"ActivateRelay5", ActivateRelay5}, {"ActivateRelay6", ActivateRelay6},
+                {"ActivateRelay7", ActivateRelay7}, {"ActivateRelay8", ActivateRelay8}};
+    case NodeType::TWSUnit:
+        return {{"SoundAlarmActive", SoundAlarmActive}, {"ClrAlms", ClrAlms}};
+    default:
+        return {};
+    }
+}
+
+struct NodeKind
+{
+    const char *title;
+    bool ElementTreeProxyModel::*flag;
+    int requiredType;
+    const char *name;
+};
+
+// The kinds of element the node selection page asks for, by the selectNode argument.
+const NodeKind *nodeKindOf(int kind)
+{
+    static const NodeKind kinds[] = {
+        {QT_TRANSLATE_NOOP("CommonDlg", "Select IOCard"), &ElementTreeProxyModel::showIOCards, NodeType::IOCard,
+         "IOCard"},
+        {QT_TRANSLATE_NOOP("CommonDlg", "Select Energizer"), &ElementTreeProxyModel::showEnergizers,
+         NodeType::Energizer, "Energizer"},
+        {QT_TRANSLATE_NOOP("CommonDlg", "Select Fence"), &ElementTreeProxyModel::showFence, NodeType::Line, "Fence"},
+        {QT_TRANSLATE_NOOP("CommonDlg", "Select Sensor"), &ElementTreeProxyModel::showTautWire, NodeType::TWSensor,
+         "Sensor"},
+    };
+    return kind >= 1 && kind <= 4 ? &kinds[kind - 1] : nullptr;
+}
+
+QString captionOf(const Node *node)
+{
+    return node ? node->data(0).toString() : QString();
+}
+
+QString sensorStateText(int state)
+{
+    return AlarmVisualizer::sensorStateInfo(state).texts.value(0);
+}
+
+// The line of the alarm pop-up for a state row: where, what kind of device, which
+// row, its level and its status text as they are now.
+QString alarmText(Node *row)
+{
+    // Read first: the I/O card's level below rewrites the status text.
+    const QString status = row->statusText;
+    const Node *parent = row->parent();
+    QString name = captionOf(parent);
+    QString kind;
+    QString level;
+    const int twinType = row->twin ? row->twin->type : -1;
+    if (twinType == NodeType::Energizer) {
+        kind = QStringLiteral("Energizer");
+        level = AlarmVisualizer::statusText(row->status());
+    } else if (twinType == NodeType::IOCard) {
+        kind = QStringLiteral("IOCard");
+        level = AlarmVisualizer::statusText(row->setStatusOk());
+    } else if (row->type == NodeType::TWSensor && parent && parent->type == NodeType::TWNode) {
+        name = captionOf(parent->parent()) + QStringLiteral(", ") + name;
+        const unsigned char channels = row->outputState.empty() ? 0 : row->outputState[0];
+        const bool channel1 = channels & 0x01;
+        if (channel1)
+            kind += QStringLiteral("Ch1");
+        if (channels & 0x10)
+            kind += QStringLiteral("Ch2");
+        level = sensorStateText(row->data(channel1 ? 1 : 2).toInt());
+    } else if (row->type == NodeType::TWSensor) {
+        kind = QStringLiteral("Sensor");
+        // A sensor that has sent nothing yet has no record to read a state from.
+        const bool hasRecord = row->deviceData.size() >= 2;
+        level = sensorStateText(hasRecord ? int(twSensorState(row->deviceData)) : int(Velkor::SensorState::Undefinied));
+    }
+    return name + QStringLiteral(": ") + kind + QStringLiteral("(%1) status: %2 %3").arg(captionOf(row), level, status);
+}
+
+// The state model whose tree holds the row, or null.
+TreeModel *stateModelOf(const Node *row)
+{
+    const Node *top = row;
+    while (top->parent())
+        top = top->parent();
+    for (TreeModel *model : {energizerStatesModel, twsStatesModel, twncStatesModel}) {
+        if (model && model->rootNode() == top)
+            return model;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CommonDlg::CommonDlg(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::CommonDlg)
+{
+    ui->setupUi(this);
+    connect(ui->btnOK, SIGNAL(clicked()), this, SLOT(clickOK()));
+}
+
+CommonDlg::~CommonDlg()
+{
+    delete ui;
+}
+
+CommandAction CommonDlg::selectAction()
+{
+    ui->stackedWidget->setCurrentIndex(ActionPage);
+    setWindowTitle(tr("Button action selecting"));
+    setFixedHeight(400);
+    setFixedWidth(500);
+
+    proxy = new ElementTreeProxyModel(this);
+    proxy->showDevices = true;
+    proxy->setSourceModel(workspaceTreeModel);
+    ui->treeTarget->setModel(proxy);
+    ui->treeTarget->expandAll();
+    // Follows the current row, whether the operator clicks or uses the keyboard, so
+    // that the list always offers the commands of the row that becomes the target.
+    connect(ui->treeTarget->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &CommonDlg::showCommands);
+    // The list starts with the first top-level row's commands; that row is the target
+    // until the operator picks another.
+    ui->treeTarget->setCurrentIndex(proxy->index(0, 0));
+
+    CommandAction action;
+    if (exec() == QDialog::Rejected)
+        return action;
+
+    Node *node = proxyNode(ui->treeTarget->currentIndex());
+    // The highlighted row is the operator's choice. The current item is not: the list
+    // makes its first row current merely by taking the focus as the dialog closes.
+    QListWidgetItem *chosen = ui->listAction->selectedItems().value(0);
+    if (!chosen || !node) {
+        setResult(QDialog::Rejected);
+        return action;
+    }
+    action.node = node;
+    if (node->type == NodeType::Workspace) {
+        action.siteUuid = QUuid(node->data(2).toString());
+    } else {
+        ControlUnitAbstract *unit = theDataCenter ? theDataCenter->unitOfNode(node) : nullptr;
+        if (unit)
+            action.siteUuid = unit->siteUuid();
+        const bool site = node->type == NodeType::Stage || node->type == NodeType::TWSUnit
+                          || node->type == NodeType::TWNCUnit;
+        action.devNo = site ? 0 : node->address();
+    }
+    action.command = Velkor::CommandSend(chosen->data(Qt::UserRole).toInt());
+    return action;
+}
+
+void CommonDlg::showCommands(const QModelIndex &index)
+{
+    ui->listAction->clear();
+    const Node *node = proxyNode(index);
+    if (!index.isValid() || !node)
+        return;
+    for (const CommandChoice &choice : commandsFor(node->type)) {
+        auto *item = new QListWidgetItem(QString::fromLatin1(choice.text), ui->listAction);
+        item->setData(Qt::UserRole, int(choice.command));
+    }
+}
+
+Node *CommonDlg::selectNode(int kind)
+{
+    proxy = new ElementTreeProxyModel(this);
+    nodeKind = kind;
+    ui->stackedWidget->setCurrentIndex(NodePage);
+    if (const NodeKind *wanted = nodeKindOf(kind)) {
+        proxy->*wanted->flag = true;
+        setWindowTitle(tr(wanted->title));
+    }
+    // The flag is in place before the proxy first filters.
+    proxy->setSourceModel(workspaceTreeModel);
+    ui->treeView->setModel(proxy);
+    ui->treeView->expandAll();
+    if (exec() == QDialog::Rejected)
+        return nullptr;
+    return proxyNode(ui->treeView->currentIndex());
+}
+
+void CommonDlg::workspaceSetup(QString &caption, QString &backgroundImage)
+{
+    connect(ui->btnSelectImage, &QToolButton::clicked, this, &CommonDlg::selectFile);
+    setWindowTitle(tr("Workspace setup"));
+    setFixedHeight(300);
+    setFixedWidth(440);
+    ui->edtWorkspaceCaption->setText(caption);
+    ui->stackedWidget->setCurrentIndex(WorkspacePage);
+    if (exec() == QDialog::Rejected)
+        return;
+    caption = ui->edtWorkspaceCaption->text();
+    backgroundImage = ui->edtFileName->text();
+}
+
+void CommonDlg::selectFile()
+{
+    ui->edtFileName->setText(Prompt::openFileName(ui->page_5, tr("Choose a file")));
+}
+
+int CommonDlg::globalCommand()
+{
+    setWindowTitle(tr("Global command"));
+    ui->stackedWidget->setCurrentIndex(GlobalCommandPage);
+    for (XYZ_SwitchButton *zoneSwitch : {ui->btnZ1OnOff, ui->btnZ2OnOff, ui->btnZ1HiLow, ui->btnZ2HiLow}) {
+        zoneSwitch->setColor(Qt::red);
+        zoneSwitch->setValue(true);
+    }
+    for (XYZ_SwitchButton *levelSwitch : {ui->btnZ1HiLow, ui->btnZ2HiLow}) {
+        levelSwitch->setTextOn(tr("Hi"));
+        levelSwitch->setTextOff(tr("Lo"));
+    }
+    if (exec() == QDialog::Rejected)
+        return -1;
+    return (ui->btnZ1OnOff->value() ? 1 : 0) | (ui->btnZ2OnOff->value() ? 2 : 0)
+           | (ui->btnZ1HiLow->value() ? 4 : 0) | (ui->btnZ2HiLow->value() ? 8 : 0);
+}
+
+void CommonDlg::editTimer(TimerEntry &entry)
+{
+    connect(ui->btnSelectCard, &QPushButton::clicked, this, &CommonDlg::selectCard);
+    setWindowTitle(tr("Timer setting"));
+    ControlUnitAbstract *unit = theDataCenter ? theDataCenter->unitBySiteUuid(entry.siteUuid) : nullptr;
+    if (Node *site = unit ? unit->siteNode() : nullptr) {
+        ui->edtQX5->setText(captionOf(site));
+        ui->edtQX5->setToolTip(site->data(2).toString());
+    }
+    ui->stackedWidget->setCurrentIndex(TimerPage);
+    ui->edtTaskName->setText(entry.name);
+    ui->tpFrom->setDateTime(entry.from);
+    ui->tpTo->setDateTime(entry.to);
+    ui->chkActive->setChecked(entry.active);
+    ui->chckMon->setChecked(entry.dayMon);
+    ui->chckTue->setChecked(entry.dayTue);
+    ui->chckWed->setChecked(entry.dayWed);
+    ui->chckThu->setChecked(entry.dayThu);
+    ui->chckFri->setChecked(entry.dayFri);
+    ui->chckSat->setChecked(entry.daySat);
+    ui->chckSun->setChecked(entry.daySun);
+    ui->edtCardNo->setText(QString::number(entry.devNo));
+    ui->edtCardName->setText(entry.devName);
+    if (entry.command >= Velkor::ActivateRelay1 && entry.command <= Velkor::ActivateRelay8)
+        ui->spnRelayNo->setValue(entry.command - Velkor::ActivateRelay0);
+
+    if (exec() == QDialog::Rejected)
+        return;
+    entry.name = ui->edtTaskName->text();
+    entry.from = ui->tpFrom->dateTime();
+    entry.to = ui->tpTo->dateTime();
+    entry.active = ui->chkActive->isChecked();
+    entry.dayMon = ui->chckMon->isChecked();
+    entry.dayTue = ui->chckTue->isChecked();
+    entry.dayWed = ui->chckWed->isChecked();
+    entry.dayThu = ui->chckThu->isChecked();
+    entry.dayFri = ui->chckFri->isChecked();
+    entry.daySat = ui->chckSat->isChecked();
+    entry.daySun = ui->chckSun->isChecked();
+    entry.siteUuid = QUuid(ui->edtQX5->toolTip());
+    entry.eqType = 3;
+    entry.devNo = ui->edtCardNo->text().toInt();
+    entry.devName = ui->edtCardName->text();
+    entry.command = Velkor::CommandSend(Velkor::ActivateRelay0 + ui->spnRelayNo->value());
+}
+
+void CommonDlg::selectCard()
+{
+    CommonDlg cardDialog(this);
+    if (Node *card = cardDialog.selectNode(1)) {
+        const Node *site = card->parent();
+        ui->edtQX5->setText(captionOf(site));
+        ui->edtQX5->setToolTip(site ? site->data(2).toString() : QString());
+        ui->edtCardName->setText(captionOf(card));
+        ui->edtCardNo->setText(QString::number(card->address()));
+    }
+}
+
+void CommonDlg::addAlarm(Node *stateRow)
+{
+    if (!stateRow)
+        return;
+    if (!isVisible()) {
+        setWindowTitle(tr("Alarm confirm"));
+        show();
+        setFixedWidth(600);
+    }
+    const QString text = alarmText(stateRow);
+    ui->stackedWidget->setCurrentIndex(AlarmPage);
+    if (theConfiguration)
+        ui->chkSoundOn->setChecked(theConfiguration->soundAlarmActive);
+
+    QTableWidget *table = ui->alarmTable;
+    for (int line = 0; line < table->rowCount(); ++line) {
+        if (table->item(line, 0)->text() == text)
+            return;
+    }
+    auto *item = new QTableWidgetItem(text);
+    // Only a row that a state model holds is kept with its line: the model tells
+    // when the row goes (watchStateModels). Any other row is shown but never touched.
+    if (TreeModel *model = stateModelOf(stateRow)) {
+        watchStateModels();
+        item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void *>(stateRow)));
+        item->setData(lineModelRole, QVariant::fromValue(static_cast<void *>(model)));
+    }
+    const int line = table->rowCount();
+    table->setRowCount(line + 1);
+    table->setItem(line, 0, item);
+    QCoreApplication::processEvents();
+}
+
+void CommonDlg::keyPressEvent(QKeyEvent *event)
+{
+    // Keys never close the dialog or press a default button; the one exception is
+    // Return in the log-in page's password field.
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (returnKey && ui->stackedWidget->currentIndex() == LoginPage && ui->edtPassword->hasFocus())
+        ui->btnOK->click();
+}
+
+void CommonDlg::clickOK()
+{
+    switch (ui->stackedWidget->currentIndex()) {
+    case UserPage:
+        if (passwordsAcceptable())
+            accept();
+        return;
+    case NodePage:
+        if (selectedNodeAcceptable())
+            accept();
+        return;
+    case AlarmPage:
+        confirmAlarms();
+        return;
+    default:
+        accept();
+    }
+}
+
+bool CommonDlg::passwordsAcceptable()
+{
+    const QString password = ui->edtPass1->text();
+    // A text in either field means a new password, and the two must agree: a typed
+    // repetition is never ignored because the first field was left empty.
+    if (password != ui->edtPass2->text()) {
+        Prompt::warning(this, tr("Error"), tr("Passwords does not match!"));
+        return false;
+    }
+    // An existing user keeps the stored password when none is typed.
+    if (password.isEmpty() && userId == 0) {
+        Prompt::warning(this, tr("Error"), tr("Passwords can not be empty!"));
+        return false;
+    }
+    return true;
+}
+
+bool CommonDlg::selectedNodeAcceptable()
+{
+    const Node *node = proxyNode(ui->treeView->currentIndex());
+    const NodeKind *wanted = nodeKindOf(nodeKind);
+    const int requiredType = wanted ? wanted->requiredType : int(NodeType::IOCard);
+    if (node && node->type == requiredType)
+        return true;
+    Prompt::warning(this, tr("Error"), tr("You must select %1").arg(wanted ? wanted->name : ""));
+    return false;
+}
+
+void CommonDlg::confirmAlarms()
+{
+    if (theConfiguration)
+        theConfiguration->soundAlarmActive = ui->chkSoundOn->isChecked();
+    ActionMsgList messages;
+    QTableWidget *table = ui->alarmTable;
+    for (int line = 0; line < table->rowCount(); ++line) {
+        const QTableWidgetItem *item = table->item(line, 0);
+        messages.append({QStringLiteral("ConfirmAlarm"), tr("Alarm %1 is confirmed").arg(item->text())});
+        if (auto *row = static_cast<Node *>(item->data(Qt::UserRole).value<void *>()))
+            row->clearAlarmLatches();
+    }
+    if (theMainWindow)
+        emit theMainWindow->writeUserActionLogList(messages);
+    table->clearContents();
+    table->setRowCount(0);
+    close();
+    hide();
+}
+
+Node *CommonDlg::proxyNode(const QModelIndex &proxyIndex) const
+{
+    if (!proxy || !proxyIndex.isValid())
+        return nullptr;
+    return TreeModel::nodeOf(proxy->mapToSource(proxyIndex));
+}
+
+void CommonDlg::watchStateModels()
+{
+    for (TreeModel *model : {energizerStatesModel, twsStatesModel, twncStatesModel}) {
+        if (!model)
+            continue;
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &CommonDlg::dropLinesUnder,
+                Qt::UniqueConnection);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &CommonDlg::dropLinesOfSender,
+                Qt::UniqueConnection);
+        connect(model, &QObject::destroyed, this, &CommonDlg::dropLinesOf, Qt::UniqueConnection);
+    }
+}
+
+void CommonDlg::dropLinesOfSender()
+{
+    dropLinesOf(sender());
+}
+
+void CommonDlg::dropLinesOf(const QObject *model)
+{
+    QTableWidget *table = ui->alarmTable;
+    for (int line = table->rowCount() - 1; line >= 0; --line) {
+        if (table->item(line, 0)->data(lineModelRole).value<void *>() == model)
+            table->removeRow(line);
+    }
+}
+
+void CommonDlg::dropLinesUnder(const QModelIndex &parent, int first, int last)
+{
+    const auto *model = qobject_cast<const TreeModel *>(sender());
+    if (!model)
+        return;
+    QVector<const Node *> leaving;
+    for (int row = first; row <= last; ++row)
+        leaving.append(model->nodeFromIndex(model->index(row, 0, parent)));
+    QTableWidget *table = ui->alarmTable;
+    for (int line = table->rowCount() - 1; line >= 0; --line) {
+        const QTableWidgetItem *item = table->item(line, 0);
+        const auto *row = static_cast<const Node *>(item->data(Qt::UserRole).value<void *>());
+        if (!row || item->data(lineModelRole).value<void *>() != model)
+            continue;
+        const bool goes = std::any_of(leaving.cbegin(), leaving.cend(), [row](const Node *node) {
+            return node == row || node->isAncestorOf(row);
+        });
+        if (goes)
+            table->removeRow(line);
+    }
+}

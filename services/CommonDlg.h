@@ -1,0 +1,83 @@
+#pragma once
+
+#include "comms/CommandAction.h"
+
+#include <QDialog>
+#include <QModelIndex>
+
+class ElementTreeProxyModel;
+class Node;
+class TreeModel;
+struct TimerEntry;
+
+namespace Ui {
+class CommonDlg;
+}
+
+// One dialog for the station's small questions and editors, one page each: user
+// properties, log-in, the command of a map action button, an element of the
+// workspace tree, the workspace set-up, the alarm confirmation pop-up, the target of
+// a global energizer command, one scheduled relay command and a free-standing
+// energizer property panel.
+//
+// A caller constructs the dialog, runs one page operation, reads what it returns or
+// result(), and deletes the dialog. Keys never close it; input errors are warning
+// boxes titled "Error". The alarm confirmation page is the exception: the main window
+// keeps one modeless instance for the whole run.
+class CommonDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CommonDlg(QWidget *parent = nullptr);
+    ~CommonDlg() override;
+
+    // The chosen target and command of a map action button; result() is 1 only when
+    // the operator accepted with a command chosen.
+    CommandAction selectAction();
+    // kind: 1 I/O card, 2 energizer, 3 fence line, 4 taut-wire sensor. Null when
+    // cancelled; otherwise a node of the required type.
+    Node *selectNode(int kind);
+    // On OK both arguments take the page's values; an empty image means "no new
+    // picture".
+    void workspaceSetup(QString &caption, QString &backgroundImage);
+    // The zones' target state as a mask (bit 0 zone 1 on, bit 1 zone 2 on, bit 2 zone
+    // 1 high, bit 3 zone 2 high), or -1 when cancelled.
+    int globalCommand();
+    // On OK the page is written back into the entry; its uuid and firing state stay.
+    void editTimer(TimerEntry &entry);
+    // Shows the modeless pop-up and lists the state row's alarm unless the same text
+    // is listed already.
+    void addAlarm(Node *stateRow);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+    // The user shown on page 0; 0 for a new user.
+    int userId = 0;
+    // The kind of element page 3 asks for (see selectNode).
+    int nodeKind = 0;
+
+private slots:
+    void clickOK();
+    void showCommands(const QModelIndex &index);
+    void selectFile();
+    void selectCard();
+
+private:
+    bool passwordsAcceptable();
+    bool selectedNodeAcceptable();
+    void confirmAlarms();
+    Node *proxyNode(const QModelIndex &proxyIndex) const;
+    // A pop-up line must never reach a row that has gone: the lines of rows that
+    // leave a state model are dropped as the model announces it.
+    void watchStateModels();
+    void dropLinesOfSender();
+    void dropLinesOf(const QObject *model);
+    void dropLinesUnder(const QModelIndex &parent, int first, int last);
+
+    Ui::CommonDlg *ui;
+    // The element tree's filter of the last action or element page run; each run
+    // makes its own, a child of the dialog.
+    ElementTreeProxyModel *proxy = nullptr;
+};

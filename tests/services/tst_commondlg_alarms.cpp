@@ -1,0 +1,380 @@
+#include "app/MainWindow.h"
+#include "comms/DataCenter.h"
+#include "model/AlarmStatus.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "services/CommonDlg.h"
+#include "services/Configuration.h"
+
+#include "SiteFixture.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The state trees the pop-up's rows live in: an energizer-controller site with three
+// energizers and an I/O card (its rows under the energizer state model), a taut-wire
+// sensor unit with two sensors and a taut-wire node controller with one node of two
+// channels; the elements they are twins of hang in the element tree.
+struct Installation
+{
+    Installation()
+    {
+        auto *elementRoot = new Node(QStringLiteral("Name"));
+        auto *workspace = new Node(QStringLiteral("Workspace 1"), elementRoot);
+        auto *stateRoot = new Node(QStringLiteral("Name"));
+        site = std::make_unique<TestSite>(center, *workspace, *stateRoot, QStringLiteral("North"), 3);
+        auto *card = new Node(QStringLiteral("IOCard4"), site->site);
+        card->type = NodeType::IOCard;
+        cardRow = new Node(QStringLiteral("IOCard4"), site->state);
+        cardRow->type = NodeType::DeviceState;
+        cardRow->twin = card;
+        card->twin = cardRow;
+
+        auto *twsRoot = new Node(QStringLiteral("Name"));
+        auto *unit = new Node(QStringLiteral("Taut"), twsRoot);
+        unit->type = NodeType::TWSUnit;
+        for (const char *caption : {"Sensor1", "Sensor2"})
+            (new Node(QString::fromLatin1(caption), unit))->type = NodeType::TWSensor;
+        sensorRow = unit->child(0);
+
+        auto *twncRoot = new Node(QStringLiteral("Name"));
+        auto *controller = new Node(QStringLiteral("Gatehouse"), twncRoot);
+        controller->type = NodeType::TWNCUnit;
+        auto *node = new Node(QStringLiteral("Node1"), controller);
+        node->type = NodeType::TWNode;
+        channelRow = new Node(QStringLiteral("Sensor"), node);
+        channelRow->type = NodeType::TWSensor;
+        channelRow->columns = {QStringLiteral("Sensor"), int(Velkor::SensorState::Alarm),
+                               int(Velkor::SensorState::Maintenance)};
+
+        elements.setRootNode(elementRoot);
+        energizers.setRootNode(stateRoot);
+        sensors.setRootNode(twsRoot);
+        nodes.setRootNode(twncRoot);
+        workspaceTreeModel = &elements;
+        energizerStatesModel = &energizers;
+        twsStatesModel = &sensors;
+        twncStatesModel = &nodes;
+    }
+    ~Installation()
+    {
+        workspaceTreeModel = energizerStatesModel = twsStatesModel = twncStatesModel = nullptr;
+    }
+
+    Node *energizerRow(int address) const { return site->row(address); }
+
+    DataCenter center;
+    VelkorPalisor::Configuration settings;
+    MainWindow window;
+    TreeModel elements;
+    TreeModel energizers;
+    TreeModel sensors;
+    TreeModel nodes;
+    std::unique_ptr<TestSite> site;
+    Node *cardRow;
+    Node *sensorRow;
+    Node *channelRow;
+};
+
+void raiseAlarm(Node *row, int level, const QString &status)
+{
+    row->setDataAt(1, level);
+    row->statusText = status;
+    row->alarmLatches = 0x7;
+    if (row->twin)
+        row->twin->alarmLatches = 0x7;
+}
+
+QStringList lines(const CommonDlg &popup)
+{
+    QStringList texts;
+    auto *table = popup.findChild<QTableWidget *>(QStringLiteral("alarmTable"));
+    for (int line = 0; line < table->rowCount(); ++line)
+        texts.append(table->item(line, 0)->text());
+    return texts;
+}
+
+void clickOK(CommonDlg &popup)
+{
+    popup.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+}
+
+QCheckBox *soundBox(const CommonDlg &popup)
+{
+    return popup.findChild<QCheckBox *>(QStringLiteral("chkSoundOn"));
+}
+
+enum Row { EnergizerRow, CardRow, SensorRow, SilentSensorRow, ChannelRow };
+
+} // namespace
+
+class TestCommonDlgAlarms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void popupShowsModeless();
+    void lineText_data();
+    void lineText();
+    void equalLinesAreListedOnce();
+    void confirmationAuditsAndClearsLatches();
+    void soundBoxFollowsAndSetsSetting();
+    void cancelKeepsLines();
+    void linesOfClearedModelGo();
+    void lineOfRemovedRowGoes();
+    void lineOfDetachedSiteGoes();
+    void linesOfDestroyedModelGo();
+    void rowOutsideStateModelsIsNeverTouched();
+};
+
+void TestCommonDlgAlarms::popupShowsModeless()
+{
+    Installation site;
+    CommonDlg popup;
+    raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup.addAlarm(site.energizerRow(1));
+    QVERIFY(popup.isVisible());
+    QVERIFY(!popup.isModal());
+    QCOMPARE(popup.windowTitle(), QStringLiteral("Alarm confirm"));
+    QCOMPARE(popup.width(), 600);
+    QCOMPARE(popup.findChild<QStackedWidget *>()->currentIndex(), 5);
+}
+
+void TestCommonDlgAlarms::lineText_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("energizer") << int(EnergizerRow) << 0 << "North: Energizer(Energ2) status: Critical Short on zone 1";
+    // The I/O card's level is the OK of its evaluation; the line keeps the status
+    // text from before it.
+    QTest::newRow("I/O card") << int(CardRow) << 0 << "North: IOCard(IOCard4) status: OK Short on zone 1";
+    QTest::newRow("taut-wire sensor") << int(SensorRow) << 0 << "Taut: Sensor(Sensor1) status: Alarm Short on zone 1";
+    QTest::newRow("sensor without record") << int(SilentSensorRow) << 0
+                                           << "Taut: Sensor(Sensor1) status: Inactive Short on zone 1";
+    QTest::newRow("node channels 1 and 2") << int(ChannelRow) << 0x11
+                                           << "Gatehouse, Node1: Ch1Ch2(Sensor) status: Alarm Short on zone 1";
+    QTest::newRow("node channel 2") << int(ChannelRow) << 0x10
+                                    << "Gatehouse, Node1: Ch2(Sensor) status: Maintenance Short on zone 1";
+    QTest::newRow("node, no channel") << int(ChannelRow) << 0x00
+                                      << "Gatehouse, Node1: (Sensor) status: Maintenance Short on zone 1";
+}
+
+void TestCommonDlgAlarms::lineText()
+{
+    QFETCH(int, row);
+    QFETCH(int, channels);
+    QFETCH(QString, text);
+    Installation site;
+    Node *stateRow = nullptr;
+    switch (Row(row)) {
+    case EnergizerRow: stateRow = site.energizerRow(2); break;
+    case CardRow: stateRow = site.cardRow; break;
+    case SensorRow:
+        stateRow = site.sensorRow;
+        stateRow->deviceData[1] = 0xD0;
+        break;
+    case SilentSensorRow:
+        // A record too short to hold a sensor state.
+        stateRow = site.sensorRow;
+        stateRow->deviceData.resize(1);
+        break;
+    case ChannelRow:
+        stateRow = site.channelRow;
+        stateRow->outputState[0] = static_cast<unsigned char>(channels);
+        break;
+    }
+    stateRow->statusText = QStringLiteral("Short on zone 1");
+    if (row == EnergizerRow)
+        stateRow->setDataAt(1, AlarmStatus::Critical);
+    CommonDlg popup;
+    popup.addAlarm(stateRow);
+    QCOMPARE(lines(popup), QStringList{text});
+}
+
+void TestCommonDlgAlarms::equalLinesAreListedOnce()
+{
+    Installation site;
+    CommonDlg popup;
+    Node *row = site.energizerRow(1);
+    raiseAlarm(row, AlarmStatus::Critical, QStringLiteral("Short"));
+    popup.addAlarm(row);
+    popup.addAlarm(row);
+    QCOMPARE(lines(popup).size(), 1);
+    row->setDataAt(1, AlarmStatus::Warning);
+    popup.addAlarm(row);
+    row->statusText = QStringLiteral("Low voltage");
+    popup.addAlarm(row);
+    popup.addAlarm(site.energizerRow(1));
+    QCOMPARE(lines(popup), QStringList({"North: Energizer(Energ1) status: Critical Short",
+                                        "North: Energizer(Energ1) status: Warning Short",
+                                        "North: Energizer(Energ1) status: Warning Low voltage"}));
+}
+
+void TestCommonDlgAlarms::confirmationAuditsAndClearsLatches()
+{
+    Installation site;
+    QSignalSpy audit(&site.window, &MainWindow::writeUserActionLogList);
+    CommonDlg popup;
+    const QList<Node *> rows{site.energizerRow(1), site.energizerRow(3), site.cardRow};
+    for (Node *row : rows) {
+        raiseAlarm(row, AlarmStatus::Critical, QStringLiteral("Short"));
+        popup.addAlarm(row);
+    }
+    const QStringList listed = lines(popup);
+    QCOMPARE(listed.size(), 3);
+    site.energizerRow(2)->alarmLatches = 0x1;
+    clickOK(popup);
+
+    QCOMPARE(audit.count(), 1);
+    const auto messages = audit.at(0).at(0).value<ActionMsgList>();
+    QCOMPARE(messages.size(), 3);
+    for (int line = 0; line < 3; ++line) {
+        QCOMPARE(messages.at(line).first, QStringLiteral("ConfirmAlarm"));
+        QCOMPARE(messages.at(line).second, QStringLiteral("Alarm %1 is confirmed").arg(listed.at(line)));
+    }
+    for (Node *row : rows) {
+        QCOMPARE(row->alarmLatches, 0u);
+        QCOMPARE(row->twin->alarmLatches, 0u);
+    }
+    // A row without a line keeps its latch.
+    QCOMPARE(site.energizerRow(2)->alarmLatches, 0x1u);
+    QVERIFY(lines(popup).isEmpty());
+    QVERIFY(!popup.isVisible());
+    QCOMPARE(popup.result(), int(QDialog::Rejected));
+}
+
+void TestCommonDlgAlarms::soundBoxFollowsAndSetsSetting()
+{
+    Installation site;
+    QSignalSpy audit(&site.window, &MainWindow::writeUserActionLogList);
+    CommonDlg popup;
+    site.settings.soundAlarmActive = true;
+    raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup.addAlarm(site.energizerRow(1));
+    QVERIFY(soundBox(popup)->isChecked());
+    soundBox(popup)->setChecked(false);
+    clickOK(popup);
+    QVERIFY(!site.settings.soundAlarmActive);
+
+    popup.addAlarm(site.energizerRow(2));
+    QVERIFY(!soundBox(popup)->isChecked());
+    // OK with an empty list still sets the sound and audits the empty batch.
+    popup.findChild<QTableWidget *>()->setRowCount(0);
+    soundBox(popup)->setChecked(true);
+    clickOK(popup);
+    QVERIFY(site.settings.soundAlarmActive);
+    QCOMPARE(audit.count(), 2);
+    QVERIFY(audit.at(1).at(0).value<ActionMsgList>().isEmpty());
+}
+
+void TestCommonDlgAlarms::cancelKeepsLines()
+{
+    Installation site;
+    CommonDlg popup;
+    raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup.addAlarm(site.energizerRow(1));
+    popup.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+    QVERIFY(!popup.isVisible());
+    QCOMPARE(site.energizerRow(1)->alarmLatches, 0x7u);
+    raiseAlarm(site.energizerRow(2), AlarmStatus::Warning, QStringLiteral("Low"));
+    popup.addAlarm(site.energizerRow(2));
+    QVERIFY(popup.isVisible());
+    QCOMPARE(lines(popup), QStringList({"North: Energizer(Energ1) status: Critical Short",
+                                        "North: Energizer(Energ2) status: Warning Low"}));
+}
+
+void TestCommonDlgAlarms::linesOfClearedModelGo()
+{
+    Installation site;
+    QSignalSpy audit(&site.window, &MainWindow::writeUserActionLogList);
+    CommonDlg popup;
+    raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup.addAlarm(site.energizerRow(1));
+    popup.addAlarm(site.cardRow);
+    site.sensorRow->deviceData[1] = 0xD0;
+    popup.addAlarm(site.sensorRow);
+    // Another workspace is opened: the energizer state rows are destroyed.
+    site.energizers.clear();
+    QCOMPARE(lines(popup), QStringList{"Taut: Sensor(Sensor1) status: Alarm "});
+    site.sensorRow->alarmLatches = 0x3;
+    clickOK(popup);
+    QCOMPARE(audit.at(0).at(0).value<ActionMsgList>().size(), 1);
+    QCOMPARE(site.sensorRow->alarmLatches, 0u);
+}
+
+void TestCommonDlgAlarms::lineOfRemovedRowGoes()
+{
+    Installation site;
+    CommonDlg popup;
+    for (int address = 1; address <= 3; ++address) {
+        raiseAlarm(site.energizerRow(address), AlarmStatus::Critical, QStringLiteral("Short"));
+        popup.addAlarm(site.energizerRow(address));
+    }
+    Node *third = site.energizerRow(3);
+    const QModelIndex siteIndex = site.energizers.indexFromNode(site.site->state);
+    QVERIFY(site.energizers.removeRows(1, 1, siteIndex));
+    QCOMPARE(lines(popup), QStringList({"North: Energizer(Energ1) status: Critical Short",
+                                        "North: Energizer(Energ3) status: Critical Short"}));
+    clickOK(popup);
+    QCOMPARE(third->alarmLatches, 0u);
+}
+
+void TestCommonDlgAlarms::lineOfDetachedSiteGoes()
+{
+    Installation site;
+    CommonDlg popup;
+    raiseAlarm(site.energizerRow(2), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup.addAlarm(site.energizerRow(2));
+    popup.addAlarm(site.channelRow);
+    // The site leaves the state tree (its unit is removed) and is destroyed.
+    Node *state = site.site->state;
+    site.energizers.detachNode(state);
+    delete state;
+    QCOMPARE(lines(popup).size(), 1);
+    QVERIFY(lines(popup).at(0).startsWith(QLatin1String("Gatehouse")));
+    clickOK(popup);
+}
+
+void TestCommonDlgAlarms::linesOfDestroyedModelGo()
+{
+    Installation site;
+    CommonDlg popup;
+    auto *model = new TreeModel;
+    auto *root = new Node(QStringLiteral("Name"));
+    auto *row = new Node(QStringLiteral("Sensor9"), new Node(QStringLiteral("Far"), root));
+    row->type = NodeType::TWSensor;
+    model->setRootNode(root);
+    twsStatesModel = model;
+    popup.addAlarm(row);
+    popup.addAlarm(site.energizerRow(1));
+    delete model;
+    twsStatesModel = nullptr;
+    QCOMPARE(lines(popup).size(), 1);
+    clickOK(popup);
+}
+
+void TestCommonDlgAlarms::rowOutsideStateModelsIsNeverTouched()
+{
+    Installation site;
+    QSignalSpy audit(&site.window, &MainWindow::writeUserActionLogList);
+    CommonDlg popup;
+    auto *loose = new Node(QStringLiteral("Energ9"), new Node(QStringLiteral("South")));
+    Node *looseSite = loose->parent();
+    popup.addAlarm(loose);
+    QCOMPARE(lines(popup), QStringList{"South: (Energ9) status:  "});
+    delete looseSite;
+    clickOK(popup);
+    QCOMPARE(audit.at(0).at(0).value<ActionMsgList>().size(), 1);
+}
+
+QTEST_MAIN(TestCommonDlgAlarms)
+#include "tst_commondlg_alarms.moc"
