@@ -119,7 +119,7 @@ private:
 
 void TestGraphicsTalvik::initTestCase()
 {
-    Q_INIT_RESOURCE(site_logos);
+    Q_INIT_RESOURCE(icons);
 }
 
 void TestGraphicsTalvik::init()
