@@ -39,6 +39,8 @@ public:
     Node *stateNode() override { return m_state; }
     Node *siteNode() override { return m_site; }
     QUuid siteUuid() override { return m_uuid; }
+    void saveXml(QDomDocument &, QDomNode &) override {}
+    void afterTimer() override {}
 
 private:
     Node *m_site;

@@ -1,10 +1,94 @@
 #include "comms/ControlUnitAbstract.h"
 
 #include "model/MetaTypes.h"
+#include "model/Node.h"
 
 ControlUnitAbstract::ControlUnitAbstract(QGraphicsScene *scene, QObject *parent)
     : QObject(parent)
     , m_scene(scene)
 {
     MetaTypes::registerSiteTreeTypes();
+    qRegisterMetaType<Client::ClientStatus>("Client::ClientStatus");
+    qRegisterMetaType<ConStatus>("ConStatus");
+}
+
+ControlUnitAbstract::~ControlUnitAbstract()
+{
+    emit writeVoltageLog(m_host, nullptr);
+    delete m_client;
+}
+
+void ControlUnitAbstract::setClient(Client *client)
+{
+    delete m_client;
+    m_client = client;
+}
+
+void ControlUnitAbstract::connect()
+{
+    if (!m_client)
+        return;
+    // The energizer controller's device table: 32 registers from register 32.
+    m_client->setBufferParameters(32, 32);
+    m_client->setHost(m_host);
+    m_client->setPort(m_port);
+    m_client->connectToServer();
+}
+
+void ControlUnitAbstract::disconnect()
+{
+    // A link that was never opened has nothing to close: closing it would report
+    // a lost link for a site that never had one. The close itself is a slot of
+    // the link, not part of its public interface.
+    if (m_client && m_client->status() != Client::NotConnected)
+        QMetaObject::invokeMethod(m_client, "connectionClosedByServer", Qt::DirectConnection);
+}
+
+void ControlUnitAbstract::setAddress(const QString &host, int port)
+{
+    m_host = host;
+    m_port = port;
+}
+
+void ControlUnitAbstract::setHost(const QString &host)
+{
+    disconnect();
+    m_host = host;
+    connect();
+}
+
+void ControlUnitAbstract::setPort(int port)
+{
+    disconnect();
+    m_port = port;
+    connect();
+}
+
+QString ControlUnitAbstract::siteName()
+{
+    const Node *site = siteNode();
+    return site ? site->data(0).toString() : QString();
+}
+
+void ControlUnitAbstract::requestConstatus()
+{
+    connStatus(m_client ? m_client->status() : Client::NotConnected);
+}
+
+void ControlUnitAbstract::connStatus(Client::ClientStatus value)
+{
+    switch (value) {
+    case Client::HeartbeatTimedOut:
+    case Client::ClosedByServer:
+        emit comBreaked();
+        break;
+    case Client::Connected:
+        // A new connection starts a new voltage series for the site.
+        if (m_siteType == QX5)
+            emit writeVoltageLog(m_host, nullptr);
+        break;
+    default:
+        break;
+    }
+    emit commStatus(ConStatus::fromLinkStatus(value));
 }

@@ -1,20 +1,39 @@
 #pragma once
 
+#include "comms/Client.h"
+#include "comms/ConStatus.h"
+
 #include <QObject>
+#include <QString>
 #include <QUuid>
 
 class Node;
+class QDomDocument;
+class QDomNode;
 class QGraphicsScene;
+class TreeModel;
 
 // The control unit of one monitored site: the base of the energizer-controller
-// and taut-wire units. The registry (DataCenter) holds the units and finds them by
-// site node, state row or site uuid.
+// and taut-wire units. It owns the site's link, keeps its connection settings, and
+// turns the link's state into the ConStatus the connection strip shows. The
+// registry (DataCenter) holds the units, finds them by site node, state row or
+// site uuid, and runs their per-second bookkeeping.
 class ControlUnitAbstract : public QObject
 {
     Q_OBJECT
 
 public:
+    enum SiteType {
+        QX5 = 1,  // energizer controller
+        TWS = 2,  // taut-wire sensor unit
+        TWNC = 3, // taut-wire node controller
+    };
+    Q_ENUM(SiteType)
+
     ControlUnitAbstract(QGraphicsScene *scene, QObject *parent);
+    // Emits writeVoltageLog(host, null) and deletes the client; nodes and map item
+    // are left to their owners.
+    ~ControlUnitAbstract() override;
 
     // The root of the unit's rows in its state model; its children are the site's
     // devices.
@@ -23,13 +42,77 @@ public:
     virtual Node *siteNode() = 0;
     // The identifier of the site in commands and schedule entries.
     virtual QUuid siteUuid() = 0;
+    // Writes the unit's own element of the workspace file under parent.
+    virtual void saveXml(QDomDocument &document, QDomNode &parent) = 0;
 
-    QGraphicsScene *scene() const { return m_scene; }
-    // While set, latched alarms of the site's rows are not shown as critical.
+    // The unit's state rows and its site node live in these models; set by the
+    // unit's creator before registration, not owned.
+    TreeModel *stateModel = nullptr;
+    TreeModel *siteModel = nullptr;
+
+    // Sets the sweep window, hands the host and port to the link and opens it.
+    // Without a link nothing happens.
+    Q_INVOKABLE void connect();
+    // Closes the link, which then reconnects by itself until the unit is gone.
+    Q_INVOKABLE void disconnect();
+    using QObject::connect;
+
+    QString host() const { return m_host; }
+    int port() const { return m_port; }
+    // Both close the link and reopen it with the new value.
+    void setHost(const QString &host);
+    void setPort(int port);
+
+    // In alarm-sensor mode the station shows no alarm pop-ups for the site and an
+    // energizer controller clears its latched alarms by itself.
     bool alarmSensorMode() const { return m_alarmSensorMode; }
     void setAlarmSensorMode(bool on) { m_alarmSensorMode = on; }
+    // "Input Reverse Logic": the input rules read every I/O-card input inverted.
+    bool reverseLogic() const { return m_reverseLogic; }
+    void setReverseLogic(bool on) { m_reverseLogic = on; }
+
+    // Column 0 of the site node.
+    QString siteName();
+    QGraphicsScene *scene() const { return m_scene; }
+    SiteType siteType() const { return m_siteType; }
+    Client *client() const { return m_client; }
+
+public slots:
+    // Emits commStatus for the link's current state ("Not Connected" without a link).
+    void requestConstatus();
+    // The per-second bookkeeping, called by the registry on every scheduler tick.
+    virtual void afterTimer() = 0;
+
+signals:
+    void commStatus(const ConStatus &value);
+    void writeAlarmLog(QString site, QString source, QString reason, QString message);
+    // A null node marks a reset of the site.
+    void writeVoltageLog(QString site, Node *energNode);
+    // Once per second per live device.
+    void tick(Node *node);
+    // The link was lost: heartbeat timed out or closed by the server.
+    void comBreaked();
+
+protected slots:
+    // The extra signal of a state (comBreaked, the voltage-log reset) goes out
+    // before commStatus, so a unit has reacted to a lost link before the strip
+    // changes colour.
+    void connStatus(Client::ClientStatus value);
+
+protected:
+    void setSiteType(SiteType type) { m_siteType = type; }
+    // For constructors and loaders: stores the settings without touching the link.
+    void setAddress(const QString &host, int port);
+    // Takes ownership. The subclass connects the link's signals it needs.
+    void setClient(Client *client);
 
 private:
     QGraphicsScene *m_scene = nullptr;
+    QString m_host;
+    // Each subclass or loader sets the port before the unit connects.
+    int m_port = 0;
     bool m_alarmSensorMode = false;
+    bool m_reverseLogic = false;
+    Client *m_client = nullptr;
+    SiteType m_siteType = QX5;
 };

@@ -1,7 +1,13 @@
+#include "comms/ClientQX5.h"
 #include "comms/DataCenter.h"
 #include "model/Node.h"
+#include "model/TreeModel.h"
 #include "SiteFixture.h"
 
+#include <QAbstractItemModelTester>
+#include <QGraphicsScene>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 class TestDataCenter : public QObject
@@ -16,27 +22,57 @@ private slots:
     void unitOfNodeWalksUpTheTree();
     void alarmSensorModeOfDirectChildrenOnly();
     void firstUnitWins();
+    void unitsOfType();
+    void findNode_data();
+    void findNode();
+    void commandName_data();
+    void commandName();
+    void removeUnitsOfTypeTakesAdjacentUnits();
+    void removeUnitLeavesStrangersAlone();
+    void clearClosesQuietly();
+    void connectAllOpensEveryLink();
+    void afterTimerServesEveryUnitInOrder();
+    void afterTimerPassesUnitsWithoutRows();
 
 private:
-    TestSite addSite(const QString &name) { return TestSite(*m_center, *m_workspace, *m_stateRoot, name, 3); }
+    // A site of three energizers, its nodes in the two models.
+    TestSite addSite(const QString &name);
+    // A unit of the given type and scene whose site and state nodes carry two
+    // devices, registered after the others.
+    TestSiteUnit *addUnit(const QString &name, ControlUnitAbstract::SiteType type, QGraphicsScene *scene);
 
     std::unique_ptr<DataCenter> m_center;
-    std::unique_ptr<Node> m_workspace;
-    std::unique_ptr<Node> m_stateRoot;
+    std::unique_ptr<TreeModel> m_siteModel;  // the element tree: one workspace
+    std::unique_ptr<TreeModel> m_stateModel; // the sites' state nodes
+    Node *m_workspace = nullptr;
+    Node *m_stateRoot = nullptr;
 };
 
 void TestDataCenter::init()
 {
     m_center = std::make_unique<DataCenter>();
-    m_workspace = std::make_unique<Node>(QStringLiteral("Workspace"));
-    m_stateRoot = std::make_unique<Node>(QStringLiteral("Name"));
+    m_siteModel = std::make_unique<TreeModel>();
+    m_siteModel->setRootNode(new Node(QStringLiteral("Name")));
+    m_workspace = new Node(QStringLiteral("Workspace"), m_siteModel->rootNode());
+    m_stateModel = std::make_unique<TreeModel>();
+    m_stateRoot = new Node(QStringLiteral("Name"));
+    m_stateModel->setRootNode(m_stateRoot);
 }
 
 void TestDataCenter::cleanup()
 {
+    // The units go first; the nodes are the models'.
     m_center.reset();
-    m_workspace.reset();
-    m_stateRoot.reset();
+    m_siteModel.reset();
+    m_stateModel.reset();
+}
+
+TestSite TestDataCenter::addSite(const QString &name)
+{
+    TestSite site(*m_center, *m_workspace, *m_stateRoot, name, 3);
+    site.unit->siteModel = m_siteModel.get();
+    site.unit->stateModel = m_stateModel.get();
+    return site;
 }
 
 void TestDataCenter::globalPointerFollowsTheRegistry()
@@ -63,7 +99,7 @@ void TestDataCenter::unitOfNodeWalksUpTheTree()
     Node *sector = south.site->child(1)->child(0);
     QCOMPARE(m_center->unitOfNode(sector), south.unit);
     QCOMPARE(m_center->unitOfNode(south.site), south.unit);
-    QCOMPARE(m_center->unitOfNode(m_workspace.get()), nullptr);
+    QCOMPARE(m_center->unitOfNode(m_workspace), nullptr);
     QCOMPARE(m_center->unitOfNode(nullptr), nullptr);
     // A state row is not in the element tree.
     QCOMPARE(m_center->unitOfNode(south.state->child(0)), nullptr);
@@ -104,5 +140,262 @@ void TestDataCenter::firstUnitWins()
     QCOMPARE(m_center->units().size(), size_t(2));
 }
 
-QTEST_GUILESS_MAIN(TestDataCenter)
+TestSiteUnit *TestDataCenter::addUnit(const QString &name, ControlUnitAbstract::SiteType type,
+                                      QGraphicsScene *scene)
+{
+    auto *site = new Node(name, m_workspace);
+    auto *state = new Node(name, m_stateRoot);
+    for (int i = 1; i <= 2; ++i) {
+        auto *element = new Node(QStringLiteral("%1 device %2").arg(name).arg(i), site);
+        auto *row = new Node(element->caption, state);
+        element->twin = row;
+        row->twin = element;
+    }
+    auto *unit = new TestSiteUnit(site, state, QUuid::createUuid(), type, scene);
+    unit->siteModel = m_siteModel.get();
+    unit->stateModel = m_stateModel.get();
+    m_center->addUnit(unit);
+    return unit;
+}
+
+void TestDataCenter::unitsOfType()
+{
+    TestSiteUnit *a = addUnit("a", ControlUnitAbstract::QX5, nullptr);
+    TestSiteUnit *b = addUnit("b", ControlUnitAbstract::TWNC, nullptr);
+    TestSiteUnit *c = addUnit("c", ControlUnitAbstract::QX5, nullptr);
+    QCOMPARE(m_center->unitsOfType(ControlUnitAbstract::QX5), (std::vector<ControlUnitAbstract *>{a, c}));
+    QCOMPARE(m_center->unitsOfType(ControlUnitAbstract::TWNC), std::vector<ControlUnitAbstract *>{b});
+    QVERIFY(m_center->unitsOfType(ControlUnitAbstract::TWS).empty());
+    QVERIFY(m_center->unitsOfType(0).empty());
+}
+
+void TestDataCenter::findNode_data()
+{
+    QTest::addColumn<QString>("uuidOf");
+    QTest::addColumn<int>("devNo");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("site") << "South" << 0 << "South";
+    QTest::newRow("device") << "South" << 2 << "Energ2";
+    QTest::newRow("last device") << "South" << 3 << "Energ3";
+    QTest::newRow("beyond the rows") << "South" << 4 << "";
+    QTest::newRow("minus one") << "South" << -1 << "";
+    QTest::newRow("other site") << "North" << 1 << "Energ1";
+    QTest::newRow("workspace") << "Workspace" << 0 << "Workspace";
+    QTest::newRow("workspace ignores devNo") << "Workspace" << 7 << "Workspace";
+    QTest::newRow("unknown") << "unknown" << 0 << "";
+    QTest::newRow("null uuid") << "null" << 0 << "";
+}
+
+void TestDataCenter::findNode()
+{
+    QFETCH(QString, uuidOf);
+    QFETCH(int, devNo);
+    QFETCH(QString, found);
+    const QUuid workspaceUuid = QUuid::createUuid();
+    m_workspace->columns = {QStringLiteral("Workspace"), QVariant(), workspaceUuid.toString()};
+    const TestSite north = addSite(QStringLiteral("North"));
+    const TestSite south = addSite(QStringLiteral("South"));
+    // A device row without its element names nothing.
+    south.row(3)->twin = nullptr;
+    south.element(3)->twin = nullptr;
+    if (found == "Energ3")
+        found.clear();
+
+    QUuid uuid = QUuid::createUuid();
+    if (uuidOf == "North")
+        uuid = north.unit->siteUuid();
+    else if (uuidOf == "South")
+        uuid = south.unit->siteUuid();
+    else if (uuidOf == "Workspace")
+        uuid = workspaceUuid;
+    else if (uuidOf == "null")
+        uuid = QUuid();
+    Node *node = m_center->findNode(uuid, devNo);
+    QCOMPARE(node ? node->caption : QString(), found);
+    if (uuidOf == "South" && devNo == 2)
+        QCOMPARE(node, south.element(2));
+}
+
+void TestDataCenter::commandName_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("0") << 0 << "Empty";
+    QTest::newRow("18") << 18 << "ActivateRelay3";
+    QTest::newRow("24") << 24 << "GlobalEnerg";
+    QTest::newRow("30") << 30 << "TWOut4";
+    QTest::newRow("31") << 31 << QString();
+    QTest::newRow("-1") << -1 << QString();
+}
+
+void TestDataCenter::commandName()
+{
+    QFETCH(int, command);
+    QFETCH(QString, name);
+    const QString text = DataCenter::commandName(Velkor::CommandSend(command));
+    QCOMPARE(text, name);
+    QCOMPARE(text.isNull(), name.isNull());
+}
+
+void TestDataCenter::removeUnitsOfTypeTakesAdjacentUnits()
+{
+    QGraphicsScene tab;
+    QGraphicsScene otherTab;
+    TestSiteUnit *first = addUnit("first", ControlUnitAbstract::QX5, &tab);
+    TestSiteUnit *second = addUnit("second", ControlUnitAbstract::QX5, &tab);
+    TestSiteUnit *sensor = addUnit("sensor", ControlUnitAbstract::TWS, &tab);
+    TestSiteUnit *elsewhere = addUnit("elsewhere", ControlUnitAbstract::QX5, &otherTab);
+    TestSiteUnit *third = addUnit("third", ControlUnitAbstract::QX5, &tab);
+    QAbstractItemModelTester siteTester(m_siteModel.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester stateTester(m_stateModel.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy siteRemovals(m_siteModel.get(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy stateRemovals(m_stateModel.get(), &QAbstractItemModel::rowsRemoved);
+    const QPointer<ControlUnitAbstract> gone[] = {first, second, third};
+    // The site and state nodes belong to the map items and the taut-wire units,
+    // here to the test.
+    std::vector<std::unique_ptr<Node>> detached;
+    for (ControlUnitAbstract *unit : {first, second, third}) {
+        detached.emplace_back(unit->siteNode());
+        detached.emplace_back(unit->stateNode());
+    }
+
+    m_center->removeUnitsOfType(&tab, ControlUnitAbstract::QX5);
+
+    for (const QPointer<ControlUnitAbstract> &unit : gone)
+        QVERIFY(unit.isNull());
+    QCOMPARE(m_center->units(), (std::vector<ControlUnitAbstract *>{sensor, elsewhere}));
+    QCOMPARE(siteRemovals.size(), 3);
+    QCOMPARE(stateRemovals.size(), 3);
+    const QModelIndex workspace = m_siteModel->index(0, 0);
+    QCOMPARE(m_siteModel->rowCount(workspace), 2);
+    QCOMPARE(m_siteModel->index(0, 0, workspace).data().toString(), QString("sensor"));
+    QCOMPARE(m_siteModel->index(1, 0, workspace).data().toString(), QString("elsewhere"));
+    QCOMPARE(m_stateModel->rowCount(), 2);
+    QCOMPARE(m_stateModel->index(1, 0).data().toString(), QString("elsewhere"));
+    // The nodes stay with their owners, without their devices.
+    for (const std::unique_ptr<Node> &node : detached)
+        QCOMPARE(node->childCount(), 0);
+    QCOMPARE(sensor->siteNode()->childCount(), 2);
+    QCOMPARE(elsewhere->stateNode()->childCount(), 2);
+    QCOMPARE(m_stateModel->rowCount(m_stateModel->index(0, 0)), 2);
+}
+
+void TestDataCenter::removeUnitLeavesStrangersAlone()
+{
+    TestSiteUnit *kept = addUnit("kept", ControlUnitAbstract::QX5, nullptr);
+    Node site(QStringLiteral("stranger"));
+    Node state(QStringLiteral("stranger"));
+    new Node(QStringLiteral("device"), &state);
+    TestSiteUnit stranger(&site, &state);
+    m_center->removeUnit(&stranger);
+    m_center->removeUnit(nullptr);
+    QCOMPARE(m_center->units(), std::vector<ControlUnitAbstract *>{kept});
+    QCOMPARE(state.childCount(), 1);
+    QCOMPARE(kept->stateNode()->childCount(), 2);
+}
+
+void TestDataCenter::clearClosesQuietly()
+{
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    TestSiteUnit *unit = addUnit("North", ControlUnitAbstract::QX5, nullptr);
+    unit->attachClient(new ClientQX5(0, unit));
+    unit->setAddress("127.0.0.1", peer.serverPort());
+    unit->connect();
+    QVERIFY(peer.waitForNewConnection(5000));
+    QTcpSocket *station = peer.nextPendingConnection();
+    QTRY_COMPARE(unit->client()->status(), Client::Connected);
+    int heard = 0;
+    connect(unit, &ControlUnitAbstract::commStatus, this, [&heard] { ++heard; });
+    connect(unit, &ControlUnitAbstract::writeVoltageLog, this, [&heard] { ++heard; });
+    const QPointer<ControlUnitAbstract> watched = unit;
+
+    m_center->clear();
+
+    QVERIFY(watched.isNull());
+    QVERIFY(m_center->units().empty());
+    QCOMPARE(heard, 0);
+    // The nodes are the caller's.
+    QCOMPARE(m_workspace->childCount(), 1);
+    QCOMPARE(m_workspace->child(0)->childCount(), 2);
+    QTRY_COMPARE(station->state(), QAbstractSocket::UnconnectedState);
+    m_center->connectAll();
+    QVERIFY(!peer.waitForNewConnection(100));
+}
+
+void TestDataCenter::connectAllOpensEveryLink()
+{
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    QList<QSignalSpy *> spies;
+    for (const char *name : {"North", "South"}) {
+        TestSiteUnit *unit = addUnit(name, ControlUnitAbstract::QX5, nullptr);
+        unit->attachClient(new ClientQX5(0, unit));
+        unit->setAddress("127.0.0.1", peer.serverPort());
+        // Units of an opened workspace are registered with their signals blocked.
+        unit->blockSignals(true);
+        spies << new QSignalSpy(unit, &ControlUnitAbstract::commStatus);
+    }
+    m_center->connectAll();
+    for (QSignalSpy *spy : spies) {
+        QCOMPARE(spy->size(), 1);
+        QCOMPARE(spy->first().at(0).value<ConStatus>().text, QString("Try to connect"));
+    }
+    int opened = 0;
+    connect(&peer, &QTcpServer::newConnection, this, [&peer, &opened] {
+        while (peer.hasPendingConnections()) {
+            peer.nextPendingConnection();
+            ++opened;
+        }
+    });
+    QTRY_COMPARE(opened, 2);
+    qDeleteAll(spies);
+}
+
+void TestDataCenter::afterTimerServesEveryUnitInOrder()
+{
+    m_center->afterTimer();
+    QList<Node *> order;
+    const TestSite north = addSite(QStringLiteral("North"));
+    const TestSite south = addSite(QStringLiteral("South"));
+    for (const TestSite *site : {&north, &south})
+        connect(site->unit, &ControlUnitAbstract::tick, this, [&order](Node *node) { order << node; });
+    m_center->afterTimer();
+    m_center->afterTimer();
+    QCOMPARE(order, (QList<Node *>{north.state, south.state, north.state, south.state}));
+    QCOMPARE(north.unit->afterTimerCalls, 2);
+}
+
+void TestDataCenter::afterTimerPassesUnitsWithoutRows()
+{
+    const TestSite first = addSite(QStringLiteral("First"));
+    // A sensor site whose state model has no rows yet, and a unit without a
+    // state model, registered between two energizer sites.
+    TreeModel sensorStates;
+    sensorStates.setRootNode(new Node(QStringLiteral("Name")));
+    Node sensorSite(QStringLiteral("Sensors"));
+    Node sensorState(QStringLiteral("Sensors"));
+    auto *sensors = new TestSiteUnit(&sensorSite, &sensorState, QUuid::createUuid(), ControlUnitAbstract::TWS);
+    sensors->stateModel = &sensorStates;
+    m_center->addUnit(sensors);
+    auto *modelless = new TestSiteUnit(&sensorSite, &sensorState);
+    m_center->addUnit(modelless);
+    const TestSite last = addSite(QStringLiteral("Last"));
+
+    m_center->afterTimer();
+
+    QCOMPARE(first.unit->afterTimerCalls, 1);
+    QCOMPARE(sensors->afterTimerCalls, 0);
+    QCOMPARE(modelless->afterTimerCalls, 0);
+    QCOMPARE(last.unit->afterTimerCalls, 1);
+
+    // Once its model has rows the sensor site is served too.
+    sensorStates.insertNode(nullptr, 0, new Node(QStringLiteral("Sensors")));
+    m_center->afterTimer();
+    QCOMPARE(sensors->afterTimerCalls, 1);
+    QCOMPARE(last.unit->afterTimerCalls, 2);
+    m_center.reset(); // before the nodes its units point at
+}
+
+QTEST_MAIN(TestDataCenter)
 #include "tst_datacenter.moc"

@@ -15,12 +15,25 @@ AlarmCondition activeCondition(const QString &key, int level, const QColor &colo
     return condition;
 }
 
-TestSiteUnit::TestSiteUnit(Node *site, Node *state, const QUuid &uuid)
-    : ControlUnitAbstract(nullptr, nullptr)
+TestSiteUnit::TestSiteUnit(Node *site, Node *state, const QUuid &uuid, SiteType type, QGraphicsScene *scene)
+    : ControlUnitAbstract(scene, nullptr)
     , m_site(site)
     , m_state(state)
     , m_uuid(uuid)
 {
+    setSiteType(type);
+}
+
+void TestSiteUnit::afterTimer()
+{
+    ++afterTimerCalls;
+    emit tick(m_state);
+}
+
+void TestSiteUnit::attachClient(Client *client)
+{
+    setClient(client);
+    QObject::connect(client, &Client::commStatus, this, &TestSiteUnit::connStatus);
 }
 
 TestSite::TestSite(DataCenter &center, Node &workspace, Node &stateRoot, const QString &name, int energizers)

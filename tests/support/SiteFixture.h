@@ -15,13 +15,25 @@ AlarmCondition activeCondition(const QString &key, int level, const QColor &colo
 
 // A control unit as the registry sees it: a site node in the element tree, a state
 // node whose children are the device rows, and the site's uuid.
+// Its per-second bookkeeping counts its calls and emits `tick` with its state node.
 class TestSiteUnit : public ControlUnitAbstract
 {
 public:
-    TestSiteUnit(Node *site, Node *state, const QUuid &uuid = QUuid::createUuid());
+    TestSiteUnit(Node *site, Node *state, const QUuid &uuid = QUuid::createUuid(), SiteType type = QX5,
+                 QGraphicsScene *scene = nullptr);
     Node *stateNode() override { return m_state; }
     Node *siteNode() override { return m_site; }
     QUuid siteUuid() override { return m_uuid; }
+    void saveXml(QDomDocument &, QDomNode &) override {}
+    void afterTimer() override;
+
+    using ControlUnitAbstract::setAddress;
+    // Takes the link and wires its state to the unit, as the concrete units do.
+    void attachClient(Client *client);
+    // Receivers of commStatus, to see that a listener is connected once.
+    int statusReceivers() const { return receivers(SIGNAL(commStatus(ConStatus))); }
+
+    int afterTimerCalls = 0;
 
 private:
     Node *m_site;

@@ -1,0 +1,332 @@
+#include "comms/ClientQX5.h"
+#include "comms/ClientQX5TW.h"
+#include "comms/ControlUnitAbstract.h"
+#include "model/Node.h"
+#include "services/Clock.h"
+#include "SiteFixture.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The controller simulator on 127.0.0.1, for the link states a real peer causes.
+class Simulator
+{
+public:
+    explicit Simulator(const QStringList &arguments)
+    {
+        m_process.start(TestSupport::toolPath("velkor-controller-sim"), QStringList{"--port", "0"} + arguments);
+        port = waitFor("listening ").section(' ', 1).toInt();
+    }
+    ~Simulator()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    // The next output line starting with `prefix`; empty after 10 s.
+    QString waitFor(const QString &prefix)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000 && m_process.state() != QProcess::NotRunning) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromLatin1(m_process.readLine()).trimmed();
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return QString();
+    }
+    void run(const QString &command) { m_process.write(command.toLatin1() + '\n'); }
+
+    int port = 0;
+
+private:
+    QProcess m_process;
+};
+
+// Everything a unit tells the rest of the station, in the order it said it, for as
+// long as the recorder lives.
+struct UnitEvents
+{
+    explicit UnitEvents(ControlUnitAbstract &unit)
+    {
+        QObject::connect(&unit, &ControlUnitAbstract::comBreaked, &context, [this] { events << "comBreaked"; });
+        QObject::connect(&unit, &ControlUnitAbstract::writeVoltageLog, &context, [this](const QString &site, Node *node) {
+            events << QStringLiteral("voltage %1 %2").arg(site, node ? "row" : "reset");
+        });
+        QObject::connect(&unit, &ControlUnitAbstract::commStatus, &context, [this](const ConStatus &status) {
+            events << QStringLiteral("status %1").arg(status.linkStatus);
+            statuses << status;
+        });
+    }
+    QObject context;
+    QStringList events;
+    QList<ConStatus> statuses;
+};
+
+void setLinkState(ControlUnitAbstract &unit, int value)
+{
+    QVERIFY(QMetaObject::invokeMethod(&unit, "connStatus", Q_ARG(Client::ClientStatus, Client::ClientStatus(value))));
+}
+
+} // namespace
+
+class TestControlUnit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void construction();
+    void linkStateBecomesConStatus_data();
+    void linkStateBecomesConStatus();
+    void valuesBeyondTheLinkStates();
+    void extraSignalsGoFirst_data();
+    void extraSignalsGoFirst();
+    void withoutClient();
+    void siteNameIsColumnZero();
+    void destructionResetsTheVoltageSeriesOnce();
+    void connectHandsTheSettingsToTheLink();
+    void linkStateArrivesOverTcp();
+    void setHostReopensTheLink();
+
+private:
+    Node m_site{QStringLiteral("North")};
+    Node m_state{QStringLiteral("North")};
+};
+
+void TestControlUnit::initTestCase()
+{
+    QVERIFY2(QFileInfo::exists(TestSupport::toolPath("velkor-controller-sim")), "controller simulator not built");
+    Intervals intervals;
+    intervals.heartbeatCheckMs = 50;
+    intervals.reconnectMs = 300;
+    intervals.sendQueueMs = 10;
+    intervals.pollStartMs = 30;
+    Intervals::setCurrent(intervals);
+}
+
+void TestControlUnit::cleanupTestCase()
+{
+    Intervals::setCurrent(Intervals());
+}
+
+void TestControlUnit::construction()
+{
+    TestSiteUnit unit(&m_site, &m_state, QUuid::createUuid(), ControlUnitAbstract::TWNC);
+    QCOMPARE(unit.siteType(), ControlUnitAbstract::TWNC);
+    QCOMPARE(unit.client(), nullptr);
+    QCOMPARE(unit.stateModel, nullptr);
+    QCOMPARE(unit.siteModel, nullptr);
+    QCOMPARE(unit.host(), QString());
+    QVERIFY(!unit.alarmSensorMode());
+    QVERIFY(!unit.reverseLogic());
+    for (const char *name : {"Node", "Node*", "CommandSend", "Client::ClientStatus", "ConStatus"})
+        QVERIFY2(QMetaType::type(name) != QMetaType::UnknownType, name);
+    QCOMPARE(QMetaEnum::fromType<ControlUnitAbstract::SiteType>().valueToKey(2), "TWS");
+    unit.setReverseLogic(true);
+    unit.setAlarmSensorMode(true);
+    QVERIFY(unit.reverseLogic());
+    QVERIFY(unit.alarmSensorMode());
+}
+
+void TestControlUnit::linkStateBecomesConStatus_data()
+{
+    QTest::addColumn<int>("linkState");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("styleSheet");
+    const QString yellow = "background-color:yellow;";
+    const QString red = "background-color:red;";
+    QTest::newRow("connecting") << 0 << 1 << "Try to connect" << yellow;
+    QTest::newRow("heartbeat timed out") << 1 << 2 << "HeartBeat Timed Out" << red;
+    QTest::newRow("closed by server") << 2 << 2 << "Connection closed by server" << red;
+    QTest::newRow("receiving keeps the neutral code") << 3 << 8 << "Getting Data" << QString();
+    QTest::newRow("socket error") << 4 << 2 << "Error" << red;
+    QTest::newRow("connected") << 5 << 1 << "Connected" << QString();
+    QTest::newRow("processing") << 6 << 1 << "Updating" << QString();
+    QTest::newRow("updated") << 7 << 0 << "Updated" << QString();
+    QTest::newRow("not connected") << 8 << 8 << "Not Connected" << QString();
+    QTest::newRow("9") << 9 << 8 << "Not definied" << QString();
+    QTest::newRow("15") << 15 << 8 << "Not definied" << QString();
+}
+
+void TestControlUnit::linkStateBecomesConStatus()
+{
+    QFETCH(int, linkState);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(QString, styleSheet);
+    TestSiteUnit unit(&m_site, &m_state);
+    QSignalSpy spy(&unit, &ControlUnitAbstract::commStatus);
+    setLinkState(unit, linkState);
+    QCOMPARE(spy.size(), 1);
+    const ConStatus status = spy.first().at(0).value<ConStatus>();
+    QCOMPARE(status.linkStatus, linkState);
+    QCOMPARE(status.code, code);
+    QCOMPARE(status.text, text);
+    QCOMPARE(status.styleSheet, styleSheet);
+}
+
+void TestControlUnit::valuesBeyondTheLinkStates()
+{
+    for (int value : {-1, 16, 1000}) {
+        const ConStatus status = ConStatus::fromLinkStatus(value);
+        QCOMPARE(status.code, 8);
+        QCOMPARE(status.linkStatus, value);
+        QCOMPARE(status.text, QString("Not definied"));
+        QCOMPARE(status.styleSheet, QString());
+    }
+}
+
+void TestControlUnit::extraSignalsGoFirst_data()
+{
+    QTest::addColumn<int>("siteType");
+    QTest::addColumn<int>("linkState");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("heartbeat lost") << 2 << 1 << QStringList{"comBreaked", "status 1"};
+    QTest::newRow("closed by server") << 3 << 2 << QStringList{"comBreaked", "status 2"};
+    QTest::newRow("socket error is no loss of its own") << 1 << 4 << QStringList{"status 4"};
+    QTest::newRow("connected energizer site") << 1 << 5 << QStringList{"voltage 10.1.1.7 reset", "status 5"};
+    QTest::newRow("connected sensor site") << 2 << 5 << QStringList{"status 5"};
+    QTest::newRow("connected node site") << 3 << 5 << QStringList{"status 5"};
+    QTest::newRow("updated") << 1 << 7 << QStringList{"status 7"};
+}
+
+void TestControlUnit::extraSignalsGoFirst()
+{
+    QFETCH(int, siteType);
+    QFETCH(int, linkState);
+    QFETCH(QStringList, events);
+    TestSiteUnit unit(&m_site, &m_state, QUuid::createUuid(), ControlUnitAbstract::SiteType(siteType));
+    unit.setHost("10.1.1.7");
+    UnitEvents seen(unit);
+    setLinkState(unit, linkState);
+    QCOMPARE(seen.events, events);
+}
+
+void TestControlUnit::withoutClient()
+{
+    TestSiteUnit unit(&m_site, &m_state);
+    UnitEvents seen(unit);
+    unit.connect();
+    unit.disconnect();
+    QVERIFY(seen.events.isEmpty());
+    // Host and port are kept for the link to come.
+    unit.setHost("10.0.0.9");
+    unit.setPort(6178);
+    QCOMPARE(unit.host(), QString("10.0.0.9"));
+    QCOMPARE(unit.port(), 6178);
+    QVERIFY(seen.events.isEmpty());
+    unit.requestConstatus();
+    QCOMPARE(seen.events, QStringList{"status 8"});
+    QCOMPARE(seen.statuses.first().text, QString("Not Connected"));
+}
+
+void TestControlUnit::siteNameIsColumnZero()
+{
+    Node site(QStringLiteral("East gate"));
+    TestSiteUnit unit(&site, &m_state);
+    QCOMPARE(unit.siteName(), QString("East gate"));
+    site.setData(0, QStringLiteral("West gate"));
+    QCOMPARE(unit.siteName(), QString("West gate"));
+    TestSiteUnit noSite(nullptr, &m_state);
+    QCOMPARE(noSite.siteName(), QString());
+}
+
+void TestControlUnit::destructionResetsTheVoltageSeriesOnce()
+{
+    auto unit = std::make_unique<TestSiteUnit>(&m_site, &m_state);
+    unit->setHost("10.2.2.2");
+    QPointer<Client> client = new ClientQX5(0, nullptr);
+    unit->attachClient(client);
+    QSignalSpy voltage(unit.get(), &ControlUnitAbstract::writeVoltageLog);
+    unit.reset();
+    QCOMPARE(voltage.size(), 1);
+    QCOMPARE(voltage.first().at(0).toString(), QString("10.2.2.2"));
+    QCOMPARE(voltage.first().at(1).value<Node *>(), nullptr);
+    QVERIFY(client.isNull());
+}
+
+void TestControlUnit::connectHandsTheSettingsToTheLink()
+{
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    TestSiteUnit unit(&m_site, &m_state);
+    auto *client = new ClientQX5(0, &unit);
+    unit.attachClient(client);
+    unit.setAddress("127.0.0.1", 1);
+    UnitEvents seen(unit);
+    // A link that was never opened reports no loss when the port changes.
+    unit.setPort(peer.serverPort());
+    QCOMPARE(client->host(), QString("127.0.0.1"));
+    QCOMPARE(client->port(), int(peer.serverPort()));
+    QCOMPARE(seen.events.value(0), QString("status 0"));
+    QVERIFY(!seen.events.contains("comBreaked"));
+    QVERIFY(peer.waitForNewConnection(5000));
+    QTRY_COMPARE(client->status(), Client::Connected);
+}
+
+void TestControlUnit::linkStateArrivesOverTcp()
+{
+    Simulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
+    QVERIFY(sim.port > 0);
+    TestSiteUnit unit(&m_site, &m_state);
+    unit.attachClient(new ClientQX5(0, &unit));
+    unit.setAddress("127.0.0.1", sim.port);
+    UnitEvents seen(unit);
+    unit.connect();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    QTRY_VERIFY(!seen.statuses.isEmpty() && seen.statuses.last().code == 0);
+    QCOMPARE(seen.statuses.last().text, QString("Updated"));
+    QCOMPARE(seen.statuses.first().text, QString("Try to connect"));
+    QVERIFY(seen.events.contains("voltage 127.0.0.1 reset"));
+    QVERIFY(seen.events.indexOf("voltage 127.0.0.1 reset") < seen.events.indexOf("status 5"));
+
+    seen.events.clear();
+    sim.run("drop");
+    QTRY_VERIFY(seen.events.contains("comBreaked"));
+    QCOMPARE(seen.events.mid(seen.events.indexOf("comBreaked"), 2), (QStringList{"comBreaked", "status 2"}));
+    QCOMPARE(seen.statuses.last().text, QString("Connection closed by server"));
+    QCOMPARE(seen.statuses.last().code, 2);
+    QCOMPARE(seen.events.count("comBreaked"), 1);
+    // The link comes back by itself and the unit follows it.
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    QTRY_COMPARE(seen.statuses.last().code, 0);
+    unit.requestConstatus();
+    QCOMPARE(seen.statuses.last().text, QString("Updated"));
+}
+
+void TestControlUnit::setHostReopensTheLink()
+{
+    Simulator sim({"--kind", "tws", "--push-ms", "0", "--sensors", "2"});
+    QVERIFY(sim.port > 0);
+    TestSiteUnit unit(&m_site, &m_state, QUuid::createUuid(), ControlUnitAbstract::TWS);
+    auto *client = new ClientQX5TW(2, &unit);
+    unit.attachClient(client);
+    unit.setAddress("127.0.0.1", sim.port);
+    unit.connect();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    QTRY_COMPARE(client->status(), Client::DataUpdated);
+
+    UnitEvents seen(unit);
+    unit.setHost("localhost");
+    QCOMPARE(seen.events.mid(0, 3), (QStringList{"comBreaked", "status 2", "status 0"}));
+    QCOMPARE(client->host(), QString("localhost"));
+    QCOMPARE(client->port(), sim.port);
+    QVERIFY(!sim.waitFor("disconnected").isEmpty());
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    QTRY_COMPARE(client->status(), Client::DataUpdated);
+}
+
+QTEST_GUILESS_MAIN(TestControlUnit)
+#include "tst_controlunit.moc"
