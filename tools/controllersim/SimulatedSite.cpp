@@ -179,3 +179,12 @@ void SimulatedSite::raiseAlarm(int address)
         break;
     }
 }
+
+bool SimulatedSite::setRecordByte(int address, int byte, quint8 value)
+{
+    // Byte 0 is the address itself.
+    if (m_kind != Energizers || address < 1 || address >= m_records.size() || byte < 1 || byte >= RecordSize)
+        return false;
+    m_records[address][byte] = char(value);
+    return true;
+}

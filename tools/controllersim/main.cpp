@@ -12,6 +12,8 @@
 //   raw <hex>               write these bytes in one write
 //   split <hex> <at> <ms>   write the first <at> bytes, the rest <ms> later
 //   alarm <address>         raise an alarm (energizer fence alarm, sensor, node)
+//   set <addr> <byte> <v>   set one byte of a device's record (qx5; I/O-card inputs: byte 4)
+//   record <address>        send a device's whole record as a register write (qx5)
 //   identify                send a device identification
 //   config                  send configuration registers (energizer controller)
 //   push-period <ms>        push every <ms> (0: only on events)
