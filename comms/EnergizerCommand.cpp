@@ -30,7 +30,7 @@ std::optional<EnergizerFrame> applyToEnergizer(int address, Velkor::CommandSend 
     };
     switch (command) {
     case Velkor::ActivateAllEnerg:
-        return EnergizerFrame{address, BothZones, on ? BothZones : 0, ClearAlarms};
+        return EnergizerFrame{address, BothZones, on ? BothZones : static_cast<unsigned char>(0), ClearAlarms};
     case Velkor::ActivateEnergZone1:
         return zoneCommand(zones, 0x01, on, ClearAlarms);
     case Velkor::ActivateEnergZone2:
