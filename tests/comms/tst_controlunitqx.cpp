@@ -41,7 +41,7 @@ struct Site
 
         item = new GraphicsTalvik;
         item->ip = QStringLiteral("127.0.0.1");
-        item->port = sim.port;
+        item->port = sim.port();
         scene.addMapItem(item, false);
         unit = new ControlUnitQX(item, &scene, nullptr);
         unit->stateModel = &stateModel;
@@ -178,7 +178,7 @@ void TestControlUnitQX::constructionAdoptsOrMakesItsItem()
     QCOMPARE(s.unit->siteNode(), s.item->node());
     QCOMPARE(s.unit->siteUuid(), s.item->uuid());
     QCOMPARE(s.unit->host(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(s.unit->port(), s.sim.port);
+    QCOMPARE(s.unit->port(), s.sim.port());
     QCOMPARE(s.unit->siteType(), ControlUnitAbstract::QX5);
     QCOMPARE(s.unit->objectName(), QStringLiteral("ControlUnit"));
     QVERIFY(!s.unit->isDataValid());

@@ -7,11 +7,11 @@
 
 ControllerSimulator::ControllerSimulator(const QStringList &arguments)
 {
-    m_process.setProgram(TestSupport::toolPath("velkor-controller-sim"));
-    m_process.setArguments(QStringList{"--port", "0"} + arguments);
+    m_process.setProgram(TestSupport::toolPath(QStringLiteral("velkor-controller-sim")));
+    m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
     m_process.start();
     if (m_process.waitForStarted(5000))
-        port = waitFor("listening ").section(' ', 1).toInt();
+        m_port = waitFor(QStringLiteral("listening ")).section(QLatin1Char(' '), 1).toInt();
 }
 
 ControllerSimulator::~ControllerSimulator()
@@ -20,30 +20,36 @@ ControllerSimulator::~ControllerSimulator()
     m_process.waitForFinished(5000);
 }
 
+void ControllerSimulator::readLines()
+{
+    while (m_process.canReadLine())
+        m_lines << QString::fromLatin1(m_process.readLine()).trimmed();
+}
+
 QString ControllerSimulator::waitFor(const QString &prefix, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        for (int i = 0; i < m_lines.size(); ++i)
+        for (int i = 0; i < m_lines.size(); ++i) {
             if (m_lines.at(i).startsWith(prefix)) {
                 const QString line = m_lines.at(i);
-                taken += m_lines.mid(0, i + 1);
                 m_lines.erase(m_lines.begin(), m_lines.begin() + i + 1);
                 return line;
             }
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        while (m_process.canReadLine())
-            m_lines << QString::fromLatin1(m_process.readLine()).trimmed();
+        m_process.waitForReadyRead(10);
+        readLines();
         if (m_process.state() == QProcess::NotRunning && !m_process.canReadLine())
             break;
     }
     return QString();
 }
 
-QString ControllerSimulator::nextFrame(int timeoutMs)
+QString ControllerSimulator::nextFrame()
 {
-    return waitFor("recv ", timeoutMs).section(' ', 2);
+    return waitFor(QStringLiteral("recv ")).section(QLatin1Char(' '), 2);
 }
 
 QString ControllerSimulator::nextCommand(qint64 *atMs, int timeoutMs)
@@ -51,13 +57,13 @@ QString ControllerSimulator::nextCommand(qint64 *atMs, int timeoutMs)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        const QString line = waitFor("recv ", int(timeoutMs - timer.elapsed()));
-        const QString hex = line.section(' ', 2);
-        // Function code 16 is the frame's eighth byte.
+        const QString line = waitFor(QStringLiteral("recv "), int(timeoutMs - timer.elapsed()));
+        const QString hex = line.section(QLatin1Char(' '), 2);
+        // The function code is the frame's eighth byte.
         if (hex.mid(14, 2) != QLatin1String("10"))
             continue;
         if (atMs)
-            *atMs = line.section(' ', 1, 1).toLongLong();
+            *atMs = line.section(QLatin1Char(' '), 1, 1).toLongLong();
         return hex;
     }
     return QString();
@@ -66,5 +72,11 @@ QString ControllerSimulator::nextCommand(qint64 *atMs, int timeoutMs)
 void ControllerSimulator::run(const QString &command)
 {
     m_process.write(command.toLatin1() + '\n');
-    waitFor("done " + command.section(' ', 0, 0));
+    waitFor(QStringLiteral("done ") + command.section(QLatin1Char(' '), 0, 0));
+}
+
+QStringList ControllerSimulator::pendingLines()
+{
+    readLines();
+    return m_lines;
 }

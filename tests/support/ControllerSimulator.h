@@ -3,9 +3,8 @@
 #include <QProcess>
 #include <QStringList>
 
-// The controller simulator (tools/controllersim) as a real peer on 127.0.0.1,
-// started on a free port and driven by script lines. Every frame it receives is
-// one "recv <ms> <hex>" line of its output.
+// The controller simulator (tools/controllersim) as a real peer on 127.0.0.1, on a
+// free port, driven by script lines and read line by line.
 class ControllerSimulator
 {
 public:
@@ -14,21 +13,25 @@ public:
     ControllerSimulator(const ControllerSimulator &) = delete;
     ControllerSimulator &operator=(const ControllerSimulator &) = delete;
 
-    // The first not yet taken line starting with `prefix`, taking it and every
-    // line before it; empty after `timeoutMs`.
+    // 0 when the simulator did not start.
+    int port() const { return m_port; }
+    // The first line not yet taken that starts with `prefix`, taking it and every
+    // line before it; empty after `timeoutMs`. Events of this process run meanwhile.
     QString waitFor(const QString &prefix, int timeoutMs = 10000);
-    // The next frame received, as lower-case hex; empty when none came.
-    QString nextFrame(int timeoutMs = 10000);
+    // The bytes of the next frame the simulator received, as lower-case hex.
+    QString nextFrame();
     // The next register write (function 16) received, and the simulator's
-    // milliseconds at its arrival.
+    // milliseconds at its arrival; empty when none came within `timeoutMs`.
     QString nextCommand(qint64 *atMs = nullptr, int timeoutMs = 10000);
-    // Runs a script line and waits until the simulator has run it.
+    // Runs one script line and waits until the simulator has done it.
     void run(const QString &command);
-
-    int port = 0;
-    QStringList taken;
+    // Lines read so far and not yet taken.
+    QStringList pendingLines();
 
 private:
+    void readLines();
+
     QProcess m_process;
     QStringList m_lines;
+    int m_port = 0;
 };

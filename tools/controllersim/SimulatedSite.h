@@ -31,6 +31,11 @@ public:
     // Sets one byte of a device's record (an I/O card's inputs are byte 4); false
     // for a device or byte the table does not have.
     bool setRecordByte(int address, int byte, quint8 value);
+    // Sets the status byte of sensor `sensor` of a sensor unit; false when it has none.
+    bool setSensorStatus(int sensor, quint8 status);
+    // Sets the status byte of a node's sensor on channel 1 or 2; false when the
+    // node or the channel has no such sensor.
+    bool setNodeSensorStatus(int node, int channel, int sensor, quint8 status);
 
 private:
     QByteArray frame(char functionCode, const QByteArray &data, quint16 transaction = 0) const;
