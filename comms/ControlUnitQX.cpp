@@ -18,6 +18,7 @@
 #include <QTimer>
 
 namespace {
+using EnergizerCommand::setBit;
 constexpr int LastEnergizer = 32;
 constexpr size_t RecordSize = 32;
 constexpr int StatusColumn = 1;
@@ -29,7 +30,6 @@ constexpr int LastTryColumn = 9;
 constexpr int HighVoltageByte = 3;
 constexpr int ZoneOnByte = 4;
 constexpr int IoRelayRecordByte = 6;
-constexpr unsigned char IsR40Bit = 0x02;
 constexpr unsigned char ZoneOnBit = 0x80;
 constexpr unsigned char ZoneHighBit = 0x02;
 constexpr int DefaultClearSweeps = 2;
@@ -46,12 +46,6 @@ constexpr ZoneLayout Zones[2] = {
     {13, 1, "Sector1", "Set sendClearAlarm for Z1"},
     {20, 2, "Sector2", "Set sendClearAlarm for Z2"},
 };
-
-void setBit(unsigned char &byte, int bit, bool on)
-{
-    const auto mask = static_cast<unsigned char>(1u << bit);
-    byte = on ? (byte | mask) : (byte & ~mask);
-}
 
 QString statusName(int status)
 {

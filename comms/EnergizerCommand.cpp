@@ -8,11 +8,6 @@ constexpr int HighVoltageByte = 3; // I/O cards: the relay byte
 constexpr int ZoneOnByte = 4;
 constexpr unsigned char BothZones = 3;
 
-void setBits(unsigned char &byte, unsigned char mask, bool on)
-{
-    byte = on ? (byte | mask) : (byte & ~mask);
-}
-
 bool isRelayCommand(Velkor::CommandSend command)
 {
     return command >= Velkor::ActivateRelay1 && command <= Velkor::ActivateRelay8;
@@ -60,7 +55,7 @@ std::optional<EnergizerFrame> applyToIOCard(int address, Velkor::CommandSend com
 {
     unsigned char &relays = out[HighVoltageByte];
     if (isRelayCommand(command))
-        setBits(relays, static_cast<unsigned char>(1u << (command - Velkor::ActivateRelay1)), on);
+        setBit(relays, command - Velkor::ActivateRelay1, on);
     // The card's frame carries its relay mask in the onoff place.
     return EnergizerFrame{address, 0, relays, 0};
 }

@@ -38,6 +38,17 @@ enum class Target {
 };
 
 constexpr unsigned char ClearAlarms = 3;
+
+// Sets or clears the bits of `mask` in an output or record byte.
+inline void setBits(unsigned char &byte, unsigned char mask, bool on)
+{
+    byte = on ? static_cast<unsigned char>(byte | mask) : static_cast<unsigned char>(byte & ~mask);
+}
+inline void setBit(unsigned char &byte, int bit, bool on)
+{
+    setBits(byte, static_cast<unsigned char>(1u << bit), on);
+}
+
 constexpr unsigned char OutputsMarked = 5; // byte 2 of an energizer once a zone command was built
 
 // Applies `command` with `value` to the output bytes (at least five) and gives the

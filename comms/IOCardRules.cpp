@@ -6,6 +6,7 @@
 namespace IOCardRules {
 
 namespace {
+using EnergizerCommand::setBit;
 constexpr int LastEnergizer = 32;
 constexpr int FirstIoCard = 33;
 constexpr int LastIoCard = 63;
@@ -40,12 +41,6 @@ int input(const DeviceData &record, int index)
 bool inputChanged(const DeviceData &oldRecord, const DeviceData &newRecord, int index)
 {
     return ioCardInputChanged(newRecord, oldRecord, index + 1, RecordLayout::Station);
-}
-
-void setBit(unsigned char &byte, int bit, bool on)
-{
-    const auto mask = static_cast<unsigned char>(1u << bit);
-    byte = on ? (byte | mask) : (byte & ~mask);
 }
 
 std::optional<EnergizerFrame> energizerEntry(Node *site, const MapElement &entry, const DeviceData &oldRecord,
