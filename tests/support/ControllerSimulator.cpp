@@ -26,11 +26,11 @@ void ControllerSimulator::readLines()
         m_lines << QString::fromLatin1(m_process.readLine()).trimmed();
 }
 
-QString ControllerSimulator::waitFor(const QString &prefix)
+QString ControllerSimulator::waitFor(const QString &prefix, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000) {
+    while (timer.elapsed() < timeoutMs) {
         for (int i = 0; i < m_lines.size(); ++i) {
             if (m_lines.at(i).startsWith(prefix)) {
                 const QString line = m_lines.at(i);
@@ -50,6 +50,23 @@ QString ControllerSimulator::waitFor(const QString &prefix)
 QString ControllerSimulator::nextFrame()
 {
     return waitFor(QStringLiteral("recv ")).section(QLatin1Char(' '), 2);
+}
+
+QString ControllerSimulator::nextCommand(qint64 *atMs, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const QString line = waitFor(QStringLiteral("recv "), int(timeoutMs - timer.elapsed()));
+        const QString hex = line.section(QLatin1Char(' '), 2);
+        // The function code is the frame's eighth byte.
+        if (hex.mid(14, 2) != QLatin1String("10"))
+            continue;
+        if (atMs)
+            *atMs = line.section(QLatin1Char(' '), 1, 1).toLongLong();
+        return hex;
+    }
+    return QString();
 }
 
 void ControllerSimulator::run(const QString &command)

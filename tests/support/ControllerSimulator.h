@@ -16,10 +16,13 @@ public:
     // 0 when the simulator did not start.
     int port() const { return m_port; }
     // The first line not yet taken that starts with `prefix`, taking it and every
-    // line before it; empty after 10 s. Events of this process run meanwhile.
-    QString waitFor(const QString &prefix);
+    // line before it; empty after `timeoutMs`. Events of this process run meanwhile.
+    QString waitFor(const QString &prefix, int timeoutMs = 10000);
     // The bytes of the next frame the simulator received, as lower-case hex.
     QString nextFrame();
+    // The next register write (function 16) received, and the simulator's
+    // milliseconds at its arrival; empty when none came within `timeoutMs`.
+    QString nextCommand(qint64 *atMs = nullptr, int timeoutMs = 10000);
     // Runs one script line and waits until the simulator has done it.
     void run(const QString &command);
     // Lines read so far and not yet taken.

@@ -180,6 +180,15 @@ void SimulatedSite::raiseAlarm(int address)
     }
 }
 
+bool SimulatedSite::setRecordByte(int address, int byte, quint8 value)
+{
+    // Byte 0 is the address itself.
+    if (m_kind != Energizers || address < 1 || address >= m_records.size() || byte < 1 || byte >= RecordSize)
+        return false;
+    m_records[address][byte] = char(value);
+    return true;
+}
+
 bool SimulatedSite::setSensorStatus(int sensor, quint8 status)
 {
     if (m_kind != SensorUnit || sensor < 1 || sensor > m_sensorStatus.size())

@@ -28,6 +28,9 @@ public:
     bool applyCommand(const QByteArray &frame);
     // Raises the fence alarm of an energizer (zone 1), or the alarm of a sensor or node.
     void raiseAlarm(int address);
+    // Sets one byte of a device's record (an I/O card's inputs are byte 4); false
+    // for a device or byte the table does not have.
+    bool setRecordByte(int address, int byte, quint8 value);
     // Sets the status byte of sensor `sensor` of a sensor unit; false when it has none.
     bool setSensorStatus(int sensor, quint8 status);
     // Sets the status byte of a node's sensor on channel 1 or 2; false when the

@@ -170,6 +170,12 @@ bool SimulatorServer::runCommand(const QString &line)
             write(m_site.recordWrite(arg1.toInt())); // pushes do not carry fence alarms
         else
             push();
+    } else if (command == QLatin1String("set")) {
+        // set <address> <byte> <value>: change a record; push or record sends it.
+        if (!m_site.setRecordByte(arg1.toInt(), words.value(2).toInt(), quint8(words.value(3).toUInt())))
+            return false;
+    } else if (command == QLatin1String("record")) {
+        write(m_site.recordWrite(arg1.toInt()));
     } else if (command == QLatin1String("sensor")) {
         // sensor <n> <hex> on a sensor unit, sensor <node> <channel> <n> <hex> on a
         // node controller: a sensor's status byte, then a push.

@@ -1,0 +1,444 @@
+#include "comms/ControlUnitQX.h"
+
+#include "VelkorSDK/IOCardDecoder.h"
+#include "comms/ClientQX5.h"
+#include "map/GraphicsScene.h"
+#include "map/GraphicsTalvik.h"
+#include "model/AlarmVisualizer.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "model/Utilities.h"
+#include "services/Clock.h"
+#include "services/Configuration.h"
+#include "services/Logger.h"
+
+#include <QDebug>
+#include <QDomElement>
+#include <QTime>
+#include <QTimer>
+
+namespace {
+using EnergizerCommand::setBit;
+constexpr int LastEnergizer = 32;
+constexpr size_t RecordSize = 32;
+constexpr int StatusColumn = 1;
+constexpr int Zone1Column = 2;
+constexpr int Zone2Column = 4;
+constexpr int DurationColumn = 7;
+constexpr int AttemptsColumn = 8;
+constexpr int LastTryColumn = 9;
+constexpr int HighVoltageByte = 3;
+constexpr int ZoneOnByte = 4;
+constexpr int IoRelayRecordByte = 6;
+constexpr unsigned char ZoneOnBit = 0x80;
+constexpr unsigned char ZoneHighBit = 0x02;
+constexpr int DefaultClearSweeps = 2;
+const QString LogSource = QStringLiteral("Palisor");
+
+struct ZoneLayout
+{
+    size_t recordByte;
+    int latchBit;
+    const char *caption; // of the zone's element when the row has none
+    const char *clearLine;
+};
+constexpr ZoneLayout Zones[2] = {
+    {13, 1, "Sector1", "Set sendClearAlarm for Z1"},
+    {20, 2, "Sector2", "Set sendClearAlarm for Z2"},
+};
+
+QString statusName(int status)
+{
+    return AlarmVisualizer::statusText(status);
+}
+} // namespace
+
+ControlUnitQX::ControlUnitQX(GraphicsTalvik *item, QGraphicsScene *scene, QObject *parent)
+    : ControlUnitAbstract(scene, parent)
+{
+    setSiteType(QX5);
+    auto *graphicsScene = qobject_cast<GraphicsScene *>(scene);
+    if (!item) {
+        item = new GraphicsTalvik;
+        if (graphicsScene)
+            graphicsScene->addMapItem(item, false);
+        else if (scene)
+            scene->addItem(item);
+    }
+    m_siteItem = item;
+    takeSettingsFrom(*item);
+    item->controlUnit = this;
+    Node *site = item->node();
+    if (!site->parent() && graphicsScene && graphicsScene->rootNode()) {
+        Node *root = graphicsScene->rootNode();
+        if (!graphicsScene->nodeInserted(root, root->childCount(), site))
+            site->setParent(root);
+    }
+    setObjectName(QStringLiteral("ControlUnit"));
+
+    m_clearTimer = new QTimer(this);
+    connect(m_clearTimer, &QTimer::timeout, this, &ControlUnitQX::globalClsAlrmCmd);
+
+    m_link = new ClientQX5(0, this);
+    setClient(m_link);
+    connect(m_link, &Client::tcpInUpdate, this, &ControlUnitQX::seanUpdateArray);
+    connect(m_link, &Client::dataUpdate, this, &ControlUnitQX::dataUpdate);
+    connect(this, &ControlUnitQX::sendCmd, m_link, &Client::sendRequest);
+    connect(this, &ControlUnitAbstract::comBreaked, this, &ControlUnitQX::resetSite);
+    connect(m_link, &Client::commStatus, this, &ControlUnitQX::connStatus);
+    connect(m_link, &Client::commStatus, this, [this](Client::ClientStatus status) {
+        if (status == Client::Connected)
+            m_siteReset = false;
+    });
+    connStatus(m_link->status());
+}
+
+ControlUnitQX::~ControlUnitQX()
+{
+    if (m_siteItem && m_siteItem->controlUnit == this)
+        m_siteItem->controlUnit = nullptr;
+}
+
+void ControlUnitQX::takeSettingsFrom(const GraphicsTalvik &item)
+{
+    setAddress(item.ip, item.port);
+    setAlarmSensorMode(item.alarmSensorMode);
+    setReverseLogic(item.reverseLogic);
+}
+
+void ControlUnitQX::loadXml(const QDomElement &element)
+{
+    if (!m_siteItem)
+        m_siteItem = new GraphicsTalvik;
+    m_siteItem->controlUnit = this;
+    m_siteItem->readXml(element);
+    m_siteItem->setZValue(1);
+    // The item has read the same attributes with the same defaults.
+    takeSettingsFrom(*m_siteItem);
+}
+
+Node *ControlUnitQX::stateNode()
+{
+    return m_siteItem ? m_siteItem->stateNode() : nullptr;
+}
+
+Node *ControlUnitQX::siteNode()
+{
+    return m_siteItem ? m_siteItem->node() : nullptr;
+}
+
+QUuid ControlUnitQX::siteUuid()
+{
+    return m_siteItem ? m_siteItem->uuid() : QUuid();
+}
+
+bool ControlUnitQX::isClearSweepRunning() const
+{
+    return m_clearTimer->isActive();
+}
+
+IOCardRules::ReportedCounts ControlUnitQX::reportedCounts() const
+{
+    return {m_link->energizerCount(), m_link->ioCardCount()};
+}
+
+bool ControlUnitQX::isReported(const Node *row) const
+{
+    return reportedCounts().covers(row->address());
+}
+
+bool ControlUnitQX::isLinkUp() const
+{
+    switch (m_link->status()) {
+    case Client::Receiving:
+    case Client::Connected:
+    case Client::Processing:
+    case Client::DataUpdated:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ControlUnitQX::logInfo(const QString &message) const
+{
+    if (theLogger)
+        theLogger->write(Logger::SystemInfo, LogSource, message);
+}
+
+void ControlUnitQX::refreshRow(Node *row)
+{
+    if (stateModel)
+        stateModel->refreshNode(row);
+}
+
+void ControlUnitQX::dataUpdate(DeviceData record)
+{
+    m_dataValid = m_link->isDataValid();
+    Node *state = stateNode();
+    if (record.empty() || record[0] == 0 || !m_dataValid || !state)
+        return;
+    Node *row = state->child(record[0] - 1);
+    if (!row || !row->enabled || !isReported(row))
+        return;
+    if (updateDevice(row, record))
+        row->hasData = true;
+    applyRelayRules(row);
+}
+
+void ControlUnitQX::seanUpdateArray(DeviceDataVector qx5Data)
+{
+    Node *state = stateNode();
+    if (!state)
+        return;
+    const int rows = qMin(state->childCount(), GraphicsTalvik::DeviceCount);
+    for (int i = 0; i < rows; ++i) {
+        Node *row = state->child(i);
+        if (!row->enabled || !isReported(row))
+            continue;
+        if (updateDevice(row, qx5Data.value(i + 1)))
+            row->hasData = true;
+    }
+    // The pass above ran with the flag it had: the table that completes the first
+    // sweep is applied although the flag was still false.
+    m_dataValid = m_link->isDataValid();
+    applyRelayRules(state);
+}
+
+bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
+{
+    // A record that is not a whole row of the device table is no record.
+    if (record.size() < RecordSize || record[0] == 0 || !row->enabled)
+        return false;
+    const int address = row->address();
+    const bool energizer = address <= LastEnergizer;
+
+    const int oldStatus = row->status();
+    row->setStatusOk();
+    const int oldZone1 = row->zone1State().level;
+    const int oldZone2 = row->zone2State().level;
+    const int oldGate = row->gateState().level;
+
+    if (theLogger && theLogger->isEnabled()) {
+        logInfo(QString(53, QLatin1Char('-')));
+        logInfo(QStringLiteral("Got data from QX5 for Energizer No%1").arg(address));
+        logInfo(QStringLiteral("Data that  was: %1").arg(bytesToHex(row->deviceData, QString())));
+        logInfo(QStringLiteral("Data that came: %1").arg(bytesToHex(record, QString())));
+    }
+
+    DeviceData newRecord = record;
+    const DeviceData oldRecord = row->deviceData;
+    bool clearAlarms = false;
+    if (energizer) {
+        // The controller does not tell an R40 apart; the detect type set here does.
+        setBit(newRecord[3], 1, row->detectType() == DetectType::R40);
+        // The sample is taken while the row still holds the previous record.
+        emit writeVoltageLog(host(), row);
+        updateZone(row, newRecord, oldRecord, 0, clearAlarms);
+        updateZone(row, newRecord, oldRecord, 1, clearAlarms);
+        if (clearAlarms) {
+            command(row, Velkor::ClrAlms, true);
+            logInfo(QStringLiteral("Sent ClearAlms"));
+        }
+    } else {
+        row->outputState[HighVoltageByte] = newRecord[IoRelayRecordByte];
+    }
+    row->deviceData = newRecord;
+
+    Node *element = row->twin;
+    if (m_dataValid && element && element->type == NodeType::IOCard && !element->inputMap.isEmpty()
+        && ioCardInputChanged(newRecord, oldRecord, -1, RecordLayout::Station))
+        applyInputRules(element, oldRecord, newRecord);
+
+    bool changed = false;
+    if (!energizer) {
+        row->setStatusOk();
+        row->setData(StatusColumn, 0);
+    } else {
+        const int status = row->updateEnergizerStatus();
+        row->setData(StatusColumn, status);
+        const int zone1 = row->zone1State().level;
+        const int zone2 = row->zone2State().level;
+        row->setData(Zone1Column, zone1);
+        row->setData(Zone2Column, zone2);
+        const int gate = row->gateState().level;
+        changed = status != oldStatus || zone1 != oldZone1 || zone2 != oldZone2 || gate != oldGate;
+        if (changed) {
+            logInfo(QStringLiteral("Status EG changed, was: %1   now: %2").arg(statusName(oldStatus), statusName(status)));
+            logInfo(QStringLiteral("Status Z1 changed, was: %1   now: %2").arg(statusName(oldZone1), statusName(zone1)));
+            logInfo(QStringLiteral("Status Z2 changed, was: %1   now: %2").arg(statusName(oldZone2), statusName(zone2)));
+            emit writeAlarmLog(row->parent()->data(0).toString(), row->data(0).toString(), row->statusText,
+                               QStringLiteral("Status is ") + statusName(status));
+            row->setData(AttemptsColumn, 0);
+            row->updateTimer.restart();
+            if (alarmSensorMode() && status == 0)
+                command(row, Velkor::ClrAlms, true);
+        }
+    }
+    refreshRow(row);
+    emit energHearbeat(row, changed);
+    return true;
+}
+
+// Takes a zone's switch and voltage into the row's output bytes and logs a zone
+// that switched on or off; one with a latched alarm is to be cleared.
+void ControlUnitQX::updateZone(Node *row, DeviceData &newRecord, const DeviceData &oldRecord, int zone,
+                               bool &clearAlarms)
+{
+    const ZoneLayout &layout = Zones[zone];
+    const unsigned char now = newRecord[layout.recordByte];
+    setBit(row->outputState[ZoneOnByte], zone, now & ZoneOnBit);
+    setBit(row->outputState[HighVoltageByte], zone, now & ZoneHighBit);
+    const bool on = now & ZoneOnBit;
+    if (on == bool(oldRecord[layout.recordByte] & ZoneOnBit))
+        return;
+    const Node *zoneElement = row->twin ? row->twin->child(zone) : nullptr;
+    const QString zoneName = zoneElement ? zoneElement->data(0).toString() : QString::fromLatin1(layout.caption);
+    emit writeAlarmLog(row->parent()->data(0).toString(), row->data(0).toString(),
+                       zoneName + (on ? QStringLiteral(":On") : QStringLiteral(":Off")), QString());
+    if (row->alarmLatched(layout.latchBit)) {
+        logInfo(QString::fromLatin1(layout.clearLine));
+        clearAlarms = true;
+    }
+}
+
+void ControlUnitQX::applyRelayRules(Node *stateNodeOrRow)
+{
+    if (!m_dataValid)
+        return;
+    const QVector<RelayRequest> requests = IOCardRules::collectRelayRequests(stateNodeOrRow, reportedCounts());
+    send(IOCardRules::applyRelayRequests(stateNode(), requests));
+}
+
+void ControlUnitQX::applyInputRules(Node *cardNode, const DeviceData &oldRecord, const DeviceData &newRecord)
+{
+    if (!m_dataValid)
+        return;
+    send(IOCardRules::applyInputRules(cardNode, oldRecord, newRecord, reverseLogic()));
+}
+
+void ControlUnitQX::send(const QVector<EnergizerFrame> &frames)
+{
+    for (const EnergizerFrame &frame : frames)
+        send(frame);
+}
+
+void ControlUnitQX::send(const EnergizerFrame &frame)
+{
+    emit sendCmd(frame.address, frame.hvlv, frame.onoff, frame.clearAlrm);
+}
+
+bool ControlUnitQX::command(Node *node, Velkor::CommandSend command, QVariant value)
+{
+    Node *state = stateNode();
+    if (!m_dataValid || !node || !state || (node != state && node->parent() != state))
+        return false;
+    const bool site = node == state;
+    if (command == Velkor::ClrAlms) {
+        if (site) {
+            // One sweep per site at a time; the running one covers this request.
+            if (m_clearTimer->isActive())
+                return false;
+            m_clearTimer->start(Intervals::current().clearAlarmPaceMs);
+            m_clearIndex = -1;
+            m_clearSweeps = 0;
+            qDebug().noquote() << "--" << node->address();
+            return true;
+        }
+        if (node->twin && node->twin->type == NodeType::Energizer)
+            node->twin->clearAlarmLatches();
+    }
+    using EnergizerCommand::Target;
+    const Target target = site ? Target::Site : node->address() <= LastEnergizer ? Target::Energizer : Target::IOCard;
+    const std::optional<EnergizerFrame> frame =
+        EnergizerCommand::apply(target, node->address(), command, value, node->outputState);
+    if (!frame)
+        return false;
+    send(*frame);
+    return isLinkUp();
+}
+
+void ControlUnitQX::globalClsAlrmCmd()
+{
+    ++m_clearIndex;
+    if (m_clearIndex >= m_link->energizerCount()) {
+        m_clearIndex = 0;
+        ++m_clearSweeps;
+    }
+    const int sweeps = theConfiguration ? theConfiguration->clearCmdCount : DefaultClearSweeps;
+    Node *site = siteNode();
+    if (m_clearSweeps < sweeps && site) {
+        if (Node *energizer = site->child(m_clearIndex); energizer && energizer->twin)
+            command(energizer->twin, Velkor::ClrAlms, 0);
+        site->clearAlarmLatches();
+        return;
+    }
+    m_clearTimer->stop();
+    m_clearIndex = -1;
+    m_clearSweeps = 0;
+}
+
+void ControlUnitQX::afterTimer()
+{
+    Node *state = stateNode();
+    if (!state || !client())
+        return;
+    int ok = 0;
+    int warning = 0;
+    int critical = 0;
+    const QString lastTry = Clock::now().toString(QStringLiteral("hh:mm:ss dd.MM.yyyy"));
+    for (Node *row : qAsConst(state->children)) {
+        if (!row->twin || !isReported(row))
+            continue;
+        int seconds = row->data(AttemptsColumn).toInt();
+        switch (row->status()) {
+        case 0:
+            ++ok;
+            seconds = 0;
+            break;
+        case 1:
+            ++warning;
+            ++seconds;
+            break;
+        case 2:
+            ++critical;
+            ++seconds;
+            break;
+        default:
+            break;
+        }
+        const qint64 sinceChange = row->updateTimer.isValid() ? row->updateTimer.elapsed() : 0;
+        row->setData(DurationColumn, QTime(0, 0).addMSecs(int(sinceChange % (24 * 3600 * 1000))).toString(QStringLiteral("HH:mm:ss")));
+        row->setData(AttemptsColumn, seconds);
+        row->setData(LastTryColumn, lastTry);
+        refreshRow(row);
+        emit tick(row->twin);
+    }
+    if (m_siteItem) {
+        m_siteItem->okCount = QString::number(ok);
+        m_siteItem->criticalCount = QString::number(critical);
+        m_siteItem->warningCount = QString::number(warning);
+        m_siteItem->update();
+    }
+}
+
+void ControlUnitQX::resetSite()
+{
+    // Commands wait for the next full sweep after a reconnect.
+    m_dataValid = false;
+    if (m_siteReset)
+        return;
+    m_siteReset = true;
+    emit writeVoltageLog(host(), nullptr);
+    Node *state = stateNode();
+    if (!state)
+        return;
+    for (Node *row : qAsConst(state->children)) {
+        if (!row->twin)
+            continue;
+        row->reset();
+        refreshRow(row);
+        if (row->address() <= LastEnergizer && isReported(row))
+            emit energHearbeat(row, true);
+    }
+}

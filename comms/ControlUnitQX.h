@@ -1,0 +1,90 @@
+#pragma once
+
+#include "VelkorSDK/DeviceData.h"
+#include "comms/ControlUnitAbstract.h"
+#include "comms/IOCardRules.h"
+#include "model/Velkor.h"
+
+#include <QPointer>
+#include <QVariant>
+
+class ClientQX5;
+class GraphicsTalvik;
+class QDomElement;
+class QTimer;
+
+// The control unit of one energizer-network controller site: up to 32 energizers
+// (addresses 1 to 32) and 31 I/O cards (33 to 63) behind one controller, drawn as
+// one GraphicsTalvik whose trees hold the site's device rows.
+//
+// Every record its link delivers updates the device's state row and, in this order
+// (receivers see it, connections are direct): a voltage sample, the zone alarm-log
+// rows, the status alarm-log row, the heartbeat. It clears latched alarms by
+// itself, runs the I/O-card rules and turns commands into register writes. Until
+// the link has delivered its first full poll sweep after a connect, records are
+// not applied and commands and rules are dropped.
+class ControlUnitQX : public ControlUnitAbstract
+{
+    Q_OBJECT
+
+public:
+    // Without an item the unit makes one and places it on the scene.
+    ControlUnitQX(GraphicsTalvik *item, QGraphicsScene *scene, QObject *parent);
+    ~ControlUnitQX() override;
+
+    // Reads the site from its "TalvikOrn" element (the item reads the trees).
+    void loadXml(const QDomElement &element);
+
+    Node *stateNode() override;
+    Node *siteNode() override;
+    QUuid siteUuid() override;
+    // The site item writes the site's element.
+    void saveXml(QDomDocument &, QDomNode &) override {}
+
+    GraphicsTalvik *siteItem() const { return m_siteItem; }
+    ClientQX5 *link() const { return m_link; }
+    bool isDataValid() const { return m_dataValid; }
+    bool isClearSweepRunning() const;
+
+signals:
+    void energHearbeat(Node *node, bool statusChanged);
+    void sendCmd(int address, uchar hvlv, uchar onoff, uchar clearAlrm);
+
+public slots:
+    // A command for a device's state row, or for the site's state node. True when
+    // it was sent or queued on the link (or the site-wide clear sweep started);
+    // false when it was dropped: data not yet valid, link down, or nothing the
+    // target takes.
+    bool command(Node *stateNode, Velkor::CommandSend command, QVariant value);
+    void seanUpdateArray(DeviceDataVector qx5Data);
+    void dataUpdate(DeviceData record);
+    void afterTimer() override;
+
+private slots:
+    void globalClsAlrmCmd();
+    void resetSite();
+
+private:
+    void takeSettingsFrom(const GraphicsTalvik &item);
+    bool updateDevice(Node *row, const DeviceData &record);
+    void updateZone(Node *row, DeviceData &newRecord, const DeviceData &oldRecord, int zone, bool &clearAlarms);
+    void applyRelayRules(Node *stateNodeOrRow);
+    void applyInputRules(Node *cardNode, const DeviceData &oldRecord, const DeviceData &newRecord);
+    void send(const QVector<EnergizerFrame> &frames);
+    void send(const EnergizerFrame &frame);
+    bool isLinkUp() const;
+    IOCardRules::ReportedCounts reportedCounts() const;
+    bool isReported(const Node *row) const;
+    void refreshRow(Node *row);
+    void logInfo(const QString &message) const;
+
+    QPointer<GraphicsTalvik> m_siteItem;
+    bool m_dataValid = false;
+    QTimer *m_clearTimer = nullptr;
+    int m_clearIndex = 0;
+    int m_clearSweeps = 0;
+    ClientQX5 *m_link = nullptr;
+    // The rows were reset for the current loss of the link; a link that reports
+    // itself lost twice (heartbeat, then close) resets them once.
+    bool m_siteReset = false;
+};

@@ -1,0 +1,449 @@
+#include "comms/ClientQX5.h"
+#include "comms/ControlUnitQX.h"
+#include "comms/DataCenter.h"
+#include "map/GraphicsScene.h"
+#include "map/GraphicsTalvik.h"
+#include "model/AlarmVisualizer.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "services/Clock.h"
+#include "services/Configuration.h"
+
+#include "ControllerSimulator.h"
+#include "TestSupport.h"
+
+#include <QDomDocument>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int ClearPaceMs = 80;
+
+// One energizer-controller site against the simulator: 3 energizers and 2 I/O
+// cards, a scene with its element model and the energizer-state model, the unit
+// registered like the main window registers it.
+struct Site
+{
+    explicit Site(const QStringList &simulatorArguments = {})
+        : sim(QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "3", "--iocards", "2"}
+              + simulatorArguments)
+    {
+        elementModel.setRootNode(new Node(QStringLiteral("Name")));
+        stateModel.setRootNode(new Node(QStringLiteral("Name")));
+        scene.setModel(&elementModel);
+        scene.setNodeInsertedCallback([this](Node *parent, int row, Node *node) {
+            elementModel.insertNode(parent, row, node);
+        });
+        scene.setNodeRemovedCallback([this](Node *node) { elementModel.detachNode(node); });
+        elementModel.insertNode(elementModel.rootNode(), 0, scene.rootNode());
+
+        item = new GraphicsTalvik;
+        item->ip = QStringLiteral("127.0.0.1");
+        item->port = sim.port();
+        scene.addMapItem(item, false);
+        unit = new ControlUnitQX(item, &scene, nullptr);
+        unit->stateModel = &stateModel;
+        unit->siteModel = &elementModel;
+        stateModel.insertNode(stateModel.rootNode(), 0, item->stateNode());
+        center.addUnit(unit);
+        for (int address : {1, 2, 3, 33, 34})
+            element(address)->setEnabled(true);
+    }
+    ~Site()
+    {
+        center.clear();
+        stateModel.detachAll();
+        elementModel.detachAll();
+        delete item->stateNode();
+        scene.clear();
+    }
+
+    void connectAndSweep()
+    {
+        unit->connect();
+        QTRY_VERIFY_WITH_TIMEOUT(unit->isDataValid(), 10000);
+    }
+    Node *row(int address) const { return item->stateNode()->child(address - 1); }
+    Node *element(int address) const { return item->node()->child(address - 1); }
+
+    ControllerSimulator sim;
+    DataCenter center;
+    TreeModel elementModel;
+    TreeModel stateModel;
+    GraphicsScene scene{QStringLiteral("North"), 3};
+    GraphicsTalvik *item = nullptr;
+    ControlUnitQX *unit = nullptr;
+};
+
+// The unit's signals as one sequence of lines.
+struct Recorder
+{
+    explicit Recorder(ControlUnitQX *unit)
+    {
+        QObject::connect(unit, &ControlUnitQX::writeVoltageLog, unit, [this](const QString &, Node *row) {
+            lines << QStringLiteral("voltage %1").arg(row ? row->data(0).toString() : QStringLiteral("reset"));
+        });
+        QObject::connect(unit, &ControlUnitQX::writeAlarmLog, unit,
+                         [this](const QString &, const QString &device, const QString &reason, const QString &message) {
+                             lines << QStringLiteral("alarm %1 %2 %3").arg(device, reason, message).trimmed();
+                         });
+        QObject::connect(unit, &ControlUnitQX::energHearbeat, unit, [this](Node *row, bool changed) {
+            lines << QStringLiteral("heartbeat %1 %2").arg(row->data(0).toString()).arg(changed);
+        });
+        QObject::connect(unit, &ControlUnitAbstract::commStatus, unit, [this](const ConStatus &status) {
+            lines << QStringLiteral("status %1").arg(status.code);
+        });
+    }
+    QStringList about(const QString &device) const
+    {
+        QStringList found;
+        for (const QString &line : lines)
+            if (line.contains(device + QLatin1Char(' ')) || line.endsWith(QLatin1Char(' ') + device))
+                found << line;
+        return found;
+    }
+    QStringList lines;
+};
+
+QString frameHex(int address, int hvlv, int onoff, int clearAlrm)
+{
+    // Energizers (and address 0) take block 5, I/O cards block 7 with the relay mask.
+    if (address <= 32)
+        return QString::asprintf("00000001000f01100000000808%02x0005%02x%02x%02x00", address, hvlv, onoff, clearAlrm);
+    return QString::asprintf("00000001000f01100000000808%02x0007%02x00", address, onoff);
+}
+
+} // namespace
+
+class TestControlUnitQX : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void constructionAdoptsOrMakesItsItem();
+    void loadXmlTakesTheSettings();
+    void pushUpdatesRowsInOrder();
+    void encodingsArriveByteExact_data();
+    void encodingsArriveByteExact();
+    void siteCommandsNeverReachAddressZero();
+    void nothingLeavesBeforeTheFirstSweep();
+    void clearSweepPacesItsFrames();
+    void countersAdvanceOncePerPass();
+    void linkLossResetsRowsOnceBeforeTheStrip();
+    void heartbeatLossResetsOnce();
+    void relayRuleDrivesACardOverTheLink();
+    void inputRuleSwitchesAZoneOverTheLink();
+
+private:
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<VelkorPalisor::Configuration> m_config;
+};
+
+void TestControlUnitQX::initTestCase()
+{
+    QVERIFY2(QFileInfo::exists(TestSupport::toolPath("velkor-controller-sim")), "controller simulator not built");
+}
+
+void TestControlUnitQX::init()
+{
+    Intervals intervals;
+    intervals.pollStartMs = 10;
+    intervals.sendQueueMs = 5;
+    intervals.clearAlarmPaceMs = ClearPaceMs;
+    Intervals::setCurrent(intervals);
+    m_dir = std::make_unique<TempAppDir>();
+    m_config = std::make_unique<VelkorPalisor::Configuration>();
+    m_config->clearCmdCount = 2;
+}
+
+void TestControlUnitQX::cleanup()
+{
+    m_config.reset();
+    m_dir.reset();
+    Clock::setSource({});
+    Intervals::setCurrent(Intervals());
+}
+
+void TestControlUnitQX::constructionAdoptsOrMakesItsItem()
+{
+    Site s;
+    QCOMPARE(s.item->controlUnit, s.unit);
+    QCOMPARE(s.unit->siteItem(), s.item);
+    QCOMPARE(s.unit->stateNode(), s.item->stateNode());
+    QCOMPARE(s.unit->siteNode(), s.item->node());
+    QCOMPARE(s.unit->siteUuid(), s.item->uuid());
+    QCOMPARE(s.unit->host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(s.unit->port(), s.sim.port());
+    QCOMPARE(s.unit->siteType(), ControlUnitAbstract::QX5);
+    QCOMPARE(s.unit->objectName(), QStringLiteral("ControlUnit"));
+    QVERIFY(!s.unit->isDataValid());
+    // The site node hangs under the workspace.
+    QCOMPARE(s.item->node()->parent(), s.scene.rootNode());
+
+    auto *made = new ControlUnitQX(nullptr, &s.scene, nullptr);
+    s.center.addUnit(made);
+    GraphicsTalvik *item = made->siteItem();
+    QVERIFY(item);
+    QCOMPARE(item->scene(), &s.scene);
+    QCOMPARE(item->controlUnit, made);
+    QCOMPARE(item->node()->parent(), s.scene.rootNode());
+    QVERIFY(s.elementModel.indexFromNode(item->node()).isValid());
+    s.center.removeUnit(made);
+    delete item->stateNode();
+}
+
+void TestControlUnitQX::loadXmlTakesTheSettings()
+{
+    Site s;
+    QDomDocument doc;
+    doc.setContent(QStringLiteral("<Item itemType=\"TalvikOrn\" name=\"South\" IP=\"10.2.3.4\" Port=\"7000\" "
+                                  "AlarmSensorMode=\"1\" ReverseLogic=\"1\" width=\"250\" height=\"150\"/>"));
+    auto *unit = new ControlUnitQX(nullptr, &s.scene, nullptr);
+    s.center.addUnit(unit);
+    unit->loadXml(doc.documentElement());
+    QCOMPARE(unit->host(), QStringLiteral("10.2.3.4"));
+    QCOMPARE(unit->port(), 7000);
+    QVERIFY(unit->alarmSensorMode());
+    QVERIFY(unit->reverseLogic());
+    QCOMPARE(unit->siteItem()->zValue(), 1.0);
+    QCOMPARE(unit->siteName(), QStringLiteral("South"));
+    Node *state = unit->stateNode();
+    s.center.removeUnit(unit);
+    delete state;
+}
+
+void TestControlUnitQX::pushUpdatesRowsInOrder()
+{
+    Site s;
+    s.connectAndSweep();
+    QVERIFY(s.row(2)->hasData && s.row(33)->hasData);
+    QVERIFY(!s.row(4)->hasData); // not reported by the controller
+    QCOMPARE(int(s.row(2)->outputState[4]), 3);
+    // The sweep's own update ran before the rows had data: a push gives them their state.
+    s.sim.run("push");
+    QTRY_COMPARE(s.row(3)->data(1).toInt(), 0);
+
+    Recorder recorder(s.unit);
+    // Zone 1 of energizer 2 off: the controller applies it and pushes.
+    QVERIFY(s.unit->command(s.row(2), Velkor::ActivateEnergZone1, false));
+    QTRY_COMPARE(int(s.row(2)->deviceData[13] & 0x80), 0);
+    QCOMPARE(int(s.row(2)->outputState[4]), 2);
+
+    QCOMPARE(recorder.about("Energ2"),
+             (QStringList{"voltage Energ2", "alarm Energ2 Sector1:Off", "alarm Energ2 " + s.row(2)->statusText
+                                                                           + " Status is " + AlarmVisualizer::statusText(s.row(2)->status()),
+                          "heartbeat Energ2 1"}));
+    // The others did not change: a voltage sample and a quiet heartbeat each.
+    QCOMPARE(recorder.about("Energ1"), (QStringList{"voltage Energ1", "heartbeat Energ1 0"}));
+    QCOMPARE(recorder.about("IOCard33"), QStringList{"heartbeat IOCard33 0"});
+    QCOMPARE(s.row(33)->data(1).toInt(), 0);
+}
+
+void TestControlUnitQX::encodingsArriveByteExact_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("frame");
+    // The controller starts every energizer with both zones on and high (bytes 3
+    // and 4 = 3) and every relay off.
+    QTest::newRow("ActivateAllEnerg") << 1 << int(Velkor::ActivateAllEnerg) << QVariant(false) << frameHex(1, 3, 0, 3);
+    QTest::newRow("ActivateEnergZone1") << 2 << int(Velkor::ActivateEnergZone1) << QVariant(false) << frameHex(2, 3, 2, 3);
+    QTest::newRow("ActivateEnergZone2") << 3 << int(Velkor::ActivateEnergZone2) << QVariant(false) << frameHex(3, 3, 1, 3);
+    QTest::newRow("ActivateEnerg") << 1 << int(Velkor::ActivateEnerg) << QVariant(false) << frameHex(1, 3, 0, 3);
+    QTest::newRow("LowVoltageZoneAllEnerg") << 2 << int(Velkor::LowVoltageZoneAllEnerg) << QVariant(true) << frameHex(2, 0, 3, 0);
+    QTest::newRow("LowVoltageEnerg") << 3 << int(Velkor::LowVoltageEnerg) << QVariant(true) << frameHex(3, 0, 3, 0);
+    QTest::newRow("LowVoltageZone1") << 1 << int(Velkor::LowVoltageZone1) << QVariant(true) << frameHex(1, 2, 3, 0);
+    QTest::newRow("LowVoltageZone2") << 2 << int(Velkor::LowVoltageZone2) << QVariant(true) << frameHex(2, 1, 3, 0);
+    QTest::newRow("ClrAlms energizer") << 3 << int(Velkor::ClrAlms) << QVariant(true) << frameHex(3, 3, 3, 3);
+    QTest::newRow("ActivateRelay3") << 33 << int(Velkor::ActivateRelay3) << QVariant(true) << frameHex(33, 0, 4, 0);
+    QTest::newRow("ActivateRelay8") << 34 << int(Velkor::ActivateRelay8) << QVariant(true) << frameHex(34, 0, 0x80, 0);
+    QTest::newRow("ClrAlms I/O card") << 34 << int(Velkor::ClrAlms) << QVariant(true) << frameHex(34, 0, 0, 0);
+    QTest::newRow("GlobalEnerg on a row") << 2 << int(Velkor::GlobalEnerg) << QVariant(13u) << frameHex(2, 3, 1, 3);
+    QTest::newRow("GlobalEnerg on the site") << 0 << int(Velkor::GlobalEnerg) << QVariant(13u) << frameHex(0, 3, 1, 3);
+    QTest::newRow("ClrArmHsty resends") << 1 << int(Velkor::ClrArmHsty) << QVariant(true) << frameHex(1, 3, 3, 0);
+}
+
+void TestControlUnitQX::encodingsArriveByteExact()
+{
+    QFETCH(int, address);
+    QFETCH(int, command);
+    QFETCH(QVariant, value);
+    QFETCH(QString, frame);
+    Site s;
+    s.connectAndSweep();
+    Node *target = address == 0 ? s.item->stateNode() : s.row(address);
+    QVERIFY(s.unit->command(target, Velkor::CommandSend(command), value));
+    QCOMPARE(s.sim.nextCommand(), frame);
+}
+
+void TestControlUnitQX::siteCommandsNeverReachAddressZero()
+{
+    Site s;
+    s.connectAndSweep();
+    Node *state = s.item->stateNode();
+    QVERIFY(!s.unit->command(state, Velkor::ActivateEnerg, true));
+    QVERIFY(!s.unit->command(state, Velkor::ActivateRelay1, true));
+    QVERIFY(!s.unit->command(state, Velkor::ActivateAllEnerg, false));
+    QVERIFY(!s.unit->command(state, Velkor::LowVoltageZoneAllEnerg, true));
+    QVERIFY(s.unit->command(state, Velkor::GlobalEnerg, 3u));
+    // The first frame the controller gets is the global one.
+    QCOMPARE(s.sim.nextCommand(), frameHex(0, 0, 3, 3));
+    // A node of another site is no target of this unit.
+    Node stranger(QStringLiteral("Energ1"), nullptr);
+    QVERIFY(!s.unit->command(&stranger, Velkor::ActivateEnerg, true));
+}
+
+void TestControlUnitQX::nothingLeavesBeforeTheFirstSweep()
+{
+    Site s({"--poll-delay", "30"});
+    s.unit->connect();
+    QVERIFY(!s.sim.waitFor("hello ok").isEmpty());
+    QVERIFY(!s.sim.waitFor("recv ").isEmpty()); // the first poll request or acknowledgement
+    QVERIFY(!s.unit->isDataValid());
+    const std::vector<unsigned char> before = s.row(1)->outputState;
+    QVERIFY(!s.unit->command(s.row(1), Velkor::ActivateEnerg, false));
+    QVERIFY(!s.unit->command(s.item->stateNode(), Velkor::ClrAlms, true));
+    QCOMPARE(s.row(1)->outputState, before);
+    QVERIFY(!s.unit->isClearSweepRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(s.unit->isDataValid(), 30000);
+    QVERIFY(s.unit->command(s.row(2), Velkor::ActivateEnergZone2, false));
+    // The first register write the controller ever saw is the one after the sweep.
+    QCOMPARE(s.sim.nextCommand(), frameHex(2, 3, 1, 3));
+}
+
+void TestControlUnitQX::clearSweepPacesItsFrames()
+{
+    Site s;
+    s.connectAndSweep();
+    s.row(2)->setAlarmLatch(1, true);
+    QVERIFY(s.unit->command(s.item->stateNode(), Velkor::ClrAlms, true));
+    QVERIFY(s.unit->isClearSweepRunning());
+    QVERIFY(!s.unit->command(s.item->stateNode(), Velkor::ClrAlms, true)); // one sweep at a time
+    QStringList frames;
+    QList<qint64> times;
+    for (int i = 0; i < 6; ++i) {
+        qint64 at = 0;
+        frames << s.sim.nextCommand(&at);
+        times << at;
+    }
+    QCOMPARE(frames, (QStringList{frameHex(1, 3, 3, 3), frameHex(2, 3, 3, 3), frameHex(3, 3, 3, 3),
+                                  frameHex(1, 3, 3, 3), frameHex(2, 3, 3, 3), frameHex(3, 3, 3, 3)}));
+    // Arrival times carry the send queue's jitter; the pace shows over the sweep.
+    QVERIFY2(times.last() - times.first() >= 5 * ClearPaceMs * 9 / 10,
+             qPrintable(QStringLiteral("six frames in %1 ms").arg(times.last() - times.first())));
+    for (int i = 1; i < times.size(); ++i)
+        QVERIFY2(times.at(i) - times.at(i - 1) >= ClearPaceMs / 2,
+                 qPrintable(QStringLiteral("frames %1 ms apart").arg(times.at(i) - times.at(i - 1))));
+    QTRY_VERIFY(!s.unit->isClearSweepRunning());
+    QVERIFY(!s.row(2)->alarmLatched(1));
+    QVERIFY(s.sim.nextCommand(nullptr, 3 * ClearPaceMs).isEmpty());
+}
+
+void TestControlUnitQX::countersAdvanceOncePerPass()
+{
+    Site s;
+    s.connectAndSweep();
+    QSignalSpy ticks(s.unit, &ControlUnitAbstract::tick);
+    s.row(1)->setData(1, 1);  // Warning
+    s.row(2)->setData(1, 2);  // Critical
+    s.row(3)->setData(1, 0);
+    for (int second = 0; second < 5; ++second)
+        s.unit->afterTimer();
+    QCOMPARE(s.row(1)->data(8).toInt(), 5);
+    QCOMPARE(s.row(2)->data(8).toInt(), 5);
+    QCOMPARE(s.row(3)->data(8).toInt(), 0);
+    QCOMPARE(ticks.size(), 5 * 5); // five reported devices, once per pass
+    QCOMPARE(ticks.first().first().value<Node *>(), s.element(1));
+    QCOMPARE(s.item->okCount, QStringLiteral("3"));
+    QCOMPARE(s.item->warningCount, QStringLiteral("1"));
+    QCOMPARE(s.item->criticalCount, QStringLiteral("1"));
+    QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(s.row(1)->data(7).toString()).hasMatch());
+    QVERIFY(s.row(1)->data(9).toString().endsWith(Clock::now().toString("dd.MM.yyyy")));
+    s.row(1)->setData(1, 0);
+    s.unit->afterTimer();
+    QCOMPARE(s.row(1)->data(8).toInt(), 0);
+    QCOMPARE(s.item->okCount, QStringLiteral("4"));
+}
+
+void TestControlUnitQX::linkLossResetsRowsOnceBeforeTheStrip()
+{
+    Site s;
+    s.connectAndSweep();
+    Recorder recorder(s.unit);
+    s.sim.run("drop");
+    QTRY_VERIFY(recorder.lines.contains("status 2"));
+    QCOMPARE(recorder.lines.count("voltage reset"), 1);
+    for (const char *energizer : {"Energ1", "Energ2", "Energ3"})
+        QCOMPARE(recorder.lines.count(QStringLiteral("heartbeat %1 1").arg(energizer)), 1);
+    // Rows first, then the strip.
+    QVERIFY(recorder.lines.lastIndexOf(QRegularExpression("^heartbeat")) < recorder.lines.indexOf("status 2"));
+    QCOMPARE(s.row(2)->data(1).toInt(), 3);
+    QVERIFY(!s.row(2)->hasData);
+    QCOMPARE(s.row(33)->data(1).toInt(), 3);
+    QVERIFY(!s.unit->isDataValid());
+    QVERIFY(!s.unit->command(s.row(1), Velkor::ActivateEnerg, true));
+}
+
+void TestControlUnitQX::heartbeatLossResetsOnce()
+{
+    Intervals intervals = Intervals::current();
+    intervals.heartbeatCheckMs = 20;
+    Intervals::setCurrent(intervals);
+    Site s;
+    s.connectAndSweep();
+    Recorder recorder(s.unit);
+    s.sim.run("silent on");
+    const QDateTime later = QDateTime::currentDateTime().addSecs(120);
+    Clock::setSource([later] { return later; });
+    QTRY_VERIFY(recorder.lines.contains("status 2"));
+    // Timed out, then closed: two lost-link states, one reset.
+    QCOMPARE(recorder.lines.count("voltage reset"), 1);
+    QCOMPARE(recorder.lines.count("heartbeat Energ1 1"), 1);
+    QVERIFY(recorder.lines.indexOf("heartbeat Energ1 1") < recorder.lines.indexOf("status 2"));
+}
+
+void TestControlUnitQX::relayRuleDrivesACardOverTheLink()
+{
+    Site s;
+    MapElement relay;
+    relay.id = 34;
+    relay.codedValue[0] = 1 << IOCardRules::MainsPresent;
+    s.element(1)->relayMap = {relay};
+    s.connectAndSweep();
+    // The table that completes the sweep runs the rules.
+    QCOMPARE(s.sim.nextCommand(), frameHex(34, 0, 1, 0));
+    QTRY_COMPARE(int(s.row(34)->deviceData[6]), 1);
+    // The card now reports the relay on: nothing more to send.
+    s.sim.run("push");
+    QVERIFY(s.sim.nextCommand(nullptr, 300).isEmpty());
+}
+
+void TestControlUnitQX::inputRuleSwitchesAZoneOverTheLink()
+{
+    Site s;
+    MapElement input;
+    input.id = 2;
+    input.codedValue[1] = 0x01; // input 2: zone 1 on/off
+    s.element(33)->inputMap = {input};
+    s.connectAndSweep();
+    s.sim.run("set 33 4 0");
+    s.sim.run("push");
+    QVERIFY(s.sim.nextCommand(nullptr, 300).isEmpty());
+    s.sim.run("set 33 4 2");
+    s.sim.run("push");
+    // Input 2 went high: zone 1 of energizer 2 stays on, nothing changed, nothing sent.
+    QVERIFY(s.sim.nextCommand(nullptr, 300).isEmpty());
+    s.sim.run("set 33 4 0");
+    s.sim.run("push");
+    QCOMPARE(s.sim.nextCommand(), frameHex(2, 3, 2, 0));
+    QTRY_COMPARE(int(s.row(2)->deviceData[13] & 0x80), 0);
+}
+
+QTEST_MAIN(TestControlUnitQX)
+#include "tst_controlunitqx.moc"

@@ -1,0 +1,541 @@
+#include "map/GraphicsScene.h"
+#include "map/GraphicsTalvik.h"
+#include "map/MapItemType.h"
+#include "model/Node.h"
+#include "services/Configuration.h"
+
+#include "TestSupport.h"
+
+#include <QDomDocument>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A site item whose site node hangs under a workspace of an element tree, as
+// when a workspace file is read; the trees go with the fixture.
+struct Site
+{
+    Site()
+    {
+        workspace->columns = {QStringLiteral("Workspace"), QString(), QUuid::createUuid()};
+        item->node()->setParent(workspace);
+    }
+    ~Site()
+    {
+        delete item->stateNode();
+        delete item.release();
+    }
+    Node *device(int address) const { return item->node()->child(address - 1); }
+    Node *row(int address) const { return item->stateNode()->child(address - 1); }
+
+    std::unique_ptr<Node> root = std::make_unique<Node>(QStringLiteral("root"));
+    Node *workspace = new Node(QStringLiteral("Workspace"), root.get());
+    std::unique_ptr<GraphicsTalvik> item = std::make_unique<GraphicsTalvik>();
+};
+
+// A map item's node (a label or fence line) of the element tree.
+Node *elementNode(Node *parent, int type, const QString &name)
+{
+    auto *node = new Node(name, parent);
+    node->type = type;
+    node->columns = {name, QString(), QUuid::createUuid()};
+    return node;
+}
+
+QDomElement written(const GraphicsTalvik &item, QDomDocument &doc)
+{
+    const QDomElement element = item.writeXml(doc);
+    doc.appendChild(element);
+    return element;
+}
+
+QDomElement parsed(QDomDocument &doc, const QString &xml)
+{
+    doc.setContent(xml);
+    return doc.documentElement();
+}
+
+QString siteXml(const QString &children, const QString &attributes = QString())
+{
+    return QStringLiteral("<Item itemType=\"TalvikOrn\" name=\"North\" width=\"300\" height=\"200\" %1>%2</Item>")
+        .arg(attributes, children);
+}
+
+MapElement entry(int id, int latching, std::array<qint32, 8> values)
+{
+    MapElement e;
+    e.id = quint16(id);
+    e.latchingCode = quint16(latching);
+    e.codedValue = values;
+    return e;
+}
+
+QStringList captions(const Node *node)
+{
+    QStringList all;
+    for (const Node *child : node->children)
+        all << child->data(0).toString();
+    return all;
+}
+
+} // namespace
+
+class TestGraphicsTalvik : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void newItem();
+    void deviceTrees();
+    void logo_data();
+    void logo();
+    void setIpTouchesOnlyIpColumns();
+    void siteCaption();
+    void writesNewSite();
+    void relayEntryRoundTrip();
+    void ioCardMappingsSurviveWhateverTheirState_data();
+    void ioCardMappingsSurviveWhateverTheirState();
+    void entriesWithIdZero();
+    void shortMapElementReadsZeros();
+    void devicesMatchedByOrder();
+    void readsSettingsWithDefaults();
+    void actionsKeepTheirOrder();
+    void actionOfUnreadElementIsLost();
+    void soundAlarmActionIsACopy();
+    void actionsReferringTo();
+    void paintsCountersAndCaption();
+
+private:
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<VelkorPalisor::Configuration> m_config;
+};
+
+void TestGraphicsTalvik::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+void TestGraphicsTalvik::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    m_config = std::make_unique<VelkorPalisor::Configuration>();
+}
+
+void TestGraphicsTalvik::cleanup()
+{
+    m_config.reset();
+    m_dir.reset();
+}
+
+void TestGraphicsTalvik::newItem()
+{
+    Site s;
+    GraphicsTalvik &item = *s.item;
+    QCOMPARE(item.type(), int(MapItemType::Talvik));
+    QCOMPARE(item.width(), 250.0);
+    QCOMPARE(item.height(), 150.0);
+    QCOMPARE(item.zValue(), 10.0);
+    QCOMPARE(item.logoName, QStringLiteral("Velkor"));
+    QCOMPARE(item.logoIndex(), 0);
+    QVERIFY(!item.logo.isNull());
+    QCOMPARE(item.ip, QStringLiteral("192.168.100.100"));
+    QCOMPARE(item.port, 6178);
+    QVERIFY(!item.alarmSensorMode && !item.reverseLogic);
+    QCOMPARE(item.itemKind(), int(NodeType::Stage));
+    QCOMPARE(item.backgroundColor(), QColor(Qt::white));
+    QCOMPARE(item.okCount + item.criticalCount + item.warningCount, QStringLiteral("000"));
+    QVERIFY(!item.controlUnit);
+
+    Node *site = item.node();
+    Node *state = item.stateNode();
+    QCOMPARE(site->type, int(NodeType::Stage));
+    QCOMPARE(site->graphicsItem, &item);
+    QCOMPARE(site->data(1).toString(), item.ip);
+    QCOMPARE(state->type, int(NodeType::Stage));
+    QCOMPARE(state->columnCount(), 12);
+    QCOMPARE(state->data(10).toString(), QStringLiteral("workspace"));
+    QCOMPARE(int(state->outputState[2]), 5);
+    QCOMPARE(site->twin, state);
+    QCOMPARE(state->twin, site);
+}
+
+void TestGraphicsTalvik::deviceTrees()
+{
+    Site s;
+    QCOMPARE(s.item->node()->childCount(), 63);
+    QCOMPARE(s.item->stateNode()->childCount(), 63);
+    for (int address = 1; address <= 63; ++address) {
+        const bool energizer = address <= 32;
+        Node *row = s.row(address);
+        Node *device = s.device(address);
+        const QString caption = QString(energizer ? "Energ%1" : "IOCard%1").arg(address);
+        QCOMPARE(row->data(0).toString(), caption);
+        QCOMPARE(row->type, int(NodeType::DeviceState));
+        QCOMPARE(row->columnCount(), 12);
+        QCOMPARE(row->data(1).toInt(), 3);
+        QCOMPARE(row->data(2).toInt(), 3);
+        QCOMPARE(row->data(4).toInt(), 3);
+        QCOMPARE(row->data(8).toInt(), 0);
+        QCOMPARE(row->data(10).toString(), QStringLiteral("workspace"));
+        QCOMPARE(row->data(11).toString(), s.item->ip);
+        QCOMPARE(int(row->deviceData[0]), address);
+        const std::vector<unsigned char> outputs{quint8(address), 0, quint8(energizer ? 5 : 7), 0, 0, 0, 0, 0};
+        QCOMPARE(row->outputState, outputs);
+        QCOMPARE(row->updateTimer.isValid(), energizer);
+        QVERIFY(!row->enabled && !device->enabled);
+        QCOMPARE(row->twin, device);
+        QCOMPARE(device->twin, row);
+        QCOMPARE(device->type, int(energizer ? NodeType::Energizer : NodeType::IOCard));
+        QCOMPARE(device->columns, row->columns);
+        QCOMPARE(device->deviceData, row->deviceData);
+        QCOMPARE(captions(device), energizer ? QStringList({"Sector1", "Sector2", "Gate"}) : QStringList());
+        if (energizer)
+            QCOMPARE(device->child(2)->type, int(NodeType::Gate));
+    }
+}
+
+void TestGraphicsTalvik::logo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("pictureChanges");
+    QTest::newRow("Energizer") << "Energizer" << 1 << true;
+    QTest::newRow("Talvik") << "Talvik" << 2 << true;
+    QTest::newRow("lower case is no logo") << "energizer" << -1 << false;
+    QTest::newRow("empty") << "" << -1 << false;
+}
+
+void TestGraphicsTalvik::logo()
+{
+    QFETCH(QString, name);
+    QFETCH(int, index);
+    QFETCH(bool, pictureChanges);
+    Site s;
+    const QImage before = s.item->logo.toImage();
+    s.item->setLogo(name);
+    QCOMPARE(s.item->logoName, name);
+    QCOMPARE(s.item->logoIndex(), index);
+    QCOMPARE(s.item->logo.toImage() != before, pictureChanges);
+    s.item->setLogoByIndex(0);
+    QCOMPARE(s.item->logo.toImage(), before);
+}
+
+void TestGraphicsTalvik::setIpTouchesOnlyIpColumns()
+{
+    Site s;
+    s.item->setIp(QStringLiteral("10.0.0.7"));
+    QCOMPARE(s.item->ip, QStringLiteral("10.0.0.7"));
+    QCOMPARE(s.item->node()->data(1).toString(), QStringLiteral("10.0.0.7"));
+    for (int address = 1; address <= 63; ++address) {
+        QCOMPARE(s.row(address)->data(11).toString(), QStringLiteral("10.0.0.7"));
+        QVERIFY(s.row(address)->data(0).toString().endsWith(QString::number(address)));
+    }
+    QCOMPARE(s.item->stateNode()->data(11).toString(), QString());
+}
+
+void TestGraphicsTalvik::siteCaption()
+{
+    Site s;
+    s.item->setSiteCaption(QStringLiteral("North gate"));
+    QCOMPARE(s.item->stateNode()->data(10).toString(), QStringLiteral("North gate"));
+    QCOMPARE(s.row(1)->data(10).toString(), QStringLiteral("North gate"));
+    QCOMPARE(s.row(63)->data(10).toString(), QStringLiteral("North gate"));
+}
+
+void TestGraphicsTalvik::writesNewSite()
+{
+    Site s;
+    QDomDocument doc;
+    const QDomElement item = written(*s.item, doc);
+    QCOMPARE(item.tagName(), QStringLiteral("Item"));
+    QCOMPARE(item.attribute("itemType"), QStringLiteral("TalvikOrn"));
+    QCOMPARE(item.attribute("IP"), QStringLiteral("192.168.100.100"));
+    QCOMPARE(item.attribute("Port"), QStringLiteral("6178"));
+    QCOMPARE(item.attribute("AlarmSensorMode"), QStringLiteral("0"));
+    QCOMPARE(item.attribute("ReverseLogic"), QStringLiteral("0"));
+    QCOMPARE(item.attribute("logo"), QStringLiteral("Velkor"));
+    QCOMPARE(item.attribute("width"), QStringLiteral("250"));
+    QCOMPARE(item.attribute("height"), QStringLiteral("150"));
+    QCOMPARE(item.attribute("uuid"), s.item->uuid().toString());
+    QVERIFY(item.elementsByTagName("MapElement").isEmpty());
+    const QDomNodeList energizers = item.elementsByTagName("Energizer");
+    QCOMPARE(energizers.size(), 63);
+    for (int k = 0; k < 63; ++k) {
+        const QDomElement e = energizers.at(k).toElement();
+        QCOMPARE(e.attribute("id"), QString::number(k + 1));
+        QCOMPARE(e.attribute("enable"), QStringLiteral("0"));
+        const QDomNodeList sectors = e.elementsByTagName("Sector");
+        if (k < 32) {
+            QCOMPARE(e.attribute("DetectType"), QStringLiteral("0"));
+            QCOMPARE(sectors.size(), 3);
+            QCOMPARE(sectors.at(2).toElement().attribute("id"), QStringLiteral("2"));
+            QCOMPARE(sectors.at(2).toElement().attribute("name"), QStringLiteral("Gate"));
+        } else {
+            QVERIFY(!e.hasAttribute("DetectType"));
+            QVERIFY(!e.hasChildNodes());
+        }
+    }
+}
+
+void TestGraphicsTalvik::relayEntryRoundTrip()
+{
+    Site s;
+    const MapElement relay = entry(40, 5, {1, 0, 0, 0, 0, 0, 0, 8191});
+    const MapElement negative = entry(63, 65535, {-1, 2, 3, 4, 5, 6, 7, 8});
+    s.item->node()->relayMap = {negative, relay};
+    s.device(7)->relayMap = {relay, negative};
+    s.device(7)->setDetectType(2);
+    QDomDocument doc;
+    const QDomElement item = written(*s.item, doc);
+    const QDomElement first = item.firstChildElement("MapElement").nextSiblingElement("MapElement");
+    QCOMPARE(first.attribute("id"), QStringLiteral("40"));
+    QCOMPARE(first.attribute("latchingCode"), QStringLiteral("5"));
+    QStringList values;
+    for (QDomElement r = first.firstChildElement(); !r.isNull(); r = r.nextSiblingElement()) {
+        QCOMPARE(r.tagName(), QStringLiteral("Relay"));
+        values << r.attribute("codedValue");
+    }
+    QCOMPARE(values, QStringList({"1", "0", "0", "0", "0", "0", "0", "8191"}));
+
+    Site back;
+    back.item->readXml(item);
+    QCOMPARE(back.item->node()->relayMap, (QVector<MapElement>{negative, relay}));
+    QCOMPARE(back.device(7)->relayMap, (QVector<MapElement>{relay, negative}));
+    QCOMPARE(back.device(7)->detectType(), 2);
+    QCOMPARE(back.row(7)->detectType(), 2);
+}
+
+void TestGraphicsTalvik::ioCardMappingsSurviveWhateverTheirState_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("enabled") << true;
+    QTest::newRow("disabled") << false;
+}
+
+void TestGraphicsTalvik::ioCardMappingsSurviveWhateverTheirState()
+{
+    QFETCH(bool, enabled);
+    Site s;
+    const QVector<MapElement> inputs{entry(4, 0, {0, 1, 0, 0, 0, 0, 0, 0}), entry(0, 0, {0, 0, 0, 0, 1, 1, 0, 0})};
+    s.device(40)->inputMap = inputs;
+    s.device(40)->setEnabled(enabled);
+    s.device(40)->setData(0, QStringLiteral("Gate panel"));
+    QDomDocument doc;
+    const QDomElement item = written(*s.item, doc);
+    const QDomElement card = item.elementsByTagName("Energizer").at(39).toElement();
+    QCOMPARE(card.firstChildElement("MapElement").firstChildElement().tagName(), QStringLiteral("Input"));
+    QVERIFY(!card.firstChildElement("MapElement").hasAttribute("latchingCode"));
+
+    Site back;
+    back.item->readXml(item);
+    QCOMPARE(back.device(40)->inputMap, inputs);
+    QCOMPARE(back.device(40)->enabled, enabled);
+    QCOMPARE(back.row(40)->enabled, enabled);
+    QCOMPARE(back.device(40)->data(0).toString(), QStringLiteral("Gate panel"));
+    QCOMPARE(back.row(40)->data(0).toString(), QStringLiteral("Gate panel"));
+}
+
+void TestGraphicsTalvik::entriesWithIdZero()
+{
+    Site s;
+    QDomDocument doc;
+    const QString relays = QStringLiteral("<MapElement id=\"0\"><Relay codedValue=\"1\"/></MapElement>"
+                                          "<MapElement id=\"65536\"><Relay codedValue=\"1\"/></MapElement>"
+                                          "<MapElement latchingCode=\"3\"><Relay codedValue=\"1\"/></MapElement>"
+                                          "<MapElement id=\"65569\" latchingCode=\"70000\"><Relay codedValue=\"2\"/></MapElement>");
+    QString devices;
+    for (int k = 1; k <= 33; ++k)
+        devices += k < 33 ? QStringLiteral("<Energizer/>")
+                          : QStringLiteral("<Energizer><MapElement id=\"0\"><Input codedValue=\"0\"/></MapElement></Energizer>");
+    s.item->readXml(parsed(doc, siteXml(relays + devices)));
+    // Only the entry that names a card (65569 is card 33 in 16 bits) is kept.
+    QCOMPARE(s.item->node()->relayMap, (QVector<MapElement>{entry(33, quint16(70000), {2, 0, 0, 0, 0, 0, 0, 0})}));
+    QCOMPARE(s.device(33)->inputMap, (QVector<MapElement>{entry(0, 0, {})}));
+}
+
+void TestGraphicsTalvik::shortMapElementReadsZeros()
+{
+    Site s;
+    QDomDocument doc;
+    const QString nine = QStringLiteral("<Relay codedValue=\"1\"/>").repeated(9);
+    s.item->readXml(parsed(doc, siteXml(QStringLiteral(
+        "<Energizer><MapElement id=\"35\"><Relay codedValue=\"4\"/><x codedValue=\"5\"/><Relay codedValue=\"6\"/></MapElement></Energizer>"
+        "<Energizer><MapElement id=\"36\">%1</MapElement></Energizer>").arg(nine))));
+    QCOMPARE(s.device(1)->relayMap, (QVector<MapElement>{entry(35, 0, {4, 5, 6, 0, 0, 0, 0, 0})}));
+    QCOMPARE(s.device(2)->relayMap, (QVector<MapElement>{entry(36, 0, {1, 1, 1, 1, 1, 1, 1, 1})}));
+}
+
+void TestGraphicsTalvik::devicesMatchedByOrder()
+{
+    Site s;
+    QDomDocument doc;
+    QString devices = QStringLiteral("<Energizer id=\"2\" name=\"B\" enable=\"1\"/><Energizer id=\"1\" name=\"A\"/>");
+    for (int k = 3; k <= 65; ++k)
+        devices += QStringLiteral("<Energizer name=\"D%1\" enable=\"0\"/>").arg(k);
+    s.item->readXml(parsed(doc, siteXml(devices)));
+    QCOMPARE(s.device(1)->data(0).toString(), QStringLiteral("B"));
+    QCOMPARE(s.device(1)->data(1).toString(), QStringLiteral("B"));
+    QCOMPARE(s.row(1)->data(0).toString(), QStringLiteral("B"));
+    QCOMPARE(s.device(2)->data(0).toString(), QStringLiteral("A"));
+    // A missing enable reads as enabled.
+    QVERIFY(s.device(2)->enabled && s.row(2)->enabled);
+    QCOMPARE(s.device(63)->data(0).toString(), QStringLiteral("D63"));
+    QCOMPARE(s.item->node()->childCount(), 63);
+}
+
+void TestGraphicsTalvik::readsSettingsWithDefaults()
+{
+    Site s;
+    QDomDocument doc;
+    s.item->readXml(parsed(doc, siteXml(QString(), QStringLiteral("IP=\"10.1.1.1\" ReverseLogic=\"1\" logo=\"Talvik\" x=\"40\" y=\"60\""))));
+    QCOMPARE(s.item->ip, QStringLiteral("10.1.1.1"));
+    QCOMPARE(s.item->port, 6178);
+    QVERIFY(s.item->reverseLogic);
+    QVERIFY(!s.item->alarmSensorMode);
+    QCOMPARE(s.item->logoIndex(), 2);
+    QCOMPARE(s.item->width(), 300.0);
+    QCOMPARE(s.item->height(), 200.0);
+    QCOMPARE(s.item->pos(), QPointF(40, 60));
+    QCOMPARE(s.item->node()->data(0).toString(), QStringLiteral("North"));
+    QCOMPARE(s.item->stateNode()->data(0).toString(), QStringLiteral("North"));
+
+    Site bare;
+    bare.item->readXml(parsed(doc, QStringLiteral("<Item Port=\"x\" AlarmSensorMode=\"2\"/>")));
+    QCOMPARE(bare.item->ip, QString());
+    QCOMPARE(bare.item->port, 0);
+    QVERIFY(bare.item->alarmSensorMode);
+    QCOMPARE(bare.item->width(), 0.0);
+}
+
+void TestGraphicsTalvik::actionsKeepTheirOrder()
+{
+    Site s;
+    Node *label = elementNode(s.workspace, NodeType::Label, QStringLiteral("label1"));
+    Node *fence = elementNode(s.workspace, NodeType::Line, QStringLiteral("fence1"));
+    Node *sector = s.device(5)->child(1);
+    label->moveTo(sector, -1);
+    fence->moveTo(sector, -1);
+    fence->setEnabled(false);
+
+    // Twice through the file: the order must hold both times.
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        QDomDocument doc;
+        const QDomElement item = written(*s.item, doc);
+        const QDomElement actions = item.elementsByTagName("Energizer").at(4).toElement()
+                                        .elementsByTagName("Sector").at(1).toElement();
+        QCOMPARE(actions.firstChildElement("Action").attribute("actRefObj"), label->data(2).toString());
+        QCOMPARE(actions.firstChildElement("Action").attribute("actRefObjType"), QStringLiteral("2"));
+
+        // A new site item reads it; the actions leave the old sector for it.
+        auto next = std::make_unique<Site>();
+        next->item->node()->setParent(s.workspace);
+        next->item->readXml(item);
+        Node *read = next->device(5)->child(1);
+        QCOMPARE(captions(read), (QStringList{"label1", "fence1"}));
+        QVERIFY(read->child(0)->enabled);
+        QVERIFY(!read->child(1)->enabled);
+        QCOMPARE(sector->childCount(), 0);
+        // Hand the actions back to the first site for the next cycle.
+        label->moveTo(sector, -1);
+        fence->moveTo(sector, -1);
+        next->item->node()->setParent(nullptr);
+        delete next->item->node();
+    }
+}
+
+void TestGraphicsTalvik::actionOfUnreadElementIsLost()
+{
+    Site s;
+    QDomDocument doc;
+    const QString sector = QStringLiteral(
+        "<Energizer><Sector id=\"0\" name=\"North\"><Action actRefObjType=\"3\" actRefObj=\"%1\"/>"
+        "<Action actRefObjType=\"3\" actRefObj=\"not a uuid\"/><Action actRefObjType=\"3\"/></Sector>"
+        "<Sector id=\"7\" name=\"Nowhere\"/></Energizer>")
+                               .arg(QUuid::createUuid().toString());
+    s.item->readXml(parsed(doc, siteXml(sector)));
+    QCOMPARE(s.device(1)->child(0)->data(0).toString(), QStringLiteral("North"));
+    QCOMPARE(s.device(1)->child(0)->childCount(), 0);
+    QCOMPARE(captions(s.device(1)), (QStringList{"North", "Sector2", "Gate"}));
+}
+
+void TestGraphicsTalvik::soundAlarmActionIsACopy()
+{
+    Site s;
+    const QString uuid = QUuid::createUuid().toString();
+    auto *older = new Node(QStringLiteral("Siren old"));
+    older->type = NodeType::SoundAlarm;
+    older->columns = {QStringLiteral("Siren old"), QString(), uuid};
+    auto *siren = new Node(QStringLiteral("Siren"));
+    siren->type = NodeType::SoundAlarm;
+    siren->columns = {QStringLiteral("Siren"), QStringLiteral("a.wav"), uuid};
+    new Node(QStringLiteral("child"), siren);
+    m_config->soundAlarms = {older, siren};
+
+    QDomDocument doc;
+    s.item->readXml(parsed(doc, siteXml(QStringLiteral(
+        "<Energizer><Sector id=\"2\" name=\"Gate\"><Action actRefObjType=\"7\" StateEnable=\"0\" actRefObj=\"%1\"/>"
+        "<Action actRefObjType=\"7\" actRefObj=\"%2\"/></Sector></Energizer>")
+                                                     .arg(uuid, QUuid::createUuid().toString()))));
+    Node *gate = s.device(1)->child(2);
+    QCOMPARE(gate->childCount(), 1);
+    Node *copy = gate->child(0);
+    QVERIFY(copy != siren);
+    QCOMPARE(copy->data(0).toString(), QStringLiteral("Siren"));
+    QCOMPARE(copy->data(2).toString(), uuid);
+    QCOMPARE(copy->childCount(), 0);
+    QVERIFY(!copy->enabled);
+    QCOMPARE(siren->childCount(), 1);
+    QVERIFY(siren->enabled);
+    QVERIFY(!siren->parent());
+}
+
+void TestGraphicsTalvik::actionsReferringTo()
+{
+    Site s;
+    Node *fence = elementNode(s.workspace, NodeType::Line, QStringLiteral("fence1"));
+    fence->moveTo(s.device(5)->child(1), -1);
+    QCOMPARE(s.item->actionsReferringTo(fence), QList<Node *>{s.device(5)->child(1)});
+
+    auto *siren = new Node(QStringLiteral("Siren"));
+    siren->type = NodeType::SoundAlarm;
+    siren->columns = {QStringLiteral("Siren"), QString(), QUuid::createUuid()};
+    m_config->soundAlarms = {siren};
+    for (Node *sector : {s.device(1)->child(0), s.device(1)->child(0), s.device(9)->child(2)}) {
+        Node *copy = siren->clone(nullptr);
+        copy->moveTo(sector, -1);
+    }
+    QCOMPARE(s.item->actionsReferringTo(siren),
+             (QList<Node *>{s.device(1)->child(0), s.device(1)->child(0), s.device(9)->child(2)}));
+    QVERIFY(s.item->actionsReferringTo(nullptr).isEmpty());
+}
+
+void TestGraphicsTalvik::paintsCountersAndCaption()
+{
+    Site s;
+    s.item->okCount = QStringLiteral("12");
+    s.item->node()->setData(0, QStringLiteral("North"));
+    QImage image(250, 150, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    s.item->paint(&painter, nullptr, nullptr);
+    s.item->paint(&painter, nullptr, nullptr);
+    painter.end();
+    // B = 130, h7 = 130 / 7: the segments start at y 111; the first is green, the
+    // second red, the third amber.
+    QCOMPARE(image.pixelColor(40, 125), QColor(131, 224, 94));
+    QCOMPARE(image.pixelColor(110, 125), QColor(Qt::red));
+    QCOMPARE(image.pixelColor(220, 125), QColor(232, 183, 98));
+    // The body is white, the logo sits right of 92 px.
+    QCOMPARE(image.pixelColor(40, 40), QColor(Qt::white));
+    QVERIFY(image.pixelColor(150, 40) != QColor(Qt::white));
+}
+
+QTEST_MAIN(TestGraphicsTalvik)
+#include "tst_graphicstalvik.moc"
