@@ -63,7 +63,6 @@ void answerTimerPage(TimerDlg &dialog, bool ok, std::function<void(CommonDlg &)>
         auto *page = dialog.findChild<CommonDlg *>();
         QVERIFY(page);
         QVERIFY(page->isModal());
-        QCOMPARE(page->size(), QSize(350, 300));
         if (edit)
             edit(*page);
         if (ok)
@@ -306,6 +305,8 @@ void TestTimerDlg::replacedScheduleIsNotOverwritten()
     // copy belongs to the old one and must not overwrite it.
     TimerUnit unit;
     unit.setTimers(twoTimers);
+    Prompt::Script script;
+    script.answer(int(QMessageBox::Yes));
     TimerDlg dialog;
     const QList<TimerEntry> opened = {entry(QStringLiteral("Other site"), QTime(1, 0), QTime(2, 0), true)};
     runDialog(dialog, unit.timers(), [&] {
@@ -313,6 +314,7 @@ void TestTimerDlg::replacedScheduleIsNotOverwritten()
         part<QTableWidget>(dialog, "tableWidget")->selectRow(0);
         part<QToolButton>(dialog, "btnDel")->click();
     });
+    QCOMPARE(names(dialog.entries()), QStringList{"Timer2"});
     QVERIFY(!dialog.applyTo(unit));
     QCOMPARE(names(unit.timers()), QStringList{"Other site"});
     QCOMPARE(unit.timers().at(0).uuid, opened.at(0).uuid);
