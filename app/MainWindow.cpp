@@ -1,5 +1,10 @@
 #include "app/MainWindow.h"
 
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "platform/propertybrowser/QtProperty.h"
+#include "properties/PropertySet.h"
+
 #include <QMetaType>
 
 MainWindow *theMainWindow = nullptr;
@@ -20,4 +25,41 @@ MainWindow::~MainWindow()
 {
     if (theMainWindow == this)
         theMainWindow = nullptr;
+}
+
+namespace {
+
+// Rows whose values come from the devices; an edit never flows back from them.
+bool programWritten(const QString &name)
+{
+    static const QStringList names = {
+        "SensorState", "Status", "GateStatus", "Duration", "Attempts", "LastTried", "BatteryVoltage", "Tamper",
+        "MainFail", "FenceReturnVolt1", "FenceReturnVolt2", "FenceCondition1", "FenceCondition2", "FenceStatus1",
+        "FenceStatus2", "Input1", "Input2", "Input3", "Input4", "Input5", "Input6", "Input7", "Input8"};
+    return names.contains(name);
+}
+
+} // namespace
+
+void MainWindow::propertyChanged(PropertySet *propertySet, QtProperty *property, QVariant value)
+{
+    if (!propertySet || !propertySet->propertyKeys.contains(property) || programWritten(property->propertyName()))
+        return;
+    const QString key = propertySet->propertyKeys.value(property);
+    Node *node = propertySet->node();
+    if (!node)
+        return;
+    if (key == QLatin1String("EnergizerName") || key == QLatin1String("LVMonitorName")
+        || key == QLatin1String("IOCardName")) {
+        const QString name = value.toString();
+        node->setData(0, name);
+        node->setData(1, name);
+        if (workspaceTreeModel)
+            workspaceTreeModel->refreshNode(node);
+        if (node->twin) {
+            node->twin->setData(0, name);
+            if (energizerStatesModel)
+                energizerStatesModel->refreshNode(node->twin);
+        }
+    }
 }

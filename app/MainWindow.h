@@ -4,7 +4,10 @@
 #include <QMainWindow>
 #include <QPair>
 #include <QString>
+#include <QVariant>
 
+class PropertySet;
+class QtProperty;
 class TreeModel;
 
 // Several audit entries stored in one submit: (subject, message) pairs.
@@ -19,6 +22,16 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // Every property panel refreshed from live device data: the Properties dock's
+    // first, then one for each open energizer property page, which takes its panel
+    // out again before the panel goes.
+    QList<PropertySet *> propertySets;
+
+public slots:
+    // Applies one edit of a panel to the element the panel shows. Properties the
+    // panel does not know, and the rows the program itself writes, are ignored.
+    void propertyChanged(PropertySet *propertySet, QtProperty *property, QVariant value);
 
 signals:
     // Audit entries stored together, each with the logged-in user and the time.

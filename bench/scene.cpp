@@ -2,15 +2,14 @@
 // items on it, rendered offscreen the way a view repaints it after every blink tick,
 // in run mode and in design mode (grid). Figures are shares of the one-second tick.
 //
-// The real item kinds are not in this benchmark yet; stand-ins of the same size and
-// painting cost take their place: 100 labels (filled box, border, text) and 50
-// sectors (filled ellipse), all on the blink tick with an alarm state, so that half
-// of the frames draw them.
+// The items are the real kinds: 100 text labels (200 x 80, the scene's alarm caption
+// and colour), 50 taut-wire sectors (120 x 120) and 40 fence lines of 12 points, all
+// in an alarm state that blinks, so that half of the frames draw their alarm look.
 
-#include "map/AbstractGraphics.h"
-#include "map/GraphicsHelperClass.h"
+#include "map/GraphicsCircle.h"
+#include "map/GraphicsLabel.h"
+#include "map/GraphicsLine.h"
 #include "map/GraphicsScene.h"
-#include "map/MapItemType.h"
 #include "model/Node.h"
 
 #include <QApplication>
@@ -23,42 +22,11 @@
 namespace {
 constexpr int frames = 40;
 constexpr QSize screen(1920, 1080);
-
-class StandInItem : public AbstractGraphics, public GraphicsHelperClass
-{
-    Q_OBJECT
-public:
-    StandInItem(int type, const QString &text)
-        : m_type(type)
-        , m_text(text)
-    {
-        setGraphicsItem(this);
-        setVisualAlarmState(2);
-    }
-
-    int type() const override { return m_type; }
-
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
-    {
-        if (!alarmVisible())
-            return;
-        painter->setPen(m_pen);
-        painter->setBrush(m_backgroundColor);
-        if (m_type == MapItemType::Circle) {
-            painter->drawEllipse(boundingRect());
-            return;
-        }
-        painter->drawRect(boundingRect());
-        painter->drawText(boundingRect(), Qt::AlignCenter, m_text);
-    }
-
-public slots:
-    void timerTick(bool drawingState) { followBlinkPhase(drawingState); }
-
-private:
-    int m_type;
-    QString m_text;
-};
+constexpr int labels = 100;
+constexpr int sectors = 50;
+constexpr int fences = 40;
+constexpr int fencePoints = 12;
+constexpr int blinkingState = 2;
 
 QPixmap makeBackground()
 {
@@ -77,20 +45,44 @@ QPixmap makeBackground()
 void populate(GraphicsScene &scene, Node &tree)
 {
     scene.rootNode()->setParent(&tree);
+    scene.setTextAlarmMode(2);
+    scene.setTextAlarmColor(Qt::yellow);
+    scene.setAlarmCaption(QStringLiteral("ALARM"));
     auto *background = new QGraphicsPixmapItem(makeBackground());
     background->setPos(-23, -23);
     scene.addItem(background);
-    for (int i = 0; i < 150; ++i) {
-        const bool label = i < 100;
-        auto *item = new StandInItem(label ? MapItemType::Label : MapItemType::Circle,
-                                     QStringLiteral("Zone %1 north fence").arg(i + 1));
-        item->setPositionXY(40 + (i % 15) * 260, 60 + (i / 15) * 290);
-        if (!label) {
-            item->setWidth(120);
-            item->setHeight(120);
+    for (int i = 0; i < labels + sectors; ++i) {
+        const QPointF at(40 + (i % 15) * 260, 60 + (i / 15) * 290);
+        if (i < labels) {
+            auto *label = new GraphicsLabel;
+            label->setCaption(QStringLiteral("Zone %1 north fence").arg(i + 1));
+            label->setWidth(200);
+            label->setHeight(80);
+            label->setPosition(at);
+            scene.addMapItem(label, false);
+            label->setVisualAlarm(blinkingState, QColor(200, 230, 255));
+            label->node()->setParent(scene.rootNode());
+        } else {
+            auto *sector = new GraphicsCircle;
+            sector->setWidth(120);
+            sector->setHeight(120);
+            sector->setPosition(at);
+            scene.addMapItem(sector, false);
+            sector->setVisualAlarm(blinkingState, Qt::red);
+            sector->node()->setParent(scene.rootNode());
         }
-        scene.addMapItem(item, false);
-        item->node()->setParent(scene.rootNode());
+    }
+    for (int f = 0; f < fences; ++f) {
+        auto *line = new GraphicsLine;
+        QList<QPointF> points;
+        for (int p = 0; p < fencePoints; ++p)
+            points.append(QPointF(p * 320, (p % 2) * 60 + (f % 2) * 30));
+        line->setPoints(points);
+        line->setLinePos(QPointF(20, 30 + f * 72));
+        line->setPenWidth(3);
+        scene.addMapItem(line, false);
+        line->setVisualAlarm(blinkingState, Qt::red);
+        line->node()->setParent(scene.rootNode());
     }
 }
 
@@ -126,8 +118,9 @@ int main(int argc, char *argv[])
     const double designNear = renderFrames(scene, oneToOne);
     const double designWhole = renderFrames(scene, wholeMap);
 
-    std::printf("scene: 4000x3000 background, 100 label and 50 sector stand-ins, %d frames each\n",
-                frames);
+    std::printf("scene: 4000x3000 background, %d labels, %d sectors, %d fence lines of %d points, "
+                "%d frames each\n",
+                labels, sectors, fences, fencePoints, frames);
     std::printf("design mode, 1:1 view: %.2f ms per frame, %.4f of the tick\n", designNear,
                 designNear / 1000);
     std::printf("design mode, whole map fitted: %.2f ms per frame, %.4f of the tick\n",
@@ -138,4 +131,3 @@ int main(int argc, char *argv[])
     return 0;
 }
 
-#include "scene.moc"

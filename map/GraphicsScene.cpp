@@ -3,7 +3,11 @@
 #include "map/AbstractGraphics.h"
 #include "map/AddCommand.h"
 #include "map/DelItemCommand.h"
+#include "map/GraphicsCircle.h"
 #include "map/GraphicsHelperClass.h"
+#include "map/GraphicsLabel.h"
+#include "map/GraphicsLine.h"
+#include "map/GraphicsTriangle.h"
 #include "map/LineHelper.h"
 #include "map/MapItemType.h"
 #include "map/MoveItemCommand.h"
@@ -11,6 +15,7 @@
 #include "model/Node.h"
 
 #include <QAction>
+#include <QDomElement>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
@@ -169,6 +174,10 @@ void GraphicsScene::addMapItem(QGraphicsItem *item, bool alreadyWired)
     const int type = item->type();
     if (MapItemType::isShape(type)) {
         helper->setDesignMode(m_designMode);
+        if (auto *marker = dynamic_cast<MarkerItem *>(item))
+            marker->setAttachToLine(m_attachToLine);
+        else if (auto *label = dynamic_cast<GraphicsLabel *>(item))
+            label->setAttachToLine(m_attachToLine);
         if (!alreadyWired)
             wire(item->toGraphicsObject(), true, false);
     } else if (LineHelper *line = asLine(item)) {
@@ -191,6 +200,60 @@ void GraphicsScene::addMapItem(QGraphicsItem *item, bool alreadyWired)
         if (!alreadyWired)
             wire(item->toGraphicsObject(), false, false);
     }
+}
+
+QGraphicsItem *GraphicsScene::cloneItem(QGraphicsItem *item)
+{
+    if (!item)
+        return nullptr;
+    switch (item->type()) {
+    case MapItemType::Line:
+        if (auto *line = dynamic_cast<GraphicsLine *>(item))
+            return line->clone();
+        break;
+    case MapItemType::Label:
+        if (auto *label = dynamic_cast<GraphicsLabel *>(item))
+            return label->clone();
+        break;
+    case MapItemType::Circle:
+        if (auto *sector = dynamic_cast<GraphicsCircle *>(item))
+            return sector->clone();
+        break;
+    case MapItemType::Triangle:
+        if (auto *triangle = dynamic_cast<GraphicsTriangle *>(item))
+            return triangle->clone();
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+QDomElement GraphicsScene::saveItem(QGraphicsItem *item, QDomDocument &doc)
+{
+    if (!item)
+        return {};
+    switch (item->type()) {
+    case MapItemType::Line:
+        if (auto *line = dynamic_cast<GraphicsLine *>(item))
+            return line->writeXml(doc);
+        break;
+    case MapItemType::Label:
+        if (auto *label = dynamic_cast<GraphicsLabel *>(item))
+            return label->writeXml(doc);
+        break;
+    case MapItemType::Circle:
+        if (auto *sector = dynamic_cast<GraphicsCircle *>(item))
+            return sector->writeXml(doc);
+        break;
+    case MapItemType::Triangle:
+        if (auto *triangle = dynamic_cast<GraphicsTriangle *>(item))
+            return triangle->writeXml(doc);
+        break;
+    default:
+        break;
+    }
+    return {};
 }
 
 void GraphicsScene::setMode(Mode mode)

@@ -12,6 +12,8 @@ class AbstractGraphics;
 class LineHelper;
 class Node;
 class QAction;
+class QDomDocument;
+class QDomElement;
 class QUndoStack;
 class TreeModel;
 struct CommandAction;
@@ -88,6 +90,12 @@ public:
     AbstractGraphics *backgroundItem() const { return m_backgroundItem; }
 
     void addMapItem(QGraphicsItem *item, bool alreadyWired);
+    // The clipboard copy of a map item, made by its kind, outside any scene; null for
+    // an item that is not copied (an energizer site, anything not a map item).
+    static QGraphicsItem *cloneItem(QGraphicsItem *item);
+    // The map item's "Item" element of the workspace file, made by its kind, not yet
+    // attached; a null element for anything else.
+    static QDomElement saveItem(QGraphicsItem *item, QDomDocument &doc);
     void setMode(Mode mode);
     void assignDefaultName(QGraphicsItem *item);
     void recordItemState(QGraphicsItem *item);

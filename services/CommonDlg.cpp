@@ -4,22 +4,37 @@
 #include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
 #include "comms/TimerEntry.h"
+#include "map/GraphicsHelperClass.h"
 #include "model/AlarmVisualizer.h"
 #include "model/ElementTreeProxyModel.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
+#include "platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "properties/PropertySet.h"
+#include "properties/VariantManager.h"
 #include "services/Configuration.h"
 #include "services/Prompt.h"
 #include "ui_CommonDlg.h"
 #include "VelkorSDK/TautWireDecoder.h"
 
 #include <QKeyEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
-enum Page { UserPage, LoginPage, ActionPage, NodePage, WorkspacePage, AlarmPage, GlobalCommandPage, TimerPage };
+enum Page {
+    UserPage,
+    LoginPage,
+    ActionPage,
+    NodePage,
+    WorkspacePage,
+    AlarmPage,
+    GlobalCommandPage,
+    TimerPage,
+    EnergizerPage
+};
 
 // Role of a pop-up line's item that names the state model its row belongs to, so
 // that the line goes when the model goes.
@@ -152,6 +167,9 @@ CommonDlg::CommonDlg(QWidget *parent)
 
 CommonDlg::~CommonDlg()
 {
+    // The main window must never refresh a panel that has gone.
+    if (energizerPanel && theMainWindow)
+        theMainWindow->propertySets.removeAll(energizerPanel);
     delete ui;
 }
 
@@ -489,5 +507,70 @@ void CommonDlg::dropLinesUnder(const QModelIndex &parent, int first, int last)
         });
         if (goes)
             table->removeRow(line);
+    }
+}
+
+void CommonDlg::showEnergizerProperty(QGraphicsItem *item)
+{
+    const GraphicsHelperClass *line = item ? GraphicsHelperClass::of(item) : nullptr;
+    Node *element = line ? line->node() : nullptr;
+    // The line hangs under a sector or gate, which hangs under its energizer.
+    for (int step = 0; step < 2 && element; ++step)
+        element = element->parent();
+    if (!element || (element->type != NodeType::Energizer && element->type != NodeType::Gate))
+        return;
+
+    setWindowTitle(tr("Energizer property %1").arg(element->data(0).toString()));
+    ui->verticalLayout->setContentsMargins(0, 0, 0, 0);
+    ui->verticalLayout->setSpacing(0);
+    setFixedWidth(250);
+    setFixedHeight(450);
+    ui->stackedWidget->setCurrentIndex(EnergizerPage);
+    ui->btnOK->hide();
+    ui->btnCancel->hide();
+    delete ui->horizontalLayout;
+    ui->horizontalLayout = nullptr;
+
+    auto *browser = new QtTreePropertyBrowser(ui->page_9);
+    energizerManager = std::make_unique<VariantManager>();
+    PropertySet *panel = energizerPanel = new PropertySet(this);
+    panel->currentNode = element;
+    panel->browser = browser;
+    panel->manager = energizerManager.get();
+    connect(energizerManager.get(), &QtVariantPropertyManager::valueChanged, this,
+            [panel](QtProperty *property, const QVariant &value) {
+                if (theMainWindow)
+                    theMainWindow->propertyChanged(panel, property, value);
+            });
+    if (theMainWindow)
+        theMainWindow->propertySets.append(panel);
+
+    auto *pageLayout = new QVBoxLayout(ui->page_9);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    pageLayout->addWidget(browser);
+
+    // The page shows one element; once the element tree lets it go it may be
+    // destroyed at any time, so the page goes first.
+    if (workspaceTreeModel) {
+        connect(workspaceTreeModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                &CommonDlg::closeIfElementLeaves);
+        connect(workspaceTreeModel, &QAbstractItemModel::modelAboutToBeReset, this, &QWidget::close);
+        connect(workspaceTreeModel, &QObject::destroyed, this, &QWidget::close);
+    }
+    setAttribute(Qt::WA_DeleteOnClose);
+    show();
+}
+
+void CommonDlg::closeIfElementLeaves(const QModelIndex &parent, int first, int last)
+{
+    const auto *model = qobject_cast<const TreeModel *>(sender());
+    const Node *element = energizerPanel ? energizerPanel->node() : nullptr;
+    for (int row = first; model && element && row <= last; ++row) {
+        const Node *leaving = model->nodeFromIndex(model->index(row, 0, parent));
+        if (leaving && (leaving == element || leaving->isAncestorOf(element))) {
+            close();
+            return;
+        }
     }
 }

@@ -5,9 +5,14 @@
 #include <QDialog>
 #include <QModelIndex>
 
+#include <memory>
+
 class ElementTreeProxyModel;
 class Node;
+class PropertySet;
+class QGraphicsItem;
 class TreeModel;
+class VariantManager;
 struct TimerEntry;
 
 namespace Ui {
@@ -22,8 +27,9 @@ class CommonDlg;
 //
 // A caller constructs the dialog, runs one page operation, reads what it returns or
 // result(), and deletes the dialog. Keys never close it; input errors are warning
-// boxes titled "Error". The alarm confirmation page is the exception: the main window
-// keeps one modeless instance for the whole run.
+// boxes titled "Error". Two pages are modeless: the main window keeps one alarm
+// confirmation instance for the whole run, and an energizer property page deletes
+// itself when closed.
 class CommonDlg : public QDialog
 {
     Q_OBJECT
@@ -49,6 +55,13 @@ public:
     // Shows the modeless pop-up and lists the state row's alarm unless the same text
     // is listed already.
     void addAlarm(Node *stateRow);
+    // Shows, modeless, a property panel of its own for the energizer or gate that the
+    // fence line belongs to (two levels above the line's node), and binds it to the
+    // main window, which forwards the panel's edits and refreshes its values. Closing
+    // the page deletes the dialog, and the panel leaves the main window first; the
+    // page also closes when its element leaves the element tree. For any other item
+    // nothing is shown and the dialog stays the caller's.
+    void showEnergizerProperty(QGraphicsItem *item);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -75,9 +88,13 @@ private:
     void dropLinesOfSender();
     void dropLinesOf(const QObject *model);
     void dropLinesUnder(const QModelIndex &parent, int first, int last);
+    void closeIfElementLeaves(const QModelIndex &parent, int first, int last);
 
     Ui::CommonDlg *ui;
     // The element tree's filter of the last action or element page run; each run
     // makes its own, a child of the dialog.
     ElementTreeProxyModel *proxy = nullptr;
+    // The energizer page's panel, bound in the main window while the page lives.
+    PropertySet *energizerPanel = nullptr;
+    std::unique_ptr<VariantManager> energizerManager;
 };

@@ -3,9 +3,11 @@
 #include "model/Node.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QtTest>
 #include <QtMath>
 
 TestMapItem::TestMapItem(int type, int kind)
@@ -93,7 +95,60 @@ void TestFenceLine::rebuildPath()
         m_icon->setPos(m_points.first() + QPointF(5, 2));
 }
 
+TestWorkspace::TestWorkspace()
+{
+    scene.rootNode()->setParent(&tree);
+}
+
 namespace MapTest {
+void setBlinkPhase(GraphicsScene &scene, bool on)
+{
+    scene.afterTimer();
+    if (scene.blinkPhase() != on)
+        scene.afterTimer();
+}
+
+void addBlinkRows(const QList<int> &blinkingStates)
+{
+    QTest::addColumn<bool>("design");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("phase");
+    QTest::addColumn<bool>("drawn");
+    for (int state : {0, 9}) {
+        for (bool phase : {true, false})
+            QTest::addRow("run, state %d, phase %s", state, phase ? "on" : "off")
+                << false << state << phase << true;
+    }
+    for (int state : blinkingStates) {
+        QTest::addRow("run, state %d, phase on", state) << false << state << true << true;
+        QTest::addRow("run, state %d, phase off", state) << false << state << false << false;
+        QTest::addRow("design, state %d, after ticks", state) << true << state << false << true;
+    }
+}
+
+void applyBlinkRow(GraphicsScene &scene)
+{
+    QFETCH(bool, design);
+    QFETCH(bool, phase);
+    scene.setDesignMode(design);
+    setBlinkPhase(scene, phase);
+}
+
+QImage blinkSheet(GraphicsScene &scene, const QRectF &area)
+{
+    const int height = int(area.height());
+    QImage sheet(int(area.width()), 3 * height, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    int row = 0;
+    for (const auto &[design, phase] : {std::pair{false, true}, {false, false}, {true, true}}) {
+        scene.setDesignMode(design);
+        setBlinkPhase(scene, phase);
+        painter.drawImage(0, height * row++, render(scene, area));
+    }
+    return sheet;
+}
+
 void sendMouse(QGraphicsScene &scene, QEvent::Type type, QPointF scenePos)
 {
     QGraphicsSceneMouseEvent event(type);
@@ -130,5 +185,23 @@ void dragHandle(QGraphicsScene &scene, QGraphicsItem *handle, QPointF delta)
         event.setButton(Qt::LeftButton);
         scene.sendEvent(handle, &event);
     }
+}
+
+QImage render(QGraphicsScene &scene, const QRectF &area)
+{
+    QImage image(area.size().toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(QPointF(), area.size()), area);
+    return image;
+}
+
+QString savePicture(const QImage &image, const QString &name)
+{
+    QDir here;
+    if (!here.mkpath(QStringLiteral("renders")))
+        return {};
+    const QString path = here.absoluteFilePath(QStringLiteral("renders/%1.png").arg(name));
+    return image.save(path) ? path : QString();
 }
 } // namespace MapTest

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "map/AbstractGraphics.h"
+#include "map/GraphicsScene.h"
 #include "map/GraphicsHelperClass.h"
 #include "map/LineHelper.h"
 #include "map/MapItemType.h"
+#include "model/Node.h"
 
 #include <QEvent>
 #include <QGraphicsPathItem>
 #include <QGraphicsPixmapItem>
+#include <QImage>
 
 class QGraphicsSceneMouseEvent;
 
@@ -61,6 +64,24 @@ private:
     void rebuildPath();
 };
 
+// A map scene hung in its own element tree, as the main window makes one per tab;
+// the scene goes first.
+struct TestWorkspace
+{
+    TestWorkspace();
+    Node tree{QStringLiteral("tree")};
+    GraphicsScene scene{QStringLiteral("north"), 3};
+
+    // Takes a map item in and hangs its node under the scene's root.
+    template<class Item>
+    Item *adopt(Item *item)
+    {
+        scene.addMapItem(item, false);
+        item->node()->setParent(scene.rootNode());
+        return item;
+    }
+};
+
 namespace MapTest {
 // Delivers one mouse event to the scene as a view would, at a scene position.
 void sendMouse(QGraphicsScene &scene, QEvent::Type type, QPointF scenePos);
@@ -70,4 +91,22 @@ void click(QGraphicsScene &scene, QPointF at);
 // Drives a handle's scene event filter directly: press at the handle's centre, move
 // by delta, release; positions in the handle's own coordinates.
 void dragHandle(QGraphicsScene &scene, QGraphicsItem *handle, QPointF delta);
+// Runs the scene's one-second ticks until its blink phase is `on` (in design mode
+// the scene holds it on).
+void setBlinkPhase(GraphicsScene &scene, bool on);
+// The rows of a render table with the columns bool design, int state, bool phase
+// and bool drawn: states 0 and 9 drawn in both phases of run mode, every other
+// given state only while the phase is on, and in design mode after the ticks.
+void addBlinkRows(const QList<int> &blinkingStates);
+// Applies the current row of such a table to the scene.
+void applyBlinkRow(GraphicsScene &scene);
+// The area in run mode with the phase on, in run mode with it off and in design
+// mode, stacked from top to bottom.
+QImage blinkSheet(GraphicsScene &scene, const QRectF &area);
+// A part of the scene drawn 1:1 on white, as a view shows it; pixel (0, 0) is the
+// area's top-left corner.
+QImage render(QGraphicsScene &scene, const QRectF &area);
+// Keeps a picture for a person to look at, as renders/<name>.png in the working
+// directory; returns its path, empty when it could not be written.
+QString savePicture(const QImage &image, const QString &name);
 } // namespace MapTest

@@ -179,3 +179,25 @@ void SimulatedSite::raiseAlarm(int address)
         break;
     }
 }
+
+bool SimulatedSite::setSensorStatus(int sensor, quint8 status)
+{
+    if (m_kind != SensorUnit || sensor < 1 || sensor > m_sensorStatus.size())
+        return false;
+    m_sensorStatus[sensor - 1] = char(status);
+    return true;
+}
+
+bool SimulatedSite::setNodeSensorStatus(int node, int channel, int sensor, quint8 status)
+{
+    if (m_kind != NodeController || node < 1 || node > m_nodes.size() || (channel != 1 && channel != 2))
+        return false;
+    QByteArray &record = m_nodes[node - 1];
+    const int count1 = quint8(record.at(8));
+    const int count = quint8(record.at(7 + channel));
+    if (sensor < 1 || sensor > count)
+        return false;
+    // Channel 1's status bytes follow the header; channel 2's follow channel 1's.
+    record[9 + (channel == 2 ? count1 : 0) + sensor] = char(status);
+    return true;
+}

@@ -28,6 +28,11 @@ public:
     bool applyCommand(const QByteArray &frame);
     // Raises the fence alarm of an energizer (zone 1), or the alarm of a sensor or node.
     void raiseAlarm(int address);
+    // Sets the status byte of sensor `sensor` of a sensor unit; false when it has none.
+    bool setSensorStatus(int sensor, quint8 status);
+    // Sets the status byte of a node's sensor on channel 1 or 2; false when the
+    // node or the channel has no such sensor.
+    bool setNodeSensorStatus(int node, int channel, int sensor, quint8 status);
 
 private:
     QByteArray frame(char functionCode, const QByteArray &data, quint16 transaction = 0) const;

@@ -170,6 +170,18 @@ bool SimulatorServer::runCommand(const QString &line)
             write(m_site.recordWrite(arg1.toInt())); // pushes do not carry fence alarms
         else
             push();
+    } else if (command == QLatin1String("sensor")) {
+        // sensor <n> <hex> on a sensor unit, sensor <node> <channel> <n> <hex> on a
+        // node controller: a sensor's status byte, then a push.
+        bool set = false;
+        if (m_site.kind() == SimulatedSite::SensorUnit)
+            set = m_site.setSensorStatus(arg1.toInt(), quint8(words.value(2).toUInt(nullptr, 16)));
+        else
+            set = m_site.setNodeSensorStatus(arg1.toInt(), words.value(2).toInt(), words.value(3).toInt(),
+                                             quint8(words.value(4).toUInt(nullptr, 16)));
+        if (!set)
+            return false;
+        push();
     } else if (command == QLatin1String("identify")) {
         write(m_site.identification());
     } else if (command == QLatin1String("config")) {

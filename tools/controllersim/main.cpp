@@ -12,6 +12,8 @@
 //   raw <hex>               write these bytes in one write
 //   split <hex> <at> <ms>   write the first <at> bytes, the rest <ms> later
 //   alarm <address>         raise an alarm (energizer fence alarm, sensor, node)
+//   sensor <n> <hex>        set a sensor unit's sensor status byte, then push
+//   sensor <node> <ch> <n> <hex>  set a node's sensor status byte on channel 1 or 2, then push
 //   identify                send a device identification
 //   config                  send configuration registers (energizer controller)
 //   push-period <ms>        push every <ms> (0: only on events)

@@ -1,0 +1,155 @@
+// A full node-controller push: one status frame of 63 nodes with 31 sensors on
+// each channel, parsed by the node-controller reception and evaluated by the
+// node-controller unit, whose rows sit in a live state model with an expanded
+// tree view attached. Two pushes alternate so that every one of the 3906 channels
+// changes (state, latch, heartbeat, log line, row announcement); the same is timed
+// without the view, to tell the unit's share from the view's, and a steady push
+// (the same states again) as well. Prints the share of one second each push costs.
+
+#include "comms/ControlUnitTWNC.h"
+#include "comms/ReceptionSink.h"
+#include "comms/TwncReception.h"
+#include "map/GraphicsScene.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <QTreeView>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr int kNodes = 63;
+constexpr int kSensors = 31;
+constexpr qint64 kRoundNs = 300'000'000;
+constexpr int kRounds = 5;
+
+// Hands every node record to the unit, as the link does.
+class UnitSink : public ReceptionSink
+{
+public:
+    explicit UnitSink(ControlUnitTWNC &unit)
+        : m_unit(unit)
+    {
+    }
+    void signOfLife() override {}
+    void dataUpdated() override {}
+    void recordUpdated(const unsigned char *record, int size) override
+    {
+        m_unit.dataUpdate(DeviceData(record, record + size));
+    }
+    void tableUpdated() override {}
+    bool sendFrame(const char *, int) override { return true; }
+    void pollStartWanted() override {}
+    void frameRejected(const QString &) override {}
+
+private:
+    ControlUnitTWNC &m_unit;
+};
+
+// One status push of every node; sensor s of node n has status byte `status(n, s)`.
+QByteArray fullPush(unsigned char (*status)(int node, int sensor))
+{
+    QByteArray data(1, char(kNodes));
+    for (int node = 1; node <= kNodes; ++node) {
+        QByteArray entry(12 + 2 * kSensors, 0);
+        entry[0] = char(node);
+        entry[3] = char(240);
+        entry[4] = char(21);
+        entry[8] = char(kSensors);
+        entry[9] = char(kSensors);
+        for (int s = 1; s <= 2 * kSensors; ++s)
+            entry[9 + s] = char(status(node, s));
+        data += entry;
+    }
+    const int length = data.size() + 2;
+    QByteArray frame;
+    frame.append(char(0)).append(char(1)).append(char(0)).append(char(1));
+    frame.append(char(length >> 8)).append(char(length)).append(char(1)).append(char(0x5A));
+    return frame + data;
+}
+
+// The best of a few timed rounds, in seconds per push.
+double secondsPerPush(const std::function<void()> &push)
+{
+    double best = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        long long pushes = 0;
+        while (timer.nsecsElapsed() < kRoundNs) {
+            push();
+            ++pushes;
+        }
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9 / double(pushes));
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TreeModel siteModel;
+    siteModel.setRootNode(new Node(QStringLiteral("Name")));
+    TreeModel stateModel;
+    auto *stateRoot = new Node(QStringLiteral("Name"));
+    stateRoot->columns = {"Name", "Status Ch1", "Status Ch2", "Workplace", "WorkplaceID"};
+    stateModel.setRootNode(stateRoot);
+    GraphicsScene scene(QStringLiteral("Bench"), 3);
+    siteModel.insertNode(siteModel.rootNode(), -1, scene.rootNode());
+
+    ControlUnitTWNC unit(&scene, nullptr);
+    unit.stateModel = &stateModel;
+    unit.siteModel = &siteModel;
+    unit.buildTree();
+    for (Node *node : qAsConst(unit.stateNode()->children))
+        node->setEnabled(true);
+    QTreeView view;
+    view.setModel(&stateModel);
+    view.expandAll();
+
+    long long heartbeats = 0;
+    long long logLines = 0;
+    QObject::connect(&unit, &ControlUnitTWNC::sensorHearbeat, [&heartbeats](Node *) { ++heartbeats; });
+    QObject::connect(&unit, &ControlUnitAbstract::writeAlarmLog, [&logLines] { ++logLines; });
+
+    UnitSink sink(unit);
+    TwncReception reception(sink);
+    const QByteArray ready = fullPush([](int, int) -> unsigned char { return 0x00; });
+    const QByteArray alarm = fullPush([](int, int) -> unsigned char { return 0x01; });
+    reception.feed(ready.constData(), ready.size()); // every node has data from here on
+    unit.setAlarmSensorMode(true); // latches would hold Alarm and hide the change
+
+    bool toggle = false;
+    const auto changingPush = [&] {
+        const QByteArray &push = (toggle = !toggle) ? alarm : ready;
+        reception.feed(push.constData(), push.size());
+    };
+    const double changing = secondsPerPush(changingPush);
+    if (heartbeats == 0 || logLines == 0)
+        return 1; // nothing was evaluated: the figures would mean nothing
+    view.setModel(nullptr);
+    const double changingUnitOnly = secondsPerPush(changingPush);
+    if (toggle)
+        changingPush(); // back to the ready states
+    const long long beatsBefore = heartbeats;
+    const double steady = secondsPerPush([&] { reception.feed(ready.constData(), ready.size()); });
+    if (heartbeats != beatsBefore)
+        return 1; // a steady push must announce nothing
+
+    QTextStream out(stdout);
+    const auto line = [&out](const char *what, double seconds) {
+        out << QString("%1: %2 ms, %3 of one second").arg(what).arg(seconds * 1e3, 0, 'f', 3).arg(seconds, 0, 'f', 5)
+            << Qt::endl;
+    };
+    line("steady push (63 nodes, 62 channels, nothing changed)", steady);
+    line("every channel changed, no view attached", changingUnitOnly);
+    line("full node-controller push (63 nodes, 62 channels, every channel changed, expanded view attached)", changing);
+    return 0;
+}

@@ -1,0 +1,359 @@
+#include "comms/ControlUnitTWNC.h"
+
+#include "VelkorSDK/TautWireDecoder.h"
+#include "comms/ClientQX5NC.h"
+#include "map/GraphicsScene.h"
+#include "model/AlarmVisualizer.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "services/Diagnostics.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+
+namespace {
+
+constexpr int kStateColumns = 5; // Name, Status Ch1, Status Ch2, Workplace, WorkplaceID
+constexpr int kSiteColumns = 3;
+constexpr int kLayout = RecordLayout::Station; // the node record as the link builds it
+constexpr int kInitialRecordSize = ControlUnitTWNC::RecordHeaderSize + 2 * ControlUnitTWNC::SensorsPerChannel;
+constexpr unsigned char kChannelChanged[] = {0, 0x01, 0x10}; // output byte 0, by channel
+constexpr unsigned char kOtherOutputBits = 0xEE;
+
+QVariant stateValue(Velkor::SensorState state)
+{
+    return QVariant::fromValue(state);
+}
+
+Node *makeNode(const QString &caption, Node *parent, int type, const QVector<QVariant> &columns, bool enabled)
+{
+    Node *node = new Node(caption, parent);
+    node->type = type;
+    node->columns = columns;
+    node->enabled = enabled;
+    return node;
+}
+
+QString newUuidText()
+{
+    return QUuid::createUuid().toString();
+}
+
+bool flagAttribute(const QDomElement &element, const QString &name, const QString &fallback = QString())
+{
+    return element.attribute(name, fallback).toInt() != 0;
+}
+
+QString uuidAttribute(const QDomElement &element, const QString &name)
+{
+    return element.attribute(name, newUuidText());
+}
+
+} // namespace
+
+ControlUnitTWNC::ControlUnitTWNC(QGraphicsScene *scene, QObject *parent)
+    : ControlUnitAbstract(scene, parent)
+    , m_siteUuid(QUuid::createUuid())
+{
+    setAddress(defaultHost(), DefaultPort);
+    setSiteType(TWNC);
+    setObjectName(QStringLiteral("ControlUnitTWNC"));
+    auto *link = new ClientQX5NC(1, this);
+    setClient(link);
+    QObject::connect(link, SIGNAL(tcpInUpdate(DeviceDataVector)), this, SLOT(seanUpdateArray(DeviceDataVector)));
+    QObject::connect(link, SIGNAL(dataUpdate(DeviceData)), this, SLOT(dataUpdate(DeviceData)));
+    QObject::connect(link, SIGNAL(commStatus(Client::ClientStatus)), this, SLOT(connStatus(Client::ClientStatus)));
+    QObject::connect(this, SIGNAL(comBreaked()), this, SLOT(resetSite()));
+    connStatus(link->status());
+}
+
+QString ControlUnitTWNC::defaultHost()
+{
+    return QStringLiteral("192.168.0.100");
+}
+
+void ControlUnitTWNC::buildTree()
+{
+    if (m_stateRoot)
+        return;
+    auto *graphicsScene = qobject_cast<GraphicsScene *>(scene());
+    Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
+    const QString workspaceName = workspace ? workspace->data(0).toString() : QString();
+    const QString caption = QStringLiteral("TWNC");
+
+    // Both trees are built apart from their models and then join them as one
+    // row each, so that views hear of the whole subtree at once.
+    m_stateRoot = makeNode(caption, nullptr, NodeType::TWNCUnit,
+                           {caption, QString(), QString(), workspaceName, QVariant::fromValue(graphicsScene)}, false);
+    m_siteNode = makeNode(caption, nullptr, NodeType::TWNCUnit, {caption, host(), QString()}, false);
+    m_stateRoot->twin = m_siteNode;
+    m_siteNode->twin = m_stateRoot;
+
+    const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
+    const QVector<QVariant> emptyStateColumns(kStateColumns, QString());
+    for (int i = 1; i <= NodeCount; ++i) {
+        const QString nodeCaption = QStringLiteral("TWNode %1").arg(i);
+        QVector<QVariant> nodeColumns = emptyStateColumns;
+        nodeColumns[0] = nodeCaption;
+        Node *stateTwNode = makeNode(nodeCaption, m_stateRoot, NodeType::TWNode, nodeColumns, false);
+        stateTwNode->deviceData.assign(kInitialRecordSize, 0);
+        Node *siteTwNode =
+            makeNode(nodeCaption, m_siteNode, NodeType::TWNode, {nodeCaption, nodeCaption, QString()}, false);
+        stateTwNode->twin = siteTwNode;
+        siteTwNode->twin = stateTwNode;
+        Node *ch1 = makeNode(QStringLiteral("Ch1"), siteTwNode, NodeType::TWSensor, {QStringLiteral("Ch1")}, true);
+        Node *ch2 = makeNode(QStringLiteral("Ch2"), siteTwNode, NodeType::TWSensor, {QStringLiteral("Ch2")}, true);
+        for (int j = 1; j <= SensorsPerChannel; ++j) {
+            const QString sensorCaption = QStringLiteral("Sensor %1").arg(j);
+            Node *row = makeNode(sensorCaption, stateTwNode, NodeType::TWSensor,
+                                 {sensorCaption, inactive, inactive, QString(), QString()}, true);
+            Node *sensor1 =
+                makeNode(sensorCaption, ch1, NodeType::TWSensor, {sensorCaption, sensorCaption, newUuidText()}, true);
+            Node *sensor2 =
+                makeNode(sensorCaption, ch2, NodeType::TWSensor, {sensorCaption, sensorCaption, newUuidText()}, true);
+            sensor1->twin = row;
+            sensor2->twin = row;
+            row->twin = sensor2;
+            row->stateNodes = {sensor1, sensor2};
+        }
+    }
+
+    joinModels(*this);
+}
+
+void ControlUnitTWNC::joinModels(ControlUnitAbstract &unit)
+{
+    auto *graphicsScene = qobject_cast<GraphicsScene *>(unit.scene());
+    Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
+    Node *stateRoot = unit.stateNode();
+    Node *siteNode = unit.siteNode();
+    if (unit.stateModel && unit.stateModel->rootNode())
+        unit.stateModel->insertNode(unit.stateModel->rootNode(), -1, stateRoot);
+    if (!workspace)
+        return;
+    if (unit.siteModel)
+        unit.siteModel->insertNode(workspace, -1, siteNode);
+    else
+        siteNode->setParent(workspace);
+}
+
+void ControlUnitTWNC::editOutsideModels(ControlUnitAbstract &unit, const std::function<void()> &edit)
+{
+    Node *stateRoot = unit.stateNode();
+    Node *siteNode = unit.siteNode();
+    Node *stateParent = stateRoot->parent();
+    Node *siteParent = siteNode->parent();
+    const int stateRow = stateRoot->row();
+    const int siteRow = siteNode->row();
+    if (unit.stateModel)
+        unit.stateModel->detachNode(stateRoot);
+    if (unit.siteModel)
+        unit.siteModel->detachNode(siteNode);
+    edit();
+    if (unit.stateModel && stateParent)
+        unit.stateModel->insertNode(stateParent, stateRow, stateRoot);
+    if (unit.siteModel && siteParent)
+        unit.siteModel->insertNode(siteParent, siteRow, siteNode);
+}
+
+void ControlUnitTWNC::announceState(Node *row)
+{
+    if (stateModel)
+        stateModel->refreshNode(row);
+}
+
+void ControlUnitTWNC::dataUpdate(DeviceData data)
+{
+    if (!m_stateRoot || data.size() < size_t(RecordHeaderSize))
+        return;
+    // The link hands over records whose counts match their bytes; anything else
+    // would make the codec read past the record.
+    if (data.size() < size_t(RecordHeaderSize + data[8] + data[9])) {
+        reportWarning(objectName(), QStringLiteral("node record %1 shorter than its sensor counts").arg(data[0]));
+        return;
+    }
+    Node *node = m_stateRoot->child(int(data[0]) - 1);
+    if (node && node->enabled)
+        evaluateNode(node, data);
+}
+
+void ControlUnitTWNC::seanUpdateArray(DeviceDataVector)
+{
+}
+
+void ControlUnitTWNC::evaluateNode(Node *node, const DeviceData &record)
+{
+    const bool hadData = node->hasData;
+    const QString siteCaption = m_siteNode->data(0).toString();
+    for (int s = 1; s <= SensorsPerChannel; ++s) {
+        Node *row = node->child(s - 1);
+        if (!row)
+            continue;
+        unsigned char changedChannels = row->outputState[0] & kOtherOutputBits;
+        bool changed = false;
+        for (int c = 1; c <= 2; ++c) {
+            if (hadData && getTWSensorFlags(node->deviceData, c, s, kLayout) == getTWSensorFlags(record, c, s, kLayout))
+                continue;
+            const int state = getTWNodeParam(record, Velkor::TWNodeParam::SNSState, c, s, kLayout).toInt();
+            const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(state);
+            if (state == int(Velkor::SensorState::Alarm) || (!alarmSensorMode() && row->alarmLatched(c))) {
+                row->setAlarmLatch(c, true);
+                row->columns[c] = stateValue(Velkor::SensorState::Alarm);
+            } else {
+                row->columns[c] = stateValue(Velkor::SensorState(state));
+            }
+            changedChannels |= kChannelChanged[c];
+            row->outputState[0] = changedChannels;
+            changed = true;
+            if (hadData) {
+                const QString text = info.texts.value(0);
+                emit writeAlarmLog(siteCaption, row->caption, text, QStringLiteral("Sensor changed status to ") + text);
+            }
+            emit sensorHearbeat(row);
+        }
+        if (changed)
+            announceState(row);
+    }
+    node->deviceData = record;
+    node->hasData = true;
+}
+
+void ControlUnitTWNC::afterTimer()
+{
+    if (!m_stateRoot)
+        return;
+    for (Node *node : qAsConst(m_stateRoot->children)) {
+        if (!node->enabled)
+            continue;
+        for (Node *row : qAsConst(node->children))
+            if (row->enabled)
+                emit tick(row);
+    }
+}
+
+// A lost link leaves no sensor showing its last state: every row of every node
+// reads Inactive (offline) until the controller reports again. Latches stay.
+void ControlUnitTWNC::resetSite()
+{
+    if (!m_stateRoot)
+        return;
+    const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
+    for (Node *node : qAsConst(m_stateRoot->children)) {
+        node->hasData = false;
+        for (Node *row : qAsConst(node->children)) {
+            const bool changed = row->columns[1] != inactive || row->columns[2] != inactive;
+            row->outputState[0] = 0;
+            row->columns[1] = inactive;
+            row->columns[2] = inactive;
+            if (changed)
+                announceState(row);
+        }
+    }
+    emit sensorHearbeat(m_stateRoot);
+}
+
+void ControlUnitTWNC::command(Node *, Velkor::CommandSend command, QVariant)
+{
+    if (command != Velkor::CommandSend::ClrAlms || !m_stateRoot)
+        return;
+    for (Node *node : qAsConst(m_stateRoot->children)) {
+        if (!node->enabled)
+            continue;
+        for (Node *row : qAsConst(node->children))
+            row->clearAlarmLatches();
+        const DeviceData stored = node->deviceData;
+        evaluateNode(node, stored);
+    }
+}
+
+void ControlUnitTWNC::saveXml(QDomDocument &document, QDomNode &parent)
+{
+    QDomElement unit = document.createElement(QStringLiteral("TWNC"));
+    unit.setAttribute(QStringLiteral("IP"), host());
+    unit.setAttribute(QStringLiteral("name"), m_stateRoot ? m_stateRoot->data(0).toString() : QString());
+    unit.setAttribute(QStringLiteral("Port"), port());
+    unit.setAttribute(QStringLiteral("AlarmSensorMode"), alarmSensorMode() ? 1 : 0);
+    unit.setAttribute(QStringLiteral("enabled"), m_stateRoot && m_stateRoot->enabled ? 1 : 0);
+    unit.setAttribute(QStringLiteral("uuid"), m_siteUuid.toString());
+    parent.appendChild(unit);
+    if (!m_stateRoot)
+        return;
+    // Disabled nodes are written too, so that their names and their sensors'
+    // uuids, which sector actions refer to, survive a save and load.
+    for (Node *node : qAsConst(m_stateRoot->children)) {
+        QDomElement twNode = document.createElement(QStringLiteral("TWN"));
+        twNode.setAttribute(QStringLiteral("name"), node->data(0).toString());
+        twNode.setAttribute(QStringLiteral("enabled"), node->enabled ? 1 : 0);
+        twNode.setAttribute(QStringLiteral("id"), node->address());
+        unit.appendChild(twNode);
+        for (Node *row : qAsConst(node->children)) {
+            const Node *ch1 = row->stateNodes.value(0);
+            const Node *ch2 = row->stateNodes.value(1);
+            QDomElement sensor = document.createElement(QStringLiteral("Sensor"));
+            sensor.setAttribute(QStringLiteral("name1"), ch1 ? ch1->data(0).toString() : row->caption);
+            sensor.setAttribute(QStringLiteral("name2"), ch2 ? ch2->data(0).toString() : row->caption);
+            sensor.setAttribute(QStringLiteral("uuid1"), ch1 ? ch1->data(2).toString() : QString());
+            sensor.setAttribute(QStringLiteral("uuid2"), ch2 ? ch2->data(2).toString() : QString());
+            sensor.setAttribute(QStringLiteral("enabled"), row->enabled ? 1 : 0);
+            twNode.appendChild(sensor);
+        }
+    }
+}
+
+void ControlUnitTWNC::loadXml(const QDomElement &element)
+{
+    setAddress(element.attribute(QStringLiteral("IP")),
+               element.attribute(QStringLiteral("Port"), QString::number(DefaultPort)).toInt());
+    setAlarmSensorMode(flagAttribute(element, QStringLiteral("AlarmSensorMode"), QStringLiteral("0")));
+    m_siteUuid = QUuid(uuidAttribute(element, QStringLiteral("uuid")));
+    if (!m_stateRoot)
+        return;
+    editOutsideModels(*this, [&] { readTree(element); });
+}
+
+void ControlUnitTWNC::readTree(const QDomElement &element)
+{
+    const QString name = element.attribute(QStringLiteral("name"));
+    auto *graphicsScene = qobject_cast<GraphicsScene *>(scene());
+    const Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
+    m_stateRoot->setData(0, name);
+    m_stateRoot->setData(3, workspace ? workspace->data(0).toString() : QString());
+    m_stateRoot->setData(4, QVariant::fromValue(graphicsScene));
+    m_stateRoot->enabled = flagAttribute(element, QStringLiteral("enabled"));
+    m_siteNode->setData(0, name);
+    m_siteNode->setData(1, host());
+    m_siteNode->enabled = m_stateRoot->enabled;
+
+    const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
+    for (QDomElement twElement = element.firstChildElement(); !twElement.isNull();
+         twElement = twElement.nextSiblingElement()) {
+        const int id = twElement.attribute(QStringLiteral("id")).toInt();
+        if (id < 1 || id > NodeCount)
+            continue;
+        Node *node = m_stateRoot->child(id - 1);
+        Node *siteTwin = node->twin;
+        node->setData(0, twElement.attribute(QStringLiteral("name")));
+        node->setEnabled(flagAttribute(twElement, QStringLiteral("enabled")));
+        siteTwin->setData(1, node->caption);
+        siteTwin->setData(0, node->caption);
+
+        int k = 0;
+        for (QDomElement sensorElement = twElement.firstChildElement(); !sensorElement.isNull() && k < SensorsPerChannel;
+             sensorElement = sensorElement.nextSiblingElement(), ++k) {
+            Node *row = node->child(k);
+            Node *ch1 = row->stateNodes.value(0);
+            Node *ch2 = row->stateNodes.value(1);
+            const bool enabled = flagAttribute(sensorElement, QStringLiteral("enabled"));
+            row->setData(0, sensorElement.attribute(QStringLiteral("name1")));
+            row->setData(1, inactive);
+            row->setData(2, inactive);
+            row->enabled = enabled;
+            ch1->setData(0, sensorElement.attribute(QStringLiteral("name1")));
+            ch1->setData(2, uuidAttribute(sensorElement, QStringLiteral("uuid1")));
+            ch1->enabled = enabled;
+            ch2->setData(0, sensorElement.attribute(QStringLiteral("name2")));
+            ch2->setData(2, uuidAttribute(sensorElement, QStringLiteral("uuid2")));
+            ch2->enabled = enabled;
+        }
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "VelkorSDK/DeviceData.h"
+#include "comms/ControlUnitAbstract.h"
+#include "model/Velkor.h"
+
+#include <QUuid>
+#include <QVariant>
+
+#include <functional>
+
+class QDomElement;
+
+// The control unit of one taut-wire node-controller site: up to 63 nodes with two
+// channels of up to 31 sensors each. Every sensor exists three times: once as a
+// state row (column 1 channel 1, column 2 channel 2) and once under each of its
+// node's "Ch1" and "Ch2" site nodes. Both site sensors have the state row as their
+// twin; the row's twin is the "Ch2" sensor and its stateNodes list both, Ch1 first.
+//
+// Each node record the link delivers is compared with the node's stored one,
+// channel by channel; a channel whose six alarm flags changed is decoded, latched
+// when in alarm, logged (except on the node's first record) and announced.
+class ControlUnitTWNC : public ControlUnitAbstract
+{
+    Q_OBJECT
+
+public:
+    static constexpr int NodeCount = 63;
+    static constexpr int SensorsPerChannel = 31;
+    static constexpr int DefaultPort = 6180;
+    // Header bytes of a node record: address, 0, 0, four node values, 0, count1, count2.
+    static constexpr int RecordHeaderSize = 10;
+
+    ControlUnitTWNC(QGraphicsScene *scene, QObject *parent);
+
+    // The host a new taut-wire unit starts with, until the set-up dialog or the
+    // workspace file gives it its own.
+    static QString defaultHost();
+    // Shared with the sensor unit. The first puts a freshly built unit's state root
+    // under its state model's root and its site node under the scene's workspace
+    // node, each as one announced row. The second runs an edit of nearly every row
+    // while both trees are out of their models, then puts them back at their rows:
+    // two announcements instead of thousands of row refreshes.
+    static void joinModels(ControlUnitAbstract &unit);
+    static void editOutsideModels(ControlUnitAbstract &unit, const std::function<void()> &edit);
+
+    // Creates the unit's rows in the state model and its site node under the
+    // scene's workspace node; each tree joins its model as one announced row.
+    // Called once, after the two models are set.
+    void buildTree();
+    // Reads a "TWNC" element into the built tree; the link is not touched.
+    void loadXml(const QDomElement &element);
+    void saveXml(QDomDocument &document, QDomNode &parent) override;
+
+    Node *stateNode() override { return m_stateRoot; }
+    Node *siteNode() override { return m_siteNode; }
+    QUuid siteUuid() override { return m_siteUuid; }
+
+signals:
+    // A sensor row changed; with the state root, the whole unit was reset.
+    void sensorHearbeat(Node *sensorNode);
+
+public slots:
+    // ClrAlms only: clears the latches of every enabled node's sensors and
+    // re-evaluates the node's stored record. Nothing goes to the controller.
+    void command(Node *stateNode, Velkor::CommandSend command, QVariant value);
+    void afterTimer() override;
+    void dataUpdate(DeviceData data);
+    // Node records arrive one by one through dataUpdate; the whole table is unused.
+    void seanUpdateArray(DeviceDataVector qx5Data);
+
+private slots:
+    void resetSite();
+
+private:
+    void evaluateNode(Node *node, const DeviceData &record);
+    // The tree part of loadXml: names, uuids and enabled flags.
+    void readTree(const QDomElement &element);
+    // Tells the state model's views that a row's values changed.
+    void announceState(Node *row);
+
+    Node *m_siteNode = nullptr;
+    Node *m_stateRoot = nullptr;
+    QUuid m_siteUuid;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "VelkorSDK/DeviceData.h"
+#include "comms/ControlUnitAbstract.h"
+#include "model/Velkor.h"
+
+#include <QUuid>
+#include <QVariant>
+
+class QDomElement;
+
+// The control unit of one taut-wire sensor site: up to 31 sensors with one state
+// each, directly under the unit. Each sensor is a state row (column 1 its state)
+// and a site sensor, each other's twins. The link delivers the controller's whole
+// sensor table per read; every reported sensor of an enabled row is decoded,
+// latched when in alarm, logged and announced when its state changed.
+class ControlUnitTWS : public ControlUnitAbstract
+{
+    Q_OBJECT
+
+public:
+    static constexpr int SensorCount = 31;
+    static constexpr int DefaultPort = 6179;
+
+    ControlUnitTWS(QGraphicsScene *scene, QObject *parent);
+
+    // Creates the state rows and the site sensors; each tree joins its model as one
+    // announced row. Called once, after the two models are set.
+    void buildTree();
+    // Reads a "TWSensors" element into the built tree; the link is not touched.
+    void loadXml(const QDomElement &element);
+    void saveXml(QDomDocument &document, QDomNode &parent) override;
+
+    Node *stateNode() override { return m_stateRoot; }
+    Node *siteNode() override { return m_siteNode; }
+    QUuid siteUuid() override { return m_siteUuid; }
+
+signals:
+    // A sensor row changed or was cleared.
+    void sensorHearbeat(Node *sensorNode);
+
+public slots:
+    // ClrAlms addressed to the unit: asks the controller to clear its alarms and
+    // shows every latched row's own state again. A single sensor takes no command.
+    void command(Node *stateNode, Velkor::CommandSend command, QVariant value);
+    void afterTimer() override;
+    void seanUpdateArray(DeviceDataVector qx5Data);
+
+private slots:
+    void resetSite();
+
+private:
+    void evaluateSensor(Node *row, const DeviceData &record);
+    // Tells the state model's views that a row's values changed.
+    void announceState(Node *row);
+    // The tree part of loadXml: names, uuids and enabled flags.
+    void readTree(const QDomElement &element);
+
+    Node *m_siteNode = nullptr;
+    Node *m_stateRoot = nullptr;
+    QUuid m_siteUuid;
+};

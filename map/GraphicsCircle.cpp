@@ -1,0 +1,184 @@
+#include "map/GraphicsCircle.h"
+
+#include "map/GraphicsScene.h"
+#include "map/MapItemType.h"
+#include "model/AlarmVisualizer.h"
+#include "model/Node.h"
+#include "model/Velkor.h"
+#include "services/Configuration.h"
+
+#include <QDomDocument>
+#include <QPainter>
+#include <QUuid>
+#include <functional>
+
+namespace {
+constexpr int uuidColumn = 2;
+
+QUuid uuidOf(const Node *node)
+{
+    const QVariant value = node->data(uuidColumn);
+    return value.userType() == QMetaType::QUuid ? value.toUuid()
+                                                : QUuid::fromString(value.toString());
+}
+
+// Severity rank of a sensor state: the higher, the more a guard needs to see it.
+int severity(int state)
+{
+    switch (Velkor::SensorState(state)) {
+    case Velkor::SensorState::Alarm:
+        return 4;
+    case Velkor::SensorState::Maintenance:
+        return 3;
+    case Velkor::SensorState::Inactive:
+        return 2;
+    case Velkor::SensorState::Undefinied:
+        return 1;
+    case Velkor::SensorState::Ready:
+        return 0;
+    }
+    return 0;
+}
+
+Node *findBelow(Node *top, const QUuid &uuid)
+{
+    for (Node *child : qAsConst(top->children)) {
+        if (uuidOf(child) == uuid)
+            return child;
+        if (Node *found = findBelow(child, uuid))
+            return found;
+    }
+    return nullptr;
+}
+
+Node *treeRoot(Node *node)
+{
+    while (node->parent())
+        node = node->parent();
+    return node;
+}
+} // namespace
+
+GraphicsCircle::GraphicsCircle()
+    : MarkerItem(NodeType::TWSector)
+{
+    // Only now does the item answer with its own type.
+    setDesignMode(false);
+}
+
+int GraphicsCircle::type() const
+{
+    return MapItemType::Circle;
+}
+
+void GraphicsCircle::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    // Stays blue until the next setVisualAlarm sets the background again.
+    if (!node()->enabled)
+        setBackgroundColor(Qt::blue);
+    if (!beginPaint(painter))
+        return;
+    painter->drawEllipse(drawnRect());
+    painter->setBrush(Qt::NoBrush);
+}
+
+int GraphicsCircle::moreSevere(int state, int other)
+{
+    return severity(other) > severity(state) ? other : state;
+}
+
+int GraphicsCircle::sensorState(int stateColumn) const
+{
+    bool any = false;
+    int state = int(Velkor::SensorState::Ready);
+    for (const Node *member : qAsConst(node()->children)) {
+        if (member->type != NodeType::TWSensor || !member->twin)
+            continue;
+        const int memberState = member->twin->data(stateColumn).toInt();
+        state = any ? moreSevere(state, memberState) : memberState;
+        any = true;
+    }
+    return any ? state : int(Velkor::SensorState::Undefinied);
+}
+
+void GraphicsCircle::showSensorState(int stateColumn)
+{
+    if (!node()->enabled)
+        return;
+    const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(sensorState(stateColumn));
+    setVisualAlarm(info.level, info.color);
+}
+
+GraphicsCircle *GraphicsCircle::clone() const
+{
+    auto *copy = new GraphicsCircle;
+    copyShapeTo(*copy);
+    return copy;
+}
+
+QDomElement GraphicsCircle::writeXml(QDomDocument &doc) const
+{
+    QDomElement element = shapeElement(doc, QStringLiteral("TWSector"));
+    for (const Node *member : qAsConst(node()->children)) {
+        QDomElement action = doc.createElement(QStringLiteral("Action"));
+        action.setAttribute(QStringLiteral("actRefObjType"), member->type);
+        action.setAttribute(QStringLiteral("StateEnable"), member->enabled ? 1 : 0);
+        if (member->type == NodeType::SoundAlarm || member->type == NodeType::Label
+            || member->type == NodeType::TWSensor)
+            action.setAttribute(QStringLiteral("actRefObj"), member->data(uuidColumn).toString());
+        element.appendChild(action);
+    }
+    return element;
+}
+
+void GraphicsCircle::readXml(const QDomElement &element)
+{
+    readShapeAttributes(element);
+    for (QDomElement action = element.firstChildElement(); !action.isNull();
+         action = action.nextSiblingElement()) {
+        const QUuid uuid = QUuid::fromString(action.attribute(QStringLiteral("actRefObj")));
+        if (uuid.isNull())
+            continue;
+        const int type = action.attribute(QStringLiteral("actRefObjType")).toInt();
+        const bool enabled =
+            action.attribute(QStringLiteral("StateEnable"), QStringLiteral("1")).toInt() != 0;
+        if (Node *member = findMember(type, uuid))
+            adoptMember(member, enabled);
+    }
+}
+
+// A sound alarm is configured once and copied into every sector that sounds it;
+// the copy carries the configured alarm's uuid, by which it is found again.
+Node *GraphicsCircle::findMember(int nodeType, const QUuid &uuid) const
+{
+    if (nodeType == NodeType::SoundAlarm) {
+        if (!theConfiguration)
+            return nullptr;
+        const QList<Node *> &configured = theConfiguration->soundAlarms;
+        for (auto it = configured.crbegin(); it != configured.crend(); ++it) {
+            if (uuidOf(*it) != uuid)
+                continue;
+            // A copy takes no children; it must not take the links either.
+            auto *copy = new Node(**it);
+            copy->parentNode = nullptr;
+            copy->twin = nullptr;
+            return copy;
+        }
+        return nullptr;
+    }
+    const GraphicsScene *s = graphicsScene();
+    return findBelow(treeRoot(s ? s->rootNode() : node()), uuid);
+}
+
+// Members keep the order of the file. Through the scene the element tree's model
+// moves them, so that its views follow.
+void GraphicsCircle::adoptMember(Node *member, bool enabled)
+{
+    member->setEnabled(enabled);
+    Node *sector = node();
+    if (member == sector || member->isAncestorOf(sector))
+        return;
+    const GraphicsScene *s = graphicsScene();
+    if (!s || !s->nodeInserted(sector, sector->childCount(), member))
+        member->moveTo(sector, -1);
+}

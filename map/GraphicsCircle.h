@@ -1,0 +1,43 @@
+#pragma once
+
+#include "map/MarkerItem.h"
+
+class QDomDocument;
+class QDomElement;
+
+// The taut-wire sector marker: a small filled circle standing for a stretch of
+// taut-wire fence. Its members are the children of its tree node, in order: the
+// sensors assigned to it and its alarm actions (sound-alarm copies and label nodes).
+// It shows the most severe state among its sensors, and turns blue when its node is
+// disabled.
+class GraphicsCircle : public MarkerItem
+{
+    Q_OBJECT
+public:
+    GraphicsCircle();
+
+    int type() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    // The sector's state from its sensors' state rows, read in the given column
+    // (1 for a sensor unit, the channel's column for a node controller): the most
+    // severe, Alarm over Maintenance over Inactive over Ready; Undefinied without
+    // sensors.
+    int sensorState(int stateColumn = 1) const;
+    // Shows that state in its configured colour and level; a disabled sector is
+    // left alone.
+    void showSensorState(int stateColumn = 1);
+    // Alarm over Maintenance over Inactive (or Undefinied) over Ready.
+    static int moreSevere(int state, int other);
+
+    GraphicsCircle *clone() const;
+    QDomElement writeXml(QDomDocument &doc) const;
+    // The members are found by uuid: a sound alarm among the configured ones, of
+    // which the sector gets its own copy, any other member in the element tree this
+    // sector's scene hangs in. They join in the order of the file.
+    void readXml(const QDomElement &element);
+
+private:
+    Node *findMember(int nodeType, const QUuid &uuid) const;
+    void adoptMember(Node *member, bool enabled);
+};

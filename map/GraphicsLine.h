@@ -1,0 +1,86 @@
+#pragma once
+
+#include "map/LineHelper.h"
+
+#include <QGraphicsPolygonItem>
+#include <QPen>
+#include <QSharedPointer>
+#include <QVector>
+
+class CornerGrabber;
+class GraphicsScene;
+class QDomDocument;
+class QDomElement;
+class QGraphicsPixmapItem;
+
+// The fence line of the site map: an open polyline through the operator's points with
+// a lightning mark at its first point. It shows the alarm state of the fence zone or
+// gate it stands for in its colour, steadily or blinking with the scene's blink phase.
+// In design mode it is dragged as a whole, and each point through its own handle.
+//
+// Its shape is a hit polygon of small squares around the points plus the mark's area,
+// so that a click near a point or on the mark finds the line but one between two
+// distant points does not.
+class GraphicsLine : public QGraphicsPolygonItem, public LineHelper
+{
+public:
+    GraphicsLine();
+    ~GraphicsLine() override;
+
+    int type() const override;
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    void setPenWidth(int width);
+    int penWidth() const { return m_pen.width(); }
+    QColor lineColor() const { return m_lineColor; }
+    // The colour is taken only on a map scene; elsewhere the line is grey.
+    void setVisualAlarm(int state, const QColor &color);
+
+    QList<QPointF> points() const override { return m_points; }
+    void setPoints(const QList<QPointF> &points) override;
+    void setLinePos(QPointF position) override;
+    void setPositionXY(double x, double y);
+    void addPoint(QPointF point) override;
+    void moveLastPoint(QPointF point) override;
+    double firstSegmentLength() const override;
+    void setFirstSegmentLength(double length) override;
+    void setLineSelected(bool selected) override;
+    QGraphicsItem *icon() const override;
+
+    QPolygonF hitPolygon() const { return m_hitPolygon; }
+    CornerGrabber *handle(int index) const;
+
+    GraphicsLine *clone() const;
+    QDomElement writeXml(QDomDocument &doc) const;
+    void readXml(const QDomElement &element);
+
+protected:
+    bool sceneEventFilter(QGraphicsItem *watched, QEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+private:
+    static constexpr int hitMarginX = 5;
+    static constexpr int hitMarginY = 5;
+
+    QGraphicsPixmapItem *m_icon;
+    QColor m_lineColor = Qt::gray;
+    QPen m_pen;
+    QPointF m_storedPos;
+    QPointF m_pressPos;
+    QList<QPointF> m_points;
+    QVector<QSharedPointer<CornerGrabber>> m_handles;
+    QPolygonF m_hitPolygon;
+
+    GraphicsScene *graphicsScene() const;
+    void rebuildHitPolygon();
+    void showHandles();
+    void removeHandles();
+    void positionHandles();
+    bool movePointOfHandle(const CornerGrabber *handle, QPointF scenePosition);
+    void selectFromIcon();
+};

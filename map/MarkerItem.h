@@ -1,0 +1,51 @@
+#pragma once
+
+#include "map/AbstractGraphics.h"
+#include "map/GraphicsHelperClass.h"
+
+class QDomDocument;
+class QDomElement;
+
+// What the two marker shapes of the site map, the taut-wire sector and the triangle,
+// share: a 40 x 40 item drawn in its 20 x 20 inner rectangle that blinks unless its
+// state is 0 or 9, takes its colour only while on a map scene, and, released over
+// fence lines, attaches itself to the topmost one so that it moves with the fence.
+// Released away from every line it becomes top-level again, keeping its place.
+class MarkerItem : public AbstractGraphics, public GraphicsHelperClass
+{
+    Q_OBJECT
+public:
+    using AbstractGraphics::setItemSelected;
+
+    bool attachToLine() const { return m_attachToLine; }
+    void setAttachToLine(bool on) { m_attachToLine = on; }
+    // On a map scene the background becomes the colour, an invalid one included;
+    // elsewhere it becomes light grey.
+    void setVisualAlarm(int state, const QColor &color);
+
+    // Also called without an event, by the workspace loader, to attach a read item.
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
+public slots:
+    void timerTick(bool drawingState);
+
+protected:
+    // kind: the item's kind and its node's type. The kind's own constructor sets
+    // the design mode, which depends on the type the item answers with.
+    explicit MarkerItem(int kind);
+
+    // The item's "Item" element with the common, size and colour attributes.
+    QDomElement shapeElement(QDomDocument &doc, const QString &itemType) const;
+    // The common, size and colour attributes, each with its default when absent.
+    void readShapeAttributes(const QDomElement &element);
+    // A copy's colours, size and place, 25 pixels down and right of this one.
+    void copyShapeTo(MarkerItem &copy) const;
+    // The inner rectangle as drawn: inset by 3 pixels.
+    QRectF drawnRect() const;
+    // Sets the outline pen and the solid fill; false while the blink phase hides the
+    // marker, which then draws nothing.
+    bool beginPaint(QPainter *painter);
+
+private:
+    bool m_attachToLine = true;
+};

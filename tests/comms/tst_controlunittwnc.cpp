@@ -1,0 +1,515 @@
+#include "comms/ClientQX5NC.h"
+#include "comms/ControlUnitTWNC.h"
+#include "model/Node.h"
+#include "services/Clock.h"
+
+#include "ControllerSimulator.h"
+#include "TestSupport.h"
+#include "WorkspaceModels.h"
+
+#include <QDomDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Velkor::SensorState;
+
+const QStringList kStateHeaders = {"Name", "Status Ch1", "Status Ch2", "Workplace", "WorkplaceID"};
+
+// A node controller site as the main window builds it: models, unit, tree.
+struct NodeControllerSite
+{
+    explicit NodeControllerSite(WorkspaceModels::Checking checking = WorkspaceModels::Unchecked)
+        : models(QStringLiteral("North"), kStateHeaders, checking)
+    {
+        unit.stateModel = &models.stateModel;
+        unit.siteModel = &models.siteModel;
+        unit.buildTree();
+    }
+
+    Node *node(int address) { return unit.stateNode()->child(address - 1); }
+    Node *row(int address, int sensor) { return node(address)->child(sensor - 1); }
+    void enable(std::initializer_list<int> addresses)
+    {
+        for (int address : addresses)
+            node(address)->setEnabled(true);
+    }
+
+    WorkspaceModels models;
+    ControlUnitTWNC unit{&models.scene, nullptr};
+};
+
+// A node record: address, 0, 0, four node values, 0, the two counts, the status
+// bytes of channel 1 and then of channel 2.
+DeviceData nodeRecord(int address, const DeviceData &channel1, const DeviceData &channel2)
+{
+    DeviceData record{uchar(address), 0, 0, 240, 21, 0, 0, 0, uchar(channel1.size()), uchar(channel2.size())};
+    record.insert(record.end(), channel1.begin(), channel1.end());
+    record.insert(record.end(), channel2.begin(), channel2.end());
+    return record;
+}
+
+SensorState shown(const Node *row, int channel)
+{
+    return row->data(channel).value<SensorState>();
+}
+
+QDomElement parseElement(QDomDocument &document, const QString &xml)
+{
+    document.setContent(xml);
+    return document.documentElement();
+}
+
+} // namespace
+
+class TestControlUnitTWNC : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void constructionAlone();
+    void treeShape();
+    void treeJoinsEachModelAsOneRow();
+    void firstRecordSetsEveryChannelSilently();
+    void sameRecordAgainEmitsNothing();
+    void latchFollowsAlarmSensorMode_data();
+    void latchFollowsAlarmSensorMode();
+    void droppedRecords_data();
+    void droppedRecords();
+    void clearAlarmsKeepsColumnsAndDropsLatches();
+    void ticksForEnabledSensorsOfEnabledNodes();
+    void saveAndLoadKeepDisabledNodes();
+    void loadDefaults_data();
+    void loadDefaults();
+    void fullControllerUnderModelTesters();
+    void loopbackPushesClearAndLinkLoss();
+};
+
+void TestControlUnitTWNC::initTestCase()
+{
+    QVERIFY2(QFileInfo::exists(TestSupport::toolPath("velkor-controller-sim")), "controller simulator not built");
+    Intervals intervals;
+    intervals.sendQueueMs = 10;
+    Intervals::setCurrent(intervals);
+}
+
+void TestControlUnitTWNC::cleanupTestCase()
+{
+    Intervals::setCurrent(Intervals());
+}
+
+void TestControlUnitTWNC::constructionAlone()
+{
+    QGraphicsScene scene;
+    ControlUnitTWNC unit(&scene, nullptr);
+    QCOMPARE(unit.port(), 6180);
+    QCOMPARE(unit.objectName(), QStringLiteral("ControlUnitTWNC"));
+    QCOMPARE(unit.siteType(), ControlUnitAbstract::TWNC);
+    QVERIFY(qobject_cast<ClientQX5NC *>(unit.client()));
+    QCOMPARE(unit.host(), ControlUnitTWNC::defaultHost());
+    QVERIFY(!unit.siteUuid().isNull());
+    QVERIFY(!unit.stateNode());
+    QVERIFY(!unit.siteNode());
+
+    // Without a tree, nothing walks any node.
+    QSignalSpy beats(&unit, &ControlUnitTWNC::sensorHearbeat);
+    QSignalSpy ticks(&unit, &ControlUnitAbstract::tick);
+    unit.afterTimer();
+    unit.dataUpdate(nodeRecord(1, {0}, {}));
+    unit.command(nullptr, Velkor::CommandSend::ClrAlms, QVariant());
+    QCOMPARE(beats.count(), 0);
+    QCOMPARE(ticks.count(), 0);
+}
+
+void TestControlUnitTWNC::treeShape()
+{
+    NodeControllerSite site;
+    Node *state = site.unit.stateNode();
+    Node *siteNode = site.unit.siteNode();
+    QCOMPARE(state->caption, QStringLiteral("TWNC"));
+    QCOMPARE(state->type, int(NodeType::TWNCUnit));
+    QCOMPARE(state->columnCount(), 5);
+    QCOMPARE(state->data(3).toString(), QStringLiteral("North"));
+    QCOMPARE(state->data(4).value<GraphicsScene *>(), &site.models.scene);
+    QVERIFY(!state->enabled);
+    QCOMPARE(state->parent(), site.models.stateModel.rootNode());
+    QCOMPARE(siteNode->parent(), site.models.scene.rootNode());
+    QCOMPARE(siteNode->columns, (QVector<QVariant>{"TWNC", site.unit.host(), QString()}));
+    QCOMPARE(state->twin, siteNode);
+    QCOMPARE(siteNode->twin, state);
+
+    QCOMPARE(state->childCount(), 63);
+    QCOMPARE(siteNode->childCount(), 63);
+    QSet<QString> uuids;
+    for (int i = 1; i <= 63; ++i) {
+        Node *node = site.node(i);
+        Node *siteTw = siteNode->child(i - 1);
+        const QString caption = QStringLiteral("TWNode %1").arg(i);
+        QCOMPARE(node->caption, caption);
+        QCOMPARE(node->type, int(NodeType::TWNode));
+        QCOMPARE(node->address(), i);
+        QVERIFY(!node->enabled);
+        QCOMPARE(node->deviceData, DeviceData(72, 0));
+        QCOMPARE(node->columns, (QVector<QVariant>{caption, QString(), QString(), QString(), QString()}));
+        QCOMPARE(siteTw->columns, (QVector<QVariant>{caption, caption, QString()}));
+        QVERIFY(!siteTw->enabled);
+        QCOMPARE(node->twin, siteTw);
+        QCOMPARE(siteTw->twin, node);
+        QCOMPARE(siteTw->childCount(), 2);
+        Node *ch1 = siteTw->child(0);
+        Node *ch2 = siteTw->child(1);
+        QCOMPARE(ch1->caption, QStringLiteral("Ch1"));
+        QCOMPARE(ch2->caption, QStringLiteral("Ch2"));
+        QCOMPARE(ch1->type, int(NodeType::TWSensor));
+        QCOMPARE(node->childCount(), 31);
+        QCOMPARE(ch1->childCount(), 31);
+        QCOMPARE(ch2->childCount(), 31);
+        for (int j = 1; j <= 31; ++j) {
+            Node *row = node->child(j - 1);
+            const QString sensor = QStringLiteral("Sensor %1").arg(j);
+            QCOMPARE(row->caption, sensor);
+            QCOMPARE(row->type, int(NodeType::TWSensor));
+            QVERIFY(row->enabled);
+            QCOMPARE(row->data(1).userType(), qMetaTypeId<SensorState>());
+            QCOMPARE(shown(row, 1), SensorState::Inactive);
+            QCOMPARE(shown(row, 2), SensorState::Inactive);
+            Node *sensor1 = ch1->child(j - 1);
+            Node *sensor2 = ch2->child(j - 1);
+            QCOMPARE(sensor1->data(1).toString(), sensor);
+            QCOMPARE(sensor1->twin, row);
+            QCOMPARE(sensor2->twin, row);
+            QCOMPARE(row->twin, sensor2);
+            QCOMPARE(row->stateNodes, (QVector<Node *>{sensor1, sensor2}));
+            uuids << sensor1->data(2).toString() << sensor2->data(2).toString();
+        }
+    }
+    QCOMPARE(uuids.size(), 63 * 62);
+    QVERIFY(!QUuid(*uuids.begin()).isNull());
+}
+
+void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
+{
+    WorkspaceModels models(QStringLiteral("North"), kStateHeaders, WorkspaceModels::Checked);
+    ControlUnitTWNC unit(&models.scene, nullptr);
+    unit.stateModel = &models.stateModel;
+    unit.siteModel = &models.siteModel;
+    QSignalSpy stateInserts(&models.stateModel, &QAbstractItemModel::rowsInserted);
+    QSignalSpy siteInserts(&models.siteModel, &QAbstractItemModel::rowsInserted);
+    unit.buildTree();
+    QCOMPARE(stateInserts.count(), 1);
+    QCOMPARE(stateInserts.at(0).at(0).toModelIndex(), QModelIndex());
+    QCOMPARE(siteInserts.count(), 1);
+    QCOMPARE(siteInserts.at(0).at(0).toModelIndex(), models.siteModel.indexFromNode(models.scene.rootNode()));
+    QCOMPARE(models.stateModel.rowCount(models.stateModel.indexFromNode(unit.stateNode())), 63);
+}
+
+void TestControlUnitTWNC::firstRecordSetsEveryChannelSilently()
+{
+    NodeControllerSite site;
+    site.enable({5});
+    QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
+    QSignalSpy logs(&site.unit, &ControlUnitAbstract::writeAlarmLog);
+    site.unit.dataUpdate(nodeRecord(5, {0x00, 0x01}, {}));
+
+    QCOMPARE(beats.count(), 62);
+    QCOMPARE(logs.count(), 0);
+    QCOMPARE(shown(site.row(5, 1), 1), SensorState::Ready);
+    QCOMPARE(shown(site.row(5, 2), 1), SensorState::Alarm);
+    QVERIFY(site.row(5, 2)->alarmLatched(1));
+    QVERIFY(!site.row(5, 1)->alarmLatched(1));
+    QCOMPARE(shown(site.row(5, 1), 2), SensorState::Inactive);
+    QCOMPARE(shown(site.row(5, 3), 1), SensorState::Inactive);
+    QCOMPARE(site.row(5, 1)->outputState[0], uchar(0x11));
+    QVERIFY(site.node(5)->hasData);
+    QCOMPARE(site.node(5)->deviceData, nodeRecord(5, {0x00, 0x01}, {}));
+}
+
+void TestControlUnitTWNC::sameRecordAgainEmitsNothing()
+{
+    NodeControllerSite site;
+    site.enable({5});
+    site.unit.dataUpdate(nodeRecord(5, {0x00, 0x01}, {0x04}));
+    QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
+    QSignalSpy logs(&site.unit, &ControlUnitAbstract::writeAlarmLog);
+    QSignalSpy changes(&site.models.stateModel, &QAbstractItemModel::dataChanged);
+    site.unit.dataUpdate(nodeRecord(5, {0x00, 0x01}, {0x04}));
+    // A status byte whose six flags read the same (bit 7 masks them) is no change.
+    site.unit.dataUpdate(nodeRecord(5, {0x80, 0x01}, {0x04}));
+    QCOMPARE(beats.count(), 0);
+    QCOMPARE(logs.count(), 0);
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestControlUnitTWNC::latchFollowsAlarmSensorMode_data()
+{
+    QTest::addColumn<bool>("alarmSensorMode");
+    QTest::addColumn<SensorState>("expected");
+    QTest::newRow("latching") << false << SensorState::Alarm;
+    QTest::newRow("alarm-sensor mode") << true << SensorState::Ready;
+}
+
+void TestControlUnitTWNC::latchFollowsAlarmSensorMode()
+{
+    QFETCH(bool, alarmSensorMode);
+    QFETCH(SensorState, expected);
+    NodeControllerSite site;
+    site.unit.setAlarmSensorMode(alarmSensorMode);
+    site.enable({5});
+    site.unit.dataUpdate(nodeRecord(5, {0x00, 0x01}, {}));
+    Node *row = site.row(5, 2);
+    row->outputState[0] = 0x13; // bits other than 0 and 4 are left alone
+    QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
+    QSignalSpy logs(&site.unit, &ControlUnitAbstract::writeAlarmLog);
+    QSignalSpy changes(&site.models.stateModel, &QAbstractItemModel::dataChanged);
+
+    site.unit.dataUpdate(nodeRecord(5, {0x00, 0x00}, {}));
+    QCOMPARE(shown(row, 1), expected);
+    QVERIFY(row->alarmLatched(1)); // an alarm latches in both modes; the mode decides what it shows
+    QCOMPARE(logs.count(), 1);
+    QCOMPARE(logs.at(0), (QList<QVariant>{"TWNC", "Sensor 2", "Ready", "Sensor changed status to Ready"}));
+    QCOMPARE(beats.count(), 1);
+    QCOMPARE(beats.at(0).at(0).value<Node *>(), row);
+    QCOMPARE(row->outputState[0], uchar(0x03));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(TreeModel::nodeOf(changes.at(0).at(0).toModelIndex()), row);
+}
+
+void TestControlUnitTWNC::droppedRecords_data()
+{
+    QTest::addColumn<DeviceData>("record");
+    QTest::newRow("address 0") << nodeRecord(0, {1}, {});
+    QTest::newRow("address 64") << nodeRecord(64, {1}, {});
+    QTest::newRow("disabled node") << nodeRecord(6, {1}, {});
+    QTest::newRow("short of its header") << DeviceData{5, 0, 0, 240, 21, 0, 0, 0, 0};
+    DeviceData lying = nodeRecord(5, {1, 1}, {1});
+    lying.pop_back();
+    QTest::newRow("counts beyond its bytes") << lying;
+}
+
+void TestControlUnitTWNC::droppedRecords()
+{
+    QFETCH(DeviceData, record);
+    NodeControllerSite site;
+    site.enable({5});
+    QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
+    site.unit.dataUpdate(record);
+    QCOMPARE(beats.count(), 0);
+    QVERIFY(!site.node(5)->hasData);
+    QVERIFY(!site.node(6)->hasData);
+}
+
+void TestControlUnitTWNC::clearAlarmsKeepsColumnsAndDropsLatches()
+{
+    NodeControllerSite site;
+    site.enable({5, 7});
+    site.unit.dataUpdate(nodeRecord(5, {0x01}, {0x02}));
+    Node *row = site.row(5, 1);
+    QVERIFY(row->alarmLatched(1) && row->alarmLatched(2));
+    row->twin->alarmLatches = 0x6;
+    QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
+
+    site.unit.command(nullptr, Velkor::CommandSend::ClrAlms, QVariant());
+    QCOMPARE(row->alarmLatches, 0u);
+    QCOMPARE(row->twin->alarmLatches, 0u);
+    QCOMPARE(shown(row, 1), SensorState::Alarm);
+    // Node 7 had no data: its stored record is evaluated once, every channel.
+    QCOMPARE(beats.count(), 62);
+    QVERIFY(site.node(7)->hasData);
+
+    // The next change of a channel shows its decoded state again.
+    site.unit.dataUpdate(nodeRecord(5, {0x00}, {0x02}));
+    QCOMPARE(shown(row, 1), SensorState::Ready);
+    QCOMPARE(shown(row, 2), SensorState::Alarm);
+
+    // Any other command does nothing.
+    row->setAlarmLatch(2, true);
+    site.unit.command(nullptr, Velkor::CommandSend::ActivateAllEnerg, QVariant());
+    QVERIFY(row->alarmLatched(2));
+}
+
+void TestControlUnitTWNC::ticksForEnabledSensorsOfEnabledNodes()
+{
+    NodeControllerSite site;
+    site.enable({2, 9});
+    site.row(9, 4)->enabled = false;
+    QSignalSpy ticks(&site.unit, &ControlUnitAbstract::tick);
+    site.unit.afterTimer();
+    QCOMPARE(ticks.count(), 61);
+    QCOMPARE(ticks.first().at(0).value<Node *>(), site.row(2, 1));
+    QCOMPARE(ticks.last().at(0).value<Node *>(), site.row(9, 31));
+}
+
+void TestControlUnitTWNC::saveAndLoadKeepDisabledNodes()
+{
+    NodeControllerSite original;
+    original.enable({2, 7});
+    original.unit.setAlarmSensorMode(true);
+    original.unit.stateNode()->setData(0, "East gate");
+    original.unit.stateNode()->setEnabled(true);
+    original.node(2)->setData(0, "Pier");
+    original.node(3)->setData(0, "Spare"); // disabled, but named
+    original.row(7, 5)->setEnabled(false);
+    original.row(7, 5)->stateNodes[0]->enabled = false;
+    original.row(7, 5)->stateNodes[0]->setData(0, "Post 5 left");
+    original.row(7, 5)->stateNodes[1]->setData(0, "Post 5 right");
+
+    QDomDocument document;
+    QDomElement workplace = document.createElement("Workplace");
+    document.appendChild(workplace);
+    original.unit.saveXml(document, workplace);
+    const QDomElement element = workplace.firstChildElement();
+    QCOMPARE(element.tagName(), QStringLiteral("TWNC"));
+    QCOMPARE(element.attribute("name"), QStringLiteral("East gate"));
+    QCOMPARE(element.attribute("AlarmSensorMode"), QStringLiteral("1"));
+    QCOMPARE(element.attribute("enabled"), QStringLiteral("1"));
+    QCOMPARE(element.attribute("uuid"), original.unit.siteUuid().toString());
+    QCOMPARE(element.childNodes().count(), 63);
+    const QDomElement second = element.firstChildElement().nextSiblingElement();
+    QCOMPARE(second.attribute("id"), QStringLiteral("2"));
+    QCOMPARE(second.attribute("enabled"), QStringLiteral("1"));
+    QCOMPARE(second.childNodes().count(), 31);
+    QCOMPARE(second.nextSiblingElement().attribute("enabled"), QStringLiteral("0"));
+
+    NodeControllerSite copy;
+    copy.unit.loadXml(element);
+    QCOMPARE(copy.unit.siteUuid(), original.unit.siteUuid());
+    QCOMPARE(copy.unit.host(), original.unit.host());
+    QCOMPARE(copy.unit.port(), original.unit.port());
+    QVERIFY(copy.unit.alarmSensorMode());
+    QCOMPARE(copy.unit.stateNode()->caption, QStringLiteral("East gate"));
+    QCOMPARE(copy.unit.siteNode()->caption, QStringLiteral("East gate"));
+    QCOMPARE(copy.unit.siteNode()->data(1).toString(), original.unit.host());
+    QVERIFY(copy.unit.stateNode()->enabled && copy.unit.siteNode()->enabled);
+    QCOMPARE(copy.unit.stateNode()->data(3).toString(), QStringLiteral("North"));
+    for (int i = 1; i <= 63; ++i) {
+        QCOMPARE(copy.node(i)->caption, original.node(i)->caption);
+        QCOMPARE(copy.node(i)->enabled, original.node(i)->enabled);
+        QCOMPARE(copy.node(i)->twin->enabled, original.node(i)->enabled);
+        QCOMPARE(copy.node(i)->twin->data(1).toString(), original.node(i)->caption);
+        for (int j = 1; j <= 31; ++j) {
+            const Node *was = original.row(i, j);
+            const Node *is = copy.row(i, j);
+            QCOMPARE(is->caption, was->stateNodes[0]->caption);
+            QCOMPARE(is->enabled, was->enabled);
+            QCOMPARE(shown(is, 1), SensorState::Inactive);
+            for (int channel = 0; channel < 2; ++channel) {
+                QCOMPARE(is->stateNodes[channel]->caption, was->stateNodes[channel]->caption);
+                QCOMPARE(is->stateNodes[channel]->data(2), was->stateNodes[channel]->data(2));
+                QCOMPARE(is->stateNodes[channel]->enabled, was->enabled);
+            }
+        }
+    }
+    QCOMPARE(copy.node(3)->caption, QStringLiteral("Spare"));
+    QCOMPARE(copy.row(7, 5)->stateNodes[1]->caption, QStringLiteral("Post 5 right"));
+}
+
+void TestControlUnitTWNC::loadDefaults_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("unitEnabled");
+    QTest::addColumn<int>("enabledNode");
+    QTest::newRow("port not a number") << "<TWNC Port='abc' enabled='1'/>" << 0 << true << 0;
+    QTest::newRow("no port") << "<TWNC/>" << 6180 << false << 0;
+    QTest::newRow("id out of range") << "<TWNC><TWN id='70' enabled='1'/><TWN id='4' enabled='1'/></TWNC>" << 6180
+                                     << false << 4;
+    QTest::newRow("no enabled") << "<TWNC><TWN id='4'/></TWNC>" << 6180 << false << 0;
+}
+
+void TestControlUnitTWNC::loadDefaults()
+{
+    QFETCH(QString, xml);
+    QFETCH(int, port);
+    QFETCH(bool, unitEnabled);
+    QFETCH(int, enabledNode);
+    NodeControllerSite site;
+    QDomDocument document;
+    site.unit.loadXml(parseElement(document, xml));
+    QCOMPARE(site.unit.port(), port);
+    QCOMPARE(site.unit.host(), QString());
+    QVERIFY(!site.unit.alarmSensorMode());
+    QVERIFY(!site.unit.siteUuid().isNull());
+    QCOMPARE(site.unit.stateNode()->enabled, unitEnabled);
+    for (int i = 1; i <= 63; ++i)
+        QCOMPARE(site.node(i)->enabled, i == enabledNode);
+}
+
+// A full controller of 63 nodes with 31 sensors on each channel is built and read
+// from its element while both models are watched by their testers. (A tester walks
+// both whole trees at every announcement, so the rows' refreshes are checked on
+// the sensor unit's smaller trees and counted here in the other tests.)
+void TestControlUnitTWNC::fullControllerUnderModelTesters()
+{
+    NodeControllerSite site(WorkspaceModels::Checked);
+    QDomDocument document;
+    QDomElement workplace = document.createElement("Workplace");
+    for (int i = 1; i <= 63; ++i)
+        site.node(i)->setEnabled(true);
+    site.unit.saveXml(document, workplace);
+    QSignalSpy removals(&site.models.stateModel, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserts(&site.models.stateModel, &QAbstractItemModel::rowsInserted);
+    site.unit.loadXml(workplace.firstChildElement());
+    QCOMPARE(removals.count(), 1);
+    QCOMPARE(inserts.count(), 1);
+    QCOMPARE(site.models.stateModel.indexFromNode(site.unit.stateNode()).row(), 0);
+    const QModelIndex row = site.models.stateModel.indexFromNode(site.row(63, 31));
+    QCOMPARE(site.models.stateModel.data(row).toString(), QStringLiteral("Sensor 31"));
+    QVERIFY(site.node(63)->enabled);
+}
+
+void TestControlUnitTWNC::loopbackPushesClearAndLinkLoss()
+{
+    ControllerSimulator sim({"--kind", "twnc", "--push-ms", "0", "--nodes", "3", "--channel-sensors", "2"});
+    QVERIFY(sim.port() > 0);
+    NodeControllerSite site;
+    QDomDocument document;
+    site.unit.loadXml(parseElement(
+        document, QStringLiteral("<TWNC IP='127.0.0.1' Port='%1' name='Yard' enabled='1'/>").arg(sim.port())));
+    site.enable({1, 2, 3});
+    QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
+    QSignalSpy logs(&site.unit, &ControlUnitAbstract::writeAlarmLog);
+
+    // The first push sets every channel of the three nodes without a log line.
+    site.unit.connect();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    QTRY_COMPARE(beats.count(), 3 * 62);
+    QCOMPARE(logs.count(), 0);
+    QCOMPARE(shown(site.row(2, 2), 2), SensorState::Ready);
+    QCOMPARE(shown(site.row(2, 3), 1), SensorState::Inactive);
+
+    sim.run("sensor 2 2 2 01");
+    QTRY_COMPARE(logs.count(), 1);
+    QCOMPARE(logs.at(0), (QList<QVariant>{"Yard", "Sensor 2", "Alarm", "Sensor changed status to Alarm"}));
+    QCOMPARE(shown(site.row(2, 2), 2), SensorState::Alarm);
+    QVERIFY(site.row(2, 2)->alarmLatched(2));
+
+    // Clearing alarms is the station's own business: the controller hears nothing.
+    site.unit.command(site.unit.siteNode(), Velkor::CommandSend::ClrAlms, QVariant());
+    QVERIFY(!site.row(2, 2)->alarmLatched(2));
+    sim.run("push");
+    QTest::qWait(50);
+    for (const QString &line : sim.pendingLines())
+        QVERIFY2(!line.startsWith("recv "), qPrintable(line));
+
+    // Link loss: every sensor row shows Inactive, announced once with the unit.
+    beats.clear();
+    sim.run("drop");
+    QTRY_COMPARE(beats.count(), 1);
+    QCOMPARE(beats.at(0).at(0).value<Node *>(), site.unit.stateNode());
+    for (int i = 1; i <= 63; ++i) {
+        QVERIFY(!site.node(i)->hasData);
+        for (int j = 1; j <= 31; ++j) {
+            QCOMPARE(shown(site.row(i, j), 1), SensorState::Inactive);
+            QCOMPARE(shown(site.row(i, j), 2), SensorState::Inactive);
+            QCOMPARE(site.row(i, j)->outputState[0], uchar(0));
+        }
+    }
+}
+
+QTEST_MAIN(TestControlUnitTWNC)
+#include "tst_controlunittwnc.moc"

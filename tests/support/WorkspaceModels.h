@@ -1,0 +1,28 @@
+#pragma once
+
+#include "map/GraphicsScene.h"
+#include "model/TreeModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QStringList>
+
+#include <memory>
+
+// One workspace as the main window sets it up for its control units: the element
+// tree with the workspace's scene node under its root and a state tree with the
+// given header columns. When checked, a model tester watches each, so that every
+// change a unit makes to either tree is held against the model contract; a tester
+// walks its whole tree at every announcement, so only tests of that contract ask
+// for it.
+struct WorkspaceModels
+{
+    enum Checking { Unchecked, Checked };
+
+    WorkspaceModels(const QString &workspaceName, const QStringList &stateHeaders, Checking checking = Unchecked);
+
+    TreeModel siteModel;
+    TreeModel stateModel;
+    GraphicsScene scene;
+    std::unique_ptr<QAbstractItemModelTester> siteTester;
+    std::unique_ptr<QAbstractItemModelTester> stateTester;
+};
