@@ -60,6 +60,24 @@ struct BoxScene
     }
 };
 
+// An action button aimed at device `devNo` of a registered three-energizer site.
+struct ButtonOnSite
+{
+    DataCenter center;
+    Node workspace{QStringLiteral("Workspace1")};
+    Node stateRoot;
+    TestSite site{center, workspace, stateRoot, QStringLiteral("North"), 3};
+    BoxScene s;
+    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+
+    ButtonOnSite(int devNo, Velkor::CommandSend command)
+    {
+        box->commandAction.siteUuid = site.unit->siteUuid();
+        box->commandAction.devNo = devNo;
+        box->commandAction.command = command;
+    }
+};
+
 QDomElement firstItem(const QString &xml)
 {
     QDomDocument document;
@@ -147,15 +165,12 @@ void TestGraphicsBox::designModeShowsCaption()
 
 void TestGraphicsBox::clickSendsCommand()
 {
-    DataCenter center;
-    Node workspace(QStringLiteral("Workspace1")), stateRoot;
-    TestSite site(center, workspace, stateRoot, QStringLiteral("North"), 3);
-    BoxScene s;
-    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
-    box->commandAction.siteUuid = site.unit->siteUuid();
-    box->commandAction.devNo = 2;
+    ButtonOnSite fixture(2, Velkor::ActivateEnerg);
+    DataCenter &center = fixture.center;
+    TestSite &site = fixture.site;
+    BoxScene &s = fixture.s;
+    GraphicsBox *box = fixture.box;
     box->commandAction.eqType = 3;
-    box->commandAction.command = Velkor::ActivateEnerg;
 
     QList<CommandAction> sent;
     connect(&s.scene, &GraphicsScene::btnCmdClick, this, [&](CommandAction &action) {
@@ -222,14 +237,10 @@ void TestGraphicsBox::checkedStateFollowsDevice()
     QFETCH(Velkor::CommandSend, command);
     QFETCH(bool, outputsSet);
     QFETCH(bool, checked);
-    DataCenter center;
-    Node workspace(QStringLiteral("Workspace1")), stateRoot;
-    TestSite site(center, workspace, stateRoot, QStringLiteral("North"), 3);
-    BoxScene s;
-    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
-    box->commandAction.siteUuid = site.unit->siteUuid();
-    box->commandAction.devNo = 2;
-    box->commandAction.command = command;
+    ButtonOnSite fixture(2, command);
+    TestSite &site = fixture.site;
+    BoxScene &s = fixture.s;
+    GraphicsBox *box = fixture.box;
     box->pushButton->setChecked(!checked);
     std::fill(site.row(2)->outputState.begin(), site.row(2)->outputState.end(), outputsSet ? 0xff : 0);
 
@@ -245,14 +256,13 @@ void TestGraphicsBox::checkedStateFollowsDevice()
 
 void TestGraphicsBox::deletedSiteLeavesButtonHarmless()
 {
-    DataCenter center;
-    Node workspace(QStringLiteral("Workspace1")), stateRoot;
-    TestSite site(center, workspace, stateRoot, QStringLiteral("North"), 3);
-    BoxScene s;
-    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
-    box->commandAction.siteUuid = site.unit->siteUuid();
-    box->commandAction.devNo = 1;
-    box->commandAction.command = Velkor::ActivateEnerg;
+    ButtonOnSite fixture(1, Velkor::ActivateEnerg);
+    DataCenter &center = fixture.center;
+    Node &workspace = fixture.workspace;
+    Node &stateRoot = fixture.stateRoot;
+    TestSite &site = fixture.site;
+    BoxScene &s = fixture.s;
+    GraphicsBox *box = fixture.box;
     QList<Node *> resolved;
     connect(&s.scene, &GraphicsScene::btnCmdClick, this, [&](CommandAction &action) {
         action.node = center.findNode(action.siteUuid, action.devNo);
