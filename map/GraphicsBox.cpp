@@ -1,0 +1,410 @@
+#include "map/GraphicsBox.h"
+
+#include "comms/DataCenter.h"
+#include "map/GraphicsScene.h"
+#include "map/MapItemType.h"
+#include "model/Node.h"
+#include "model/Utilities.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDomDocument>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsProxyWidget>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+const QString buttonType = QStringLiteral("Button");
+const QString imageType = QStringLiteral("image");
+// The picture sits this far inside the frame.
+constexpr int pictureInset = 23;
+// Widgets sit at (25, 25) and leave this much of the frame free.
+constexpr int widgetOffset = 25;
+constexpr int widgetShrink = 45;
+constexpr int pictureShrink = 40;
+// Weights above this one are written as bold.
+constexpr int boldThreshold = 57;
+
+QIcon bulbIcon()
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/lightbulb_off.png"), QSize(), QIcon::Normal, QIcon::Off);
+    icon.addFile(QStringLiteral(":/icons/lightbulb.png"), QSize(), QIcon::Normal, QIcon::On);
+    return icon;
+}
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+bool readFlag(const QDomElement &element, const QString &name)
+{
+    return element.attribute(name).toInt() != 0;
+}
+
+Velkor::CommandSend readCommand(const QString &text)
+{
+    bool isNumber = false;
+    const int number = text.toInt(&isNumber);
+    if (isNumber)
+        return Velkor::CommandSend(number);
+    return Velkor::CommandSend(Velkor::keyToValue("CommandSend", text));
+}
+} // namespace
+
+GraphicsBox::GraphicsBox(int kind)
+{
+    setGraphicsItem(this);
+    setItemKind(kind);
+    commandAction.eqType = 0;
+    commandAction.devNo = 0;
+    setZValue(10);
+
+    pictureItem.hide();
+    if (kind == BackgroundPicture) {
+        pictureItem.show();
+        pictureItem.setZValue(0);
+        pictureItem.setFlag(ItemIsMovable, false);
+        pictureItem.setFlag(ItemIsSelectable, false);
+        pictureItem.setParentItem(this);
+        pictureItem.setPos(pictureInset, pictureInset);
+        pictureItem.setAcceptedMouseButtons(Qt::NoButton);
+    }
+    node()->type = kind;
+    node()->graphicsItem = this;
+
+    if (kind == ActionButton) {
+        QFont font = QApplication::font();
+        font.setWeight(QFont::Normal);
+        font.setItalic(false);
+        font.setUnderline(false);
+        font.setPointSize(9);
+        pushButton = newPushButton();
+        pushButton->setCheckable(true);
+        pushButton->setFont(font);
+        commandAction = CommandAction();
+        commandAction.devNo = 1;
+        auto *shadow = new QGraphicsDropShadowEffect;
+        shadow->setBlurRadius(5);
+        setGraphicsEffect(shadow);
+    }
+    setAlarmVisible(1);
+    resizeBy(0, 0);
+    setAcceptHoverEvents(true);
+    setDesignMode(false);
+}
+
+GraphicsBox::~GraphicsBox()
+{
+    // Widgets the scene never embedded have no proxy to delete them.
+    if (!buttonProxy)
+        delete pushButton;
+    if (!labelProxy)
+        delete captionLabel;
+}
+
+QPushButton *GraphicsBox::newPushButton() const
+{
+    auto *button = new QPushButton(QStringLiteral("ActionButton"));
+    button->setAttribute(Qt::WA_TranslucentBackground);
+    return button;
+}
+
+QRect GraphicsBox::widgetGeometry() const
+{
+    return QRect(widgetOffset, widgetOffset, int(m_width - widgetShrink),
+                 int(m_height - widgetShrink));
+}
+
+int GraphicsBox::type() const
+{
+    return MapItemType::Box;
+}
+
+void GraphicsBox::createWidgets()
+{
+    if (itemKind() != ActionButton)
+        return;
+    if (!pushButton)
+        pushButton = newPushButton();
+    pushButton->setIcon(bulbIcon());
+    connect(pushButton, &QPushButton::clicked, this, &GraphicsBox::actionButtonClick,
+            Qt::UniqueConnection);
+    connect(pushButton, &QPushButton::toggled, pushButton, [button = pushButton](bool checked) {
+        button->setIcon(QIcon(checked ? QStringLiteral(":/icons/lightbulb.png")
+                                      : QStringLiteral(":/icons/lightbulb_off.png")));
+    });
+    if (!buttonProxy && scene()) {
+        buttonProxy = scene()->addWidget(pushButton);
+        buttonProxy->setFiltersChildEvents(true);
+        buttonProxy->setParentItem(this);
+    }
+    pushButton->setGeometry(widgetGeometry());
+    if (!captionLabel) {
+        captionLabel = new QLabel(pushButton->text());
+        captionLabel->setWordWrap(true);
+        captionLabel->setFrameShape(QFrame::Box);
+        captionLabel->setFrameShadow(QFrame::Plain);
+        captionLabel->setAlignment(Qt::AlignCenter);
+        captionLabel->setMinimumHeight(5);
+        captionLabel->setMinimumWidth(10);
+        captionLabel->setFont(pushButton->font());
+        captionLabel->hide();
+        captionLabel->setGeometry(widgetGeometry());
+        if (!labelProxy && scene()) {
+            labelProxy = scene()->addWidget(captionLabel);
+            labelProxy->setFiltersChildEvents(true);
+            labelProxy->setParentItem(this);
+        }
+    }
+    if (auto *graphics = qobject_cast<GraphicsScene *>(scene()))
+        node()->setData(graphics->nameColumn(), pushButton->text());
+    showModeWidget(designMode());
+}
+
+void GraphicsBox::setCaption(const QString &caption)
+{
+    if (pushButton)
+        pushButton->setText(caption);
+    node()->setData(0, caption);
+}
+
+void GraphicsBox::showPicture(const QPixmap &shown)
+{
+    picture = QPixmap();
+    pictureItem.setPixmap(shown);
+    pictureItem.show();
+}
+
+QPixmap GraphicsBox::storedPicture() const
+{
+    return picture.isNull() ? pictureItem.pixmap() : picture;
+}
+
+void GraphicsBox::resizeBy(int dx, int dy)
+{
+    AbstractGraphics::resizeBy(dx, dy);
+    if (itemKind() == BackgroundPicture && !picture.isNull()) {
+        const QRectF bounds = boundingRect();
+        pictureItem.setPixmap(picture.scaled(int(bounds.width() - pictureShrink),
+                                             int(bounds.height() - pictureShrink),
+                                             Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
+    if (itemKind() == ActionButton) {
+        if (pushButton) {
+            pushButton->setGeometry(widgetGeometry());
+            pushButton->resize(widgetGeometry().size());
+        }
+        if (captionLabel)
+            captionLabel->setGeometry(widgetGeometry());
+    }
+    update();
+}
+
+void GraphicsBox::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    painter->setBrush(m_backgroundColor);
+}
+
+QVariant GraphicsBox::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    // The scene switches design mode by enabling the item; the button swaps its widget
+    // as the item's enabled state settles.
+    if (change == ItemEnabledHasChanged)
+        showModeWidget(value.toBool());
+    return AbstractGraphics::itemChange(change, value);
+}
+
+void GraphicsBox::showModeWidget(bool designMode)
+{
+    if (itemKind() != ActionButton || !pushButton || !captionLabel)
+        return;
+    if (designMode) {
+        captionLabel->setText(pushButton->text());
+        captionLabel->setFont(pushButton->font());
+        captionLabel->show();
+        pushButton->hide();
+        pushButton->setEnabled(false);
+    } else {
+        captionLabel->hide();
+        pushButton->show();
+        pushButton->setEnabled(true);
+        // The item itself is disabled in run mode; the button alone takes clicks.
+        if (buttonProxy)
+            buttonProxy->setEnabled(true);
+    }
+}
+
+QList<QGraphicsProxyWidget *> GraphicsBox::proxyWidgets() const
+{
+    return {labelProxy, buttonProxy};
+}
+
+void GraphicsBox::timerTick(bool drawingState)
+{
+    followBlinkPhase(drawingState);
+}
+
+Node *GraphicsBox::resolvedTarget() const
+{
+    if (commandAction.siteUuid.isNull() || !theDataCenter)
+        return nullptr;
+    return theDataCenter->findNode(commandAction.siteUuid, commandAction.devNo);
+}
+
+void GraphicsBox::actionButtonClick()
+{
+    // A target named by node alone cannot be checked for life; only a site uuid
+    // can be resolved afresh.
+    if (commandAction.siteUuid.isNull())
+        return;
+    commandAction.node = nullptr;
+    commandAction.value = false;
+    if (pushButton && pushButton->isCheckable())
+        commandAction.value = pushButton->isChecked();
+    if (auto *graphics = qobject_cast<GraphicsScene *>(scene()))
+        emit graphics->btnCmdClick(commandAction);
+    // What the router resolved may be deleted with its site before the next click.
+    commandAction.node = nullptr;
+}
+
+bool GraphicsBox::checkedFor(const Node &target) const
+{
+    const Node *row = target.twin;
+    if (!row)
+        return false;
+    const std::vector<unsigned char> &outputs = row->outputState;
+    const auto isSet = [](const QVariant &bit) { return bit.isValid() && bit.toInt() != 0; };
+    const int command = commandAction.command;
+    switch (command) {
+    case Velkor::ActivateEnergZone1:
+    case Velkor::ActivateEnerg:
+        return isSet(energizerOutputParam(outputs, Velkor::FenceOnOff_1));
+    case Velkor::ActivateEnergZone2:
+        return isSet(energizerOutputParam(outputs, Velkor::FenceOnOff_2));
+    case Velkor::LowVoltageZone1:
+        return !isSet(energizerOutputParam(outputs, Velkor::ZoneHiLo_1));
+    case Velkor::LowVoltageZone2:
+        return !isSet(energizerOutputParam(outputs, Velkor::ZoneHiLo_2));
+    default:
+        if (command >= Velkor::ActivateRelay1 && command <= Velkor::ActivateRelay8)
+            return isSet(ioCardOutputParam(outputs, Velkor::Relay1 + command - Velkor::ActivateRelay1));
+        return false;
+    }
+}
+
+void GraphicsBox::setBtnState(void *obj)
+{
+    if (itemKind() != ActionButton || !pushButton || !obj)
+        return;
+    Node *target = resolvedTarget();
+    if (obj != target)
+        return;
+    pushButton->setChecked(checkedFor(*target));
+}
+
+GraphicsBox *GraphicsBox::clone() const
+{
+    auto *copy = new GraphicsBox(itemKind());
+    if (itemKind() == ActionButton && pushButton && copy->pushButton) {
+        copy->setCaption(pushButton->text());
+        copy->pushButton->setCheckable(pushButton->isCheckable());
+    }
+    copy->setBackgroundColor(m_backgroundColor);
+    copy->setBorderColor(m_borderColor);
+    copy->setPositionXY(int(x()) + 25, int(y()) + 25);
+    copy->setWidth(m_width);
+    copy->setHeight(m_height);
+    if (itemKind() == ActionButton && pushButton && copy->pushButton)
+        copy->pushButton->setFont(pushButton->font());
+    return copy;
+}
+
+QDomElement GraphicsBox::writeXml(QDomDocument &document) const
+{
+    QDomElement element = document.createElement(QStringLiteral("Item"));
+    if (itemKind() == ActionButton && pushButton) {
+        const QFont font = pushButton->font();
+        element.setAttribute(QStringLiteral("fontItalic"), flag(font.style() != QFont::StyleNormal));
+        element.setAttribute(QStringLiteral("fontBold"), flag(font.weight() > boldThreshold));
+        element.setAttribute(QStringLiteral("fontUnderline"), flag(font.underline()));
+        element.setAttribute(QStringLiteral("fontSize"), QString::number(font.pointSize()));
+        element.setAttribute(QStringLiteral("itemType"), buttonType);
+        element.setAttribute(QStringLiteral("ButtonCaption"), pushButton->text());
+        element.setAttribute(QStringLiteral("ButtonCheckable"), flag(pushButton->isCheckable()));
+        QDomElement action = document.createElement(QStringLiteral("Action"));
+        action.setAttribute(QStringLiteral("command"), DataCenter::commandName(commandAction.command));
+        if (!commandAction.siteUuid.isNull()) {
+            action.setAttribute(QStringLiteral("siteUuid"), commandAction.siteUuid.toString());
+            action.setAttribute(QStringLiteral("objectID"), QString::number(commandAction.devNo));
+            action.setAttribute(QStringLiteral("eqType"), byteToHex(commandAction.eqType));
+        }
+        element.appendChild(action);
+    } else if (itemKind() == BackgroundPicture) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        storedPicture().save(&buffer, "PNG");
+        element.setAttribute(QStringLiteral("itemType"), imageType);
+        element.setAttribute(QStringLiteral("imgFormat"), QStringLiteral("PNG"));
+        element.setAttribute(QStringLiteral("picture"), QString::fromLatin1(png.toBase64()));
+    }
+    writeCommonAttributes(element);
+    element.setAttribute(QStringLiteral("width"), QString::number(m_width));
+    element.setAttribute(QStringLiteral("height"), QString::number(m_height));
+    element.setAttribute(QStringLiteral("backgroundColor"), colorToText(m_backgroundColor));
+    element.setAttribute(QStringLiteral("borderColor"), colorToText(m_borderColor));
+    return element;
+}
+
+void GraphicsBox::readAction(const QDomElement &action)
+{
+    commandAction.command = readCommand(action.attribute(QStringLiteral("command")));
+    commandAction.siteUuid = QUuid::fromString(action.attribute(QStringLiteral("siteUuid")));
+    commandAction.devNo = action.attribute(QStringLiteral("objectID")).toInt();
+    commandAction.eqType = quint8(hexToInt(action.attribute(QStringLiteral("eqType"))));
+    commandAction.node = nullptr;
+}
+
+void GraphicsBox::readXml(const QDomElement &element)
+{
+    readCommonAttributes(element);
+    setWidth(element.attribute(QStringLiteral("width")).toInt());
+    setHeight(element.attribute(QStringLiteral("height")).toInt());
+    const QString itemType = element.attribute(QStringLiteral("itemType"));
+    if (itemType == buttonType) {
+        setItemKind(ActionButton);
+        node()->type = ActionButton;
+        if (pushButton) {
+            QFont font = QApplication::font();
+            font.setWeight(readFlag(element, QStringLiteral("fontBold")) ? QFont::Bold : QFont::Normal);
+            font.setItalic(readFlag(element, QStringLiteral("fontItalic")));
+            font.setUnderline(readFlag(element, QStringLiteral("fontUnderline")));
+            const int size = element.attribute(QStringLiteral("fontSize")).toInt();
+            if (size > 0)
+                font.setPointSize(size);
+            setCaption(element.attribute(QStringLiteral("ButtonCaption")));
+            pushButton->setCheckable(readFlag(element, QStringLiteral("ButtonCheckable")));
+            readAction(element.firstChildElement());
+            pushButton->setFont(font);
+        }
+    } else if (itemType == imageType) {
+        const QByteArray data =
+            QByteArray::fromBase64(element.attribute(QStringLiteral("picture")).toLatin1());
+        const QString format = element.attribute(QStringLiteral("imgFormat"), QStringLiteral("PNG"));
+        QPixmap decoded;
+        if (!decoded.loadFromData(data, format.toLatin1().constData()))
+            decoded = QPixmap();
+        picture = decoded;
+        pictureItem.setPixmap(picture);
+        pictureItem.show();
+        setPositionXY(element.attribute(QStringLiteral("x"), QStringLiteral("-23")).toInt(),
+                      element.attribute(QStringLiteral("y"), QStringLiteral("-23")).toInt());
+        setWidth(element.attribute(QStringLiteral("width"), QString::number(picture.width())).toInt());
+        setHeight(element.attribute(QStringLiteral("height"), QString::number(picture.height())).toInt());
+    }
+    setBackgroundColor(textToColor(element.attribute(QStringLiteral("backgroundColor"))));
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "comms/CommandAction.h"
+#include "map/AbstractGraphics.h"
+#include "map/GraphicsHelperClass.h"
+
+#include <QGraphicsPixmapItem>
+#include <QList>
+#include <QPixmap>
+
+class QDomDocument;
+class QDomElement;
+class QGraphicsProxyWidget;
+class QLabel;
+class QPushButton;
+
+// Two map items that share one frame, told apart by their kind:
+// - the action button (kind 4): a push button on the map that, in run mode, sends the
+//   command it holds through the scene's btnCmdClick and shows its device's output
+//   state as its checked state; in design mode a caption label stands in for it;
+// - the background picture (kind 14): a picture under every other item that takes
+//   no mouse buttons.
+//
+// The button never keeps its target: the router resolves the site uuid and device
+// number on every click, and a device's state refresh is matched the same way, so a
+// site deleted in the meantime leaves the button harmless.
+class GraphicsBox : public AbstractGraphics, public GraphicsHelperClass
+{
+    Q_OBJECT
+public:
+    enum Kind { ActionButton = 4, BackgroundPicture = 14 };
+
+    explicit GraphicsBox(int kind);
+    ~GraphicsBox() override;
+
+    using AbstractGraphics::setItemSelected;
+
+    void createWidgets() override;
+    void resizeBy(int dx, int dy) override;
+    int type() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    void setCaption(const QString &caption);
+    // Shows a picture placed by the scene as it is; it is also what the workspace file
+    // stores, at its own resolution.
+    void showPicture(const QPixmap &picture);
+    // The picture the workspace file stores: the one read from the file or placed by
+    // the scene, never the scaled copy on show.
+    QPixmap storedPicture() const;
+    const QGraphicsPixmapItem &pictureChild() const { return pictureItem; }
+
+    QList<QGraphicsProxyWidget *> proxyWidgets() const;
+    GraphicsBox *clone() const;
+    QDomElement writeXml(QDomDocument &document) const;
+    void readXml(const QDomElement &element);
+
+    QPushButton *pushButton = nullptr;
+    QLabel *captionLabel = nullptr;
+    CommandAction commandAction;
+
+public slots:
+    void timerTick(bool drawingState);
+    void setBtnState(void *obj);
+
+private slots:
+    void actionButtonClick();
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+private:
+    QGraphicsPixmapItem pictureItem;
+    QPixmap picture;
+    QGraphicsProxyWidget *labelProxy = nullptr;
+    QGraphicsProxyWidget *buttonProxy = nullptr;
+
+    QPushButton *newPushButton() const;
+    QRect widgetGeometry() const;
+    void showModeWidget(bool designMode);
+    // The action's target as the registry resolves it now; null when it is gone.
+    Node *resolvedTarget() const;
+    bool checkedFor(const Node &target) const;
+    void readAction(const QDomElement &element);
+};

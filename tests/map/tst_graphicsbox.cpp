@@ -1,0 +1,518 @@
+#include "SiteFixture.h"
+#include "comms/DataCenter.h"
+#include "map/GraphicsBox.h"
+#include "map/GraphicsScene.h"
+#include "map/MapItemType.h"
+#include "model/Node.h"
+
+#include <QDomDocument>
+#include <QGraphicsProxyWidget>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+Q_DECLARE_METATYPE(Velkor::CommandSend)
+
+// The action button and the background picture: their looks in both modes, the
+// command a click sends, the device state a button follows, and their elements in
+// the workspace file.
+class TestGraphicsBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void newButtonLooksAsPlaced();
+    void resizeMovesWidgets();
+    void designModeShowsCaption();
+    void clickSendsCommand();
+    void clickWithoutTargetSendsNothing();
+    void checkedStateFollowsDevice_data();
+    void checkedStateFollowsDevice();
+    void deletedSiteLeavesButtonHarmless();
+    void buttonRoundTrip();
+    void actionWithoutSiteWritesCommandOnly();
+    void commandReads_data();
+    void commandReads();
+    void boldReadsBack_data();
+    void boldReadsBack();
+    void absentAttributesTakeDefaults();
+    void pictureKeepsOriginalResolution();
+    void imageWithoutPositionSitsAtOrigin();
+    void undecodablePictureShowsNothing();
+    void cloneCopiesLookNotAction();
+};
+
+namespace {
+// A scene whose root node takes the node of every item added, so the nodes go with
+// the scene as they go with the element tree.
+struct BoxScene
+{
+    GraphicsScene scene{QStringLiteral("Workspace1"), 3};
+
+    GraphicsBox *add(GraphicsBox *box)
+    {
+        scene.addMapItem(box, false);
+        box->node()->setParent(scene.rootNode());
+        return box;
+    }
+};
+
+// An action button aimed at device `devNo` of a registered three-energizer site.
+struct ButtonOnSite
+{
+    DataCenter center;
+    Node workspace{QStringLiteral("Workspace1")};
+    Node stateRoot;
+    TestSite site{center, workspace, stateRoot, QStringLiteral("North"), 3};
+    BoxScene s;
+    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+
+    ButtonOnSite(int devNo, Velkor::CommandSend command)
+    {
+        box->commandAction.siteUuid = site.unit->siteUuid();
+        box->commandAction.devNo = devNo;
+        box->commandAction.command = command;
+    }
+};
+
+QDomElement firstItem(const QString &xml)
+{
+    QDomDocument document;
+    document.setContent(xml);
+    return document.documentElement();
+}
+
+QPixmap checkerPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, ((x / 3 + y / 5) % 2) ? qRgb(200, 30, 30) : qRgb(10, 90, 240));
+    return QPixmap::fromImage(image);
+}
+
+QString serialized(const GraphicsBox &box)
+{
+    QDomDocument document;
+    document.appendChild(box.writeXml(document));
+    return document.toString();
+}
+} // namespace
+
+void TestGraphicsBox::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+void TestGraphicsBox::newButtonLooksAsPlaced()
+{
+    BoxScene s;
+    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+    QCOMPARE(box->type(), int(MapItemType::Box));
+    QCOMPARE(box->node()->type, int(NodeType::Button));
+    QCOMPARE(box->node()->graphicsItem, static_cast<QGraphicsItem *>(box));
+    QCOMPARE(box->zValue(), 10.0);
+    QCOMPARE(QSizeF(box->width(), box->height()), QSizeF(200, 80));
+    QVERIFY(box->pushButton);
+    QCOMPARE(box->pushButton->text(), QStringLiteral("ActionButton"));
+    QVERIFY(box->pushButton->isCheckable());
+    QCOMPARE(box->pushButton->geometry(), QRect(25, 25, 155, 35));
+    QVERIFY(!box->pushButton->icon().isNull());
+    QVERIFY(!box->pushButton->isChecked());
+    QCOMPARE(box->node()->data(s.scene.nameColumn()).toString(), QStringLiteral("ActionButton"));
+    const QList<QGraphicsProxyWidget *> proxies = box->proxyWidgets();
+    QCOMPARE(proxies.size(), 2);
+    QCOMPARE(proxies.at(0)->widget(), static_cast<QWidget *>(box->captionLabel));
+    QCOMPARE(proxies.at(1)->widget(), static_cast<QWidget *>(box->pushButton));
+    QCOMPARE(proxies.at(1)->parentItem(), static_cast<QGraphicsItem *>(box));
+    QCOMPARE(int(box->commandAction.command), int(Velkor::Empty));
+    QCOMPARE(box->commandAction.devNo, 1);
+    QVERIFY(box->commandAction.siteUuid.isNull());
+}
+
+void TestGraphicsBox::resizeMovesWidgets()
+{
+    BoxScene s;
+    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+    box->resizeBy(100, 20);
+    QCOMPARE(box->pushButton->geometry(), QRect(25, 25, 255, 55));
+    QCOMPARE(box->captionLabel->geometry(), QRect(25, 25, 255, 55));
+}
+
+void TestGraphicsBox::designModeShowsCaption()
+{
+    BoxScene s;
+    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+    box->setCaption(QStringLiteral("Gate lights"));
+    s.scene.setDesignMode(true);
+    QVERIFY(box->isEnabled());
+    QVERIFY(box->captionLabel->isVisibleTo(nullptr) || !box->captionLabel->isHidden());
+    QCOMPARE(box->captionLabel->text(), QStringLiteral("Gate lights"));
+    QVERIFY(box->pushButton->isHidden());
+    QVERIFY(!box->pushButton->isEnabled());
+
+    s.scene.setDesignMode(false);
+    QVERIFY(!box->isEnabled());
+    QVERIFY(box->captionLabel->isHidden());
+    QVERIFY(!box->pushButton->isHidden());
+    QVERIFY(box->pushButton->isEnabled());
+    // In run mode the button takes the clicks while the item itself does not.
+    QVERIFY(box->proxyWidgets().at(1)->isEnabled());
+}
+
+void TestGraphicsBox::clickSendsCommand()
+{
+    ButtonOnSite fixture(2, Velkor::ActivateEnerg);
+    DataCenter &center = fixture.center;
+    TestSite &site = fixture.site;
+    BoxScene &s = fixture.s;
+    GraphicsBox *box = fixture.box;
+    box->commandAction.eqType = 3;
+
+    QList<CommandAction> sent;
+    connect(&s.scene, &GraphicsScene::btnCmdClick, this, [&](CommandAction &action) {
+        QVERIFY(!action.node);
+        action.node = center.findNode(action.siteUuid, action.devNo);
+        sent.append(action);
+    });
+    box->pushButton->click();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).siteUuid, site.unit->siteUuid());
+    QCOMPARE(sent.at(0).devNo, 2);
+    QCOMPARE(int(sent.at(0).eqType), 3);
+    QCOMPARE(int(sent.at(0).command), int(Velkor::ActivateEnerg));
+    QCOMPARE(sent.at(0).node, site.element(2));
+    // Checkable: the value is the state after the click.
+    QCOMPARE(sent.at(0).value, QVariant(true));
+    // What the router resolved is not kept.
+    QVERIFY(!box->commandAction.node);
+
+    box->pushButton->setCheckable(false);
+    box->pushButton->click();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(1).value, QVariant(false));
+}
+
+void TestGraphicsBox::clickWithoutTargetSendsNothing()
+{
+    BoxScene s;
+    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+    int sent = 0;
+    connect(&s.scene, &GraphicsScene::btnCmdClick, this, [&](CommandAction &) { ++sent; });
+    box->pushButton->click();
+    // A node alone cannot be checked for life: without a site uuid nothing is sent.
+    Node stray;
+    box->commandAction.node = &stray;
+    box->pushButton->click();
+    QCOMPARE(sent, 0);
+}
+
+void TestGraphicsBox::checkedStateFollowsDevice_data()
+{
+    QTest::addColumn<Velkor::CommandSend>("command");
+    QTest::addColumn<bool>("outputsSet");
+    QTest::addColumn<bool>("checked");
+    const struct { Velkor::CommandSend command; bool whenSet; } table[] = {
+        {Velkor::ActivateEnergZone1, true}, {Velkor::ActivateEnerg, true},
+        {Velkor::ActivateEnergZone2, true}, {Velkor::LowVoltageZone1, false},
+        {Velkor::LowVoltageZone2, false},   {Velkor::ActivateRelay1, true},
+        {Velkor::ActivateRelay8, true},
+    };
+    for (const auto &row : table) {
+        const QString key = Velkor::valueToKey("CommandSend", row.command);
+        QTest::addRow("%s set", qPrintable(key)) << row.command << true << row.whenSet;
+        QTest::addRow("%s clear", qPrintable(key)) << row.command << false << !row.whenSet;
+    }
+    for (const Velkor::CommandSend never : {Velkor::ActivateRelay0, Velkor::ClrAlms, Velkor::CommandSend(-1)}) {
+        QTest::addRow("%d set", int(never)) << never << true << false;
+        QTest::addRow("%d clear", int(never)) << never << false << false;
+    }
+}
+
+void TestGraphicsBox::checkedStateFollowsDevice()
+{
+    QFETCH(Velkor::CommandSend, command);
+    QFETCH(bool, outputsSet);
+    QFETCH(bool, checked);
+    ButtonOnSite fixture(2, command);
+    TestSite &site = fixture.site;
+    BoxScene &s = fixture.s;
+    GraphicsBox *box = fixture.box;
+    box->pushButton->setChecked(!checked);
+    std::fill(site.row(2)->outputState.begin(), site.row(2)->outputState.end(), outputsSet ? 0xff : 0);
+
+    // Another device's refresh leaves the button alone.
+    emit s.scene.setBtnState(site.element(1));
+    QCOMPARE(box->pushButton->isChecked(), !checked);
+    emit s.scene.setBtnState(site.element(2));
+    QCOMPARE(box->pushButton->isChecked(), checked);
+    const QString expectedIcon = checked ? QStringLiteral(":/icons/lightbulb.png")
+                                         : QStringLiteral(":/icons/lightbulb_off.png");
+    QCOMPARE(box->pushButton->icon().pixmap(32).toImage(), QIcon(expectedIcon).pixmap(32).toImage());
+}
+
+void TestGraphicsBox::deletedSiteLeavesButtonHarmless()
+{
+    ButtonOnSite fixture(1, Velkor::ActivateEnerg);
+    DataCenter &center = fixture.center;
+    Node &workspace = fixture.workspace;
+    Node &stateRoot = fixture.stateRoot;
+    TestSite &site = fixture.site;
+    BoxScene &s = fixture.s;
+    GraphicsBox *box = fixture.box;
+    QList<Node *> resolved;
+    connect(&s.scene, &GraphicsScene::btnCmdClick, this, [&](CommandAction &action) {
+        action.node = center.findNode(action.siteUuid, action.devNo);
+        resolved.append(action.node);
+    });
+    box->pushButton->click();
+    QCOMPARE(resolved.value(0), site.element(1));
+
+    center.removeUnit(site.unit);
+    workspace.removeChild(site.site->row());
+    stateRoot.removeChild(site.state->row());
+    box->pushButton->click();
+    QCOMPARE(resolved.size(), 2);
+    QVERIFY(!resolved.at(1));
+    Node other;
+    emit s.scene.setBtnState(&other);
+    QVERIFY(!box->pushButton->isChecked());
+}
+
+void TestGraphicsBox::buttonRoundTrip()
+{
+    BoxScene s;
+    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+    box->setCaption(QStringLiteral("Zone 1 high"));
+    box->pushButton->setCheckable(false);
+    QFont font = box->pushButton->font();
+    font.setBold(true);
+    font.setItalic(true);
+    font.setUnderline(true);
+    font.setPointSize(13);
+    box->pushButton->setFont(font);
+    box->setBackgroundColor(QColor(10, 20, 30, 40));
+    box->setPositionXY(125, 250);
+    box->setWidth(260);
+    box->setHeight(90);
+    box->setName(QStringLiteral("Button7"));
+    box->commandAction.siteUuid = QUuid::createUuid();
+    box->commandAction.devNo = 35;
+    box->commandAction.eqType = 0x2a;
+    box->commandAction.command = Velkor::ActivateRelay5;
+
+    QDomDocument document;
+    const QDomElement element = box->writeXml(document);
+    QCOMPARE(element.tagName(), QStringLiteral("Item"));
+    QCOMPARE(element.attribute("itemType"), QStringLiteral("Button"));
+    QCOMPARE(element.attribute("width"), QStringLiteral("260"));
+    const QDomElement action = element.firstChildElement();
+    QCOMPARE(action.tagName(), QStringLiteral("Action"));
+    QCOMPARE(action.attribute("command"), QStringLiteral("ActivateRelay5"));
+    QCOMPARE(action.attribute("eqType"), QStringLiteral("0x2a"));
+    QCOMPARE(action.attribute("objectID"), QStringLiteral("35"));
+    QCOMPARE(action.attribute("siteUuid"), box->commandAction.siteUuid.toString());
+
+    BoxScene t;
+    auto *copy = new GraphicsBox(GraphicsBox::ActionButton);
+    copy->readXml(element);
+    t.add(copy);
+    QCOMPARE(copy->pushButton->text(), QStringLiteral("Zone 1 high"));
+    QVERIFY(!copy->pushButton->isCheckable());
+    QCOMPARE(copy->pushButton->font().weight(), int(QFont::Bold));
+    QVERIFY(copy->pushButton->font().italic());
+    QVERIFY(copy->pushButton->font().underline());
+    QCOMPARE(copy->pushButton->font().pointSize(), 13);
+    QCOMPARE(copy->backgroundColor(), QColor(10, 20, 30, 40));
+    QCOMPARE(copy->pos(), QPointF(125, 250));
+    QCOMPARE(QSizeF(copy->width(), copy->height()), QSizeF(260, 90));
+    QCOMPARE(copy->name(), QStringLiteral("Button7"));
+    QCOMPARE(copy->uuid(), box->uuid());
+    QCOMPARE(copy->commandAction.siteUuid, box->commandAction.siteUuid);
+    QCOMPARE(copy->commandAction.devNo, 35);
+    QCOMPARE(int(copy->commandAction.eqType), 0x2a);
+    QCOMPARE(int(copy->commandAction.command), int(Velkor::ActivateRelay5));
+    QVERIFY(!copy->commandAction.node);
+    QCOMPARE(serialized(*copy), serialized(*box));
+}
+
+void TestGraphicsBox::actionWithoutSiteWritesCommandOnly()
+{
+    GraphicsBox box(GraphicsBox::ActionButton);
+    const std::unique_ptr<Node> boxNode(box.node());
+    box.commandAction.command = Velkor::ClrAlms;
+    box.commandAction.devNo = 9;
+    QDomDocument document;
+    const QDomElement element = box.writeXml(document);
+    const QDomElement action = element.firstChildElement();
+    QCOMPARE(action.attributes().count(), 1);
+    QCOMPARE(action.attribute("command"), QStringLiteral("ClrAlms"));
+
+    GraphicsBox copy(GraphicsBox::ActionButton);
+    const std::unique_ptr<Node> copyNode(copy.node());
+    copy.readXml(element);
+    QCOMPARE(copy.commandAction.devNo, 0);
+    QCOMPARE(int(copy.commandAction.eqType), 0);
+    QVERIFY(copy.commandAction.siteUuid.isNull());
+}
+
+void TestGraphicsBox::commandReads_data()
+{
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<int>("command");
+    QTest::newRow("number") << "command=\"4\"" << int(Velkor::ActivateEnerg);
+    QTest::newRow("key") << "command=\"ActivateEnerg\"" << int(Velkor::ActivateEnerg);
+    QTest::newRow("unknown key") << "command=\"Launch\"" << -1;
+    QTest::newRow("empty") << "command=\"\"" << -1;
+    QTest::newRow("absent") << "" << -1;
+}
+
+void TestGraphicsBox::commandReads()
+{
+    QFETCH(QString, attribute);
+    QFETCH(int, command);
+    GraphicsBox box(GraphicsBox::ActionButton);
+    box.readXml(firstItem(QStringLiteral("<Item itemType=\"Button\"><Action %1/></Item>").arg(attribute)));
+    QCOMPARE(int(box.commandAction.command), command);
+    delete box.node();
+}
+
+void TestGraphicsBox::boldReadsBack_data()
+{
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<int>("readWeight");
+    QTest::newRow("57") << 57 << 50;
+    QTest::newRow("58") << 58 << 75;
+    QTest::newRow("light") << 25 << 50;
+    QTest::newRow("black") << 87 << 75;
+}
+
+void TestGraphicsBox::boldReadsBack()
+{
+    QFETCH(int, weight);
+    QFETCH(int, readWeight);
+    GraphicsBox box(GraphicsBox::ActionButton);
+    QFont font = box.pushButton->font();
+    font.setWeight(weight);
+    box.pushButton->setFont(font);
+    QDomDocument document;
+    GraphicsBox copy(GraphicsBox::ActionButton);
+    copy.readXml(box.writeXml(document));
+    QCOMPARE(copy.pushButton->font().weight(), readWeight);
+    delete box.node();
+    delete copy.node();
+}
+
+void TestGraphicsBox::absentAttributesTakeDefaults()
+{
+    GraphicsBox box(GraphicsBox::ActionButton);
+    box.readXml(firstItem(QStringLiteral("<Item itemType=\"Button\"/>")));
+    QCOMPARE(box.pushButton->text(), QString());
+    QVERIFY(!box.pushButton->isCheckable());
+    QCOMPARE(QSizeF(box.width(), box.height()), QSizeF(0, 0));
+    QVERIFY(!box.backgroundColor().isValid());
+    QCOMPARE(int(box.commandAction.command), -1);
+    delete box.node();
+}
+
+void TestGraphicsBox::pictureKeepsOriginalResolution()
+{
+    // Placed as the scene places a picture: shown unscaled, the frame its size.
+    const QPixmap original = checkerPicture(97, 61);
+    BoxScene s;
+    auto *placed = new GraphicsBox(GraphicsBox::BackgroundPicture);
+    placed->showPicture(original);
+    s.add(placed);
+    placed->setPositionXY(-23, -23);
+    placed->setWidth(original.width());
+    placed->setHeight(original.height());
+    QCOMPARE(placed->node()->type, int(NodeType::Picture));
+    QCOMPARE(placed->pictureChild().pos(), QPointF(23, 23));
+    QCOMPARE(placed->pictureChild().acceptedMouseButtons(), Qt::NoButton);
+    QCOMPARE(placed->pictureChild().parentItem(), static_cast<QGraphicsItem *>(placed));
+    QVERIFY(placed->proxyWidgets() == (QList<QGraphicsProxyWidget *>{nullptr, nullptr}));
+
+    QDomDocument document;
+    const QDomElement element = placed->writeXml(document);
+    QCOMPARE(element.attribute("itemType"), QStringLiteral("image"));
+    QCOMPARE(element.attribute("imgFormat"), QStringLiteral("PNG"));
+    QImage stored;
+    QVERIFY(stored.loadFromData(QByteArray::fromBase64(element.attribute("picture").toLatin1()), "PNG"));
+    QCOMPARE(stored.size(), original.size());
+
+    // Read back, it is shown scaled into the frame, yet stored as it came.
+    BoxScene t;
+    auto *loaded = new GraphicsBox(GraphicsBox::BackgroundPicture);
+    loaded->readXml(element);
+    t.add(loaded);
+    QCOMPARE(loaded->pictureChild().pixmap().size(), QSize(97 - 40, 61 - 40));
+    loaded->resizeBy(100, 50);
+    QCOMPARE(loaded->pictureChild().pixmap().size(), QSize(197 - 40, 111 - 40));
+    QDomDocument again;
+    const QDomElement rewritten = loaded->writeXml(again);
+    QCOMPARE(rewritten.attribute("picture"), element.attribute("picture"));
+    QCOMPARE(loaded->storedPicture().toImage().convertToFormat(QImage::Format_ARGB32),
+             original.toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestGraphicsBox::imageWithoutPositionSitsAtOrigin()
+{
+    QDomDocument document;
+    GraphicsBox source(GraphicsBox::BackgroundPicture);
+    source.showPicture(checkerPicture(30, 20));
+    QDomElement element = source.writeXml(document);
+    for (const char *name : {"x", "y", "width", "height"})
+        element.removeAttribute(QLatin1String(name));
+    GraphicsBox box(GraphicsBox::BackgroundPicture);
+    box.readXml(element);
+    QCOMPARE(box.pos(), QPointF(-23, -23));
+    QCOMPARE(QSizeF(box.width(), box.height()), QSizeF(30, 20));
+    delete source.node();
+    delete box.node();
+}
+
+void TestGraphicsBox::undecodablePictureShowsNothing()
+{
+    GraphicsBox box(GraphicsBox::BackgroundPicture);
+    box.readXml(firstItem(QStringLiteral("<Item itemType=\"image\" picture=\"bm90IGFuIGltYWdl\" "
+                                         "width=\"300\" height=\"200\"/>")));
+    QVERIFY(box.pictureChild().pixmap().isNull());
+    QVERIFY(box.storedPicture().isNull());
+    QCOMPARE(QSizeF(box.width(), box.height()), QSizeF(300, 200));
+    delete box.node();
+}
+
+void TestGraphicsBox::cloneCopiesLookNotAction()
+{
+    BoxScene s;
+    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+    box->setCaption(QStringLiteral("Siren"));
+    box->pushButton->setCheckable(false);
+    box->setBackgroundColor(Qt::yellow);
+    box->setBorderColor(Qt::red);
+    box->setPositionXY(100.7, 40.2);
+    box->setWidth(240);
+    QFont font = box->pushButton->font();
+    font.setPointSize(15);
+    box->pushButton->setFont(font);
+    box->commandAction.siteUuid = QUuid::createUuid();
+    box->commandAction.command = Velkor::ActivatePanic;
+
+    GraphicsBox *copy = s.add(box->clone());
+    QCOMPARE(copy->pushButton->text(), QStringLiteral("Siren"));
+    QVERIFY(!copy->pushButton->isCheckable());
+    QCOMPARE(copy->backgroundColor(), QColor(Qt::yellow));
+    QCOMPARE(copy->borderColor(), QColor(Qt::red));
+    QCOMPARE(copy->pos(), QPointF(125, 65));
+    QCOMPARE(copy->width(), 240.0);
+    QCOMPARE(copy->pushButton->font().pointSize(), 15);
+    QCOMPARE(copy->captionLabel->font().pointSize(), 15);
+    QVERIFY(copy->commandAction.siteUuid.isNull());
+    QCOMPARE(int(copy->commandAction.command), int(Velkor::Empty));
+}
+
+QTEST_MAIN(TestGraphicsBox)
+#include "tst_graphicsbox.moc"
