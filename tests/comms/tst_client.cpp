@@ -6,9 +6,9 @@
 #include "services/Clock.h"
 #include "services/Logger.h"
 
+#include "ControllerSimulator.h"
 #include "TestSupport.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -16,73 +16,6 @@
 #include <memory>
 
 namespace {
-
-// The controller simulator as a real peer on 127.0.0.1, driven by script lines.
-class Simulator
-{
-public:
-    explicit Simulator(const QStringList &arguments)
-    {
-        m_process.setProgram(TestSupport::toolPath("velkor-controller-sim"));
-        m_process.setArguments(QStringList{"--port", "0"} + arguments);
-        m_process.start();
-        if (m_process.waitForStarted(5000)) {
-            const QString line = waitFor("listening ");
-            port = line.section(' ', 1).toInt();
-        }
-    }
-    ~Simulator()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    // The first not yet taken line starting with `prefix`, taking it and every
-    // line before it; empty after 10 s.
-    QString waitFor(const QString &prefix)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000) {
-            for (int i = 0; i < m_lines.size(); ++i)
-                if (m_lines.at(i).startsWith(prefix)) {
-                    const QString line = m_lines.at(i);
-                    taken += m_lines.mid(0, i + 1);
-                    m_lines.erase(m_lines.begin(), m_lines.begin() + i + 1);
-                    return line;
-                }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            while (m_process.canReadLine())
-                m_lines << QString::fromLatin1(m_process.readLine()).trimmed();
-            if (m_process.state() == QProcess::NotRunning && !m_process.canReadLine())
-                break;
-        }
-        return QString();
-    }
-    // The bytes of the next frame the simulator received, as hex.
-    QString nextFrame()
-    {
-        return waitFor("recv ").section(' ', 2);
-    }
-    qint64 nextFrameTime(QString *hex)
-    {
-        const QString line = waitFor("recv ");
-        *hex = line.section(' ', 2);
-        return line.section(' ', 1, 1).toLongLong();
-    }
-    void run(const QString &command)
-    {
-        m_process.write(command.toLatin1() + '\n');
-        waitFor("done " + command.section(' ', 0, 0));
-    }
-
-    int port = 0;
-    QStringList taken;
-
-private:
-    QProcess m_process;
-    QStringList m_lines;
-};
 
 QList<int> statuses(const QSignalSpy &spy)
 {
@@ -225,8 +158,8 @@ void TestClient::wireBytes()
     QFETCH(QString, kind);
     QFETCH(QString, action);
     QFETCH(QString, expected);
-    Simulator sim({"--kind", kind, "--push-ms", "0"});
-    QVERIFY(sim.port > 0);
+    ControllerSimulator sim({"--kind", kind, "--push-ms", "0"});
+    QVERIFY(sim.port() > 0);
     const int type = kind == "qx5" ? 0 : kind == "twnc" ? 1 : 2;
     std::unique_ptr<Client> client;
     if (type == 0) {
@@ -234,11 +167,11 @@ void TestClient::wireBytes()
         Intervals intervals = Intervals::current();
         intervals.pollStartMs = action == "poll" ? 30 : 600000;
         Intervals::setCurrent(intervals);
-        client = makeClient<ClientQX5>(type, sim.port);
+        client = makeClient<ClientQX5>(type, sim.port());
     } else if (type == 1) {
-        client = makeClient<ClientQX5NC>(type, sim.port);
+        client = makeClient<ClientQX5NC>(type, sim.port());
     } else {
-        client = makeClient<ClientQX5TW>(type, sim.port);
+        client = makeClient<ClientQX5TW>(type, sim.port());
     }
     client->connectToServer();
     const QString hello = sim.nextFrame();
@@ -274,18 +207,18 @@ void TestClient::helloTextIsConfigurable()
 {
     QFETCH(QByteArray, text);
     QFETCH(QString, answer);
-    Simulator sim({"--kind", "tws", "--push-ms", "0", "--hello", "SITE0001"});
-    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    ControllerSimulator sim({"--kind", "tws", "--push-ms", "0", "--hello", "SITE0001"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port());
     client->setHelloText(text);
     client->connectToServer();
     QCOMPARE(sim.waitFor("hello "), answer);
-    QCOMPARE(sim.taken.filter("recv ").first().section(' ', 2), LinkFrames::hello(text).toHex());
+    QCOMPARE(sim.takenLines().filter("recv ").first().section(' ', 2), LinkFrames::hello(text).toHex());
 }
 
 void TestClient::sweepFillsRowsByAddress()
 {
-    Simulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "3", "--iocards", "2"});
-    auto client = makeClient<ClientQX5>(0, sim.port);
+    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "3", "--iocards", "2"});
+    auto client = makeClient<ClientQX5>(0, sim.port());
     QSignalSpy status(client.get(), &Client::commStatus);
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
     client->connectToServer();
@@ -333,8 +266,8 @@ void TestClient::sweepFillsRowsByAddress()
 
 void TestClient::silentPeerIsDroppedAndReconnected()
 {
-    Simulator sim({"--kind", "tws", "--push-ms", "0"});
-    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    ControllerSimulator sim({"--kind", "tws", "--push-ms", "0"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port());
     QSignalSpy status(client.get(), &Client::commStatus);
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
@@ -359,8 +292,8 @@ void TestClient::secondFrameWaitsForTheQueue()
     Intervals intervals = Intervals::current();
     intervals.sendQueueMs = 200;
     Intervals::setCurrent(intervals);
-    Simulator sim({"--kind", "tws", "--push-ms", "0"});
-    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    ControllerSimulator sim({"--kind", "tws", "--push-ms", "0"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port());
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
     QTest::qWait(250); // the hello's interval has passed: the queue is empty
@@ -369,9 +302,9 @@ void TestClient::secondFrameWaitsForTheQueue()
     sinceFirst.start();
     client->sendRequest(0, 0, 0, 0);
     const bool secondWaited = sinceFirst.elapsed() < 150; // both calls returned before the queue ran
-    QString first, second;
-    const qint64 t1 = sim.nextFrameTime(&first);
-    const qint64 t2 = sim.nextFrameTime(&second);
+    qint64 t1 = 0, t2 = 0;
+    const QString first = sim.nextFrame(&t1);
+    const QString second = sim.nextFrame(&t2);
     QCOMPARE(first, second);
     if (secondWaited)
         QVERIFY2(t2 - t1 >= 150, qPrintable(QString("second frame %1 ms after the first").arg(t2 - t1)));
@@ -379,11 +312,11 @@ void TestClient::secondFrameWaitsForTheQueue()
 
 void TestClient::splitAndCoalescedReads()
 {
-    Simulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
+    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
     Intervals intervals = Intervals::current();
     intervals.pollStartMs = 600000;
     Intervals::setCurrent(intervals);
-    auto client = makeClient<ClientQX5>(0, sim.port);
+    auto client = makeClient<ClientQX5>(0, sim.port());
     QSignalSpy records(client.get(), &Client::dataUpdate);
     client->connectToServer();
     QCOMPARE(sim.nextFrame().mid(14, 2), QString("2b"));
@@ -405,8 +338,8 @@ void TestClient::splitAndCoalescedReads()
 
 void TestClient::lyingLengthLeavesTheTable()
 {
-    Simulator sim({"--kind", "tws", "--push-ms", "0", "--sensors", "2"});
-    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    ControllerSimulator sim({"--kind", "tws", "--push-ms", "0", "--sensors", "2"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port());
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
     client->connectToServer();
     QVERIFY(table.wait(5000));
@@ -433,12 +366,12 @@ void TestClient::droppedFrameIsLogged()
     TempAppDir dir;
     Logger log(dir.file("Log.txt"));
     log.setEnabled(true);
-    Simulator sim({"--kind", "twnc", "--push-ms", "0", "--hello", "VELKORNC"});
-    auto client = makeClient<ClientQX5NC>(1, sim.port);
+    ControllerSimulator sim({"--kind", "twnc", "--push-ms", "0", "--hello", "VELKORNC"});
+    auto client = makeClient<ClientQX5NC>(1, sim.port());
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
     sim.run("raw 000000010003016401");
-    const QString source = QString("Link 127.0.0.1:%1").arg(sim.port);
+    const QString source = QString("Link 127.0.0.1:%1").arg(sim.port());
     QTRY_VERIFY(!log.readLog().filter(source).isEmpty());
     const QString line = log.readLog().filter(source).first();
     QVERIFY2(line.startsWith("SystemError;" + source + ";"), qPrintable(line));
@@ -449,8 +382,8 @@ void TestClient::droppedFrameIsLogged()
 
 void TestClient::peerCloseIsHandledOnce()
 {
-    Simulator sim({"--kind", "tws", "--push-ms", "0"});
-    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    ControllerSimulator sim({"--kind", "tws", "--push-ms", "0"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port());
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
     QTRY_COMPARE(client->status(), Client::DataUpdated);
@@ -467,8 +400,8 @@ void TestClient::peerCloseIsHandledOnce()
 
 void TestClient::unitDisconnectIsHandledOnce()
 {
-    Simulator sim({"--kind", "twnc", "--push-ms", "0"});
-    auto client = makeClient<ClientQX5NC>(1, sim.port);
+    ControllerSimulator sim({"--kind", "twnc", "--push-ms", "0"});
+    auto client = makeClient<ClientQX5NC>(1, sim.port());
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
     QSignalSpy status(client.get(), &Client::commStatus);
@@ -498,8 +431,8 @@ void TestClient::refusedConnection()
 
 void TestClient::sensorUnitPublishesItsTable()
 {
-    Simulator sim({"--kind", "tws", "--push-ms", "0", "--sensors", "3"});
-    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    ControllerSimulator sim({"--kind", "tws", "--push-ms", "0", "--sensors", "3"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port());
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
     client->connectToServer();
     QVERIFY(table.wait(5000));
@@ -514,13 +447,13 @@ void TestClient::sensorUnitPublishesItsTable()
     // Nothing is ever answered: the simulator got the hello only.
     sim.run("push");
     QTRY_COMPARE(table.size(), 3);
-    QCOMPARE(sim.taken.filter("recv ").size(), 1);
+    QCOMPARE(sim.takenLines().filter("recv ").size(), 1);
 }
 
 void TestClient::nodeControllerRecords()
 {
-    Simulator sim({"--kind", "twnc", "--push-ms", "0", "--nodes", "2", "--channel-sensors", "3"});
-    auto client = makeClient<ClientQX5NC>(1, sim.port);
+    ControllerSimulator sim({"--kind", "twnc", "--push-ms", "0", "--nodes", "2", "--channel-sensors", "3"});
+    auto client = makeClient<ClientQX5NC>(1, sim.port());
     QSignalSpy records(client.get(), &Client::dataUpdate);
     client->connectToServer();
     QTRY_COMPARE(records.size(), 2);
@@ -536,8 +469,8 @@ void TestClient::nodeControllerRecords()
 
 void TestClient::destructionEmitsNothing()
 {
-    Simulator sim({"--kind", "tws", "--push-ms", "0"});
-    auto client = makeClient<ClientQX5TW>(2, sim.port);
+    ControllerSimulator sim({"--kind", "tws", "--push-ms", "0"});
+    auto client = makeClient<ClientQX5TW>(2, sim.port());
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
     int emitted = 0;

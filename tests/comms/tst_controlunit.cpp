@@ -3,10 +3,10 @@
 #include "comms/ControlUnitAbstract.h"
 #include "model/Node.h"
 #include "services/Clock.h"
+#include "ControllerSimulator.h"
 #include "SiteFixture.h"
 #include "TestSupport.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -14,43 +14,6 @@
 #include <memory>
 
 namespace {
-
-// The controller simulator on 127.0.0.1, for the link states a real peer causes.
-class Simulator
-{
-public:
-    explicit Simulator(const QStringList &arguments)
-    {
-        m_process.start(TestSupport::toolPath("velkor-controller-sim"), QStringList{"--port", "0"} + arguments);
-        port = waitFor("listening ").section(' ', 1).toInt();
-    }
-    ~Simulator()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    // The next output line starting with `prefix`; empty after 10 s.
-    QString waitFor(const QString &prefix)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000 && m_process.state() != QProcess::NotRunning) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromLatin1(m_process.readLine()).trimmed();
-                if (line.startsWith(prefix))
-                    return line;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return QString();
-    }
-    void run(const QString &command) { m_process.write(command.toLatin1() + '\n'); }
-
-    int port = 0;
-
-private:
-    QProcess m_process;
-};
 
 // Everything a unit tells the rest of the station, in the order it said it, for as
 // long as the recorder lives.
@@ -278,11 +241,11 @@ void TestControlUnit::connectHandsTheSettingsToTheLink()
 
 void TestControlUnit::linkStateArrivesOverTcp()
 {
-    Simulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
-    QVERIFY(sim.port > 0);
+    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
+    QVERIFY(sim.port() > 0);
     TestSiteUnit unit(&m_site, &m_state);
     unit.attachClient(new ClientQX5(0, &unit));
-    unit.setAddress("127.0.0.1", sim.port);
+    unit.setAddress("127.0.0.1", sim.port());
     UnitEvents seen(unit);
     unit.connect();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
@@ -308,12 +271,12 @@ void TestControlUnit::linkStateArrivesOverTcp()
 
 void TestControlUnit::setHostReopensTheLink()
 {
-    Simulator sim({"--kind", "tws", "--push-ms", "0", "--sensors", "2"});
-    QVERIFY(sim.port > 0);
+    ControllerSimulator sim({"--kind", "tws", "--push-ms", "0", "--sensors", "2"});
+    QVERIFY(sim.port() > 0);
     TestSiteUnit unit(&m_site, &m_state, QUuid::createUuid(), ControlUnitAbstract::TWS);
     auto *client = new ClientQX5TW(2, &unit);
     unit.attachClient(client);
-    unit.setAddress("127.0.0.1", sim.port);
+    unit.setAddress("127.0.0.1", sim.port());
     unit.connect();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
     QTRY_COMPARE(client->status(), Client::DataUpdated);
@@ -322,7 +285,7 @@ void TestControlUnit::setHostReopensTheLink()
     unit.setHost("localhost");
     QCOMPARE(seen.events.mid(0, 3), (QStringList{"comBreaked", "status 2", "status 0"}));
     QCOMPARE(client->host(), QString("localhost"));
-    QCOMPARE(client->port(), sim.port);
+    QCOMPARE(client->port(), sim.port());
     QVERIFY(!sim.waitFor("disconnected").isEmpty());
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
     QTRY_COMPARE(client->status(), Client::DataUpdated);

@@ -34,6 +34,7 @@ QString ControllerSimulator::waitFor(const QString &prefix, int timeoutMs)
         for (int i = 0; i < m_lines.size(); ++i) {
             if (m_lines.at(i).startsWith(prefix)) {
                 const QString line = m_lines.at(i);
+                m_taken += m_lines.mid(0, i + 1);
                 m_lines.erase(m_lines.begin(), m_lines.begin() + i + 1);
                 return line;
             }
@@ -47,9 +48,12 @@ QString ControllerSimulator::waitFor(const QString &prefix, int timeoutMs)
     return QString();
 }
 
-QString ControllerSimulator::nextFrame()
+QString ControllerSimulator::nextFrame(qint64 *atMs)
 {
-    return waitFor(QStringLiteral("recv ")).section(QLatin1Char(' '), 2);
+    const QString line = waitFor(QStringLiteral("recv "));
+    if (atMs)
+        *atMs = line.section(QLatin1Char(' '), 1, 1).toLongLong();
+    return line.section(QLatin1Char(' '), 2);
 }
 
 QString ControllerSimulator::nextCommand(qint64 *atMs, int timeoutMs)

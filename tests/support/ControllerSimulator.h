@@ -18,8 +18,9 @@ public:
     // The first line not yet taken that starts with `prefix`, taking it and every
     // line before it; empty after `timeoutMs`. Events of this process run meanwhile.
     QString waitFor(const QString &prefix, int timeoutMs = 10000);
-    // The bytes of the next frame the simulator received, as lower-case hex.
-    QString nextFrame();
+    // The bytes of the next frame the simulator received, as lower-case hex, and
+    // the simulator's milliseconds at its arrival.
+    QString nextFrame(qint64 *atMs = nullptr);
     // The next register write (function 16) received, and the simulator's
     // milliseconds at its arrival; empty when none came within `timeoutMs`.
     QString nextCommand(qint64 *atMs = nullptr, int timeoutMs = 10000);
@@ -27,11 +28,14 @@ public:
     void run(const QString &command);
     // Lines read so far and not yet taken.
     QStringList pendingLines();
+    // Every line taken so far, skipped ones included, in arrival order.
+    const QStringList &takenLines() const { return m_taken; }
 
 private:
     void readLines();
 
     QProcess m_process;
     QStringList m_lines;
+    QStringList m_taken;
     int m_port = 0;
 };
