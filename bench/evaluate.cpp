@@ -3,6 +3,7 @@
 // row is evaluated as its control unit does on arrival (energizers: status, both
 // zones and the gate; I/O cards: their OK status).
 
+#include "BenchSites.h"
 #include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
 #include "model/Node.h"
@@ -21,9 +22,8 @@
 
 namespace {
 
-constexpr int siteCount = 100;
-constexpr int energizersPerSite = 32;
-constexpr int devicesPerSite = 63;
+using namespace BenchSites;
+
 constexpr int rounds = 40;
 
 class BenchUnit : public ControlUnitAbstract
@@ -52,29 +52,20 @@ private:
 // node (energizers with their zones and gate) and 63 twin state rows.
 void buildSite(int number, Node &workspace, Node &stateRoot, DataCenter &center)
 {
-    auto *site = new Node(QStringLiteral("Site%1").arg(number), &workspace);
+    auto *site = new Node(siteName(number), &workspace);
     site->type = NodeType::Stage;
     auto *state = new Node(site->caption, &stateRoot);
     state->type = NodeType::Stage;
-    for (int address = 1; address <= devicesPerSite; ++address) {
-        const bool energizer = address <= energizersPerSite;
-        const QString caption = energizer ? QStringLiteral("Energ%1").arg(address)
-                                          : QStringLiteral("IOCard%1").arg(address);
-        auto *element = new Node(caption, site);
-        element->type = energizer ? NodeType::Energizer : NodeType::IOCard;
-        if (energizer) {
-            (new Node(QStringLiteral("Sector1"), element))->type = NodeType::Sector;
-            (new Node(QStringLiteral("Sector2"), element))->type = NodeType::Sector;
-            (new Node(QStringLiteral("Gate"), element))->type = NodeType::Gate;
+    addDevices(site, state, [&](Node &row, Node &element, int address) {
+        if (address <= energizersPerSite) {
+            (new Node(QStringLiteral("Sector1"), &element))->type = NodeType::Sector;
+            (new Node(QStringLiteral("Sector2"), &element))->type = NodeType::Sector;
+            (new Node(QStringLiteral("Gate"), &element))->type = NodeType::Gate;
         }
-        auto *row = new Node(caption, state);
-        row->type = NodeType::DeviceState;
-        row->columns = {caption, 3, 3, QVariant(), 3, QVariant(), 3, QString(), 0, QString(), site->caption,
-                        QStringLiteral("10.0.0.%1").arg(number)};
-        row->reset();
-        row->twin = element;
-        element->twin = row;
-    }
+        row.columns = {row.caption, 3, 3, QVariant(), 3, QVariant(), 3, QString(), 0, QString(), site->caption,
+                       siteAddress(number)};
+        row.reset();
+    });
     center.addUnit(new BenchUnit(site, state));
 }
 

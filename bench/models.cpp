@@ -6,6 +6,7 @@
 // proxy, the panel's states filter under its view and the printing filter under a
 // table, repainted after the refresh.
 
+#include "BenchSites.h"
 #include "model/AlarmStatesProxyModel.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
@@ -21,9 +22,8 @@
 
 namespace {
 
-constexpr int siteCount = 100;
-constexpr int devicesPerSite = 63;
-constexpr int energizersPerSite = 32;
+using namespace BenchSites;
+
 constexpr int rounds = 20;
 const QStringList headers = {"Name",     "Status",   "Sector1", "Voltage1", "Sector2",   "Voltage2",
                              "Gate",     "Duration", "Attemts", "Last Try", "Workspace", "IP"};
@@ -33,7 +33,7 @@ const QStringList headers = {"Name",     "Status",   "Sector1", "Voltage1", "Sec
 // an alarm, so no row asks the unit registry for its site's alarm-sensor mode.
 void addSite(int number, Node &workspace, TreeModel &states)
 {
-    auto *site = new Node(QStringLiteral("Site%1").arg(number), &workspace);
+    auto *site = new Node(siteName(number), &workspace);
     site->type = NodeType::Stage;
     auto *state = new Node(site->caption);
     state->type = NodeType::Stage;
@@ -41,22 +41,13 @@ void addSite(int number, Node &workspace, TreeModel &states)
     state->setData(0, site->caption);
     const QString workspaceName = number % 2 ? QStringLiteral("Main") : QStringLiteral("Annex");
     state->setData(10, workspaceName);
-    for (int address = 1; address <= devicesPerSite; ++address) {
-        const bool energizer = address <= energizersPerSite;
-        const QString caption = energizer ? QStringLiteral("Energ%1").arg(address)
-                                          : QStringLiteral("IOCard%1").arg(address);
-        auto *element = new Node(caption, site);
-        element->type = energizer ? NodeType::Energizer : NodeType::IOCard;
-        auto *row = new Node(caption, state);
-        row->type = NodeType::DeviceState;
-        row->columns = {caption, 0, 0, QVariant(), 0, QVariant(), 0, QString(), 0, QString(), workspaceName,
-                        QStringLiteral("10.0.0.%1").arg(number)};
-        row->hasData = true;
-        row->deviceData[13] = 0x80; // both zones on
-        row->deviceData[20] = 0x80;
-        row->twin = element;
-        element->twin = row;
-    }
+    addDevices(site, state, [&](Node &row, Node &, int) {
+        row.columns = {row.caption, 0, 0, QVariant(), 0, QVariant(), 0, QString(), 0, QString(), workspaceName,
+                       siteAddress(number)};
+        row.hasData = true;
+        row.deviceData[13] = 0x80; // both zones on
+        row.deviceData[20] = 0x80;
+    });
     states.insertNode(states.rootNode(), states.rootNode()->childCount(), state);
 }
 

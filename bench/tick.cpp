@@ -8,6 +8,7 @@
 // later step; the unit below does its per-second bookkeeping as that unit is to
 // do it. Prints the share of one second a tick costs.
 
+#include "BenchSites.h"
 #include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
 #include "model/Node.h"
@@ -25,9 +26,8 @@
 
 namespace {
 
-constexpr int kSites = 100;
-constexpr int kEnergizers = 32;
-constexpr int kDevices = 63;
+constexpr int kSites = BenchSites::siteCount;
+constexpr int kDevices = BenchSites::devicesPerSite;
 constexpr int kTicks = 50;
 constexpr int kRounds = 5;
 
@@ -96,26 +96,18 @@ private:
 void buildSite(int number, Node &workspace, Node &stateRoot, DataCenter &center, TreeModel &siteModel,
                TreeModel &stateModel)
 {
-    auto *site = new Node(QStringLiteral("Site%1").arg(number), &workspace);
+    auto *site = new Node(BenchSites::siteName(number), &workspace);
     site->type = NodeType::Stage;
     auto *state = new Node(site->caption, &stateRoot);
     state->type = NodeType::Stage;
-    for (int address = 1; address <= kDevices; ++address) {
-        const bool energizer = address <= kEnergizers;
-        const QString caption = energizer ? QStringLiteral("Energ%1").arg(address)
-                                          : QStringLiteral("IOCard%1").arg(address);
-        auto *element = new Node(caption, site);
-        element->type = energizer ? NodeType::Energizer : NodeType::IOCard;
-        auto *row = new Node(caption, state);
-        row->type = NodeType::DeviceState;
+    BenchSites::addDevices(site, state, [&](Node &row, Node &, int address) {
         // Most devices OK, some in warning or critical.
+        const bool energizer = address <= BenchSites::energizersPerSite;
         const int status = energizer ? (address % 11 == 0 ? 2 : address % 7 == 0 ? 1 : 0) : 0;
-        row->columns = {caption, status, 0, QVariant(), 0, QVariant(), 0, QString(), 0, QString(), site->caption,
-                        QStringLiteral("10.0.0.%1").arg(number)};
-        row->updateTimer.start();
-        row->twin = element;
-        element->twin = row;
-    }
+        row.columns = {row.caption, status, 0, QVariant(), 0, QVariant(), 0, QString(), 0, QString(), site->caption,
+                       BenchSites::siteAddress(number)};
+        row.updateTimer.start();
+    });
     auto *unit = new BenchUnit(site, state);
     unit->siteModel = &siteModel;
     unit->stateModel = &stateModel;

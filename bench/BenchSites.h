@@ -1,0 +1,39 @@
+#pragma once
+
+// The installation the benchmarks measure: energizer-controller sites of 32
+// energizers and 31 I/O cards, each device an element under its site node with a
+// twin state row. Header-only, as every bench/*.cpp is a program of its own.
+
+#include "model/Node.h"
+
+#include <QString>
+
+namespace BenchSites {
+
+constexpr int siteCount = 100;
+constexpr int energizersPerSite = 32;
+constexpr int devicesPerSite = 63;
+
+inline QString siteName(int number) { return QStringLiteral("Site%1").arg(number); }
+inline QString siteAddress(int number) { return QStringLiteral("10.0.0.%1").arg(number); }
+
+// Adds the site's devices under `site` and their state rows under `state`, twinned;
+// `finishRow(row, element, address)` fills in what each benchmark needs of a row.
+template <typename FinishRow>
+void addDevices(Node *site, Node *state, FinishRow finishRow)
+{
+    for (int address = 1; address <= devicesPerSite; ++address) {
+        const bool energizer = address <= energizersPerSite;
+        const QString caption = energizer ? QStringLiteral("Energ%1").arg(address)
+                                          : QStringLiteral("IOCard%1").arg(address);
+        auto *element = new Node(caption, site);
+        element->type = energizer ? NodeType::Energizer : NodeType::IOCard;
+        auto *row = new Node(caption, state);
+        row->type = NodeType::DeviceState;
+        row->twin = element;
+        element->twin = row;
+        finishRow(*row, *element, address);
+    }
+}
+
+} // namespace BenchSites
