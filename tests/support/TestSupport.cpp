@@ -2,6 +2,7 @@
 
 #include "services/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +25,17 @@ QString TempAppDir::file(const QString &name) const
 
 bool TempAppDir::installFromSource(const QString &sourceRelativePath) const
 {
-    const QString source = QDir(TestSupport::sourceDir()).filePath(sourceRelativePath);
+    return installCopy(QDir(TestSupport::sourceDir()).filePath(sourceRelativePath));
+}
+
+bool TempAppDir::installDatabase() const
+{
+    // The build lays velkor.db beside the test programs.
+    return installCopy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velkor.db")));
+}
+
+bool TempAppDir::installCopy(const QString &source) const
+{
     const QString target = file(QFileInfo(source).fileName());
     QFile::remove(target);
     return QFile::copy(source, target) && QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);

@@ -19,8 +19,13 @@ public:
     // Copies a file of the source tree (e.g. "install/DefaultParams.xml") into the
     // directory under its own name; false when it cannot.
     bool installFromSource(const QString &sourceRelativePath) const;
+    // Copies the application database the build made from install/velkor.sql
+    // (schema and roles, no account) into the directory; false when it cannot.
+    bool installDatabase() const;
 
 private:
+    bool installCopy(const QString &source) const;
+
     QTemporaryDir m_dir;
 };
 

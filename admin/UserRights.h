@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+// The rights an account's role may hold. The number is what callers pass to
+// userHasRight; each right is one column of the `rights` table.
+enum UserRight {
+    EditWorkspace,      // edit_workspace
+    ClearLog,           // clear_log
+    EditUsers,          // edit_users
+    SendCommand,        // send_command
+    ConnectVisualAlarm, // connect_visual_alarm
+    OrnSetup,           // orn_setup
+    TimersSetup,        // timers_setup
+    VoltageDiagrams,    // voltage_diagramms
+    SensorsSetup,       // sensors_setup
+    LockScreen          // lock_screen
+};
+
+constexpr int UserRightCount = LockScreen + 1;
+
+// The column of `rights` that holds each right, indexed by UserRight.
+inline constexpr const char *userRightColumns[UserRightCount] = {
+    "edit_workspace", "clear_log",     "edit_users",        "send_command",  "connect_visual_alarm",
+    "orn_setup",      "timers_setup",  "voltage_diagramms", "sensors_setup", "lock_screen",
+};
+
+// An account's role: `role_id` of `users` and `rights`, in the order the user page
+// lists the roles.
+enum RoleId {
+    Installer,
+    Administrator,
+    Operator
+};
+
+// Whether the account named `userName` holds `right` through its role. Reads the
+// application database on the default connection at every call, so a change made
+// in the user administration counts from the next call. An unknown name, a role
+// without a `rights` row, any value other than 1 and a failing statement all
+// answer false.
+bool userHasRight(UserRight right, const QString &userName);

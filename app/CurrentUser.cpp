@@ -1,0 +1,3 @@
+#include "app/CurrentUser.h"
+
+QString currentUserName;
