@@ -1,5 +1,8 @@
 #include "app/MainWindow.h"
 
+#include "comms/CommandAction.h"
+#include "comms/ControlUnitAbstract.h"
+#include "comms/DataCenter.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "platform/propertybrowser/QtProperty.h"
@@ -62,4 +65,29 @@ void MainWindow::propertyChanged(PropertySet *propertySet, QtProperty *property,
                 energizerStatesModel->refreshNode(node->twin);
         }
     }
+}
+
+void MainWindow::timerCommand(QUuid siteUuid, uchar, int devNo, Velkor::CommandSend command, QVariant value)
+{
+    ControlUnitAbstract *unit = theDataCenter ? theDataCenter->unitBySiteUuid(siteUuid) : nullptr;
+    Node *site = unit ? unit->siteNode() : nullptr;
+    if (!site)
+        return;
+    const QString sending = QStringLiteral("Sending %1").arg(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+    // An entry for the site itself would reach every energizer at once; the
+    // schedule only ever switches single devices.
+    Node *device = devNo > 0 ? site->child(devNo - 1) : nullptr;
+    if (!device) {
+        emit writeAlarmLog(site->data(0).toString(), QStringLiteral("Timer"),
+                           tr("Not sent: device number %1 names no device of the site").arg(devNo), sending);
+        return;
+    }
+    const QString caption = device->data(0).toString();
+    CommandAction action;
+    action.siteUuid = siteUuid;
+    action.node = device;
+    action.command = command;
+    action.value = value;
+    emit writeAlarmLog(caption, QStringLiteral("Timer"), tr("Triggered, To card %1").arg(caption), sending);
+    theDataCenter->scheduledCommandSending(action);
 }

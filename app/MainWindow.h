@@ -1,9 +1,12 @@
 #pragma once
 
+#include "model/Velkor.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
 #include <QString>
+#include <QUuid>
 #include <QVariant>
 
 class PropertySet;
@@ -36,6 +39,12 @@ public slots:
 signals:
     // Audit entries stored together, each with the logged-in user and the time.
     void writeUserActionLogList(ActionMsgList messageList);
+    void writeAlarmLog(QString site, QString source, QString reason, QString message);
+
+private slots:
+    // A due entry of the weekly schedule, queued from the scheduler's thread: logged
+    // in the alarm log and handed to the command router as the station's own.
+    void timerCommand(QUuid siteUuid, uchar eqType, int devNo, Velkor::CommandSend command, QVariant value);
 };
 
 extern MainWindow *theMainWindow;

@@ -40,6 +40,7 @@ public:
     Node *siteNode() override { return m_site; }
     QUuid siteUuid() override { return m_uuid; }
     void saveXml(QDomDocument &, QDomNode &) override {}
+    CommandOutcome command(Node *, Velkor::CommandSend, QVariant) override { return CommandOutcome::NotTaken; }
     void afterTimer() override {}
 
 private:

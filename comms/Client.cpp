@@ -152,6 +152,19 @@ void Client::receive(int lastIndex)
     reception().feed(m_readBuffer.data(), lastIndex + 1);
 }
 
+bool Client::isLinkUp() const
+{
+    switch (m_status) {
+    case Receiving:
+    case Connected:
+    case Processing:
+    case DataUpdated:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool Client::isWritable() const
 {
     return m_socket.state() == QAbstractSocket::ConnectedState && m_socket.isWritable();

@@ -44,6 +44,8 @@ public:
     ~Client() override;
 
     ClientStatus status() const { return m_status; }
+    // Connected and talking: a command written now reaches the controller.
+    bool isLinkUp() const;
     QString host() const { return m_host; }
     int port() const { return m_port; }
     void setHost(const QString &host) { m_host = host; }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "comms/Client.h"
+#include "comms/CommandOutcome.h"
 #include "comms/ConStatus.h"
+#include "model/Velkor.h"
 
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <QVariant>
 
 class Node;
 class QDomDocument;
@@ -82,6 +85,9 @@ public slots:
     void requestConstatus();
     // The per-second bookkeeping, called by the registry on every scheduler tick.
     virtual void afterTimer() = 0;
+    // A command for the unit's state node or one of its rows, from the command
+    // router; says what became of it.
+    virtual CommandOutcome command(Node *stateNode, Velkor::CommandSend command, QVariant value) = 0;
 
 signals:
     void commStatus(const ConStatus &value);

@@ -147,19 +147,6 @@ bool ControlUnitQX::isReported(const Node *row) const
     return reportedCounts().covers(row->address());
 }
 
-bool ControlUnitQX::isLinkUp() const
-{
-    switch (m_link->status()) {
-    case Client::Receiving:
-    case Client::Connected:
-    case Client::Processing:
-    case Client::DataUpdated:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void ControlUnitQX::logInfo(const QString &message) const
 {
     if (theLogger)
@@ -328,22 +315,24 @@ void ControlUnitQX::send(const EnergizerFrame &frame)
     emit sendCmd(frame.address, frame.hvlv, frame.onoff, frame.clearAlrm);
 }
 
-bool ControlUnitQX::command(Node *node, Velkor::CommandSend command, QVariant value)
+CommandOutcome ControlUnitQX::command(Node *node, Velkor::CommandSend command, QVariant value)
 {
     Node *state = stateNode();
-    if (!m_dataValid || !node || !state || (node != state && node->parent() != state))
-        return false;
+    if (!node || !state || (node != state && node->parent() != state))
+        return CommandOutcome::NoTarget;
+    if (!m_dataValid)
+        return m_link->isLinkUp() ? CommandOutcome::NotReady : CommandOutcome::LinkDown;
     const bool site = node == state;
     if (command == Velkor::ClrAlms) {
         if (site) {
             // One sweep per site at a time; the running one covers this request.
             if (m_clearTimer->isActive())
-                return false;
+                return CommandOutcome::Busy;
             m_clearTimer->start(Intervals::current().clearAlarmPaceMs);
             m_clearIndex = -1;
             m_clearSweeps = 0;
             qDebug().noquote() << "--" << node->address();
-            return true;
+            return CommandOutcome::Sent;
         }
         if (node->twin && node->twin->type == NodeType::Energizer)
             node->twin->clearAlarmLatches();
@@ -353,9 +342,9 @@ bool ControlUnitQX::command(Node *node, Velkor::CommandSend command, QVariant va
     const std::optional<EnergizerFrame> frame =
         EnergizerCommand::apply(target, node->address(), command, value, node->outputState);
     if (!frame)
-        return false;
+        return CommandOutcome::NotTaken;
     send(*frame);
-    return isLinkUp();
+    return m_link->isLinkUp() ? CommandOutcome::Sent : CommandOutcome::LinkDown;
 }
 
 void ControlUnitQX::globalClsAlrmCmd()

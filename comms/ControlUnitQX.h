@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelkorSDK/DeviceData.h"
+#include "comms/CommandOutcome.h"
 #include "comms/ControlUnitAbstract.h"
 #include "comms/IOCardRules.h"
 #include "model/Velkor.h"
@@ -51,11 +52,10 @@ signals:
     void sendCmd(int address, uchar hvlv, uchar onoff, uchar clearAlrm);
 
 public slots:
-    // A command for a device's state row, or for the site's state node. True when
-    // it was sent or queued on the link (or the site-wide clear sweep started);
-    // false when it was dropped: data not yet valid, link down, or nothing the
-    // target takes.
-    bool command(Node *stateNode, Velkor::CommandSend command, QVariant value);
+    // A command for a device's state row, or for the site's state node: sent or
+    // queued on the link (a site-wide clear starts the paced sweep), or dropped
+    // with the reason.
+    CommandOutcome command(Node *stateNode, Velkor::CommandSend command, QVariant value) override;
     void seanUpdateArray(DeviceDataVector qx5Data);
     void dataUpdate(DeviceData record);
     void afterTimer() override;
@@ -72,7 +72,6 @@ private:
     void applyInputRules(Node *cardNode, const DeviceData &oldRecord, const DeviceData &newRecord);
     void send(const QVector<EnergizerFrame> &frames);
     void send(const EnergizerFrame &frame);
-    bool isLinkUp() const;
     IOCardRules::ReportedCounts reportedCounts() const;
     bool isReported(const Node *row) const;
     void refreshRow(Node *row);

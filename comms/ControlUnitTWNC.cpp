@@ -252,10 +252,10 @@ void ControlUnitTWNC::resetSite()
     emit sensorHearbeat(m_stateRoot);
 }
 
-void ControlUnitTWNC::command(Node *, Velkor::CommandSend command, QVariant)
+CommandOutcome ControlUnitTWNC::command(Node *, Velkor::CommandSend command, QVariant)
 {
     if (command != Velkor::CommandSend::ClrAlms || !m_stateRoot)
-        return;
+        return CommandOutcome::NotTaken;
     for (Node *node : qAsConst(m_stateRoot->children)) {
         if (!node->enabled)
             continue;
@@ -264,6 +264,7 @@ void ControlUnitTWNC::command(Node *, Velkor::CommandSend command, QVariant)
         const DeviceData stored = node->deviceData;
         evaluateNode(node, stored);
     }
+    return CommandOutcome::Sent;
 }
 
 void ControlUnitTWNC::saveXml(QDomDocument &document, QDomNode &parent)

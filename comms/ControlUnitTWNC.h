@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelkorSDK/DeviceData.h"
+#include "comms/CommandOutcome.h"
 #include "comms/ControlUnitAbstract.h"
 #include "model/Velkor.h"
 
@@ -63,7 +64,7 @@ signals:
 public slots:
     // ClrAlms only: clears the latches of every enabled node's sensors and
     // re-evaluates the node's stored record. Nothing goes to the controller.
-    void command(Node *stateNode, Velkor::CommandSend command, QVariant value);
+    CommandOutcome command(Node *stateNode, Velkor::CommandSend command, QVariant value) override;
     void afterTimer() override;
     void dataUpdate(DeviceData data);
     // Node records arrive one by one through dataUpdate; the whole table is unused.

@@ -144,12 +144,14 @@ void ControlUnitTWS::resetSite()
     }
 }
 
-void ControlUnitTWS::command(Node *stateNode, Velkor::CommandSend command, QVariant)
+CommandOutcome ControlUnitTWS::command(Node *stateNode, Velkor::CommandSend command, QVariant)
 {
-    if (command != Velkor::CommandSend::ClrAlms || !m_stateRoot || !stateNode || !stateNode->twin ||
-        stateNode->twin->type != NodeType::TWSUnit)
-        return;
+    if (command != Velkor::CommandSend::ClrAlms)
+        return CommandOutcome::NotTaken;
+    if (!m_stateRoot || !stateNode || !stateNode->twin || stateNode->twin->type != NodeType::TWSUnit)
+        return CommandOutcome::NoTarget;
     // The sensor-unit link sends its fixed clear-alarm block whatever the arguments.
+    const bool linkUp = client()->isLinkUp();
     client()->sendRequest(0, 0, 0, 0);
     for (Node *row : qAsConst(m_stateRoot->children)) {
         if (!row->alarmLatched(kAlarmLatchBit))
@@ -159,6 +161,7 @@ void ControlUnitTWS::command(Node *stateNode, Velkor::CommandSend command, QVari
         announceState(row);
         emit sensorHearbeat(row);
     }
+    return linkUp ? CommandOutcome::Sent : CommandOutcome::LinkDown;
 }
 
 void ControlUnitTWS::saveXml(QDomDocument &document, QDomNode &parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelkorSDK/DeviceData.h"
+#include "comms/CommandOutcome.h"
 #include "comms/ControlUnitAbstract.h"
 #include "model/Velkor.h"
 
@@ -41,8 +42,9 @@ signals:
 
 public slots:
     // ClrAlms addressed to the unit: asks the controller to clear its alarms and
-    // shows every latched row's own state again. A single sensor takes no command.
-    void command(Node *stateNode, Velkor::CommandSend command, QVariant value);
+    // shows every latched row's own state again, even while the link is down. A
+    // single sensor takes no command.
+    CommandOutcome command(Node *stateNode, Velkor::CommandSend command, QVariant value) override;
     void afterTimer() override;
     void seanUpdateArray(DeviceDataVector qx5Data);
 

@@ -1,15 +1,24 @@
 #include "comms/DataCenter.h"
 
+#include "admin/UserRights.h"
+#include "app/CurrentUser.h"
+#include "app/MainWindow.h"
+#include "comms/CommandAction.h"
 #include "comms/ControlUnitAbstract.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
+#include "services/CommonDlg.h"
+#include "services/Configuration.h"
 
+#include <QDebug>
 #include <algorithm>
+#include <stdexcept>
 
 DataCenter *theDataCenter = nullptr;
 
 DataCenter::DataCenter(QObject *parent)
     : QObject(parent)
+    , m_globalCommandQuestion([this] { return askGlobalCommand(); })
 {
     theDataCenter = this;
 }
@@ -164,4 +173,293 @@ void DataCenter::afterTimer()
         if (model && model->rootNode() && model->rootNode()->childCount() > 0)
             unit->afterTimer();
     }
+}
+
+void DataCenter::setGlobalCommandQuestion(GlobalCommandQuestion question)
+{
+    m_globalCommandQuestion = question ? std::move(question) : [this] { return askGlobalCommand(); };
+}
+
+int DataCenter::askGlobalCommand() const
+{
+    CommonDlg dialog(theMainWindow);
+    return dialog.globalCommand();
+}
+
+namespace {
+
+using Velkor::CommandSend;
+
+QString onOff(const QVariant &value)
+{
+    return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString captionOf(const Node *node)
+{
+    return node ? node->data(0).toString() : QString();
+}
+
+bool isRelayCommand(CommandSend command)
+{
+    return command >= Velkor::ActivateRelay1 && command <= Velkor::ActivateRelay8;
+}
+
+// The subject of a command's audit lines; null for commands the router leaves alone.
+QString subjectOf(CommandSend command)
+{
+    switch (command) {
+    case Velkor::ActivateEnergZone1:
+    case Velkor::ActivateEnergZone2:
+    case Velkor::ActivateEnerg:
+    case Velkor::LowVoltageEnerg:
+    case Velkor::LowVoltageZone1:
+    case Velkor::LowVoltageZone2:
+        return QStringLiteral("Energizer");
+    case Velkor::ActivateAllEnerg:
+    case Velkor::LowVoltageZoneAllEnerg:
+    case Velkor::GlobalEnerg:
+        return QStringLiteral("TalvikOrn");
+    case Velkor::SoundAlarmActive:
+        return QStringLiteral("Workplace");
+    case Velkor::ClrAlms:
+        return QStringLiteral("ClearAlarm");
+    default:
+        return isRelayCommand(command) ? QStringLiteral("IOCard") : QString();
+    }
+}
+
+// "On1/Off2  Low1/Hi2": the zones' target state of a global command.
+QString globalStateText(unsigned mask)
+{
+    return QStringLiteral("%1/%2  %3/%4")
+        .arg(mask & 1 ? QStringLiteral("On1") : QStringLiteral("Off1"),
+             mask & 2 ? QStringLiteral("On2") : QStringLiteral("Off2"),
+             mask & 4 ? QStringLiteral("Hi1") : QStringLiteral("Low1"),
+             mask & 8 ? QStringLiteral("Hi2") : QStringLiteral("Low2"));
+}
+
+// The audit message of a command for the node; null for commands without one. The
+// arguments are filled in one pass, so a caption holding "%2" stays as it is.
+QString auditMessage(CommandSend command, const Node *node, const QVariant &value, unsigned mask)
+{
+    const QString caption = captionOf(node);
+    switch (command) {
+    case Velkor::ActivateEnergZone1:
+    case Velkor::ActivateEnergZone2:
+    case Velkor::LowVoltageEnerg:
+    case Velkor::LowVoltageZone1:
+    case Velkor::LowVoltageZone2:
+        return DataCenter::tr("%1 %2 set to %3").arg(DataCenter::commandName(command), caption, onOff(value));
+    case Velkor::ActivateEnerg:
+        return DataCenter::tr("ActivateEnerg %1 set to %2").arg(caption, onOff(value));
+    case Velkor::LowVoltageZoneAllEnerg:
+        return DataCenter::tr("All EnergizersLowVoltage for TalvikOrn %1 set to %2").arg(caption, onOff(value));
+    case Velkor::SoundAlarmActive:
+        return DataCenter::tr("SoundAlarmActive set to %1").arg(onOff(value));
+    case Velkor::ClrAlms:
+        return DataCenter::tr("Clear alarm of QX5 %1").arg(caption);
+    case Velkor::GlobalEnerg:
+        return DataCenter::tr("All Energizers for QX5 %1 set to %2").arg(caption, globalStateText(mask));
+    default:
+        if (isRelayCommand(command)) {
+            const QString relay = DataCenter::commandName(command).remove(QStringLiteral("Activate"));
+            return DataCenter::tr("ActivateIOCard %1 %2 set to %3").arg(caption, relay, onOff(value));
+        }
+        return QString();
+    }
+}
+
+QString notSentReason(CommandOutcome outcome)
+{
+    switch (outcome) {
+    case CommandOutcome::NotReady:
+        return DataCenter::tr("the controller has not been polled since the link came up");
+    case CommandOutcome::LinkDown:
+        return DataCenter::tr("no link to the controller");
+    case CommandOutcome::NotTaken:
+        return DataCenter::tr("the target takes no such command");
+    case CommandOutcome::NoTarget:
+        return DataCenter::tr("the target has no device row");
+    case CommandOutcome::Busy:
+        return DataCenter::tr("a clear of the whole site is already under way");
+    case CommandOutcome::Sent:
+        break;
+    }
+    return QString();
+}
+
+// An energizer's tamper history, read from its state row; a row without a whole
+// record has none.
+bool tamperHistory(Node *stateRow)
+{
+    try {
+        return stateRow->hasData && stateRow->energizerParam(Velkor::TmprSwHsty).toBool();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// The state row of the energizer a zone command is for: an energizer's own row,
+// or that of the energizer owning a sector or gate.
+Node *energizerRowOf(const Node *node)
+{
+    switch (node->type) {
+    case NodeType::Energizer:
+        return node->twin;
+    case NodeType::Sector:
+    case NodeType::Gate:
+        return node->parent() ? node->parent()->twin : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool needsRight(CommandSend command)
+{
+    return !subjectOf(command).isNull();
+}
+
+} // namespace
+
+void DataCenter::commandSending(CommandAction &commandAction)
+{
+    Node *node = resolveTarget(commandAction);
+    if (!node)
+        return;
+    // The one check of the operator's right: before any question is asked or
+    // anything fanned out. What the router then sends on its own account (a global
+    // command's sites, the clear before a zone command) is part of this command.
+    if (needsRight(commandAction.command) && !userHasRight(SendCommand, currentUserName)) {
+        auditRefused(commandAction.command, node);
+        return;
+    }
+    dispatch(node, commandAction.command, commandAction.value, Authority::Operator);
+}
+
+void DataCenter::scheduledCommandSending(CommandAction &commandAction)
+{
+    if (Node *node = resolveTarget(commandAction))
+        dispatch(node, commandAction.command, commandAction.value, Authority::Station);
+}
+
+Node *DataCenter::resolveTarget(CommandAction &commandAction) const
+{
+    if (!commandAction.node && !commandAction.siteUuid.isNull())
+        commandAction.node = findNode(commandAction.siteUuid, commandAction.devNo);
+    return commandAction.node;
+}
+
+void DataCenter::dispatch(Node *node, CommandSend command, const QVariant &value, Authority authority)
+{
+    if (node->type == NodeType::Workspace) {
+        sweepWorkspace(node, command, value, authority);
+        return;
+    }
+    ControlUnitAbstract *unit = unitOfNode(node);
+    if (!unit) {
+        qDebug() << "Site is not found";
+        return;
+    }
+    if (unit->siteType() == ControlUnitAbstract::QX5 || command == Velkor::SoundAlarmActive)
+        sendUnitCommand(unit, node, command, value, -1, authority);
+    else
+        unit->command(node->twin, command, value); // taut-wire sites: no audit line
+}
+
+void DataCenter::sweepWorkspace(Node *workspace, CommandSend command, const QVariant &value, Authority authority)
+{
+    int globalValue = 0;
+    if (command == Velkor::ActivateAllEnerg || command == Velkor::GlobalEnerg) {
+        globalValue = m_globalCommandQuestion();
+        if (globalValue < 0)
+            return;
+    }
+    // A copy: a modal question above may have let a workspace change run.
+    const QVector<Node *> sites = workspace->children;
+    for (Node *site : sites) {
+        const bool energizerSite = site->type == NodeType::Stage;
+        const bool tautWireSite = site->type == NodeType::TWSUnit || site->type == NodeType::TWNCUnit;
+        const bool takesPart = command == Velkor::ClrAlms ? energizerSite || tautWireSite
+                               : command == Velkor::ActivateAllEnerg || command == Velkor::GlobalEnerg
+                                   ? energizerSite
+                                   : false;
+        if (!takesPart)
+            continue;
+        if (ControlUnitAbstract *unit = unitOfNode(site))
+            sendUnitCommand(unit, unit->siteNode(), command, value, globalValue, authority);
+    }
+}
+
+void DataCenter::sendUnitCommand(ControlUnitAbstract *unit, Node *node, CommandSend command, QVariant value,
+                                 int globalValue, Authority authority)
+{
+    switch (command) {
+    case Velkor::ActivateAllEnerg:
+        if (globalValue == -1) {
+            globalValue = m_globalCommandQuestion();
+            if (globalValue < 0)
+                return;
+        }
+        // The GlobalEnerg pass writes the audit line.
+        dispatch(node, Velkor::GlobalEnerg, globalValue, authority);
+        return;
+    case Velkor::ActivateEnergZone1:
+    case Velkor::ActivateEnergZone2:
+    case Velkor::LowVoltageZone1:
+    case Velkor::LowVoltageZone2: {
+        if (unit->siteModel)
+            unit->siteModel->updateNode(node);
+        Node *row = energizerRowOf(node);
+        const bool zoneSwitch = command == Velkor::ActivateEnergZone1 || command == Velkor::ActivateEnergZone2;
+        if (!row && zoneSwitch) {
+            qDebug() << "energNode IS NULL";
+            return;
+        }
+        // Switching a zone on clears a tamper alarm first, so that the energizer
+        // does not start in alarm; the clear goes to the energizer itself.
+        if (row && zoneSwitch && value.toBool() && tamperHistory(row))
+            dispatch(row->twin, Velkor::ClrAlms, true, authority);
+        const CommandOutcome outcome = row ? unit->command(row, command, value) : CommandOutcome::NoTarget;
+        audit(authority, command, auditMessage(command, node, value, 0), outcome);
+        return;
+    }
+    case Velkor::ActivateEnerg:
+    case Velkor::LowVoltageEnerg:
+    case Velkor::LowVoltageZoneAllEnerg:
+    case Velkor::ClrAlms:
+        audit(authority, command, auditMessage(command, node, value, 0), unit->command(node->twin, command, value));
+        return;
+    case Velkor::GlobalEnerg: {
+        const unsigned mask = globalValue != -1 ? unsigned(globalValue) : value.toUInt();
+        audit(authority, command, auditMessage(command, node, value, mask),
+              unit->command(node->twin, command, mask));
+        return;
+    }
+    case Velkor::SoundAlarmActive:
+        if (theConfiguration)
+            theConfiguration->soundAlarmActive = value.toBool();
+        audit(authority, command, auditMessage(command, node, value, 0), CommandOutcome::Sent);
+        return;
+    default:
+        if (isRelayCommand(command))
+            audit(authority, command, auditMessage(command, node, value, 0),
+                  unit->command(node->twin, command, value));
+        return;
+    }
+}
+
+void DataCenter::audit(Authority authority, CommandSend command, const QString &message, CommandOutcome outcome)
+{
+    const QString subject = authority == Authority::Station ? QStringLiteral("Timer") : subjectOf(command);
+    if (outcome == CommandOutcome::Sent)
+        emit writeUserActionLog(subject, message);
+    else
+        emit writeUserActionLog(subject, tr("%1 - not sent: %2").arg(message, notSentReason(outcome)));
+}
+
+void DataCenter::auditRefused(CommandSend command, const Node *target)
+{
+    emit writeUserActionLog(subjectOf(command), tr("%1 for %2 refused: no right to send commands")
+                                                    .arg(commandName(command), captionOf(target)));
 }

@@ -1,19 +1,27 @@
 #pragma once
 
+#include "comms/CommandOutcome.h"
 #include "model/Velkor.h"
 
 #include <QObject>
 #include <QUuid>
+#include <QVariant>
+#include <functional>
 #include <vector>
 
 class ControlUnitAbstract;
 class Node;
 class QGraphicsScene;
+struct CommandAction;
 
 // The registry of the station's control units, one per monitored site, in
 // registration order. It owns the units, answers which unit a node, a state row or
 // a site uuid belongs to, runs every unit's per-second bookkeeping, and connects,
 // disconnects and deletes units in bulk when a workspace changes.
+//
+// It is also the one way every device command takes: it resolves the target,
+// checks the operator's right to send commands, fans workspace-wide commands out
+// to the sites, hands each command to its unit and audits what became of it.
 class DataCenter : public QObject
 {
     Q_OBJECT
@@ -51,13 +59,45 @@ public:
     // The command's key text; a null string for a number without a key.
     static QString commandName(Velkor::CommandSend command);
 
+    // Asks for the zones' target state of a global command: the 4-bit mask, or -1
+    // when the operator cancels. By default the global-command page of CommonDlg.
+    using GlobalCommandQuestion = std::function<int()>;
+    void setGlobalCommandQuestion(GlobalCommandQuestion question);
+
 public slots:
+    // The entry of every command an operator gives (map buttons, property panel,
+    // global commands): refused and audited as refused unless the logged-in user
+    // holds the right to send commands. Writes the node it resolved into the action.
+    void commandSending(CommandAction &commandAction);
+    // The weekly schedule's commands: they run with the station's own authority and
+    // are audited under "Timer".
+    void scheduledCommandSending(CommandAction &commandAction);
+
     // Runs every unit's afterTimer in registration order, skipping units without
     // a state model or whose state model has no rows.
     void afterTimer();
 
+signals:
+    // One line of the user-action log, stored with the logged-in user.
+    void writeUserActionLog(QString subject, QString message);
+
 private:
+    enum class Authority { Operator, Station };
+
+    // The action's node, resolved from its site uuid and device number (and written
+    // back) when it has none; null when nothing matches.
+    Node *resolveTarget(CommandAction &commandAction) const;
+    void dispatch(Node *node, Velkor::CommandSend command, const QVariant &value, Authority authority);
+    void sweepWorkspace(Node *workspace, Velkor::CommandSend command, const QVariant &value, Authority authority);
+    // globalValue: the mask chosen for a global command, -1 when none was asked yet.
+    void sendUnitCommand(ControlUnitAbstract *unit, Node *node, Velkor::CommandSend command, QVariant value,
+                         int globalValue, Authority authority);
+    void audit(Authority authority, Velkor::CommandSend command, const QString &message, CommandOutcome outcome);
+    void auditRefused(Velkor::CommandSend command, const Node *target);
+    int askGlobalCommand() const;
+
     std::vector<ControlUnitAbstract *> m_units;
+    GlobalCommandQuestion m_globalCommandQuestion;
 };
 
 // The one registry; set by the constructor, cleared by the destructor.

@@ -3,6 +3,7 @@
 #include "map/AbstractGraphics.h"
 #include "map/AddCommand.h"
 #include "map/DelItemCommand.h"
+#include "map/GraphicsBox.h"
 #include "map/GraphicsCircle.h"
 #include "map/GraphicsHelperClass.h"
 #include "map/GraphicsLabel.h"
@@ -223,6 +224,10 @@ QGraphicsItem *GraphicsScene::cloneItem(QGraphicsItem *item)
         if (auto *triangle = dynamic_cast<GraphicsTriangle *>(item))
             return triangle->clone();
         break;
+    case MapItemType::Box:
+        if (auto *box = dynamic_cast<GraphicsBox *>(item))
+            return box->clone();
+        break;
     default:
         break;
     }
@@ -249,6 +254,10 @@ QDomElement GraphicsScene::saveItem(QGraphicsItem *item, QDomDocument &doc)
     case MapItemType::Triangle:
         if (auto *triangle = dynamic_cast<GraphicsTriangle *>(item))
             return triangle->writeXml(doc);
+        break;
+    case MapItemType::Box:
+        if (auto *box = dynamic_cast<GraphicsBox *>(item))
+            return box->writeXml(doc);
         break;
     default:
         break;
@@ -397,7 +406,45 @@ void GraphicsScene::forgetItems()
         delete m_lineInProgress->graphicsItem();
         m_lineInProgress = nullptr;
     }
+    discardBackgroundNode();
     m_backgroundItem = nullptr;
+}
+
+// A background picture's node that no element tree holds goes with the picture.
+void GraphicsScene::discardBackgroundNode()
+{
+    GraphicsHelperClass *helper = GraphicsHelperClass::of(m_backgroundItem);
+    if (helper && helper->node() && !helper->node()->parent())
+        delete helper->node();
+}
+
+bool GraphicsScene::setBackgroundImage(const QString &path)
+{
+    const QPixmap picture(path);
+    if (picture.isNull())
+        return false;
+    setBackgroundImage(picture);
+    return true;
+}
+
+void GraphicsScene::setBackgroundImage(const QPixmap &picture)
+{
+    if (m_backgroundItem) {
+        discardBackgroundNode();
+        removeItem(m_backgroundItem);
+        delete m_backgroundItem;
+        m_backgroundItem = nullptr;
+    }
+    auto *background = new GraphicsBox(GraphicsBox::BackgroundPicture);
+    background->showPicture(picture);
+    background->setName(QStringLiteral("backgroundImage"));
+    addMapItem(background, false);
+    background->setPositionXY(-23, -23);
+    background->setWidth(picture.width());
+    background->setHeight(picture.height());
+    background->setAcceptedMouseButtons(Qt::NoButton);
+    background->setZValue(0);
+    m_backgroundItem = background;
 }
 
 void GraphicsScene::clearMoveRecords()

@@ -14,6 +14,7 @@ class Node;
 class QAction;
 class QDomDocument;
 class QDomElement;
+class QPixmap;
 class QUndoStack;
 class TreeModel;
 struct CommandAction;
@@ -88,6 +89,12 @@ public:
 
     void setBackgroundItem(AbstractGraphics *item) { m_backgroundItem = item; }
     AbstractGraphics *backgroundItem() const { return m_backgroundItem; }
+    // Replaces the background picture by the picture of the file. A file that gives
+    // no picture changes nothing and answers false, for the caller to report.
+    bool setBackgroundImage(const QString &path);
+    // Replaces the background picture: a new picture item under every other item,
+    // at its own size, that takes no mouse buttons.
+    void setBackgroundImage(const QPixmap &picture);
 
     void addMapItem(QGraphicsItem *item, bool alreadyWired);
     // The clipboard copy of a map item, made by its kind, outside any scene; null for
@@ -172,6 +179,7 @@ private:
     void pushMoveCommands();
     void clearMoveRecords();
     void forgetItems();
+    void discardBackgroundNode();
     void enableSave();
     void wire(QObject *item, bool withTick, bool withButtonState);
     bool isBackground(const QGraphicsItem *item) const;

@@ -10,6 +10,7 @@
 #include "services/Configuration.h"
 
 #include "ControllerSimulator.h"
+#include "EnergizerWorkspace.h"
 #include "TestSupport.h"
 
 #include <QDomDocument>
@@ -24,40 +25,14 @@ constexpr int ClearPaceMs = 80;
 // One energizer-controller site against the simulator: 3 energizers and 2 I/O
 // cards, a scene with its element model and the energizer-state model, the unit
 // registered like the main window registers it.
-struct Site
+struct Site : EnergizerWorkspace
 {
     explicit Site(const QStringList &simulatorArguments = {})
         : sim(QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "3", "--iocards", "2"}
               + simulatorArguments)
     {
-        elementModel.setRootNode(new Node(QStringLiteral("Name")));
-        stateModel.setRootNode(new Node(QStringLiteral("Name")));
-        scene.setModel(&elementModel);
-        scene.setNodeInsertedCallback([this](Node *parent, int row, Node *node) {
-            elementModel.insertNode(parent, row, node);
-        });
-        scene.setNodeRemovedCallback([this](Node *node) { elementModel.detachNode(node); });
-        elementModel.insertNode(elementModel.rootNode(), 0, scene.rootNode());
-
-        item = new GraphicsTalvik;
-        item->ip = QStringLiteral("127.0.0.1");
-        item->port = sim.port();
-        scene.addMapItem(item, false);
-        unit = new ControlUnitQX(item, &scene, nullptr);
-        unit->stateModel = &stateModel;
-        unit->siteModel = &elementModel;
-        stateModel.insertNode(stateModel.rootNode(), 0, item->stateNode());
-        center.addUnit(unit);
-        for (int address : {1, 2, 3, 33, 34})
-            element(address)->setEnabled(true);
-    }
-    ~Site()
-    {
-        center.clear();
-        stateModel.detachAll();
-        elementModel.detachAll();
-        delete item->stateNode();
-        scene.clear();
+        unit = addSite(sim, {1, 2, 3, 33, 34});
+        item = unit->siteItem();
     }
 
     void connectAndSweep()
@@ -69,10 +44,6 @@ struct Site
     Node *element(int address) const { return item->node()->child(address - 1); }
 
     ControllerSimulator sim;
-    DataCenter center;
-    TreeModel elementModel;
-    TreeModel stateModel;
-    GraphicsScene scene{QStringLiteral("North"), 3};
     GraphicsTalvik *item = nullptr;
     ControlUnitQX *unit = nullptr;
 };
@@ -107,13 +78,7 @@ struct Recorder
     QStringList lines;
 };
 
-QString frameHex(int address, int hvlv, int onoff, int clearAlrm)
-{
-    // Energizers (and address 0) take block 5, I/O cards block 7 with the relay mask.
-    if (address <= 32)
-        return QString::asprintf("00000001000f01100000000808%02x0005%02x%02x%02x00", address, hvlv, onoff, clearAlrm);
-    return QString::asprintf("00000001000f01100000000808%02x0007%02x00", address, onoff);
-}
+constexpr auto frameHex = &ControllerSimulator::energizerCommandHex;
 
 } // namespace
 
@@ -230,7 +195,7 @@ void TestControlUnitQX::pushUpdatesRowsInOrder()
 
     Recorder recorder(s.unit);
     // Zone 1 of energizer 2 off: the controller applies it and pushes.
-    QVERIFY(s.unit->command(s.row(2), Velkor::ActivateEnergZone1, false));
+    QCOMPARE(s.unit->command(s.row(2), Velkor::ActivateEnergZone1, false), CommandOutcome::Sent);
     QTRY_COMPARE(int(s.row(2)->deviceData[13] & 0x80), 0);
     QCOMPARE(int(s.row(2)->outputState[4]), 2);
 
@@ -278,7 +243,7 @@ void TestControlUnitQX::encodingsArriveByteExact()
     Site s;
     s.connectAndSweep();
     Node *target = address == 0 ? s.item->stateNode() : s.row(address);
-    QVERIFY(s.unit->command(target, Velkor::CommandSend(command), value));
+    QCOMPARE(s.unit->command(target, Velkor::CommandSend(command), value), CommandOutcome::Sent);
     QCOMPARE(s.sim.nextCommand(), frame);
 }
 
@@ -287,16 +252,16 @@ void TestControlUnitQX::siteCommandsNeverReachAddressZero()
     Site s;
     s.connectAndSweep();
     Node *state = s.item->stateNode();
-    QVERIFY(!s.unit->command(state, Velkor::ActivateEnerg, true));
-    QVERIFY(!s.unit->command(state, Velkor::ActivateRelay1, true));
-    QVERIFY(!s.unit->command(state, Velkor::ActivateAllEnerg, false));
-    QVERIFY(!s.unit->command(state, Velkor::LowVoltageZoneAllEnerg, true));
-    QVERIFY(s.unit->command(state, Velkor::GlobalEnerg, 3u));
+    QCOMPARE(s.unit->command(state, Velkor::ActivateEnerg, true), CommandOutcome::NotTaken);
+    QCOMPARE(s.unit->command(state, Velkor::ActivateRelay1, true), CommandOutcome::NotTaken);
+    QCOMPARE(s.unit->command(state, Velkor::ActivateAllEnerg, false), CommandOutcome::NotTaken);
+    QCOMPARE(s.unit->command(state, Velkor::LowVoltageZoneAllEnerg, true), CommandOutcome::NotTaken);
+    QCOMPARE(s.unit->command(state, Velkor::GlobalEnerg, 3u), CommandOutcome::Sent);
     // The first frame the controller gets is the global one.
     QCOMPARE(s.sim.nextCommand(), frameHex(0, 0, 3, 3));
     // A node of another site is no target of this unit.
     Node stranger(QStringLiteral("Energ1"), nullptr);
-    QVERIFY(!s.unit->command(&stranger, Velkor::ActivateEnerg, true));
+    QCOMPARE(s.unit->command(&stranger, Velkor::ActivateEnerg, true), CommandOutcome::NoTarget);
 }
 
 void TestControlUnitQX::nothingLeavesBeforeTheFirstSweep()
@@ -307,12 +272,12 @@ void TestControlUnitQX::nothingLeavesBeforeTheFirstSweep()
     QVERIFY(!s.sim.waitFor("recv ").isEmpty()); // the first poll request or acknowledgement
     QVERIFY(!s.unit->isDataValid());
     const std::vector<unsigned char> before = s.row(1)->outputState;
-    QVERIFY(!s.unit->command(s.row(1), Velkor::ActivateEnerg, false));
-    QVERIFY(!s.unit->command(s.item->stateNode(), Velkor::ClrAlms, true));
+    QCOMPARE(s.unit->command(s.row(1), Velkor::ActivateEnerg, false), CommandOutcome::NotReady);
+    QCOMPARE(s.unit->command(s.item->stateNode(), Velkor::ClrAlms, true), CommandOutcome::NotReady);
     QCOMPARE(s.row(1)->outputState, before);
     QVERIFY(!s.unit->isClearSweepRunning());
     QTRY_VERIFY_WITH_TIMEOUT(s.unit->isDataValid(), 30000);
-    QVERIFY(s.unit->command(s.row(2), Velkor::ActivateEnergZone2, false));
+    QCOMPARE(s.unit->command(s.row(2), Velkor::ActivateEnergZone2, false), CommandOutcome::Sent);
     // The first register write the controller ever saw is the one after the sweep.
     QCOMPARE(s.sim.nextCommand(), frameHex(2, 3, 1, 3));
 }
@@ -322,9 +287,9 @@ void TestControlUnitQX::clearSweepPacesItsFrames()
     Site s;
     s.connectAndSweep();
     s.row(2)->setAlarmLatch(1, true);
-    QVERIFY(s.unit->command(s.item->stateNode(), Velkor::ClrAlms, true));
+    QCOMPARE(s.unit->command(s.item->stateNode(), Velkor::ClrAlms, true), CommandOutcome::Sent);
     QVERIFY(s.unit->isClearSweepRunning());
-    QVERIFY(!s.unit->command(s.item->stateNode(), Velkor::ClrAlms, true)); // one sweep at a time
+    QCOMPARE(s.unit->command(s.item->stateNode(), Velkor::ClrAlms, true), CommandOutcome::Busy); // one sweep at a time
     QStringList frames;
     QList<qint64> times;
     for (int i = 0; i < 6; ++i) {
@@ -387,7 +352,7 @@ void TestControlUnitQX::linkLossResetsRowsOnceBeforeTheStrip()
     QVERIFY(!s.row(2)->hasData);
     QCOMPARE(s.row(33)->data(1).toInt(), 3);
     QVERIFY(!s.unit->isDataValid());
-    QVERIFY(!s.unit->command(s.row(1), Velkor::ActivateEnerg, true));
+    QCOMPARE(s.unit->command(s.row(1), Velkor::ActivateEnerg, true), CommandOutcome::LinkDown);
 }
 
 void TestControlUnitQX::heartbeatLossResetsOnce()

@@ -84,3 +84,10 @@ QStringList ControllerSimulator::pendingLines()
     readLines();
     return m_lines;
 }
+
+QString ControllerSimulator::energizerCommandHex(int address, int hvlv, int onoff, int clearAlrm)
+{
+    if (address <= 32)
+        return QString::asprintf("00000001000f01100000000808%02x0005%02x%02x%02x00", address, hvlv, onoff, clearAlrm);
+    return QString::asprintf("00000001000f01100000000808%02x0007%02x00", address, onoff);
+}

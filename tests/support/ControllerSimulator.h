@@ -24,6 +24,10 @@ public:
     // The next register write (function 16) received, and the simulator's
     // milliseconds at its arrival; empty when none came within `timeoutMs`.
     QString nextCommand(qint64 *atMs = nullptr, int timeoutMs = 10000);
+    // The register write an energizer-controller link sends for a device, as
+    // nextCommand reports it: energizers (and address 0) take block 5, I/O cards
+    // block 7 with the relay mask.
+    static QString energizerCommandHex(int address, int hvlv, int onoff, int clearAlrm);
     // Runs one script line and waits until the simulator has done it.
     void run(const QString &command);
     // Lines read so far and not yet taken.

@@ -26,6 +26,8 @@ public:
     QUuid siteUuid() override { return m_uuid; }
     void saveXml(QDomDocument &, QDomNode &) override {}
     void afterTimer() override;
+    // Takes no command.
+    CommandOutcome command(Node *, Velkor::CommandSend, QVariant) override { return CommandOutcome::NotTaken; }
 
     using ControlUnitAbstract::setAddress;
     // Takes the link and wires its state to the unit, as the concrete units do.
