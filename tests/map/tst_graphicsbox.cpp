@@ -43,6 +43,8 @@ private slots:
     void imageWithoutPositionSitsAtOrigin();
     void undecodablePictureShowsNothing();
     void cloneCopiesLookNotAction();
+    void sceneReplacesItsBackgroundPicture();
+    void sceneCopiesAndSavesBoxes();
 };
 
 namespace {
@@ -512,6 +514,60 @@ void TestGraphicsBox::cloneCopiesLookNotAction()
     QCOMPARE(copy->captionLabel->font().pointSize(), 15);
     QVERIFY(copy->commandAction.siteUuid.isNull());
     QCOMPARE(int(copy->commandAction.command), int(Velkor::Empty));
+}
+
+void TestGraphicsBox::sceneReplacesItsBackgroundPicture()
+{
+    QTemporaryDir dir;
+    const QString firstFile = dir.filePath(QStringLiteral("site.png"));
+    const QString secondFile = dir.filePath(QStringLiteral("site2.png"));
+    QVERIFY(checkerPicture(97, 61).save(firstFile));
+    QVERIFY(checkerPicture(50, 40).save(secondFile));
+    GraphicsScene scene(QStringLiteral("Workspace1"), 3);
+    const auto pictures = [&scene] {
+        int count = 0;
+        for (QGraphicsItem *item : scene.items())
+            count += item->type() == MapItemType::Box;
+        return count;
+    };
+
+    QVERIFY(scene.setBackgroundImage(firstFile));
+    auto *background = dynamic_cast<GraphicsBox *>(scene.backgroundItem());
+    QVERIFY(background);
+    QCOMPARE(background->itemKind(), int(GraphicsBox::BackgroundPicture));
+    QCOMPARE(background->name(), QStringLiteral("backgroundImage"));
+    QCOMPARE(background->pos(), QPointF(-23, -23));
+    QCOMPARE(QSizeF(background->width(), background->height()), QSizeF(97, 61));
+    QCOMPARE(background->zValue(), 0.0);
+    QCOMPARE(background->acceptedMouseButtons(), Qt::NoButton);
+    QCOMPARE(background->storedPicture().size(), QSize(97, 61));
+
+    // A file that gives no picture leaves the current one; another picture replaces it.
+    QVERIFY(!scene.setBackgroundImage(dir.filePath(QStringLiteral("missing.png"))));
+    QCOMPARE(scene.backgroundItem(), background);
+    QVERIFY(scene.setBackgroundImage(secondFile));
+    QCOMPARE(pictures(), 1);
+    QCOMPARE(scene.backgroundItem()->width(), 50.0);
+    // What the workspace file gets of it is the picture as it came.
+    QDomDocument document;
+    const QDomElement element = GraphicsScene::saveItem(scene.backgroundItem(), document);
+    QCOMPARE(element.attribute("itemType"), QStringLiteral("image"));
+    QImage stored;
+    QVERIFY(stored.loadFromData(QByteArray::fromBase64(element.attribute("picture").toLatin1()), "PNG"));
+    QCOMPARE(stored.size(), QSize(50, 40));
+}
+
+void TestGraphicsBox::sceneCopiesAndSavesBoxes()
+{
+    BoxScene s;
+    GraphicsBox *button = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+    button->setCaption(QStringLiteral("Gate light"));
+    QDomDocument document;
+    QCOMPARE(GraphicsScene::saveItem(button, document).attribute("itemType"), QStringLiteral("Button"));
+    auto *copy = dynamic_cast<GraphicsBox *>(GraphicsScene::cloneItem(button));
+    QVERIFY(copy);
+    s.add(copy);
+    QCOMPARE(copy->pushButton->text(), QStringLiteral("Gate light"));
 }
 
 QTEST_MAIN(TestGraphicsBox)
