@@ -315,11 +315,6 @@ Node *energizerRowOf(const Node *node)
     }
 }
 
-bool needsRight(CommandSend command)
-{
-    return !subjectOf(command).isNull();
-}
-
 } // namespace
 
 void DataCenter::commandSending(CommandAction &commandAction)
@@ -330,7 +325,7 @@ void DataCenter::commandSending(CommandAction &commandAction)
     // The one check of the operator's right: before any question is asked or
     // anything fanned out. What the router then sends on its own account (a global
     // command's sites, the clear before a zone command) is part of this command.
-    if (needsRight(commandAction.command) && !userHasRight(SendCommand, currentUserName)) {
+    if (!userHasRight(SendCommand, currentUserName)) {
         auditRefused(commandAction.command, node);
         return;
     }
@@ -375,9 +370,7 @@ void DataCenter::sweepWorkspace(Node *workspace, CommandSend command, const QVar
         if (globalValue < 0)
             return;
     }
-    // A copy: a modal question above may have let a workspace change run.
-    const QVector<Node *> sites = workspace->children;
-    for (Node *site : sites) {
+    for (Node *site : qAsConst(workspace->children)) {
         const bool energizerSite = site->type == NodeType::Stage;
         const bool tautWireSite = site->type == NodeType::TWSUnit || site->type == NodeType::TWNCUnit;
         const bool takesPart = command == Velkor::ClrAlms ? energizerSite || tautWireSite
@@ -460,6 +453,9 @@ void DataCenter::audit(Authority authority, CommandSend command, const QString &
 
 void DataCenter::auditRefused(CommandSend command, const Node *target)
 {
-    emit writeUserActionLog(subjectOf(command), tr("%1 for %2 refused: no right to send commands")
-                                                    .arg(commandName(command), captionOf(target)));
+    // A command the router never acts on was not going anywhere: nothing to audit.
+    const QString subject = subjectOf(command);
+    if (!subject.isNull())
+        emit writeUserActionLog(subject, tr("%1 for %2 refused: no right to send commands")
+                                             .arg(commandName(command), captionOf(target)));
 }
