@@ -77,19 +77,14 @@ private:
 
 void TestClient::initTestCase()
 {
-    QVERIFY2(QFileInfo::exists(TestSupport::toolPath("velkor-controller-sim")), "controller simulator not built");
+    QVERIFY2(ControllerSimulator::isBuilt(), "controller simulator not built");
     Clock::setSource([this] { return QDateTime::currentDateTime().addSecs(m_clockOffsetSecs); });
 }
 
 void TestClient::init()
 {
     m_clockOffsetSecs = 0;
-    Intervals intervals;
-    intervals.heartbeatCheckMs = 50;
-    intervals.reconnectMs = 300;
-    intervals.sendQueueMs = 10;
-    intervals.pollStartMs = 30;
-    Intervals::setCurrent(intervals);
+    Intervals::setCurrent(TestSupport::quickLinkIntervals());
 }
 
 void TestClient::cleanupTestCase()

@@ -69,13 +69,8 @@ private:
 
 void TestControlUnit::initTestCase()
 {
-    QVERIFY2(QFileInfo::exists(TestSupport::toolPath("velkor-controller-sim")), "controller simulator not built");
-    Intervals intervals;
-    intervals.heartbeatCheckMs = 50;
-    intervals.reconnectMs = 300;
-    intervals.sendQueueMs = 10;
-    intervals.pollStartMs = 30;
-    Intervals::setCurrent(intervals);
+    QVERIFY2(ControllerSimulator::isBuilt(), "controller simulator not built");
+    Intervals::setCurrent(TestSupport::quickLinkIntervals());
 }
 
 void TestControlUnit::cleanupTestCase()

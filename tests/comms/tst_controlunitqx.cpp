@@ -111,7 +111,7 @@ private:
 
 void TestControlUnitQX::initTestCase()
 {
-    QVERIFY2(QFileInfo::exists(TestSupport::toolPath("velkor-controller-sim")), "controller simulator not built");
+    QVERIFY2(ControllerSimulator::isBuilt(), "controller simulator not built");
 }
 
 void TestControlUnitQX::init()

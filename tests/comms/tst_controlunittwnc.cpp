@@ -5,7 +5,7 @@
 
 #include "ControllerSimulator.h"
 #include "TestSupport.h"
-#include "WorkspaceModels.h"
+#include "UnitSite.h"
 
 #include <QDomDocument>
 #include <QSignalSpy>
@@ -15,19 +15,17 @@
 
 namespace {
 
+using TestSupport::parseElement;
 using Velkor::SensorState;
 
 const QStringList kStateHeaders = {"Name", "Status Ch1", "Status Ch2", "Workplace", "WorkplaceID"};
 
-// A node controller site as the main window builds it: models, unit, tree.
-struct NodeControllerSite
+// A node controller's site, with its nodes and sensor rows by number.
+struct NodeControllerSite : UnitSite<ControlUnitTWNC>
 {
     explicit NodeControllerSite(WorkspaceModels::Checking checking = WorkspaceModels::Unchecked)
-        : models(QStringLiteral("North"), kStateHeaders, checking)
+        : UnitSite(kStateHeaders, checking)
     {
-        unit.stateModel = &models.stateModel;
-        unit.siteModel = &models.siteModel;
-        unit.buildTree();
     }
 
     Node *node(int address) { return unit.stateNode()->child(address - 1); }
@@ -37,9 +35,6 @@ struct NodeControllerSite
         for (int address : addresses)
             node(address)->setEnabled(true);
     }
-
-    WorkspaceModels models;
-    ControlUnitTWNC unit{&models.scene, nullptr};
 };
 
 // A node record: address, 0, 0, four node values, 0, the two counts, the status
@@ -55,12 +50,6 @@ DeviceData nodeRecord(int address, const DeviceData &channel1, const DeviceData 
 SensorState shown(const Node *row, int channel)
 {
     return row->data(channel).value<SensorState>();
-}
-
-QDomElement parseElement(QDomDocument &document, const QString &xml)
-{
-    document.setContent(xml);
-    return document.documentElement();
 }
 
 } // namespace
@@ -92,10 +81,8 @@ private slots:
 
 void TestControlUnitTWNC::initTestCase()
 {
-    QVERIFY2(QFileInfo::exists(TestSupport::toolPath("velkor-controller-sim")), "controller simulator not built");
-    Intervals intervals;
-    intervals.sendQueueMs = 10;
-    Intervals::setCurrent(intervals);
+    QVERIFY2(ControllerSimulator::isBuilt(), "controller simulator not built");
+    Intervals::setCurrent(TestSupport::quickSendIntervals());
 }
 
 void TestControlUnitTWNC::cleanupTestCase()
@@ -196,8 +183,7 @@ void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
 {
     WorkspaceModels models(QStringLiteral("North"), kStateHeaders, WorkspaceModels::Checked);
     ControlUnitTWNC unit(&models.scene, nullptr);
-    unit.stateModel = &models.stateModel;
-    unit.siteModel = &models.siteModel;
+    models.attach(unit);
     QSignalSpy stateInserts(&models.stateModel, &QAbstractItemModel::rowsInserted);
     QSignalSpy siteInserts(&models.siteModel, &QAbstractItemModel::rowsInserted);
     unit.buildTree();

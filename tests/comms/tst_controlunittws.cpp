@@ -5,7 +5,7 @@
 
 #include "ControllerSimulator.h"
 #include "TestSupport.h"
-#include "WorkspaceModels.h"
+#include "UnitSite.h"
 
 #include <QDomDocument>
 #include <QSignalSpy>
@@ -13,19 +13,17 @@
 
 namespace {
 
+using TestSupport::parseElement;
 using Velkor::SensorState;
 
 const QStringList kStateHeaders = {"Name", "Status", "Workplace", "WorkplaceID"};
 
-// A sensor-unit site as the main window builds it: models, unit, tree.
-struct SensorSite
+// A sensor unit's site, with its sensor rows by number.
+struct SensorSite : UnitSite<ControlUnitTWS>
 {
     explicit SensorSite(WorkspaceModels::Checking checking = WorkspaceModels::Unchecked)
-        : models(QStringLiteral("North"), kStateHeaders, checking)
+        : UnitSite(kStateHeaders, checking)
     {
-        unit.stateModel = &models.stateModel;
-        unit.siteModel = &models.siteModel;
-        unit.buildTree();
     }
 
     Node *row(int sensor) { return unit.stateNode()->child(sensor - 1); }
@@ -34,9 +32,6 @@ struct SensorSite
         for (int sensor : sensors)
             row(sensor)->setEnabled(true);
     }
-
-    WorkspaceModels models;
-    ControlUnitTWS unit{&models.scene, nullptr};
 };
 
 // The link's table: 64 records of 32 bytes, each reported sensor k with byte 0 k
@@ -54,12 +49,6 @@ DeviceDataVector sensorTable(const QVector<uchar> &statuses)
 SensorState shown(const Node *row)
 {
     return row->data(1).value<SensorState>();
-}
-
-QDomElement parseElement(QDomDocument &document, const QString &xml)
-{
-    document.setContent(xml);
-    return document.documentElement();
 }
 
 } // namespace
@@ -88,10 +77,8 @@ private slots:
 
 void TestControlUnitTWS::initTestCase()
 {
-    QVERIFY2(QFileInfo::exists(TestSupport::toolPath("velkor-controller-sim")), "controller simulator not built");
-    Intervals intervals;
-    intervals.sendQueueMs = 10;
-    Intervals::setCurrent(intervals);
+    QVERIFY2(ControllerSimulator::isBuilt(), "controller simulator not built");
+    Intervals::setCurrent(TestSupport::quickSendIntervals());
 }
 
 void TestControlUnitTWS::cleanupTestCase()
@@ -161,8 +148,7 @@ void TestControlUnitTWS::treeJoinsEachModelAsOneRow()
 {
     WorkspaceModels models(QStringLiteral("North"), kStateHeaders, WorkspaceModels::Checked);
     ControlUnitTWS unit(&models.scene, nullptr);
-    unit.stateModel = &models.stateModel;
-    unit.siteModel = &models.siteModel;
+    models.attach(unit);
     QSignalSpy stateInserts(&models.stateModel, &QAbstractItemModel::rowsInserted);
     QSignalSpy siteInserts(&models.siteModel, &QAbstractItemModel::rowsInserted);
     unit.buildTree();

@@ -4,14 +4,29 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace {
+
+QString programPath()
+{
+    return TestSupport::toolPath(QStringLiteral("velkor-controller-sim"));
+}
+
+} // namespace
 
 ControllerSimulator::ControllerSimulator(const QStringList &arguments)
 {
-    m_process.setProgram(TestSupport::toolPath(QStringLiteral("velkor-controller-sim")));
+    m_process.setProgram(programPath());
     m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
     m_process.start();
     if (m_process.waitForStarted(5000))
         m_port = waitFor(QStringLiteral("listening ")).section(QLatin1Char(' '), 1).toInt();
+}
+
+bool ControllerSimulator::isBuilt()
+{
+    return QFileInfo::exists(programPath());
 }
 
 ControllerSimulator::~ControllerSimulator()

@@ -13,6 +13,9 @@ public:
     ControllerSimulator(const ControllerSimulator &) = delete;
     ControllerSimulator &operator=(const ControllerSimulator &) = delete;
 
+    // Whether the build made the simulator; tests that need it check in initTestCase.
+    static bool isBuilt();
+
     // 0 when the simulator did not start.
     int port() const { return m_port; }
     // The first line not yet taken that starts with `prefix`, taking it and every

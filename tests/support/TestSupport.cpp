@@ -3,6 +3,7 @@
 #include "services/AppPaths.h"
 
 #include <QCoreApplication>
+#include <QDomDocument>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +53,28 @@ QString sourceDir()
 QString toolPath(const QString &name)
 {
     return QDir(QString::fromLocal8Bit(qgetenv("VELKOR_TOOLS_DIR"))).filePath(name);
+}
+
+Intervals quickSendIntervals()
+{
+    Intervals intervals;
+    intervals.sendQueueMs = 10;
+    return intervals;
+}
+
+Intervals quickLinkIntervals()
+{
+    Intervals intervals = quickSendIntervals();
+    intervals.heartbeatCheckMs = 50;
+    intervals.reconnectMs = 300;
+    intervals.pollStartMs = 30;
+    return intervals;
+}
+
+QDomElement parseElement(QDomDocument &document, const QString &xml)
+{
+    document.setContent(xml);
+    return document.documentElement();
 }
 
 } // namespace TestSupport

@@ -1,5 +1,6 @@
 #include "WorkspaceModels.h"
 
+#include "comms/ControlUnitAbstract.h"
 #include "model/Node.h"
 
 namespace {
@@ -26,4 +27,10 @@ WorkspaceModels::WorkspaceModels(const QString &workspaceName, const QStringList
     siteModel.setRootNode(headerRow({QStringLiteral("Name"), QString(), QString()}));
     stateModel.setRootNode(headerRow(stateHeaders));
     siteModel.insertNode(siteModel.rootNode(), -1, scene.rootNode());
+}
+
+void WorkspaceModels::attach(ControlUnitAbstract &unit)
+{
+    unit.stateModel = &stateModel;
+    unit.siteModel = &siteModel;
 }

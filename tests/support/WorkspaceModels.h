@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class ControlUnitAbstract;
+
 // One workspace as the main window sets it up for its control units: the element
 // tree with the workspace's scene node under its root and a state tree with the
 // given header columns. When checked, a model tester watches each, so that every
@@ -19,6 +21,9 @@ struct WorkspaceModels
     enum Checking { Unchecked, Checked };
 
     WorkspaceModels(const QString &workspaceName, const QStringList &stateHeaders, Checking checking = Unchecked);
+
+    // Hands the unit both models, as the main window does before the unit builds its tree.
+    void attach(ControlUnitAbstract &unit);
 
     TreeModel siteModel;
     TreeModel stateModel;
