@@ -1,6 +1,8 @@
 #include "platform/propertybrowser/QtPropertyBrowser.h"
 #include "services/Prompt.h"
 
+#include "PropertyPanel.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -15,44 +17,14 @@
 
 namespace {
 
-// One browser showing one manager, with a factory for its editors, as a panel has.
-struct Panel
+// A panel with the property browser's own editor factory.
+struct Panel : PropertyPanel<QtVariantPropertyManager>
 {
     Panel()
+        : PropertyPanel(420)
     {
-        browser.resize(360, 420);
         browser.setFactoryForManager(&manager, new QtVariantEditorFactory);
     }
-
-    QtVariantProperty *add(int type, const QString &name, const QVariant &value = QVariant())
-    {
-        QtVariantProperty *property = manager.addProperty(type, name);
-        if (value.isValid())
-            property->setValue(value);
-        browser.addProperty(property);
-        return property;
-    }
-
-    QTreeWidget *tree() const { return browser.findChild<QTreeWidget *>(); }
-    QTreeWidgetItem *row(QtProperty *property) const { return browser.treeItem(browser.items(property).value(0)); }
-
-    bool show()
-    {
-        browser.show();
-        return QTest::qWaitForWindowExposed(&browser);
-    }
-
-    template <class Editor>
-    Editor *openEditor(QtProperty *property)
-    {
-        browser.editItem(browser.items(property).value(0));
-        // Editors the view closed are deleted later; they must not be found.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return browser.findChild<Editor *>();
-    }
-
-    QtVariantPropertyManager manager;
-    QtTreePropertyBrowser browser;
 };
 
 QPoint checkBoxCentre(QCheckBox *checkBox)

@@ -4,6 +4,8 @@
 #include "properties/VariantManager.h"
 #include "services/Prompt.h"
 
+#include "PropertyPanel.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,13 +18,13 @@ namespace {
 
 // A panel's parts as the main window puts them together: a browser, a VariantManager
 // and a VariantFactory attached for it, with every signal that leaves recorded in order.
-struct Panel
+struct Panel : PropertyPanel<VariantManager>
 {
     explicit Panel(bool buttonOnly = true)
-        : factory(new VariantFactory)
+        : PropertyPanel(460)
+        , factory(new VariantFactory)
     {
         factory->buttonOnly = buttonOnly;
-        browser.resize(360, 460);
         browser.setFactoryForManager(&manager, factory);
         QObject::connect(&manager, &QtVariantPropertyManager::valueChanged, &browser,
                          [this](QtProperty *property, const QVariant &value) {
@@ -36,34 +38,6 @@ struct Panel
         });
     }
 
-    QtVariantProperty *add(int type, const QString &name, const QVariant &value = QVariant())
-    {
-        QtVariantProperty *property = manager.addProperty(type, name);
-        if (value.isValid())
-            property->setValue(value);
-        browser.addProperty(property);
-        return property;
-    }
-
-    bool show()
-    {
-        browser.show();
-        return QTest::qWaitForWindowExposed(&browser);
-    }
-
-    template <class Editor>
-    Editor *openEditor(QtProperty *property)
-    {
-        browser.editItem(browser.items(property).value(0));
-        // Editors the view closed are deleted later; they must not be found.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return browser.findChild<Editor *>();
-    }
-
-    QTreeWidgetItem *row(QtProperty *property) const { return browser.treeItem(browser.items(property).value(0)); }
-
-    VariantManager manager;
-    QtTreePropertyBrowser browser;
     VariantFactory *factory;
     QStringList heard;
 };
