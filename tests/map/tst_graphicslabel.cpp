@@ -350,8 +350,7 @@ void TestGraphicsLabel::pictureForPeople()
         label->setCaption(QStringLiteral("Zone %1").arg(i + 1));
         label->setVisualAlarm(states[i], QColor(200, 230, 255));
     }
-    const QImage picture = MapTest::blinkSheet(*m_scene, QRectF(0, 0, 320, 40));
-    const QString path = MapTest::savePicture(picture, QStringLiteral("label"));
+    const QString path = MapTest::saveBlinkSheet(*m_scene, QRectF(0, 0, 320, 40), QStringLiteral("label"));
     QVERIFY(!path.isEmpty());
     qInfo("labels in states 0, 2, 9 with the alarm caption and colour; run mode phase on, "
           "phase off; design mode: %s", qPrintable(path));

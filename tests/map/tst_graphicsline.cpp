@@ -386,8 +386,7 @@ void TestGraphicsLine::pictureForPeople()
         line->setPenWidth(3);
         line->setVisualAlarm(states[i], i == 0 ? QColor(Qt::darkGreen) : QColor(Qt::red));
     }
-    const QImage picture = MapTest::blinkSheet(*m_scene, QRectF(0, 0, 400, 70));
-    const QString path = MapTest::savePicture(picture, QStringLiteral("line"));
+    const QString path = MapTest::saveBlinkSheet(*m_scene, QRectF(0, 0, 400, 70), QStringLiteral("line"));
     QVERIFY(!path.isEmpty());
     qInfo("fence lines in states 0, 2, 9; run mode phase on, phase off; design mode: %s",
           qPrintable(path));

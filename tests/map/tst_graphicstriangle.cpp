@@ -181,8 +181,7 @@ void TestGraphicsTriangle::pictureForPeople()
         triangle->setHeight(50);
         triangle->setVisualAlarm(i == 0 ? 0 : 8, i == 2 ? QColor(Qt::lightGray) : QColor(255, 140, 0));
     }
-    const QImage picture = MapTest::blinkSheet(*m_scene, QRectF(0, 0, 160, 45));
-    const QString path = MapTest::savePicture(picture, QStringLiteral("triangle"));
+    const QString path = MapTest::saveBlinkSheet(*m_scene, QRectF(0, 0, 160, 45), QStringLiteral("triangle"));
     QVERIFY(!path.isEmpty());
     qInfo("triangles in states 0, 8, 8; run mode phase on, phase off; design mode: %s",
           qPrintable(path));

@@ -204,4 +204,9 @@ QString savePicture(const QImage &image, const QString &name)
     const QString path = here.absoluteFilePath(QStringLiteral("renders/%1.png").arg(name));
     return image.save(path) ? path : QString();
 }
+
+QString saveBlinkSheet(GraphicsScene &scene, const QRectF &area, const QString &name)
+{
+    return savePicture(blinkSheet(scene, area), name);
+}
 } // namespace MapTest

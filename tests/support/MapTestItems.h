@@ -109,4 +109,7 @@ QImage render(QGraphicsScene &scene, const QRectF &area);
 // Keeps a picture for a person to look at, as renders/<name>.png in the working
 // directory; returns its path, empty when it could not be written.
 QString savePicture(const QImage &image, const QString &name);
+// Keeps the blink sheet of the area as such a picture; returns its path, empty when
+// it could not be written.
+QString saveBlinkSheet(GraphicsScene &scene, const QRectF &area, const QString &name);
 } // namespace MapTest
