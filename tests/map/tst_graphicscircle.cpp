@@ -18,6 +18,19 @@
 
 using Velkor::SensorState;
 
+namespace {
+
+// A "TWSector" element whose members are the two sensors, in this order.
+QString sectorOfMembers(const Node *first, const Node *second)
+{
+    return QStringLiteral("<Item itemType='TWSector'>"
+                          "<Action actRefObjType='16' actRefObj='%1'/>"
+                          "<Action actRefObjType='16' actRefObj='%2'/></Item>")
+        .arg(first->data(2).toString(), second->data(2).toString());
+}
+
+} // namespace
+
 // The taut-wire sector: its look by state and blink phase, attaching to fence lines,
 // its members and their order in the "TWSector" element, and its state from its
 // sensors.
@@ -341,10 +354,7 @@ void TestGraphicsCircle::membersMoveThroughTheTreeCallback()
     Node *a = sensor(QStringLiteral("A"), SensorState::Ready);
     Node *b = sensor(QStringLiteral("B"), SensorState::Ready);
     QDomDocument doc;
-    QVERIFY(doc.setContent(QStringLiteral("<Item itemType='TWSector'>"
-                                          "<Action actRefObjType='16' actRefObj='%1'/>"
-                                          "<Action actRefObjType='16' actRefObj='%2'/></Item>")
-                               .arg(a->data(2).toString(), b->data(2).toString())));
+    QVERIFY(doc.setContent(sectorOfMembers(a, b)));
     GraphicsCircle *sector = place({});
     sector->readXml(doc.documentElement());
     QCOMPARE(inserted.size(), 2);
@@ -371,10 +381,7 @@ void TestGraphicsCircle::membersMoveInTheElementTreeModel()
     Node *a = sensor(QStringLiteral("A"), SensorState::Ready);
     Node *b = sensor(QStringLiteral("B"), SensorState::Ready);
     QDomDocument doc;
-    QVERIFY(doc.setContent(QStringLiteral("<Item itemType='TWSector'>"
-                                          "<Action actRefObjType='16' actRefObj='%1'/>"
-                                          "<Action actRefObjType='16' actRefObj='%2'/></Item>")
-                               .arg(b->data(2).toString(), a->data(2).toString())));
+    QVERIFY(doc.setContent(sectorOfMembers(b, a)));
     sector->readXml(doc.documentElement());
     QCOMPARE(calls, 2);
     QCOMPARE(memberNames(sector), (QStringList{"B", "A"}));
@@ -563,8 +570,7 @@ void TestGraphicsCircle::pictureForPeople()
         sector->setHeight(50);
         sector->setVisualAlarm(looks[i].first, looks[i].second);
     }
-    const QImage picture = MapTest::blinkSheet(*m_scene, QRectF(0, 0, 160, 45));
-    const QString path = MapTest::savePicture(picture, QStringLiteral("sector"));
+    const QString path = MapTest::saveBlinkSheet(*m_scene, QRectF(0, 0, 160, 45), QStringLiteral("sector"));
     QVERIFY(!path.isEmpty());
     qInfo("sectors in states 0, 2, 8; run mode phase on, phase off; design mode: %s",
           qPrintable(path));
