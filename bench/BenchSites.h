@@ -4,9 +4,11 @@
 // energizers and 31 I/O cards, each device an element under its site node with a
 // twin state row. Header-only, as every bench/*.cpp is a program of its own.
 
+#include "comms/ControlUnitAbstract.h"
 #include "model/Node.h"
 
 #include <QString>
+#include <QUuid>
 
 namespace BenchSites {
 
@@ -35,5 +37,30 @@ void addDevices(Node *site, Node *state, FinishRow finishRow)
         finishRow(*row, *element, address);
     }
 }
+
+// A registered site as the registry sees it: its site node, its state node and a
+// uuid; no link, no per-second work, no commands.
+class SiteUnit : public ControlUnitAbstract
+{
+public:
+    SiteUnit(Node *site, Node *state)
+        : ControlUnitAbstract(nullptr, nullptr)
+        , m_site(site)
+        , m_state(state)
+        , m_uuid(QUuid::createUuid())
+    {
+    }
+    Node *stateNode() override { return m_state; }
+    Node *siteNode() override { return m_site; }
+    QUuid siteUuid() override { return m_uuid; }
+    void saveXml(QDomDocument &, QDomNode &) override {}
+    void afterTimer() override {}
+    CommandOutcome command(Node *, Velkor::CommandSend, QVariant) override { return CommandOutcome::NotTaken; }
+
+private:
+    Node *m_site;
+    Node *m_state;
+    QUuid m_uuid;
+};
 
 } // namespace BenchSites

@@ -26,29 +26,6 @@ using namespace BenchSites;
 
 constexpr int rounds = 40;
 
-class BenchUnit : public ControlUnitAbstract
-{
-public:
-    BenchUnit(Node *site, Node *state)
-        : ControlUnitAbstract(nullptr, nullptr)
-        , m_site(site)
-        , m_state(state)
-        , m_uuid(QUuid::createUuid())
-    {
-    }
-    Node *stateNode() override { return m_state; }
-    Node *siteNode() override { return m_site; }
-    QUuid siteUuid() override { return m_uuid; }
-    void saveXml(QDomDocument &, QDomNode &) override {}
-    CommandOutcome command(Node *, Velkor::CommandSend, QVariant) override { return CommandOutcome::NotTaken; }
-    void afterTimer() override {}
-
-private:
-    Node *m_site;
-    Node *m_state;
-    QUuid m_uuid;
-};
-
 // One site as the energizer-controller unit builds it: 63 elements under the site
 // node (energizers with their zones and gate) and 63 twin state rows.
 void buildSite(int number, Node &workspace, Node &stateRoot, DataCenter &center)
@@ -67,7 +44,7 @@ void buildSite(int number, Node &workspace, Node &stateRoot, DataCenter &center)
                        siteAddress(number)};
         row.reset();
     });
-    center.addUnit(new BenchUnit(site, state));
+    center.addUnit(new SiteUnit(site, state));
 }
 
 // Records as a busy installation sends them: most fences on and quiet, some in

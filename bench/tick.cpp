@@ -35,30 +35,20 @@ constexpr int kRounds = 5;
 // device's state last changed (column 7), the seconds spent in warning or
 // critical since it was last OK (column 8), the time of the pass (column 9), one
 // tick per device, and the site's OK, warning and critical counts.
-class BenchUnit : public ControlUnitAbstract
+class BenchUnit : public BenchSites::SiteUnit
 {
 public:
     enum class Announce { RowByRow, RangedPerSite };
     static inline Announce announce = Announce::RowByRow;
 
-    BenchUnit(Node *site, Node *state)
-        : ControlUnitAbstract(nullptr, nullptr)
-        , m_site(site)
-        , m_state(state)
-        , m_uuid(QUuid::createUuid())
-    {
-    }
-    Node *stateNode() override { return m_state; }
-    Node *siteNode() override { return m_site; }
-    QUuid siteUuid() override { return m_uuid; }
-    void saveXml(QDomDocument &, QDomNode &) override {}
-    CommandOutcome command(Node *, Velkor::CommandSend, QVariant) override { return CommandOutcome::NotTaken; }
+    using SiteUnit::SiteUnit;
 
     void afterTimer() override
     {
+        Node *state = stateNode();
         const QString passTime = Clock::now().toString(QStringLiteral("hh:mm:ss dd.MM.yyyy"));
         int ok = 0, warning = 0, critical = 0;
-        for (Node *row : qAsConst(m_state->children)) {
+        for (Node *row : qAsConst(state->children)) {
             if (!row->twin)
                 continue;
             int seconds = row->data(8).toInt();
@@ -76,22 +66,17 @@ public:
                 stateModel->refreshNode(row);
             emit tick(row->twin);
         }
-        if (announce == Announce::RangedPerSite && !m_state->children.isEmpty()) {
+        if (announce == Announce::RangedPerSite && !state->children.isEmpty()) {
             // The model has no ranged refresh of a node's children yet; this is
             // the one signal such a refresh would send.
-            const QModelIndex first = stateModel->indexFromNode(m_state->children.first());
-            const QModelIndex last = stateModel->indexFromNode(m_state->children.last());
+            const QModelIndex first = stateModel->indexFromNode(state->children.first());
+            const QModelIndex last = stateModel->indexFromNode(state->children.last());
             emit stateModel->dataChanged(first.siblingAtColumn(7), last.siblingAtColumn(9));
         }
         counts = {ok, warning, critical};
     }
 
     std::array<int, 3> counts{};
-
-private:
-    Node *m_site;
-    Node *m_state;
-    QUuid m_uuid;
 };
 
 void buildSite(int number, Node &workspace, Node &stateRoot, DataCenter &center, TreeModel &siteModel,

@@ -52,8 +52,7 @@ QString uuidAttribute(const QDomElement &element, const QString &name)
 } // namespace
 
 ControlUnitTWNC::ControlUnitTWNC(QGraphicsScene *scene, QObject *parent)
-    : ControlUnitAbstract(scene, parent)
-    , m_siteUuid(QUuid::createUuid())
+    : TautWireUnit(scene, parent)
 {
     setAddress(defaultHost(), DefaultPort);
     setSiteType(TWNC);
@@ -65,11 +64,6 @@ ControlUnitTWNC::ControlUnitTWNC(QGraphicsScene *scene, QObject *parent)
     QObject::connect(link, SIGNAL(commStatus(Client::ClientStatus)), this, SLOT(connStatus(Client::ClientStatus)));
     QObject::connect(this, SIGNAL(comBreaked()), this, SLOT(resetSite()));
     connStatus(link->status());
-}
-
-QString ControlUnitTWNC::defaultHost()
-{
-    return QStringLiteral("192.168.0.100");
 }
 
 void ControlUnitTWNC::buildTree()
@@ -118,48 +112,7 @@ void ControlUnitTWNC::buildTree()
         }
     }
 
-    joinModels(*this);
-}
-
-void ControlUnitTWNC::joinModels(ControlUnitAbstract &unit)
-{
-    auto *graphicsScene = qobject_cast<GraphicsScene *>(unit.scene());
-    Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
-    Node *stateRoot = unit.stateNode();
-    Node *siteNode = unit.siteNode();
-    if (unit.stateModel && unit.stateModel->rootNode())
-        unit.stateModel->insertNode(unit.stateModel->rootNode(), -1, stateRoot);
-    if (!workspace)
-        return;
-    if (unit.siteModel)
-        unit.siteModel->insertNode(workspace, -1, siteNode);
-    else
-        siteNode->setParent(workspace);
-}
-
-void ControlUnitTWNC::editOutsideModels(ControlUnitAbstract &unit, const std::function<void()> &edit)
-{
-    Node *stateRoot = unit.stateNode();
-    Node *siteNode = unit.siteNode();
-    Node *stateParent = stateRoot->parent();
-    Node *siteParent = siteNode->parent();
-    const int stateRow = stateRoot->row();
-    const int siteRow = siteNode->row();
-    if (unit.stateModel)
-        unit.stateModel->detachNode(stateRoot);
-    if (unit.siteModel)
-        unit.siteModel->detachNode(siteNode);
-    edit();
-    if (unit.stateModel && stateParent)
-        unit.stateModel->insertNode(stateParent, stateRow, stateRoot);
-    if (unit.siteModel && siteParent)
-        unit.siteModel->insertNode(siteParent, siteRow, siteNode);
-}
-
-void ControlUnitTWNC::announceState(Node *row)
-{
-    if (stateModel)
-        stateModel->refreshNode(row);
+    joinModels();
 }
 
 void ControlUnitTWNC::dataUpdate(DeviceData data)
@@ -309,7 +262,7 @@ void ControlUnitTWNC::loadXml(const QDomElement &element)
     m_siteUuid = QUuid(uuidAttribute(element, QStringLiteral("uuid")));
     if (!m_stateRoot)
         return;
-    editOutsideModels(*this, [&] { readTree(element); });
+    editOutsideModels([&] { readTree(element); });
 }
 
 void ControlUnitTWNC::readTree(const QDomElement &element)

@@ -2,13 +2,10 @@
 
 #include "VelkorSDK/DeviceData.h"
 #include "comms/CommandOutcome.h"
-#include "comms/ControlUnitAbstract.h"
+#include "comms/TautWireUnit.h"
 #include "model/Velkor.h"
 
-#include <QUuid>
 #include <QVariant>
-
-#include <functional>
 
 class QDomElement;
 
@@ -21,7 +18,7 @@ class QDomElement;
 // Each node record the link delivers is compared with the node's stored one,
 // channel by channel; a channel whose six alarm flags changed is decoded, latched
 // when in alarm, logged (except on the node's first record) and announced.
-class ControlUnitTWNC : public ControlUnitAbstract
+class ControlUnitTWNC : public TautWireUnit
 {
     Q_OBJECT
 
@@ -34,17 +31,6 @@ public:
 
     ControlUnitTWNC(QGraphicsScene *scene, QObject *parent);
 
-    // The host a new taut-wire unit starts with, until the set-up dialog or the
-    // workspace file gives it its own.
-    static QString defaultHost();
-    // Shared with the sensor unit. The first puts a freshly built unit's state root
-    // under its state model's root and its site node under the scene's workspace
-    // node, each as one announced row. The second runs an edit of nearly every row
-    // while both trees are out of their models, then puts them back at their rows:
-    // two announcements instead of thousands of row refreshes.
-    static void joinModels(ControlUnitAbstract &unit);
-    static void editOutsideModels(ControlUnitAbstract &unit, const std::function<void()> &edit);
-
     // Creates the unit's rows in the state model and its site node under the
     // scene's workspace node; each tree joins its model as one announced row.
     // Called once, after the two models are set.
@@ -52,14 +38,6 @@ public:
     // Reads a "TWNC" element into the built tree; the link is not touched.
     void loadXml(const QDomElement &element);
     void saveXml(QDomDocument &document, QDomNode &parent) override;
-
-    Node *stateNode() override { return m_stateRoot; }
-    Node *siteNode() override { return m_siteNode; }
-    QUuid siteUuid() override { return m_siteUuid; }
-
-signals:
-    // A sensor row changed; with the state root, the whole unit was reset.
-    void sensorHearbeat(Node *sensorNode);
 
 public slots:
     // ClrAlms only: clears the latches of every enabled node's sensors and
@@ -77,10 +55,4 @@ private:
     void evaluateNode(Node *node, const DeviceData &record);
     // The tree part of loadXml: names, uuids and enabled flags.
     void readTree(const QDomElement &element);
-    // Tells the state model's views that a row's values changed.
-    void announceState(Node *row);
-
-    Node *m_siteNode = nullptr;
-    Node *m_stateRoot = nullptr;
-    QUuid m_siteUuid;
 };

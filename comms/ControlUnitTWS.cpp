@@ -2,7 +2,6 @@
 
 #include "VelkorSDK/TautWireDecoder.h"
 #include "comms/ClientQX5TW.h"
-#include "comms/ControlUnitTWNC.h"
 #include "map/GraphicsScene.h"
 #include "model/AlarmVisualizer.h"
 #include "model/Node.h"
@@ -23,10 +22,9 @@ QVariant stateValue(Velkor::SensorState state)
 } // namespace
 
 ControlUnitTWS::ControlUnitTWS(QGraphicsScene *scene, QObject *parent)
-    : ControlUnitAbstract(scene, parent)
-    , m_siteUuid(QUuid::createUuid())
+    : TautWireUnit(scene, parent)
 {
-    setAddress(ControlUnitTWNC::defaultHost(), DefaultPort);
+    setAddress(defaultHost(), DefaultPort);
     setSiteType(TWS);
     setObjectName(QStringLiteral("TWControlUnit"));
     auto *link = new ClientQX5TW(2, this);
@@ -73,13 +71,7 @@ void ControlUnitTWS::buildTree()
         sensor->twin = row;
     }
 
-    ControlUnitTWNC::joinModels(*this);
-}
-
-void ControlUnitTWS::announceState(Node *row)
-{
-    if (stateModel)
-        stateModel->refreshNode(row);
+    joinModels();
 }
 
 void ControlUnitTWS::seanUpdateArray(DeviceDataVector qx5Data)
@@ -192,7 +184,7 @@ void ControlUnitTWS::loadXml(const QDomElement &element)
     setAlarmSensorMode(element.attribute(QStringLiteral("AlarmSensorMode"), QStringLiteral("0")).toInt() != 0);
     if (!m_stateRoot)
         return;
-    ControlUnitTWNC::editOutsideModels(*this, [&] { readTree(element); });
+    editOutsideModels([&] { readTree(element); });
 }
 
 void ControlUnitTWS::readTree(const QDomElement &element)

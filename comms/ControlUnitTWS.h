@@ -2,10 +2,9 @@
 
 #include "VelkorSDK/DeviceData.h"
 #include "comms/CommandOutcome.h"
-#include "comms/ControlUnitAbstract.h"
+#include "comms/TautWireUnit.h"
 #include "model/Velkor.h"
 
-#include <QUuid>
 #include <QVariant>
 
 class QDomElement;
@@ -15,7 +14,7 @@ class QDomElement;
 // and a site sensor, each other's twins. The link delivers the controller's whole
 // sensor table per read; every reported sensor of an enabled row is decoded,
 // latched when in alarm, logged and announced when its state changed.
-class ControlUnitTWS : public ControlUnitAbstract
+class ControlUnitTWS : public TautWireUnit
 {
     Q_OBJECT
 
@@ -32,14 +31,6 @@ public:
     void loadXml(const QDomElement &element);
     void saveXml(QDomDocument &document, QDomNode &parent) override;
 
-    Node *stateNode() override { return m_stateRoot; }
-    Node *siteNode() override { return m_siteNode; }
-    QUuid siteUuid() override { return m_siteUuid; }
-
-signals:
-    // A sensor row changed or was cleared.
-    void sensorHearbeat(Node *sensorNode);
-
 public slots:
     // ClrAlms addressed to the unit: asks the controller to clear its alarms and
     // shows every latched row's own state again, even while the link is down. A
@@ -53,12 +44,6 @@ private slots:
 
 private:
     void evaluateSensor(Node *row, const DeviceData &record);
-    // Tells the state model's views that a row's values changed.
-    void announceState(Node *row);
     // The tree part of loadXml: names, uuids and enabled flags.
     void readTree(const QDomElement &element);
-
-    Node *m_siteNode = nullptr;
-    Node *m_stateRoot = nullptr;
-    QUuid m_siteUuid;
 };

@@ -14,7 +14,7 @@ QLineEdit *lineEditOf(const QWidget *editor)
 } // namespace
 
 BtnDelegate::BtnDelegate(QObject *parent)
-    : QItemDelegate(parent)
+    : CellEditorDelegate(parent)
 {
 }
 
@@ -61,19 +61,11 @@ void BtnDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const
         model->setData(index, lineEdit->text(), Qt::EditRole);
 }
 
-void BtnDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                       const QModelIndex &) const
-{
-    editor->setGeometry(option.rect);
-}
-
 void BtnDelegate::commitAndCloseEditor()
 {
     // The sender is the text field; the view knows the editor as its container.
     auto *lineEdit = qobject_cast<QLineEdit *>(sender());
-    QWidget *editor = lineEdit ? lineEdit->parentWidget() : nullptr;
-    emit commitData(editor);
-    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    commitAndClose(lineEdit ? lineEdit->parentWidget() : nullptr);
 }
 
 void BtnDelegate::editorClose_(QWidget *editor, QAbstractItemDelegate::EndEditHint)

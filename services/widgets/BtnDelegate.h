@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QItemDelegate>
+#include "services/widgets/CellEditorDelegate.h"
 
 class QTableWidgetItem;
 
@@ -8,7 +8,7 @@ class QTableWidgetItem;
 // button only emits clicked(); the owner decides what it opens and writes the result
 // into the item. A cell whose decoration is an icon or the number 1 shows the button
 // alone.
-class BtnDelegate : public QItemDelegate
+class BtnDelegate : public CellEditorDelegate
 {
     Q_OBJECT
 
@@ -19,8 +19,6 @@ public:
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
 
 signals:
     void clicked();

@@ -10,7 +10,7 @@ constexpr int firstMeaningfulYear = 2008;
 }
 
 CalendarDelegate::CalendarDelegate(bool calendarPopup, QObject *parent)
-    : QItemDelegate(parent)
+    : CellEditorDelegate(parent)
     , m_calendarPopup(calendarPopup)
 {
 }
@@ -43,15 +43,7 @@ void CalendarDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     model->setData(index, dateEdit->date(), Qt::EditRole);
 }
 
-void CalendarDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                            const QModelIndex &) const
-{
-    editor->setGeometry(option.rect);
-}
-
 void CalendarDelegate::commitAndCloseEditor()
 {
-    auto *editor = qobject_cast<QDateEdit *>(sender());
-    emit commitData(editor);
-    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    commitAndClose(qobject_cast<QWidget *>(sender()));
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QItemDelegate>
+#include "services/widgets/CellEditorDelegate.h"
 
 // Edits date cells with a date field that may open a calendar. A cell without a
 // date, or with one before 2008, opens at today's date.
-class CalendarDelegate : public QItemDelegate
+class CalendarDelegate : public CellEditorDelegate
 {
     Q_OBJECT
 
@@ -15,8 +15,6 @@ public:
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
 
 private slots:
     void commitAndCloseEditor();

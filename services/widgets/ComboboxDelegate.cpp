@@ -3,7 +3,7 @@
 #include "services/widgets/RSComboBox.h"
 
 ComboboxDelegate::ComboboxDelegate(const QList<ComboboxItem> &items, QObject *parent)
-    : QItemDelegate(parent)
+    : CellEditorDelegate(parent)
     , m_items(items)
 {
     connect(this, &QAbstractItemDelegate::closeEditor, this, &ComboboxDelegate::editorClose);
@@ -34,12 +34,6 @@ void ComboboxDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
 {
     if (auto *combo = qobject_cast<QComboBox *>(editor))
         model->setData(index, combo->currentText(), Qt::EditRole);
-}
-
-void ComboboxDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                            const QModelIndex &) const
-{
-    editor->setGeometry(option.rect);
 }
 
 QVariant ComboboxDelegate::dataOf(const QString &text) const

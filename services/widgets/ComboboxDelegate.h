@@ -2,14 +2,14 @@
 
 #include "services/widgets/ComboboxItem.h"
 
-#include <QItemDelegate>
+#include "services/widgets/CellEditorDelegate.h"
 #include <QList>
 
 // Edits a cell with a drop-down list of fixed entries. Picking an entry only
 // announces editorClose(): the owner moves the view's current cell, which makes the
 // view commit the chosen text and close the editor (announcing editorClose() again),
 // and then translates the text with dataOf() or colorOf().
-class ComboboxDelegate : public QItemDelegate
+class ComboboxDelegate : public CellEditorDelegate
 {
     Q_OBJECT
 
@@ -20,8 +20,6 @@ public:
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
 
     // Exact, case-sensitive look-ups of the first entry with that text; invalid when
     // no entry has it.

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 
 DigDelegate::DigDelegate(QObject *parent, const QString &kind)
-    : QItemDelegate(parent)
+    : CellEditorDelegate(parent)
     , m_kind(kind)
 {
     connect(this, &QAbstractItemDelegate::closeEditor, this, &DigDelegate::editorClose_);
@@ -24,12 +24,6 @@ void DigDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const
         model->setData(index, text, Qt::EditRole);
 }
 
-void DigDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                       const QModelIndex &) const
-{
-    editor->setGeometry(option.rect);
-}
-
 void DigDelegate::editorClose_(QWidget *, QAbstractItemDelegate::EndEditHint)
 {
     emit editorClose(this);
@@ -37,9 +31,7 @@ void DigDelegate::editorClose_(QWidget *, QAbstractItemDelegate::EndEditHint)
 
 void DigDelegate::commitAndCloseEditor()
 {
-    auto *editor = qobject_cast<QWidget *>(sender());
-    emit commitData(editor);
-    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    commitAndClose(qobject_cast<QWidget *>(sender()));
 }
 
 // The validators only judge; they are not installed on the editor.

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QItemDelegate>
+#include "services/widgets/CellEditorDelegate.h"
 #include <QString>
 
 // Edits text cells that must hold a number. Kind "DBL" writes back only a complete
 // floating-point number, "INT" only a complete integer (both in the default
 // locale); any other kind writes any text. The user may type anything: a text that
 // is not acceptable leaves the cell's old value.
-class DigDelegate : public QItemDelegate
+class DigDelegate : public CellEditorDelegate
 {
     Q_OBJECT
 
@@ -15,8 +15,6 @@ public:
     DigDelegate(QObject *parent, const QString &kind);
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
 
 signals:
     void editorClose(QItemDelegate *item);

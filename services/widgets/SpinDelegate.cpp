@@ -3,7 +3,7 @@
 #include <QDoubleSpinBox>
 
 SpinDelegate::SpinDelegate(double minimum, double maximum, double step, int decimals, QObject *parent)
-    : QItemDelegate(parent)
+    : CellEditorDelegate(parent)
     , m_minimum(minimum)
     , m_maximum(maximum)
     , m_step(step)
@@ -38,15 +38,7 @@ void SpinDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     model->setData(index, spinBox->value(), Qt::EditRole);
 }
 
-void SpinDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                        const QModelIndex &) const
-{
-    editor->setGeometry(option.rect);
-}
-
 void SpinDelegate::commitAndCloseEditor()
 {
-    auto *editor = qobject_cast<QDoubleSpinBox *>(sender());
-    emit commitData(editor);
-    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    commitAndClose(qobject_cast<QWidget *>(sender()));
 }

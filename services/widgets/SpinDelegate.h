@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QItemDelegate>
+#include "services/widgets/CellEditorDelegate.h"
 
 // Edits floating-point cells with a spin box of a fixed range, step and number of
 // decimals; a value outside the range opens clamped to it.
-class SpinDelegate : public QItemDelegate
+class SpinDelegate : public CellEditorDelegate
 {
     Q_OBJECT
 
@@ -15,8 +15,6 @@ public:
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
 
 private slots:
     void commitAndCloseEditor();

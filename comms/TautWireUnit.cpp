@@ -1,0 +1,53 @@
+#include "comms/TautWireUnit.h"
+
+#include "map/GraphicsScene.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+
+TautWireUnit::TautWireUnit(QGraphicsScene *scene, QObject *parent)
+    : ControlUnitAbstract(scene, parent)
+    , m_siteUuid(QUuid::createUuid())
+{
+}
+
+QString TautWireUnit::defaultHost()
+{
+    return QStringLiteral("192.168.0.100");
+}
+
+void TautWireUnit::joinModels()
+{
+    auto *graphicsScene = qobject_cast<GraphicsScene *>(scene());
+    Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
+    if (stateModel && stateModel->rootNode())
+        stateModel->insertNode(stateModel->rootNode(), -1, m_stateRoot);
+    if (!workspace)
+        return;
+    if (siteModel)
+        siteModel->insertNode(workspace, -1, m_siteNode);
+    else
+        m_siteNode->setParent(workspace);
+}
+
+void TautWireUnit::editOutsideModels(const std::function<void()> &edit)
+{
+    Node *stateParent = m_stateRoot->parent();
+    Node *siteParent = m_siteNode->parent();
+    const int stateRow = m_stateRoot->row();
+    const int siteRow = m_siteNode->row();
+    if (stateModel)
+        stateModel->detachNode(m_stateRoot);
+    if (siteModel)
+        siteModel->detachNode(m_siteNode);
+    edit();
+    if (stateModel && stateParent)
+        stateModel->insertNode(stateParent, stateRow, m_stateRoot);
+    if (siteModel && siteParent)
+        siteModel->insertNode(siteParent, siteRow, m_siteNode);
+}
+
+void TautWireUnit::announceState(Node *row)
+{
+    if (stateModel)
+        stateModel->refreshNode(row);
+}

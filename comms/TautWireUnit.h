@@ -1,0 +1,45 @@
+#pragma once
+
+#include "comms/ControlUnitAbstract.h"
+
+#include <QUuid>
+
+#include <functional>
+
+// What the two taut-wire units share: a state root and a site node that are
+// built apart from their models and join them as one announced row each, the
+// site's uuid, and the heartbeat of a changed sensor row.
+class TautWireUnit : public ControlUnitAbstract
+{
+    Q_OBJECT
+
+public:
+    // The host a new taut-wire unit starts with, until the set-up dialog or the
+    // workspace file gives it its own.
+    static QString defaultHost();
+
+    Node *stateNode() override { return m_stateRoot; }
+    Node *siteNode() override { return m_siteNode; }
+    QUuid siteUuid() override { return m_siteUuid; }
+
+signals:
+    // A sensor row changed; with the state root, the whole unit was reset.
+    void sensorHearbeat(Node *sensorNode);
+
+protected:
+    TautWireUnit(QGraphicsScene *scene, QObject *parent);
+
+    // Puts a freshly built state root under its state model's root and the site
+    // node under the scene's workspace node, each as one announced row.
+    void joinModels();
+    // Runs an edit of nearly every row while both trees are out of their models,
+    // then puts them back at their rows: two announcements instead of thousands
+    // of row refreshes.
+    void editOutsideModels(const std::function<void()> &edit);
+    // Tells the state model's views that a row's values changed.
+    void announceState(Node *row);
+
+    Node *m_siteNode = nullptr;
+    Node *m_stateRoot = nullptr;
+    QUuid m_siteUuid;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QItemDelegate>
+
+// The base of the table-cell delegates: the editor fills its cell, and a finished
+// edit is committed and its editor closed in one step.
+class CellEditorDelegate : public QItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QItemDelegate::QItemDelegate;
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+
+protected:
+    void commitAndClose(QWidget *editor);
+};
