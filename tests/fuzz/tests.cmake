@@ -1,6 +1,11 @@
-# The reception fuzz target is built with clang by scripts/fuzz.sh and run for
-# about a minute; any finding fails the test. Select it alone with -R fuzz.
-add_test(NAME fuzz_reception COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh)
-set_tests_properties(fuzz_reception PROPERTIES
-  ENVIRONMENT "VELKOR_FUZZ_BUILD=${CMAKE_BINARY_DIR}/fuzz;VELKOR_FUZZ_SECONDS=60"
-  TIMEOUT 600)
+# Each libFuzzer target of tools/fuzz is built with clang by scripts/fuzz.sh and
+# run for a bounded time; any finding fails its test. Select them with -R fuzz.
+# velkor_add_fuzz_test(<target> <seconds>)
+function(velkor_add_fuzz_test target seconds)
+  add_test(NAME ${target} COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh ${target})
+  set_tests_properties(${target} PROPERTIES
+    ENVIRONMENT "VELKOR_FUZZ_BUILD=${CMAKE_BINARY_DIR}/fuzz;VELKOR_FUZZ_SECONDS=${seconds}"
+    TIMEOUT 600)
+endfunction()
+
+velkor_add_fuzz_test(fuzz_reception 60)
