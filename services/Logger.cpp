@@ -203,7 +203,8 @@ QStringList Logger::readLog() const
 
 void Logger::started()
 {
-    if (loggerMode != SQLDB)
+    // Opened once: a second connection under the same name would replace the first.
+    if (loggerMode != SQLDB || db.isValid())
         return;
     const QString path = AppPaths::file(QStringLiteral("/AppLog.db"));
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), DatabaseConnection);

@@ -22,6 +22,24 @@ int truncatedInt(double value)
     return int(value);
 }
 
+// Sums and counts saturate instead of overflowing: a damaged text file may claim
+// any count, but a real day is far below the limits.
+qint64 saturatedSum(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
+
+qint64 saturatedProduct(qint64 a, qint64 b)
+{
+    qint64 product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        return (a < 0) != (b < 0) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return product;
+}
+
 } // namespace
 
 bool TelemetryRecord::sameKey(const TelemetryRecord &other) const
@@ -45,6 +63,9 @@ void TelemetryRecord::beginSummary()
 
 void TelemetryRecord::absorb(const TelemetryRecord &samples)
 {
+    // A record that stands for no samples adds none.
+    if (samples.count <= 0)
+        return;
     battery_min = qMin(battery_min, samples.battery_avg);
     battery_max = qMax(battery_max, samples.battery_avg);
     output1_min = qMin(output1_min, samples.output1_avg);
@@ -52,9 +73,9 @@ void TelemetryRecord::absorb(const TelemetryRecord &samples)
     output2_min = qMin(output2_min, samples.output2_avg);
     output2_max = qMax(output2_max, samples.output2_avg);
     batterySum += samples.battery_avg * samples.count;
-    output1Sum += qint64(samples.output1_avg) * samples.count;
-    output2Sum += qint64(samples.output2_avg) * samples.count;
-    count += samples.count;
+    output1Sum = saturatedSum(output1Sum, saturatedProduct(samples.output1_avg, samples.count));
+    output2Sum = saturatedSum(output2Sum, saturatedProduct(samples.output2_avg, samples.count));
+    count = int(qMin<qint64>(qint64(count) + samples.count, std::numeric_limits<int>::max()));
     deriveAverages();
 }
 
@@ -63,8 +84,10 @@ void TelemetryRecord::deriveAverages()
     if (count <= 0)
         return;
     battery_avg = batterySum / count;
-    output1_avg = int(output1Sum / count);
-    output2_avg = int(output2Sum / count);
+    output1_avg = int(qBound<qint64>(std::numeric_limits<int>::min(), output1Sum / count,
+                                     std::numeric_limits<int>::max()));
+    output2_avg = int(qBound<qint64>(std::numeric_limits<int>::min(), output2Sum / count,
+                                     std::numeric_limits<int>::max()));
 }
 
 bool TelemetryRecord::lessThan(const TelemetryRecord &a, const TelemetryRecord &b)

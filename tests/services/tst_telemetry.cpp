@@ -62,6 +62,7 @@ private slots:
     void twoSamplesMakeTheDaysSummary();
     void averagesStayExactOverThousandSamples();
     void samplesOfAnotherDayOpenANewRecord();
+    void damagedCountsFoldWithoutOverflow();
 
     void savingInsertsThenUpdatesTheDaysRow();
     void savingAfterMidnightWritesYesterdayOnce();
@@ -76,6 +77,7 @@ private slots:
     void csvLineParsing_data();
     void csvLineParsing();
     void jsonForm();
+    void debugForm();
     void csvSavingSortsAndCountsNothingTwice();
     void csvKeepsOtherDaysAndUnreadableLines();
     void csvToJsonRange_data();
@@ -257,6 +259,22 @@ void TestTelemetry::samplesOfAnotherDayOpenANewRecord()
     QCOMPARE(collector.heldRecords().size(), 4);
     for (const TelemetryRecord &record : collector.heldRecords())
         QCOMPARE(record.count, 1);
+}
+
+// Counts come from the text file as written there; a damaged file must not
+// overflow the sums or the count.
+void TestTelemetry::damagedCountsFoldWithoutOverflow()
+{
+    Telemetry collector(false, &m_db);
+    const QString huge = QStringLiteral("2024-01-31;1;1;1;1;1;2147483647;2147483647;2147483647;-5;-5;-5;2147483647");
+    for (int i = 0; i < 3; ++i)
+        collector.addRecord(*TelemetryRecord::fromCsvLine(huge));
+    collector.addRecord(*TelemetryRecord::fromCsvLine("2024-01-31;1;1;1;1;1;7;7;7;7;7;7;-3"));
+    const TelemetryRecord &summary = collector.heldRecords().first();
+    QCOMPARE(summary.count, std::numeric_limits<int>::max());
+    QCOMPARE(summary.output1_min, std::numeric_limits<int>::max());   // the record of no samples adds nothing
+    QVERIFY(summary.output1_avg > 0);
+    QVERIFY(summary.output2_avg < 0);
 }
 
 void TestTelemetry::savingInsertsThenUpdatesTheDaysRow()
@@ -459,6 +477,13 @@ void TestTelemetry::jsonForm()
     QCOMPARE(json.value("battery_max").toString(), QStringLiteral("13.5"));
     QCOMPARE(json.value("battery_avg").toString(), QStringLiteral("13"));
     QCOMPARE(json.value("output2_avg").toString(), QStringLiteral("6450"));
+}
+
+void TestTelemetry::debugForm()
+{
+    QString text;
+    QDebug(&text) << exampleRecord();
+    QCOMPARE(text, QStringLiteral("Record(2024-01-31, eqType: 26, devNo: 3, count: 2) "));
 }
 
 void TestTelemetry::csvSavingSortsAndCountsNothingTwice()
