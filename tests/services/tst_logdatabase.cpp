@@ -32,6 +32,7 @@ private slots:
     void telemetryEntriesBecomeDailySummaries();
     void missingDatabaseIsReportedNotCreated();
     void defaultConnectionIsUntouched();
+    void committedEntriesSurviveAPowerCut();
 
 private:
     // Rows of Log as "eventType|source|message" in the order written, or of
@@ -296,6 +297,17 @@ void TestLogDatabase::defaultConnectionIsUntouched()
     }
     QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
     QCOMPARE(logRows(), QStringList{"2|S|M"});
+}
+
+// Write-ahead log and a full sync at every commit.
+void TestLogDatabase::committedEntriesSurviveAPowerCut()
+{
+    Logger log{QString()};
+    QSqlQuery query(QSqlDatabase::database(QStringLiteral("LOGGER")));
+    QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("wal"));
+    QVERIFY(query.exec(QStringLiteral("PRAGMA synchronous")) && query.next());
+    QCOMPARE(query.value(0).toInt(), 2);   // FULL
 }
 
 QTEST_GUILESS_MAIN(TestLogDatabase)
