@@ -35,6 +35,21 @@ inline DeviceData framed(const DeviceData &plain, unsigned char typeCode)
     return data;
 }
 
+// Encoder checks: the bytes of `after` that changed outside the bits `owned` allows
+// (a record-sized mask), described for a failure message; empty when none did.
+inline QString unownedChanges(const DeviceData &before, const DeviceData &after, const DeviceData &owned)
+{
+    if (before.size() != after.size())
+        return QStringLiteral("the record's size changed");
+    QString changes;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const int stray = (before[i] ^ after[i]) & ~(i < owned.size() ? owned[i] : 0);
+        if (stray)
+            changes += QStringLiteral("byte %1: bits 0x%2 changed; ").arg(i).arg(stray, 2, 16, QLatin1Char('0'));
+    }
+    return changes;
+}
+
 inline QString describe(const ParamValue &value)
 {
     return QStringLiteral("%1 (alternative %2)").arg(QString::fromStdString(value.toString())).arg(value.index());
