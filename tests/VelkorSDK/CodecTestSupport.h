@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtTest>
 
+#include <cmath>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -99,5 +100,20 @@ void verifyShortRecord(Decode decode)
             QFAIL("no exception thrown");                                                                              \
         } catch (const std::runtime_error &error) {                                                                    \
             QCOMPARE(QString::fromLatin1(error.what()), QString(text));                                                \
+        }                                                                                                              \
+    } while (false)
+
+// Same alternative; doubles compared as numbers (as QCOMPARE does, the sign of a
+// zero included), so that products such as 13 x 3.9 need not be spelt bit for bit.
+#define COMPARE_PARAM_APPROX(actualExpr, expectedExpr)                                                                 \
+    do {                                                                                                               \
+        const ParamValue actualApprox_ = (actualExpr);                                                                 \
+        const ParamValue expectedApprox_ = (expectedExpr);                                                             \
+        if (expectedApprox_.index() == ParamValue::Double) {                                                           \
+            QCOMPARE(actualApprox_.index(), int(ParamValue::Double));                                                  \
+            QCOMPARE(actualApprox_.toDouble(), expectedApprox_.toDouble());                                            \
+            QCOMPARE(std::signbit(actualApprox_.toDouble()), std::signbit(expectedApprox_.toDouble()));                \
+        } else {                                                                                                       \
+            COMPARE_PARAM(actualApprox_, expectedApprox_);                                                             \
         }                                                                                                              \
     } while (false)

@@ -199,13 +199,7 @@ void TestEnergizerConfigDecoder::textsScalesAndForms()
     QFETCH(int, key);
     QFETCH(ParamValue, expected);
     const ParamValue actual = getEnergizerConf(data, uint8_t(deviceType), 0, EnergConf(key), raw);
-    if (expected.index() == ParamValue::Double) {
-        // Products such as 13 x 3.9 are compared as numbers, not bit patterns.
-        QCOMPARE(actual.index(), int(ParamValue::Double));
-        QCOMPARE(actual.toDouble(), expected.toDouble());
-    } else {
-        COMPARE_PARAM(actual, expected);
-    }
+    COMPARE_PARAM_APPROX(actual, expected);
     // The spare byte is not read.
     COMPARE_PARAM(getEnergizerConf(data, uint8_t(deviceType), 0xFF, EnergConf(key), raw), actual);
 }

@@ -173,12 +173,7 @@ void TestEnergizerConfigEncoder::roundTrip()
         DeviceData data = before;
         encode(data, deviceType, family, key, value);
         const ParamValue actual = getEnergizerConf(data, uint8_t(deviceType), 0, EnergConf(key), 0);
-        if (expected.index() == ParamValue::Double) {
-            QCOMPARE(actual.index(), int(ParamValue::Double));
-            QCOMPARE(actual.toDouble(), expected.toDouble());
-        } else {
-            COMPARE_PARAM(actual, expected);
-        }
+        COMPARE_PARAM_APPROX(actual, expected);
         const QString stray = CodecTest::unownedChanges(before, data, owned);
         QVERIFY2(stray.isEmpty(), qPrintable(stray));
     }
