@@ -48,7 +48,7 @@ constexpr Scale scaleOf(int deviceType, uint8_t family)
 
 constexpr double Step170Volts = 170.0;
 constexpr double Step80Volts = 80.0;
-// Storage capacitor power, in joules per step (scale-170 family only).
+// Storage capacitor setting per step (scale-170 family only).
 constexpr double StorageStep = 3.9;
 
 enum class Kind : uint8_t {
@@ -82,7 +82,7 @@ constexpr Field bits(int byte, int shift, int width)
     return {Kind::Bits, uint8_t(byte), uint8_t(shift), uint8_t(width)};
 }
 
-constexpr Field at(Kind kind, int byte, int width = 0)
+constexpr Field place(Kind kind, int byte, int width = 0)
 {
     return {kind, uint8_t(byte), 0, uint8_t(width)};
 }
@@ -92,15 +92,15 @@ constexpr void setZone(Fields &fields, int firstKey, int base)
 {
     using namespace Velkor;
     const int k = firstKey - StrgCapMaxAlldPwr1;
-    fields[k + StrgCapMaxAlldPwr1] = at(Kind::StorageCap, base);
-    fields[k + FncLowPwrVltg1] = at(Kind::PowerVoltage, base + 1);
-    fields[k + FncHighPwrVltg1] = at(Kind::PowerVoltage, base + 2);
-    fields[k + FncHighVltgChkThreshold1] = at(Kind::Threshold, base + 3);
-    fields[k + FncChkVltgThreshold1] = at(Kind::Threshold, base + 3);
-    fields[k + FncHighVltgAlrmThreshold1] = at(Kind::Threshold, base + 4);
-    fields[k + FncAlrmVltgThreshold1] = at(Kind::Threshold, base + 4);
-    fields[k + FncLowVltgAlrmThreshold1] = at(Kind::Threshold, base + 5);
-    fields[k + RxPacketCountAlrmThreshold1] = at(Kind::Threshold, base + 5);
+    fields[k + StrgCapMaxAlldPwr1] = place(Kind::StorageCap, base);
+    fields[k + FncLowPwrVltg1] = place(Kind::PowerVoltage, base + 1);
+    fields[k + FncHighPwrVltg1] = place(Kind::PowerVoltage, base + 2);
+    fields[k + FncHighVltgChkThreshold1] = place(Kind::Threshold, base + 3);
+    fields[k + FncChkVltgThreshold1] = place(Kind::Threshold, base + 3);
+    fields[k + FncHighVltgAlrmThreshold1] = place(Kind::Threshold, base + 4);
+    fields[k + FncAlrmVltgThreshold1] = place(Kind::Threshold, base + 4);
+    fields[k + FncLowVltgAlrmThreshold1] = place(Kind::Threshold, base + 5);
+    fields[k + RxPacketCountAlrmThreshold1] = place(Kind::Threshold, base + 5);
     fields[k + FncAlmDelay1] = bits(base + 6, 0, 4);
     fields[k + FncConditionChckLvl1] = bits(base + 6, 4, 3);
     fields[k + RxPacketCountChckThreshold1] = bits(base + 6, 4, 3);
@@ -128,30 +128,30 @@ constexpr Fields buildFields()
 {
     using namespace Velkor;
     Fields f{};
-    f[InstallerPIN] = at(Kind::PinText, 8, 3);
-    f[InstallerPIN_0] = at(Kind::Byte, 6);
-    f[InstallerPIN_1] = at(Kind::Byte, 7);
-    f[InstallerPIN_2] = at(Kind::Byte, 8);
-    f[MasterPIN] = at(Kind::PinText, 11, 2);
-    f[MasterPIN_0] = at(Kind::Byte, 10);
-    f[MasterPIN_1] = at(Kind::Byte, 11);
-    f[ResetPIN] = at(Kind::PinText, 13, 2);
-    f[ResetPIN_0] = at(Kind::Byte, 12);
-    f[ResetPIN_1] = at(Kind::Byte, 13);
+    f[InstallerPIN] = place(Kind::PinText, 8, 3);
+    f[InstallerPIN_0] = place(Kind::Byte, 6);
+    f[InstallerPIN_1] = place(Kind::Byte, 7);
+    f[InstallerPIN_2] = place(Kind::Byte, 8);
+    f[MasterPIN] = place(Kind::PinText, 11, 2);
+    f[MasterPIN_0] = place(Kind::Byte, 10);
+    f[MasterPIN_1] = place(Kind::Byte, 11);
+    f[ResetPIN] = place(Kind::PinText, 13, 2);
+    f[ResetPIN_0] = place(Kind::Byte, 12);
+    f[ResetPIN_1] = place(Kind::Byte, 13);
     setZone(f, StrgCapMaxAlldPwr1, 14);
     setZone(f, StrgCapMaxAlldPwr2, 24);
     for (int bit = 0; bit < 4; ++bit)
         f[GateAlarmInst + bit] = bits(34, bit, 1);
-    f[GateAlarmDelay] = at(Kind::Byte, 35);
+    f[GateAlarmDelay] = place(Kind::Byte, 35);
     setInputPair(f, GateInputFunction, 36);
     setInputPair(f, ZoneOnOffInputFunction2, 37);
     setInputPair(f, ZoneHiLoInputFunction1, 38);
     f[FComs] = bits(39, 0, 2);
-    f[AlarmRearmTime] = at(Kind::RearmTime, 40);
-    f[AlarmRearmTimeLow] = at(Kind::Byte, 40);
-    f[AlarmRearmTimeHigh] = at(Kind::Byte, 41);
-    f[AlarmOnTime] = at(Kind::Byte, 42);
-    f[AlarmOffTime] = at(Kind::Byte, 43);
+    f[AlarmRearmTime] = place(Kind::RearmTime, 40);
+    f[AlarmRearmTimeLow] = place(Kind::Byte, 40);
+    f[AlarmRearmTimeHigh] = place(Kind::Byte, 41);
+    f[AlarmOnTime] = place(Kind::Byte, 42);
+    f[AlarmOffTime] = place(Kind::Byte, 43);
     f[EventsBeforeRearm] = bits(44, 0, 3);
     f[ArmRelayFunc] = bits(44, 3, 2);
     f[SilentAlrm] = bits(44, 5, 1);
@@ -171,14 +171,14 @@ constexpr Fields buildFields()
     f[BigNetworkAddress] = bits(50, 0, 6);
     f[SyncLosBhvr] = {Kind::LongFormBits, 51, 5, 2};
     f[NoCrcChk] = {Kind::LongFormBits, 51, 7, 1};
-    f[InstallerPhone] = at(Kind::PhoneText, 56, 5);
+    f[InstallerPhone] = place(Kind::PhoneText, 56, 5);
     for (int part = 0; part < 5; ++part)
-        f[InstallerPhone_0 + part] = at(Kind::LongFormByte, 52 + part);
-    f[DeactivateTimeCommsLoss] = at(Kind::ShortFormByte, 51);
-    f[DeactivateTimePowerLoss] = at(Kind::ShortFormByte, 52);
+        f[InstallerPhone_0 + part] = place(Kind::LongFormByte, 52 + part);
+    f[DeactivateTimeCommsLoss] = place(Kind::ShortFormByte, 51);
+    f[DeactivateTimePowerLoss] = place(Kind::ShortFormByte, 52);
     for (int part = 0; part < 4; ++part)
-        f[IDbyte0 + part] = at(Kind::ShortFormByte, 53 + part);
-    f[FirmwareRevision] = at(Kind::ShortFormByte, 57);
+        f[IDbyte0 + part] = place(Kind::ShortFormByte, 53 + part);
+    f[FirmwareRevision] = place(Kind::ShortFormByte, 57);
     return f;
 }
 

@@ -19,8 +19,8 @@ int32_t logarithmic(unsigned char byte)
     return ((1 << k) - 1) * 32 + m * (1 << k);
 }
 
-// The signed current: sign in bit 7, a 2-bit exponent, 0.256 mA per step. Worked in
-// single precision as the sensor's own firmware does.
+// The signed current: sign in bit 7, a 2-bit exponent and 0.256 per step, worked
+// in single precision (128, a negative zero, reads -0).
 double signedCurrent(unsigned char byte)
 {
     const int k = (byte >> 5) & 0x03;
@@ -81,7 +81,7 @@ struct SensorReadings
     bool found = false;
     int comm = 0;
     double voltage = 0;
-    double current = 0; // mA, sign included
+    double current = 0; // sign included
     double load = 0;
     double period = 0;
     double width = 0;

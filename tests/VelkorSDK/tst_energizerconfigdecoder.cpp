@@ -140,7 +140,7 @@ void TestEnergizerConfigDecoder::textsScalesAndForms_data()
     row("FncLowVltgAlrmThreshold2", thresholds(LongForm), IOC, false, FncLowVltgAlrmThreshold2, 35.0);
     row("RxPacketCountAlrmThreshold2", thresholds(LongForm), IOC, false, RxPacketCountAlrmThreshold2, 35.0);
 
-    // Storage capacitor: 3.9 J steps, and only in the scale-170 family, raw or not.
+    // Storage capacitor: steps of 3.9, and only in the scale-170 family, raw or not.
     const auto storage = [](int size) { return record({{14, 13}, {24, 20}}, size); };
     row("StrgCapMaxAlldPwr1 R4X long", storage(LongForm), R4X, false, StrgCapMaxAlldPwr1, 13 * 3.9);
     row("StrgCapMaxAlldPwr1 raw", storage(LongForm), R4X, true, StrgCapMaxAlldPwr1, 13.0);

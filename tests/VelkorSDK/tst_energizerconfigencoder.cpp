@@ -221,7 +221,7 @@ void TestEnergizerConfigEncoder::storedBytes_data()
         with(zeroes, {{26, 300 & 0xFF}}));
     row("threshold IOC 0x05 truncated", zeroes, IOC, 0x05, FncLowVltgAlrmThreshold1, 30.7, with(zeroes, {{19, 30}}));
     row("threshold negative", zeroes, IOC, 0x05, FncLowVltgAlrmThreshold1, -1.5, with(zeroes, {{19, 0xFF}}));
-    // 50 J: 12.82 steps of 3.9 J, rounded; none outside the scale-170 family.
+    // 50 is 12.82 steps of 3.9, rounded; none outside the scale-170 family.
     row("StrgCapMaxAlldPwr1 R4X 0x00", zeroes, R4X, 0x00, StrgCapMaxAlldPwr1, int32_t(50), with(zeroes, {{14, 13}}));
     row("StrgCapMaxAlldPwr1 R4X 0xC1", ones, R4X, ShortFamily, StrgCapMaxAlldPwr1, int32_t(50), with(ones, {{14, 0}}));
 

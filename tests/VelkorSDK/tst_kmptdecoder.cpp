@@ -217,7 +217,7 @@ void TestKmptDecoder::evaluation_data()
                         const KMPTThresholds &fallback, Type type, ParamValue expected) {
         QTest::newRow(name) << data << invert << useRecord << fallback << int(type) << expected;
     };
-    // Online, 640 V, 1.28 mA (byte 5), 96 load (byte 64), period 1.0, width 42.2, supply 8.3.
+    // Online, 640 V, current 1.28 (byte 5), load 96 (byte 64), period 1.0, width 42.2, supply 8.3.
     const std::initializer_list<std::pair<int, int>> online = {{1, 1},   {25, 100}, {28, 64},
                                                                {29, 10}, {30, 5},   {31, 50}, {32, 10}};
     const DeviceData sensor = sensorSecond(online);
@@ -283,7 +283,7 @@ void TestKmptDecoder::evaluation_data()
         row(name.constData(), absent, false, false, wide, result.first, result.second);
     }
 
-    // 1.28 mA is 1 whole mA: 640 V over it; 0.256 mA rounds to 0, which gives nothing to divide by.
+    // A current of 1.28 is 1 whole: 640 V over it; 0.256 rounds to 0, which gives nothing to divide by.
     row("ResCalculated", sensor, false, false, none, Type::ResCalculated, 640.0);
     row("ResCalculated inverted", sensor, true, false, none, Type::ResCalculated, -640.0);
     row("ResCalculated of a current below 0.5", sensorSecond({{1, 1}, {29, 10}, {30, 1}}), false, false, none,
