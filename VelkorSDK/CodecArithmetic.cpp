@@ -48,3 +48,9 @@ uint8_t lowByteOfTruncated(double value)
 {
     return lowByteOfWhole(std::trunc(value));
 }
+
+uint8_t withBits(uint8_t byte, int shift, int width, int value)
+{
+    const unsigned mask = ((1u << width) - 1u) << shift;
+    return uint8_t((byte & ~mask) | ((unsigned(value) << shift) & mask));
+}

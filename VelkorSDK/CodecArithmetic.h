@@ -21,3 +21,7 @@ int signExtendByte(int value);
 // that is not finite stores 0.
 uint8_t lowByteOfRounded(double value);
 uint8_t lowByteOfTruncated(double value);
+
+// `byte` with its `width` bits from bit `shift` replaced by the low bits of `value`;
+// how the encoders store a flag or a bit field beside the others of its byte.
+uint8_t withBits(uint8_t byte, int shift, int width, int value);

@@ -18,12 +18,6 @@ constexpr size_t PhoneMinSize = 57;
 constexpr size_t DigitsPerByte = 2;
 constexpr size_t PhoneDigits = 10;
 
-uint8_t withBits(uint8_t byte, const Field &field, int value)
-{
-    const unsigned mask = ((1u << field.width) - 1u) << field.shift;
-    return uint8_t((byte & ~mask) | ((unsigned(value) << field.shift) & mask));
-}
-
 // The text brought to `length` characters: padded at its end with `filler`, or cut.
 std::string fitted(std::string text, size_t length, char filler)
 {
@@ -31,7 +25,7 @@ std::string fitted(std::string text, size_t length, char filler)
     return text;
 }
 
-// A digit's value in a nibble; the keypad's codes are taken as they come.
+// A character's code less that of '0', kept to 4 bits: digits give themselves.
 uint8_t pinNibble(char c)
 {
     return uint8_t((unsigned(static_cast<unsigned char>(c)) - unsigned('0')) & 0x0Fu);
@@ -87,7 +81,7 @@ void setEnergizerConfig(DeviceData &record, Velkor::DeviceType deviceType, uint8
     case Kind::Byte: record.at(field.byte) = value.toUInt8(); return;
     case Kind::Bits: {
         unsigned char &byte = record.at(field.byte);
-        byte = withBits(byte, field, value.toInt());
+        byte = withBits(byte, field.shift, field.width, value.toInt());
         return;
     }
     case Kind::PinText:
@@ -114,7 +108,7 @@ void setEnergizerConfig(DeviceData &record, Velkor::DeviceType deviceType, uint8
     }
     case Kind::LongFormBits:
         if (record.size() >= LongFormBitsMinSize)
-            record[field.byte] = withBits(record[field.byte], field, value.toInt());
+            record[field.byte] = withBits(record[field.byte], field.shift, field.width, value.toInt());
         return;
     case Kind::PhoneText:
         if (record.size() >= PhoneMinSize)

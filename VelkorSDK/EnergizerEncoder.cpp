@@ -78,12 +78,6 @@ constexpr Fields buildFields()
 
 constexpr Fields fieldOfKey = buildFields();
 
-uint8_t withBits(uint8_t byte, int shift, int width, int value)
-{
-    const unsigned mask = ((1u << width) - 1u) << shift;
-    return uint8_t((byte & ~mask) | ((unsigned(value) << shift) & mask));
-}
-
 } // namespace
 
 void setEnergizerParam(DeviceData *record, Velkor::EnergParam key, const ParamValue &value, int layout)
