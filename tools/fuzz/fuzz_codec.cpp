@@ -145,13 +145,21 @@ void encodeConfiguration(Input &in)
         changed += record[i] != before[i];
     require(changed <= 5, "a write changed more than one field");
 
-    // Fields of fixed place read back exactly what was written.
+    // Fields of fixed place read back exactly what was written, and nothing beside them changed.
     const Field field = fieldOfKey[size_t(key)];
+    if (field.kind != Kind::Bits && field.kind != Kind::Byte)
+        return;
+    const int width = field.kind == Kind::Bits ? field.width : 8;
+    const unsigned ones = (1u << width) - 1u;
     const ParamValue back = getEnergizerConf(record, uint8_t(deviceType), 0, Velkor::EnergConf(key), 0);
     if (field.kind == Kind::Bits)
-        require(back == ParamValue(int32_t(value.toInt() & ((1 << field.width) - 1))), "bit field did not read back");
-    if (field.kind == Kind::Byte)
+        require(back == ParamValue(int32_t(unsigned(value.toInt()) & ones)), "bit field did not read back");
+    else
         require(back == ParamValue(value.toUInt8()), "byte did not read back");
+    for (size_t i = 0; i < record.size(); ++i) {
+        const unsigned owned = i == field.byte ? ones << field.shift : 0u;
+        require(((record[i] ^ before[i]) & ~owned) == 0, "a write changed bits beside its field");
+    }
 }
 
 void encodeStatus(Input &in)
