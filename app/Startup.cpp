@@ -80,6 +80,7 @@ int Startup::run()
 
     const QString databaseProblem = AppDatabase::open(AppPaths::file(QStringLiteral("/velkor.db")));
     if (!databaseProblem.isEmpty()) {
+        qWarning().noquote() << databaseProblem;
         logger.write(Logger::SystemError, QLatin1String(sourceName), databaseProblem);
         Prompt::critical(nullptr, translate("Error"),
                          databaseProblem + QLatin1Char('\n') + translate("The station cannot start without it."));
