@@ -58,6 +58,17 @@ bool Accounts::checkLogin(const QString &name, const QString &password, const QS
     return false;
 }
 
+Accounts::NameCheck Accounts::checkName(const QString &name, const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT 1 FROM users WHERE \"user\" = ?"));
+    query.addBindValue(name);
+    if (!execOrWarn(query))
+        return NameCheck::StatementFailed;
+    return query.next() ? NameCheck::Taken : NameCheck::Free;
+}
+
 Accounts::AddResult Accounts::addAccount(const QString &name, const QString &password, RoleId role,
                                          const QSqlDatabase &db)
 {
@@ -66,19 +77,19 @@ Accounts::AddResult Accounts::addAccount(const QString &name, const QString &pas
     if (password.isEmpty())
         return AddResult::EmptyPassword;
 
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT 1 FROM users WHERE \"user\" = ?"));
-    query.addBindValue(name);
-    if (!execOrWarn(query))
-        return AddResult::StatementFailed;
-    if (query.next())
+    switch (checkName(name, db)) {
+    case NameCheck::Taken:
         return AddResult::Duplicate;
-    query.finish();
+    case NameCheck::StatementFailed:
+        return AddResult::StatementFailed;
+    case NameCheck::Free:
+        break;
+    }
 
     const QString hashed = PasswordHash::hash(password);
     if (hashed.isEmpty())
         return AddResult::HashFailed;
+    QSqlQuery query(db);
     query.prepare(QStringLiteral(
         "INSERT INTO users (\"user\", password, active, role_id, role_text) VALUES (?, ?, 1, ?, ?)"));
     query.addBindValue(name);

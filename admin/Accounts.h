@@ -19,6 +19,11 @@ public:
     static bool checkLogin(const QString &name, const QString &password,
                            const QSqlDatabase &db = QSqlDatabase::database());
 
+    enum class NameCheck { Free, Taken, StatementFailed };
+
+    // Whether an account of exactly that name exists.
+    static NameCheck checkName(const QString &name, const QSqlDatabase &db = QSqlDatabase::database());
+
     enum class AddResult { Added, Duplicate, EmptyName, EmptyPassword, HashFailed, StatementFailed };
 
     // Adds an active account of `role` with `password` stored as Argon2id.

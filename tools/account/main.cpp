@@ -150,14 +150,19 @@ int main(int argc, char *argv[])
         return Refused;
     }
 
-    QString password;
-    Accounts::AddResult result = Accounts::AddResult::EmptyPassword;
-    if (readPassword(password)) {
-        result = Accounts::addAccount(name, password, RoleId(role), QSqlDatabase::database(QLatin1String(connectionName)));
-        password.fill(QLatin1Char('\0'));
-    } else {
-        AppDatabase::close(QLatin1String(connectionName));
-        return Refused;
+    Accounts::AddResult result = Accounts::AddResult::Duplicate;
+    {
+        const QSqlDatabase db = QSqlDatabase::database(QLatin1String(connectionName));
+        // Nobody types a password twice only to hear that the name is taken.
+        if (Accounts::checkName(name, db) != Accounts::NameCheck::Taken) {
+            QString password;
+            if (!readPassword(password)) {
+                AppDatabase::close(QLatin1String(connectionName));
+                return Refused;
+            }
+            result = Accounts::addAccount(name, password, RoleId(role), db);
+            password.fill(QLatin1Char('\0'));
+        }
     }
     AppDatabase::close(QLatin1String(connectionName));
 
