@@ -21,12 +21,11 @@ struct Run
     QByteArray output; // standard output and error together
 };
 
-// Runs the command on `database` with `input` as its standard input.
-Run runCommand(const QStringList &arguments, const QByteArray &input)
+Run runProgram(const QString &program, const QStringList &arguments, const QByteArray &input)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(TestSupport::programPath(QStringLiteral("velkor-account")), arguments);
+    process.start(program, arguments);
     Run run;
     if (!process.waitForStarted())
         return run;
@@ -37,6 +36,12 @@ Run runCommand(const QStringList &arguments, const QByteArray &input)
     run.exitCode = process.exitCode();
     run.output = process.readAll();
     return run;
+}
+
+// Runs the command with `input` as its standard input.
+Run runCommand(const QStringList &arguments, const QByteArray &input)
+{
+    return runProgram(TestSupport::programPath(QStringLiteral("velkor-account")), arguments, input);
 }
 
 struct Row
@@ -63,6 +68,8 @@ private slots:
     void addsAWorkingAccount();
     void refuses_data();
     void refuses();
+    void typedOnTheTerminal_data();
+    void typedOnTheTerminal();
 
 private:
     QString databasePath() const { return m_dir->file(QStringLiteral("velkor.db")); }
@@ -219,6 +226,45 @@ void TestAccountCommand::refuses()
     const Row after = account(QStringLiteral("guard"));
     QCOMPARE(after.password, before.password);
     QCOMPARE(after.roleId, before.roleId);
+}
+
+void TestAccountCommand::typedOnTheTerminal_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("typed twice alike") << "Sekr1t pass" << "Sekr1t pass" << 0 << "added with role Installer";
+    QTest::newRow("typed differently") << "Sekr1t pass" << "Sekr1t pas" << 1 << "Passwords does not match!";
+}
+
+void TestAccountCommand::typedOnTheTerminal()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, repeated);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    // The command on a terminal of its own: the helper waits for each prompt before
+    // typing, so any echo would show in what the terminal displayed.
+    const Run run = runProgram(
+        QStringLiteral("/usr/bin/python3"),
+        {TestSupport::sourceDir() + QStringLiteral("/tests/support/pty_run.py"), QStringLiteral("Password: "), first,
+         QStringLiteral("Repeat password: "), repeated, QStringLiteral("--"),
+         TestSupport::programPath(QStringLiteral("velkor-account")), QStringLiteral("--database"), databasePath(),
+         QStringLiteral("admin"), QStringLiteral("Installer")},
+        QByteArray());
+    QVERIFY2(run.exitCode == exitCode, run.output.constData());
+    QVERIFY2(run.output.contains(message.toUtf8()), run.output.constData());
+    QVERIFY2(!run.output.contains("Sekr1t"), run.output.constData());
+
+    const Row row = account(QStringLiteral("admin"));
+    QCOMPARE(row.found, exitCode == 0);
+    if (row.found) {
+        QCOMPARE(AppDatabase::open(databasePath(), QLatin1String(connection)), QString());
+        QVERIFY(Accounts::checkLogin(QStringLiteral("admin"), first, QSqlDatabase::database(QLatin1String(connection))));
+        AppDatabase::close(QLatin1String(connection));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAccountCommand)

@@ -65,8 +65,6 @@ void wipe(std::string &text)
 
 bool readHidden(const char *prompt, std::string &line)
 {
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
     if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
         return false;
     termios quiet = savedTerminal;
@@ -74,7 +72,10 @@ bool readHidden(const char *prompt, std::string &line)
     std::signal(SIGINT, restoreEchoAndDie);
     std::signal(SIGTERM, restoreEchoAndDie);
     echoIsOff = 1;
+    // Echo goes off before the prompt shows, so that nothing typed after it is echoed.
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
     const bool read = readLine(line);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
     echoIsOff = 0;
