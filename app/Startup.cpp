@@ -89,8 +89,8 @@ int Startup::run()
     }
     {
         QSqlQuery query;
-        // A transaction left open by an earlier run would hold VACUUM up; when there
-        // is none, this statement fails, and that is of no interest.
+        // VACUUM cannot run inside a transaction; the connection is fresh and holds
+        // none, so this statement normally fails, which is of no interest.
         query.exec(QStringLiteral("end transaction;"));
         if (!query.exec(QStringLiteral("VACUUM;")))
             qWarning().noquote() << query.lastError().text();
