@@ -1,3 +1,4 @@
+#include "ModelRows.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
 #include "model/Node.h"
@@ -59,17 +60,7 @@ std::unique_ptr<TreeModel> energizerStates()
     return model;
 }
 
-// Captions of every row the view shows, depth first; children indented by "-".
-QStringList shownRows(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex(), int level = 0)
-{
-    QStringList rows;
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        rows << QString(level, QLatin1Char('-')) + index.data().toString();
-        rows << shownRows(model, index, level + 1);
-    }
-    return rows;
-}
+using ModelRows::shownRows;
 
 // One panel over its own model in a temporary application directory, with a
 // model tester on the view's chain that stays through every switch of its source.
@@ -79,6 +70,7 @@ struct Panel
         : model(energizerStates())
         , widget(std::make_unique<StatesQX5_Widget>(model.get()))
         , view(widget->findChild<QTreeView *>(QStringLiteral("statesAlarmTree")))
+        , modelTester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest)
         , tester(view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest)
     {
     }
@@ -89,6 +81,7 @@ struct Panel
     std::unique_ptr<TreeModel> model;
     std::unique_ptr<StatesQX5_Widget> widget;
     QTreeView *view;
+    QAbstractItemModelTester modelTester;
     QAbstractItemModelTester tester;
 };
 
