@@ -23,7 +23,7 @@ const QString pageCountVariable = QStringLiteral("{pages}");
 // A private-use character: no text of the station holds it.
 const QChar ReportLayout::pageCountMark = QChar(0xE000);
 
-ReportLayout::ReportLayout(ReportAnswers &answers, const QPaintDevice &device)
+ReportLayout::ReportLayout(ReportAnswers &answers, QPaintDevice &device)
     : m_answers(answers)
     , m_device(device)
 {
@@ -161,7 +161,7 @@ qreal ReportLayout::grownHeight(const RptBandObject &band, const QVector<QString
         const RptFieldObject *field = fields.at(i);
         if (!field->autoHeight || field->fieldType != RptFieldObject::Text || texts.at(i).isEmpty())
             continue;
-        const QFontMetricsF metrics(field->font, const_cast<QPaintDevice *>(&m_device));
+        const QFontMetricsF metrics(field->font, &m_device);
         const qreal width = (field->rect.width() - 2 * textInset) * toDevice;
         const int flags = int(field->alignment) | (field->textWrap ? Qt::TextWordWrap : 0);
         const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e7), flags, texts.at(i));

@@ -52,7 +52,7 @@ public:
     // number in when every sheet is known.
     static const QChar pageCountMark;
 
-    ReportLayout(ReportAnswers &answers, const QPaintDevice &device);
+    ReportLayout(ReportAnswers &answers, QPaintDevice &device);
 
     void addPage(RptPageObject &page, int reportPage);
     const QVector<LaidSheet> &sheets() const { return m_sheets; }
@@ -76,7 +76,7 @@ private:
     void addFooters(const RptPageObject &page, int firstSheet, int reportPage, int lastRecord);
 
     ReportAnswers &m_answers;
-    const QPaintDevice &m_device;
+    QPaintDevice &m_device;
     QVector<LaidSheet> m_sheets;
     QHash<const RptBandObject *, QVector<Segments>> m_segments;
     qreal m_y = 0;

@@ -7,6 +7,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QHash>
+#include <QtMath>
 
 namespace {
 
@@ -237,7 +238,7 @@ bool ReportTemplateReader::number(const QDomElement &element, const QString &att
     }
     bool ok = false;
     value = element.attribute(attribute).toDouble(&ok);
-    if (!ok)
+    if (!ok || !qIsFinite(value))
         return fail(element, QStringLiteral("%1 \"%2\" is not a number").arg(attribute, element.attribute(attribute)));
     return true;
 }

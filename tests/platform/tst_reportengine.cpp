@@ -339,6 +339,8 @@ void TestReportEngine::unreadableTemplates_data()
     QTest::newRow("field width") << QByteArray(R"(<Report><Page><Band type="MasterData" height="9">)"
                                                R"(<Field x="4" width="abc"/></Band></Page></Report>)")
                                  << "width \"abc\" is not a number";
+    QTest::newRow("infinite margin") << QByteArray(R"(<Report><Page marginTop="inf"/></Report>)")
+                                     << "marginTop \"inf\" is not a number";
     QTest::newRow("paper") << QByteArray(R"(<Report><Page size="B9"/></Report>)") << "paper size";
     QTest::newRow("margins") << QByteArray(R"(<Report><Page marginLeft="400" marginRight="400"/></Report>)")
                              << "margins";
