@@ -102,6 +102,7 @@ private slots:
     void invalidateFiltersOncePerTurn();
     void columnMenuListsAllButIp();
     void headerLayoutSurvivesTheRestart();
+    void unreadableHeaderLayoutGivesTheDefaults();
     void reportListsEveryEnabledDevice();
     void reportWithoutTemplateStillOpensThePreview();
 
@@ -280,6 +281,18 @@ void TestStatesQX5Widget::headerLayoutSurvivesTheRestart()
     QCOMPARE(panel.header()->sectionSize(2), 55);
     QVERIFY(panel.header()->isSectionHidden(6));
     QCOMPARE(panel.header()->sectionSize(0), 200);
+}
+
+void TestStatesQX5Widget::unreadableHeaderLayoutGivesTheDefaults()
+{
+    {
+        QSettings settings(m_dir->file(QStringLiteral("setting.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("AlarmStatesWidgetState"), QByteArray("not a header layout"));
+    }
+    Panel panel;
+    QCOMPARE(panel.header()->sectionSize(0), 200);
+    QCOMPARE(panel.header()->sectionSize(9), 120);
+    QVERIFY(panel.header()->isSectionHidden(11));
 }
 
 void TestStatesQX5Widget::reportListsEveryEnabledDevice()
