@@ -18,6 +18,13 @@ const QString archiveInactiveIcon = QStringLiteral(":/images/16x/right/IconArchi
 const QString currentInactiveIcon = QStringLiteral(":/images/16x/right/IconArchiveInactiveWhite16x16.png");
 const QString currentActiveIcon = QStringLiteral(":/images/16x/right/1_IconArchiveInactiveWhite16x16.png");
 
+// An image that cannot be loaded gives an empty icon, not one that draws nothing.
+QIcon loadedIcon(const QString &path)
+{
+    const QPixmap pixmap(path);
+    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+}
+
 // Items of these names keep the icon their owner gave them.
 bool keepsOwnIcon(const QString &text)
 {
@@ -31,13 +38,14 @@ XYZ_ComboWidget::XYZ_ComboWidget(QWidget *parent)
     , m_edit(new QLineEdit(this))
     , m_searchAction(new QAction(QIcon(QStringLiteral(":/XYZ_Images/IconSearch.png")), QStringLiteral("Search"), this))
     , m_list(new QListView(this))
+    , m_listGuard(m_list)
     , m_items(new QStandardItemModel(this))
     , m_filter(new QSortFilterProxyModel(this))
     , m_watchedParent(parent)
-    , m_archiveIcon(archiveIcon)
-    , m_archiveInactiveIcon(archiveInactiveIcon)
-    , m_currentIcon(currentActiveIcon)
-    , m_currentInactiveIcon(currentInactiveIcon)
+    , m_archiveIcon(loadedIcon(archiveIcon))
+    , m_archiveInactiveIcon(loadedIcon(archiveInactiveIcon))
+    , m_currentIcon(loadedIcon(currentActiveIcon))
+    , m_currentInactiveIcon(loadedIcon(currentInactiveIcon))
 {
     Q_ASSERT(parent);
     m_edit->setObjectName(QStringLiteral("edtSearch"));
@@ -77,7 +85,8 @@ XYZ_ComboWidget::~XYZ_ComboWidget()
     qApp->removeEventFilter(this);
     m_watchedParent->removeEventFilter(this);
     m_edit->removeEventFilter(this);
-    delete m_list;
+    if (hasList())
+        delete m_list;
 }
 
 void XYZ_ComboWidget::addItem(const QString &text, const QVariant &value)
@@ -105,6 +114,8 @@ int XYZ_ComboWidget::findData(const QVariant &value) const
 
 int XYZ_ComboWidget::currentIndex() const
 {
+    if (!hasList())
+        return -1;
     const QModelIndex current = m_filter->mapToSource(m_list->currentIndex());
     return current.isValid() ? current.row() : -1;
 }
@@ -114,7 +125,8 @@ void XYZ_ComboWidget::setCurrentIndex(int row)
     if (row < 0 || row >= m_items->rowCount())
         return;
     const QModelIndex source = m_items->index(row, 0);
-    m_list->setCurrentIndex(m_filter->mapFromSource(source));
+    if (hasList())
+        m_list->setCurrentIndex(m_filter->mapFromSource(source));
     m_edit->setText(source.data(Qt::DisplayRole).toString());
     m_edit->setCursorPosition(0);
     m_lastChosenValue = source.data(Qt::UserRole);
@@ -127,6 +139,8 @@ QString XYZ_ComboWidget::currentText() const
 
 QVariant XYZ_ComboWidget::currentData() const
 {
+    if (!hasList())
+        return QVariant();
     return m_list->currentIndex().data(Qt::UserRole);
 }
 
@@ -137,8 +151,8 @@ QVariant XYZ_ComboWidget::itemData(int row) const
 
 void XYZ_ComboWidget::setPopupParent(QWidget *parent)
 {
-    // Keeps the list a window of its own under its new parent.
-    m_list->setParent(parent, m_list->windowFlags());
+    if (hasList())
+        m_list->setParent(parent, m_list->windowFlags());
 }
 
 void XYZ_ComboWidget::textEdited(QString value)
@@ -183,6 +197,8 @@ void XYZ_ComboWidget::search(bool)
 
 void XYZ_ComboWidget::showPopup()
 {
+    if (!hasList())
+        return;
     if (m_list->isHidden()) {
         emit popup();
         positionPopup();
@@ -205,13 +221,13 @@ void XYZ_ComboWidget::showPopup()
 
 void XYZ_ComboWidget::openPopup()
 {
-    if (m_list->isHidden())
+    if (hasList() && m_list->isHidden())
         showPopup();
 }
 
 void XYZ_ComboWidget::positionPopup()
 {
-    if (!isVisible())
+    if (!hasList() || !isVisible())
         return;
     if (m_list->width() < width())
         m_list->resize(width(), m_list->height());
@@ -221,6 +237,8 @@ void XYZ_ComboWidget::positionPopup()
 void XYZ_ComboWidget::filterByTyping(const QString &text)
 {
     openPopup();
+    if (!hasList())
+        return;
     {
         const QSignalBlocker blocker(m_list->selectionModel());
         m_filter->setFilterWildcard(text);
@@ -248,7 +266,7 @@ void XYZ_ComboWidget::focusEdit()
 
 bool XYZ_ComboWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!isEnabled())
+    if (!isEnabled() || !hasList())
         return false;
     switch (event->type()) {
     case QEvent::Move:

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QModelIndex>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -35,6 +36,8 @@ public:
     QString currentText() const;
     QVariant currentData() const;
     QVariant itemData(int row) const;
+    // The list stays a window of its own; once a popup parent deletes it, the
+    // widget is a plain search field.
     void setPopupParent(QWidget *parent);
 
     static constexpr int InactiveRole = Qt::UserRole + 1;
@@ -62,10 +65,14 @@ private:
     void filterByTyping(const QString &text);
     bool ownsWidget(const QWidget *widget) const;
     void focusEdit();
+    bool hasList() const { return !m_listGuard.isNull(); }
 
     QLineEdit *m_edit;
     QAction *m_searchAction;
     QListView *m_list;
+    // After setPopupParent the list's new parent may delete it first. The guard is
+    // untyped: it must be readable while the list is half destroyed.
+    QPointer<QWidget> m_listGuard;
     QStandardItemModel *m_items;
     QSortFilterProxyModel *m_filter;
     QWidget *m_watchedParent;
