@@ -157,8 +157,13 @@ bool XYZ_IPCtrl::eventFilter(QObject *watched, QEvent *event)
         break;
     case Qt::Key_Tab:
     case Qt::Key_Right:
-        if ((text.isEmpty() || cursorAtEnd) && !last)
+        if ((text.isEmpty() || cursorAtEnd) && !last) {
             nextField(index);
+            // Tab would move the focus once more along the focus chain, skipping a
+            // field; Right still reaches the field, where it changes nothing.
+            if (key->key() == Qt::Key_Tab)
+                return true;
+        }
         break;
     case Qt::Key_Left:
         if (field->cursorPosition() == 0)

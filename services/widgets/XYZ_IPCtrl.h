@@ -15,7 +15,8 @@ class XYZ_IPCtrl;
 // one framed row. Each field admits the numbers 0 to 255 without leading zeros; the
 // period, comma, Tab, Left, Right and Backspace keys and a full field move the cursor
 // between the fields. The first field is read-only, and the first mouse press on any
-// field makes all four read-only; key navigation still works then.
+// field makes all four read-only; key navigation still works then. Key presses pass
+// on to the fields, except a Tab that has already moved to the next field.
 class XYZ_IPCtrl : public QWidget
 {
     Q_OBJECT
