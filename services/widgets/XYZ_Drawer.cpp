@@ -67,7 +67,9 @@ void XYZ_Drawer::valueChaged(QVariant)
 
 bool XYZ_Drawer::event(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // Qt sends the application's change to windows only; a child widget learns it
+    // as the change of the palette it inherits.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
         applyPalette();
     return QFrame::event(event);
 }

@@ -163,7 +163,9 @@ bool XYZ_Dropdown::eventFilter(QObject *watched, QEvent *event)
 
 bool XYZ_Dropdown::event(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // Qt sends the application's change to windows only; a child widget learns it
+    // as the change of the palette it inherits.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
         applyPalette();
     return QWidget::event(event);
 }

@@ -257,18 +257,23 @@ void TestIpCtrl::mousePressRunsHandlerAndLocksFields()
 void TestIpCtrl::fieldsFollowTheApplicationPalette()
 {
     const QPalette original = QApplication::palette();
-    IpWindow w;
-    auto *frame = w.control.findChild<QFrame *>(QStringLiteral("frame"));
+    // As a child widget, the control learns the change through the palette it inherits.
+    QWidget window;
+    auto *control = new XYZ_IPCtrl(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *frame = control->findChild<QFrame *>(QStringLiteral("frame"));
+    auto *lastField = control->findChild<QLineEdit *>(QStringLiteral("edt4"));
     const QString base = original.color(QPalette::Base).name();
     const QString text = original.color(QPalette::Text).name();
     QCOMPARE(frame->styleSheet(), QStringLiteral("QFrame { background-color: %1; color: %2; }").arg(base, text));
-    QCOMPARE(w.fields[1]->styleSheet(), QStringLiteral("QLineEdit { background: %1; color: %2; }").arg(base, text));
+    QCOMPARE(lastField->styleSheet(), QStringLiteral("QLineEdit { background: %1; color: %2; }").arg(base, text));
 
     QPalette dark = original;
     dark.setColor(QPalette::Base, QColor(0x20, 0x22, 0x24));
     dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
     QApplication::setPalette(dark);
-    QTRY_COMPARE(w.fields[3]->styleSheet(), QStringLiteral("QLineEdit { background: #202224; color: #eeeeee; }"));
+    QTRY_COMPARE(lastField->styleSheet(), QStringLiteral("QLineEdit { background: #202224; color: #eeeeee; }"));
     QCOMPARE(frame->styleSheet(), QStringLiteral("QFrame { background-color: #202224; color: #eeeeee; }"));
     QApplication::setPalette(original);
 }
