@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -109,6 +110,13 @@ void EditorDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
     case XYZ_ParamTree::PARAM_LIST: {
         auto *comboBox = static_cast<QComboBox *>(editor);
         comboBox->setCurrentIndex(comboBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        break;
+    }
+    case XYZ_ParamTree::PARAM_INT: {
+        // Filling the spin box is no change of the value: only the user's steps are
+        // reported.
+        const QSignalBlocker blocker(editor);
+        QStyledItemDelegate::setEditorData(editor, index);
         break;
     }
     default:

@@ -55,6 +55,13 @@ XYZ_ParamTree::XYZ_ParamTree(QWidget *parent)
     connect(this, SIGNAL(itemClicked(QTreeWidgetItem *, int)), this, SLOT(itemChanged(QTreeWidgetItem *, int)));
 }
 
+// The view's own destruction closes open editors; by then this tree can no longer
+// report them.
+XYZ_ParamTree::~XYZ_ParamTree()
+{
+    m_delegate->disconnect(this);
+}
+
 QTreeWidgetItem *XYZ_ParamTree::setParam(PARAM_TYPE type, const QString &name, const QVariant &value,
                                          QTreeWidgetItem *parent, bool readOnly)
 {
@@ -173,7 +180,19 @@ void XYZ_ParamTree::dlgBtnClick()
 void XYZ_ParamTree::clsEditor()
 {
     qDebug() << "Editor CLOSED";
-    QTreeWidgetItem *item = currentItem();
+    reportClosedEditor(currentItem());
+}
+
+void XYZ_ParamTree::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    const bool wasEditing = state() == EditingState;
+    QTreeWidget::currentChanged(current, previous);
+    if (wasEditing && state() != EditingState)
+        reportClosedEditor(itemFromIndex(previous));
+}
+
+void XYZ_ParamTree::reportClosedEditor(QTreeWidgetItem *item)
+{
     if (!item)
         return;
     const int kind = item->data(valueColumn, KindRole).toInt();

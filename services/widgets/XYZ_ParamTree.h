@@ -31,6 +31,7 @@ public:
     static constexpr int ValueRole = Qt::UserRole + 2;
 
     explicit XYZ_ParamTree(QWidget *parent = nullptr);
+    ~XYZ_ParamTree() override;
 
     // Creates or updates the row of that name under parent (anywhere when parent is
     // null); null for an empty name.
@@ -48,6 +49,11 @@ signals:
     // Emitted after any dialog of the button, also a cancelled one.
     void btnClicked(QString &paramName);
 
+protected:
+    // Moving to another row closes an open editor without the delegate's signal; the
+    // edit it commits is reported all the same.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
 private slots:
     void dlgBtnClick();
     void clsEditor();
@@ -55,6 +61,8 @@ private slots:
     void test(XYZ_ParamTree::PARAM_TYPE paramType, QString paramName, QVariant value);
 
 private:
+    void reportClosedEditor(QTreeWidgetItem *item);
+
     EditorDelegate *m_delegate;
 };
 
