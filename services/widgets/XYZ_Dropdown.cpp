@@ -135,6 +135,10 @@ void XYZ_Dropdown::positionPanel()
 {
     if (!m_panel || !isVisible())
         return;
+    // A panel its owner never sized has the placeholder width of an unshown window;
+    // it is measured at its natural size instead.
+    if (!m_panel->testAttribute(Qt::WA_Resized))
+        m_panel->adjustSize();
     QPoint topLeft(0, height());
     if (m_panel->width() < width())
         m_panel->resize(width(), m_panel->height());

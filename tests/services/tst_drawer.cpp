@@ -46,7 +46,13 @@ struct DropdownWindow
         layout->addStretch();
         window.resize(600, 400);
         window.move(100, 50);
-        panel.resize(panelWidth, 10);
+        // Width 0: a panel its owner never sized, with contents of its own.
+        if (panelWidth > 0) {
+            panel.resize(panelWidth, 10);
+        } else {
+            auto *panelLayout = new QVBoxLayout(&panel);
+            panelLayout->addWidget(new QLabel(QStringLiteral("Contents")));
+        }
         dropdown->setDropdownWidget(&panel, alignment);
         dropdown->setDuration(40);
         window.show();
@@ -250,6 +256,7 @@ void TestDrawer::panelLinesUpUnderTheHeader_data()
     QTest::newRow("wide, aligned left") << 800 << 0 << false << false;
     QTest::newRow("wide, other alignment") << 800 << int(Qt::AlignHCenter) << false << false;
     QTest::newRow("narrow, widened") << 300 << int(Qt::AlignRight) << false << true;
+    QTest::newRow("never sized, widened") << 0 << 0 << false << true;
 }
 
 void TestDrawer::panelLinesUpUnderTheHeader()
