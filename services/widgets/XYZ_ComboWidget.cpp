@@ -169,6 +169,7 @@ void XYZ_ComboWidget::ItemClicked(QModelIndex index)
     if (!index.isValid())
         return;
     m_edit->setText(index.data(Qt::DisplayRole).toString());
+    // Read before the list closes: closing clears the filter, which invalidates index.
     const QVariant value = m_filter->mapToSource(index).data(Qt::UserRole);
     showPopup();
     if (value != m_lastChosenValue)
