@@ -35,6 +35,11 @@ bool TempAppDir::installDatabase() const
     return installCopy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velkor.db")));
 }
 
+bool TempAppDir::installLogDatabase() const
+{
+    return installCopy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppLog.db")));
+}
+
 bool TempAppDir::installCopy(const QString &source) const
 {
     const QString target = file(QFileInfo(source).fileName());

@@ -25,6 +25,9 @@ public:
     // Copies the application database the build made from install/velkor.sql
     // (schema and roles, no account) into the directory; false when it cannot.
     bool installDatabase() const;
+    // Copies the log database the build made from install/applog.sql (tables, no
+    // rows) into the directory; false when it cannot.
+    bool installLogDatabase() const;
 
 private:
     bool installCopy(const QString &source) const;
