@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -155,10 +157,12 @@ private slots:
     void init();
     void cleanup();
 
+    void formOffersTheSettingsFields();
     void untouchedFormIsShownAndStoredBack_data();
     void untouchedFormIsShownAndStoredBack();
     void acceptStoresExactlyTheDialogsSettings();
     void cancelStoresNothing();
+    void acceptReportsAFailedSave();
 
     void testMessageReachesTheServer_data();
     void testMessageReachesTheServer();
@@ -204,6 +208,31 @@ void TestSettingDlg::reopenConfiguration()
     m_config.reset();
     m_config = std::make_unique<Configuration>(nullptr);
     m_config->loadSettings();
+}
+
+void TestSettingDlg::formOffersTheSettingsFields()
+{
+    SettingDlg dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
+    auto *tabs = child<QTabWidget>(dialog, "tabWidget");
+    QStringList tabTitles;
+    for (int i = 0; i < tabs->count(); ++i)
+        tabTitles << tabs->tabText(i);
+    QCOMPARE(tabTitles, (QStringList{"Visual Alarms", "Alarm condition", "Miscellaneous", "Mail settings"}));
+    QCOMPARE(tabs->currentIndex(), 0);
+    for (const char *name : {"spnAlarm", "spnUser", "spnVoltage"}) {
+        QCOMPARE(child<QSpinBox>(dialog, name)->minimum(), 0);
+        QCOMPARE(child<QSpinBox>(dialog, name)->maximum(), 99);
+    }
+    QCOMPARE(child<QSpinBox>(dialog, "spnPort")->maximum(), 99999);
+    auto *contype = child<QComboBox>(dialog, "cbContype");
+    QCOMPARE(contype->count(), 3);
+    QCOMPARE((QStringList{contype->itemText(0), contype->itemText(1), contype->itemText(2)}),
+             (QStringList{"TCP", "SSL", "TLS"}));
+    QCOMPARE(child<QLineEdit>(dialog, "edtPassword")->echoMode(), QLineEdit::Password);
+    auto *message = child<QPlainTextEdit>(dialog, "teMessage");
+    QCOMPARE(message->toPlainText(), QStringLiteral("Alarm!\nPalisor reports about alarm."));
+    QCOMPARE(message->placeholderText(), QStringLiteral("Enter hear the text of message"));
 }
 
 void TestSettingDlg::untouchedFormIsShownAndStoredBack_data()
@@ -332,6 +361,21 @@ void TestSettingDlg::cancelStoresNothing()
     QCOMPARE(stationStore.read(storeEntry).secret, QStringLiteral("old password"));
 }
 
+void TestSettingDlg::acceptReportsAFailedSave()
+{
+    // A folder in the settings file's place: the file cannot be written.
+    const QString iniPath = m_dir->file(QStringLiteral("setting.ini"));
+    QVERIFY(QFile::remove(iniPath));
+    QVERIFY(QDir().mkdir(iniPath));
+
+    SettingDlg dialog;
+    QCOMPARE(runDialog(dialog, [&] { editEveryField(dialog); }, "btnOK"), int(QDialog::Accepted));
+    QCOMPARE(m_config->alKeepDays, 5);
+    QCOMPARE(m_prompts->shown().size(), 1);
+    QCOMPARE(int(m_prompts->shown().first().kind), int(Prompt::Kind::Warning));
+    QCOMPARE(m_prompts->shown().first().text, QStringLiteral("The settings could not be saved."));
+}
+
 std::unique_ptr<SettingDlg> TestSettingDlg::mailDialogFor(int port)
 {
     auto dialog = std::make_unique<SettingDlg>();
@@ -343,7 +387,7 @@ std::unique_ptr<SettingDlg> TestSettingDlg::mailDialogFor(int port)
     child<QLineEdit>(*dialog, "edtUsername")->setText("station");
     child<QLineEdit>(*dialog, "edtPassword")->setText(Password);
     child<QLineEdit>(*dialog, "edtSender")->setText("palisor@example.org");
-    child<QLineEdit>(*dialog, "edtRecipients")->setText("guard@example.org; chief@example.org,night@example.org");
+    child<QLineEdit>(*dialog, "edtRecipients")->setText("guard@example.org; chief@example.org,,night@example.org;");
     child<QLineEdit>(*dialog, "edtSubject")->setText("Palisor test");
     return dialog;
 }
@@ -365,12 +409,13 @@ void TestSettingDlg::testMessageReachesTheServer()
     QFETCH(int, contype);
     QFETCH(bool, authentication);
 
+    // The server always offers a login; without authentication none is made, so the
+    // password does not leave the station.
     SmtpTestServer::Options options;
     options.mode = mode;
-    if (authentication) {
-        options.user = "station";
-        options.password = Password;
-    }
+    options.user = "station";
+    options.password = Password;
+    options.loginRequired = authentication;
     SmtpTestServer server(options);
     QVERIFY2(server.start(), qPrintable(server.errorString()));
     SmtpClient::setCaCertificatesFile(server.certificateFile());
