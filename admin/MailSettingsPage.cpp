@@ -11,6 +11,8 @@
 
 namespace {
 
+// The dialog's texts are translated in its own context; literals passed here are
+// marked with QT_TRANSLATE_NOOP("SettingDlg", ...) or are in the form.
 QString translated(const char *text)
 {
     return QCoreApplication::translate("SettingDlg", text);
@@ -88,18 +90,21 @@ void MailSettingsPage::showTestOutcome(SmtpClient::Stage failedStage)
     // The finished thread deletes itself; a new test may start at once.
     m_testThread = nullptr;
     ui.btnSendTest->setEnabled(true);
+    const char *failure = nullptr;
     switch (failedStage) {
     case SmtpClient::Stage::None:
-        Prompt::information(m_dialog, translated("Info"), translated("Message sent"));
+        Prompt::information(m_dialog, translated(QT_TRANSLATE_NOOP("SettingDlg", "Info")),
+                            translated(QT_TRANSLATE_NOOP("SettingDlg", "Message sent")));
         return;
     case SmtpClient::Stage::Connect:
-        Prompt::critical(m_dialog, translated("Error"), translated("MAIL: Failed to connect to host!"));
-        return;
+        failure = QT_TRANSLATE_NOOP("SettingDlg", "MAIL: Failed to connect to host!");
+        break;
     case SmtpClient::Stage::Login:
-        Prompt::critical(m_dialog, translated("Error"), translated("MAIL: Failed to login!"));
-        return;
+        failure = QT_TRANSLATE_NOOP("SettingDlg", "MAIL: Failed to login!");
+        break;
     case SmtpClient::Stage::Send:
-        Prompt::critical(m_dialog, translated("Error"), translated("MAIL: Failed to send mail!"));
-        return;
+        failure = QT_TRANSLATE_NOOP("SettingDlg", "MAIL: Failed to send mail!");
+        break;
     }
+    Prompt::critical(m_dialog, translated(QT_TRANSLATE_NOOP("SettingDlg", "Error")), translated(failure));
 }
