@@ -1,3 +1,4 @@
+#include "DialogSteps.h"
 #include "app/MainWindow.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
@@ -20,6 +21,9 @@
 #include <functional>
 
 Q_DECLARE_METATYPE(QVector<MapElement>)
+
+using DialogSteps::whenNestedOpens;
+using DialogSteps::whileOpen;
 
 namespace {
 
@@ -69,11 +73,6 @@ MapElement entry(int id, QVector<QPair<int, int>> values = {}, int latchingCode 
     return e;
 }
 
-void whileOpen(QDialog &dialog, std::function<void()> step)
-{
-    QTimer::singleShot(0, &dialog, std::move(step));
-}
-
 QTableWidget *relayTable(const MappingDlg &dialog)
 {
     return dialog.findChild<QTableWidget *>(QStringLiteral("tableEnergMapping"));
@@ -107,7 +106,7 @@ QStringList rowHeaders(QTableWidget *table)
 // Chooses `node` on the node selection page the mapping dialog opens next.
 void chooseNodeWhenAsked(MappingDlg &dialog, Node *node)
 {
-    whileOpen(dialog, [&dialog, node] {
+    whenNestedOpens(dialog, [&dialog, node] {
         auto *chooser = dialog.findChild<CommonDlg *>();
         QVERIFY(chooser);
         auto *view = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
@@ -431,7 +430,7 @@ void TestMappingDlg::addOffersDevicesOfTheSameSiteOnly()
     QList<Node *> offered;
     MappingDlg dialog;
     whileOpen(dialog, [&] {
-        whileOpen(dialog, [&] {
+        whenNestedOpens(dialog, [&] {
             auto *chooser = dialog.findChild<CommonDlg *>();
             QCOMPARE(chooser->windowTitle(), QStringLiteral("Select IOCard"));
             offered = offeredDevices(*chooser);
@@ -543,7 +542,7 @@ void TestMappingDlg::headerDoubleClickOpensTheOtherEnd()
     whileOpen(dialog, [&] {
         QTableWidget *table = relayPage ? relayTable(dialog) : inputTable(dialog);
         if (!opened.isEmpty()) {
-            whileOpen(dialog, [&] {
+            whenNestedOpens(dialog, [&] {
                 auto *nested = dialog.findChild<MappingDlg *>();
                 QVERIFY(nested);
                 QVERIFY(nested->isModal());
