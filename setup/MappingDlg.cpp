@@ -308,6 +308,18 @@ void MappingDlg::relayBoxClicked(int row, int column)
         if (same.id == id)
             same = entry;
     }
+    // Other blocks of the same id show the value they now hold as well.
+    for (int header = 0; header < table->rowCount(); header += RelayBlockRows) {
+        if (roleOf(table, header) != id || header == row - index - 1)
+            continue;
+        for (int relay = 0; relay <= LatchRowIndex; ++relay) {
+            for (int each = 0; each < ConditionColumns; ++each) {
+                const bool checked = relay == LatchRowIndex ? latchingBitOfColumn(entry.latchingCode, each)
+                                                            : (quint32(entry.codedValue[size_t(relay)]) >> each) & 1u;
+                boxAt(table, header + 1 + relay, each)->setChecked(checked);
+            }
+        }
+    }
     updateLatchCells();
 }
 
@@ -342,6 +354,15 @@ void MappingDlg::inputBoxClicked(int row, int column)
         MapElement global;
         global.codedValue[size_t(column)] = bits;
         entries.prepend(global);
+    }
+    // Other blocks of the same energizer show the value they now hold as well.
+    for (int other = GlobalBlockRows; other < table->rowCount(); other += EnergizerBlockRows) {
+        if (other == header || roleOf(table, other) != id)
+            continue;
+        for (int bit = 0; bit < EnergizerRows; ++bit) {
+            if (QCheckBox *box = boxAt(table, other + 1 + bit, column))
+                box->setChecked((bits >> bit) & 1);
+        }
     }
 }
 

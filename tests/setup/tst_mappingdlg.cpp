@@ -258,6 +258,10 @@ void TestMappingDlg::duplicateEntriesAreUpdatedTogether()
         QTableWidget *table = relayTable(dialog);
         box(table, 10 + 1, 7)->click();
         box(table, 10 + LatchRow, 7)->click();
+        // The first block shows what both entries now hold.
+        QVERIFY(box(table, 1, 7)->isChecked());
+        QVERIFY(box(table, LatchRow, 7)->isChecked());
+        QVERIFY(cellEnabled(table, LatchRow, 7));
         dialog.close();
     });
     dialog.showEnergizerMapping(energizer);
@@ -358,6 +362,9 @@ void TestMappingDlg::energizerBlockClickStoresActionBits()
         // Zone2 On/Off (bit 2) and Zone1 On/Off (bit 0) of energizer 4 at Input3.
         box(table, FirstEnergizerHeader + 3, 2)->click();
         box(table, FirstEnergizerHeader + 1, 2)->click();
+        // The other block of energizer 4 shows the same.
+        QVERIFY(box(table, FirstEnergizerHeader + 5 + 3, 2)->isChecked());
+        QVERIFY(box(table, FirstEnergizerHeader + 5 + 1, 2)->isChecked());
         // Zone2 HV/LV of energizer 9 at Input8.
         box(table, FirstEnergizerHeader + 10 + 4, 7)->click();
         dialog.close();
