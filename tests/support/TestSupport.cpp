@@ -60,6 +60,11 @@ QString toolPath(const QString &name)
     return QDir(QString::fromLocal8Bit(qgetenv("VELKOR_TOOLS_DIR"))).filePath(name);
 }
 
+QString programPath(const QString &name)
+{
+    return QDir(QString::fromLocal8Bit(qgetenv("VELKOR_PROGRAM_DIR"))).filePath(name);
+}
+
 Intervals quickSendIntervals()
 {
     Intervals intervals;

@@ -40,6 +40,8 @@ namespace TestSupport {
 QString sourceDir();
 // A program built under tools/ (e.g. the controller simulator).
 QString toolPath(const QString &name);
+// A program laid beside the station's own (e.g. the account command).
+QString programPath(const QString &name);
 // The default intervals but for a link's send queue, paced at 10 ms so that loopback
 // tests do not wait on the production pace.
 Intervals quickSendIntervals();
