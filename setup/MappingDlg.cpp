@@ -272,10 +272,12 @@ bool MappingDlg::globalBoxChecked(int row) const
 
 void MappingDlg::itemClicked()
 {
-    QTableWidget *table = currentTable();
-    const QWidget *cell = qobject_cast<QWidget *>(sender()) ? qobject_cast<QWidget *>(sender())->parentWidget() : nullptr;
+    // The sender is the box; the table holds the cell widget around it.
+    const auto *box = qobject_cast<QCheckBox *>(sender());
+    const QWidget *cell = box ? box->parentWidget() : nullptr;
     if (!cell)
         return;
+    QTableWidget *table = currentTable();
     for (int row = 0; row < table->rowCount(); ++row) {
         for (int column = 0; column < table->columnCount(); ++column) {
             if (table->cellWidget(row, column) != cell)
