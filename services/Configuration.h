@@ -93,8 +93,11 @@ public:
     // Appends one "SoundAlarm" element per sound alarm to `parent`, in list order.
     void saveSoundAlarms(QDomDocument &document, QDomNode &parent) const;
 
-private:
+    // setting.ini of the application directory, opened anew (INI, UTF-8); for
+    // dialogs that keep keys of their own there.
     static std::unique_ptr<QSettings> openSettings();
+
+private:
     void applyWindowState(const QSettings &settings);
     static QDomDocument readDefaults();
     void loadAlarmConditions(QSettings &settings, const QDomDocument &defaults);
