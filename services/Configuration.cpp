@@ -6,6 +6,7 @@
 #include "services/Clock.h"
 #include "services/Diagnostics.h"
 #include "services/SoundAlarmXml.h"
+#include "services/XmlGate.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -23,6 +24,9 @@ const QString defaultsFileName = QStringLiteral("/DefaultParams.xml");
 const int windowStateVersion = 0;
 const int lastClearDaysBack = 31;
 const QString logSource = QStringLiteral("Settings");
+// Conditions name one of about a hundred parameter and sensor-state keys; ten times
+// that is more than any operator configures, and bounds what a damaged size costs.
+const int maxConditionsPerGroup = 1000;
 
 // An invalid colour is stored as the empty text, which reads back as invalid; its
 // colour text "rgba(0,0,0,255)" would come back as opaque black.
@@ -163,9 +167,12 @@ void Configuration::loadSettings()
 
     applyWindowState(s);
 
-    const QDomDocument defaults = readDefaults();
+    QDomDocument defaults(QStringLiteral("Defaults"));
+    const bool defaultsRead = readDefaults(defaults);
     loadAlarmConditions(*settings, defaults);
-    loadSoundAlarms(defaults.documentElement());
+    // A defaults file that could not be read leaves the sound alarms in force.
+    if (defaultsRead)
+        loadSoundAlarms(defaults.documentElement());
 }
 
 void Configuration::loadSoundAlarms(const QDomNode &parent)
@@ -266,26 +273,21 @@ SmtpSettings Configuration::smtpSettings() const
     return account;
 }
 
-QDomDocument Configuration::readDefaults()
+bool Configuration::readDefaults(QDomDocument &defaults)
 {
-    QDomDocument defaults(QStringLiteral("Defaults"));
     QFile file(AppPaths::file(defaultsFileName));
     if (!file.open(QIODevice::ReadOnly)) {
         reportWarning(logSource, QStringLiteral("%1 cannot be opened (%2): no default alarm conditions")
                                      .arg(file.fileName(), file.errorString()));
-        return defaults;
+        return false;
     }
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!defaults.setContent(&file, &error, &line, &column)) {
-        reportWarning(logSource, QStringLiteral("%1 is malformed (%2 at line %3, column %4): no default alarm conditions")
-                                     .arg(file.fileName(), error)
-                                     .arg(line)
-                                     .arg(column));
-        return QDomDocument(QStringLiteral("Defaults"));
+    QString reason;
+    if (!XmlGate::parse(file, defaults, &reason)) {
+        reportWarning(logSource, QStringLiteral("%1 is refused: it %2; no default alarm conditions")
+                                     .arg(file.fileName(), reason));
+        return false;
     }
-    return defaults;
+    return true;
 }
 
 void Configuration::loadAlarmConditions(QSettings &settings, const QDomDocument &defaults)
@@ -304,12 +306,26 @@ void Configuration::loadAlarmConditions(QSettings &settings, const QDomDocument 
             // The defaults go into setting.ini at once, so the file shows what is in force.
             writeConditionArray(settings, alarmConditions, kind);
         } else {
-            for (int i = 0; i < count; ++i) {
-                settings.setArrayIndex(i);
+            // The size is only the file's claim: the items are read as far as they go,
+            // and never beyond what the station can hold.
+            const int readable = qMin(count, maxConditionsPerGroup);
+            int read = 0;
+            for (; read < readable; ++read) {
+                settings.setArrayIndex(read);
+                if (settings.childKeys().isEmpty())
+                    break;
                 if (settings.value(QStringLiteral("GroupName"), QString()).toString() == group)
                     alarmConditions.append(conditionFromSettings(settings, kind));
             }
             settings.endArray();
+            if (read < count)
+                reportWarning(logSource, QStringLiteral("The group %1 of %2 claims %3 conditions, but only its "
+                                                        "first %4 are read (it holds no more, and at most %5 "
+                                                        "are kept)")
+                                             .arg(group, settings.fileName())
+                                             .arg(count)
+                                             .arg(read)
+                                             .arg(maxConditionsPerGroup));
         }
         settings.endGroup();
     }

@@ -96,7 +96,8 @@ public:
 private:
     static std::unique_ptr<QSettings> openSettings();
     void applyWindowState(const QSettings &settings);
-    static QDomDocument readDefaults();
+    // False, reported, when DefaultParams.xml is missing, refused or malformed.
+    static bool readDefaults(QDomDocument &defaults);
     void loadAlarmConditions(QSettings &settings, const QDomDocument &defaults);
     void saveAlarmConditions(QSettings &settings) const;
 

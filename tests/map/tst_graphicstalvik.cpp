@@ -108,6 +108,8 @@ private slots:
     void readsSettingsWithDefaults();
     void actionsKeepTheirOrder();
     void actionOfUnreadElementIsLost();
+    void actionNamingItsOwnBranchStaysPut_data();
+    void actionNamingItsOwnBranchStaysPut();
     void soundAlarmActionIsACopy();
     void actionsReferringTo();
     void paintsCountersAndCaption();
@@ -463,6 +465,40 @@ void TestGraphicsTalvik::actionOfUnreadElementIsLost()
     QCOMPARE(s.device(1)->child(0)->data(0).toString(), QStringLiteral("North"));
     QCOMPARE(s.device(1)->child(0)->childCount(), 0);
     QCOMPARE(captions(s.device(1)), (QStringList{"North", "Sector2", "Gate"}));
+}
+
+void TestGraphicsTalvik::actionNamingItsOwnBranchStaysPut_data()
+{
+    QTest::addColumn<int>("depth"); // 0 the sector itself, 1 its site, 2 the workspace
+    QTest::newRow("the sector itself") << 0;
+    QTest::newRow("its own site") << 1;
+    QTest::newRow("its workspace") << 2;
+}
+
+// A damaged file whose sector action names the sector's own site (or the sector,
+// or the workspace above) must not move that branch under the sector, which would
+// take the whole site out of the element tree.
+void TestGraphicsTalvik::actionNamingItsOwnBranchStaysPut()
+{
+    QFETCH(int, depth);
+    Site s;
+    Node *sector = s.device(1)->child(0);
+    Node *named = sector;
+    for (int up = 0; up < depth; ++up)
+        named = up == 0 ? s.item->node() : named->parent();
+    const QString uuid = QUuid::createUuid().toString();
+    while (named->columns.size() < 3)
+        named->columns.append(QVariant());
+    named->setData(2, uuid);
+
+    QDomDocument doc;
+    s.item->readXml(parsed(doc, siteXml(QStringLiteral(
+        "<Energizer><Sector id=\"0\" name=\"North\"><Action actRefObjType=\"1\" actRefObj=\"%1\"/></Sector>"
+        "</Energizer>").arg(uuid))));
+    QCOMPARE(s.item->node()->parent(), s.workspace);
+    QCOMPARE(s.workspace->parent(), s.root.get());
+    QCOMPARE(s.device(1)->child(0), sector);
+    QCOMPARE(sector->childCount(), 0);
 }
 
 void TestGraphicsTalvik::soundAlarmActionIsACopy()
