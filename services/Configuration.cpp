@@ -5,6 +5,7 @@
 #include "services/AppPaths.h"
 #include "services/Clock.h"
 #include "services/Diagnostics.h"
+#include "services/Logger.h"
 #include "services/SoundAlarmXml.h"
 #include "services/XmlGate.h"
 
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QSettings>
+
+#include <limits>
 
 VelkorPalisor::Configuration *theConfiguration = nullptr;
 
@@ -95,6 +98,27 @@ void writeConditionArray(QSettings &settings, const QList<AlarmCondition> &condi
 
 const qint32 conditionKinds[] = {AlarmCondition::ParameterKind, AlarmCondition::SensorKind};
 
+constexpr int mebibyte = 1024 * 1024;
+
+// The text log's limit in MiB: what setting.ini gives when it is a whole number the
+// log can hold, else the log's default.
+qint32 readLogMaxFileSize(const QSettings &settings)
+{
+    const qint32 fallback = Logger::DefaultMaxFileSize / mebibyte;
+    const QVariant stored = settings.value(QStringLiteral("LogMaxFileSize"));
+    if (!stored.isValid())
+        return fallback;
+    bool isNumber = false;
+    const int size = stored.toString().toInt(&isNumber);
+    if (isNumber && size >= 0 && size <= std::numeric_limits<int>::max() / mebibyte)
+        return size;
+    reportWarning(logSource, QStringLiteral("LogMaxFileSize=%1 in %2 is no size in MiB the text log can take; "
+                                            "it keeps %3 MiB")
+                                 .arg(stored.toString(), settings.fileName())
+                                 .arg(fallback));
+    return fallback;
+}
+
 } // namespace
 
 Configuration::Configuration(QObject *parent) : QObject(parent)
@@ -137,6 +161,9 @@ void Configuration::loadSettings()
     textAlarmMode = s.value(QStringLiteral("TextAlarmMode"), 0).toInt();
     lineWidth = s.value(QStringLiteral("LineWidth"), 2).toInt();
     clearCmdCount = s.value(QStringLiteral("ClearCmdCount"), 2).toInt();
+    logMaxFileSize = readLogMaxFileSize(s);
+    if (theLogger)
+        theLogger->setMaxFileSize(logMaxFileSize * mebibyte);
     soundAlarmActive = s.value(QStringLiteral("SoundAlarmActive"), true).toBool();
     palette = s.value(QStringLiteral("Palette"), QStringLiteral("Default")).toString();
     scale = s.value(QStringLiteral("Scale"), 2).toInt();

@@ -1,5 +1,6 @@
 #include "services/Configuration.h"
 
+#include "MessageCapture.h"
 #include "TestSupport.h"
 #include "model/Node.h"
 #include "model/Utilities.h"
@@ -19,28 +20,6 @@ using VelkorPalisor::Configuration;
 namespace {
 
 const QDate today(2024, 3, 15);
-
-QStringList capturedMessages;
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    capturedMessages << message;
-}
-
-// Collects every Qt message while it lives.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        capturedMessages.clear();
-        m_previous = qInstallMessageHandler(captureMessage);
-    }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    QStringList messages() const { return capturedMessages; }
-
-private:
-    QtMessageHandler m_previous;
-};
 
 QByteArray fileBytes(const QString &path)
 {
@@ -117,6 +96,8 @@ private slots:
     void refusedDefaultsFileKeepsCurrentState();
     void conditionArrayReadAsFarAsItGoes_data();
     void conditionArrayReadAsFarAsItGoes();
+    void logSizeLimit_data();
+    void logSizeLimit();
     void malformedSettingsFile();
     void unwritableSettingsFileIsReported();
     void restoreWindowStatePutsWindowBack();
@@ -641,6 +622,44 @@ void TestConfiguration::conditionArrayReadAsFarAsItGoes()
     const QString report = capture.messages().join(QLatin1Char('\n'));
     const QString claim = QStringLiteral("claims %1 conditions, but only its first %2 are read").arg(claimed).arg(loaded);
     QCOMPARE(report.contains(claim), claimed != loaded);
+}
+
+void TestConfiguration::logSizeLimit_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: no key
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("no key: 50 MiB") << QString() << 50 << false;
+    QTest::newRow("10") << QStringLiteral("10") << 10 << false;
+    QTest::newRow("0: no limit") << QStringLiteral("0") << 0 << false;
+    QTest::newRow("largest the log takes") << QStringLiteral("2047") << 2047 << false;
+    QTest::newRow("past what an int holds") << QStringLiteral("2048") << 50 << true;
+    QTest::newRow("negative") << QStringLiteral("-5") << 50 << true;
+    QTest::newRow("no number") << QStringLiteral("lots") << 50 << true;
+}
+
+// The text log, once switched on, must not fill the disk: its limit comes from
+// setting.ini, with a default when the key is missing or unusable.
+void TestConfiguration::logSizeLimit()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, megabytes);
+    QFETCH(bool, warned);
+    TempAppDir dir;
+    QVERIFY(dir.installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    if (!stored.isEmpty())
+        iniOf(dir)->setValue(QStringLiteral("LogMaxFileSize"), stored);
+    Logger log(dir.file(QStringLiteral("Log.txt")));
+    log.setMaxFileSize(1);
+    MessageCapture capture;
+    Configuration c(nullptr);
+    c.loadSettings();
+    QCOMPARE(c.logMaxFileSize, megabytes);
+    QCOMPARE(log.maxSize(), megabytes * 1024 * 1024);
+    QCOMPARE(capture.messages().join(QLatin1Char('\n')).contains(QStringLiteral("LogMaxFileSize=")), warned);
+    QVERIFY(c.saveSettings());
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("LogMaxFileSize")).toString(), stored);
 }
 
 void TestConfiguration::malformedSettingsFile()
