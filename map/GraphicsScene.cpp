@@ -14,6 +14,7 @@
 #include "map/MoveItemCommand.h"
 #include "map/MoveLineCommand.h"
 #include "model/Node.h"
+#include "model/PictureReader.h"
 
 #include <QAction>
 #include <QDomElement>
@@ -418,12 +419,12 @@ void GraphicsScene::discardBackgroundNode()
         delete helper->node();
 }
 
-bool GraphicsScene::setBackgroundImage(const QString &path)
+bool GraphicsScene::setBackgroundImage(const QString &path, QString *problem)
 {
-    const QPixmap picture(path);
+    const QImage picture = PictureReader::readFile(path, problem);
     if (picture.isNull())
         return false;
-    setBackgroundImage(picture);
+    setBackgroundImage(QPixmap::fromImage(picture));
     return true;
 }
 
