@@ -11,6 +11,11 @@ QString at(const QXmlStreamReader &reader)
     return QStringLiteral(" (line %1, column %2)").arg(reader.lineNumber()).arg(reader.columnNumber());
 }
 
+QString tooLarge()
+{
+    return QStringLiteral("is larger than %1 MiB").arg(XmlGate::MaxBytes / (1024 * 1024));
+}
+
 void setReason(QString *reason, const QString &text)
 {
     if (reason)
@@ -22,7 +27,7 @@ void setReason(QString *reason, const QString &text)
 QString XmlGate::refusal(const QByteArray &xml)
 {
     if (xml.size() > MaxBytes)
-        return QStringLiteral("is larger than %1 MiB").arg(MaxBytes / (1024 * 1024));
+        return tooLarge();
 
     QXmlStreamReader reader(xml);
     int depth = 0;
@@ -77,6 +82,22 @@ bool XmlGate::parse(const QByteArray &xml, QDomDocument &document, QString *reas
 
 bool XmlGate::parse(QIODevice &device, QDomDocument &document, QString *reason)
 {
-    // One byte past the limit is enough to tell an oversized file.
-    return parse(device.read(MaxBytes + 1), document, reason);
+    // A file says its size: one larger than the limit is not read at all.
+    if (!device.isSequential()) {
+        if (device.size() - device.pos() > MaxBytes) {
+            setReason(reason, tooLarge());
+            return false;
+        }
+        return parse(device.readAll(), document, reason);
+    }
+    // A stream is read in small pieces, one byte past the limit at most.
+    constexpr qint64 piece = 64 * 1024;
+    QByteArray xml;
+    while (xml.size() <= MaxBytes) {
+        const QByteArray more = device.read(qMin(piece, MaxBytes + 1 - xml.size()));
+        if (more.isEmpty())
+            break;
+        xml += more;
+    }
+    return parse(xml, document, reason);
 }

@@ -31,7 +31,7 @@ public:
     // reason in `reason` when the document is refused or the DOM parser fails; the
     // document is then left as it was.
     static bool parse(const QByteArray &xml, QDomDocument &document, QString *reason = nullptr);
-    // The same for the rest of an open device, which is read no further than the
-    // size limit allows.
+    // The same for the rest of an open device: a file over the size limit is not read,
+    // a sequential device no further than one byte past it.
     static bool parse(QIODevice &device, QDomDocument &document, QString *reason = nullptr);
 };

@@ -2,9 +2,9 @@
 
 #include "TestSupport.h"
 
-#include <QBuffer>
 #include <QDomDocument>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QtTest>
 
 namespace {
@@ -24,7 +24,7 @@ private slots:
     void gate_data();
     void gate();
     void refusedDocumentStaysAsItWas();
-    void deviceReadNoFurtherThanTheLimit();
+    void oversizedFileIsNotRead();
 };
 
 void TestXmlGate::gate_data()
@@ -77,18 +77,17 @@ void TestXmlGate::refusedDocumentStaysAsItWas()
     QCOMPARE(document.documentElement().attribute(QStringLiteral("a")), QStringLiteral("1"));
 }
 
-void TestXmlGate::deviceReadNoFurtherThanTheLimit()
+void TestXmlGate::oversizedFileIsNotRead()
 {
-    // The limit is checked on what the device gives, one byte past it at most.
-    QByteArray big(int(XmlGate::MaxBytes) + 2, ' ');
-    big.replace(0, 3, "<P>");
-    QBuffer buffer(&big);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    // A sparse file: as large as it claims, without the memory.
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QVERIFY(file.resize(XmlGate::MaxBytes + 1));
     QDomDocument document;
     QString reason;
-    QVERIFY(!XmlGate::parse(buffer, document, &reason));
+    QVERIFY(!XmlGate::parse(file, document, &reason));
     QCOMPARE(reason, QStringLiteral("is larger than 128 MiB"));
-    QCOMPARE(buffer.pos(), XmlGate::MaxBytes + 1);
+    QCOMPARE(file.pos(), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestXmlGate)
