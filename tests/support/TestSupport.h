@@ -25,6 +25,9 @@ public:
     // Copies the application database the build made from install/velkor.sql
     // (schema and roles, no account) into the directory; false when it cannot.
     bool installDatabase() const;
+    // Copies the log database the build made from install/applog.sql (tables, no
+    // rows) into the directory; false when it cannot.
+    bool installLogDatabase() const;
 
 private:
     bool installCopy(const QString &source) const;
@@ -37,6 +40,8 @@ namespace TestSupport {
 QString sourceDir();
 // A program built under tools/ (e.g. the controller simulator).
 QString toolPath(const QString &name);
+// A program laid beside the station's own (e.g. the account command).
+QString programPath(const QString &name);
 // The default intervals but for a link's send queue, paced at 10 ms so that loopback
 // tests do not wait on the production pace.
 Intervals quickSendIntervals();
