@@ -258,6 +258,14 @@ Node *GraphicsBox::resolvedTarget() const
     return theDataCenter->findNode(commandAction.siteUuid, commandAction.devNo);
 }
 
+void GraphicsBox::setCommandAction(const CommandAction &action)
+{
+    commandAction = action;
+    commandAction.node = nullptr;
+    if (action.node && action.siteUuid.isNull() && theDataCenter)
+        theDataCenter->addressOf(action.node, commandAction.siteUuid, commandAction.devNo);
+}
+
 void GraphicsBox::actionButtonClick()
 {
     // A target named by node alone cannot be checked for life; only a site uuid

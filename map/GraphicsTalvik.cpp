@@ -2,7 +2,9 @@
 
 #include "map/GraphicsScene.h"
 #include "map/MapItemType.h"
+#include "comms/ControlUnitQX.h"
 #include "model/Node.h"
+#include "model/TreeModel.h"
 #include "services/Configuration.h"
 
 #include <QDomDocument>
@@ -225,6 +227,40 @@ QList<Node *> GraphicsTalvik::actionsReferringTo(Node *target) const
                     sectors.append(sector);
     }
     return sectors;
+}
+
+TreeModel *GraphicsTalvik::stateModel() const
+{
+    return controlUnit ? controlUnit->stateModel : nullptr;
+}
+
+void GraphicsTalvik::takeStateRowsOut()
+{
+    Node *state = stateNode();
+    if (!state || !state->isListed())
+        return;
+    if (TreeModel *model = stateModel())
+        model->detachNode(state);
+    // A tree no model shows (or another model's) is told nothing.
+    if (state->isListed())
+        state->setParent(nullptr);
+}
+
+void GraphicsTalvik::putStateRowsBack()
+{
+    Node *state = stateNode();
+    TreeModel *model = stateModel();
+    if (!state || state->isListed() || !model || !model->rootNode())
+        return;
+    state->setParent(nullptr);
+    model->insertNode(model->rootNode(), 0, state);
+}
+
+void GraphicsTalvik::discardStateRows()
+{
+    takeStateRowsOut();
+    delete stateNode();
+    setStateNode(nullptr);
 }
 
 QDomElement GraphicsTalvik::writeXml(QDomDocument &doc) const

@@ -256,9 +256,10 @@ void CommonDlg::showCommands(const QModelIndex &index)
     }
 }
 
-Node *CommonDlg::selectNode(int kind)
+Node *CommonDlg::selectNode(int kind, const Node *site)
 {
     proxy = new ElementTreeProxyModel(this);
+    proxy->siteFilter = site;
     nodeKind = kind;
     ui->stackedWidget->setCurrentIndex(NodePage);
     if (const NodeKind *wanted = nodeKindOf(kind)) {

@@ -47,8 +47,9 @@ public:
     // the operator accepted with a command chosen.
     CommandAction selectAction();
     // kind: 1 I/O card, 2 energizer, 3 fence line, 4 taut-wire sensor. Null when
-    // cancelled; otherwise a node of the required type.
-    Node *selectNode(int kind);
+    // cancelled; otherwise a node of the required type. With `site`, I/O cards and
+    // energizers are offered from that site only.
+    Node *selectNode(int kind, const Node *site = nullptr);
     // On OK both arguments take the page's values; an empty image means "no new
     // picture".
     void workspaceSetup(QString &caption, QString &backgroundImage);

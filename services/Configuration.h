@@ -96,8 +96,11 @@ public:
     // Appends one "SoundAlarm" element per sound alarm to `parent`, in list order.
     void saveSoundAlarms(QDomDocument &document, QDomNode &parent) const;
 
-private:
+    // setting.ini of the application directory, opened anew (INI, UTF-8); for
+    // dialogs that keep keys of their own there.
     static std::unique_ptr<QSettings> openSettings();
+
+private:
     void applyWindowState(const QSettings &settings);
     // False, reported, when DefaultParams.xml is missing, refused or malformed.
     static bool readDefaults(QDomDocument &defaults);

@@ -30,6 +30,8 @@ private slots:
     void designModeShowsCaption();
     void clickSendsCommand();
     void clickWithoutTargetSendsNothing();
+    void actionGivenANodeFires_data();
+    void actionGivenANodeFires();
     void checkedStateFollowsDevice_data();
     void checkedStateFollowsDevice();
     void deletedSiteLeavesButtonHarmless();
@@ -243,6 +245,46 @@ void TestGraphicsBox::clickWithoutTargetSendsNothing()
     box->commandAction.node = &stray;
     box->pushButton->click();
     QCOMPARE(sent, 0);
+}
+
+void TestGraphicsBox::actionGivenANodeFires_data()
+{
+    QTest::addColumn<int>("address"); // 0 the site, n its device n, -1 a node of no site
+    QTest::newRow("site") << 0;
+    QTest::newRow("device") << 2;
+    QTest::newRow("node of no site") << -1;
+}
+
+// The action chooser names its target by node; the button keeps the site uuid and
+// device number of that node and fires like a button read from a file.
+void TestGraphicsBox::actionGivenANodeFires()
+{
+    QFETCH(int, address);
+    ButtonOnSite fixture(1, Velkor::Empty);
+    Node stray;
+    Node *target = address == 0 ? fixture.site.site : address > 0 ? fixture.site.element(address) : &stray;
+    CommandAction chosen;
+    chosen.node = target;
+    chosen.command = Velkor::ActivateEnerg;
+    fixture.box->setCommandAction(chosen);
+    QVERIFY(!fixture.box->commandAction.node);
+    QCOMPARE(int(fixture.box->commandAction.command), int(Velkor::ActivateEnerg));
+
+    QList<CommandAction> sent;
+    connect(&fixture.s.scene, &GraphicsScene::btnCmdClick, this, [&](CommandAction &action) {
+        action.node = fixture.center.findNode(action.siteUuid, action.devNo);
+        sent.append(action);
+    });
+    fixture.box->pushButton->click();
+    if (address < 0) {
+        QVERIFY(fixture.box->commandAction.siteUuid.isNull());
+        QCOMPARE(sent.size(), 0);
+        return;
+    }
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).siteUuid, fixture.site.unit->siteUuid());
+    QCOMPARE(sent.at(0).devNo, address);
+    QCOMPARE(sent.at(0).node, target);
 }
 
 void TestGraphicsBox::checkedStateFollowsDevice_data()
