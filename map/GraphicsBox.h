@@ -77,6 +77,10 @@ protected:
 private:
     QGraphicsPixmapItem pictureItem;
     QPixmap picture;
+    // The workspace file's picture data when it could not be shown (too large or not
+    // decodable), with its format: saved again as it was read, so nothing is lost.
+    QByteArray unshownPicture;
+    QString unshownPictureFormat;
     QGraphicsProxyWidget *labelProxy = nullptr;
     QGraphicsProxyWidget *buttonProxy = nullptr;
 

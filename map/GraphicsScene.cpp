@@ -15,6 +15,7 @@
 #include "map/MoveItemCommand.h"
 #include "map/MoveLineCommand.h"
 #include "model/Node.h"
+#include "model/PictureReader.h"
 
 #include <QAction>
 #include <QDomElement>
@@ -474,12 +475,12 @@ void GraphicsScene::discardBackgroundNode()
         delete helper->node();
 }
 
-bool GraphicsScene::setBackgroundImage(const QString &path)
+bool GraphicsScene::setBackgroundImage(const QString &path, QString *problem)
 {
-    const QPixmap picture(path);
+    const QImage picture = PictureReader::readFile(path, problem);
     if (picture.isNull())
         return false;
-    setBackgroundImage(picture);
+    setBackgroundImage(QPixmap::fromImage(picture));
     return true;
 }
 

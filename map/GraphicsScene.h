@@ -90,8 +90,9 @@ public:
     void setBackgroundItem(AbstractGraphics *item) { m_backgroundItem = item; }
     AbstractGraphics *backgroundItem() const { return m_backgroundItem; }
     // Replaces the background picture by the picture of the file. A file that gives
-    // no picture changes nothing and answers false, for the caller to report.
-    bool setBackgroundImage(const QString &path);
+    // no picture (unreadable, or too large to decode) changes nothing and answers
+    // false with the reason in `problem`, for the caller to report.
+    bool setBackgroundImage(const QString &path, QString *problem = nullptr);
     // Replaces the background picture: a new picture item under every other item,
     // at its own size, that takes no mouse buttons.
     void setBackgroundImage(const QPixmap &picture);

@@ -414,6 +414,10 @@ Node *GraphicsTalvik::findAction(const QString &uuidText, int actionType) const
 // the move through the scene's tree callbacks when the scene has them.
 void GraphicsTalvik::adoptAction(Node *sector, Node *action)
 {
+    // An action naming the sector or one of its ancestors (its own site) would take
+    // that part of the tree out of the element tree.
+    if (action == sector || action->isAncestorOf(sector))
+        return;
     GraphicsScene *s = graphicsScene();
     const bool announced = s && action->parent() && s->nodeRemoved(action)
                            && s->nodeInserted(sector, sector->childCount(), action);

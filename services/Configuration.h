@@ -54,6 +54,9 @@ public:
     qint32 textAlarmMode = 0; // 0 blinks the background, 1 changes the caption
     qint32 lineWidth = 0;     // read only: never written back
     qint32 clearCmdCount = 0; // read only: never written back
+    // Size limit of the text log in MiB (0: none), handed to the log on loading;
+    // read only: never written back.
+    qint32 logMaxFileSize = 0;
     bool soundAlarmActive = false;
     QList<AlarmCondition> alarmConditions; // alarm conditions first, then sensor conditions
     qint32 alKeepDays = 0;
@@ -99,7 +102,8 @@ public:
 
 private:
     void applyWindowState(const QSettings &settings);
-    static QDomDocument readDefaults();
+    // False, reported, when DefaultParams.xml is missing, refused or malformed.
+    static bool readDefaults(QDomDocument &defaults);
     void loadAlarmConditions(QSettings &settings, const QDomDocument &defaults);
     void saveAlarmConditions(QSettings &settings) const;
 

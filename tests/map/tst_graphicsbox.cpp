@@ -1,3 +1,4 @@
+#include "MessageCapture.h"
 #include "SiteFixture.h"
 #include "comms/DataCenter.h"
 #include "map/GraphicsBox.h"
@@ -44,6 +45,9 @@ private slots:
     void pictureKeepsOriginalResolution();
     void imageWithoutPositionSitsAtOrigin();
     void undecodablePictureShowsNothing();
+    void unshownPictureIsReportedAndKept_data();
+    void unshownPictureIsReportedAndKept();
+    void oversizedPictureFileIsRefused();
     void cloneCopiesLookNotAction();
     void sceneReplacesItsBackgroundPicture();
     void sceneCopiesAndSavesBoxes();
@@ -96,6 +100,35 @@ QPixmap checkerPicture(int width, int height)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, ((x / 3 + y / 5) % 2) ? qRgb(200, 30, 30) : qRgb(10, 90, 240));
     return QPixmap::fromImage(image);
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG file of a few dozen bytes whose header claims width x height pixels; its
+// image data is no deflate stream, so it can never be decoded.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    const auto chunk = [](const QByteArray &typeAndData) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << quint32(typeAndData.size() - 4);
+        out.writeRawData(typeAndData.constData(), typeAndData.size());
+        out << crc32(typeAndData);
+        return bytes;
+    };
+    QByteArray header("IHDR");
+    QDataStream out(&header, QIODevice::Append);
+    out << width << height << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk(header) + chunk("IDATnone") + chunk("IEND");
 }
 
 QString serialized(const GraphicsBox &box)
@@ -527,6 +560,71 @@ void TestGraphicsBox::undecodablePictureShowsNothing()
     QVERIFY(box.storedPicture().isNull());
     QCOMPARE(QSizeF(box.width(), box.height()), QSizeF(300, 200));
     delete box.node();
+}
+
+void TestGraphicsBox::unshownPictureIsReportedAndKept_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("20000 x 20000 pixels") << pngClaiming(20000, 20000) << QStringLiteral("PNG")
+                                          << QStringLiteral("is 20000 x 20000 pixels, more than the 64 megapixels");
+    QTest::newRow("header without data") << pngClaiming(40, 30) << QStringLiteral("PNG")
+                                         << QStringLiteral("cannot be decoded");
+    QTest::newRow("no picture at all") << QByteArray("not an image") << QStringLiteral("JPG")
+                                       << QStringLiteral("cannot be decoded");
+}
+
+// A picture that is not shown is reported, and its data is saved again unchanged:
+// a workspace saved after opening it never loses the picture.
+void TestGraphicsBox::unshownPictureIsReportedAndKept()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, format);
+    QFETCH(QString, problem);
+    const QString base64 = QString::fromLatin1(data.toBase64());
+
+    MessageCapture capture;
+    GraphicsBox box(GraphicsBox::BackgroundPicture);
+    const std::unique_ptr<Node> node(box.node());
+    box.readXml(firstItem(QStringLiteral("<Item itemType=\"image\" imgFormat=\"%1\" picture=\"%2\" "
+                                         "width=\"300\" height=\"200\"/>")
+                              .arg(format, base64)));
+    QVERIFY(box.pictureChild().pixmap().isNull());
+    QCOMPARE(QSizeF(box.width(), box.height()), QSizeF(300, 200));
+    const QStringList reports = capture.messages().filter(QStringLiteral("The background picture"));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(problem) && reports.first().contains(QStringLiteral("saved again as it was read")),
+             qPrintable(reports.first()));
+
+    QDomDocument document;
+    const QDomElement saved = box.writeXml(document);
+    QCOMPARE(saved.attribute(QStringLiteral("picture")), base64);
+    QCOMPARE(saved.attribute(QStringLiteral("imgFormat")), format);
+    // A picture placed afterwards replaces the kept data.
+    box.showPicture(checkerPicture(8, 6));
+    QCOMPARE(box.writeXml(document).attribute(QStringLiteral("imgFormat")), QStringLiteral("PNG"));
+}
+
+void TestGraphicsBox::oversizedPictureFileIsRefused()
+{
+    QTemporaryDir dir;
+    const QString huge = dir.filePath(QStringLiteral("huge.png"));
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pngClaiming(20000, 20000)) > 0);
+    file.close();
+    const QString current = dir.filePath(QStringLiteral("site.png"));
+    QVERIFY(checkerPicture(30, 20).save(current));
+
+    GraphicsScene scene(QStringLiteral("Workspace1"), 3);
+    QVERIFY(scene.setBackgroundImage(current));
+    AbstractGraphics *background = scene.backgroundItem();
+    QString problem;
+    QVERIFY(!scene.setBackgroundImage(huge, &problem));
+    QCOMPARE(problem, QStringLiteral("is 20000 x 20000 pixels, more than the 64 megapixels a picture may have"));
+    QCOMPARE(scene.backgroundItem(), background);
+    QCOMPARE(background->width(), 30.0);
 }
 
 void TestGraphicsBox::cloneCopiesLookNotAction()

@@ -3,6 +3,7 @@
 #include "map/GraphicsTalvik.h"
 #include "map/MapItemType.h"
 #include "model/Node.h"
+#include "model/TreeModel.h"
 #include "services/Configuration.h"
 
 #include "EnergizerWorkspace.h"
@@ -11,6 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QDomDocument>
 #include <QImage>
+#include <QAbstractItemModelTester>
 #include <QPainter>
 #include <QUndoStack>
 #include <QtTest>
@@ -114,6 +116,8 @@ private slots:
     void readsSettingsWithDefaults();
     void actionsKeepTheirOrder();
     void actionOfUnreadElementIsLost();
+    void actionNamingItsOwnBranchStaysPut_data();
+    void actionNamingItsOwnBranchStaysPut();
     void soundAlarmActionIsACopy();
     void actionsReferringTo();
     void paintsCountersAndCaption();
@@ -494,6 +498,54 @@ void TestGraphicsTalvik::actionOfUnreadElementIsLost()
     QCOMPARE(s.device(1)->child(0)->data(0).toString(), QStringLiteral("North"));
     QCOMPARE(s.device(1)->child(0)->childCount(), 0);
     QCOMPARE(captions(s.device(1)), (QStringList{"North", "Sector2", "Gate"}));
+}
+
+void TestGraphicsTalvik::actionNamingItsOwnBranchStaysPut_data()
+{
+    QTest::addColumn<int>("depth"); // 0 the sector itself, 1 its site, 2 the workspace
+    QTest::newRow("the sector itself") << 0;
+    QTest::newRow("its own site") << 1;
+    QTest::newRow("its workspace") << 2;
+}
+
+// A damaged file whose sector action names the sector's own site (or the sector,
+// or the workspace above) must not move that branch under the sector: through the
+// element tree's model, as the main window wires the scene, the site would leave
+// the tree.
+void TestGraphicsTalvik::actionNamingItsOwnBranchStaysPut()
+{
+    QFETCH(int, depth);
+    TreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRootNode(new Node(QStringLiteral("tree")));
+    GraphicsScene scene(QStringLiteral("Workspace1"), 3);
+    Node *workspace = scene.rootNode();
+    model.insertNode(model.rootNode(), 0, workspace);
+    scene.setNodeRemovedCallback([&model](Node *node) { model.detachNode(node); });
+    scene.setNodeInsertedCallback([&model](Node *parent, int row, Node *node) { model.insertNode(parent, row, node); });
+    auto *site = new GraphicsTalvik;
+    scene.addMapItem(site, false);
+    model.insertNode(workspace, 0, site->node());
+    const std::unique_ptr<Node> state(site->stateNode());
+
+    Node *sector = site->node()->child(0)->child(0);
+    Node *named = depth == 0 ? sector : depth == 1 ? site->node() : workspace;
+    while (named->columns.size() < 3)
+        named->columns.append(QVariant());
+    const QString uuid = QUuid::createUuid().toString();
+    named->setData(2, uuid);
+
+    // The site takes its uuid from the element it reads.
+    const QString siteUuid = depth == 1 ? uuid : QUuid::createUuid().toString();
+    QDomDocument doc;
+    site->readXml(parsed(doc, siteXml(QStringLiteral(
+        "<Energizer><Sector id=\"0\" name=\"North\"><Action actRefObjType=\"1\" actRefObj=\"%1\"/></Sector>"
+        "</Energizer>").arg(uuid), QStringLiteral("uuid=\"%1\"").arg(siteUuid))));
+    QCOMPARE(model.rootNode()->children, QVector<Node *>{workspace});
+    QCOMPARE(workspace->children, QVector<Node *>{site->node()});
+    QCOMPARE(site->node()->child(0)->child(0), sector);
+    QCOMPARE(sector->childCount(), 0);
+    QVERIFY(model.indexFromNode(sector).isValid());
 }
 
 void TestGraphicsTalvik::soundAlarmActionIsACopy()
