@@ -2,6 +2,7 @@
 # Builds one libFuzzer target of tools/fuzz with clang (libFuzzer, ASan, UBSan)
 # and runs it over its seed inputs for a bounded time. Exits non-zero on any
 # finding; the input that caused it is left in <build>/<target>/artifacts.
+# The targets are built in <build>/tree.
 #   scripts/fuzz.sh [target]   target defaults to fuzz_reception
 #   VELKOR_FUZZ_SECONDS        run time (default 60)
 set -euo pipefail
@@ -10,13 +11,18 @@ target=${1:-fuzz_reception}
 build=${VELKOR_FUZZ_BUILD:-$root/build/fuzz}
 seconds=${VELKOR_FUZZ_SECONDS:-60}
 
-# Each target has a build tree of its own, so CTest may run several targets at once.
+# All targets share one build tree, so the library that several of them link is
+# compiled once; CTest runs targets side by side, so building takes turns.
 tree=$build/$target
+mkdir -p "$build" "$tree"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$root/tools/fuzz" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-cmake --build "$tree" --target "$target"
+(
+  flock 9
+  cmake -S "$root/tools/fuzz" -B "$build/tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
+  cmake --build "$build/tree" --target "$target"
+) 9>"$build/.build-lock"
 
 # The seed corpus is written from the hex lines of seeds/<target>.txt, one file each.
 seeds=$tree/seeds
@@ -32,5 +38,5 @@ fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$tree/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+"$build/tree/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$tree/artifacts/" "$tree/corpus" "$seeds"
