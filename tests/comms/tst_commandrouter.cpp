@@ -218,7 +218,6 @@ void TestCommandRouter::init()
 {
     Intervals intervals;
     intervals.pollStartMs = 10;
-    intervals.sendQueueMs = 5;
     Intervals::setCurrent(intervals);
     m_database = std::make_unique<AccountsDatabase>();
     m_configuration = std::make_unique<VelkorPalisor::Configuration>();

@@ -60,7 +60,6 @@ class TestControlUnitTWNC : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void constructionAlone();
     void treeShape();
     void treeJoinsEachModelAsOneRow();
@@ -82,12 +81,6 @@ private slots:
 void TestControlUnitTWNC::initTestCase()
 {
     QVERIFY2(ControllerSimulator::isBuilt(), "controller simulator not built");
-    Intervals::setCurrent(TestSupport::quickSendIntervals());
-}
-
-void TestControlUnitTWNC::cleanupTestCase()
-{
-    Intervals::setCurrent(Intervals());
 }
 
 void TestControlUnitTWNC::constructionAlone()

@@ -55,16 +55,9 @@ QString toolPath(const QString &name)
     return QDir(QString::fromLocal8Bit(qgetenv("VELKOR_TOOLS_DIR"))).filePath(name);
 }
 
-Intervals quickSendIntervals()
-{
-    Intervals intervals;
-    intervals.sendQueueMs = 10;
-    return intervals;
-}
-
 Intervals quickLinkIntervals()
 {
-    Intervals intervals = quickSendIntervals();
+    Intervals intervals;
     intervals.heartbeatCheckMs = 50;
     intervals.reconnectMs = 300;
     intervals.pollStartMs = 30;

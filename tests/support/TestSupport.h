@@ -37,11 +37,9 @@ namespace TestSupport {
 QString sourceDir();
 // A program built under tools/ (e.g. the controller simulator).
 QString toolPath(const QString &name);
-// The default intervals but for a link's send queue, paced at 10 ms so that loopback
-// tests do not wait on the production pace.
-Intervals quickSendIntervals();
-// Those with a link's own timing shrunk as well, for tests of that timing: a silent
-// peer is dead after 50 ms, reconnects come every 300 ms, sweeps start after 30 ms.
+// The default intervals with a link's own timing shrunk, for tests of that timing:
+// a silent peer is dead after 50 ms, reconnects come every 300 ms, sweeps start
+// after 30 ms.
 Intervals quickLinkIntervals();
 // The root element of `xml`, parsed into `document` (which must outlive it).
 QDomElement parseElement(QDomDocument &document, const QString &xml);
