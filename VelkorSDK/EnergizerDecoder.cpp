@@ -102,23 +102,6 @@ bool isR40(const DeviceData &record, int layout)
     return (record.at(3) >> 1) & 1;
 }
 
-// Output and return voltages are reported in steps of 125 V, or of 80 V by the
-// models whose record starts with 193 or 194; an R40 reports volts.
-int32_t fenceVoltageMultiplier(const DeviceData &record, int layout)
-{
-    if (isR40(record, layout))
-        return 1;
-    size_t markerByte;
-    switch (layout) {
-    case RecordLayout::Framed: markerByte = 2; break;
-    case RecordLayout::Plain:
-    case RecordLayout::Station: markerByte = 0; break;
-    default: return 1;
-    }
-    const unsigned char marker = record.at(markerByte);
-    return marker == 193 || marker == 194 ? 80 : 125;
-}
-
 const char *fenceStatusWord(int status)
 {
     switch (status) {
@@ -160,7 +143,7 @@ ParamValue getEnergizerParam(const DeviceData &record, Velkor::EnergParam key, i
             return int32_t(0);
         return record.at(position) * 6.25;
     case Decode::FenceVoltage: {
-        const int32_t multiplier = fenceVoltageMultiplier(record, layout);
+        const int32_t multiplier = energizerFenceVoltageStep(record, layout);
         return int32_t(record.at(position) * multiplier);
     }
     case Decode::Unsupported: break;
@@ -181,4 +164,19 @@ bool energizerParamChanged(const DeviceData &newRecord, const DeviceData &oldRec
             return true;
     }
     return false;
+}
+
+int32_t energizerFenceVoltageStep(const DeviceData &record, int layout)
+{
+    if (isR40(record, layout))
+        return 1;
+    size_t markerByte;
+    switch (layout) {
+    case RecordLayout::Framed: markerByte = 2; break;
+    case RecordLayout::Plain:
+    case RecordLayout::Station: markerByte = 0; break;
+    default: return 1;
+    }
+    const unsigned char marker = record.at(markerByte);
+    return marker == 193 || marker == 194 ? 80 : 125;
 }

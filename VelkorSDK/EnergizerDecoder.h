@@ -17,3 +17,9 @@ ParamValue getEnergizerParam(const DeviceData &record, Velkor::EnergParam key, i
 // fence alarms, comms and the alarm histories.
 bool energizerParamChanged(const DeviceData &newRecord, const DeviceData &oldRecord, Velkor::EnergParam key,
                            int layout);
+
+// Volts per step of the fence output and return voltage bytes: 1 on an R40 (IsR40),
+// 80 on the models whose address byte is 193 or 194, 125 on the others, and 1 for a
+// layout the codec does not know. Shared by the decoder and the encoder so that both
+// scale alike. Throws std::out_of_range when the record lacks a byte it reads.
+int32_t energizerFenceVoltageStep(const DeviceData &record, int layout);

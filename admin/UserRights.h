@@ -33,6 +33,11 @@ enum RoleId {
     Operator
 };
 
+constexpr int RoleCount = Operator + 1;
+
+// Each role's name as the user page lists it, kept in `role_text`; indexed by RoleId.
+inline constexpr const char *roleTexts[RoleCount] = {"Installer", "Administrator", "Operator"};
+
 // Whether the account named `userName` holds `right` through its role. Reads the
 // application database on the default connection at every call, so a change made
 // in the user administration counts from the next call. An unknown name, a role

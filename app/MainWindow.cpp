@@ -7,6 +7,7 @@
 #include "model/TreeModel.h"
 #include "platform/propertybrowser/QtProperty.h"
 #include "properties/PropertySet.h"
+#include "ui_MainWindow.h"
 
 #include <QMetaType>
 
@@ -18,7 +19,9 @@ TreeModel *twncStatesModel = nullptr;
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
 {
+    ui->setupUi(this);
     theMainWindow = this;
     // Receivers connect to the audit signal by its signature text.
     qRegisterMetaType<ActionMsgList>("ActionMsgList");
@@ -28,6 +31,7 @@ MainWindow::~MainWindow()
 {
     if (theMainWindow == this)
         theMainWindow = nullptr;
+    delete ui;
 }
 
 namespace {

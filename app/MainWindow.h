@@ -13,6 +13,10 @@ class PropertySet;
 class QtProperty;
 class TreeModel;
 
+namespace Ui {
+class MainWindow;
+}
+
 // Several audit entries stored in one submit: (subject, message) pairs.
 using ActionMsgList = QList<QPair<QString, QString>>;
 
@@ -25,6 +29,10 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // The form: actions, menus, tool bars, docks and the workspace tabs, which the
+    // window's parts reach by their object names.
+    Ui::MainWindow *ui;
 
     // Every property panel refreshed from live device data: the Properties dock's
     // first, then one for each open energizer property page, which takes its panel

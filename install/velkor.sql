@@ -4,7 +4,8 @@
 -- The installed database holds the roles and their rights but no account: the
 -- first account is created with a password chosen by whoever installs the station.
 
-PRAGMA user_version = 1;
+-- 1: accounts and rights; 2: the three logs.
+PRAGMA user_version = 2;
 
 -- A committed log row must survive a power cut without holding writers up.
 PRAGMA journal_mode = WAL;
@@ -45,3 +46,47 @@ INSERT INTO rights (id_right, role_id, role_text,
 VALUES (1, 0, 'Installer',     1, 1, 1, 1, 1, 1, 1, 1, 1, 1),
        (2, 1, 'Administrator', 1, 1, 1, 1, 1, 0, 1, 1, 0, 1),
        (3, 2, 'Operator',      0, 0, 0, 1, 0, 0, 0, 1, 0, 0);
+
+-- The alarm log, newest first by key. The alarm panel's model and filter address the
+-- columns by position, so their order is fixed. AUTOINCREMENT because the midnight
+-- clean-up resets the table's row in sqlite_sequence, so that keys restart after the
+-- highest one left. The stamp is "dd.MM.yyyy hh:mm:ss " (with the final blank).
+CREATE TABLE logAlarm (
+    "key"    INTEGER PRIMARY KEY AUTOINCREMENT,
+    datetime TEXT,
+    site     TEXT,
+    source   TEXT,   -- the device, or "Timer" for a scheduled command
+    reason   TEXT,
+    info     TEXT
+);
+
+-- The audit log of user actions; columns addressed by position, key as for logAlarm.
+CREATE TABLE logUserAction (
+    "key"    INTEGER PRIMARY KEY AUTOINCREMENT,
+    datetime TEXT,   -- "dd.MM.yyyy hh:mm:ss "
+    "user"   TEXT,   -- the name accepted by the start-up login
+    subject  TEXT,
+    info     TEXT
+);
+
+-- Both logs above are loaded whole at start-up, ordered by key, and their clean-up
+-- rearranges every row's stamp before comparing it: the key is the only index they use.
+
+-- Fence voltages: three sample rows per energizer reading, and marker rows
+-- (energizer_no 0, voltage 0, sector 0) when a site's link comes up, breaks or goes.
+-- Every access names the columns. The stamp is "yyyy-MM-dd hh:mm:ss", so text order
+-- is time order.
+CREATE TABLE logVoltage (
+    "key"        INTEGER PRIMARY KEY AUTOINCREMENT,
+    datetime     TEXT,
+    voltage      REAL,     -- six significant digits; 0 in a marker row
+    sector       INTEGER,  -- -1 battery, 0 fence zone 1 output, 1 fence zone 2 output
+    energizer_no INTEGER,  -- the energizer's address 1 to 32; 0 marks a marker row
+    orn          TEXT      -- the host of the site's controller: the site's identity
+);
+
+-- Summaries and charts read one site over a span of days.
+CREATE INDEX logVoltage_site_time ON logVoltage (orn, datetime);
+-- The clean-up drops the rows older than a day count; it uses this index when it
+-- compares the stamp as text with the cut-off stamp (datetime < cut-off).
+CREATE INDEX logVoltage_time ON logVoltage (datetime);

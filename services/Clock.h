@@ -35,6 +35,7 @@ struct Intervals
     int voltageWindowMaxSecs = 260;
     int mailWaitMs = 30000;         // each of an e-mail's connect, login and send waits
     int mailRetryPauseMs = 10000;   // pause after a failed e-mail attempt
+    int telemetrySaveMs = 2000;     // the telemetry collector writes its summaries this often
 
     static const Intervals &current();
     // Tests only.

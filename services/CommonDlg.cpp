@@ -1,5 +1,6 @@
 #include "services/CommonDlg.h"
 
+#include "admin/Accounts.h"
 #include "app/MainWindow.h"
 #include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
@@ -171,6 +172,29 @@ CommonDlg::~CommonDlg()
     if (energizerPanel && theMainWindow)
         theMainWindow->propertySets.removeAll(energizerPanel);
     delete ui;
+}
+
+QString CommonDlg::login()
+{
+    ui->stackedWidget->setCurrentIndex(LoginPage);
+    ui->edtUseName->clear();
+    ui->edtPassword->clear();
+    setWindowTitle(QCoreApplication::applicationName());
+    setFixedHeight(140);
+
+    const bool confirmed = exec() == QDialog::Accepted;
+    const QString name = ui->edtUseName->text();
+    const QString password = ui->edtPassword->text();
+    // The typed password has no further use; the dialog may outlive the login.
+    ui->edtPassword->clear();
+    if (!confirmed)
+        return QString();
+    if (!Accounts::checkLogin(name, password)) {
+        reject();
+        return QString();
+    }
+    accept();
+    return name;
 }
 
 CommandAction CommonDlg::selectAction()

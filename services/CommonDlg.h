@@ -38,6 +38,11 @@ public:
     explicit CommonDlg(QWidget *parent = nullptr);
     ~CommonDlg() override;
 
+    // Runs the log-in page and answers the typed user name when an active account of
+    // exactly that name has that password, else an empty text. result() says the
+    // same: Accepted exactly when a name is answered. Cancel reads nothing; a refusal
+    // shows no message and is not offered again.
+    QString login();
     // The chosen target and command of a map action button; result() is 1 only when
     // the operator accepted with a command chosen.
     CommandAction selectAction();

@@ -1,10 +1,19 @@
 #include "services/Logger.h"
 
+#include "services/AppPaths.h"
 #include "services/Clock.h"
+#include "services/LogServer.h"
+#include "services/LogStore.h"
+#include "services/Message.h"
+#include "services/Telemetry.h"
 
+#include <QDebug>
 #include <QFile>
+#include <QLocalSocket>
 #include <QMetaEnum>
 #include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 
 Logger *theLogger = nullptr;
@@ -12,6 +21,10 @@ Logger *theLogger = nullptr;
 namespace {
 
 constexpr int ReadBackLines = 1000;
+const QString DatabaseConnection = QStringLiteral("LOGGER");
+const QByteArray ClearLogCommand = QByteArrayLiteral("clearLog");
+const QByteArray ClearTelemetryCommand = QByteArrayLiteral("clearTelemetry");
+constexpr int CommandPayload = 2;
 
 // Keeps one entry on one line: a line break inside a field would otherwise let a
 // device or workspace name forge further log lines.
@@ -31,13 +44,22 @@ QString oneLine(const QString &text)
 Logger::Logger(const QString &fileName, int ipcMode, const QString &serverName, QObject *parent)
     : QObject(parent), fileName(fileName), ipcMode(ipcMode)
 {
-    // Forwarding between processes (ipcMode 0 and 1) is not offered yet: the station
-    // runs with 2, and no server is created under serverName.
-    Q_UNUSED(serverName)
     theLogger = this;
+    if (ipcMode == Server) {
+        server = new LogServer(this);
+        connect(server, &LogServer::messageReceived, this, &Logger::carryOut);
+        server->listenAs(serverName);
+    } else if (ipcMode == Client) {
+        socket = new QLocalSocket(this);
+        socket->connectToServer(serverName, QIODevice::ReadWrite);
+        connect(socket, &QLocalSocket::readyRead, this, &Logger::readyRead);
+    }
     qRegisterMetaType<Logger::EventType>("Logger::EventType");
     if (fileName.isEmpty()) {
         loggerMode = SQLDB;
+        started();
+        // A client forwards its samples; the server's collector keeps them.
+        telemetry = new Telemetry(ipcMode != Client, &db, this);
         return;
     }
     loggerMode = TxtFile;
@@ -46,7 +68,17 @@ Logger::Logger(const QString &fileName, int ipcMode, const QString &serverName, 
 
 Logger::~Logger()
 {
+    // A client's last entries are on their way when the process ends.
+    if (socket && socket->bytesToWrite() > 0)
+        socket->waitForBytesWritten(1000);
     delete file;
+    if (loggerMode == SQLDB) {
+        delete telemetry;
+        delete store;
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(DatabaseConnection);
+    }
     if (theLogger == this)
         theLogger = nullptr;
 }
@@ -60,10 +92,25 @@ void Logger::write(Logger::EventType eventType, const QString &source, const QSt
 {
     if (!enabled)
         return;
+    if (ipcMode == Client) {
+        Message entry;
+        entry.payload = eventTypeText(eventType) + QLatin1Char('+') + source;
+        entry.body = message.toUtf8();
+        transmit(socket, entry);
+        return;
+    }
     // Telemetry samples belong to the telemetry collector of the database mode; a
     // text log has none and drops them.
-    if (eventType == TelemetryData)
+    if (eventType == TelemetryData) {
+        if (telemetry)
+            telemetry->addSample(source, message);
         return;
+    }
+    if (loggerMode == SQLDB) {
+        if (store)
+            store->insert(eventType, oneLine(source), oneLine(message));
+        return;
+    }
     if (loggerMode == TxtFile)
         writeLine(eventType, source, message);
 }
@@ -117,6 +164,16 @@ bool Logger::openFile(bool append)
 
 void Logger::clear()
 {
+    if (ipcMode == Client) {
+        sendCommand(ClearLogCommand);
+        return;
+    }
+    if (loggerMode == SQLDB) {
+        if (store)
+            store->clear();
+        write(Event, QStringLiteral("QX5PlusTM"), QStringLiteral("Log was cleared"));
+        return;
+    }
     if (loggerMode != TxtFile || !file)
         return;
     file->flush();
@@ -129,7 +186,7 @@ QStringList Logger::readLog() const
 {
     QStringList lines;
     if (loggerMode != TxtFile)
-        return lines;
+        return store ? store->readAll() : lines;
     QFile in(fileName);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
         return lines;
@@ -142,4 +199,111 @@ QStringList Logger::readLog() const
             lines.removeFirst();
     }
     return lines;
+}
+
+void Logger::started()
+{
+    // Opened once: a second connection under the same name would replace the first.
+    if (loggerMode != SQLDB || db.isValid())
+        return;
+    const QString path = AppPaths::file(QStringLiteral("/AppLog.db"));
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), DatabaseConnection);
+    db.setDatabaseName(path);
+    // SQLite would create an empty file in place of a missing one, without the
+    // tables the log needs; the database is installed with the program instead.
+    if (!QFile::exists(path)) {
+        qWarning() << "Log: the log database is missing:" << path;
+        return;
+    }
+    if (!db.open()) {
+        qWarning() << "Log: cannot open the log database:" << db.lastError().text();
+        return;
+    }
+    // A committed entry must survive a power cut.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    store = new LogStore(&db);
+}
+
+int Logger::logCount() const
+{
+    return store ? store->count() : 0;
+}
+
+QJsonArray Logger::logToJson() const
+{
+    return store ? store->toJson() : QJsonArray();
+}
+
+QStringList Logger::logPage(int page) const
+{
+    return store ? store->page(page) : QStringList();
+}
+
+QJsonArray Logger::telemetryToJson(const QDate &from, const QDate &to) const
+{
+    return telemetry ? telemetry->dbToJson(from, to) : QJsonArray();
+}
+
+void Logger::clearTelemetry()
+{
+    if (ipcMode == Client)
+        sendCommand(ClearTelemetryCommand);
+    else if (telemetry)
+        telemetry->clearRecords();
+}
+
+const QLocalServer *Logger::forwardingServer() const
+{
+    return server;
+}
+
+void Logger::write(Message *message)
+{
+    if (socket && message)
+        transmit(socket, *message);
+}
+
+void Logger::readyRead()
+{
+    if (socket)
+        socket->readAll();
+}
+
+void Logger::sendCommand(const QByteArray &command)
+{
+    Message message;
+    message.payload = CommandPayload;
+    message.body = command;
+    transmit(socket, message);
+}
+
+void Logger::transmit(QLocalSocket *socket, const Message &message)
+{
+    if (!socket || !socket->isOpen())
+        return;
+    socket->write(message.toBytes());
+    socket->flush();
+}
+
+// A forwarded entry is written as if this log had been called itself, so its own
+// switch, mode and telemetry apply.
+void Logger::carryOut(const Message &message)
+{
+    const QStringList entry = message.payload.toString().split(QLatin1Char('+'));
+    if (entry.size() == 2) {
+        bool known = false;
+        int eventType = QMetaEnum::fromType<EventType>().keyToValue(entry.at(0).toLatin1().constData(), &known);
+        if (!known)
+            eventType = -1;
+        const int textEnd = message.body.indexOf('\0');
+        const QString text = QString::fromUtf8(textEnd < 0 ? message.body : message.body.left(textEnd));
+        write(EventType(eventType), entry.at(1), text);
+        return;
+    }
+    if (message.payload.toInt() != CommandPayload)
+        return;
+    if (message.body == ClearTelemetryCommand)
+        clearTelemetry();
+    else if (message.body == ClearLogCommand)
+        clear();
 }

@@ -1,10 +1,19 @@
 #pragma once
 
+#include <QDate>
+#include <QJsonArray>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+class LogServer;
+class LogStore;
 class QFile;
+class QLocalServer;
+class QLocalSocket;
+class Telemetry;
+struct Message;
 
 // The station's diagnostic log: one instance for the whole program, reached through
 // theLogger. Each entry is an event type, a source and a message; in text mode it
@@ -14,12 +23,19 @@ class QFile;
 //
 // Line breaks inside a source or message are written as blanks, so one entry is
 // always one line. Callers never pass secrets (passwords, identification texts).
+//
+// Built without a file name, the log keeps its entries in the table Log of
+// "AppLog.db" in the application directory (connection "LOGGER") and folds
+// TelemetryData entries into daily summaries (Telemetry). As a server (ipcMode 0)
+// it carries out the entries and clear commands that clients of the same user send
+// over a local socket; as a client (ipcMode 1) it sends them there instead.
 class Logger : public QObject
 {
     Q_OBJECT
 
 public:
-    enum EventType { SystemInfo = 0, SystemError = 1, Event = 2, TelemetryData = 3 };
+    // Fixed to int: a forwarded entry of an unknown type arrives as -1.
+    enum EventType : int { SystemInfo = 0, SystemError = 1, Event = 2, TelemetryData = 3 };
     Q_ENUM(EventType)
 
     // TxtFile writes lines to the file given to the constructor; SQLDB (an empty file
@@ -29,6 +45,7 @@ public:
 
     // ipcMode: 0 receives entries forwarded by other processes under serverName,
     // 1 forwards every entry to such a process, 2 neither (the station's choice).
+    enum IpcRole { Server = 0, Client = 1, NoForwarding = 2 };
     explicit Logger(const QString &fileName, int ipcMode = 2, const QString &serverName = QString(),
                     QObject *parent = nullptr);
     ~Logger() override;
@@ -42,16 +59,39 @@ public:
     LoggerMode mode() const { return loggerMode; }
 
     // The last 1000 lines of the log file, oldest first; empty when it cannot be read.
+    // In database mode every entry as "<time> <source> <message>", newest first.
     QStringList readLog() const;
+
+    // Database mode; a text log gives 0, an empty array and empty pages.
+    int logCount() const;
+    QJsonArray logToJson() const;
+    // Page 1 holds the 500 newest entries, page 2 the next 500.
+    QStringList logPage(int page) const;
+    // The daily summaries of the telemetry table from `from` to `to`, both included.
+    QJsonArray telemetryToJson(const QDate &from, const QDate &to) const;
+
+    // The server of ipcMode 0, none otherwise.
+    const QLocalServer *forwardingServer() const;
 
     // The key text of an event type; empty for a value outside the enumeration.
     static QString eventTypeText(EventType eventType);
 
 public slots:
     void write(Logger::EventType eventType, const QString &source, const QString &message);
+    // Sends a copy of `message` as it is when this log is a client.
+    void write(Message *message);
     void clear();
+    // Empties the telemetry summaries and their table.
+    void clearTelemetry();
+    // A client's connection: the server sends nothing back, so what arrives is dropped.
+    void readyRead();
+    // Opens the log database (database mode only).
+    void started();
 
 private:
+    void carryOut(const Message &message);
+    void sendCommand(const QByteArray &command);
+    static void transmit(QLocalSocket *socket, const Message &message);
     void writeLine(EventType eventType, const QString &source, const QString &message);
     void rotate();
     bool openFile(bool append);
@@ -61,6 +101,11 @@ private:
     bool withTimestamp = false;
     QFile *file = nullptr;
     QString fileName;
+    QSqlDatabase db;
+    LogStore *store = nullptr;
+    Telemetry *telemetry = nullptr;
+    LogServer *server = nullptr;
+    QLocalSocket *socket = nullptr;
     int ipcMode = 2;
     LoggerMode loggerMode = TxtFile;
 };

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtTest>
 
+#include <cmath>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -33,6 +34,21 @@ inline DeviceData framed(const DeviceData &plain, unsigned char typeCode)
     DeviceData data{typeCode, 0};
     data.insert(data.end(), plain.begin(), plain.end());
     return data;
+}
+
+// Encoder checks: the bytes of `after` that changed outside the bits `owned` allows
+// (a record-sized mask), described for a failure message; empty when none did.
+inline QString unownedChanges(const DeviceData &before, const DeviceData &after, const DeviceData &owned)
+{
+    if (before.size() != after.size())
+        return QStringLiteral("the record's size changed");
+    QString changes;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const int stray = (before[i] ^ after[i]) & ~(i < owned.size() ? owned[i] : 0);
+        if (stray)
+            changes += QStringLiteral("byte %1: bits 0x%2 changed; ").arg(i).arg(stray, 2, 16, QLatin1Char('0'));
+    }
+    return changes;
 }
 
 inline QString describe(const ParamValue &value)
@@ -84,5 +100,20 @@ void verifyShortRecord(Decode decode)
             QFAIL("no exception thrown");                                                                              \
         } catch (const std::runtime_error &error) {                                                                    \
             QCOMPARE(QString::fromLatin1(error.what()), QString(text));                                                \
+        }                                                                                                              \
+    } while (false)
+
+// Same alternative; doubles compared as numbers (as QCOMPARE does, the sign of a
+// zero included), so that products such as 13 x 3.9 need not be spelt bit for bit.
+#define COMPARE_PARAM_APPROX(actualExpr, expectedExpr)                                                                 \
+    do {                                                                                                               \
+        const ParamValue actualApprox_ = (actualExpr);                                                                 \
+        const ParamValue expectedApprox_ = (expectedExpr);                                                             \
+        if (expectedApprox_.index() == ParamValue::Double) {                                                           \
+            QCOMPARE(actualApprox_.index(), int(ParamValue::Double));                                                  \
+            QCOMPARE(actualApprox_.toDouble(), expectedApprox_.toDouble());                                            \
+            QCOMPARE(std::signbit(actualApprox_.toDouble()), std::signbit(expectedApprox_.toDouble()));                \
+        } else {                                                                                                       \
+            COMPARE_PARAM(actualApprox_, expectedApprox_);                                                             \
         }                                                                                                              \
     } while (false)

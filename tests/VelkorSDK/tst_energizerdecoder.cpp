@@ -1,10 +1,13 @@
 #include "CodecTestSupport.h"
 
+#include "EnergizerFlagPositions.h"
 #include "VelkorSDK/EnergizerDecoder.h"
 
 using namespace Velkor;
 using CodecTest::framed;
 using CodecTest::record;
+using CodecTest::FlagPosition;
+using CodecTest::flagPositions;
 
 namespace {
 
@@ -12,33 +15,6 @@ namespace {
 constexpr int Address = 7;
 // A framed record's type code that is not the R40's.
 constexpr unsigned char R4XTypeCode = 3;
-
-struct FlagPosition
-{
-    EnergParam key;
-    int byte;
-    int bit;
-};
-
-// Every single-bit key and where a plain record keeps it.
-const FlagPosition flagPositions[] = {
-    {MainsFail, 4, 0}, {MagneticSwitch, 4, 1}, {TmprSw, 4, 2}, {SyncMasterSlave, 4, 3},
-    {MainsFailHsty, 4, 4}, {TmprSwHsty, 4, 5}, {PanicAlarmHsty, 4, 6}, {BatteryAlarmHsty, 4, 7},
-    {GateAlarm, 5, 0}, {SirenRly, 5, 1}, {Strobe1Rly, 5, 2}, {Strobe2Rly, 5, 3},
-    {GateAlarmHsty, 5, 4}, {ECommsFail, 5, 5}, {SyncLostPowerOvrd, 5, 6}, {SyncLostHsty, 5, 7},
-    {InputZoneHiLo_1, 6, 0}, {InputZoneHiLo_2, 6, 1}, {Panic, 6, 2}, {ZoneOnOff_1, 6, 3},
-    {ZoneOnOff_2, 6, 4}, {Gate, 6, 5},
-    {ExpInput1, 7, 0}, {ExpInput2, 7, 1}, {ExpInput3, 7, 2}, {ExpInput4, 7, 3},
-    {ExpInput5, 7, 4}, {ExpInput6, 7, 5}, {ExpInput7, 7, 6}, {ExpInput8, 7, 7},
-    {AuxFuse, 8, 0}, {BatteryFuse, 8, 1}, {NoBattery, 8, 2}, {BatteryFlat, 8, 3},
-    {SyncLoss, 8, 4}, {TempFlag, 8, 5}, {Service, 8, 7},
-    {FenceChk_1, 12, 6}, {FenceAlarm_1, 12, 7},
-    {FenceChkHsty_1, 13, 5}, {FenceAlarmHsty_1, 13, 6}, {FenceOnOff_1, 13, 7},
-    {VautError_1, 14, 0}, {SCRFail_1, 14, 1}, {FlyBackFail_1, 14, 2}, {Interference_1, 14, 3},
-    {FenceChk_2, 19, 6}, {FenceAlarm_2, 19, 7},
-    {FenceChkHsty_2, 20, 5}, {FenceAlarmHsty_2, 20, 6}, {FenceOnOff_2, 20, 7},
-    {VautError_2, 21, 0}, {SCRFail_2, 21, 1}, {FlyBackFail_2, 21, 2}, {Interference_2, 21, 3},
-};
 
 QByteArray keyName(int key)
 {

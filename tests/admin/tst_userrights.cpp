@@ -131,7 +131,7 @@ void TestUserRights::installedSchemaKeepsUsersColumnOrder()
 
     QSqlQuery query(QStringLiteral("PRAGMA user_version"));
     QVERIFY(query.next());
-    QCOMPARE(query.value(0).toInt(), 1);
+    QCOMPARE(query.value(0).toInt(), 2);
     QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode")));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), QStringLiteral("wal"));

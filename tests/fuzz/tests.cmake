@@ -9,3 +9,4 @@ function(velkor_add_fuzz_test target seconds)
 endfunction()
 
 velkor_add_fuzz_test(fuzz_reception 60)
+velkor_add_fuzz_test(fuzz_codec 30)

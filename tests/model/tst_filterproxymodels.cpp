@@ -1,3 +1,4 @@
+#include "ModelRows.h"
 #include "model/AlarmLogProxyModel.h"
 #include "model/AlarmStatesProxyModel.h"
 #include "model/ElementTreeProxyModel.h"
@@ -16,28 +17,8 @@ namespace {
 
 constexpr auto reporting = QAbstractItemModelTester::FailureReportingMode::QtTest;
 
-Node *makeNode(const QString &caption, int type, Node *parent, QVector<QVariant> columns = {})
-{
-    auto *node = new Node(caption, parent);
-    node->type = type;
-    if (!columns.isEmpty()) {
-        columns.prepend(caption);
-        node->columns = columns;
-    }
-    return node;
-}
-
-// Captions of every row a model shows, depth first, indented by level.
-QStringList shownRows(const QAbstractItemModel &model, const QModelIndex &parent = QModelIndex(), int level = 0)
-{
-    QStringList rows;
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        rows << QString(level, QLatin1Char('-')) + index.data().toString();
-        rows << shownRows(model, index, level + 1);
-    }
-    return rows;
-}
+using ModelRows::makeNode;
+using ModelRows::shownRows;
 
 // The energizer state model: a site row (empty status) and its device rows with the
 // workspace in column 10.

@@ -35,6 +35,11 @@ bool TempAppDir::installDatabase() const
     return installCopy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velkor.db")));
 }
 
+bool TempAppDir::installLogDatabase() const
+{
+    return installCopy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("AppLog.db")));
+}
+
 bool TempAppDir::installCopy(const QString &source) const
 {
     const QString target = file(QFileInfo(source).fileName());
@@ -53,6 +58,11 @@ QString sourceDir()
 QString toolPath(const QString &name)
 {
     return QDir(QString::fromLocal8Bit(qgetenv("VELKOR_TOOLS_DIR"))).filePath(name);
+}
+
+QString programPath(const QString &name)
+{
+    return QDir(QString::fromLocal8Bit(qgetenv("VELKOR_PROGRAM_DIR"))).filePath(name);
 }
 
 Intervals quickLinkIntervals()

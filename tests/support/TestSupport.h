@@ -25,6 +25,9 @@ public:
     // Copies the application database the build made from install/velkor.sql
     // (schema and roles, no account) into the directory; false when it cannot.
     bool installDatabase() const;
+    // Copies the log database the build made from install/applog.sql (tables, no
+    // rows) into the directory; false when it cannot.
+    bool installLogDatabase() const;
 
 private:
     bool installCopy(const QString &source) const;
@@ -37,6 +40,8 @@ namespace TestSupport {
 QString sourceDir();
 // A program built under tools/ (e.g. the controller simulator).
 QString toolPath(const QString &name);
+// A program laid beside the station's own (e.g. the account command).
+QString programPath(const QString &name);
 // The default intervals with a link's own timing shrunk, for tests of that timing:
 // a silent peer is dead after 50 ms, reconnects come every 300 ms, sweeps start
 // after 30 ms.

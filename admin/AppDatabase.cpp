@@ -1,0 +1,67 @@
+#include "admin/AppDatabase.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QUrl>
+#include <QtDebug>
+
+namespace {
+
+// The tables the station reads and writes.
+const char *const requiredTables[] = {"users", "rights", "logAlarm", "logUserAction", "logVoltage"};
+
+QString translate(const char *text)
+{
+    return QCoreApplication::translate("AppDatabase", text);
+}
+
+} // namespace
+
+QString AppDatabase::open(const QString &path, const QString &connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    if (!QFileInfo(path).isFile())
+        return translate("The database %1 does not exist.").arg(path);
+    // "mode=rw" opens an existing file only; a plain name would create it.
+    QUrl uri = QUrl::fromLocalFile(path);
+    uri.setQuery(QStringLiteral("mode=rw"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    if (!db.open()) {
+        qWarning().noquote() << db.lastError().text();
+        return translate("The database %1 cannot be opened: %2").arg(path, db.lastError().text());
+    }
+    // SQLite reads the file at the first statement: a file that is no database, or
+    // that cannot be read, fails here.
+    QSqlQuery probe(db);
+    probe.setForwardOnly(true);
+    if (!probe.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+        qWarning().noquote() << probe.lastError().text();
+        return translate("The database %1 cannot be read: %2").arg(path, probe.lastError().text());
+    }
+    QStringList tables;
+    while (probe.next())
+        tables.append(probe.value(0).toString());
+    QStringList missing;
+    for (const char *table : requiredTables) {
+        if (!tables.contains(QLatin1String(table)))
+            missing.append(QLatin1String(table));
+    }
+    if (!missing.isEmpty()) {
+        return translate("The database %1 lacks the tables %2: it was not installed with this version of the station.")
+            .arg(path, missing.join(QStringLiteral(", ")));
+    }
+    return QString();
+}
+
+void AppDatabase::close(const QString &connectionName)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Opening and closing the application database "velkor.db". The station creates no
+// table and never creates the file: a missing database would otherwise come back
+// as an empty file in which no login can succeed and every log row is lost.
+class AppDatabase
+{
+public:
+    // Adds the connection `connectionName` (the default connection when empty) on the
+    // database file `path` and opens it for reading and writing. Answers an empty
+    // text when the file is an application database with every table the station
+    // uses, otherwise a message saying what is wrong (the connection then stays
+    // added, closed or open; close() removes it).
+    static QString open(const QString &path,
+                        const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));
+
+    // Closes and removes the connection; no query on it may still exist.
+    static void close(const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));
+};

@@ -1,0 +1,117 @@
+#include "app/Startup.h"
+
+#include "admin/AppDatabase.h"
+#include "app/CurrentUser.h"
+#include "app/MainWindow.h"
+#include "model/MetaTypes.h"
+#include "services/AppPaths.h"
+#include "services/CommonDlg.h"
+#include "services/Logger.h"
+#include "services/Prompt.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextCodec>
+#include <QtDebug>
+
+namespace {
+
+const char *const sourceName = "Palisor";
+
+QString translate(const char *text)
+{
+    return QCoreApplication::translate("Startup", text);
+}
+
+bool runLoginPage(QString &userName)
+{
+    CommonDlg dialog;
+    userName = dialog.login();
+    return dialog.result() == QDialog::Accepted;
+}
+
+std::unique_ptr<QWidget> buildMainWindow()
+{
+    return std::make_unique<MainWindow>();
+}
+
+bool loggerSwitchedOn()
+{
+    QSettings settings(AppPaths::file(QStringLiteral("/setting.ini")), QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    return settings.value(QStringLiteral("LoggerOn"), false).toBool();
+}
+
+} // namespace
+
+int Startup::main(int argc, char *argv[])
+{
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication application(argc, argv);
+    return Startup().run();
+}
+
+Startup::Startup()
+    : login(runLoginPage)
+    , createMainWindow(buildMainWindow)
+{
+}
+
+int Startup::run()
+{
+    // Set before the log and the window exist: both carry the version.
+    QCoreApplication::setApplicationName(QStringLiteral("Velkor Palisor"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Velkor Ltd"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.6.9"));
+    MetaTypes::registerSiteTreeTypes();
+
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+
+    // Lives until the window has gone: theLogger must stay valid while it exists.
+    Logger logger(AppPaths::file(QStringLiteral("/Log.txt")), 2, QString());
+    logger.setEnabled(loggerSwitchedOn());
+    logger.write(Logger::SystemInfo, QLatin1String(sourceName),
+                 QStringLiteral("App starting ") + QCoreApplication::applicationVersion());
+
+    const QString databaseProblem = AppDatabase::open(AppPaths::file(QStringLiteral("/velkor.db")));
+    if (!databaseProblem.isEmpty()) {
+        qWarning().noquote() << databaseProblem;
+        logger.write(Logger::SystemError, QLatin1String(sourceName), databaseProblem);
+        Prompt::critical(nullptr, translate("Error"),
+                         databaseProblem + QLatin1Char('\n') + translate("The station cannot start without it."));
+        AppDatabase::close();
+        return 1;
+    }
+    {
+        QSqlQuery query;
+        // VACUUM cannot run inside a transaction; the connection is fresh and holds
+        // none, so this statement normally fails, which is of no interest.
+        query.exec(QStringLiteral("end transaction;"));
+        if (!query.exec(QStringLiteral("VACUUM;")))
+            qWarning().noquote() << query.lastError().text();
+        // A committed log row must survive a power cut.
+        if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL")))
+            qWarning().noquote() << query.lastError().text();
+    }
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF8"));
+
+    QString userName;
+    if (!login(userName)) {
+        AppDatabase::close();
+        return 0;
+    }
+    currentUserName = userName;
+    int exitCode = 0;
+    {
+        std::unique_ptr<QWidget> window = createMainWindow();
+        window->show();
+        exitCode = QApplication::exec();
+    }
+    AppDatabase::close();
+    return exitCode;
+}

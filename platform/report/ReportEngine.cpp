@@ -1,0 +1,104 @@
+#include "platform/report/ReportEngine.h"
+
+#include "platform/report/ReportPainter.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportTemplateReader.h"
+#include "platform/report/RptFieldObject.h"
+#include "platform/report/RptPageObject.h"
+
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace {
+// Fine enough for type and rules; PDF output is vector graphics either way.
+constexpr int pdfResolution = 600;
+} // namespace
+
+ReportEngine::ReportEngine(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ReportEngine::~ReportEngine()
+{
+    qDeleteAll(m_pages);
+}
+
+bool ReportEngine::loadReport(const QString &fileName)
+{
+    ReportTemplateReader reader;
+    if (!reader.read(fileName)) {
+        m_error = reader.errorString();
+        return false;
+    }
+    m_error.clear();
+    qDeleteAll(m_pages);
+    m_pages.clear();
+    for (auto &page : reader.takePages())
+        m_pages.append(page.release());
+    return true;
+}
+
+void ReportEngine::addPage(RptPageObject *page)
+{
+    m_pages.append(page);
+}
+
+int ReportEngine::render(QPagedPaintDevice &device)
+{
+    ReportLayout layout(*this, device);
+    for (int i = 0; i < m_pages.size(); ++i)
+        layout.addPage(*m_pages.at(i), i);
+    if (!ReportPainter::paint(layout.sheets(), device))
+        return -1;
+    return layout.sheets().size();
+}
+
+int ReportEngine::printPDF(const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_error = file.errorString();
+        return -1;
+    }
+    int sheets = -1;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(pdfResolution);
+        writer.setCreator(QStringLiteral("Velkor Palisor"));
+        sheets = render(writer);
+    }
+    if (sheets < 0 || !file.commit()) {
+        m_error = file.errorString();
+        return -1;
+    }
+    return sheets;
+}
+
+void ReportEngine::printExec(bool maximum, bool direct, QString printerName)
+{
+    ReportPreview::exec(*this, maximum, direct, printerName);
+}
+
+int ReportEngine::recordCount(int reportPage)
+{
+    DataSetInfo info;
+    info.reportPage = reportPage;
+    emit setDSInfo(info);
+    return info.recordCount;
+}
+
+void ReportEngine::fieldValue(int recNo, const QString &name, QVariant &value, int reportPage)
+{
+    emit setValue(recNo, name, value, reportPage);
+}
+
+void ReportEngine::fieldImage(int recNo, const QString &name, QImage &image, int reportPage)
+{
+    emit setValueImage(recNo, name, image, reportPage);
+}
+
+void ReportEngine::fieldChart(RptFieldObject &field)
+{
+    emit setChart(field, *field.chart());
+}

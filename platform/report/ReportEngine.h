@@ -1,0 +1,75 @@
+#pragma once
+
+// Our report engine: page templates of bands and fields, read from XML templates of
+// our own format (ReportTemplateReader) or built in code, filled by asking the
+// program through signals while the pages are laid out, painted with QPainter onto
+// a printer, the print preview or a PDF file. It offers the calls the station's
+// printing code makes; it has no designer, no script engine and no data sources of
+// its own: every value comes from the program's answers.
+
+#include "platform/report/DataSetInfo.h"
+#include "platform/report/ReportLayout.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class QImage;
+class QPagedPaintDevice;
+class RptFieldObject;
+class RptPageObject;
+
+namespace QtCharts {
+class QChart;
+}
+
+class ReportEngine : public QObject, private ReportAnswers
+{
+    Q_OBJECT
+
+public:
+    explicit ReportEngine(QObject *parent = nullptr);
+    ~ReportEngine() override;
+
+    // Replaces the pages with those of the template; false, with the pages left as
+    // they were and errorString() saying why, when the file cannot be read.
+    bool loadReport(const QString &fileName);
+    QString errorString() const { return m_error; }
+
+    // The report takes ownership.
+    void addPage(RptPageObject *page);
+    const QList<RptPageObject *> &pageList() const { return m_pages; }
+
+    // Lays the report out and paints it, one device page per sheet; the number of
+    // sheets, or -1 when the device could not be painted on.
+    int render(QPagedPaintDevice &device);
+    // The same into a PDF file, written whole or not at all; -1 on failure.
+    int printPDF(const QString &fileName);
+
+signals:
+    // Asked once per page template with a data band, before its records.
+    void setDSInfo(DataSetInfo &dsInfo);
+    // Asked once per record and program field ("[name]" in a field's text); the value
+    // holds the template's text, which an unanswered name keeps.
+    void setValue(const int recNo, const QString paramName, QVariant &paramValue, const int reportPage);
+    // Asked for each image field, by the field's name.
+    void setValueImage(const int recNo, const QString paramName, QImage &paramValue, const int reportPage);
+    // Asked for each diagram field with the field's own chart.
+    void setChart(RptFieldObject &fieldObject, QtCharts::QChart &chart);
+
+public slots:
+    // Shows the report: the print preview (maximised when asked), or straight to
+    // the printer when `direct`; the default printer when `printerName` is empty.
+    // Returns when the preview is closed.
+    void printExec(bool maximum = false, bool direct = false, QString printerName = QString());
+
+private:
+    int recordCount(int reportPage) override;
+    void fieldValue(int recNo, const QString &name, QVariant &value, int reportPage) override;
+    void fieldImage(int recNo, const QString &name, QImage &image, int reportPage) override;
+    void fieldChart(RptFieldObject &field) override;
+
+    QList<RptPageObject *> m_pages;
+    QString m_error;
+};

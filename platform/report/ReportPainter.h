@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/report/ReportLayout.h"
+
+class QPagedPaintDevice;
+class QPainter;
+class RptFieldObject;
+
+// Paints laid-out sheets, one device page each, in page units scaled to the
+// device's resolution (a PDF writer, a printer, the print preview).
+class ReportPainter
+{
+public:
+    // False when nothing could be painted on the device (an unwritable file).
+    static bool paint(const QVector<LaidSheet> &sheets, QPagedPaintDevice &device);
+
+private:
+    ReportPainter(QPainter &painter, qreal scale, int pageCount);
+    void paintSheet(const LaidSheet &sheet);
+    void paintField(RptFieldObject &field, const QRectF &area, const QString &text, const QImage &image);
+    void paintContent(RptFieldObject &field, const QRectF &box, const QString &text, const QImage &image);
+    void paintBorders(const RptFieldObject &field, const QRectF &area);
+
+    QPainter &m_painter;
+    qreal m_scale; // device pixels per page unit
+    QString m_pageCount;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class ReportEngine;
+
+// Shows a report: the print preview window, or the printer at once. The only part
+// of the report engine with a window. While a ReportPreview::Script is alive no
+// window opens and nothing goes to a printer: each report is recorded and, when the
+// script names a file, written there as PDF, so that tests see what would be printed.
+class ReportPreview
+{
+public:
+    struct Shown
+    {
+        bool maximum;
+        bool direct;
+        QString printerName;
+        int pages; // -1 when the PDF could not be written
+    };
+
+    class Script
+    {
+    public:
+        explicit Script(const QString &pdfFileName = QString());
+        ~Script();
+        Script(const Script &) = delete;
+        Script &operator=(const Script &) = delete;
+
+        const QList<Shown> &shown() const { return m_shown; }
+
+    private:
+        friend class ReportPreview;
+        QString m_pdfFileName;
+        QList<Shown> m_shown;
+    };
+
+    static void exec(ReportEngine &engine, bool maximum, bool direct, const QString &printerName);
+
+private:
+    static Script *s_script;
+};

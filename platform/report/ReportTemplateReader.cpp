@@ -1,0 +1,250 @@
+#include "platform/report/ReportTemplateReader.h"
+
+#include "platform/report/RptBandObject.h"
+#include "platform/report/RptFieldObject.h"
+#include "platform/report/RptPageObject.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QHash>
+#include <QtMath>
+
+namespace {
+
+const QHash<QString, RptBandObject::BandType> bandTypes = {
+    {QStringLiteral("ReportTitle"), RptBandObject::ReportTitle},
+    {QStringLiteral("PageHeader"), RptBandObject::PageHeader},
+    {QStringLiteral("MasterHeader"), RptBandObject::MasterHeader},
+    {QStringLiteral("MasterData"), RptBandObject::MasterData},
+    {QStringLiteral("MasterFooter"), RptBandObject::MasterFooter},
+    {QStringLiteral("ReportSummary"), RptBandObject::ReportSummary},
+    {QStringLiteral("PageFooter"), RptBandObject::PageFooter},
+};
+
+const QHash<QString, RptFieldObject::FieldType> fieldTypes = {
+    {QStringLiteral("Text"), RptFieldObject::Text},
+    {QStringLiteral("Image"), RptFieldObject::Image},
+    {QStringLiteral("Diagram"), RptFieldObject::Diagram},
+};
+
+const QHash<QString, QPageSize::PageSizeId> paperSizes = {
+    {QStringLiteral("A3"), QPageSize::A3},         {QStringLiteral("A4"), QPageSize::A4},
+    {QStringLiteral("A5"), QPageSize::A5},         {QStringLiteral("Letter"), QPageSize::Letter},
+    {QStringLiteral("Legal"), QPageSize::Legal},
+};
+
+const QHash<QString, Qt::Alignment> horizontalAlignments = {
+    {QStringLiteral("left"), Qt::AlignLeft},
+    {QStringLiteral("center"), Qt::AlignHCenter},
+    {QStringLiteral("right"), Qt::AlignRight},
+};
+
+const QHash<QString, Qt::Alignment> verticalAlignments = {
+    {QStringLiteral("top"), Qt::AlignTop},
+    {QStringLiteral("center"), Qt::AlignVCenter},
+    {QStringLiteral("bottom"), Qt::AlignBottom},
+};
+
+bool flag(const QDomElement &element, const QString &attribute)
+{
+    const QString text = element.attribute(attribute);
+    return text == QLatin1String("true") || text == QLatin1String("1");
+}
+
+} // namespace
+
+bool ReportTemplateReader::read(const QString &fileName)
+{
+    m_pages.clear();
+    m_error.clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("%1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    QDomDocument document;
+    QString parseError;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(&file, &parseError, &line, &column)) {
+        m_error = QStringLiteral("%1:%2:%3: %4").arg(fileName).arg(line).arg(column).arg(parseError);
+        return false;
+    }
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String("Report")) {
+        m_error = QStringLiteral("%1: the root element is not Report").arg(fileName);
+        return false;
+    }
+    m_fontFamily = root.attribute(QStringLiteral("fontFamily"));
+    for (QDomElement page = root.firstChildElement(QStringLiteral("Page")); !page.isNull();
+         page = page.nextSiblingElement(QStringLiteral("Page"))) {
+        if (!readPage(page)) {
+            m_error.prepend(fileName + QLatin1Char(':'));
+            m_pages.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+ReportTemplateReader::Pages ReportTemplateReader::takePages()
+{
+    return std::move(m_pages);
+}
+
+bool ReportTemplateReader::readPage(const QDomElement &element)
+{
+    auto page = std::make_unique<RptPageObject>();
+    const QString size = element.attribute(QStringLiteral("size"), QStringLiteral("A4"));
+    if (!paperSizes.contains(size))
+        return fail(element, QStringLiteral("unknown paper size \"%1\"").arg(size));
+    page->pageSize = QPageSize(paperSizes.value(size));
+    const QString orientation = element.attribute(QStringLiteral("orientation"), QStringLiteral("Portrait"));
+    if (orientation != QLatin1String("Portrait") && orientation != QLatin1String("Landscape"))
+        return fail(element, QStringLiteral("unknown orientation \"%1\"").arg(orientation));
+    page->orientation = orientation == QLatin1String("Landscape") ? QPageLayout::Landscape : QPageLayout::Portrait;
+    QMarginsF margins = page->margins;
+    qreal value = 0;
+    if (!number(element, QStringLiteral("marginLeft"), margins.left(), value))
+        return false;
+    margins.setLeft(value);
+    if (!number(element, QStringLiteral("marginTop"), margins.top(), value))
+        return false;
+    margins.setTop(value);
+    if (!number(element, QStringLiteral("marginRight"), margins.right(), value))
+        return false;
+    margins.setRight(value);
+    if (!number(element, QStringLiteral("marginBottom"), margins.bottom(), value))
+        return false;
+    margins.setBottom(value);
+    page->margins = margins;
+    if (page->width() <= 0 || page->height() <= 0)
+        return fail(element, QStringLiteral("the margins leave no room on the page"));
+
+    for (QDomElement band = element.firstChildElement(QStringLiteral("Band")); !band.isNull();
+         band = band.nextSiblingElement(QStringLiteral("Band"))) {
+        if (!readBand(band, *page))
+            return false;
+    }
+    m_pages.push_back(std::move(page));
+    return true;
+}
+
+bool ReportTemplateReader::readBand(const QDomElement &element, RptPageObject &page)
+{
+    const QString type = element.attribute(QStringLiteral("type"));
+    if (!bandTypes.contains(type))
+        return fail(element, QStringLiteral("unknown band type \"%1\"").arg(type));
+    qreal height = 0;
+    if (!number(element, QStringLiteral("height"), -1, height))
+        return false;
+    if (height <= 0 || height > page.height())
+        return fail(element, QStringLiteral("a band needs a height between 1 and %1").arg(page.height()));
+    auto band = std::make_unique<RptBandObject>(bandTypes.value(type), int(height));
+    band->name = element.attribute(QStringLiteral("name"), type);
+    for (QDomElement field = element.firstChildElement(QStringLiteral("Field")); !field.isNull();
+         field = field.nextSiblingElement(QStringLiteral("Field"))) {
+        if (!readField(field, *band))
+            return false;
+    }
+    page.addBand(band.release());
+    return true;
+}
+
+bool ReportTemplateReader::readField(const QDomElement &element, RptBandObject &band)
+{
+    auto field = std::make_unique<RptFieldObject>();
+    field->name = element.attribute(QStringLiteral("name"));
+    const QString type = element.attribute(QStringLiteral("type"), QStringLiteral("Text"));
+    if (!fieldTypes.contains(type))
+        return fail(element, QStringLiteral("unknown field type \"%1\"").arg(type));
+    field->fieldType = fieldTypes.value(type);
+
+    qreal x = 0, y = 0, width = 0, height = 0;
+    if (!number(element, QStringLiteral("x"), 0, x) || !number(element, QStringLiteral("y"), 0, y)
+        || !number(element, QStringLiteral("width"), -1, width)
+        || !number(element, QStringLiteral("height"), band.height, height))
+        return false;
+    if (width <= 0 || height <= 0)
+        return fail(element, QStringLiteral("a field needs a positive width and height"));
+    field->rect = QRect(int(x), int(y), int(width), int(height));
+    field->value = element.attribute(QStringLiteral("value"));
+
+    if (!m_fontFamily.isEmpty())
+        field->font.setFamily(m_fontFamily);
+    if (element.hasAttribute(QStringLiteral("fontFamily")))
+        field->font.setFamily(element.attribute(QStringLiteral("fontFamily")));
+    qreal fontSize = 0;
+    if (!number(element, QStringLiteral("fontSize"), field->font.pointSizeF(), fontSize))
+        return false;
+    if (fontSize <= 0)
+        return fail(element, QStringLiteral("a font size must be positive"));
+    field->font.setPointSizeF(fontSize);
+    field->font.setBold(flag(element, QStringLiteral("bold")));
+    field->font.setItalic(flag(element, QStringLiteral("italic")));
+    if (element.hasAttribute(QStringLiteral("color")))
+        field->fontColor = QColor(element.attribute(QStringLiteral("color")));
+    if (element.hasAttribute(QStringLiteral("background")))
+        field->backgroundColor = QColor(element.attribute(QStringLiteral("background")));
+
+    const QString align = element.attribute(QStringLiteral("align"), QStringLiteral("left"));
+    const QString valign = element.attribute(QStringLiteral("valign"), QStringLiteral("center"));
+    if (!horizontalAlignments.contains(align) || !verticalAlignments.contains(valign))
+        return fail(element, QStringLiteral("unknown alignment \"%1\", \"%2\"").arg(align, valign));
+    field->alignment = horizontalAlignments.value(align) | verticalAlignments.value(valign);
+
+    const QColor borderColor(element.attribute(QStringLiteral("borderColor"), QStringLiteral("#000000")));
+    const QStringList sides = element.attribute(QStringLiteral("border")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &side : sides) {
+        const QString name = side.trimmed();
+        const bool all = name == QLatin1String("all");
+        if (all || name == QLatin1String("top"))
+            field->borderTop = borderColor;
+        if (all || name == QLatin1String("bottom"))
+            field->borderBottom = borderColor;
+        if (all || name == QLatin1String("left"))
+            field->borderLeft = borderColor;
+        if (all || name == QLatin1String("right"))
+            field->borderRight = borderColor;
+        if (!all && name != QLatin1String("top") && name != QLatin1String("bottom") && name != QLatin1String("left")
+            && name != QLatin1String("right"))
+            return fail(element, QStringLiteral("unknown border side \"%1\"").arg(name));
+    }
+    if (!number(element, QStringLiteral("borderWidth"), field->borderWidth, field->borderWidth))
+        return false;
+    field->textWrap = flag(element, QStringLiteral("wrap"));
+    field->autoHeight = flag(element, QStringLiteral("autoHeight"));
+    qreal rotation = 0;
+    if (!number(element, QStringLiteral("rotate"), 0, rotation))
+        return false;
+    if (rotation < 0 || rotation > 3)
+        return fail(element, QStringLiteral("rotate takes 0 to 3 quarter turns"));
+    field->rotate = int(rotation);
+    if (field->fieldType == RptFieldObject::Image) {
+        const QByteArray picture = QByteArray::fromBase64(element.text().trimmed().toLatin1());
+        if (!picture.isEmpty() && !field->image.loadFromData(picture, "PNG"))
+            return fail(element, QStringLiteral("the picture is no Base64 PNG"));
+    }
+    band.addField(field.release());
+    return true;
+}
+
+bool ReportTemplateReader::number(const QDomElement &element, const QString &attribute, qreal fallback,
+                                  qreal &value)
+{
+    if (!element.hasAttribute(attribute)) {
+        value = fallback;
+        return true;
+    }
+    bool ok = false;
+    value = element.attribute(attribute).toDouble(&ok);
+    if (!ok || !qIsFinite(value))
+        return fail(element, QStringLiteral("%1 \"%2\" is not a number").arg(attribute, element.attribute(attribute)));
+    return true;
+}
+
+bool ReportTemplateReader::fail(const QDomElement &element, const QString &message)
+{
+    m_error = QStringLiteral("%1:%2: %3 %4").arg(element.lineNumber()).arg(element.columnNumber()).arg(element.tagName(), message);
+    return false;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QDomElement;
+class RptBandObject;
+class RptFieldObject;
+class RptPageObject;
+
+// Reads a report template, an XML file of our own:
+//
+//   <Report version="1" fontFamily="DejaVu Sans">
+//     <Page size="A4" orientation="Portrait" marginLeft="40" marginTop="40" ...>
+//       <Band type="MasterData" height="14">
+//         <Field name="site" x="0" y="0" width="80" height="14" value="[site]"
+//                fontSize="8" bold="true" align="left" border="bottom" borderColor="#c0c0c0"/>
+//
+// Band types are those of RptBandObject; a field's type is Text (default), Image
+// (Base64 PNG as the element's text) or Diagram. Lengths are points. A template that
+// cannot be read gives no pages and a message saying where it went wrong.
+class ReportTemplateReader
+{
+public:
+    using Pages = std::vector<std::unique_ptr<RptPageObject>>;
+
+    bool read(const QString &fileName);
+    // The pages read, handed over to the caller.
+    Pages takePages();
+    QString errorString() const { return m_error; }
+
+private:
+    bool readPage(const QDomElement &element);
+    bool readBand(const QDomElement &element, RptPageObject &page);
+    bool readField(const QDomElement &element, RptBandObject &band);
+    bool number(const QDomElement &element, const QString &attribute, qreal fallback, qreal &value);
+    bool fail(const QDomElement &element, const QString &message);
+
+    Pages m_pages;
+    QString m_fontFamily;
+    QString m_error;
+};

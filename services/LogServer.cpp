@@ -1,0 +1,59 @@
+#include "services/LogServer.h"
+
+#include <QDebug>
+#include <QLocalSocket>
+
+LogServer::LogServer(QObject *parent) : QLocalServer(parent)
+{
+    // Forwarded entries and clear commands act on this process's log, so no other
+    // user's process may send them.
+    setSocketOptions(QLocalServer::UserAccessOption);
+    connect(this, &QLocalServer::newConnection, this, &LogServer::acceptConnections);
+}
+
+bool LogServer::listenAs(const QString &name)
+{
+    if (listen(name))
+        return true;
+    qWarning() << "Log forwarding: cannot listen as" << name << errorString();
+    return false;
+}
+
+void LogServer::acceptConnections()
+{
+    while (QLocalSocket *connection = nextPendingConnection()) {
+        connect(connection, &QLocalSocket::readyRead, this, [this, connection] { readFrom(connection); });
+        connect(connection, &QLocalSocket::disconnected, this, [this, connection] {
+            readFrom(connection);
+            pending.remove(connection);
+            connection->deleteLater();
+        });
+        // Bytes may have come with the connection, before readyRead was connected.
+        if (connection->bytesAvailable() > 0)
+            readFrom(connection);
+    }
+}
+
+void LogServer::readFrom(QLocalSocket *connection)
+{
+    if (connection->bytesAvailable() <= 0)
+        return;
+    QByteArray &bytes = pending[connection];
+    bytes.append(connection->readAll());
+    QList<Message> messages;
+    switch (Message::takeMessages(bytes, messages)) {
+    case Message::Decoded::Corrupt:
+        qWarning() << "Log forwarding: dropped bytes that are no message";
+        break;
+    case Message::Decoded::Partial:
+        if (bytes.size() > MaxPendingBytes) {
+            qWarning() << "Log forwarding: dropped an unfinished message of" << bytes.size() << "bytes";
+            bytes.clear();
+        }
+        break;
+    case Message::Decoded::Complete:
+        break;
+    }
+    for (const Message &message : qAsConst(messages))
+        emit messageReceived(message);
+}

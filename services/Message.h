@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QUuid>
+#include <QVariant>
+
+class QDataStream;
+
+// The unit that log forwarding between processes sends over a local socket: eight
+// fields in Qt's data-stream form (stream version of Qt 5.6), one message after
+// another with no length prefix. Receivers use only `payload` and `body`.
+//
+// An entry carries the event-type key, "+" and the source as `payload` and the
+// message text in UTF-8 as `body`; a command carries the int 2 as `payload` and
+// "clearLog" or "clearTelemetry" as `body`.
+struct Message
+{
+    static constexpr int StreamVersion = 17;   // QDataStream::Qt_5_6
+
+    qint32 head1 = 8;
+    qint32 head2 = 21;
+    qint32 head3 = 0;
+    QVariant payload;
+    QByteArray body;
+    QByteArray extra;
+    QUuid uuid1;
+    QUuid uuid2;
+
+    QByteArray toBytes() const;
+
+    enum class Decoded { Complete, Partial, Corrupt };
+    // Appends to `messages` every whole message at the front of `bytes` and removes
+    // their bytes, leaving a message that has not fully arrived for the next call.
+    // Corrupt: the bytes cannot be messages; what decoded before them is kept and
+    // `bytes` is emptied.
+    static Decoded takeMessages(QByteArray &bytes, QList<Message> &messages);
+};
+
+QDataStream &operator<<(QDataStream &out, const Message &message);
+QDataStream &operator>>(QDataStream &in, Message &message);

@@ -1,0 +1,27 @@
+#include "services/ReportPrint.h"
+
+#include "platform/report/ReportEngine.h"
+#include "services/AppPaths.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <memory>
+
+void ReportPrint::run(const QString &templateName, QObject *answerer, QObject *reportParent)
+{
+    auto report = std::make_unique<ReportEngine>(reportParent);
+    if (!report->loadReport(AppPaths::appDir() + QLatin1Char('/') + templateName)) {
+        qWarning("Report file not found");
+        qDebug().noquote() << report->errorString();
+    }
+    QObject::connect(report.get(), SIGNAL(setValue(int, QString, QVariant &, int)), answerer,
+                     SLOT(setValue(int, QString, QVariant &, int)));
+    QObject::connect(report.get(), SIGNAL(setDSInfo(DataSetInfo &)), answerer, SLOT(setDSInfo(DataSetInfo &)));
+    report->printExec(true, false, QString());
+}
+
+void ReportPrint::runLater(const QString &templateName, QObject *answerer)
+{
+    QTimer::singleShot(0, answerer, [templateName, answerer] { run(templateName, answerer); });
+}

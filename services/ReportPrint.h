@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+
+// Runs one of the station's reports: the template of that name from the application
+// directory, answered by `answerer`'s slots setDSInfo(DataSetInfo&) and
+// setValue(int,QString,QVariant&,int), shown in the print preview, maximised, on
+// the default printer. A template that cannot be read is reported as "Report file
+// not found" in the debug output, and the preview opens all the same.
+class ReportPrint
+{
+public:
+    // Now, in the caller's turn of the event loop; returns when the preview closes.
+    // The report object is a child of `reportParent` while it lives.
+    static void run(const QString &templateName, QObject *answerer, QObject *reportParent = nullptr);
+    // On a later turn of the GUI event loop, so that the caller's slot returns at
+    // once; nothing runs if `answerer` is gone by then.
+    static void runLater(const QString &templateName, QObject *answerer);
+};

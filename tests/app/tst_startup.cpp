@@ -1,0 +1,275 @@
+#include "admin/Accounts.h"
+#include "admin/AppDatabase.h"
+#include "app/CurrentUser.h"
+#include "app/Startup.h"
+#include "services/CommonDlg.h"
+#include "services/Prompt.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char *const checkConnection = "check";
+
+enum DatabaseFile { Missing, NotADatabase, EmptyFile, OlderSchema };
+
+// The log-in page itself, typed into and confirmed or cancelled once it runs.
+Startup::Login typedLogin(const QString &name, const QString &password, bool cancel, int *runs)
+{
+    return [=](QString &userName) {
+        ++*runs;
+        CommonDlg dialog;
+        QTimer::singleShot(0, &dialog, [&dialog, name, password, cancel] {
+            dialog.findChild<QLineEdit *>(QStringLiteral("edtUseName"))->setText(name);
+            dialog.findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(password);
+            dialog.findChild<QPushButton *>(cancel ? QStringLiteral("btnCancel") : QStringLiteral("btnOK"))->click();
+        });
+        userName = dialog.login();
+        return dialog.result() == QDialog::Accepted;
+    };
+}
+
+// What the start-up had done when it built the main window.
+struct WindowBuilt
+{
+    int count = 0;
+    QString userName;
+    QString applicationName;
+    QString organizationName;
+    QString applicationVersion;
+    int fontPixelSize = 0;
+    int synchronous = -1;
+    QString databaseName;
+};
+
+// Stands for the main window: notes the state, and ends the event loop with
+// `exitCode` as soon as it runs.
+Startup::MainWindowFactory recordingWindow(WindowBuilt *built, int exitCode)
+{
+    return [=]() {
+        ++built->count;
+        built->userName = currentUserName;
+        built->applicationName = QCoreApplication::applicationName();
+        built->organizationName = QCoreApplication::organizationName();
+        built->applicationVersion = QCoreApplication::applicationVersion();
+        built->fontPixelSize = QApplication::font().pixelSize();
+        QSqlQuery query(QStringLiteral("PRAGMA synchronous"));
+        built->synchronous = query.next() ? query.value(0).toInt() : -1;
+        built->databaseName = QSqlDatabase::database().databaseName();
+        QTimer::singleShot(0, [exitCode] { QCoreApplication::exit(exitCode); });
+        return std::make_unique<QWidget>();
+    };
+}
+
+int auditRows(const QString &databasePath)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
+        db.setDatabaseName(databasePath);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("SELECT COUNT(*) FROM logUserAction")) && query.next())
+            rows = query.value(0).toInt();
+    }
+    AppDatabase::close(QLatin1String(checkConnection));
+    return rows;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void login_data();
+    void login();
+    void textLog_data();
+    void textLog();
+    void unusableDatabaseEndsWithAMessage_data();
+    void unusableDatabaseEndsWithAMessage();
+
+private:
+    QString databasePath() const { return m_dir->file(QStringLiteral("velkor.db")); }
+
+    std::unique_ptr<TempAppDir> m_dir;
+};
+
+void TestStartup::init()
+{
+    currentUserName.clear();
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installDatabase());
+    QCOMPARE(AppDatabase::open(databasePath(), QLatin1String(checkConnection)), QString());
+    const QSqlDatabase db = QSqlDatabase::database(QLatin1String(checkConnection));
+    QCOMPARE(Accounts::addAccount(QStringLiteral("guard"), QStringLiteral("s3cret"), Operator, db),
+             Accounts::AddResult::Added);
+    AppDatabase::close(QLatin1String(checkConnection));
+}
+
+void TestStartup::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestStartup::login_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("accepted") << "s3cret" << false << true;
+    QTest::newRow("refused") << "wrong" << false << false;
+    QTest::newRow("cancelled") << "s3cret" << true << false;
+}
+
+void TestStartup::login()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, cancel);
+    QFETCH(bool, accepted);
+
+    int loginRuns = 0;
+    WindowBuilt built;
+    Startup startup;
+    startup.login = typedLogin(QStringLiteral("guard"), password, cancel, &loginRuns);
+    // The window's event loop decides the exit code.
+    startup.createMainWindow = recordingWindow(&built, 7);
+    const int exitCode = startup.run();
+
+    QCOMPARE(loginRuns, 1);
+    QCOMPARE(exitCode, accepted ? 7 : 0);
+    QCOMPARE(built.count, accepted ? 1 : 0);
+    QCOMPARE(currentUserName, accepted ? QStringLiteral("guard") : QString());
+    // The connection does not outlive the run.
+    QVERIFY(!QSqlDatabase::contains());
+    if (!accepted) {
+        QCOMPARE(auditRows(databasePath()), 0);
+        return;
+    }
+    // The window's rights checks and first audit line need the name at once.
+    QCOMPARE(built.userName, QStringLiteral("guard"));
+    QCOMPARE(built.applicationName, QStringLiteral("Velkor Palisor"));
+    QCOMPARE(built.organizationName, QStringLiteral("Velkor Ltd"));
+    QCOMPARE(built.applicationVersion, QStringLiteral("2.6.9"));
+    QCOMPARE(built.fontPixelSize, 11);
+    QCOMPARE(built.synchronous, 2); // FULL
+    QVERIFY2(built.databaseName.contains(databasePath()), qPrintable(built.databaseName));
+}
+
+void TestStartup::textLog_data()
+{
+    QTest::addColumn<QVariant>("loggerOn");
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::newRow("no setting") << QVariant() << QByteArray();
+    QTest::newRow("off") << QVariant(false) << QByteArray();
+    QTest::newRow("on") << QVariant(true) << QByteArray("SystemInfo;Palisor;App starting 2.6.9");
+}
+
+void TestStartup::textLog()
+{
+    QFETCH(QVariant, loggerOn);
+    QFETCH(QByteArray, firstLine);
+    if (loggerOn.isValid()) {
+        QSettings settings(m_dir->file(QStringLiteral("setting.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("LoggerOn"), loggerOn);
+    }
+
+    int loginRuns = 0;
+    WindowBuilt built;
+    Startup startup;
+    startup.login = typedLogin(QStringLiteral("guard"), QStringLiteral("s3cret"), false, &loginRuns);
+    startup.createMainWindow = recordingWindow(&built, 0);
+    QCOMPARE(startup.run(), 0);
+    QCOMPARE(built.count, 1);
+
+    const QByteArray log = readFile(m_dir->file(QStringLiteral("Log.txt")));
+    QCOMPARE(log.split('\n').value(0), firstLine);
+    if (firstLine.isEmpty())
+        QVERIFY(log.isEmpty());
+    QVERIFY(!log.contains("s3cret"));
+}
+
+void TestStartup::unusableDatabaseEndsWithAMessage_data()
+{
+    QTest::addColumn<int>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << int(Missing) << "does not exist";
+    QTest::newRow("not a database") << int(NotADatabase) << "cannot be read";
+    // SQLite takes an empty file for an empty database.
+    QTest::newRow("empty file") << int(EmptyFile) << "lacks the tables users, rights, logAlarm";
+    QTest::newRow("older schema") << int(OlderSchema) << "lacks the tables logAlarm, logUserAction, logVoltage";
+}
+
+void TestStartup::unusableDatabaseEndsWithAMessage()
+{
+    QFETCH(int, file);
+    QFETCH(QString, reason);
+    QVERIFY(QFile::remove(databasePath()));
+    if (file == OlderSchema) {
+        // A database of the first schema: accounts and rights only.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
+            db.setDatabaseName(databasePath());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE users (id_user INTEGER PRIMARY KEY, \"user\" TEXT)")));
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE rights (id_right INTEGER PRIMARY KEY)")));
+        }
+        AppDatabase::close(QLatin1String(checkConnection));
+    } else if (file != Missing) {
+        QFile written(databasePath());
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        if (file == NotADatabase)
+            QVERIFY(written.write(QByteArray("Velkor Palisor\n").repeated(400)) > 0);
+    }
+    const QByteArray before = readFile(databasePath());
+    QSettings(m_dir->file(QStringLiteral("setting.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("LoggerOn"), true);
+
+    Prompt::Script script;
+    int loginRuns = 0;
+    WindowBuilt built;
+    Startup startup;
+    startup.login = typedLogin(QStringLiteral("guard"), QStringLiteral("s3cret"), false, &loginRuns);
+    startup.createMainWindow = recordingWindow(&built, 0);
+    QCOMPARE(startup.run(), 1);
+
+    QCOMPARE(loginRuns, 0);
+    QCOMPARE(built.count, 0);
+    QCOMPARE(script.shown().size(), 1);
+    const Prompt::Shown shown = script.shown().first();
+    QCOMPARE(shown.kind, Prompt::Kind::Critical);
+    QCOMPARE(shown.title, QStringLiteral("Error"));
+    QVERIFY2(shown.text.contains(databasePath()) && shown.text.contains(reason), qPrintable(shown.text));
+    // The file is neither created nor changed.
+    QCOMPARE(QFile::exists(databasePath()), file != Missing);
+    QCOMPARE(readFile(databasePath()), before);
+    QVERIFY(!QSqlDatabase::contains());
+    // The text log says why as well.
+    const QList<QByteArray> lines = readFile(m_dir->file(QStringLiteral("Log.txt"))).split('\n');
+    QVERIFY2(lines.value(1).startsWith("SystemError;Palisor;") && lines.value(1).contains(reason.toUtf8()),
+             lines.value(1).constData());
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,554 @@
+#include "PdfTools.h"
+#include "TestSupport.h"
+#include "model/AlarmLogProxyModel.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/RptBandObject.h"
+#include "platform/report/RptFieldObject.h"
+#include "platform/report/RptPageObject.h"
+#include "services/ReportPrint.h"
+#include "services/ReportTableFields.h"
+
+#include <QChart>
+#include <QFile>
+#include <QLineSeries>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using ModelMaker = std::function<std::unique_ptr<QStandardItemModel>()>;
+Q_DECLARE_METATYPE(ModelMaker)
+
+namespace {
+
+using Fields = QHash<QString, int>;
+using Texts = QHash<QString, QString>;
+
+// Answers a report as the station's printing widgets do: fixed texts by name, the
+// rest from a table. Records every question, in order.
+class Answerer : public QObject
+{
+    Q_OBJECT
+
+public:
+    Answerer(const QAbstractItemModel *model, const Fields &columns, const Texts &constants = {})
+        : fields(model, columns)
+        , constants(constants)
+    {
+    }
+
+    ReportTableFields fields;
+    Texts constants;
+    QStringList asked;
+
+public slots:
+    void setDSInfo(DataSetInfo &info)
+    {
+        asked << QStringLiteral("count");
+        info.recordCount = fields.recordCount();
+    }
+    void setValue(int recNo, QString paramName, QVariant &paramValue, int reportPage)
+    {
+        asked << QStringLiteral("%1:%2:%3").arg(recNo).arg(paramName).arg(reportPage);
+        if (constants.contains(paramName))
+            paramValue = constants.value(paramName);
+        else
+            fields.answer(recNo, paramName, paramValue);
+    }
+};
+
+std::unique_ptr<QStandardItemModel> table(const QList<QStringList> &rows)
+{
+    auto model = std::make_unique<QStandardItemModel>();
+    for (const QStringList &row : rows) {
+        QList<QStandardItem *> items;
+        for (const QString &text : row)
+            items << new QStandardItem(text);
+        model->appendRow(items);
+    }
+    return model;
+}
+
+QString templatePath(const QString &name)
+{
+    return TestSupport::sourceDir() + QStringLiteral("/install/") + name;
+}
+
+// Lines of the printed text that hold every one of the tokens, in that order.
+QStringList linesWith(const QString &text, const QStringList &tokens)
+{
+    QStringList found;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        int from = 0;
+        bool all = true;
+        for (const QString &token : tokens) {
+            from = line.indexOf(token, from);
+            if (from < 0) {
+                all = false;
+                break;
+            }
+            from += token.size();
+        }
+        if (all)
+            found << line;
+    }
+    return found;
+}
+
+const Fields alarmLogFields = {{"datetime", 1}, {"site", 2}, {"source", 3}, {"reason", 4}, {"info", 5}};
+const Fields userActionFields = {{"datetime", 1}, {"user", 2}, {"subject", 3}, {"info", 4}};
+const Fields voltageFields = {{"value1", 0}, {"value2", 1}, {"value3", 2}, {"value4", 3}};
+const Fields alarmStateFields = {{"ip", 11},      {"name", 0},    {"state", 1},   {"duration", 7},
+                                 {"attemts", 8}, {"lastTry", 9}, {"sector1", 2}, {"sector2", 4}};
+
+// A band's height of the installed template, for page arithmetic.
+int bandHeight(const RptPageObject &page, int type)
+{
+    const RptBandObject *band = page.band(type);
+    return band ? band->height : 0;
+}
+
+} // namespace
+
+class TestReportEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void installedTemplates_data();
+    void installedTemplates();
+    void longLogFlowsOverPages();
+    void answersAreAskedOncePerRecordAndField();
+    void wrappedTextGrowsItsRow();
+    void unreadableTemplates_data();
+    void unreadableTemplates();
+    void codeBuiltChartPage();
+    void printRunsThePreview_data();
+    void printRunsThePreview();
+    void deferredPrintRunsOnALaterTurn();
+    void logReportsFollowTheView();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestReportEngine::installedTemplates_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<ModelMaker>("makeModel");
+    QTest::addColumn<Fields>("columns");
+    QTest::addColumn<Texts>("constants");
+    QTest::addColumn<QList<QStringList>>("expectedLines");
+
+    QTest::newRow("alarm log") << "AlarmLogReport.xml" << ModelMaker([] {
+        return table({{"7", "14.12.2026 03:12:40 ", "North", "Energ3", "Fence1 Alarm", "Critical"},
+                      {"6", "14.12.2026 03:10:02 ", "South gate", "IOCard 34", "Comms Fail", "Failure"},
+                      {"5", "13.12.2026 23:59:59 ", "North", "Timer", "GlobalEnerg", "On"}});
+    }) << alarmLogFields << Texts()
+       << QList<QStringList>{{"Date/Time", "Site", "Source", "Reason", "Info"},
+                             {"14.12.2026 03:12:40", "North", "Energ3", "Fence1 Alarm", "Critical"},
+                             {"14.12.2026 03:10:02", "South gate", "IOCard 34", "Comms Fail", "Failure"},
+                             {"13.12.2026 23:59:59", "North", "Timer", "GlobalEnerg", "On"},
+                             {"Page 1 of 1"}};
+    QTest::newRow("user actions") << "UserActionLogReport.xml" << ModelMaker([] {
+        return table({{"2", "14.12.2026 08:00:01 ", "Installer", "Application", "Application start"},
+                      {"1", "14.12.2026 08:03:15 ", "Operator", "ConfirmAlarm", "Alarm Energ3 is confirmed"}});
+    }) << userActionFields << Texts()
+       << QList<QStringList>{{"Date/Time", "User", "Subject", "Info"},
+                             {"14.12.2026 08:00:01", "Installer", "Application", "Application start"},
+                             {"14.12.2026 08:03:15", "Operator", "ConfirmAlarm", "Alarm Energ3 is confirmed"}};
+    QTest::newRow("voltage summary") << "VoltageLogReport.xml" << ModelMaker([] {
+        return table({{"North / Energ1", "13.6", "12.1", "12.9"}, {"North / Energ2", "13.4", "11.8", "12.7"}});
+    }) << voltageFields
+       << Texts{{"logname", "Battery voltage diagram"}, {"period", "From 01 Dec 2026 to 14 Dec 2026"},
+                {"col1", "Energizer"}, {"col2", "Max, V"}, {"col3", "Min, V"}, {"col4", "Average, V"}}
+       << QList<QStringList>{{"Battery voltage diagram"},
+                             {"From 01 Dec 2026 to 14 Dec 2026"},
+                             {"Energizer", "Max, V", "Min, V", "Average, V"},
+                             {"North / Energ1", "13.6", "12.1", "12.9"},
+                             {"North / Energ2", "13.4", "11.8", "12.7"}};
+    QTest::newRow("alarm states") << "AlarmStateReport.xml" << ModelMaker([] {
+        return table({{"Energ1", "OK", "OK", "", "Off", "", "", "00:00:00", "0", "03:00:00 14.12.2026", "Main",
+                       "192.168.1.20"},
+                      {"IOCard 34", "Failure", "", "", "", "", "", "00:12:30", "7", "03:12:30 14.12.2026", "Main",
+                       "192.168.1.20"}});
+    }) << alarmStateFields << Texts()
+       << QList<QStringList>{{"IP", "Name", "State", "Duration", "Attempts", "Last try", "Sector1", "Sector2"},
+                             {"192.168.1.20", "Energ1", "OK", "00:00:00", "0", "03:00:00 14.12.2026", "OK", "Off"},
+                             {"192.168.1.20", "IOCard 34", "Failure", "00:12:30", "7", "03:12:30 14.12.2026"}};
+}
+
+void TestReportEngine::installedTemplates()
+{
+    QFETCH(QString, templateName);
+    QFETCH(ModelMaker, makeModel);
+    QFETCH(Fields, columns);
+    QFETCH(Texts, constants);
+    QFETCH(QList<QStringList>, expectedLines);
+
+    const std::unique_ptr<QStandardItemModel> model = makeModel();
+    Answerer answerer(model.get(), columns, constants);
+    ReportEngine report;
+    QVERIFY2(report.loadReport(templatePath(templateName)), qPrintable(report.errorString()));
+    connect(&report, &ReportEngine::setDSInfo, &answerer, &Answerer::setDSInfo);
+    connect(&report, &ReportEngine::setValue, &answerer, &Answerer::setValue);
+
+    const QString pdf = m_dir.filePath(templateName + QStringLiteral(".pdf"));
+    QCOMPARE(report.printPDF(pdf), 1);
+    const QStringList pages = PdfTools::pageTexts(pdf);
+    QCOMPARE(pages.size(), 1);
+    for (const QStringList &tokens : expectedLines)
+        QVERIFY2(linesWith(pages.first(), tokens).size() == 1, qPrintable(tokens.join(" | ") + "\n" + pages.first()));
+    // No field the program did not answer is left showing its placeholder.
+    QVERIFY2(!pages.first().contains(QLatin1Char('[')), qPrintable(pages.first()));
+
+    const QString png = PdfTools::pictureFolder() + QLatin1Char('/') + QFileInfo(templateName).completeBaseName()
+                        + QStringLiteral(".png");
+    QVERIFY(PdfTools::writePagePng(pdf, 1, png));
+}
+
+void TestReportEngine::longLogFlowsOverPages()
+{
+    constexpr int rows = 5000;
+    QList<QStringList> content;
+    for (int row = 0; row < rows; ++row) {
+        const QString number = QStringLiteral("%1").arg(row, 4, 10, QLatin1Char('0'));
+        content << QStringList{QString::number(rows - row), QStringLiteral("14.12.2026 03:12:40 "),
+                               QStringLiteral("North"), QStringLiteral("Energ%1").arg(row % 32 + 1),
+                               QStringLiteral("Fence1 Alarm"), QStringLiteral("Critical row%1").arg(number)};
+    }
+    const std::unique_ptr<QStandardItemModel> model = table(content);
+    Answerer answerer(model.get(), alarmLogFields);
+    ReportEngine report;
+    QVERIFY(report.loadReport(templatePath(QStringLiteral("AlarmLogReport.xml"))));
+    connect(&report, &ReportEngine::setDSInfo, &answerer, &Answerer::setDSInfo);
+    connect(&report, &ReportEngine::setValue, &answerer, &Answerer::setValue);
+
+    // Rows of one line each: the first sheet holds the title, every sheet the
+    // column captions and the page footer.
+    const RptPageObject &page = *report.pageList().first();
+    const int row = bandHeight(page, RptBandObject::MasterData);
+    const int sheet = page.height() - bandHeight(page, RptBandObject::PageFooter)
+                      - bandHeight(page, RptBandObject::MasterHeader);
+    const int firstSheetRows = (sheet - bandHeight(page, RptBandObject::ReportTitle)) / row;
+    const int otherSheetRows = sheet / row;
+    const int expectedPages = 1 + (rows - firstSheetRows + otherSheetRows - 1) / otherSheetRows;
+
+    const QString pdf = m_dir.filePath(QStringLiteral("long.pdf"));
+    QCOMPARE(report.printPDF(pdf), expectedPages);
+    QCOMPARE(PdfTools::pageCount(pdf), expectedPages);
+    const QStringList pages = PdfTools::pageTexts(pdf);
+    QCOMPARE(pages.size(), expectedPages);
+
+    int next = 0;
+    for (int number = 1; number <= pages.size(); ++number) {
+        const QString &text = pages.at(number - 1);
+        QCOMPARE(linesWith(text, {"Date/Time", "Site", "Source", "Reason", "Info"}).size(), 1);
+        QCOMPARE(linesWith(text, {QStringLiteral("Page %1 of %2").arg(number).arg(expectedPages)}).size(), 1);
+        QCOMPARE(text.contains(QLatin1String("Alarm log")), number == 1);
+        const QStringList rowLines = linesWith(text, {"North", "Fence1 Alarm", "Critical row"});
+        QCOMPARE(rowLines.size(), number == 1 ? firstSheetRows : std::min(otherSheetRows, rows - next));
+        for (const QString &line : rowLines) {
+            QVERIFY2(line.contains(QStringLiteral("row%1").arg(next, 4, 10, QLatin1Char('0'))), qPrintable(line));
+            ++next;
+        }
+    }
+    QCOMPARE(next, rows);
+}
+
+void TestReportEngine::answersAreAskedOncePerRecordAndField()
+{
+    // A template that also names a field the program does not know, twice on a
+    // row and once in the title: the program is asked, and the text stays.
+    const QString path = m_dir.filePath(QStringLiteral("extra.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"(<Report version="1"><Page>
+      <Band type="ReportTitle" height="20"><Field x="0" width="300" value="Report [colour]"/></Band>
+      <Band type="MasterData" height="14">
+        <Field x="0" width="100" value="[name]"/><Field x="100" width="200" value="[colour] / [name]!"/>
+      </Band></Page></Report>)");
+    file.close();
+
+    const std::unique_ptr<QStandardItemModel> model = table({{"Energ1"}, {"Energ2"}});
+    Answerer answerer(model.get(), {{"name", 0}});
+    ReportEngine report;
+    QVERIFY2(report.loadReport(path), qPrintable(report.errorString()));
+    connect(&report, &ReportEngine::setDSInfo, &answerer, &Answerer::setDSInfo);
+    connect(&report, &ReportEngine::setValue, &answerer, &Answerer::setValue);
+    const QString pdf = m_dir.filePath(QStringLiteral("extra.pdf"));
+    QCOMPARE(report.printPDF(pdf), 1);
+
+    QCOMPARE(answerer.asked, QStringList({"count", "0:colour:0", "0:name:0", "0:colour:0", "0:name:0", "1:name:0",
+                                          "1:colour:0", "1:name:0"}));
+    const QString text = PdfTools::pageTexts(pdf).value(0);
+    QCOMPARE(linesWith(text, {"Report [colour]"}).size(), 1);
+    QCOMPARE(linesWith(text, {"Energ1", "[colour] / Energ1!"}).size(), 1);
+    QCOMPARE(linesWith(text, {"Energ2", "[colour] / Energ2!"}).size(), 1);
+}
+
+void TestReportEngine::wrappedTextGrowsItsRow()
+{
+    // An info text several lines long is printed whole, and the rows below it move
+    // down instead of being written over it.
+    const QString info = QStringLiteral("alpha bravo charlie delta echo foxtrot golf hotel india juliett kilo lima "
+                                        "mike november oscar papa quebec romeo sierra tango uniform victor");
+    const std::unique_ptr<QStandardItemModel> model =
+        table({{"2", "14.12.2026 03:00:00 ", "North", "Energ1", "Fence1 Alarm", info},
+               {"1", "14.12.2026 03:00:01 ", "South", "Energ2", "Fence2 Alarm", "Warning"}});
+    Answerer answerer(model.get(), alarmLogFields);
+    ReportEngine report;
+    QVERIFY(report.loadReport(templatePath(QStringLiteral("AlarmLogReport.xml"))));
+    connect(&report, &ReportEngine::setDSInfo, &answerer, &Answerer::setDSInfo);
+    connect(&report, &ReportEngine::setValue, &answerer, &Answerer::setValue);
+    const QString pdf = m_dir.filePath(QStringLiteral("wrapped.pdf"));
+    QCOMPARE(report.printPDF(pdf), 1);
+
+    const QString text = PdfTools::pageTexts(pdf).value(0);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    auto lineWith = [&](const QString &token) {
+        return int(std::find_if(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.contains(token); })
+                   - lines.cbegin());
+    };
+    const int infoColumn = lines.value(lineWith(QStringLiteral("Date/Time"))).indexOf(QLatin1String("Info"));
+    const int firstRow = lineWith(QStringLiteral("Energ1"));
+    const int secondRow = lineWith(QStringLiteral("Energ2"));
+    QVERIFY(infoColumn > 0);
+    QVERIFY2(secondRow > firstRow + 2 && secondRow < lines.size(), qPrintable(text));
+    QString printed;
+    for (int i = firstRow; i < secondRow; ++i)
+        printed += lines.at(i).mid(infoColumn) + QLatin1Char(' ');
+    QCOMPARE(printed.simplified(), info);
+}
+
+void TestReportEngine::unreadableTemplates_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("complaint");
+
+    QTest::newRow("missing") << QByteArray() << "No such file";
+    QTest::newRow("not XML") << QByteArray("<Report><Page>") << ":1:";
+    QTest::newRow("other root") << QByteArray("<Workplace/>") << "root element";
+    QTest::newRow("band type") << QByteArray(R"(<Report><Page><Band type="Detail" height="9"/></Page></Report>)")
+                               << "unknown band type \"Detail\"";
+    QTest::newRow("band height") << QByteArray(R"(<Report><Page><Band type="MasterData" height="0"/></Page></Report>)")
+                                 << "height";
+    QTest::newRow("field width") << QByteArray(R"(<Report><Page><Band type="MasterData" height="9">)"
+                                               R"(<Field x="4" width="abc"/></Band></Page></Report>)")
+                                 << "width \"abc\" is not a number";
+    QTest::newRow("infinite margin") << QByteArray(R"(<Report><Page marginTop="inf"/></Report>)")
+                                     << "marginTop \"inf\" is not a number";
+    QTest::newRow("paper") << QByteArray(R"(<Report><Page size="B9"/></Report>)") << "paper size";
+    QTest::newRow("margins") << QByteArray(R"(<Report><Page marginLeft="400" marginRight="400"/></Report>)")
+                             << "margins";
+}
+
+void TestReportEngine::unreadableTemplates()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, complaint);
+
+    const QString path = m_dir.filePath(QStringLiteral("%1.xml").arg(QTest::currentDataTag()));
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    ReportEngine report;
+    QVERIFY(report.loadReport(templatePath(QStringLiteral("AlarmLogReport.xml"))));
+    QVERIFY(!report.loadReport(path));
+    QVERIFY2(report.errorString().contains(complaint), qPrintable(report.errorString()));
+    // What the report held stays, and still prints.
+    QCOMPARE(report.pageList().size(), 1);
+    QCOMPARE(report.printPDF(m_dir.filePath(QStringLiteral("kept.pdf"))), 1);
+}
+
+void TestReportEngine::codeBuiltChartPage()
+{
+    // A chart page as the voltage chart window builds it: a title band the height
+    // of the page with two texts and a chart turned a quarter turn.
+    ReportEngine report;
+    auto *page = new RptPageObject;
+    report.addPage(page);
+    const int width = page->width();
+    const int height = page->height();
+    auto *band = new RptBandObject(RptBandObject::ReportTitle, height);
+    band->name = QStringLiteral("ReportTitle");
+    page->addBand(band);
+    auto text = [&](const QString &name, const QRect &rect, const QString &value, int points) {
+        auto *field = new RptFieldObject;
+        field->name = name;
+        field->rect = rect;
+        field->value = value;
+        field->font.setWeight(75);
+        field->font.setPointSize(points);
+        field->alignment = Qt::AlignCenter;
+        field->setBorderColor(Qt::white);
+        field->textWrap = true;
+        band->addField(field);
+    };
+    text(QStringLiteral("field1"), QRect(QPoint(0, 0), QPoint(width - 1, 99)), QStringLiteral("Voltage Diagram"), 22);
+    text(QStringLiteral("field2"), QRect(QPoint(0, 100), QPoint(width - 1, 139)),
+         QStringLiteral("From 01 Dec 2026 to 15 Dec 2026"), 14);
+    auto *chartField = new RptFieldObject;
+    chartField->name = QStringLiteral("image");
+    chartField->fieldType = RptFieldObject::Diagram;
+    chartField->rect = QRect(QPoint(0, -10), QPoint(width - 151, height - 1));
+    chartField->rotate = RptFieldObject::Rotate270;
+    band->addField(chartField);
+    auto *picture = new RptFieldObject;
+    picture->name = QStringLiteral("logo");
+    picture->fieldType = RptFieldObject::Image;
+    picture->rect = QRect(width - 100, 150, 100, 40);
+    band->addField(picture);
+
+    QList<QtCharts::QChart *> charts;
+    QStringList images;
+    connect(&report, &ReportEngine::setChart, this, [&](RptFieldObject &field, QtCharts::QChart &chart) {
+        QCOMPARE(&field, chartField);
+        charts << &chart;
+        auto *series = new QtCharts::QLineSeries;
+        series->append(0, 12.1);
+        series->append(1, 12.9);
+        chart.addSeries(series);
+        chart.setTitle(QStringLiteral("Battery Energ1"));
+        chart.createDefaultAxes();
+        chart.resize(field.rect.height(), field.rect.width());
+    });
+    connect(&report, &ReportEngine::setValueImage, this, [&](int, const QString &name, QImage &image, int) {
+        images << name;
+        image = QImage(20, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+    });
+
+    const QString pdf = m_dir.filePath(QStringLiteral("chart.pdf"));
+    QCOMPARE(report.printPDF(pdf), 1);
+    QCOMPARE(charts, QList<QtCharts::QChart *>({chartField->chart()}));
+    QCOMPARE(images, QStringList({"logo"}));
+    const QString printed = PdfTools::pageTexts(pdf).value(0);
+    QCOMPARE(linesWith(printed, {"Voltage Diagram"}).size(), 1);
+    QCOMPARE(linesWith(printed, {"From 01 Dec 2026 to 15 Dec 2026"}).size(), 1);
+    QVERIFY(PdfTools::writePagePng(pdf, 1, PdfTools::pictureFolder() + QStringLiteral("/ChartPage.png")));
+}
+
+void TestReportEngine::printRunsThePreview_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("template beside the program") << true;
+    QTest::newRow("template missing") << false;
+}
+
+void TestReportEngine::printRunsThePreview()
+{
+    QFETCH(bool, installed);
+    TempAppDir dir;
+    if (installed)
+        QVERIFY(dir.installFromSource(QStringLiteral("install/UserActionLogReport.xml")));
+    const std::unique_ptr<QStandardItemModel> model =
+        table({{"1", "14.12.2026 08:00:01 ", "Installer", "Application", "Application start"}});
+    Answerer answerer(model.get(), userActionFields);
+    const QString pdf = dir.file(QStringLiteral("shown.pdf"));
+    ReportPreview::Script preview(pdf);
+    if (!installed)
+        QTest::ignoreMessage(QtWarningMsg, "Report file not found");
+
+    ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &answerer, this);
+
+    QCOMPARE(preview.shown().size(), 1);
+    const ReportPreview::Shown &shown = preview.shown().first();
+    QVERIFY(shown.maximum);
+    QVERIFY(!shown.direct);
+    QVERIFY(shown.printerName.isEmpty());
+    // Without its template the preview opens on an empty report.
+    QCOMPARE(shown.pages, installed ? 1 : 0);
+    // The report object is gone with the preview.
+    QVERIFY(findChildren<ReportEngine *>().isEmpty());
+    const QString text = PdfTools::pageTexts(pdf).value(0);
+    QCOMPARE(linesWith(text, {"Installer", "Application start"}).size(), installed ? 1 : 0);
+}
+
+void TestReportEngine::deferredPrintRunsOnALaterTurn()
+{
+    TempAppDir dir;
+    QVERIFY(dir.installFromSource(QStringLiteral("install/AlarmLogReport.xml")));
+    const std::unique_ptr<QStandardItemModel> model =
+        table({{"1", "14.12.2026 03:12:40 ", "North", "Energ3", "Fence1 Alarm", "Critical"}});
+    Answerer answerer(model.get(), alarmLogFields);
+    ReportPreview::Script preview(dir.file(QStringLiteral("later.pdf")));
+
+    ReportPrint::runLater(QStringLiteral("AlarmLogReport.xml"), &answerer);
+    QVERIFY(preview.shown().isEmpty());
+    QTRY_COMPARE(preview.shown().size(), 1);
+    QCOMPARE(preview.shown().first().pages, 1);
+    QCOMPARE(answerer.asked.first(), QStringLiteral("count"));
+}
+
+void TestReportEngine::logReportsFollowTheView()
+{
+    // The alarm log as its panel filters it (a window of days, warnings hidden)
+    // and sorts it (newest first), and the user-action log as the operator sorted
+    // it by subject: each prints exactly the rows its view shows, in that order.
+    const std::unique_ptr<QStandardItemModel> alarms =
+        table({{"1", "12.12.2026 10:00:00 ", "North", "Energ1", "Fence1 Alarm", "Critical"},
+               {"2", "13.12.2026 10:00:00 ", "North", "Energ2", "Fence1 Alarm", "Warning"},
+               {"3", "13.12.2026 11:00:00 ", "South", "Energ3", "Fence2 Alarm", "Critical"},
+               {"4", "14.12.2026 09:00:00 ", "South", "Timer", "GlobalEnerg", "On"},
+               {"5", "14.12.2026 09:30:00 ", "North", "Energ1", "Fence1 Alarm", "OK"}});
+    AlarmLogProxyModel alarmView;
+    alarmView.setSourceModel(alarms.get());
+    alarmView.dateFrom = QDate(2026, 12, 13);
+    alarmView.dateTo = QDate(2026, 12, 14);
+    alarmView.showWarning = false;
+    alarmView.invalidateFilter();
+    alarmView.sort(0, Qt::DescendingOrder);
+    QAbstractItemModelTester tester(&alarmView, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    const std::unique_ptr<QStandardItemModel> actions =
+        table({{"1", "14.12.2026 08:00:01 ", "Installer", "Workplace", "Opening file north.xml"},
+               {"2", "14.12.2026 08:01:00 ", "Installer", "Application", "Entering into Design mode"},
+               {"3", "14.12.2026 08:02:00 ", "Operator", "ConfirmAlarm", "Alarm Energ3 is confirmed"}});
+    QSortFilterProxyModel actionView;
+    actionView.setSourceModel(actions.get());
+    actionView.sort(3);
+
+    struct Case
+    {
+        QString templateName;
+        const QAbstractItemModel *view;
+        Fields columns;
+        QStringList firstTokens;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("AlarmLogReport.xml"), &alarmView, alarmLogFields, {"Energ1", "Timer", "Energ3"}},
+        {QStringLiteral("UserActionLogReport.xml"), &actionView, userActionFields,
+         {"Application", "ConfirmAlarm", "Workplace"}},
+    };
+    for (const Case &report : cases) {
+        Answerer answerer(report.view, report.columns);
+        ReportEngine engine;
+        QVERIFY(engine.loadReport(templatePath(report.templateName)));
+        connect(&engine, &ReportEngine::setDSInfo, &answerer, &Answerer::setDSInfo);
+        connect(&engine, &ReportEngine::setValue, &answerer, &Answerer::setValue);
+        const QString pdf = m_dir.filePath(QStringLiteral("view.pdf"));
+        QCOMPARE(engine.printPDF(pdf), 1);
+        const QString text = PdfTools::pageTexts(pdf).value(0);
+        QStringList printed;
+        for (const QString &line : linesWith(text, {"14.12.2026"}) + linesWith(text, {"13.12.2026"})
+                                       + linesWith(text, {"12.12.2026"}))
+            printed << line;
+        QCOMPARE(printed.size(), report.firstTokens.size());
+        // In the order of the view: each row's line comes after the one before.
+        int previous = -1;
+        for (const QString &token : report.firstTokens) {
+            const int at = text.indexOf(QRegularExpression(QStringLiteral("\\b%1\\b").arg(token)));
+            QVERIFY2(at > previous, qPrintable(token + "\n" + text));
+            previous = at;
+        }
+    }
+}
+
+QTEST_MAIN(TestReportEngine)
+#include "tst_reportengine.moc"
