@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the tests whose code runs on several threads (e-mail sending, the
-# controller link) with ThreadSanitizer in build/tsan and
+# Builds the tests whose code runs on several threads (the scheduler, e-mail
+# sending, the controller link) with ThreadSanitizer in build/tsan and
 # runs them; any data race fails them. Arguments are passed to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELKOR_TSAN_BUILD:-$root/build/tsan}
-tests=(tst_sendemail tst_client)
+tests=(tst_timerunit tst_sendemail tst_client)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
