@@ -72,33 +72,144 @@ Accounts::NameCheck Accounts::checkName(const QString &name, const QSqlDatabase 
 Accounts::AddResult Accounts::addAccount(const QString &name, const QString &password, RoleId role,
                                          const QSqlDatabase &db)
 {
+    // The account command's order of checks: the password before the name's uniqueness.
     if (name.isEmpty())
         return AddResult::EmptyName;
     if (password.isEmpty())
         return AddResult::EmptyPassword;
-
-    switch (checkName(name, db)) {
-    case NameCheck::Taken:
+    switch (saveAccount(0, Fields{name, password, true, role}, db)) {
+    case ChangeResult::Done:
+        return AddResult::Added;
+    case ChangeResult::Duplicate:
         return AddResult::Duplicate;
-    case NameCheck::StatementFailed:
-        return AddResult::StatementFailed;
-    case NameCheck::Free:
+    case ChangeResult::EmptyName:
+        return AddResult::EmptyName;
+    case ChangeResult::EmptyPassword:
+        return AddResult::EmptyPassword;
+    case ChangeResult::HashFailed:
+        return AddResult::HashFailed;
+    case ChangeResult::UnknownRole: // the command passes a role it has checked
+    case ChangeResult::LastUserAdministrator: // adding never takes a right away
+    case ChangeResult::StatementFailed:
         break;
     }
+    return AddResult::StatementFailed;
+}
 
-    const QString hashed = PasswordHash::hash(password);
-    if (hashed.isEmpty())
-        return AddResult::HashFailed;
+Accounts::ChangeResult Accounts::saveAccount(qint64 userId, const Fields &fields, const QSqlDatabase &db)
+{
+    if (fields.name.isEmpty())
+        return ChangeResult::EmptyName;
+    if (userId == 0 && fields.password.isEmpty())
+        return ChangeResult::EmptyPassword;
+    if (fields.role < 0 || fields.role >= RoleCount)
+        return ChangeResult::UnknownRole;
+
+    QSqlQuery other(db);
+    other.setForwardOnly(true);
+    other.prepare(QStringLiteral("SELECT 1 FROM users WHERE \"user\" = ? AND id_user <> ?"));
+    other.addBindValue(fields.name);
+    other.addBindValue(userId);
+    if (!execOrWarn(other))
+        return ChangeResult::StatementFailed;
+    if (other.next())
+        return ChangeResult::Duplicate;
+    other.finish();
+
+    QString hashed;
+    if (!fields.password.isEmpty()) {
+        hashed = PasswordHash::hash(fields.password);
+        if (hashed.isEmpty())
+            return ChangeResult::HashFailed;
+    }
+
     QSqlQuery query(db);
-    query.prepare(QStringLiteral(
-        "INSERT INTO users (\"user\", password, active, role_id, role_text) VALUES (?, ?, 1, ?, ?)"));
-    query.addBindValue(name);
-    query.addBindValue(hashed);
-    query.addBindValue(int(role));
-    query.addBindValue(QString::fromLatin1(roleTexts[role]));
-    if (!execOrWarn(query))
-        return AddResult::StatementFailed;
-    return AddResult::Added;
+    if (userId == 0) {
+        query.prepare(QStringLiteral(
+            "INSERT INTO users (\"user\", password, active, role_id, role_text) VALUES (?, ?, ?, ?, ?)"));
+        query.addBindValue(fields.name);
+        query.addBindValue(hashed);
+    } else if (hashed.isEmpty()) {
+        query.prepare(QStringLiteral(
+            "UPDATE users SET \"user\" = ?, active = ?, role_id = ?, role_text = ? WHERE id_user = ?"));
+        query.addBindValue(fields.name);
+    } else {
+        query.prepare(QStringLiteral(
+            "UPDATE users SET \"user\" = ?, password = ?, active = ?, role_id = ?, role_text = ? WHERE id_user = ?"));
+        query.addBindValue(fields.name);
+        query.addBindValue(hashed);
+    }
+    query.addBindValue(fields.active ? 1 : 0);
+    query.addBindValue(int(fields.role));
+    query.addBindValue(QString::fromLatin1(roleTexts[fields.role]));
+    if (userId != 0)
+        query.addBindValue(userId);
+    return keepingUserAdministrator([&query] { return execOrWarn(query); }, db);
+}
+
+bool Accounts::readAccount(qint64 userId, Fields &fields, const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT \"user\", active, role_id FROM users WHERE id_user = ?"));
+    query.addBindValue(userId);
+    if (!execOrWarn(query) || !query.next())
+        return false;
+    fields.name = query.value(0).toString();
+    fields.password.clear();
+    fields.active = query.value(1).toInt() != 0;
+    fields.role = query.value(2).toInt();
+    return true;
+}
+
+Accounts::ChangeResult Accounts::deleteAccount(qint64 userId, const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM users WHERE id_user = ?"));
+    query.addBindValue(userId);
+    return keepingUserAdministrator([&query] { return execOrWarn(query); }, db);
+}
+
+int Accounts::activeUserAdministrators(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT COUNT(DISTINCT users.id_user) FROM users"
+                                   " JOIN rights ON users.role_id = rights.role_id"
+                                   " WHERE users.active = 1 AND rights.edit_users = 1"))
+        || !query.next()) {
+        qWarning().noquote() << query.lastError().text();
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+Accounts::ChangeResult Accounts::keepingUserAdministrator(const std::function<bool()> &change,
+                                                        const QSqlDatabase &db)
+{
+    QSqlDatabase connection = db;
+    if (!connection.transaction()) {
+        qWarning().noquote() << connection.lastError().text();
+        return ChangeResult::StatementFailed;
+    }
+    const int before = activeUserAdministrators(db);
+    const bool changed = before >= 0 && change();
+    const int after = changed ? activeUserAdministrators(db) : -1;
+    ChangeResult result = ChangeResult::Done;
+    if (after < 0)
+        result = ChangeResult::StatementFailed;
+    else if (before > 0 && after == 0)
+        result = ChangeResult::LastUserAdministrator;
+    if (result != ChangeResult::Done) {
+        connection.rollback();
+        return result;
+    }
+    if (!connection.commit()) {
+        qWarning().noquote() << connection.lastError().text();
+        connection.rollback();
+        return ChangeResult::StatementFailed;
+    }
+    return ChangeResult::Done;
 }
 
 int Accounts::roleFromText(const QString &text)

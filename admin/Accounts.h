@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // The accounts of the `users` table as the login and the account command see them.
 // Every statement binds its values; names are compared exactly as typed, never
 // trimmed or case-folded. Failing statements write one warning with the driver's
@@ -32,4 +34,41 @@ public:
 
     // The role named `text` (case ignored) or given by its number; -1 when none.
     static int roleFromText(const QString &text);
+
+    // What the user administration changes of an account.
+    struct Fields
+    {
+        QString name;
+        // Empty keeps the stored password of an existing account.
+        QString password;
+        bool active = false;
+        // A RoleId; a stored number that names no role reads as it is.
+        int role = Installer;
+    };
+
+    enum class ChangeResult { Done, Duplicate, EmptyName, EmptyPassword, UnknownRole, HashFailed,
+                              LastUserAdministrator, StatementFailed };
+
+    // The stored fields of the account `userId`, the password left empty; false when
+    // there is no such account or the statement fails.
+    static bool readAccount(qint64 userId, Fields &fields, const QSqlDatabase &db = QSqlDatabase::database());
+
+    // Adds an account (userId 0) or changes the account `userId`. Names must be
+    // unique and not empty; a new account needs a password. Refused when the change
+    // would leave no active account holding edit_users while one exists now.
+    static ChangeResult saveAccount(qint64 userId, const Fields &fields,
+                                    const QSqlDatabase &db = QSqlDatabase::database());
+
+    // Deletes the account `userId`; refused for the last active holder of edit_users.
+    static ChangeResult deleteAccount(qint64 userId, const QSqlDatabase &db = QSqlDatabase::database());
+
+    // How many active accounts hold edit_users through their role; -1 when the
+    // statement fails.
+    static int activeUserAdministrators(const QSqlDatabase &db = QSqlDatabase::database());
+
+    // Runs `change` (false when one of its statements failed) in one transaction and
+    // keeps it only when it leaves an active account holding edit_users, or when
+    // there was none before: nobody can lock the station's administrators out.
+    static ChangeResult keepingUserAdministrator(const std::function<bool()> &change,
+                                                 const QSqlDatabase &db = QSqlDatabase::database());
 };

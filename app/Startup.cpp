@@ -46,11 +46,21 @@ bool loggerSwitchedOn()
 
 } // namespace
 
+// The station's code is a static library: its embedded icons and images are linked
+// in only when something names them.
+void Startup::initResources()
+{
+    Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(ui_images);
+    Q_INIT_RESOURCE(xyz_images);
+}
+
 int Startup::main(int argc, char *argv[])
 {
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication application(argc, argv);
+    initResources();
     return Startup().run();
 }
 

@@ -23,6 +23,8 @@ public:
     // The whole program: the application object from the process arguments, run(),
     // and the process exit code.
     static int main(int argc, char *argv[]);
+    // Registers the library's embedded icons and images with the resource system.
+    static void initResources();
 
     Startup();
 

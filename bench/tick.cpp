@@ -3,10 +3,13 @@
 // unit refreshing its rows' counters in the state model and emitting one tick per
 // device to a connected receiver, as the main window receives them. Timed with no
 // view on the state model, then with an expanded tree view attached and repainted
-// after each tick, the rows announced one by one (TreeModel::refreshNode) or as
-// one ranged dataChanged per site. The energizer-controller unit is built in a
-// later step; the unit below does its per-second bookkeeping as that unit is to
-// do it. Prints the share of one second a tick costs.
+// after each tick, the rows announced one by one (TreeModel::refreshNode, as the
+// station once did) or each site's neighbouring rows as one range
+// (TreeModel::refreshRows, as ControlUnitQX::afterTimer does). The unit below does
+// the energizer-controller unit's per-second bookkeeping without a link behind it.
+// The view is timed as it lays out rows of any height and, for the headline, as
+// the station's state views are set up: told that every row has the same height.
+// Prints the share of one second a tick costs.
 
 #include "BenchSites.h"
 #include "comms/ControlUnitAbstract.h"
@@ -66,13 +69,8 @@ public:
                 stateModel->refreshNode(row);
             emit tick(row->twin);
         }
-        if (announce == Announce::RangedPerSite && !state->children.isEmpty()) {
-            // The model has no ranged refresh of a node's children yet; this is
-            // the one signal such a refresh would send.
-            const QModelIndex first = stateModel->indexFromNode(state->children.first());
-            const QModelIndex last = stateModel->indexFromNode(state->children.last());
-            emit stateModel->dataChanged(first.siblingAtColumn(7), last.siblingAtColumn(9));
-        }
+        if (announce == Announce::RangedPerSite)
+            stateModel->refreshRows(state, 0, state->childCount() - 1);
         counts = {ok, warning, critical};
     }
 
@@ -160,8 +158,13 @@ int main(int argc, char *argv[])
     const double rowByRow = secondsPerTick(center, repaint);
     BenchUnit::announce = BenchUnit::Announce::RangedPerSite;
     const double ranged = secondsPerTick(center, repaint);
+    // Every state row is one line of text beside a 16-pixel icon: a view told so
+    // lays out a refreshed range without measuring each of its rows again.
+    view.setUniformRowHeights(true);
+    QApplication::processEvents();
+    const double rangedUniform = secondsPerTick(center, repaint);
 
-    const long long expected = 3LL * (1 + kRounds * kTicks) * kSites * kDevices;
+    const long long expected = 4LL * (1 + kRounds * kTicks) * kSites * kDevices;
     if (ticks != expected) {
         std::fprintf(stderr, "%lld ticks delivered, %lld expected\n", ticks, expected);
         return 1;
@@ -170,9 +173,13 @@ int main(int argc, char *argv[])
     std::printf("devices per tick: %d (%d sites x %d devices), each tick delivered to a receiver\n", devices, kSites,
                 devices / kSites);
     std::printf("one tick, no view on the state model, rows refreshed one by one: %.4f of a second\n", walkOnly);
-    std::printf("one tick, state view attached, one ranged refresh per site: %.4f of a second\n", ranged);
     std::printf("one device, state view attached, rows refreshed one by one: %.7f of a second\n",
                 rowByRow / devices);
     std::printf("one tick, state view attached, rows refreshed one by one: %.4f of a second\n", rowByRow);
+    std::printf("one tick, state view attached, one ranged refresh per site: %.4f of a second\n", ranged);
+    std::printf("one device, state view of uniform row heights, one ranged refresh per site: %.7f of a second\n",
+                rangedUniform / devices);
+    std::printf("one tick, state view of uniform row heights, one ranged refresh per site: %.4f of a second\n",
+                rangedUniform);
     return lookSum < 0;
 }

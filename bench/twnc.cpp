@@ -4,7 +4,9 @@
 // tree view attached. Two pushes alternate so that every one of the 3906 channels
 // changes (state, latch, heartbeat, log line, row announcement); the same is timed
 // without the view, to tell the unit's share from the view's, and a steady push
-// (the same states again) as well. Prints the share of one second each push costs.
+// (the same states again) as well. The headline view is set up as the station's
+// state views are: told that every row has the same height. Prints the share of
+// one second each push costs.
 
 #include "comms/ControlUnitTWNC.h"
 #include "comms/ReceptionSink.h"
@@ -134,6 +136,9 @@ int main(int argc, char *argv[])
     const double changing = secondsPerPush(changingPush);
     if (heartbeats == 0 || logLines == 0)
         return 1; // nothing was evaluated: the figures would mean nothing
+    // As the station's state views are set up: every row one line beside an icon.
+    view.setUniformRowHeights(true);
+    const double changingUniform = secondsPerPush(changingPush);
     view.setModel(nullptr);
     const double changingUnitOnly = secondsPerPush(changingPush);
     if (toggle)
@@ -150,6 +155,9 @@ int main(int argc, char *argv[])
     };
     line("steady push (63 nodes, 62 channels, nothing changed)", steady);
     line("every channel changed, no view attached", changingUnitOnly);
-    line("full node-controller push (63 nodes, 62 channels, every channel changed, expanded view attached)", changing);
+    line("full node-controller push, every channel changed, expanded view of rows of any height", changing);
+    line("full node-controller push (63 nodes, 62 channels, every channel changed, expanded view of uniform row "
+         "heights attached)",
+         changingUniform);
     return 0;
 }

@@ -372,9 +372,21 @@ void ControlUnitQX::afterTimer()
     int warning = 0;
     int critical = 0;
     const QString lastTry = Clock::now().toString(QStringLiteral("hh:mm:ss dd.MM.yyyy"));
-    for (Node *row : qAsConst(state->children)) {
-        if (!row->twin || !isReported(row))
+    // Every reported row changes each second: a view is told of each run of
+    // neighbouring rows at once, which costs it what one row costs.
+    int runStart = -1;
+    const auto refreshRun = [&](int end) {
+        if (runStart >= 0 && stateModel)
+            stateModel->refreshRows(state, runStart, end - 1);
+        runStart = -1;
+    };
+    int i = 0;
+    for (; i < state->childCount(); ++i) {
+        Node *row = state->children.at(i);
+        if (!row->twin || !isReported(row)) {
+            refreshRun(i);
             continue;
+        }
         int seconds = row->data(AttemptsColumn).toInt();
         switch (row->status()) {
         case 0:
@@ -396,9 +408,11 @@ void ControlUnitQX::afterTimer()
         row->setData(DurationColumn, QTime(0, 0).addMSecs(int(sinceChange % (24 * 3600 * 1000))).toString(QStringLiteral("HH:mm:ss")));
         row->setData(AttemptsColumn, seconds);
         row->setData(LastTryColumn, lastTry);
-        refreshRow(row);
+        if (runStart < 0)
+            runStart = i;
         emit tick(row->twin);
     }
+    refreshRun(i);
     if (m_siteItem) {
         m_siteItem->okCount = QString::number(ok);
         m_siteItem->criticalCount = QString::number(critical);

@@ -138,10 +138,20 @@ void ControlUnitTWNC::evaluateNode(Node *node, const DeviceData &record)
 {
     const bool hadData = node->hasData;
     const QString siteCaption = m_siteNode->data(0).toString();
+    // Neighbouring changed rows are announced as one range: a push that changes
+    // every sensor costs a view what one row costs, not 31.
+    int changedFrom = -1;
+    const auto announceRun = [&](int end) {
+        if (changedFrom >= 0)
+            announceStates(node, changedFrom, end - 1);
+        changedFrom = -1;
+    };
     for (int s = 1; s <= SensorsPerChannel; ++s) {
         Node *row = node->child(s - 1);
-        if (!row)
+        if (!row) {
+            announceRun(s - 1);
             continue;
+        }
         unsigned char changedChannels = row->outputState[0] & kOtherOutputBits;
         bool changed = false;
         for (int c = 1; c <= 2; ++c) {
@@ -164,9 +174,12 @@ void ControlUnitTWNC::evaluateNode(Node *node, const DeviceData &record)
             }
             emit sensorHearbeat(row);
         }
-        if (changed)
-            announceState(row);
+        if (!changed)
+            announceRun(s - 1);
+        else if (changedFrom < 0)
+            changedFrom = s - 1;
     }
+    announceRun(SensorsPerChannel);
     node->deviceData = record;
     node->hasData = true;
 }

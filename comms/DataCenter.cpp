@@ -159,6 +159,33 @@ Node *DataCenter::findNode(const QUuid &siteUuid, int devNo) const
     return row ? row->twin : nullptr;
 }
 
+bool DataCenter::addressOf(const Node *node, QUuid &siteUuid, int &devNo) const
+{
+    if (!node)
+        return false;
+    ControlUnitAbstract *unit = unitOfNode(node);
+    if (!unit) {
+        // A workspace is named by its own uuid, as long as a registered site hangs in it.
+        const QUuid workspaceUuid = node->data(2).toUuid();
+        if (node->type != NodeType::Workspace || workspaceUuid.isNull() || findNode(workspaceUuid, 0) != node)
+            return false;
+        siteUuid = workspaceUuid;
+        devNo = 0;
+        return true;
+    }
+    if (node == unit->siteNode()) {
+        siteUuid = unit->siteUuid();
+        devNo = 0;
+        return true;
+    }
+    const Node *row = node->twin;
+    if (!row || row->parent() != unit->stateNode() || !row->isListed() || row->twin != node)
+        return false;
+    siteUuid = unit->siteUuid();
+    devNo = row->row() + 1;
+    return true;
+}
+
 QString DataCenter::commandName(Velkor::CommandSend command)
 {
     return Velkor::valueToKey("CommandSend", int(command));

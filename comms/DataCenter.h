@@ -55,6 +55,10 @@ public:
     // state row is the n-th; a workspace uuid names the workspace node of a
     // registered site. Null when nothing matches.
     Node *findNode(const QUuid &siteUuid, int devNo) const;
+    // The other way round: the site uuid and device number by which findNode finds
+    // the node again (a site node, a device element, or a workspace with a uuid).
+    // False, and nothing written, for a node no registered site names.
+    bool addressOf(const Node *node, QUuid &siteUuid, int &devNo) const;
 
     // The command's key text; a null string for a number without a key.
     static QString commandName(Velkor::CommandSend command);

@@ -51,3 +51,9 @@ void TautWireUnit::announceState(Node *row)
     if (stateModel)
         stateModel->refreshNode(row);
 }
+
+void TautWireUnit::announceStates(Node *parent, int first, int last)
+{
+    if (stateModel)
+        stateModel->refreshRows(parent, first, last);
+}

@@ -38,6 +38,8 @@ protected:
     void editOutsideModels(const std::function<void()> &edit);
     // Tells the state model's views that a row's values changed.
     void announceState(Node *row);
+    // Rows first to last of the parent, with one ranged announcement.
+    void announceStates(Node *parent, int first, int last);
 
     Node *m_siteNode = nullptr;
     Node *m_stateRoot = nullptr;

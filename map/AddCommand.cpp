@@ -17,7 +17,7 @@ AddCommand::AddCommand(QGraphicsItem *item, GraphicsScene *scene, QUndoCommand *
 AddCommand::~AddCommand()
 {
     if (m_ownsItem)
-        delete m_item;
+        m_scene->releaseItem(m_item);
 }
 
 void AddCommand::redo()

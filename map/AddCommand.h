@@ -7,7 +7,8 @@ class GraphicsScene;
 class QGraphicsItem;
 
 // Inserting a map item. While undone, the item is out of the scene and this command
-// is its only holder, so it deletes the item when the history drops it.
+// is its only holder: when the history drops it, the item goes for good, its node
+// leaving the element tree first (GraphicsScene::releaseItem).
 class AddCommand : public QUndoCommand
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "map/GraphicsHelperClass.h"
 #include "map/GraphicsScene.h"
+#include "map/GraphicsTalvik.h"
 #include "map/MapItemType.h"
 #include "model/Node.h"
 
@@ -27,29 +28,22 @@ DelItemCommand::~DelItemCommand()
 {
     if (!m_ownsItems)
         return;
-    for (Node *node : qAsConst(m_detachedNodes)) {
-        if (!node->parent())
-            delete node;
-    }
-    qDeleteAll(m_items);
+    for (QGraphicsItem *item : qAsConst(m_items))
+        m_scene->releaseItem(item);
 }
 
 void DelItemCommand::redo()
 {
-    m_detachedNodes.clear();
     for (QGraphicsItem *item : qAsConst(m_items)) {
         Node *node = nodeOf(item);
         // The sensors placed in a sector stay in the tree, beside the sector.
-        if (node && item->type() == MapItemType::Circle && node->parent()) {
-            const QVector<Node *> sensors = node->children;
-            for (Node *sensor : sensors) {
-                if (m_scene->nodeRemoved(sensor))
-                    m_scene->nodeInserted(node->parent(), 0, sensor);
-            }
-        }
+        if (node && item->type() == MapItemType::Circle)
+            m_scene->moveSectorMembersOut(node);
+        if (auto *site = dynamic_cast<GraphicsTalvik *>(item))
+            site->takeStateRowsOut();
         m_scene->removeItem(item);
-        if (node && m_scene->nodeRemoved(node))
-            m_detachedNodes.append(node);
+        if (node)
+            m_scene->nodeRemoved(node);
     }
     m_ownsItems = true;
 }
@@ -60,6 +54,8 @@ void DelItemCommand::undo()
         m_scene->addMapItem(item, true);
         if (Node *node = nodeOf(item))
             restoreNode(item, node);
+        if (auto *site = dynamic_cast<GraphicsTalvik *>(item))
+            site->putStateRowsBack();
     }
     m_scene->update();
     m_ownsItems = false;

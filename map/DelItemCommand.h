@@ -8,9 +8,9 @@ class Node;
 class QGraphicsItem;
 
 // Deleting the scene's selection, with the items' Nodes taken out of the element tree
-// and put back on undo. While done, the items are out of the scene and this command
-// is their only holder, so it deletes them, and the Nodes it took out of the tree,
-// when the history drops it.
+// (an energizer site's state rows out of the energizer-state tree) and put back on
+// undo. While done, the items are out of the scene and this command is their only
+// holder, so it deletes them, with their nodes, when the history drops it.
 class DelItemCommand : public QUndoCommand
 {
 public:
@@ -23,7 +23,6 @@ public:
 private:
     QList<QGraphicsItem *> m_items;
     GraphicsScene *m_scene;
-    QList<Node *> m_detachedNodes;
     bool m_ownsItems = false;
 
     void restoreNode(QGraphicsItem *item, Node *node);

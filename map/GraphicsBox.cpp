@@ -4,7 +4,9 @@
 #include "map/GraphicsScene.h"
 #include "map/MapItemType.h"
 #include "model/Node.h"
+#include "model/PictureReader.h"
 #include "model/Utilities.h"
+#include "services/Diagnostics.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -175,6 +177,7 @@ void GraphicsBox::setCaption(const QString &caption)
 void GraphicsBox::showPicture(const QPixmap &shown)
 {
     picture = QPixmap();
+    unshownPicture.clear();
     pictureItem.setPixmap(shown);
     pictureItem.show();
 }
@@ -253,6 +256,14 @@ Node *GraphicsBox::resolvedTarget() const
     if (commandAction.siteUuid.isNull() || !theDataCenter)
         return nullptr;
     return theDataCenter->findNode(commandAction.siteUuid, commandAction.devNo);
+}
+
+void GraphicsBox::setCommandAction(const CommandAction &action)
+{
+    commandAction = action;
+    commandAction.node = nullptr;
+    if (action.node && action.siteUuid.isNull() && theDataCenter)
+        theDataCenter->addressOf(action.node, commandAction.siteUuid, commandAction.devNo);
 }
 
 void GraphicsBox::actionButtonClick()
@@ -344,13 +355,18 @@ QDomElement GraphicsBox::writeXml(QDomDocument &document) const
         }
         element.appendChild(action);
     } else if (itemKind() == BackgroundPicture) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        storedPicture().save(&buffer, "PNG");
         element.setAttribute(QStringLiteral("itemType"), imageType);
-        element.setAttribute(QStringLiteral("imgFormat"), QStringLiteral("PNG"));
-        element.setAttribute(QStringLiteral("picture"), QString::fromLatin1(png.toBase64()));
+        if (storedPicture().isNull() && !unshownPicture.isEmpty()) {
+            element.setAttribute(QStringLiteral("imgFormat"), unshownPictureFormat);
+            element.setAttribute(QStringLiteral("picture"), QString::fromLatin1(unshownPicture.toBase64()));
+        } else {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            storedPicture().save(&buffer, "PNG");
+            element.setAttribute(QStringLiteral("imgFormat"), QStringLiteral("PNG"));
+            element.setAttribute(QStringLiteral("picture"), QString::fromLatin1(png.toBase64()));
+        }
     }
     writeCommonAttributes(element);
     element.setAttribute(QStringLiteral("width"), QString::number(m_width));
@@ -395,10 +411,17 @@ void GraphicsBox::readXml(const QDomElement &element)
         const QByteArray data =
             QByteArray::fromBase64(element.attribute(QStringLiteral("picture")).toLatin1());
         const QString format = element.attribute(QStringLiteral("imgFormat"), QStringLiteral("PNG"));
-        QPixmap decoded;
-        if (!decoded.loadFromData(data, format.toLatin1().constData()))
-            decoded = QPixmap();
-        picture = decoded;
+        QString problem;
+        picture = QPixmap::fromImage(PictureReader::read(data, format.toLatin1(), &problem));
+        unshownPicture.clear();
+        if (!problem.isEmpty()) {
+            // Shown as nothing, but kept: the next save must not delete the picture.
+            unshownPicture = data;
+            unshownPictureFormat = format;
+            reportWarning(QStringLiteral("Map"), QStringLiteral("The background picture %1; it is not shown, "
+                                                                "and saved again as it was read")
+                                                     .arg(problem));
+        }
         pictureItem.setPixmap(picture);
         pictureItem.show();
         setPositionXY(element.attribute(QStringLiteral("x"), QStringLiteral("-23")).toInt(),

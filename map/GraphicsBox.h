@@ -49,6 +49,12 @@ public:
     QPixmap storedPicture() const;
     const QGraphicsPixmapItem &pictureChild() const { return pictureItem; }
 
+    // Sets the button's command as the action chooser gives it. A target given as
+    // a node is kept as the site uuid and device number that name it (the button
+    // resolves them on every click), never as the node itself, which a workspace
+    // change may delete.
+    void setCommandAction(const CommandAction &action);
+
     QList<QGraphicsProxyWidget *> proxyWidgets() const;
     GraphicsBox *clone() const;
     QDomElement writeXml(QDomDocument &document) const;
@@ -71,6 +77,10 @@ protected:
 private:
     QGraphicsPixmapItem pictureItem;
     QPixmap picture;
+    // The workspace file's picture data when it could not be shown (too large or not
+    // decodable), with its format: saved again as it was read, so nothing is lost.
+    QByteArray unshownPicture;
+    QString unshownPictureFormat;
     QGraphicsProxyWidget *labelProxy = nullptr;
     QGraphicsProxyWidget *buttonProxy = nullptr;
 

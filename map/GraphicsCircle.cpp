@@ -87,25 +87,35 @@ int GraphicsCircle::moreSevere(int state, int other)
     return severity(other) > severity(state) ? other : state;
 }
 
-int GraphicsCircle::sensorState(int stateColumn) const
+int GraphicsCircle::stateColumnOf(const Node *member)
+{
+    // A node controller's state row holds both channels of a sensor post and lists
+    // the channel elements in order; a sensor unit's row holds one sensor.
+    constexpr int channel1Column = 1;
+    constexpr int channel2Column = 2;
+    const Node *row = member->twin;
+    return row && row->stateNodes.value(1) == member ? channel2Column : channel1Column;
+}
+
+int GraphicsCircle::sensorState() const
 {
     bool any = false;
     int state = int(Velkor::SensorState::Ready);
     for (const Node *member : qAsConst(node()->children)) {
         if (member->type != NodeType::TWSensor || !member->twin)
             continue;
-        const int memberState = member->twin->data(stateColumn).toInt();
+        const int memberState = member->twin->data(stateColumnOf(member)).toInt();
         state = any ? moreSevere(state, memberState) : memberState;
         any = true;
     }
     return any ? state : int(Velkor::SensorState::Undefinied);
 }
 
-void GraphicsCircle::showSensorState(int stateColumn)
+void GraphicsCircle::showSensorState()
 {
     if (!node()->enabled)
         return;
-    const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(sensorState(stateColumn));
+    const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(sensorState());
     setVisualAlarm(info.level, info.color);
 }
 

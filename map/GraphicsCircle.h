@@ -19,14 +19,16 @@ public:
     int type() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
-    // The sector's state from its sensors' state rows, read in the given column
-    // (1 for a sensor unit, the channel's column for a node controller): the most
-    // severe, Alarm over Maintenance over Inactive over Ready; Undefinied without
-    // sensors.
-    int sensorState(int stateColumn = 1) const;
+    // The sector's state from its sensors' state rows, each read in the member's
+    // own column (a sensor unit's sensor in column 1, a node-controller sensor in the
+    // column of its channel, Ch1 or Ch2): the most severe, Alarm over Maintenance
+    // over Inactive over Ready; Undefinied without sensors.
+    int sensorState() const;
+    // The column of the member's state row that holds its state.
+    static int stateColumnOf(const Node *member);
     // Shows that state in its configured colour and level; a disabled sector is
     // left alone.
-    void showSensorState(int stateColumn = 1);
+    void showSensorState();
     // Alarm over Maintenance over Inactive (or Undefinied) over Ready.
     static int moreSevere(int state, int other);
 

@@ -8,12 +8,14 @@
 #include "map/GraphicsHelperClass.h"
 #include "map/GraphicsLabel.h"
 #include "map/GraphicsLine.h"
+#include "map/GraphicsTalvik.h"
 #include "map/GraphicsTriangle.h"
 #include "map/LineHelper.h"
 #include "map/MapItemType.h"
 #include "map/MoveItemCommand.h"
 #include "map/MoveLineCommand.h"
 #include "model/Node.h"
+#include "model/PictureReader.h"
 
 #include <QAction>
 #include <QDomElement>
@@ -25,6 +27,8 @@
 #include <QSet>
 #include <QUndoStack>
 #include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace {
 bool exactly(Qt::KeyboardModifier modifier)
@@ -77,6 +81,7 @@ GraphicsScene::GraphicsScene(const QString &name, int columnCount, QObject *pare
 // and the element tree they refer to are still whole.
 GraphicsScene::~GraphicsScene()
 {
+    unlinkItemNodes();
     forgetItems();
     QGraphicsScene::clear();
     if (m_rootNode && !m_rootNode->parent())
@@ -203,6 +208,41 @@ void GraphicsScene::addMapItem(QGraphicsItem *item, bool alreadyWired)
     }
 }
 
+void GraphicsScene::releaseItem(QGraphicsItem *item)
+{
+    if (!item)
+        return;
+    if (item->scene() == this)
+        removeItem(item);
+    if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item)) {
+        if (auto *site = dynamic_cast<GraphicsTalvik *>(item))
+            site->discardStateRows();
+        if (Node *node = helper->node()) {
+            if (node->isListed()) {
+                if (item->type() == MapItemType::Circle)
+                    moveSectorMembersOut(node);
+                if (!nodeRemoved(node) || node->isListed())
+                    node->setParent(nullptr);
+            }
+            node->graphicsItem = nullptr;
+            delete node;
+        }
+    }
+    delete item;
+}
+
+void GraphicsScene::moveSectorMembersOut(Node *sectorNode) const
+{
+    Node *parent = sectorNode->parent();
+    if (!parent || !sectorNode->isListed())
+        return;
+    const QVector<Node *> members = sectorNode->children;
+    for (Node *member : members) {
+        if (!(nodeRemoved(member) && nodeInserted(parent, 0, member)))
+            member->moveTo(parent, 0);
+    }
+}
+
 QGraphicsItem *GraphicsScene::cloneItem(QGraphicsItem *item)
 {
     if (!item)
@@ -258,6 +298,10 @@ QDomElement GraphicsScene::saveItem(QGraphicsItem *item, QDomDocument &doc)
     case MapItemType::Box:
         if (auto *box = dynamic_cast<GraphicsBox *>(item))
             return box->writeXml(doc);
+        break;
+    case MapItemType::Talvik:
+        if (auto *site = dynamic_cast<GraphicsTalvik *>(item))
+            return site->writeXml(doc);
         break;
     default:
         break;
@@ -391,8 +435,21 @@ void GraphicsScene::deleteItem()
 
 void GraphicsScene::clear()
 {
+    unlinkItemNodes();
     forgetItems();
     QGraphicsScene::clear();
+}
+
+// The element tree keeps the nodes of cleared items (the owner empties it after);
+// none of them may point at an item that is gone.
+void GraphicsScene::unlinkItemNodes()
+{
+    const QList<QGraphicsItem *> all = items();
+    for (QGraphicsItem *item : all) {
+        const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+        if (helper && helper->node() && helper->node()->graphicsItem == item)
+            helper->node()->graphicsItem = nullptr;
+    }
 }
 
 void GraphicsScene::forgetItems()
@@ -418,18 +475,21 @@ void GraphicsScene::discardBackgroundNode()
         delete helper->node();
 }
 
-bool GraphicsScene::setBackgroundImage(const QString &path)
+bool GraphicsScene::setBackgroundImage(const QString &path, QString *problem)
 {
-    const QPixmap picture(path);
+    const QImage picture = PictureReader::readFile(path, problem);
     if (picture.isNull())
         return false;
-    setBackgroundImage(picture);
+    setBackgroundImage(QPixmap::fromImage(picture));
     return true;
 }
 
 void GraphicsScene::setBackgroundImage(const QPixmap &picture)
 {
     if (m_backgroundItem) {
+        if (Node *node = GraphicsHelperClass::of(m_backgroundItem)->node();
+            node && node->graphicsItem == m_backgroundItem)
+            node->graphicsItem = nullptr;
         discardBackgroundNode();
         removeItem(m_backgroundItem);
         delete m_backgroundItem;
@@ -680,13 +740,28 @@ void GraphicsScene::sceneModeChanged(QGraphicsItem *item, GraphicsScene::Mode mo
     if (mode == SelectMode) {
         const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
         if (helper && helper->node() && m_rootNode) {
-            helper->node()->setParent(m_rootNode);
-            m_rootNode->sortChildren();
+            joinElementTree(helper->node());
             nodeChanged(m_rootNode);
         }
         emit itemAdded(item);
     }
     QGuiApplication::restoreOverrideCursor();
+}
+
+// The workspace's rows stay in type order: the new row goes in after the rows that
+// rank before or with it, as one announced insertion, so that every view and proxy
+// of the element tree shows it at once. Sorting the rows behind the views' back
+// would leave them showing the old rows.
+void GraphicsScene::joinElementTree(Node *node)
+{
+    if (node->parent() == m_rootNode && node->isListed())
+        return;
+    if (node->isListed() && !nodeRemoved(node))
+        node->setParent(nullptr);
+    const QVector<Node *> &rows = m_rootNode->children;
+    const int row = int(std::upper_bound(rows.cbegin(), rows.cend(), node, nodeTypeLess) - rows.cbegin());
+    if (!nodeInserted(m_rootNode, row, node) || !node->isListed())
+        node->moveTo(m_rootNode, row);
 }
 
 void GraphicsScene::itemSelected(QGraphicsItem *item)

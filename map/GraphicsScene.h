@@ -90,13 +90,22 @@ public:
     void setBackgroundItem(AbstractGraphics *item) { m_backgroundItem = item; }
     AbstractGraphics *backgroundItem() const { return m_backgroundItem; }
     // Replaces the background picture by the picture of the file. A file that gives
-    // no picture changes nothing and answers false, for the caller to report.
-    bool setBackgroundImage(const QString &path);
+    // no picture (unreadable, or too large to decode) changes nothing and answers
+    // false with the reason in `problem`, for the caller to report.
+    bool setBackgroundImage(const QString &path, QString *problem = nullptr);
     // Replaces the background picture: a new picture item under every other item,
     // at its own size, that takes no mouse buttons.
     void setBackgroundImage(const QPixmap &picture);
 
     void addMapItem(QGraphicsItem *item, bool alreadyWired);
+    // Deletes a map item whose last holder, an undo step, is dropped. The item's node
+    // leaves the element tree first (announced through the node-removed callback),
+    // a sector's members staying in the tree beside it, and an energizer site's state
+    // rows leave theirs; then nodes and item are deleted.
+    void releaseItem(QGraphicsItem *item);
+    // A sector's members (sensors, alarm-action labels and sound alarms) move, one
+    // after the other, to row 0 of the sector node's parent.
+    void moveSectorMembersOut(Node *sectorNode) const;
     // The clipboard copy of a map item, made by its kind, outside any scene; null for
     // an item that is not copied (an energizer site, anything not a map item).
     static QGraphicsItem *cloneItem(QGraphicsItem *item);
@@ -180,6 +189,9 @@ private:
     void clearMoveRecords();
     void forgetItems();
     void discardBackgroundNode();
+    // Unlinks the nodes of the scene's items before the items are destroyed.
+    void unlinkItemNodes();
+    void joinElementTree(Node *node);
     void enableSave();
     void wire(QObject *item, bool withTick, bool withButtonState);
     bool isBackground(const QGraphicsItem *item) const;

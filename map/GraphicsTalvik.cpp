@@ -2,7 +2,9 @@
 
 #include "map/GraphicsScene.h"
 #include "map/MapItemType.h"
+#include "comms/ControlUnitQX.h"
 #include "model/Node.h"
+#include "model/TreeModel.h"
 #include "services/Configuration.h"
 
 #include <QDomDocument>
@@ -227,6 +229,40 @@ QList<Node *> GraphicsTalvik::actionsReferringTo(Node *target) const
     return sectors;
 }
 
+TreeModel *GraphicsTalvik::stateModel() const
+{
+    return controlUnit ? controlUnit->stateModel : nullptr;
+}
+
+void GraphicsTalvik::takeStateRowsOut()
+{
+    Node *state = stateNode();
+    if (!state || !state->isListed())
+        return;
+    if (TreeModel *model = stateModel())
+        model->detachNode(state);
+    // A tree no model shows (or another model's) is told nothing.
+    if (state->isListed())
+        state->setParent(nullptr);
+}
+
+void GraphicsTalvik::putStateRowsBack()
+{
+    Node *state = stateNode();
+    TreeModel *model = stateModel();
+    if (!state || state->isListed() || !model || !model->rootNode())
+        return;
+    state->setParent(nullptr);
+    model->insertNode(model->rootNode(), 0, state);
+}
+
+void GraphicsTalvik::discardStateRows()
+{
+    takeStateRowsOut();
+    delete stateNode();
+    setStateNode(nullptr);
+}
+
 QDomElement GraphicsTalvik::writeXml(QDomDocument &doc) const
 {
     QDomElement item = doc.createElement(QStringLiteral("Item"));
@@ -378,6 +414,10 @@ Node *GraphicsTalvik::findAction(const QString &uuidText, int actionType) const
 // the move through the scene's tree callbacks when the scene has them.
 void GraphicsTalvik::adoptAction(Node *sector, Node *action)
 {
+    // An action naming the sector or one of its ancestors (its own site) would take
+    // that part of the tree out of the element tree.
+    if (action == sector || action->isAncestorOf(sector))
+        return;
     GraphicsScene *s = graphicsScene();
     const bool announced = s && action->parent() && s->nodeRemoved(action)
                            && s->nodeInserted(sector, sector->childCount(), action);

@@ -9,6 +9,7 @@
 class ControlUnitQX;
 class QDomDocument;
 class QDomElement;
+class TreeModel;
 struct MapElement;
 
 // An energizer-network controller site on the map: a rounded box with a logo, the
@@ -44,6 +45,14 @@ public:
     // once per action (a sound alarm counts through each of its copies).
     QList<Node *> actionsReferringTo(Node *target) const;
 
+    // The site's state rows leave the energizer-state tree while the site is deleted
+    // (announced through its unit's state model) and come back as that tree's first
+    // row when the deletion is undone.
+    void takeStateRowsOut();
+    void putStateRowsBack();
+    // For good: the state rows leave their tree and are deleted.
+    void discardStateRows();
+
     QDomElement writeXml(QDomDocument &doc) const;
     // Reads a "TalvikOrn" element into this fresh item, whose site node already
     // hangs in the element tree (alarm actions are looked up there).
@@ -63,6 +72,7 @@ public:
 
 private:
     void buildTrees();
+    TreeModel *stateModel() const;
     void readDevice(Node *device, const QDomElement &element);
     void readSector(Node *sector, const QDomElement &element);
     Node *findAction(const QString &uuidText, int actionType) const;

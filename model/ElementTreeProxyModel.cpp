@@ -27,6 +27,8 @@ bool ElementTreeProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &s
         return false;
     using namespace NodeType;
     const int type = node->type;
+    if (type == Stage && siteFilter && node != siteFilter && (showIOCards || showEnergizers))
+        return false;
     if (showTautWire)
         return typeIn(type, {Workspace, TWSUnit, TWSensor, TWNCUnit, TWNode});
     if (showFence)

@@ -71,6 +71,9 @@ public:
     // Index among the parent's children; -1 when the parent no longer lists this
     // node, 0 without parent.
     int row() const;
+    // Among its parent's children: false without parent and after a model took the
+    // node out of its rows (the parent link stays).
+    bool isListed() const { return parentNode && row() >= 0; }
     // Device address within its site: row + 1; 0 without parent and for a site.
     int address() const;
     int status() const { return intColumn(1); }

@@ -310,7 +310,7 @@ bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int rol
 
 QVariant TreeModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+    if (root && orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return root->data(section);
     return QVariant();
 }
@@ -491,6 +491,8 @@ void TreeModel::insertNode(Node *parent, int row, Node *node)
         return;
     if (!parent)
         parent = root;
+    if (!parent)
+        return;
     if (node == parent || node->isAncestorOf(parent))
         return;
     // A node still listed by its parent here is moved, not inserted twice.
@@ -547,6 +549,18 @@ bool TreeModel::refreshNode(Node *node)
     return true;
 }
 
+void TreeModel::refreshRows(Node *parent, int first, int last)
+{
+    if (!parent || first < 0 || last < first || last >= parent->childCount())
+        return;
+    if (parent != root && !isAttached(parent))
+        return;
+    const int lastColumn = parent->columnCount() - 1;
+    if (lastColumn < 0)
+        return;
+    emit dataChanged(createIndex(first, 0, parent->child(first)), createIndex(last, lastColumn, parent->child(last)));
+}
+
 bool TreeModel::updateNode(Node *node)
 {
     return refreshNode(node);
@@ -563,6 +577,8 @@ bool TreeModel::moveNode(Node *target, Node *node)
 
 void TreeModel::detachAll()
 {
+    if (!root)
+        return;
     beginResetModel();
     for (Node *child : qAsConst(root->children))
         child->parentNode = nullptr;
@@ -572,6 +588,8 @@ void TreeModel::detachAll()
 
 void TreeModel::clear()
 {
+    if (!root)
+        return;
     beginResetModel();
     root->clearChildren();
     endResetModel();

@@ -62,6 +62,11 @@ public:
     // Re-stores the caption text and repaints the node's whole row.
     bool refreshNode(Node *node);
 
+    // Repaints the whole rows first to last of the parent's children with one
+    // ranged dataChanged: the per-second refresh of a site's rows, which a view
+    // handles at the cost of one row. Captions are not re-stored.
+    void refreshRows(Node *parent, int first, int last);
+
     bool updateNode(Node *node);
     // Moves the node to row 0 of the target.
     bool moveNode(Node *target, Node *node);

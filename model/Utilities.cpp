@@ -80,6 +80,9 @@ int jsonToInt(const QJsonValue &value)
         return readDecimal(value.toString());
     if (value.isDouble()) {
         const double truncated = std::trunc(value.toDouble());
+        // NaN has no integer value; converting it would be undefined.
+        if (std::isnan(truncated))
+            return 0;
         if (truncated >= double(std::numeric_limits<int>::max()))
             return std::numeric_limits<int>::max();
         if (truncated <= double(std::numeric_limits<int>::min()))

@@ -197,6 +197,34 @@ QString CommonDlg::login()
     return name;
 }
 
+void CommonDlg::userProperties(int idUser)
+{
+    userId = idUser;
+    ui->stackedWidget->setCurrentIndex(UserPage);
+    ui->edtPass1->clear();
+    ui->edtPass2->clear();
+    if (idUser != 0) {
+        setWindowTitle(tr("User editing"));
+        Accounts::Fields stored;
+        if (Accounts::readAccount(idUser, stored)) {
+            ui->edtUser->setText(stored.name);
+            ui->chkActiveUser->setChecked(stored.active);
+            // A number that names no role selects none: saving then asks for one
+            // instead of quietly making the account an Installer.
+            ui->cbRole->setCurrentIndex(stored.role >= 0 && stored.role < ui->cbRole->count() ? stored.role : -1);
+        }
+    } else {
+        setWindowTitle(tr("Add new user"));
+    }
+    // A store that is refused (a name taken, the last user administrator) says why
+    // and shows the page again with what was typed.
+    while (exec() == QDialog::Accepted && !saveUser()) {
+    }
+    // The typed passwords have no further use.
+    ui->edtPass1->clear();
+    ui->edtPass2->clear();
+}
+
 CommandAction CommonDlg::selectAction()
 {
     ui->stackedWidget->setCurrentIndex(ActionPage);
@@ -256,9 +284,10 @@ void CommonDlg::showCommands(const QModelIndex &index)
     }
 }
 
-Node *CommonDlg::selectNode(int kind)
+Node *CommonDlg::selectNode(int kind, const Node *site)
 {
     proxy = new ElementTreeProxyModel(this);
+    proxy->siteFilter = site;
     nodeKind = kind;
     ui->stackedWidget->setCurrentIndex(NodePage);
     if (const NodeKind *wanted = nodeKindOf(kind)) {
@@ -445,6 +474,45 @@ bool CommonDlg::passwordsAcceptable()
         return false;
     }
     return true;
+}
+
+bool CommonDlg::saveUser()
+{
+    const QString name = ui->edtUser->text();
+    const Accounts::Fields fields{name, ui->edtPass1->text(), ui->chkActiveUser->isChecked(),
+                                  ui->cbRole->currentIndex()};
+    QString refusal;
+    switch (Accounts::saveAccount(userId, fields)) {
+    case Accounts::ChangeResult::Done:
+        // Audited once stored, so the log never tells of a change that did not happen.
+        emit writeUserActionLog(QStringLiteral("UserControl"),
+                                (userId == 0 ? QStringLiteral("New user %1 added")
+                                             : QStringLiteral("Properties of user %1 is changed"))
+                                    .arg(name));
+        return true;
+    case Accounts::ChangeResult::EmptyName:
+        refusal = tr("User name can not be empty!");
+        break;
+    case Accounts::ChangeResult::Duplicate:
+        refusal = tr("User with the name %1 already exists!").arg(name);
+        break;
+    case Accounts::ChangeResult::EmptyPassword:
+        refusal = tr("Passwords can not be empty!");
+        break;
+    case Accounts::ChangeResult::UnknownRole:
+        refusal = tr("Select the role of the user!");
+        break;
+    case Accounts::ChangeResult::LastUserAdministrator:
+        refusal = tr("This is the last active user allowed to edit users:\n"
+                     "it must stay active and keep that right.");
+        break;
+    case Accounts::ChangeResult::HashFailed:
+    case Accounts::ChangeResult::StatementFailed:
+        refusal = tr("The user could not be saved.");
+        break;
+    }
+    Prompt::warning(this, tr("Error"), refusal);
+    return false;
 }
 
 bool CommonDlg::selectedNodeAcceptable()

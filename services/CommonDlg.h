@@ -43,12 +43,18 @@ public:
     // same: Accepted exactly when a name is answered. Cancel reads nothing; a refusal
     // shows no message and is not offered again.
     QString login();
+    // Runs the user property page: idUser 0 adds an account, any other value edits
+    // the account with that id. OK stores the account and then audits it; a refused
+    // or failed store says why and keeps the page open. result() tells the caller
+    // whether anything was stored.
+    void userProperties(int idUser);
     // The chosen target and command of a map action button; result() is 1 only when
     // the operator accepted with a command chosen.
     CommandAction selectAction();
     // kind: 1 I/O card, 2 energizer, 3 fence line, 4 taut-wire sensor. Null when
-    // cancelled; otherwise a node of the required type.
-    Node *selectNode(int kind);
+    // cancelled; otherwise a node of the required type. With `site`, I/O cards and
+    // energizers are offered from that site only.
+    Node *selectNode(int kind, const Node *site = nullptr);
     // On OK both arguments take the page's values; an empty image means "no new
     // picture".
     void workspaceSetup(QString &caption, QString &backgroundImage);
@@ -68,6 +74,10 @@ public:
     // nothing is shown and the dialog stays the caller's.
     void showEnergizerProperty(QGraphicsItem *item);
 
+signals:
+    // An audit line for the user-action log.
+    void writeUserActionLog(QString subject, QString message);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -84,6 +94,7 @@ private slots:
 
 private:
     bool passwordsAcceptable();
+    bool saveUser();
     bool selectedNodeAcceptable();
     void confirmAlarms();
     Node *proxyNode(const QModelIndex &proxyIndex) const;

@@ -5,12 +5,16 @@
 #include "services/AppPaths.h"
 #include "services/Clock.h"
 #include "services/Diagnostics.h"
+#include "services/Logger.h"
 #include "services/SoundAlarmXml.h"
+#include "services/XmlGate.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QMainWindow>
 #include <QSettings>
+
+#include <limits>
 
 VelkorPalisor::Configuration *theConfiguration = nullptr;
 
@@ -23,6 +27,9 @@ const QString defaultsFileName = QStringLiteral("/DefaultParams.xml");
 const int windowStateVersion = 0;
 const int lastClearDaysBack = 31;
 const QString logSource = QStringLiteral("Settings");
+// Conditions name one of about a hundred parameter and sensor-state keys; ten times
+// that is more than any operator configures, and bounds what a damaged size costs.
+const int maxConditionsPerGroup = 1000;
 
 // An invalid colour is stored as the empty text, which reads back as invalid; its
 // colour text "rgba(0,0,0,255)" would come back as opaque black.
@@ -91,6 +98,27 @@ void writeConditionArray(QSettings &settings, const QList<AlarmCondition> &condi
 
 const qint32 conditionKinds[] = {AlarmCondition::ParameterKind, AlarmCondition::SensorKind};
 
+constexpr int mebibyte = 1024 * 1024;
+
+// The text log's limit in MiB: what setting.ini gives when it is a whole number the
+// log can hold, else the log's default.
+qint32 readLogMaxFileSize(const QSettings &settings)
+{
+    const qint32 fallback = Logger::DefaultMaxFileSize / mebibyte;
+    const QVariant stored = settings.value(QStringLiteral("LogMaxFileSize"));
+    if (!stored.isValid())
+        return fallback;
+    bool isNumber = false;
+    const int size = stored.toString().toInt(&isNumber);
+    if (isNumber && size >= 0 && size <= std::numeric_limits<int>::max() / mebibyte)
+        return size;
+    reportWarning(logSource, QStringLiteral("LogMaxFileSize=%1 in %2 is no size in MiB the text log can take; "
+                                            "it keeps %3 MiB")
+                                 .arg(stored.toString(), settings.fileName())
+                                 .arg(fallback));
+    return fallback;
+}
+
 } // namespace
 
 Configuration::Configuration(QObject *parent) : QObject(parent)
@@ -133,6 +161,9 @@ void Configuration::loadSettings()
     textAlarmMode = s.value(QStringLiteral("TextAlarmMode"), 0).toInt();
     lineWidth = s.value(QStringLiteral("LineWidth"), 2).toInt();
     clearCmdCount = s.value(QStringLiteral("ClearCmdCount"), 2).toInt();
+    logMaxFileSize = readLogMaxFileSize(s);
+    if (theLogger)
+        theLogger->setMaxFileSize(logMaxFileSize * mebibyte);
     soundAlarmActive = s.value(QStringLiteral("SoundAlarmActive"), true).toBool();
     palette = s.value(QStringLiteral("Palette"), QStringLiteral("Default")).toString();
     scale = s.value(QStringLiteral("Scale"), 2).toInt();
@@ -163,9 +194,12 @@ void Configuration::loadSettings()
 
     applyWindowState(s);
 
-    const QDomDocument defaults = readDefaults();
+    QDomDocument defaults(QStringLiteral("Defaults"));
+    const bool defaultsRead = readDefaults(defaults);
     loadAlarmConditions(*settings, defaults);
-    loadSoundAlarms(defaults.documentElement());
+    // A defaults file that could not be read leaves the sound alarms in force.
+    if (defaultsRead)
+        loadSoundAlarms(defaults.documentElement());
 }
 
 void Configuration::loadSoundAlarms(const QDomNode &parent)
@@ -266,26 +300,21 @@ SmtpSettings Configuration::smtpSettings() const
     return account;
 }
 
-QDomDocument Configuration::readDefaults()
+bool Configuration::readDefaults(QDomDocument &defaults)
 {
-    QDomDocument defaults(QStringLiteral("Defaults"));
     QFile file(AppPaths::file(defaultsFileName));
     if (!file.open(QIODevice::ReadOnly)) {
         reportWarning(logSource, QStringLiteral("%1 cannot be opened (%2): no default alarm conditions")
                                      .arg(file.fileName(), file.errorString()));
-        return defaults;
+        return false;
     }
-    QString error;
-    int line = 0;
-    int column = 0;
-    if (!defaults.setContent(&file, &error, &line, &column)) {
-        reportWarning(logSource, QStringLiteral("%1 is malformed (%2 at line %3, column %4): no default alarm conditions")
-                                     .arg(file.fileName(), error)
-                                     .arg(line)
-                                     .arg(column));
-        return QDomDocument(QStringLiteral("Defaults"));
+    QString reason;
+    if (!XmlGate::parse(file, defaults, &reason)) {
+        reportWarning(logSource, QStringLiteral("%1 is refused: it %2; no default alarm conditions")
+                                     .arg(file.fileName(), reason));
+        return false;
     }
-    return defaults;
+    return true;
 }
 
 void Configuration::loadAlarmConditions(QSettings &settings, const QDomDocument &defaults)
@@ -304,12 +333,26 @@ void Configuration::loadAlarmConditions(QSettings &settings, const QDomDocument 
             // The defaults go into setting.ini at once, so the file shows what is in force.
             writeConditionArray(settings, alarmConditions, kind);
         } else {
-            for (int i = 0; i < count; ++i) {
-                settings.setArrayIndex(i);
+            // The size is only the file's claim: the items are read as far as they go,
+            // and never beyond what the station can hold.
+            const int readable = qMin(count, maxConditionsPerGroup);
+            int read = 0;
+            for (; read < readable; ++read) {
+                settings.setArrayIndex(read);
+                if (settings.childKeys().isEmpty())
+                    break;
                 if (settings.value(QStringLiteral("GroupName"), QString()).toString() == group)
                     alarmConditions.append(conditionFromSettings(settings, kind));
             }
             settings.endArray();
+            if (read < count)
+                reportWarning(logSource, QStringLiteral("The group %1 of %2 claims %3 conditions, but only its "
+                                                        "first %4 are read (it holds no more, and at most %5 "
+                                                        "are kept)")
+                                             .arg(group, settings.fileName())
+                                             .arg(count)
+                                             .arg(read)
+                                             .arg(maxConditionsPerGroup));
         }
         settings.endGroup();
     }

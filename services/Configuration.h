@@ -54,6 +54,9 @@ public:
     qint32 textAlarmMode = 0; // 0 blinks the background, 1 changes the caption
     qint32 lineWidth = 0;     // read only: never written back
     qint32 clearCmdCount = 0; // read only: never written back
+    // Size limit of the text log in MiB (0: none), handed to the log on loading;
+    // read only: never written back.
+    qint32 logMaxFileSize = 0;
     bool soundAlarmActive = false;
     QList<AlarmCondition> alarmConditions; // alarm conditions first, then sensor conditions
     qint32 alKeepDays = 0;
@@ -93,10 +96,14 @@ public:
     // Appends one "SoundAlarm" element per sound alarm to `parent`, in list order.
     void saveSoundAlarms(QDomDocument &document, QDomNode &parent) const;
 
-private:
+    // setting.ini of the application directory, opened anew (INI, UTF-8); for
+    // dialogs that keep keys of their own there.
     static std::unique_ptr<QSettings> openSettings();
+
+private:
     void applyWindowState(const QSettings &settings);
-    static QDomDocument readDefaults();
+    // False, reported, when DefaultParams.xml is missing, refused or malformed.
+    static bool readDefaults(QDomDocument &defaults);
     void loadAlarmConditions(QSettings &settings, const QDomDocument &defaults);
     void saveAlarmConditions(QSettings &settings) const;
 

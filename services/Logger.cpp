@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QtDebug>
 
 Logger *theLogger = nullptr;
 
@@ -119,18 +120,63 @@ void Logger::writeLine(EventType eventType, const QString &source, const QString
 {
     if (!file)
         return;
-    if (maxFileSize != 0 && file->size() > qint64(maxFileSize))
-        rotate();
-    if (!file->isOpen())
+    if (!file->isOpen() && !openFile(true)) {
+        entryLost();
         return;
+    }
+    if (maxFileSize != 0 && file->size() > qint64(maxFileSize)) {
+        rotate();
+        if (!file->isOpen()) {
+            entryLost();
+            return;
+        }
+    }
 
+    QByteArray bytes;
+    if (lineUnfinished)
+        bytes += '\n';
+    if (lostEntries > 0)
+        bytes += formatLine(SystemError, QStringLiteral("Log"),
+                            QStringLiteral("%1 entries could not be written to this file before this line")
+                                .arg(lostEntries));
+    bytes += formatLine(eventType, source, message);
+    // The file is unbuffered: a line is in the file when write() says so, and a line
+    // that failed is not written later behind the reader's back.
+    const qint64 written = file->write(bytes);
+    if (written != bytes.size()) {
+        lineUnfinished = lineUnfinished || written > 0;
+        entryLost();
+        return;
+    }
+    if (lostEntries > 0)
+        qWarning().noquote() << QStringLiteral("The text log %1 is written again; %2 entries were lost")
+                                    .arg(fileName)
+                                    .arg(lostEntries);
+    lostEntries = 0;
+    lineUnfinished = false;
+}
+
+QByteArray Logger::formatLine(EventType eventType, const QString &source, const QString &message) const
+{
     QString line;
     if (withTimestamp)
         line = Clock::now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QLatin1Char(';');
     line += eventTypeText(eventType) + QLatin1Char(';') + oneLine(source) + QLatin1Char(';') + oneLine(message)
             + QLatin1Char('\n');
-    file->write(line.toUtf8());
-    file->flush();
+    return line.toUtf8();
+}
+
+// Reported once per outage and never through the log itself, which cannot take it.
+// The file is closed and forgotten, so the next entry opens whatever the name then
+// leads to.
+void Logger::entryLost()
+{
+    if (lostEntries++ == 0)
+        qWarning().noquote() << QStringLiteral("The text log %1 cannot be written (%2): its entries are lost "
+                                               "until it can")
+                                    .arg(fileName, file->errorString());
+    file->close();
+    file->setFileName(fileName);
 }
 
 // Keeps one backup generation. The backup is written whole through QSaveFile, so
@@ -157,7 +203,7 @@ bool Logger::openFile(bool append)
 {
     if (!file)
         file = new QFile(fileName);
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Text
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered
                                      | (append ? QIODevice::Append : QIODevice::Truncate);
     return file->open(mode);
 }

@@ -29,6 +29,10 @@ struct Message;
 // TelemetryData entries into daily summaries (Telemetry). As a server (ipcMode 0)
 // it carries out the entries and clear commands that clients of the same user send
 // over a local socket; as a client (ipcMode 1) it sends them there instead.
+//
+// A file that cannot be opened or written (missing folder, full disk) is reported
+// once through the Qt message output; every further entry tries again, and the first
+// one written says, in the file and in the message output, how many were lost.
 class Logger : public QObject
 {
     Q_OBJECT
@@ -50,11 +54,16 @@ public:
                     QObject *parent = nullptr);
     ~Logger() override;
 
+    // A log left on would otherwise fill the disk, and the databases beside it, within
+    // days; one backup generation of this size is kept besides the live file.
+    static constexpr int DefaultMaxFileSize = 50 * 1024 * 1024;
+
     void setEnabled(bool on) { enabled = on; }
     bool isEnabled() const { return enabled; }
     // Size in bytes past which the next entry first moves the file to "<fileName>.bak";
     // 0 never rotates.
     void setMaxFileSize(int bytes) { maxFileSize = bytes; }
+    int maxSize() const { return maxFileSize; }
     void setTimestamp(bool on) { withTimestamp = on; }
     LoggerMode mode() const { return loggerMode; }
 
@@ -93,11 +102,13 @@ private:
     void sendCommand(const QByteArray &command);
     static void transmit(QLocalSocket *socket, const Message &message);
     void writeLine(EventType eventType, const QString &source, const QString &message);
+    QByteArray formatLine(EventType eventType, const QString &source, const QString &message) const;
+    void entryLost();
     void rotate();
     bool openFile(bool append);
 
     bool enabled = false;
-    int maxFileSize = 0;
+    int maxFileSize = DefaultMaxFileSize;
     bool withTimestamp = false;
     QFile *file = nullptr;
     QString fileName;
@@ -108,6 +119,10 @@ private:
     QLocalSocket *socket = nullptr;
     int ipcMode = 2;
     LoggerMode loggerMode = TxtFile;
+    // While the file cannot be written: entries lost since the last line that was
+    // written, and whether that last write left a line unfinished.
+    qint64 lostEntries = 0;
+    bool lineUnfinished = false;
 };
 
 // The most recently built log; cleared when that log is destroyed.

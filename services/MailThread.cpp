@@ -5,15 +5,7 @@ MailThread *MailThread::send(const SmtpSettings &account, const SendEmail::MsgPa
     auto *mail = new SendEmail;
     mail->setSmtpSettings(account);
     mail->setMsg(parts);
-
-    auto *thread = new MailThread(owner);
-    mail->moveToThread(thread);
-    connect(thread, &QThread::started, mail, &SendEmail::sendMsg);
-    connect(mail, &SendEmail::finished, thread, &QThread::quit);
-    connect(mail, &SendEmail::finished, mail, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::InheritPriority);
-    return thread;
+    return run(mail, &SendEmail::sendMsg, &SendEmail::finished, owner);
 }
 
 MailThread::~MailThread()

@@ -1,15 +1,11 @@
 #include "services/SendEmail.h"
 
-#include "platform/smtp/EmailAddress.h"
 #include "platform/smtp/MimeAttachment.h"
-#include "platform/smtp/MimeMessage.h"
-#include "platform/smtp/MimeText.h"
-#include "platform/smtp/SmtpClient.h"
 #include "services/Logger.h"
+#include "services/MailDraft.h"
 
 #include <QDebug>
 #include <QEventLoop>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -21,53 +17,6 @@ namespace {
 
 constexpr int MaxAttempts = 5;
 constexpr int PauseCompleted = 1;
-
-SmtpClient::ConnectionType connectionTypeOf(int number)
-{
-    switch (number) {
-    case SmtpClient::SslConnection:
-        return SmtpClient::SslConnection;
-    case SmtpClient::TlsConnection:
-        return SmtpClient::TlsConnection;
-    default:
-        return SmtpClient::TcpConnection;
-    }
-}
-
-SmtpClient::AuthMethod authMethodOf(int number)
-{
-    switch (number) {
-    case SmtpClient::AuthLogin:
-        return SmtpClient::AuthLogin;
-    case SmtpClient::AuthPlain:
-        return SmtpClient::AuthPlain;
-    default:
-        return SmtpClient::AuthNone;
-    }
-}
-
-// Every line ends with exactly one CRLF, whether the text came with LF or CRLF.
-QString withCrlfLineEnds(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text;
-}
-
-// Recipients separated by ";" or ","; blanks around an address and empty pieces
-// (";;", a trailing ";") are dropped, since one bad address makes the server
-// refuse the whole mail.
-QStringList recipientAddresses(const QString &recipients)
-{
-    static const QRegularExpression separators(QStringLiteral("[;,]"));
-    QStringList addresses;
-    for (const QString &piece : recipients.split(separators)) {
-        const QString address = piece.trimmed();
-        if (!address.isEmpty())
-            addresses.append(address);
-    }
-    return addresses;
-}
 
 bool stopRequested()
 {
@@ -89,35 +38,27 @@ void SendEmail::setMsg(const SendEmail::MsgParts &msgParts)
 
 void SendEmail::sendMsg()
 {
-    // Declared before the message, so the message goes first and its parts after it.
-    MimeText text;
-    text.setText(withCrlfLineEnds(body));
+    // Declared before the draft, so the message goes first and its parts after it.
     std::vector<std::unique_ptr<MimeAttachment>> attachmentParts;
     attachmentParts.reserve(size_t(attachments.size()));
-    SmtpClient client(account.host, account.port, connectionTypeOf(account.connectionType));
-
-    MimeMessage message(true);
-    message.addPart(&text);
-    message.setSubject(subject);
-    message.setSender(EmailAddress(account.sender));
+    MailDraft draft(account, subject, body);
     for (QFile *file : qAsConst(attachments)) {
         attachmentParts.push_back(std::make_unique<MimeAttachment>(file));
-        message.addPart(attachmentParts.back().get());
+        draft.message().addPart(attachmentParts.back().get());
     }
-    for (const QString &address : recipientAddresses(account.recipients))
-        message.addRecipient(EmailAddress(address), MimeMessage::To);
 
     int attempts = 0;
     QString failure;
     try {
         while (attempts < MaxAttempts && !stopRequested()) {
             ++attempts;
-            if (deliver(client, message)) {
+            if (draft.deliver(intervals.mailWaitMs)) {
                 qDebug() << "MAIL: Sent";
                 failure.clear();
                 break;
             }
-            failure = tr("%1 failed: %2").arg(SmtpClient::stageName(client.failedStage()), client.errorString());
+            failure = tr("%1 failed: %2").arg(SmtpClient::stageName(draft.client().failedStage()),
+                                              draft.client().errorString());
             if (!pauseBeforeNextAttempt())
                 break;
         }
@@ -127,20 +68,8 @@ void SendEmail::sendMsg()
     if (!failure.isEmpty())
         reportFailure(attempts, failure);
 
-    client.quit();
+    draft.client().quit();
     emit finished();
-}
-
-bool SendEmail::deliver(SmtpClient &client, const MimeMessage &message)
-{
-    client.connectToHost();
-    if (!client.waitForReadyConnected(intervals.mailWaitMs))
-        return false;
-    client.login(account.user, account.password, authMethodOf(account.authMethod));
-    if (!client.waitForAuthenticated(intervals.mailWaitMs))
-        return false;
-    client.sendMail(message);
-    return client.waitForMailSent(intervals.mailWaitMs);
 }
 
 // Waits with the mail thread's event loop running; false when the thread was told

@@ -8,9 +8,7 @@
 #include <QObject>
 #include <QString>
 
-class MimeMessage;
 class QFile;
-class SmtpClient;
 
 // Sends one alert e-mail, with up to five attempts and a pause after each failed
 // one, on the thread the object lives in (its own mail thread, see MailThread).
@@ -43,7 +41,6 @@ signals:
     void finished();
 
 private:
-    bool deliver(SmtpClient &client, const MimeMessage &message);
     bool pauseBeforeNextAttempt();
     void reportFailure(int attempts, const QString &reason);
 

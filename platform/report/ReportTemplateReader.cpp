@@ -1,8 +1,10 @@
 #include "platform/report/ReportTemplateReader.h"
 
+#include "model/PictureReader.h"
 #include "platform/report/RptBandObject.h"
 #include "platform/report/RptFieldObject.h"
 #include "platform/report/RptPageObject.h"
+#include "services/XmlGate.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -63,11 +65,9 @@ bool ReportTemplateReader::read(const QString &fileName)
         return false;
     }
     QDomDocument document;
-    QString parseError;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, &parseError, &line, &column)) {
-        m_error = QStringLiteral("%1:%2:%3: %4").arg(fileName).arg(line).arg(column).arg(parseError);
+    QString refusal;
+    if (!XmlGate::parse(file, document, &refusal)) {
+        m_error = QStringLiteral("%1: the template %2").arg(fileName, refusal);
         return false;
     }
     const QDomElement root = document.documentElement();
@@ -222,8 +222,12 @@ bool ReportTemplateReader::readField(const QDomElement &element, RptBandObject &
     field->rotate = int(rotation);
     if (field->fieldType == RptFieldObject::Image) {
         const QByteArray picture = QByteArray::fromBase64(element.text().trimmed().toLatin1());
-        if (!picture.isEmpty() && !field->image.loadFromData(picture, "PNG"))
-            return fail(element, QStringLiteral("the picture is no Base64 PNG"));
+        if (!picture.isEmpty()) {
+            QString problem;
+            field->image = PictureReader::read(picture, "PNG", &problem);
+            if (!problem.isEmpty())
+                return fail(element, QStringLiteral("the picture (Base64 PNG) %1").arg(problem));
+        }
     }
     band.addField(field.release());
     return true;

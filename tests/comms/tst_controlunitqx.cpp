@@ -314,11 +314,23 @@ void TestControlUnitQX::countersAdvanceOncePerPass()
     Site s;
     s.connectAndSweep();
     QSignalSpy ticks(s.unit, &ControlUnitAbstract::tick);
+    QSignalSpy refreshed(&s.stateModel, &QAbstractItemModel::dataChanged);
     s.row(1)->setData(1, 1);  // Warning
     s.row(2)->setData(1, 2);  // Critical
     s.row(3)->setData(1, 0);
     for (int second = 0; second < 5; ++second)
         s.unit->afterTimer();
+    // Each run of reported rows is repainted as one range: energizers 1-3 and
+    // I/O cards 33-34, whole rows.
+    QCOMPARE(refreshed.size(), 5 * 2);
+    for (int k = 0; k < refreshed.size(); ++k) {
+        const QModelIndex first = refreshed.at(k).at(0).toModelIndex();
+        const QModelIndex last = refreshed.at(k).at(1).toModelIndex();
+        QCOMPARE(TreeModel::nodeOf(first), s.row(k % 2 ? 33 : 1));
+        QCOMPARE(TreeModel::nodeOf(last), s.row(k % 2 ? 34 : 3));
+        QCOMPARE(first.column(), 0);
+        QCOMPARE(last.column(), 11);
+    }
     QCOMPARE(s.row(1)->data(8).toInt(), 5);
     QCOMPARE(s.row(2)->data(8).toInt(), 5);
     QCOMPARE(s.row(3)->data(8).toInt(), 0);

@@ -65,6 +65,7 @@ private slots:
     void treeJoinsEachModelAsOneRow();
     void firstRecordSetsEveryChannelSilently();
     void sameRecordAgainEmitsNothing();
+    void neighbouringChangedRowsAreOneAnnouncement();
     void latchFollowsAlarmSensorMode_data();
     void latchFollowsAlarmSensorMode();
     void droppedRecords_data();
@@ -222,6 +223,29 @@ void TestControlUnitTWNC::sameRecordAgainEmitsNothing()
     QCOMPARE(beats.count(), 0);
     QCOMPARE(logs.count(), 0);
     QCOMPARE(changes.count(), 0);
+}
+
+// A push that changes many sensors of a node tells a view of each run of changed
+// rows at once: a full controller's push would otherwise repaint row by row.
+void TestControlUnitTWNC::neighbouringChangedRowsAreOneAnnouncement()
+{
+    NodeControllerSite site(WorkspaceModels::Checked);
+    site.enable({5});
+    site.unit.dataUpdate(nodeRecord(5, {0x00, 0x00, 0x00, 0x00, 0x00}, {0x00}));
+    QSignalSpy changes(&site.models.stateModel, &QAbstractItemModel::dataChanged);
+    site.unit.dataUpdate(nodeRecord(5, {0x01, 0x01, 0x00, 0x01, 0x01}, {0x01}));
+    QCOMPARE(changes.count(), 2);
+    const QList<QPair<int, int>> expected{{1, 2}, {4, 5}};
+    for (int k = 0; k < changes.count(); ++k) {
+        const QModelIndex first = changes.at(k).at(0).toModelIndex();
+        const QModelIndex last = changes.at(k).at(1).toModelIndex();
+        QCOMPARE(TreeModel::nodeOf(first), site.row(5, expected.at(k).first));
+        QCOMPARE(TreeModel::nodeOf(last), site.row(5, expected.at(k).second));
+        QCOMPARE(first.column(), 0);
+        QCOMPARE(last.column(), kStateHeaders.size() - 1);
+    }
+    QCOMPARE(shown(site.row(5, 5), 1), SensorState::Alarm);
+    QCOMPARE(shown(site.row(5, 3), 1), SensorState::Ready);
 }
 
 void TestControlUnitTWNC::latchFollowsAlarmSensorMode_data()

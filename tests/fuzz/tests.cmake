@@ -10,3 +10,8 @@ endfunction()
 
 velkor_add_fuzz_test(fuzz_reception 60)
 velkor_add_fuzz_test(fuzz_codec 30)
+velkor_add_fuzz_test(fuzz_utilities 30)
+velkor_add_fuzz_test(fuzz_settings 30)
+velkor_add_fuzz_test(fuzz_mapitems 30)
+# These two build most of the station's library in their own trees first.
+set_tests_properties(fuzz_settings fuzz_mapitems PROPERTIES TIMEOUT 900)

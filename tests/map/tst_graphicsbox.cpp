@@ -1,3 +1,4 @@
+#include "MessageCapture.h"
 #include "SiteFixture.h"
 #include "comms/DataCenter.h"
 #include "map/GraphicsBox.h"
@@ -29,6 +30,8 @@ private slots:
     void designModeShowsCaption();
     void clickSendsCommand();
     void clickWithoutTargetSendsNothing();
+    void actionGivenANodeFires_data();
+    void actionGivenANodeFires();
     void checkedStateFollowsDevice_data();
     void checkedStateFollowsDevice();
     void deletedSiteLeavesButtonHarmless();
@@ -42,6 +45,9 @@ private slots:
     void pictureKeepsOriginalResolution();
     void imageWithoutPositionSitsAtOrigin();
     void undecodablePictureShowsNothing();
+    void unshownPictureIsReportedAndKept_data();
+    void unshownPictureIsReportedAndKept();
+    void oversizedPictureFileIsRefused();
     void cloneCopiesLookNotAction();
     void sceneReplacesItsBackgroundPicture();
     void sceneCopiesAndSavesBoxes();
@@ -94,6 +100,35 @@ QPixmap checkerPicture(int width, int height)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, ((x / 3 + y / 5) % 2) ? qRgb(200, 30, 30) : qRgb(10, 90, 240));
     return QPixmap::fromImage(image);
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG file of a few dozen bytes whose header claims width x height pixels; its
+// image data is no deflate stream, so it can never be decoded.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    const auto chunk = [](const QByteArray &typeAndData) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << quint32(typeAndData.size() - 4);
+        out.writeRawData(typeAndData.constData(), typeAndData.size());
+        out << crc32(typeAndData);
+        return bytes;
+    };
+    QByteArray header("IHDR");
+    QDataStream out(&header, QIODevice::Append);
+    out << width << height << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk(header) + chunk("IDATnone") + chunk("IEND");
 }
 
 QString serialized(const GraphicsBox &box)
@@ -210,6 +245,46 @@ void TestGraphicsBox::clickWithoutTargetSendsNothing()
     box->commandAction.node = &stray;
     box->pushButton->click();
     QCOMPARE(sent, 0);
+}
+
+void TestGraphicsBox::actionGivenANodeFires_data()
+{
+    QTest::addColumn<int>("address"); // 0 the site, n its device n, -1 a node of no site
+    QTest::newRow("site") << 0;
+    QTest::newRow("device") << 2;
+    QTest::newRow("node of no site") << -1;
+}
+
+// The action chooser names its target by node; the button keeps the site uuid and
+// device number of that node and fires like a button read from a file.
+void TestGraphicsBox::actionGivenANodeFires()
+{
+    QFETCH(int, address);
+    ButtonOnSite fixture(1, Velkor::Empty);
+    Node stray;
+    Node *target = address == 0 ? fixture.site.site : address > 0 ? fixture.site.element(address) : &stray;
+    CommandAction chosen;
+    chosen.node = target;
+    chosen.command = Velkor::ActivateEnerg;
+    fixture.box->setCommandAction(chosen);
+    QVERIFY(!fixture.box->commandAction.node);
+    QCOMPARE(int(fixture.box->commandAction.command), int(Velkor::ActivateEnerg));
+
+    QList<CommandAction> sent;
+    connect(&fixture.s.scene, &GraphicsScene::btnCmdClick, this, [&](CommandAction &action) {
+        action.node = fixture.center.findNode(action.siteUuid, action.devNo);
+        sent.append(action);
+    });
+    fixture.box->pushButton->click();
+    if (address < 0) {
+        QVERIFY(fixture.box->commandAction.siteUuid.isNull());
+        QCOMPARE(sent.size(), 0);
+        return;
+    }
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).siteUuid, fixture.site.unit->siteUuid());
+    QCOMPARE(sent.at(0).devNo, address);
+    QCOMPARE(sent.at(0).node, target);
 }
 
 void TestGraphicsBox::checkedStateFollowsDevice_data()
@@ -485,6 +560,71 @@ void TestGraphicsBox::undecodablePictureShowsNothing()
     QVERIFY(box.storedPicture().isNull());
     QCOMPARE(QSizeF(box.width(), box.height()), QSizeF(300, 200));
     delete box.node();
+}
+
+void TestGraphicsBox::unshownPictureIsReportedAndKept_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("20000 x 20000 pixels") << pngClaiming(20000, 20000) << QStringLiteral("PNG")
+                                          << QStringLiteral("is 20000 x 20000 pixels, more than the 64 megapixels");
+    QTest::newRow("header without data") << pngClaiming(40, 30) << QStringLiteral("PNG")
+                                         << QStringLiteral("cannot be decoded");
+    QTest::newRow("no picture at all") << QByteArray("not an image") << QStringLiteral("JPG")
+                                       << QStringLiteral("cannot be decoded");
+}
+
+// A picture that is not shown is reported, and its data is saved again unchanged:
+// a workspace saved after opening it never loses the picture.
+void TestGraphicsBox::unshownPictureIsReportedAndKept()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, format);
+    QFETCH(QString, problem);
+    const QString base64 = QString::fromLatin1(data.toBase64());
+
+    MessageCapture capture;
+    GraphicsBox box(GraphicsBox::BackgroundPicture);
+    const std::unique_ptr<Node> node(box.node());
+    box.readXml(firstItem(QStringLiteral("<Item itemType=\"image\" imgFormat=\"%1\" picture=\"%2\" "
+                                         "width=\"300\" height=\"200\"/>")
+                              .arg(format, base64)));
+    QVERIFY(box.pictureChild().pixmap().isNull());
+    QCOMPARE(QSizeF(box.width(), box.height()), QSizeF(300, 200));
+    const QStringList reports = capture.messages().filter(QStringLiteral("The background picture"));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(problem) && reports.first().contains(QStringLiteral("saved again as it was read")),
+             qPrintable(reports.first()));
+
+    QDomDocument document;
+    const QDomElement saved = box.writeXml(document);
+    QCOMPARE(saved.attribute(QStringLiteral("picture")), base64);
+    QCOMPARE(saved.attribute(QStringLiteral("imgFormat")), format);
+    // A picture placed afterwards replaces the kept data.
+    box.showPicture(checkerPicture(8, 6));
+    QCOMPARE(box.writeXml(document).attribute(QStringLiteral("imgFormat")), QStringLiteral("PNG"));
+}
+
+void TestGraphicsBox::oversizedPictureFileIsRefused()
+{
+    QTemporaryDir dir;
+    const QString huge = dir.filePath(QStringLiteral("huge.png"));
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pngClaiming(20000, 20000)) > 0);
+    file.close();
+    const QString current = dir.filePath(QStringLiteral("site.png"));
+    QVERIFY(checkerPicture(30, 20).save(current));
+
+    GraphicsScene scene(QStringLiteral("Workspace1"), 3);
+    QVERIFY(scene.setBackgroundImage(current));
+    AbstractGraphics *background = scene.backgroundItem();
+    QString problem;
+    QVERIFY(!scene.setBackgroundImage(huge, &problem));
+    QCOMPARE(problem, QStringLiteral("is 20000 x 20000 pixels, more than the 64 megapixels a picture may have"));
+    QCOMPARE(scene.backgroundItem(), background);
+    QCOMPARE(background->width(), 30.0);
 }
 
 void TestGraphicsBox::cloneCopiesLookNotAction()

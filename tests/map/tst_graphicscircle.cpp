@@ -63,6 +63,8 @@ private slots:
     void cloneHasNoMembers();
     void stateOfSensors_data();
     void stateOfSensors();
+    void nodeControllerMembersReadTheirOwnChannel_data();
+    void nodeControllerMembersReadTheirOwnChannel();
     void showsSensorStateInItsColour();
     void disabledSectorTurnsBlue();
     void render_data();
@@ -514,6 +516,45 @@ void TestGraphicsCircle::stateOfSensors()
     // Alarm actions take no part.
     member(NodeType::Label, QStringLiteral("label"), sector->node());
     QCOMPARE(sector->sensorState(), expected);
+}
+
+void TestGraphicsCircle::nodeControllerMembersReadTheirOwnChannel_data()
+{
+    QTest::addColumn<SensorState>("channel1");
+    QTest::addColumn<SensorState>("channel2");
+    QTest::addColumn<QStringList>("members");
+    QTest::addColumn<SensorState>("expected");
+    using S = SensorState;
+    QTest::newRow("Ch2 alone") << S::Alarm << S::Ready << QStringList{"Ch2"} << S::Ready;
+    QTest::newRow("Ch1 alone") << S::Ready << S::Alarm << QStringList{"Ch1"} << S::Ready;
+    QTest::newRow("both channels") << S::Maintenance << S::Alarm << QStringList{"Ch1", "Ch2"} << S::Alarm;
+    QTest::newRow("Ch2 beside a sensor unit's sensor")
+        << S::Alarm << S::Inactive << QStringList{"Ch2", "unit"} << S::Inactive;
+}
+
+// A node controller's post has one state row with a column per channel; each
+// channel's sensor element is a member of its own.
+void TestGraphicsCircle::nodeControllerMembersReadTheirOwnChannel()
+{
+    QFETCH(SensorState, channel1);
+    QFETCH(SensorState, channel2);
+    QFETCH(QStringList, members);
+    QFETCH(SensorState, expected);
+    auto *row = new Node(QStringLiteral("Sensor 1"), m_states);
+    row->columns = {row->caption, QVariant::fromValue(channel1), QVariant::fromValue(channel2)};
+    row->type = NodeType::TWSensor;
+    Node *ch1 = member(NodeType::TWSensor, QStringLiteral("Ch1"), m_unit);
+    Node *ch2 = member(NodeType::TWSensor, QStringLiteral("Ch2"), m_unit);
+    ch1->twin = row;
+    ch2->twin = row;
+    row->twin = ch2;
+    row->stateNodes = {ch1, ch2};
+    Node *unitSensor = sensor(QStringLiteral("unit"), SensorState::Ready);
+
+    GraphicsCircle *sector = place({});
+    for (const QString &name : members)
+        (name == "Ch1" ? ch1 : name == "Ch2" ? ch2 : unitSensor)->moveTo(sector->node(), -1);
+    QCOMPARE(SensorState(sector->sensorState()), expected);
 }
 
 void TestGraphicsCircle::showsSensorStateInItsColour()

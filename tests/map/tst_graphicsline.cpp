@@ -348,13 +348,10 @@ void TestGraphicsLine::dispatchLeavesOtherItemsAlone()
 {
     QDomDocument doc;
     QGraphicsRectItem plain(0, 0, 10, 10);
-    TestMapItem site(MapItemType::Talvik, NodeType::Stage);
-    for (QGraphicsItem *item : {static_cast<QGraphicsItem *>(nullptr),
-                                static_cast<QGraphicsItem *>(&plain), static_cast<QGraphicsItem *>(&site)}) {
+    for (QGraphicsItem *item : {static_cast<QGraphicsItem *>(nullptr), static_cast<QGraphicsItem *>(&plain)}) {
         QVERIFY(!GraphicsScene::cloneItem(item));
         QVERIFY(GraphicsScene::saveItem(item, doc).isNull());
     }
-    delete site.node();
 }
 
 void TestGraphicsLine::render_data()

@@ -1,10 +1,13 @@
+#include "EnergizerWorkspace.h"
 #include "MapTestItems.h"
 #include "map/GraphicsScene.h"
 #include "model/Node.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSortFilterProxyModel>
 #include <QUndoStack>
 #include <QWindow>
 #include <QtTest>
@@ -54,6 +57,7 @@ private slots:
     void doubleClickShowsParams();
     void clearThenUndoTouchesNothingFreed();
     void droppedUndoStepsDeleteTheirItems();
+    void insertedItemsShowInEveryViewOfTheTree();
 
 private:
     Node *m_tree = nullptr;
@@ -695,12 +699,63 @@ void TestGraphicsScene::droppedUndoStepsDeleteTheirItems()
 {
     insert(GraphicsScene::TextMode, QPointF(50, 60));
     m_scene->undoStack()->undo();
-    // A new step drops the undone insertion, and with it the only holder of its item.
-    insert(GraphicsScene::TextMode, QPointF(300, 60));
+    // A new step drops the undone insertion, and with it the only holder of its item;
+    // the item's node leaves the tree with it.
+    TestMapItem *second = insert(GraphicsScene::TextMode, QPointF(300, 60));
     QCOMPARE(m_scene->undoStack()->count(), 1);
+    QCOMPARE(m_scene->rootNode()->children, QVector<Node *>{second->node()});
+    for (const Node *node : qAsConst(m_scene->rootNode()->children))
+        QCOMPARE(node->graphicsItem->scene(), m_scene);
     TestMapItem *kept = adopt(new TestMapItem, QPointF(0, 300));
     kept->setSelected(true);
     m_scene->deleteSelected();
+}
+
+// The element tree's model and any proxy over it hear of each new map item as it
+// joins the tree, at its place in the type order, and of an item the history lets
+// go; no row is left pointing at a freed item.
+void TestGraphicsScene::insertedItemsShowInEveryViewOfTheTree()
+{
+    EnergizerWorkspace ws;
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+    QAbstractItemModelTester modelTester(&ws.elementModel, mode);
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&ws.elementModel);
+    QAbstractItemModelTester proxyTester(&proxy, mode);
+    GraphicsScene &scene = ws.scene;
+    scene.setItemFactory(GraphicsScene::TextMode, [] { return new TestMapItem(MapItemType::Label, 2); });
+    scene.setItemFactory(GraphicsScene::SectorMode,
+                         [] { return new TestMapItem(MapItemType::Circle, NodeType::TWSector); });
+    scene.setDesignMode(true);
+    const QPersistentModelIndex workspace = proxy.mapFromSource(ws.elementModel.indexFromNode(scene.rootNode()));
+    const auto shown = [&] {
+        QVector<Node *> nodes;
+        for (int row = 0; row < proxy.rowCount(workspace); ++row)
+            nodes << TreeModel::nodeOf(proxy.mapToSource(proxy.index(row, 0, workspace)));
+        return nodes;
+    };
+    const auto place = [&](GraphicsScene::Mode mode, QPointF at) {
+        scene.setMode(mode);
+        MapTest::click(scene, at);
+        return dynamic_cast<TestMapItem *>(scene.itemAt(at, QTransform()));
+    };
+
+    TestMapItem *label = place(GraphicsScene::TextMode, QPointF(50, 60));
+    QCOMPARE(shown(), QVector<Node *>{label->node()});
+    TestMapItem *sector = place(GraphicsScene::SectorMode, QPointF(300, 60));
+    QCOMPARE(shown(), (QVector<Node *>{sector->node(), label->node()}));
+
+    // Undoing an insertion keeps the row; the next insertion lets the item go, and
+    // its row with it.
+    scene.undoStack()->undo();
+    QCOMPARE(shown(), (QVector<Node *>{sector->node(), label->node()}));
+    QSignalSpy removed(&ws.elementModel, &QAbstractItemModel::rowsRemoved);
+    TestMapItem *second = place(GraphicsScene::TextMode, QPointF(50, 300));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(shown().size(), 2);
+    QVERIFY(shown().contains(label->node()) && shown().contains(second->node()));
+    for (const Node *node : scene.rootNode()->children)
+        QCOMPARE(node->graphicsItem->scene(), &scene);
 }
 
 QTEST_MAIN(TestGraphicsScene)

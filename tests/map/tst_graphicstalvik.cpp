@@ -1,14 +1,20 @@
+#include "comms/ControlUnitQX.h"
 #include "map/GraphicsScene.h"
 #include "map/GraphicsTalvik.h"
 #include "map/MapItemType.h"
 #include "model/Node.h"
+#include "model/TreeModel.h"
 #include "services/Configuration.h"
 
+#include "EnergizerWorkspace.h"
 #include "TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QDomDocument>
 #include <QImage>
+#include <QAbstractItemModelTester>
 #include <QPainter>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <memory>
@@ -46,9 +52,10 @@ Node *elementNode(Node *parent, int type, const QString &name)
     return node;
 }
 
-QDomElement written(const GraphicsTalvik &item, QDomDocument &doc)
+// Written as the workspace writer does it: through the scene's save of any map item.
+QDomElement written(GraphicsTalvik &item, QDomDocument &doc)
 {
-    const QDomElement element = item.writeXml(doc);
+    const QDomElement element = GraphicsScene::saveItem(&item, doc);
     doc.appendChild(element);
     return element;
 }
@@ -99,6 +106,7 @@ private slots:
     void setIpTouchesOnlyIpColumns();
     void siteCaption();
     void writesNewSite();
+    void sceneSavesTheWholeSite();
     void relayEntryRoundTrip();
     void ioCardMappingsSurviveWhateverTheirState_data();
     void ioCardMappingsSurviveWhateverTheirState();
@@ -108,9 +116,12 @@ private slots:
     void readsSettingsWithDefaults();
     void actionsKeepTheirOrder();
     void actionOfUnreadElementIsLost();
+    void actionNamingItsOwnBranchStaysPut_data();
+    void actionNamingItsOwnBranchStaysPut();
     void soundAlarmActionIsACopy();
     void actionsReferringTo();
     void paintsCountersAndCaption();
+    void deletingTheSiteTakesItsStateRowsOut();
 
 private:
     std::unique_ptr<TempAppDir> m_dir;
@@ -282,6 +293,30 @@ void TestGraphicsTalvik::writesNewSite()
             QVERIFY(!e.hasChildNodes());
         }
     }
+}
+
+void TestGraphicsTalvik::sceneSavesTheWholeSite()
+{
+    Site s;
+    s.item->setName(QStringLiteral("North"));
+    s.item->ip = QStringLiteral("10.1.2.3");
+    s.device(5)->setEnabled(true);
+    s.device(40)->inputMap = {entry(0, 0, {1, 2, 3, 4, 5, 6, 7, 8})};
+    QDomDocument bySite;
+    bySite.appendChild(s.item->writeXml(bySite));
+    QDomDocument byScene;
+    const QDomElement saved = written(*s.item, byScene);
+    QVERIFY(!saved.isNull());
+    QCOMPARE(byScene.toString(), bySite.toString());
+
+    // What the scene saved reads back into a site of its own.
+    Site copy;
+    copy.item->readXml(saved);
+    QCOMPARE(copy.item->name(), QStringLiteral("North"));
+    QCOMPARE(copy.item->uuid(), s.item->uuid());
+    QCOMPARE(copy.item->ip, QStringLiteral("10.1.2.3"));
+    QVERIFY(copy.device(5)->enabled);
+    QCOMPARE(copy.device(40)->inputMap.size(), 1);
 }
 
 void TestGraphicsTalvik::relayEntryRoundTrip()
@@ -465,6 +500,54 @@ void TestGraphicsTalvik::actionOfUnreadElementIsLost()
     QCOMPARE(captions(s.device(1)), (QStringList{"North", "Sector2", "Gate"}));
 }
 
+void TestGraphicsTalvik::actionNamingItsOwnBranchStaysPut_data()
+{
+    QTest::addColumn<int>("depth"); // 0 the sector itself, 1 its site, 2 the workspace
+    QTest::newRow("the sector itself") << 0;
+    QTest::newRow("its own site") << 1;
+    QTest::newRow("its workspace") << 2;
+}
+
+// A damaged file whose sector action names the sector's own site (or the sector,
+// or the workspace above) must not move that branch under the sector: through the
+// element tree's model, as the main window wires the scene, the site would leave
+// the tree.
+void TestGraphicsTalvik::actionNamingItsOwnBranchStaysPut()
+{
+    QFETCH(int, depth);
+    TreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRootNode(new Node(QStringLiteral("tree")));
+    GraphicsScene scene(QStringLiteral("Workspace1"), 3);
+    Node *workspace = scene.rootNode();
+    model.insertNode(model.rootNode(), 0, workspace);
+    scene.setNodeRemovedCallback([&model](Node *node) { model.detachNode(node); });
+    scene.setNodeInsertedCallback([&model](Node *parent, int row, Node *node) { model.insertNode(parent, row, node); });
+    auto *site = new GraphicsTalvik;
+    scene.addMapItem(site, false);
+    model.insertNode(workspace, 0, site->node());
+    const std::unique_ptr<Node> state(site->stateNode());
+
+    Node *sector = site->node()->child(0)->child(0);
+    Node *named = depth == 0 ? sector : depth == 1 ? site->node() : workspace;
+    while (named->columns.size() < 3)
+        named->columns.append(QVariant());
+    const QString uuid = QUuid::createUuid().toString();
+    named->setData(2, uuid);
+
+    // The site takes its uuid from the element it reads.
+    const QString siteUuid = depth == 1 ? uuid : QUuid::createUuid().toString();
+    QDomDocument doc;
+    site->readXml(parsed(doc, siteXml(QStringLiteral(
+        "<Energizer><Sector id=\"0\" name=\"North\"><Action actRefObjType=\"1\" actRefObj=\"%1\"/></Sector>"
+        "</Energizer>").arg(uuid), QStringLiteral("uuid=\"%1\"").arg(siteUuid))));
+    QCOMPARE(model.rootNode()->children, QVector<Node *>{workspace});
+    QCOMPARE(workspace->children, QVector<Node *>{site->node()});
+    QCOMPARE(site->node()->child(0)->child(0), sector);
+    QCOMPARE(sector->childCount(), 0);
+    QVERIFY(model.indexFromNode(sector).isValid());
+}
+
 void TestGraphicsTalvik::soundAlarmActionIsACopy()
 {
     Site s;
@@ -535,6 +618,50 @@ void TestGraphicsTalvik::paintsCountersAndCaption()
     // The body is white, the logo sits right of 92 px.
     QCOMPARE(image.pixelColor(40, 40), QColor(Qt::white));
     QVERIFY(image.pixelColor(150, 40) != QColor(Qt::white));
+}
+
+// Deleting a site on the map takes its state rows out of the energizer-state tree
+// and undoing puts them back first; once the history lets the deletion go, item,
+// site and state rows are gone and nothing still refers to them.
+void TestGraphicsTalvik::deletingTheSiteTakesItsStateRowsOut()
+{
+    EnergizerWorkspace ws;
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+    QAbstractItemModelTester elementTester(&ws.elementModel, mode);
+    QAbstractItemModelTester stateTester(&ws.stateModel, mode);
+    Node *states = ws.stateModel.rootNode();
+    auto *south = new Node(QStringLiteral("South"));
+    ws.stateModel.insertNode(states, 0, south);
+    auto *item = new GraphicsTalvik;
+    ws.scene.addMapItem(item, false);
+    auto *unit = new ControlUnitQX(item, &ws.scene, nullptr);
+    unit->stateModel = &ws.stateModel;
+    unit->siteModel = &ws.elementModel;
+    ws.stateModel.insertNode(states, 1, item->stateNode());
+    ws.center.addUnit(unit);
+    Node *workspace = ws.scene.rootNode();
+    QCOMPARE(item->node()->parent(), workspace);
+
+    ws.scene.setMode(GraphicsScene::SelectMode);
+    item->setSelected(true);
+    ws.scene.deleteSelected();
+    QCOMPARE(states->children, QVector<Node *>{south});
+    QCOMPARE(workspace->childCount(), 0);
+    QCOMPARE(unit->stateNode(), item->stateNode());
+
+    ws.scene.undoStack()->undo();
+    QCOMPARE(states->children, (QVector<Node *>{item->stateNode(), south}));
+    QCOMPARE(workspace->children, QVector<Node *>{item->node()});
+    QCOMPARE(item->scene(), &ws.scene);
+
+    ws.scene.undoStack()->redo();
+    ws.scene.undoStack()->clear();
+    QCOMPARE(states->children, QVector<Node *>{south});
+    QVERIFY(!unit->siteItem());
+    QVERIFY(!unit->stateNode());
+    unit->afterTimer();
+    ws.stateModel.detachNode(south);
+    delete south;
 }
 
 QTEST_MAIN(TestGraphicsTalvik)

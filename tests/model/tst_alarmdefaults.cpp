@@ -68,6 +68,8 @@ private slots:
     void sensorUnitSummary();
     void energizerEvaluation_data();
     void energizerEvaluation();
+    void everyEvaluatedStateRaisesTheLevel_data();
+    void everyEvaluatedStateRaisesTheLevel();
     void soundAlarmsComeFromTheFile();
 
 private:
@@ -168,7 +170,7 @@ void TestAlarmDefaults::shippedLooks()
     QVERIFY(AlarmVisualizer::sendsEmail(Velkor::Panic));
     QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::TmprSw), 4);
     QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::ECommsFail), 3);
-    QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::FenceOnOff_1), 0); // a switched-off fence is no alarm
+    QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::FenceOnOff_1), 1); // a switched-off zone is a warning
     QCOMPARE(AlarmVisualizer::sensorStateInfo(3).level, 1);
 }
 
@@ -232,7 +234,7 @@ void TestAlarmDefaults::energizerEvaluation_data()
                                   << int(Velkor::ECommsFail) << true << false;
     QTest::newRow("off, tamper") << QList<int>{4, 0x04} << false << 4 << "Tamper, Sector1: Off, Sector2: Off"
                                  << int(Velkor::TmprSw) << true << false;
-    QTest::newRow("off") << QList<int>{} << false << 0 << "Sector1: Off, Sector2: Off" << int(Velkor::StateIsOK)
+    QTest::newRow("off") << QList<int>{} << false << 1 << "Sector1: Off, Sector2: Off" << int(Velkor::FenceOnOff_1)
                          << false << false;
 }
 
@@ -261,6 +263,79 @@ void TestAlarmDefaults::energizerEvaluation()
     QCOMPARE(row->statusColor, AlarmVisualizer::alarmColor(colourOf));
     QCOMPARE(row->sendEmail, email);
     QCOMPARE(row->alarmLatched(0), latched);
+}
+
+namespace {
+enum class Look { Alarm, Degraded, Tamper };
+
+// Red for alarms and faults, amber for what runs degraded, violet for tamper; no
+// state an operator must see may be drawn in the green of normal operation.
+bool looksLike(const QColor &colour, Look look)
+{
+    const int hue = colour.hsvHue();
+    if (colour.hsvSaturation() < 128 || colour.value() < 128)
+        return false;
+    switch (look) {
+    case Look::Alarm: return hue <= 10 || hue >= 345;
+    case Look::Degraded: return hue >= 25 && hue <= 50;
+    case Look::Tamper: return hue >= 260 && hue <= 300;
+    }
+    return false;
+}
+} // namespace
+
+void TestAlarmDefaults::everyEvaluatedStateRaisesTheLevel_data()
+{
+    QTest::addColumn<QList<int>>("bytes"); // pairs of byte number and value, both zones on unless cleared
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("look");
+    QTest::addColumn<bool>("gateOnly"); // the gate history shows in the gate cell alone
+    const auto row = [](const char *name, QList<int> bytes, int level, Look look, bool gateOnly = false) {
+        QTest::newRow(name) << bytes << level << int(look) << gateOnly;
+    };
+    row("Panic", {6, 0x04}, 2, Look::Alarm);
+    row("Service", {8, 0x80}, 1, Look::Degraded);
+    row("MainsFail", {4, 0x01}, 1, Look::Degraded);
+    row("CommsFail", {5, 0x20}, 3, Look::Alarm);
+    row("SyncLoss", {8, 0x10}, 1, Look::Degraded);
+    row("Tamper", {4, 0x04}, 4, Look::Tamper);
+    row("zone 1 alarm", {12, 0x80}, 2, Look::Alarm);
+    row("zone 2 alarm", {19, 0x80}, 2, Look::Alarm);
+    row("zone 1 bad", {12, 0x30}, 2, Look::Alarm);
+    row("zone 2 bad", {19, 0x30}, 2, Look::Alarm);
+    row("GateAlarm", {5, 0x01}, 2, Look::Alarm);
+    row("gate alarm history", {5, 0x10}, 1, Look::Degraded, true);
+    row("zone 1 off", {13, 0x00}, 1, Look::Degraded);
+    row("zone 2 off", {20, 0x00}, 1, Look::Degraded);
+    row("both zones off", {13, 0x00, 20, 0x00}, 1, Look::Degraded);
+    row("zone 1 low", {13, 0x81}, 1, Look::Degraded);
+    row("zone 2 low", {20, 0x81}, 1, Look::Degraded);
+}
+
+// Each state the evaluation reports gets a level above OK and a colour an operator
+// tells from normal operation, with the shipped conditions alone.
+void TestAlarmDefaults::everyEvaluatedStateRaisesTheLevel()
+{
+    QFETCH(QList<int>, bytes);
+    QFETCH(int, level);
+    QFETCH(int, look);
+    QFETCH(bool, gateOnly);
+
+    DataCenter center;
+    Node workspace(QStringLiteral("Workspace"));
+    Node states(QStringLiteral("Name"));
+    const TestSite site(center, workspace, states, QStringLiteral("North"), 1);
+    site.unit->setAlarmSensorMode(true); // the row's own colour, not the alarm latch's
+    Node *row = site.row(1);
+    row->deviceData[13] = 0x80;
+    row->deviceData[20] = 0x80;
+    for (int i = 0; i + 1 < bytes.size(); i += 2)
+        row->deviceData[bytes[i]] = bytes[i + 1];
+    row->hasData = true;
+
+    QCOMPARE(row->updateEnergizerStatus(), level);
+    const QColor shown = gateOnly ? row->gateColor : row->statusColor;
+    QVERIFY2(looksLike(shown, Look(look)), qPrintable(shown.name()));
 }
 
 void TestAlarmDefaults::soundAlarmsComeFromTheFile()

@@ -111,8 +111,10 @@ private slots:
     void moveNodeOntoItsPlaceAnnouncesNothing();
     void refreshIsARangedDataChange();
     void refreshOfADetachedNodeAnnouncesNothing();
+    void refreshRowsIsOneRangedChange();
     void findNodeDepthFirst();
     void detachAllAndClear();
+    void modelWithoutRoot();
     void dragAndDropWithinTheModel();
     void dropIntoAnotherModel();
     void foreignDropIsRefused_data();
@@ -633,6 +635,26 @@ void TestTreeModel::refreshOfADetachedNodeAnnouncesNothing()
     delete row;
 }
 
+void TestTreeModel::refreshRowsIsOneRangedChange()
+{
+    Node *state = m_site->state;
+    QSignalSpy changed(m_states.get(), &QAbstractItemModel::dataChanged);
+    m_states->refreshRows(state, 1, 3);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), indexOf(m_site->row(2), 0));
+    QCOMPARE(changed.at(0).at(1).toModelIndex(), indexOf(m_site->row(4), 11));
+
+    // Rows that are not all there, and rows of a detached node, announce nothing.
+    m_states->refreshRows(state, 3, 1);
+    m_states->refreshRows(state, -1, 2);
+    m_states->refreshRows(state, 30, state->childCount());
+    m_states->refreshRows(nullptr, 0, 0);
+    m_states->detachNode(state);
+    m_states->refreshRows(state, 0, 0);
+    QCOMPARE(changed.count(), 1);
+    m_states->insertNode(m_states->rootNode(), 0, state);
+}
+
 void TestTreeModel::findNodeDepthFirst()
 {
     makeNode(QStringLiteral("Gate"), NodeType::Gate, m_elements->rootNode());
@@ -656,6 +678,25 @@ void TestTreeModel::detachAllAndClear()
     m_states->clear();
     QCOMPARE(m_states->rowCount(), 0);
     m_site->state = nullptr;
+}
+
+// A model before its owner gives it a root (or after a workspace change took it)
+// answers as an empty model.
+void TestTreeModel::modelWithoutRoot()
+{
+    TreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.detachAll();
+    model.clear();
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.columnCount(), 0);
+    QCOMPARE(model.headerData(0, Qt::Horizontal), QVariant());
+    Node stray(QStringLiteral("stray"));
+    model.insertNode(nullptr, 0, &stray);
+    QCOMPARE(stray.parent(), nullptr);
+    QCOMPARE(model.rowCount(), 0);
 }
 
 void TestTreeModel::dragAndDropWithinTheModel()

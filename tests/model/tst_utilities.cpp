@@ -196,6 +196,9 @@ void TestUtilities::jsonToInt_data()
     QTest::newRow("number 3.9") << QJsonValue(3.9) << 3;
     QTest::newRow("number -3.9") << QJsonValue(-3.9) << -3;
     QTest::newRow("huge number") << QJsonValue(1e300) << std::numeric_limits<int>::max();
+    QTest::newRow("NaN") << QJsonValue(std::numeric_limits<double>::quiet_NaN()) << 0;
+    QTest::newRow("minus infinity") << QJsonValue(-std::numeric_limits<double>::infinity())
+                                    << std::numeric_limits<int>::min();
     QTest::newRow("true") << QJsonValue(true) << 0;
     QTest::newRow("null") << QJsonValue() << 0;
     QTest::newRow("array") << QJsonValue(QJsonArray{1}) << 0;

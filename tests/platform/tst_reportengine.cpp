@@ -330,7 +330,11 @@ void TestReportEngine::unreadableTemplates_data()
     QTest::addColumn<QString>("complaint");
 
     QTest::newRow("missing") << QByteArray() << "No such file";
-    QTest::newRow("not XML") << QByteArray("<Report><Page>") << ":1:";
+    QTest::newRow("not XML") << QByteArray("<Report><Page>") << "the template is not well-formed XML";
+    QTest::newRow("nested 25000 deep") << QByteArray("<Report>" + QByteArray("<Page>").repeated(25000))
+                                       << "nests elements deeper than 256 levels";
+    QTest::newRow("entity") << QByteArray("<!DOCTYPE Report [<!ENTITY e \"x\">]><Report fontFamily=\"&e;\"/>")
+                            << "document type declaration";
     QTest::newRow("other root") << QByteArray("<Workplace/>") << "root element";
     QTest::newRow("band type") << QByteArray(R"(<Report><Page><Band type="Detail" height="9"/></Page></Report>)")
                                << "unknown band type \"Detail\"";

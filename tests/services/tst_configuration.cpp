@@ -1,6 +1,8 @@
 #include "services/Configuration.h"
 
+#include "MessageCapture.h"
 #include "TestSupport.h"
+#include "model/Node.h"
 #include "model/Utilities.h"
 #include "model/Velkor.h"
 #include "services/Clock.h"
@@ -18,28 +20,6 @@ using VelkorPalisor::Configuration;
 namespace {
 
 const QDate today(2024, 3, 15);
-
-QStringList capturedMessages;
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    capturedMessages << message;
-}
-
-// Collects every Qt message while it lives.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        capturedMessages.clear();
-        m_previous = qInstallMessageHandler(captureMessage);
-    }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    QStringList messages() const { return capturedMessages; }
-
-private:
-    QtMessageHandler m_previous;
-};
 
 QByteArray fileBytes(const QString &path)
 {
@@ -112,6 +92,12 @@ private slots:
     void invalidColourSurvivesRoundTrip();
     void malformedDefaultsFile_data();
     void malformedDefaultsFile();
+    void refusedDefaultsFileKeepsCurrentState_data();
+    void refusedDefaultsFileKeepsCurrentState();
+    void conditionArrayReadAsFarAsItGoes_data();
+    void conditionArrayReadAsFarAsItGoes();
+    void logSizeLimit_data();
+    void logSizeLimit();
     void malformedSettingsFile();
     void unwritableSettingsFileIsReported();
     void restoreWindowStatePutsWindowBack();
@@ -551,6 +537,129 @@ void TestConfiguration::malformedDefaultsFile()
     QCOMPARE(iniOf(dir)->value(QStringLiteral("AssignedAlarmCondition/AssignedAlarmCondition/size")).toInt(), 0);
     QCOMPARE(iniOf(dir)->value(QStringLiteral("AssignedSensorCondition/AssignedSensorCondition/size")).toInt(), 0);
     QCOMPARE(c.palette, QStringLiteral("Default"));
+}
+
+void TestConfiguration::refusedDefaultsFileKeepsCurrentState_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+
+    const int deep = 25000;
+    QTest::newRow("nested 25000 deep") << QByteArray("<Defaults>" + QByteArray("<a>").repeated(deep)
+                                                     + QByteArray("</a>").repeated(deep) + "</Defaults>")
+                                       << QStringLiteral("deeper than 256 levels");
+    const QByteArray entity = QByteArray("<!DOCTYPE Defaults [<!ENTITY e \"") + QByteArray(10000, 'x') + "\">]>";
+    QTest::newRow("internal entity referenced 1000 times")
+        << QByteArray(entity + "<Defaults><SoundAlarm name=\"" + QByteArray("&e;").repeated(1000) + "\"/></Defaults>")
+        << QStringLiteral("document type declaration");
+    QTest::newRow("undeclared entity") << QByteArray("<Defaults><SoundAlarm name=\"&e;\"/></Defaults>")
+                                       << QStringLiteral("not well-formed");
+}
+
+// A defaults file that the XML gate refuses is reported with its reason; the
+// conditions of setting.ini and the sound alarms in force stay.
+void TestConfiguration::refusedDefaultsFileKeepsCurrentState()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+    TempAppDir dir;
+    {
+        Configuration stored(nullptr);
+        stored.setAlarmConditions({condition(0, QStringLiteral("MainsFail"), QStringLiteral("Stored"), 1, true,
+                                             false, QColor(1, 2, 3))});
+        QVERIFY(stored.saveSettings());
+    }
+    QVERIFY(writeFile(dir.file(QStringLiteral("DefaultParams.xml")), contents));
+    Configuration c(nullptr);
+    auto *siren = new Node(QStringLiteral("Siren"));
+    siren->type = NodeType::SoundAlarm;
+    c.soundAlarms = {siren};
+
+    MessageCapture capture;
+    c.loadSettings();
+    const QString report = capture.messages().join(QLatin1Char('\n'));
+    QVERIFY2(report.contains(QStringLiteral("DefaultParams.xml is refused")) && report.contains(reason),
+             qPrintable(report));
+    QCOMPARE(c.alarmConditions.size(), 1);
+    QCOMPARE(c.alarmConditions.first().alarmHumanName, QStringLiteral("Stored"));
+    QCOMPARE(c.soundAlarms, QList<Node *>{siren});
+}
+
+void TestConfiguration::conditionArrayReadAsFarAsItGoes_data()
+{
+    QTest::addColumn<int>("claimed");
+    QTest::addColumn<int>("present");
+    QTest::addColumn<int>("loaded");
+
+    QTest::newRow("consistent") << 3 << 3 << 3;
+    QTest::newRow("size 2147483647 over two items") << 2147483647 << 2 << 2;
+    QTest::newRow("size past the last item") << 5 << 3 << 3;
+    QTest::newRow("more items than the station holds") << 1005 << 1005 << 1000;
+}
+
+// The array size of setting.ini is the file's claim only: a damaged size neither
+// stalls the start nor invents conditions, and the items present are read.
+void TestConfiguration::conditionArrayReadAsFarAsItGoes()
+{
+    QFETCH(int, claimed);
+    QFETCH(int, present);
+    QFETCH(int, loaded);
+    TempAppDir dir;
+    QByteArray ini("[AssignedAlarmCondition]\n");
+    for (int i = 1; i <= present; ++i)
+        ini += QStringLiteral("AssignedAlarmCondition\\%1\\GroupName=AssignedAlarmCondition\n"
+                              "AssignedAlarmCondition\\%1\\AlarmHumanName=A%1\n")
+                   .arg(i)
+                   .toLatin1();
+    ini += "AssignedAlarmCondition\\size=" + QByteArray::number(claimed) + "\n";
+    QVERIFY(writeFile(dir.file(QStringLiteral("setting.ini")), ini));
+
+    MessageCapture capture;
+    Configuration c(nullptr);
+    c.loadSettings();
+    QCOMPARE(c.alarmConditions.size(), loaded);
+    QCOMPARE(c.alarmConditions.last().alarmHumanName, QStringLiteral("A%1").arg(loaded));
+    const QString report = capture.messages().join(QLatin1Char('\n'));
+    const QString claim = QStringLiteral("claims %1 conditions, but only its first %2 are read").arg(claimed).arg(loaded);
+    QCOMPARE(report.contains(claim), claimed != loaded);
+}
+
+void TestConfiguration::logSizeLimit_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: no key
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("no key: 50 MiB") << QString() << 50 << false;
+    QTest::newRow("10") << QStringLiteral("10") << 10 << false;
+    QTest::newRow("0: no limit") << QStringLiteral("0") << 0 << false;
+    QTest::newRow("largest the log takes") << QStringLiteral("2047") << 2047 << false;
+    QTest::newRow("past what an int holds") << QStringLiteral("2048") << 50 << true;
+    QTest::newRow("negative") << QStringLiteral("-5") << 50 << true;
+    QTest::newRow("no number") << QStringLiteral("lots") << 50 << true;
+}
+
+// The text log, once switched on, must not fill the disk: its limit comes from
+// setting.ini, with a default when the key is missing or unusable.
+void TestConfiguration::logSizeLimit()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, megabytes);
+    QFETCH(bool, warned);
+    TempAppDir dir;
+    QVERIFY(dir.installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    if (!stored.isEmpty())
+        iniOf(dir)->setValue(QStringLiteral("LogMaxFileSize"), stored);
+    Logger log(dir.file(QStringLiteral("Log.txt")));
+    log.setMaxFileSize(1);
+    MessageCapture capture;
+    Configuration c(nullptr);
+    c.loadSettings();
+    QCOMPARE(c.logMaxFileSize, megabytes);
+    QCOMPARE(log.maxSize(), megabytes * 1024 * 1024);
+    QCOMPARE(capture.messages().join(QLatin1Char('\n')).contains(QStringLiteral("LogMaxFileSize=")), warned);
+    QVERIFY(c.saveSettings());
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("LogMaxFileSize")).toString(), stored);
 }
 
 void TestConfiguration::malformedSettingsFile()

@@ -155,14 +155,8 @@ void TestConfigurationSecrets::legacyKeyStaysWhileTheKeyringIsLocked()
     Configuration c(nullptr);
     c.loadSettings();
 
-    // A locked keyring asks for its password through a prompt, which has no display
-    // here: the store refuses the write. (Runs last: the keyring stays locked.)
-    QCOMPARE(QProcess::execute(QStringLiteral("dbus-send"),
-                               {QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.secrets"),
-                                QStringLiteral("--print-reply"), QStringLiteral("/org/freedesktop/secrets"),
-                                QStringLiteral("org.freedesktop.Secret.Service.Lock"),
-                                QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")}),
-             0);
+    // The store refuses the write. (Runs last: the keyring stays locked.)
+    QVERIFY(TestSupport::lockLoginKeyring());
     QVERIFY(c.saveSettings());
     QVERIFY(!c.isSmtpPasswordPersisted());
     QCOMPARE(iniOf(dir)->value(QStringLiteral("SmtpPassword")).toString(), encoded);

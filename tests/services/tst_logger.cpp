@@ -1,6 +1,7 @@
 #include "services/Clock.h"
 #include "services/Logger.h"
 
+#include "MessageCapture.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -29,6 +30,9 @@ private slots:
     void readLogKeepsLastThousandLines();
     void readLogOfMissingFileIsEmpty();
     void unopenableFileWritesNothing();
+    void unwritableLogReportsOnceAndResumes_data();
+    void unwritableLogReportsOnceAndResumes();
+    void sizeLimitedByDefault();
     void queuedWriteFromAnotherThread();
     void globalPointerFollowsNewestLog();
 
@@ -247,6 +251,50 @@ void TestLogger::unopenableFileWritesNothing()
     log.clear();
     QVERIFY(!QFile::exists(inMissingFolder));
     QVERIFY(log.readLog().isEmpty());
+}
+
+void TestLogger::unwritableLogReportsOnceAndResumes_data()
+{
+    QTest::addColumn<bool>("diskFull"); // else the log's folder is missing
+    QTest::newRow("missing folder") << false;
+    QTest::newRow("full disk") << true;
+}
+
+// Lines that cannot be written are never claimed: the outage is reported once, every
+// entry tries again, and the first line written says how many were lost.
+void TestLogger::unwritableLogReportsOnceAndResumes()
+{
+    QFETCH(bool, diskFull);
+    const QString name = diskFull ? m_logName : m_dir->file("later/Log.txt");
+    if (diskFull)
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), name));
+
+    Logger log(name);
+    log.setEnabled(true);
+    {
+        MessageCapture capture;
+        for (const char *message : {"one", "two", "three"})
+            log.write(Logger::SystemInfo, "Palisor", message);
+        // Qt itself warns that /dev/full cannot seek; the log's own report comes once.
+        const QStringList reports = capture.messages().filter(QStringLiteral("The text log"));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().startsWith(QStringLiteral("The text log %1 cannot be written (").arg(name)),
+                 qPrintable(reports.first()));
+    }
+    QVERIFY(diskFull ? QFile::remove(name) : QDir(m_dir->path()).mkdir("later"));
+    MessageCapture capture;
+    log.write(Logger::SystemInfo, "Palisor", "four");
+    log.write(Logger::SystemInfo, "Palisor", "five");
+    QCOMPARE(contents(name), QByteArray("SystemError;Log;3 entries could not be written to this file before this line\n"
+                                        "SystemInfo;Palisor;four\nSystemInfo;Palisor;five\n"));
+    QCOMPARE(capture.messages(),
+             QStringList{QStringLiteral("The text log %1 is written again; 3 entries were lost").arg(name)});
+}
+
+void TestLogger::sizeLimitedByDefault()
+{
+    Logger log(m_logName);
+    QCOMPARE(log.maxSize(), 50 * 1024 * 1024);
 }
 
 void TestLogger::queuedWriteFromAnotherThread()

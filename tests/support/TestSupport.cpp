@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 TempAppDir::TempAppDir()
 {
@@ -78,6 +79,16 @@ QDomElement parseElement(QDomDocument &document, const QString &xml)
 {
     document.setContent(xml);
     return document.documentElement();
+}
+
+bool lockLoginKeyring()
+{
+    return QProcess::execute(QStringLiteral("dbus-send"),
+                             {QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.secrets"),
+                              QStringLiteral("--print-reply"), QStringLiteral("/org/freedesktop/secrets"),
+                              QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                              QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")})
+           == 0;
 }
 
 } // namespace TestSupport

@@ -46,6 +46,11 @@ QString programPath(const QString &name);
 // a silent peer is dead after 50 ms, reconnects come every 300 ms, sweeps start
 // after 30 ms.
 Intervals quickLinkIntervals();
+// Locks the login keyring of the private keyring session (tools/keyring-session.sh).
+// A locked keyring asks for its password through a prompt, which has no display in
+// a test: the secret store then refuses, as when none can be reached. True when the
+// keyring answered.
+bool lockLoginKeyring();
 // The root element of `xml`, parsed into `document` (which must outlive it).
 QDomElement parseElement(QDomDocument &document, const QString &xml);
 }

@@ -1,0 +1,110 @@
+#include "admin/MailSettingsPage.h"
+
+#include "services/Configuration.h"
+#include "services/MailThread.h"
+#include "services/Prompt.h"
+#include "services/SmtpPasswordKeeper.h"
+#include "services/TestMessage.h"
+#include "ui_SettingDlg.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The dialog's texts are translated in its own context; literals passed here are
+// marked with QT_TRANSLATE_NOOP("SettingDlg", ...) or are in the form.
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("SettingDlg", text);
+}
+
+} // namespace
+
+MailSettingsPage::MailSettingsPage(Ui::SettingDlg &ui, QWidget *dialog)
+    : QObject(dialog)
+    , ui(ui)
+    , m_dialog(dialog)
+{
+}
+
+void MailSettingsPage::fill(const VelkorPalisor::Configuration &configuration)
+{
+    ui.edtSmtpHost->setText(configuration.smtpHost);
+    // A stored type outside 0..2 leaves the combo without a selection.
+    ui.cbContype->setCurrentIndex(configuration.smtpContype);
+    ui.chkAuth->setChecked(configuration.smtpAuth);
+    ui.edtUsername->setText(configuration.smtpUsername);
+    ui.edtPassword->setText(SmtpPasswordKeeper::decode(configuration.smtpPassword));
+    ui.spnPort->setValue(configuration.smtpPort);
+    ui.edtSender->setText(configuration.smtpSender);
+    ui.edtRecipients->setText(configuration.smtpRecipients);
+    ui.edtSubject->setText(configuration.smtpSubject);
+    ui.lblPasswordNotKept->setVisible(!configuration.isSmtpPasswordPersisted());
+}
+
+void MailSettingsPage::store(VelkorPalisor::Configuration &configuration) const
+{
+    configuration.smtpHost = ui.edtSmtpHost->text().simplified();
+    configuration.smtpContype = ui.cbContype->currentIndex();
+    configuration.smtpAuth = ui.chkAuth->isChecked();
+    configuration.smtpUsername = ui.edtUsername->text().simplified();
+    configuration.smtpPassword = SmtpPasswordKeeper::encode(ui.edtPassword->text());
+    configuration.smtpPort = ui.spnPort->value();
+    configuration.smtpSender = ui.edtSender->text().simplified();
+    configuration.smtpRecipients = ui.edtRecipients->text().simplified();
+    configuration.smtpSubject = ui.edtSubject->text();
+}
+
+SmtpSettings MailSettingsPage::typedAccount() const
+{
+    SmtpSettings account;
+    account.host = ui.edtSmtpHost->text().simplified();
+    account.port = ui.spnPort->value();
+    const int type = ui.cbContype->currentIndex();
+    account.connectionType = (type == SmtpClient::SslConnection || type == SmtpClient::TlsConnection)
+                                 ? type
+                                 : SmtpClient::TcpConnection;
+    // Without authentication no login is made, as for the alerts: the test must
+    // prove the account the alerts will use, and no password leaves the station
+    // unasked.
+    account.authMethod = ui.chkAuth->isChecked() ? SmtpClient::AuthLogin : SmtpClient::AuthNone;
+    account.user = ui.edtUsername->text().simplified();
+    account.password = ui.edtPassword->text();
+    account.sender = ui.edtSender->text().simplified();
+    account.recipients = ui.edtRecipients->text().simplified();
+    return account;
+}
+
+void MailSettingsPage::sendTest()
+{
+    if (m_testThread) // one test at a time; the button is disabled meanwhile
+        return;
+    auto *message = new TestMessage(typedAccount(), {ui.edtSubject->text(), ui.teMessage->toPlainText()});
+    connect(message, &TestMessage::finished, this, &MailSettingsPage::showTestOutcome);
+    ui.btnSendTest->setEnabled(false);
+    m_testThread = MailThread::run(message, &TestMessage::send, &TestMessage::finished, this);
+}
+
+void MailSettingsPage::showTestOutcome(SmtpClient::Stage failedStage)
+{
+    // The finished thread deletes itself; a new test may start at once.
+    m_testThread = nullptr;
+    ui.btnSendTest->setEnabled(true);
+    const char *failure = nullptr;
+    switch (failedStage) {
+    case SmtpClient::Stage::None:
+        Prompt::information(m_dialog, translated(QT_TRANSLATE_NOOP("SettingDlg", "Info")),
+                            translated(QT_TRANSLATE_NOOP("SettingDlg", "Message sent")));
+        return;
+    case SmtpClient::Stage::Connect:
+        failure = QT_TRANSLATE_NOOP("SettingDlg", "MAIL: Failed to connect to host!");
+        break;
+    case SmtpClient::Stage::Login:
+        failure = QT_TRANSLATE_NOOP("SettingDlg", "MAIL: Failed to login!");
+        break;
+    case SmtpClient::Stage::Send:
+        failure = QT_TRANSLATE_NOOP("SettingDlg", "MAIL: Failed to send mail!");
+        break;
+    }
+    Prompt::critical(m_dialog, translated(QT_TRANSLATE_NOOP("SettingDlg", "Error")), translated(failure));
+}

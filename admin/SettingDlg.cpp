@@ -1,0 +1,63 @@
+#include "admin/SettingDlg.h"
+
+#include "admin/MailSettingsPage.h"
+#include "admin/MiscSettingsPage.h"
+#include "services/Configuration.h"
+#include "services/Prompt.h"
+#include "ui_SettingDlg.h"
+
+SettingDlg::SettingDlg(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::SettingDlg)
+{
+    ui->setupUi(this);
+    m_miscPage = std::make_unique<MiscSettingsPage>(*ui);
+    m_mailPage = new MailSettingsPage(*ui, this);
+    connect(ui->btnSendTest, &QPushButton::clicked, this, &SettingDlg::sendTest);
+    connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+SettingDlg::~SettingDlg()
+{
+    // The mail tab goes first: it stops a test message still under way (its thread
+    // aborts the waits) before the form goes.
+    delete m_mailPage;
+    delete ui;
+}
+
+void SettingDlg::showEvent(QShowEvent *event)
+{
+    setWindowModality(Qt::NonModal);
+    QDialog::showEvent(event);
+}
+
+int SettingDlg::execSettings()
+{
+    if (!theConfiguration)
+        return QDialog::Rejected;
+    m_miscPage->fill(*theConfiguration);
+    m_mailPage->fill(*theConfiguration);
+    const int result = exec();
+    if (result == QDialog::Accepted)
+        storeAndSave();
+    return result;
+}
+
+void SettingDlg::storeAndSave()
+{
+    VelkorPalisor::Configuration &configuration = *theConfiguration;
+    m_mailPage->store(configuration);
+    m_miscPage->store(configuration);
+    if (!configuration.saveSettings())
+        Prompt::warning(this, tr("Warning"), tr("The settings could not be saved."));
+    if (!configuration.isSmtpPasswordPersisted())
+        Prompt::warning(this, tr("Warning"),
+                        tr("The desktop's secret store cannot be reached: the SMTP password is kept only "
+                           "until the program ends."));
+}
+
+void SettingDlg::sendTest()
+{
+    m_mailPage->sendTest();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class MailSettingsPage;
+class MiscSettingsPage;
+
+namespace Ui {
+class SettingDlg;
+}
+
+// The application settings dialog. Each tab page is a small class of its own that
+// fills itself from the settings object and stores itself back; the dialog runs
+// them together: everything is written, and the settings saved once, only when the
+// dialog is accepted, and nothing when it is cancelled.
+class SettingDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit SettingDlg(QWidget *parent = nullptr);
+    ~SettingDlg() override;
+
+    // Fills the form from theConfiguration, runs the dialog until it is accepted or
+    // rejected and, when accepted, writes the form back and saves. Returns the
+    // dialog's result.
+    int execSettings();
+
+protected:
+    // Non-modal while it runs: the station's other windows keep taking input.
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void sendTest();
+
+private:
+    void storeAndSave();
+
+    Ui::SettingDlg *ui;
+    std::unique_ptr<MiscSettingsPage> m_miscPage;
+    MailSettingsPage *m_mailPage;
+};

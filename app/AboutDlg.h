@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+namespace Ui {
+class AboutDlg;
+}
+
+// The about box: the product's name and version, and links to the maker's web site
+// and e-mail address, which the desktop opens in its browser or mail program.
+class AboutDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AboutDlg(QWidget *parent = nullptr);
+    ~AboutDlg() override;
+
+protected:
+    // The box never blocks the station's other windows, even while exec() holds
+    // the caller.
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void openLink(QString url);
+
+private:
+    Ui::AboutDlg *ui;
+};

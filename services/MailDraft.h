@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/smtp/MimeMessage.h"
+#include "platform/smtp/MimeText.h"
+#include "platform/smtp/SmtpClient.h"
+#include "services/SmtpSettings.h"
+
+#include <QString>
+
+// One outgoing mail of the station, built the same way for the alerts and for the
+// settings dialog's test message: the account's sender and recipients, the subject
+// and a plain-text body with CRLF line ends, and the client that talks to the
+// account's server. The caller may add further parts (attachments) to message();
+// they must outlive the draft.
+class MailDraft
+{
+public:
+    MailDraft(const SmtpSettings &account, const QString &subject, const QString &body);
+    MailDraft(const MailDraft &) = delete;
+    MailDraft &operator=(const MailDraft &) = delete;
+
+    MimeMessage &message() { return m_message; }
+    SmtpClient &client() { return m_client; }
+
+    // One attempt: connect, log in (unless the account makes no login), send; each
+    // stage waits at most waitMs. On false, client().failedStage() names the stage.
+    bool deliver(int waitMs);
+
+private:
+    SmtpSettings m_account;
+    // Declared before the message, so the message goes first and its part after it.
+    MimeText m_text;
+    MimeMessage m_message;
+    SmtpClient m_client;
+};

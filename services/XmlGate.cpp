@@ -1,0 +1,103 @@
+#include "services/XmlGate.h"
+
+#include <QDomDocument>
+#include <QIODevice>
+#include <QXmlStreamReader>
+
+namespace {
+
+QString at(const QXmlStreamReader &reader)
+{
+    return QStringLiteral(" (line %1, column %2)").arg(reader.lineNumber()).arg(reader.columnNumber());
+}
+
+QString tooLarge()
+{
+    return QStringLiteral("is larger than %1 MiB").arg(XmlGate::MaxBytes / (1024 * 1024));
+}
+
+void setReason(QString *reason, const QString &text)
+{
+    if (reason)
+        *reason = text;
+}
+
+} // namespace
+
+QString XmlGate::refusal(const QByteArray &xml)
+{
+    if (xml.size() > MaxBytes)
+        return tooLarge();
+
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    qint64 elements = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            return QStringLiteral("holds a document type declaration%1; DTDs and entities are not accepted")
+                .arg(at(reader));
+        case QXmlStreamReader::EntityReference:
+            return QStringLiteral("refers to the undeclared entity \"%1\"%2")
+                .arg(reader.name().toString(), at(reader));
+        case QXmlStreamReader::StartElement:
+            if (++depth > MaxDepth)
+                return QStringLiteral("nests elements deeper than %1 levels%2").arg(MaxDepth).arg(at(reader));
+            if (++elements > MaxElements)
+                return QStringLiteral("holds more than %1 elements").arg(MaxElements);
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return QStringLiteral("is not well-formed XML: %1%2").arg(reader.errorString(), at(reader));
+    return QString();
+}
+
+bool XmlGate::parse(const QByteArray &xml, QDomDocument &document, QString *reason)
+{
+    const QString refused = refusal(xml);
+    if (!refused.isEmpty()) {
+        setReason(reason, refused);
+        return false;
+    }
+    QDomDocument parsed;
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!parsed.setContent(xml, &error, &line, &column)) {
+        setReason(reason, QStringLiteral("is not well-formed XML: %1 (line %2, column %3)")
+                              .arg(error)
+                              .arg(line)
+                              .arg(column));
+        return false;
+    }
+    document = parsed;
+    return true;
+}
+
+bool XmlGate::parse(QIODevice &device, QDomDocument &document, QString *reason)
+{
+    // A file says its size: one larger than the limit is not read at all.
+    if (!device.isSequential()) {
+        if (device.size() - device.pos() > MaxBytes) {
+            setReason(reason, tooLarge());
+            return false;
+        }
+        return parse(device.readAll(), document, reason);
+    }
+    // A stream is read in small pieces, one byte past the limit at most.
+    constexpr qint64 piece = 64 * 1024;
+    QByteArray xml;
+    while (xml.size() <= MaxBytes) {
+        const QByteArray more = device.read(qMin(piece, MaxBytes + 1 - xml.size()));
+        if (more.isEmpty())
+            break;
+        xml += more;
+    }
+    return parse(xml, document, reason);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QDomDocument;
+class QIODevice;
+
+// The one door through which the station's XML files reach a DOM parser. The DOM
+// parser recurses once per nesting level and expands entities without bound, so a
+// broken or hostile file could overflow the stack or exhaust memory; a streaming
+// pass refuses such a document first. Refused are: any document type declaration
+// (a DTD is where entities are declared, and no file of the station has one),
+// nesting deeper than MaxDepth, more than MaxElements elements, more than MaxBytes,
+// and anything that is not well-formed. The limits lie far above the largest real
+// file (a workspace of a thousand sites with its background picture).
+//
+// Widget-free: Core and Xml only, so every reader and every fuzz target can use it.
+class XmlGate
+{
+public:
+    static constexpr int MaxDepth = 256;
+    static constexpr qint64 MaxBytes = qint64(128) * 1024 * 1024;
+    static constexpr qint64 MaxElements = 2000000;
+
+    // Empty when `xml` may be handed to a DOM parser; otherwise why it may not, as a
+    // sentence part that fits after the file's name ("nests deeper than ...").
+    static QString refusal(const QByteArray &xml);
+
+    // Checks `xml` and, when it passes, parses it into `document`. False with the
+    // reason in `reason` when the document is refused or the DOM parser fails; the
+    // document is then left as it was.
+    static bool parse(const QByteArray &xml, QDomDocument &document, QString *reason = nullptr);
+    // The same for the rest of an open device: a file over the size limit is not read,
+    // a sequential device no further than one byte past it.
+    static bool parse(QIODevice &device, QDomDocument &document, QString *reason = nullptr);
+};

@@ -1,0 +1,577 @@
+#include "admin/SettingDlg.h"
+
+#include "platform/keychain/SecretStore.h"
+#include "platform/smtp/SmtpClient.h"
+#include "services/Clock.h"
+#include "services/Configuration.h"
+#include "services/Prompt.h"
+#include "services/SmtpPasswordKeeper.h"
+
+#include "SmtpTestServer.h"
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using VelkorPalisor::Configuration;
+using Mode = SmtpTestServer::Mode;
+Q_DECLARE_METATYPE(SmtpTestServer::Mode)
+
+// The settings dialog against the real settings object, a real secret store (a
+// private GNOME Keyring on a private session bus, tools/keyring-session.sh) and a
+// real SMTP server on 127.0.0.1.
+namespace {
+
+const SecretStore stationStore(QStringLiteral("Velkor Palisor"));
+const QString storeEntry = QStringLiteral("SmtpPassword");
+const QString Password = QStringLiteral("Z\u00e4un-Nacht \u20ac 3am");
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every value the settings object saves, by its setting key; the password as plain text.
+QVariantMap settingsOf(const Configuration &c)
+{
+    return {
+        {"Palette", c.palette},
+        {"TextAlarmBGColorMode", c.textAlarmBGColorMode},
+        {"AlarmCaption", c.alarmCaption},
+        {"TextAlarmMode", c.textAlarmMode},
+        {"SoundAlarmActive", c.soundAlarmActive},
+        {"AL_KeepDays", c.alKeepDays},
+        {"UL_KeepDays", c.ulKeepDays},
+        {"VL_KeepDays", c.vlKeepDays},
+        {"AL_LastClear", c.alLastClear},
+        {"UL_LastClear", c.ulLastClear},
+        {"VL_LastClear", c.vlLastClear},
+        {"LoadLastFile", c.loadLastFile},
+        {"recentFileList", c.recentFileList},
+        {"Scale", c.scale},
+        {"LockScreen", c.lockScreen},
+        {"DockTWNC", c.dockTWNC},
+        {"DockTWS", c.dockTWS},
+        {"DockTalvik", c.dockTalvik},
+        {"DockAlarmLog", c.dockAlarmLog},
+        {"DockTree", c.dockTree},
+        {"DockProperty", c.dockProperty},
+        {"SmtpHost", c.smtpHost},
+        {"SmtpContype", c.smtpContype},
+        {"SmtpAuth", c.smtpAuth},
+        {"SmtpUsername", c.smtpUsername},
+        {"SmtpPassword", SmtpPasswordKeeper::decode(c.smtpPassword)},
+        {"SmtpPort", c.smtpPort},
+        {"SmtpSender", c.smtpSender},
+        {"SmtpRecipients", c.smtpRecipients},
+        {"SmtpSubject", c.smtpSubject},
+    };
+}
+
+template <typename T>
+T *child(QWidget &dialog, const char *name)
+{
+    return dialog.findChild<T *>(QLatin1String(name));
+}
+
+// Runs execSettings: once the dialog is open, `edit` works on the form and then
+// `button` closes it.
+int runDialog(SettingDlg &dialog, const std::function<void()> &edit, const char *button)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, edit, button] {
+        edit();
+        QTest::mouseClick(child<QPushButton>(dialog, button), Qt::LeftButton);
+    });
+    return dialog.execSettings();
+}
+
+// A settings object far from the defaults, so that a value the dialog wrongly writes shows.
+void giveDistinctValues(Configuration &c)
+{
+    c.palette = "DarkBlue";
+    c.alarmCaption = "INTRUDER";
+    c.textAlarmMode = 1;
+    c.soundAlarmActive = false;
+    c.alKeepDays = 11;
+    c.ulKeepDays = 12;
+    c.vlKeepDays = 13;
+    c.alLastClear = QDate(2026, 1, 2);
+    c.loadLastFile = false;
+    c.recentFileList = QStringList{"/srv/north.xml", "/srv/south.xml"};
+    c.scale = 4;
+    c.lockScreen = true;
+    c.dockTWS = false;
+    c.smtpHost = "old.example.org";
+    c.smtpContype = 2;
+    c.smtpAuth = true;
+    c.smtpUsername = "old user";
+    c.smtpPassword = SmtpPasswordKeeper::encode("old password");
+    c.smtpPort = 587;
+    c.smtpSender = "old@example.org";
+    c.smtpRecipients = "guard@example.org";
+    c.smtpSubject = "Old subject";
+}
+
+// Types a new value into every field of the general and mail tabs.
+void editEveryField(SettingDlg &dialog)
+{
+    child<QSpinBox>(dialog, "spnAlarm")->setValue(5);
+    child<QSpinBox>(dialog, "spnUser")->setValue(0);
+    child<QSpinBox>(dialog, "spnVoltage")->setValue(99);
+    child<QCheckBox>(dialog, "chkLoadLastFile")->setChecked(true);
+    child<QLineEdit>(dialog, "edtSmtpHost")->setText("  mail.example.org \t");
+    child<QSpinBox>(dialog, "spnPort")->setValue(2525);
+    child<QComboBox>(dialog, "cbContype")->setCurrentIndex(0);
+    child<QCheckBox>(dialog, "chkAuth")->setChecked(false);
+    child<QLineEdit>(dialog, "edtUsername")->setText(" night   guard ");
+    child<QLineEdit>(dialog, "edtPassword")->setText(Password);
+    child<QLineEdit>(dialog, "edtSender")->setText(" palisor@example.org");
+    child<QLineEdit>(dialog, "edtRecipients")->setText("a@example.org;  b@example.org");
+    child<QLineEdit>(dialog, "edtSubject")->setText("  Night  check ");
+}
+
+} // namespace
+
+class TestSettingDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void formOffersTheSettingsFields();
+    void untouchedFormIsShownAndStoredBack_data();
+    void untouchedFormIsShownAndStoredBack();
+    void acceptStoresExactlyTheDialogsSettings();
+    void cancelStoresNothing();
+    void acceptReportsAFailedSave();
+
+    void testMessageReachesTheServer_data();
+    void testMessageReachesTheServer();
+    void testMessageFailureNamesTheStage_data();
+    void testMessageFailureNamesTheStage();
+    void dialogStaysResponsiveWhileTheTestRuns();
+    void closingTheDialogAbortsARunningTest();
+
+    // Runs last: it locks the keyring for the rest of the session.
+    void warnsWhenThePasswordCannotBeKept();
+
+private:
+    // Opens a fresh settings object over the temporary directory's setting.ini.
+    void reopenConfiguration();
+    // The dialog, shown, with the account of `server` in its mail tab.
+    std::unique_ptr<SettingDlg> mailDialogFor(int port);
+
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<Configuration> m_config;
+    std::unique_ptr<Prompt::Script> m_prompts;
+};
+
+void TestSettingDlg::init()
+{
+    QVERIFY(stationStore.remove(storeEntry).ok());
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    reopenConfiguration();
+    m_prompts = std::make_unique<Prompt::Script>();
+}
+
+void TestSettingDlg::cleanup()
+{
+    m_prompts.reset();
+    m_config.reset();
+    m_dir.reset();
+    SmtpClient::setCaCertificatesFile(QString());
+    Intervals::setCurrent(Intervals());
+}
+
+void TestSettingDlg::reopenConfiguration()
+{
+    m_config.reset();
+    m_config = std::make_unique<Configuration>(nullptr);
+    m_config->loadSettings();
+}
+
+void TestSettingDlg::formOffersTheSettingsFields()
+{
+    SettingDlg dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
+    auto *tabs = child<QTabWidget>(dialog, "tabWidget");
+    QStringList tabTitles;
+    for (int i = 0; i < tabs->count(); ++i)
+        tabTitles << tabs->tabText(i);
+    QCOMPARE(tabTitles, (QStringList{"Visual Alarms", "Alarm condition", "Miscellaneous", "Mail settings"}));
+    QCOMPARE(tabs->currentIndex(), 0);
+    for (const char *name : {"spnAlarm", "spnUser", "spnVoltage"}) {
+        QCOMPARE(child<QSpinBox>(dialog, name)->minimum(), 0);
+        QCOMPARE(child<QSpinBox>(dialog, name)->maximum(), 99);
+    }
+    QCOMPARE(child<QSpinBox>(dialog, "spnPort")->maximum(), 99999);
+    auto *contype = child<QComboBox>(dialog, "cbContype");
+    QCOMPARE(contype->count(), 3);
+    QCOMPARE((QStringList{contype->itemText(0), contype->itemText(1), contype->itemText(2)}),
+             (QStringList{"TCP", "SSL", "TLS"}));
+    QCOMPARE(child<QLineEdit>(dialog, "edtPassword")->echoMode(), QLineEdit::Password);
+    auto *message = child<QPlainTextEdit>(dialog, "teMessage");
+    QCOMPARE(message->toPlainText(), QStringLiteral("Alarm!\nPalisor reports about alarm."));
+    QCOMPARE(message->placeholderText(), QStringLiteral("Enter hear the text of message"));
+}
+
+void TestSettingDlg::untouchedFormIsShownAndStoredBack_data()
+{
+    QTest::addColumn<int>("keepDays");
+    QTest::addColumn<int>("shownDays");
+    QTest::addColumn<int>("contype");
+    QTest::addColumn<int>("shownContype");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("storedHost");
+    QTest::addColumn<QString>("subject");
+
+    QTest::newRow("plain values") << 7 << 7 << 1 << 1 << "mail.example.org" << "mail.example.org" << "Night check";
+    // A value above the spin range is shown, and then stored, at the bound; a type
+    // outside 0..2 leaves no selection and comes back as -1.
+    QTest::newRow("out of range, blanks") << 150 << 99 << 5 << -1 << "  mail.example.org \t" << "mail.example.org"
+                                          << "  spaced  subject ";
+    // The stored empty subject replaces the form's own text.
+    QTest::newRow("zero days, empty subject") << 0 << 0 << 0 << 0 << "" << "" << "";
+}
+
+void TestSettingDlg::untouchedFormIsShownAndStoredBack()
+{
+    QFETCH(int, keepDays);
+    QFETCH(int, shownDays);
+    QFETCH(int, contype);
+    QFETCH(int, shownContype);
+    QFETCH(QString, host);
+    QFETCH(QString, storedHost);
+    QFETCH(QString, subject);
+
+    m_config->alKeepDays = m_config->ulKeepDays = m_config->vlKeepDays = keepDays;
+    m_config->smtpContype = contype;
+    m_config->smtpHost = host;
+    m_config->smtpSubject = subject;
+    m_config->smtpUsername = " night   guard ";
+    m_config->smtpPassword = SmtpPasswordKeeper::encode(Password);
+    m_config->loadLastFile = false;
+
+    SettingDlg dialog;
+    QVariantMap shown;
+    const int result = runDialog(
+        dialog,
+        [&] {
+            shown["days"] = QList<QVariant>{child<QSpinBox>(dialog, "spnAlarm")->value(),
+                                            child<QSpinBox>(dialog, "spnUser")->value(),
+                                            child<QSpinBox>(dialog, "spnVoltage")->value()};
+            shown["contype"] = child<QComboBox>(dialog, "cbContype")->currentIndex();
+            shown["host"] = child<QLineEdit>(dialog, "edtSmtpHost")->text();
+            shown["subject"] = child<QLineEdit>(dialog, "edtSubject")->text();
+            shown["password"] = child<QLineEdit>(dialog, "edtPassword")->text();
+            shown["loadLast"] = child<QCheckBox>(dialog, "chkLoadLastFile")->isChecked();
+            shown["warning"] = !child<QLabel>(dialog, "lblPasswordNotKept")->isHidden();
+        },
+        "btnOK");
+    QCOMPARE(result, int(QDialog::Accepted));
+
+    QCOMPARE(shown["days"].toList(), (QList<QVariant>{shownDays, shownDays, shownDays}));
+    QCOMPARE(shown["contype"].toInt(), shownContype);
+    QCOMPARE(shown["host"].toString(), host);
+    QCOMPARE(shown["subject"].toString(), subject);
+    QCOMPARE(shown["password"].toString(), Password);
+    QCOMPARE(shown["loadLast"].toBool(), false);
+    QCOMPARE(shown["warning"].toBool(), false);
+
+    reopenConfiguration();
+    QCOMPARE(m_config->alKeepDays, shownDays);
+    QCOMPARE(m_config->vlKeepDays, shownDays);
+    QCOMPARE(m_config->smtpContype, shownContype);
+    QCOMPARE(m_config->smtpHost, storedHost);
+    QCOMPARE(m_config->smtpUsername, QStringLiteral("night guard"));
+    QCOMPARE(m_config->smtpSubject, subject);
+    QCOMPARE(m_config->smtpSettings().password, Password);
+    QVERIFY(m_prompts->shown().isEmpty());
+}
+
+void TestSettingDlg::acceptStoresExactlyTheDialogsSettings()
+{
+    giveDistinctValues(*m_config);
+    const QList<AlarmCondition> conditions = m_config->alarmConditions;
+    QVERIFY(!conditions.isEmpty());
+    QVariantMap expected = settingsOf(*m_config);
+    expected["AL_KeepDays"] = 5;
+    expected["UL_KeepDays"] = 0;
+    expected["VL_KeepDays"] = 99;
+    expected["LoadLastFile"] = true;
+    expected["SmtpHost"] = "mail.example.org";
+    expected["SmtpPort"] = 2525;
+    expected["SmtpContype"] = 0;
+    expected["SmtpAuth"] = false;
+    expected["SmtpUsername"] = "night guard";
+    expected["SmtpPassword"] = Password;
+    expected["SmtpSender"] = "palisor@example.org";
+    expected["SmtpRecipients"] = "a@example.org; b@example.org";
+    expected["SmtpSubject"] = "  Night  check ";
+
+    SettingDlg dialog;
+    QCOMPARE(runDialog(dialog, [&] { editEveryField(dialog); }, "btnOK"), int(QDialog::Accepted));
+    QCOMPARE(settingsOf(*m_config), expected);
+    QCOMPARE(m_config->alarmConditions, conditions);
+
+    // Saved: a fresh settings object reads the same, the password from the store only.
+    const QByteArray ini = fileBytes(m_dir->file(QStringLiteral("setting.ini")));
+    QVERIFY(!ini.isEmpty());
+    QVERIFY(!ini.contains(Password.toUtf8()));
+    QVERIFY(!ini.contains(SmtpPasswordKeeper::encode(Password).toLatin1()));
+    QVERIFY(!ini.contains("SmtpPassword"));
+    QCOMPARE(stationStore.read(storeEntry).secret, Password);
+    reopenConfiguration();
+    QCOMPARE(settingsOf(*m_config), expected);
+    QCOMPARE(m_config->alarmConditions, conditions);
+    QVERIFY(m_prompts->shown().isEmpty());
+}
+
+void TestSettingDlg::cancelStoresNothing()
+{
+    giveDistinctValues(*m_config);
+    QVERIFY(m_config->saveSettings());
+    const QVariantMap before = settingsOf(*m_config);
+    const QByteArray iniBefore = fileBytes(m_dir->file(QStringLiteral("setting.ini")));
+
+    SettingDlg dialog;
+    QCOMPARE(runDialog(dialog, [&] { editEveryField(dialog); }, "btnCancel"), int(QDialog::Rejected));
+    QCOMPARE(settingsOf(*m_config), before);
+    QCOMPARE(fileBytes(m_dir->file(QStringLiteral("setting.ini"))), iniBefore);
+    QCOMPARE(stationStore.read(storeEntry).secret, QStringLiteral("old password"));
+}
+
+void TestSettingDlg::acceptReportsAFailedSave()
+{
+    // A folder in the settings file's place: the file cannot be written.
+    const QString iniPath = m_dir->file(QStringLiteral("setting.ini"));
+    QVERIFY(QFile::remove(iniPath));
+    QVERIFY(QDir().mkdir(iniPath));
+
+    SettingDlg dialog;
+    QCOMPARE(runDialog(dialog, [&] { editEveryField(dialog); }, "btnOK"), int(QDialog::Accepted));
+    QCOMPARE(m_config->alKeepDays, 5);
+    QCOMPARE(m_prompts->shown().size(), 1);
+    QCOMPARE(int(m_prompts->shown().first().kind), int(Prompt::Kind::Warning));
+    QCOMPARE(m_prompts->shown().first().text, QStringLiteral("The settings could not be saved."));
+}
+
+std::unique_ptr<SettingDlg> TestSettingDlg::mailDialogFor(int port)
+{
+    auto dialog = std::make_unique<SettingDlg>();
+    dialog->show();
+    child<QLineEdit>(*dialog, "edtSmtpHost")->setText(" 127.0.0.1 ");
+    child<QSpinBox>(*dialog, "spnPort")->setValue(port);
+    child<QComboBox>(*dialog, "cbContype")->setCurrentIndex(0);
+    child<QCheckBox>(*dialog, "chkAuth")->setChecked(false);
+    child<QLineEdit>(*dialog, "edtUsername")->setText("station");
+    child<QLineEdit>(*dialog, "edtPassword")->setText(Password);
+    child<QLineEdit>(*dialog, "edtSender")->setText("palisor@example.org");
+    child<QLineEdit>(*dialog, "edtRecipients")->setText("guard@example.org; chief@example.org,,night@example.org;");
+    child<QLineEdit>(*dialog, "edtSubject")->setText("Palisor test");
+    return dialog;
+}
+
+void TestSettingDlg::testMessageReachesTheServer_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<int>("contype");
+    QTest::addColumn<bool>("authentication");
+
+    QTest::newRow("tcp, no login") << Mode::Plain << 0 << false;
+    QTest::newRow("starttls, login") << Mode::StartTls << 2 << true;
+    QTest::newRow("implicit tls, login") << Mode::Smtps << 1 << true;
+}
+
+void TestSettingDlg::testMessageReachesTheServer()
+{
+    QFETCH(Mode, mode);
+    QFETCH(int, contype);
+    QFETCH(bool, authentication);
+
+    // The server always offers a login; without authentication none is made, so the
+    // password does not leave the station.
+    SmtpTestServer::Options options;
+    options.mode = mode;
+    options.user = "station";
+    options.password = Password;
+    options.loginRequired = authentication;
+    SmtpTestServer server(options);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    SmtpClient::setCaCertificatesFile(server.certificateFile());
+    const QVariantMap before = settingsOf(*m_config);
+
+    auto dialog = mailDialogFor(server.port());
+    child<QComboBox>(*dialog, "cbContype")->setCurrentIndex(contype);
+    child<QCheckBox>(*dialog, "chkAuth")->setChecked(authentication);
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnSendTest"), Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts->shown().size(), 1, 60000);
+    const Prompt::Shown outcome = m_prompts->shown().first();
+    QCOMPARE(int(outcome.kind), int(Prompt::Kind::Information));
+    QCOMPARE(outcome.title, QStringLiteral("Info"));
+    QCOMPARE(outcome.text, QStringLiteral("Message sent"));
+    QVERIFY(child<QPushButton>(*dialog, "btnSendTest")->isEnabled());
+
+    const QList<QJsonObject> mails = server.receivedMails();
+    QCOMPARE(mails.size(), 1);
+    const QJsonObject mail = mails.first();
+    QCOMPARE(mail["mail_from"].toString(), QStringLiteral("palisor@example.org"));
+    const QJsonArray recipients{"guard@example.org", "chief@example.org", "night@example.org"};
+    QCOMPARE(mail["rcpt_tos"].toArray(), recipients);
+    QCOMPARE(mail["subject"].toString(), QStringLiteral("Palisor test"));
+    QCOMPARE(mail["body"].toString(), QStringLiteral("Alarm!\r\nPalisor reports about alarm."));
+    QCOMPARE(mail["authenticated"].toBool(), authentication);
+    QCOMPARE(mail["mechanism"].toString(), authentication ? QStringLiteral("LOGIN") : QString());
+    // The test stores nothing.
+    QCOMPARE(settingsOf(*m_config), before);
+}
+
+void TestSettingDlg::testMessageFailureNamesTheStage_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("serverPassword");
+    QTest::addColumn<int>("refusedMails");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("unreachable server") << false << "" << 0 << "MAIL: Failed to connect to host!";
+    QTest::newRow("refused login") << true << "another password" << 0 << "MAIL: Failed to login!";
+    QTest::newRow("refused mail") << true << "" << 1 << "MAIL: Failed to send mail!";
+}
+
+void TestSettingDlg::testMessageFailureNamesTheStage()
+{
+    QFETCH(bool, reachable);
+    QFETCH(QString, serverPassword);
+    QFETCH(int, refusedMails);
+    QFETCH(QString, text);
+
+    SmtpTestServer::Options options;
+    if (!serverPassword.isEmpty()) {
+        options.user = "station";
+        options.password = serverPassword;
+    }
+    options.refuseFirstMails = refusedMails;
+    SmtpTestServer server(options);
+    if (reachable)
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+    auto dialog = mailDialogFor(reachable ? server.port() : SmtpTestServer::unusedPort());
+    child<QCheckBox>(*dialog, "chkAuth")->setChecked(!serverPassword.isEmpty());
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnSendTest"), Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts->shown().size(), 1, 60000);
+    const Prompt::Shown outcome = m_prompts->shown().first();
+    QCOMPARE(int(outcome.kind), int(Prompt::Kind::Critical));
+    QCOMPARE(outcome.title, QStringLiteral("Error"));
+    QCOMPARE(outcome.text, text);
+    QVERIFY(child<QPushButton>(*dialog, "btnSendTest")->isEnabled());
+    QVERIFY(dialog->isVisible());
+    if (reachable)
+        QVERIFY(server.receivedMails().isEmpty());
+}
+
+void TestSettingDlg::dialogStaysResponsiveWhileTheTestRuns()
+{
+    // A server that takes the connection and never greets: the test waits out its
+    // connect time on the mail thread.
+    QTcpServer silentServer;
+    QVERIFY(silentServer.listen(QHostAddress::LocalHost));
+    Intervals intervals;
+    intervals.mailWaitMs = 1500;
+    Intervals::setCurrent(intervals);
+
+    auto dialog = mailDialogFor(silentServer.serverPort());
+    auto *sendButton = child<QPushButton>(*dialog, "btnSendTest");
+    QTest::mouseClick(sendButton, Qt::LeftButton);
+    // The click came back before any outcome: the test runs elsewhere.
+    QVERIFY(m_prompts->shown().isEmpty());
+    QVERIFY(!sendButton->isEnabled());
+
+    // The dialog's own event loop keeps serving input meanwhile.
+    bool servedWhileWaiting = false;
+    QTimer::singleShot(0, dialog.get(), [&] {
+        QTest::keyClicks(child<QLineEdit>(*dialog, "edtSubject"), " typed");
+        servedWhileWaiting = m_prompts->shown().isEmpty();
+    });
+    QTRY_VERIFY(servedWhileWaiting);
+    QCOMPARE(child<QLineEdit>(*dialog, "edtSubject")->text(), QStringLiteral("Palisor test typed"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts->shown().size(), 1, 30000);
+    QCOMPARE(m_prompts->shown().first().text, QStringLiteral("MAIL: Failed to connect to host!"));
+    QVERIFY(sendButton->isEnabled());
+}
+
+void TestSettingDlg::closingTheDialogAbortsARunningTest()
+{
+    // Far longer than the test may take: only aborting the waits ends the test mail.
+    QTcpServer silentServer;
+    QVERIFY(silentServer.listen(QHostAddress::LocalHost));
+    Intervals intervals;
+    intervals.mailWaitMs = 600000;
+    Intervals::setCurrent(intervals);
+    auto dialog = mailDialogFor(silentServer.serverPort());
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnSendTest"), Qt::LeftButton);
+    QTRY_VERIFY(silentServer.hasPendingConnections() || silentServer.waitForNewConnection(100));
+
+    QElapsedTimer closing;
+    closing.start();
+    dialog.reset();
+    QVERIFY(closing.elapsed() < 30000);
+    QVERIFY(m_prompts->shown().isEmpty());
+}
+
+void TestSettingDlg::warnsWhenThePasswordCannotBeKept()
+{
+    QVERIFY(TestSupport::lockLoginKeyring());
+    // The store's refusal shows at the first save of a password (the station saves
+    // its settings at every start).
+    m_config->smtpPassword = SmtpPasswordKeeper::encode(QStringLiteral("earlier"));
+    QVERIFY(m_config->saveSettings());
+    QVERIFY(!m_config->isSmtpPasswordPersisted());
+
+    SettingDlg dialog;
+    bool warningShown = false;
+    const int result = runDialog(
+        dialog,
+        [&] {
+            warningShown = !child<QLabel>(dialog, "lblPasswordNotKept")->isHidden();
+            child<QLineEdit>(dialog, "edtPassword")->setText(Password);
+        },
+        "btnOK");
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(warningShown);
+
+    QCOMPARE(m_prompts->shown().size(), 1);
+    QCOMPARE(int(m_prompts->shown().first().kind), int(Prompt::Kind::Warning));
+    QCOMPARE(m_prompts->shown().first().title, QStringLiteral("Warning"));
+    // Kept for this run, never written out in its place.
+    QCOMPARE(m_config->smtpSettings().password, Password);
+    const QByteArray ini = fileBytes(m_dir->file(QStringLiteral("setting.ini")));
+    QVERIFY(!ini.isEmpty());
+    QVERIFY(!ini.contains(Password.toUtf8()));
+    QVERIFY(!ini.contains(SmtpPasswordKeeper::encode(Password).toLatin1()));
+}
+
+QTEST_MAIN(TestSettingDlg)
+#include "tst_settingdlg.moc"

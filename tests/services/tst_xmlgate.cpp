@@ -1,0 +1,94 @@
+#include "services/XmlGate.h"
+
+#include "TestSupport.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QtTest>
+
+namespace {
+
+QByteArray nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
+} // namespace
+
+class TestXmlGate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gate_data();
+    void gate();
+    void refusedDocumentStaysAsItWas();
+    void oversizedFileIsNotRead();
+};
+
+void TestXmlGate::gate_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("refusal"); // a part of the reason; empty when accepted
+
+    QFile shipped(TestSupport::sourceDir() + QStringLiteral("/install/DefaultParams.xml"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QTest::newRow("shipped defaults") << shipped.readAll() << QString();
+    QTest::newRow("declaration, comment, predefined and character references")
+        << QByteArray("<?xml version=\"1.0\"?><!-- x --><P a=\"&lt;&#65;&amp;\"><![CDATA[<b>]]></P>") << QString();
+    QTest::newRow("256 levels") << nested(256) << QString();
+    QTest::newRow("257 levels") << nested(257) << QStringLiteral("deeper than 256 levels (line 1, column 771)");
+    QTest::newRow("25000 levels") << nested(25000) << QStringLiteral("deeper than 256 levels");
+    QTest::newRow("internal entity")
+        << QByteArray("<!DOCTYPE P [<!ENTITY e \"xxxxxxxx\">]><P>&e;&e;&e;</P>")
+        << QStringLiteral("holds a document type declaration (line 1, column 37); DTDs and entities are not accepted");
+    QTest::newRow("external entity")
+        << QByteArray("<!DOCTYPE P [<!ENTITY e SYSTEM \"/etc/passwd\">]><P>&e;</P>")
+        << QStringLiteral("document type declaration");
+    QTest::newRow("bare doctype") << QByteArray("<!DOCTYPE P><P/>") << QStringLiteral("document type declaration");
+    QTest::newRow("undeclared entity") << QByteArray("<P>&e;</P>") << QStringLiteral("not well-formed");
+    QTest::newRow("truncated") << QByteArray("<P><Q a=\"1\"") << QStringLiteral("not well-formed");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("not well-formed");
+    QTest::newRow("two roots") << QByteArray("<P/><Q/>") << QStringLiteral("not well-formed");
+}
+
+void TestXmlGate::gate()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, refusal);
+
+    const QString reason = XmlGate::refusal(xml);
+    QVERIFY2(refusal.isEmpty() ? reason.isEmpty() : reason.contains(refusal), qPrintable(reason));
+    QDomDocument document;
+    QString parseReason;
+    QCOMPARE(XmlGate::parse(xml, document, &parseReason), refusal.isEmpty());
+    QCOMPARE(parseReason, reason);
+    QCOMPARE(document.documentElement().isNull(), !refusal.isEmpty());
+}
+
+void TestXmlGate::refusedDocumentStaysAsItWas()
+{
+    QDomDocument document;
+    QVERIFY(XmlGate::parse(QByteArray("<Kept a=\"1\"/>"), document));
+    QVERIFY(!XmlGate::parse(nested(300), document));
+    QVERIFY(!XmlGate::parse(QByteArray("<Kept"), document));
+    QCOMPARE(document.documentElement().tagName(), QStringLiteral("Kept"));
+    QCOMPARE(document.documentElement().attribute(QStringLiteral("a")), QStringLiteral("1"));
+}
+
+void TestXmlGate::oversizedFileIsNotRead()
+{
+    // A sparse file: as large as it claims, without the memory.
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QVERIFY(file.resize(XmlGate::MaxBytes + 1));
+    QDomDocument document;
+    QString reason;
+    QVERIFY(!XmlGate::parse(file, document, &reason));
+    QCOMPARE(reason, QStringLiteral("is larger than 128 MiB"));
+    QCOMPARE(file.pos(), qint64(0));
+}
+
+QTEST_GUILESS_MAIN(TestXmlGate)
+#include "tst_xmlgate.moc"
