@@ -102,7 +102,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Intervals intervals;
     intervals.pollStartMs = 0;
-    intervals.sendQueueMs = 1;
     Intervals::setCurrent(intervals);
     QTextStream out(stdout);
 

@@ -34,14 +34,14 @@ Client::Client(int type, QObject *parent)
     qRegisterMetaType<DeviceDataVector>("DeviceDataVector");
     qRegisterMetaType<Client::ClientStatus>("Client::ClientStatus");
 
-    m_sendTimer.setSingleShot(true);
+    m_partialFrameTimer.setSingleShot(true);
     connect(&m_socket, &QTcpSocket::connected, this, &Client::helloPacket);
     connect(&m_socket, &QTcpSocket::disconnected, this, &Client::connectionClosedByServer);
     connect(&m_socket, &QTcpSocket::readyRead, this, &Client::updateReceived);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &Client::error);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &Client::heartbeatTimeOut);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &Client::connectToServer);
-    connect(&m_sendTimer, &QTimer::timeout, this, &Client::sendToServer);
+    connect(&m_partialFrameTimer, &QTimer::timeout, this, &Client::partialFrameTimeOut);
     connect(this, &Client::checkpacket, this, &Client::processPacket);
 }
 
@@ -80,6 +80,7 @@ void Client::connectToServer()
     m_socket.connectToHost(m_host, quint16(m_port));
     m_lastReceive = Clock::now();
     m_heartbeatTimer.start(Intervals::current().heartbeatCheckMs);
+    m_partialFrameTimer.stop();
     reception().reset();
     reception().table().clear();
 }
@@ -108,8 +109,7 @@ void Client::connectionClosedByServer()
     m_closed = true;
     setStatus(ClosedByServer);
     m_heartbeatTimer.stop();
-    m_sendTimer.stop();
-    m_sendQueue.clear();
+    m_partialFrameTimer.stop();
     if (!m_reconnectTimer.isActive())
         m_reconnectTimer.start(Intervals::current().reconnectMs);
     reception().reset();
@@ -150,6 +150,33 @@ void Client::receive(int lastIndex)
 {
     setStatus(Processing);
     reception().feed(m_readBuffer.data(), lastIndex + 1);
+    watchPartialFrame();
+}
+
+void Client::watchPartialFrame()
+{
+    if (!reception().hasPartialFrame()) {
+        m_partialFrameTimer.stop();
+        return;
+    }
+    // The time runs from the frame's first byte: more bytes of the same frame
+    // do not restart it.
+    const int frame = reception().partialFramesBegun();
+    if (m_partialFrameTimer.isActive() && frame == m_watchedPartialFrame)
+        return;
+    m_watchedPartialFrame = frame;
+    m_partialFrameTimer.start(Intervals::current().partialFrameMs);
+}
+
+void Client::partialFrameTimeOut()
+{
+    // Bytes that came while this program was busy still count.
+    if (m_socket.bytesAvailable() > 0)
+        updateReceived();
+    if (reception().hasPartialFrame() && reception().partialFramesBegun() == m_watchedPartialFrame)
+        reception().dropPartialFrame();
+    else
+        watchPartialFrame();
 }
 
 bool Client::isLinkUp() const
@@ -181,29 +208,15 @@ void Client::sendBinary(QByteArray data)
     send(data);
 }
 
-// Frames leave at least one send interval apart, so a controller never gets
-// two at once; a frame that would come too soon waits in the queue.
+// Every frame is written at once, in one write: an acknowledgement or a poll
+// request that waited behind others would keep the controller waiting, and an
+// operator's command behind a burst of acknowledgements would come late.
 bool Client::send(const QByteArray &frame)
 {
     if (!isWritable())
         return false;
-    if (m_sendQueue.isEmpty() && !m_sendTimer.isActive())
-        writeNow(frame);
-    else
-        m_sendQueue.append(frame);
-    return true;
-}
-
-void Client::sendToServer()
-{
-    if (!m_sendQueue.isEmpty() && isWritable())
-        writeNow(m_sendQueue.takeFirst());
-}
-
-void Client::writeNow(const QByteArray &frame)
-{
     m_socket.write(frame);
-    m_sendTimer.start(Intervals::current().sendQueueMs);
+    return true;
 }
 
 void Client::signOfLife()

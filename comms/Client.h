@@ -15,9 +15,11 @@
 class LinkReception;
 
 // The TCP link to one site controller: connects, sends the hello, watches the
-// link with a heartbeat, reconnects by itself, paces what it sends, and hands
-// every read to its controller kind's reception, whose records it publishes.
-// Link problems never reach the caller as errors: they show as statuses.
+// link with a heartbeat, reconnects by itself, writes each frame at once, and
+// hands every read to its controller kind's reception, whose records it
+// publishes. A frame whose bytes stop coming is given up after a while, so a
+// lying length field cannot leave the link deaf. Link problems never reach the
+// caller as errors: they show as statuses.
 class Client : public QObject, protected ReceptionSink
 {
     Q_OBJECT
@@ -71,7 +73,6 @@ public slots:
 
 protected slots:
     virtual void connectionClosedByServer();
-    void sendToServer();
     virtual void processPacket(int lastIndex) = 0;
 
 private slots:
@@ -79,6 +80,7 @@ private slots:
     void error(QAbstractSocket::SocketError sockeError);
     void heartbeatTimeOut();
     void updateReceived();
+    void partialFrameTimeOut();
 
 protected:
     virtual LinkReception &reception() = 0;
@@ -102,7 +104,8 @@ protected:
 private:
     bool isWritable() const;
     bool send(const QByteArray &frame);
-    void writeNow(const QByteArray &frame);
+    // Watches the frame left unfinished by the last read, if any.
+    void watchPartialFrame();
 
     QString m_host;
     int m_port;
@@ -113,8 +116,8 @@ private:
     QDateTime m_lastReceive;
     QTimer m_heartbeatTimer;
     QTimer m_reconnectTimer;
-    QTimer m_sendTimer;          // single shot: no frame leaves before it has run out
-    QList<QByteArray> m_sendQueue;
+    QTimer m_partialFrameTimer;  // single shot, from the first byte of an unfinished frame
+    int m_watchedPartialFrame = -1;
     std::array<char, ReadSize> m_readBuffer{};
     int m_pollStartRegister = 32;
     int m_pollRegisterCount = 32;

@@ -8,7 +8,9 @@ ClientQX5::ClientQX5(int type, QObject *parent)
     : Client(type, parent)
 {
     m_pollStartTimer.setSingleShot(true);
+    m_pollReplyTimer.setSingleShot(true);
     connect(&m_pollStartTimer, &QTimer::timeout, this, &ClientQX5::grabData);
+    connect(&m_pollReplyTimer, &QTimer::timeout, this, &ClientQX5::pollReplyTimedOut);
     connect(this, &ClientQX5::grabData, this, &ClientQX5::sendRequestFC3);
 }
 
@@ -22,6 +24,25 @@ void ClientQX5::connectToServer()
 void ClientQX5::pollStartWanted()
 {
     m_pollStartTimer.start(Intervals::current().pollStartMs);
+}
+
+void ClientQX5::pollReplyAwaited(bool awaited)
+{
+    if (awaited)
+        m_pollReplyTimer.start(Intervals::current().pollReplyTimeoutMs);
+    else
+        m_pollReplyTimer.stop();
+}
+
+void ClientQX5::pollReplyTimedOut()
+{
+    // A late reply could only land in the wrong row; a fresh connection starts
+    // a fresh sweep. The controller was reachable a moment ago, so the attempt
+    // is made now rather than after the reconnect pause.
+    frameRejected(QStringLiteral("poll request unanswered for %1 ms; link closed and opened again")
+                      .arg(Intervals::current().pollReplyTimeoutMs));
+    connectionClosedByServer();
+    connectToServer();
 }
 
 void ClientQX5::sendRequestFC3()

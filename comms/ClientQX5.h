@@ -4,7 +4,10 @@
 #include "comms/Qx5Reception.h"
 
 // The link to an energizer-network controller (link type 0): acknowledges its
-// pushes and sweeps its device table once per connection.
+// pushes and sweeps its device table once per connection. A poll request left
+// unanswered ends the sweep and the connection: the link is reported lost and
+// opened afresh at once, so a site whose pushes keep the link alive is never
+// left blind without its sweep.
 class ClientQX5 : public Client
 {
     Q_OBJECT
@@ -25,12 +28,15 @@ public slots:
 private slots:
     void sendRequestFC3();
     void processPacket(int sizeincoming) override;
+    void pollReplyTimedOut();
 
 protected:
     LinkReception &reception() override { return m_reception; }
     void pollStartWanted() override;
+    void pollReplyAwaited(bool awaited) override;
 
 private:
-    Qx5Reception m_reception{*this};
     QTimer m_pollStartTimer;
+    QTimer m_pollReplyTimer;
+    Qx5Reception m_reception{*this};
 };

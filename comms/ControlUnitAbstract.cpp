@@ -80,9 +80,15 @@ void ControlUnitAbstract::connStatus(Client::ClientStatus value)
     switch (value) {
     case Client::HeartbeatTimedOut:
     case Client::ClosedByServer:
-        emit comBreaked();
+        // One loss, one close work: a heartbeat time-out is followed by the
+        // close, and every failed attempt to reconnect closes again.
+        if (!m_linkLost) {
+            m_linkLost = true;
+            emit comBreaked();
+        }
         break;
     case Client::Connected:
+        m_linkLost = false;
         // A new connection starts a new voltage series for the site.
         if (m_siteType == QX5)
             emit writeVoltageLog(m_host, nullptr);

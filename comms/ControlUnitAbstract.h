@@ -96,7 +96,8 @@ signals:
     void writeVoltageLog(QString site, Node *energNode);
     // Once per second per live device.
     void tick(Node *node);
-    // The link was lost: heartbeat timed out or closed by the server.
+    // The link was lost: heartbeat timed out or closed by the server. Once per
+    // loss: the next one can only follow a connection that came up again.
     void comBreaked();
 
 protected slots:
@@ -121,4 +122,5 @@ private:
     bool m_reverseLogic = false;
     Client *m_client = nullptr;
     SiteType m_siteType = QX5;
+    bool m_linkLost = false; // comBreaked went out for the current loss
 };

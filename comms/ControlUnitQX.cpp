@@ -86,10 +86,6 @@ ControlUnitQX::ControlUnitQX(GraphicsTalvik *item, QGraphicsScene *scene, QObjec
     connect(this, &ControlUnitQX::sendCmd, m_link, &Client::sendRequest);
     connect(this, &ControlUnitAbstract::comBreaked, this, &ControlUnitQX::resetSite);
     connect(m_link, &Client::commStatus, this, &ControlUnitQX::connStatus);
-    connect(m_link, &Client::commStatus, this, [this](Client::ClientStatus status) {
-        if (status == Client::Connected)
-            m_siteReset = false;
-    });
     connStatus(m_link->status());
 }
 
@@ -429,9 +425,6 @@ void ControlUnitQX::resetSite()
 {
     // Commands wait for the next full sweep after a reconnect.
     m_dataValid = false;
-    if (m_siteReset)
-        return;
-    m_siteReset = true;
     emit writeVoltageLog(host(), nullptr);
     Node *state = stateNode();
     if (!state)

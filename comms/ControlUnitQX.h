@@ -83,7 +83,4 @@ private:
     int m_clearIndex = 0;
     int m_clearSweeps = 0;
     ClientQX5 *m_link = nullptr;
-    // The rows were reset for the current loss of the link; a link that reports
-    // itself lost twice (heartbeat, then close) resets them once.
-    bool m_siteReset = false;
 };

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-int DeviceTable::write(int firstRow, const unsigned char *data, int size)
+int DeviceTable::write(int firstRow, const unsigned char *data, int size, int firstByte)
 {
-    if (firstRow < 0 || firstRow >= Rows || size <= 0)
+    if (firstRow < 0 || firstRow >= Rows || firstByte < 0 || firstByte >= RowSize || size <= 0)
         return 0;
-    const int room = (Rows - firstRow) * RowSize;
+    const int room = (Rows - firstRow) * RowSize - firstByte;
     const int count = std::min(size, room);
-    std::memcpy(row(firstRow), data, size_t(count));
+    std::memcpy(row(firstRow) + firstByte, data, size_t(count));
     return count;
 }
 

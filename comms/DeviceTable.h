@@ -28,10 +28,10 @@ public:
         Q_ASSERT(index >= 0 && index < Rows);
         return m_bytes.data() + index * RowSize;
     }
-    // Copies `size` bytes from byte 0 of `firstRow` on, into the following rows
-    // where they run past one row; bytes beyond row 63 are dropped. Returns the
-    // number of bytes written.
-    int write(int firstRow, const unsigned char *data, int size);
+    // Copies `size` bytes from byte `firstByte` of `firstRow` on, into the
+    // following rows where they run past one row; bytes beyond row 63 are
+    // dropped. Returns the number of bytes written.
+    int write(int firstRow, const unsigned char *data, int size, int firstByte = 0);
 
     DeviceData record(int index) const { return DeviceData(row(index), row(index) + RowSize); }
     DeviceDataVector records() const;

@@ -77,7 +77,15 @@ FrameAssembler::Result FrameAssembler::next(const unsigned char *&frame, int &si
         }
     }
     fill(available);
+    ++m_partialFramesBegun;
     return NeedMore;
+}
+
+int FrameAssembler::announcedSize() const
+{
+    if (m_bufferHandedOut || m_buffered < kLengthFieldEnd)
+        return 0;
+    return kLengthFieldEnd + LinkFrames::readWord(m_buffer.data() + 4);
 }
 
 void FrameAssembler::clear()

@@ -27,6 +27,12 @@ public:
     Result next(const unsigned char *&frame, int &size);
     void clear();
     int pending() const { return m_buffered; }
+    // Counts the partial frames begun so far, so that the link can tell a frame
+    // still waiting for its bytes from a new one that began since it last looked.
+    int partialFramesBegun() const { return m_partialFramesBegun; }
+    // Bytes the partial frame announces, header included; 0 until its length
+    // field has arrived.
+    int announcedSize() const;
 
 private:
     static bool isPossibleLength(int length);
@@ -36,6 +42,7 @@ private:
 
     std::vector<unsigned char> m_buffer;
     int m_buffered = 0;
+    int m_partialFramesBegun = 0;
     bool m_bufferHandedOut = false;
     const unsigned char *m_input = nullptr;
     int m_inputSize = 0;

@@ -124,9 +124,9 @@ int evalCondition(Node *row, int condition)
     }
 }
 
-int anyEnergizerMeets(Node *stateNode, int condition)
+int anyEnergizerMeets(Node *stateNode, int condition, int energizers)
 {
-    const int rows = qMin(stateNode->childCount(), LastEnergizer);
+    const int rows = qMin(stateNode->childCount(), qMin(energizers, LastEnergizer));
     for (int i = 0; i < rows; ++i) {
         Node *row = stateNode->child(i);
         if (row->enabled && evalCondition(row, condition) == 1)
@@ -135,7 +135,7 @@ int anyEnergizerMeets(Node *stateNode, int condition)
     return 0;
 }
 
-QVector<RelayRequest> relayRequests(Node *node)
+QVector<RelayRequest> relayRequests(Node *node, ReportedCounts counts)
 {
     QVector<RelayRequest> requests;
     if (!node)
@@ -158,7 +158,7 @@ QVector<RelayRequest> relayRequests(Node *node)
             for (int c = 0; c < ConditionCount; ++c) {
                 if (!(mask & (1 << c)))
                     continue;
-                const int value = siteWide ? anyEnergizerMeets(siteState, c) : evalCondition(row, c);
+                const int value = siteWide ? anyEnergizerMeets(siteState, c, counts.energizers) : evalCondition(row, c);
                 if (conditionHolds(c, value))
                     d = 1;
                 requests.append({entry.id - 1, relay, d});
@@ -175,11 +175,11 @@ QVector<RelayRequest> collectRelayRequests(Node *stateNodeOrRow, ReportedCounts 
         if (address > LastEnergizer || !counts.covers(address) || !row->enabled || !row->twin
             || row->twin->relayMap.isEmpty())
             return QVector<RelayRequest>();
-        return relayRequests(row->twin);
+        return relayRequests(row->twin, counts);
     };
     if (stateNodeOrRow->type != NodeType::Stage)
         return energizerRequests(stateNodeOrRow);
-    QVector<RelayRequest> requests = relayRequests(stateNodeOrRow->twin);
+    QVector<RelayRequest> requests = relayRequests(stateNodeOrRow->twin, counts);
     const int rows = qMin(stateNodeOrRow->childCount(), LastEnergizer);
     for (int i = 0; i < rows; ++i)
         requests += energizerRequests(stateNodeOrRow->child(i));

@@ -64,13 +64,14 @@ struct ReportedCounts
 // Condition `condition` of an energizer's state row, from its stored record; -1 for
 // a number outside the table.
 int evalCondition(Node *row, int condition);
-// 1 when the condition gives exactly 1 for any enabled row among the state node's
-// first 32 children, else 0.
-int anyEnergizerMeets(Node *stateNode, int condition);
+// 1 when the condition gives exactly 1 for any enabled row among the energizers
+// the controller reports (the state node's first `energizers` children), else 0.
+// Rows beyond them hold zeros, which would read as conditions met.
+int anyEnergizerMeets(Node *stateNode, int condition, int energizers);
 
 // The requests of one element node's relay list (an energizer's, or the site
-// node's evaluated over the whole site), in list order.
-QVector<RelayRequest> relayRequests(Node *node);
+// node's evaluated over the site's reported energizers), in list order.
+QVector<RelayRequest> relayRequests(Node *node, ReportedCounts counts);
 
 // The requests that a record of `stateNodeOrRow` (a state row) or a whole table
 // (the site's state node) brings: for the table, the site node's own first, then

@@ -44,6 +44,18 @@ void LinkReception::reset()
     m_assembler.clear();
 }
 
+void LinkReception::dropPartialFrame()
+{
+    if (!hasPartialFrame())
+        return;
+    const int announced = m_assembler.announcedSize();
+    m_sink.frameRejected(QStringLiteral("partial frame of %1 bytes dropped: %2 announced, the rest did not come in time; "
+                                        "receive buffer cleared")
+                             .arg(m_assembler.pending())
+                             .arg(announced > 0 ? QString::number(announced) : QStringLiteral("no length")));
+    m_assembler.clear();
+}
+
 void LinkReception::reject(const char *what, const unsigned char *frame)
 {
     m_sink.frameRejected(QStringLiteral("%1 (function code %2, length %3) dropped")
@@ -70,6 +82,6 @@ int LinkReception::writeRegisters(const unsigned char *frame, int size)
         reject("register write beyond the device table", frame);
         return -1;
     }
-    m_table.write(row, frame + kWriteHeaderSize, quantity);
+    m_table.write(row, frame + kWriteHeaderSize, quantity, address % DeviceTable::RowSize);
     return row;
 }

@@ -26,6 +26,14 @@ public:
     // A new connection: partial frames of the old one are dropped.
     virtual void reset();
 
+    // The bytes of a frame that has not yet arrived whole wait for the next read.
+    bool hasPartialFrame() const { return m_assembler.pending() > 0; }
+    // Counts the partial frames begun so far (see FrameAssembler).
+    int partialFramesBegun() const { return m_assembler.partialFramesBegun(); }
+    // Gives up the partial frame, with a text-log line: its length field
+    // announced bytes that never came, and it would swallow the frames after it.
+    void dropPartialFrame();
+
     const DeviceTable &table() const { return m_table; }
     DeviceTable &table() { return m_table; }
 
@@ -36,7 +44,8 @@ protected:
     virtual bool handleFrame(const unsigned char *frame, int size) = 0;
     void reject(const char *what, const unsigned char *frame);
     // A register write from the controller: the frame's own data bytes from
-    // byte 0 of row register ÷ 32; -1 when the frame is malformed.
+    // register r on, which is byte r mod 32 of row r ÷ 32, as the sweep
+    // addresses rows; gives that row, or -1 when the frame is malformed.
     int writeRegisters(const unsigned char *frame, int size);
 
     ReceptionSink &m_sink;

@@ -30,8 +30,14 @@ void Qx5Reception::restartPolling()
 {
     m_pollStartScheduled = false;
     m_dataValid = false;
-    m_awaitingReply = false;
+    setAwaitingReply(false);
     m_nextRecord = 0;
+}
+
+void Qx5Reception::setAwaitingReply(bool awaiting)
+{
+    m_awaitingReply = awaiting;
+    m_sink.pollReplyAwaited(awaiting);
 }
 
 void Qx5Reception::setPollParameters(int startRegister, int registerCount)
@@ -54,7 +60,7 @@ void Qx5Reception::requestBlock(int index)
     const int startRegister = index == 0 ? m_pollStartRegister : DeviceTable::RowSize * index;
     const QByteArray request = LinkFrames::pollRequest(startRegister, m_pollRegisterCount);
     // A request that cannot be written ends the sweep; the next push starts it again.
-    m_awaitingReply = m_sink.sendFrame(request.constData(), request.size());
+    setAwaitingReply(m_sink.sendFrame(request.constData(), request.size()));
 }
 
 bool Qx5Reception::handleFrame(const unsigned char *frame, int size)
@@ -97,7 +103,10 @@ void Qx5Reception::handlePollReply(const unsigned char *frame, int size)
     }
     const int dataSize = size - kPollReplyDataOffset;
     if (dataSize < 0 || frame[8] != dataSize) {
+        // It answers its request all the same: waiting for another reply would
+        // stall the sweep, and the next reply would land in the wrong row.
         reject("poll reply whose byte count disagrees with its length", frame);
+        finishReply();
         return;
     }
     qCDebug(lcLink).noquote()
@@ -121,9 +130,10 @@ void Qx5Reception::handlePollException(const unsigned char *frame)
 void Qx5Reception::finishReply()
 {
     const int row = m_nextRecord;
-    m_awaitingReply = false;
     if (row < DeviceTable::Rows - 1)
         requestBlock(row + 1);
+    else
+        setAwaitingReply(false);
     m_sink.recordUpdated(m_table.row(row), DeviceTable::RowSize);
     if (row == DeviceTable::Rows - 1) {
         m_dataValid = true;
@@ -144,8 +154,10 @@ void Qx5Reception::handlePush(const unsigned char *frame, int size)
     }
     const int energizers = frame[8];
     const int ioCards = frame[9];
-    if (size != kPushHeaderSize + kEnergizerEntrySize * energizers + kIoEntrySize * ioCards) {
-        reject("status push whose counts disagree with its length", frame);
+    // Bytes beyond the entries are spare; only entries that reach past the
+    // frame make it a lie.
+    if (size < kPushHeaderSize + kEnergizerEntrySize * energizers + kIoEntrySize * ioCards) {
+        reject("status push whose entries reach past its length", frame);
         return;
     }
     // Entries beyond the table's 32 energizers or 31 I/O cards have no row.

@@ -10,7 +10,9 @@
 // 64, 96 ... 2016) and fills row i from the answer to its i-th request, so rows
 // 0 and 1 both hold the block of register 32. Only one request is outstanding
 // at a time and a push during a sweep never starts a second one, so a reply
-// always lands in the row of the request it answers.
+// always lands in the row of the request it answers. A reply that fails its
+// checks, like an exception reply, answers its request and leaves its row as it
+// was; the sweep goes on.
 class Qx5Reception : public LinkReception
 {
 public:
@@ -42,6 +44,7 @@ private:
     void acknowledge(const unsigned char *frame);
     void requestBlock(int index);
     void finishReply();
+    void setAwaitingReply(bool awaiting);
 
     int m_energizerCount = 0;
     int m_ioCardCount = 0;

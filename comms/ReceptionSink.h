@@ -23,6 +23,9 @@ public:
     virtual bool sendFrame(const char *frame, int size) = 0;
     // The energizer controller's poll sweep should start after the poll delay.
     virtual void pollStartWanted() = 0;
+    // A poll request is outstanding (true) or no longer (false): a request left
+    // unanswered for too long means the link is dead. Only sweeping links care.
+    virtual void pollReplyAwaited(bool /*awaited*/) {}
     // A received frame was dropped, with the reason for the text log.
     virtual void frameRejected(const QString &reason) = 0;
 };

@@ -5,7 +5,6 @@
 
 #include <QDomDocument>
 #include <QDomElement>
-#include <QMutexLocker>
 #include <QTimer>
 
 TimerUnit *theTimerUnit = nullptr;
@@ -87,14 +86,14 @@ TimerUnit::~TimerUnit()
 
 QList<TimerEntry> TimerUnit::timers() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_entries;
 }
 
 void TimerUnit::setTimers(const QList<TimerEntry> &entries)
 {
     QList<TimerEntry> replacement = entries;
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     for (TimerEntry &entry : replacement) {
         if (const TimerEntry *current = findByUuid(m_entries, entry.uuid)) {
             entry.firedFrom = sameMinute(current->from.time(), entry.from.time()) && current->firedFrom;
@@ -156,7 +155,7 @@ void TimerUnit::afterTimer()
 
     QVector<DueCommand> due;
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         for (TimerEntry &entry : m_entries) {
             if (!entry.active || entry.command == Velkor::Empty || !entry.appliesOn(dayOfWeek))
                 continue; // latches are kept
@@ -183,6 +182,6 @@ void TimerUnit::afterTimer()
 // freed after the lock is released.
 void TimerUnit::replaceEntries(QList<TimerEntry> &entries)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     m_entries.swap(entries);
 }

@@ -4,11 +4,12 @@
 #include "model/Velkor.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QUuid>
 #include <QVariant>
 #include <QVector>
+
+#include <mutex>
 
 class QDomDocument;
 class QDomNode;
@@ -65,7 +66,10 @@ private:
 
     QTimer *m_timer;
     QList<TimerEntry> m_entries; // guarded by m_lock
-    mutable QMutex m_lock;
+    // A standard mutex rather than QMutex: a contended QMutex waits and wakes
+    // inside Qt, where ThreadSanitizer cannot see it, and every scan racing a
+    // replacement would look like a data race.
+    mutable std::mutex m_lock;
     // Owned by the scheduler thread once run() has started.
     QVector<int> m_periods{1};
     quint64 m_tick = 0;

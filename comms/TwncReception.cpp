@@ -37,16 +37,16 @@ void TwncReception::handlePush(const unsigned char *frame, int size)
         reject("node status without its count", frame);
         return;
     }
-    // The entries must fill the frame exactly; one that overruns it, or a frame
-    // with bytes left over, shows that the counts lie, and the push is dropped
-    // before any record leaves.
+    // An entry that reaches past the frame shows that the counts lie, and the
+    // push is dropped before any record leaves. Bytes after the last entry are
+    // spare.
     const int entries = frame[8];
     int offset = kEntriesOffset;
     int measured = 0;
     for (; measured < entries && offset + EntryOverhead <= size; ++measured)
         offset += EntryOverhead + frame[offset + 8] + frame[offset + 9];
-    if (measured != entries || offset != size) {
-        reject("node status whose entries disagree with its length", frame);
+    if (measured != entries || offset > size) {
+        reject("node status whose entries reach past its length", frame);
         return;
     }
     const unsigned char *entry = frame + kEntriesOffset;

@@ -30,8 +30,9 @@ bool TwsReception::handleFrame(const unsigned char *frame, int size)
 
 void TwsReception::handlePush(const unsigned char *frame, int size)
 {
-    if (size < kPushHeaderSize || size != kPushHeaderSize + frame[8]) {
-        reject("sensor status whose count disagrees with its length", frame);
+    // Bytes beyond the sensors' are spare; fewer than the count needs make it a lie.
+    if (size < kPushHeaderSize || size < kPushHeaderSize + frame[8]) {
+        reject("sensor status whose sensors reach past its length", frame);
         return;
     }
     // Sensors beyond the table's 64 rows have nowhere to go.

@@ -25,8 +25,9 @@ struct Intervals
 {
     int heartbeatCheckMs = 10000;   // a link without traffic for this long is dead
     int reconnectMs = 30000;        // pause between connection attempts
-    int sendQueueMs = 200;          // pace of a link's send queue
     int pollStartMs = 500;          // delay before a register sweep starts
+    int pollReplyTimeoutMs = 3000;  // a sweep's request unanswered this long: the link is dead
+    int partialFrameMs = 1000;      // a frame not complete this long after its first byte is dropped
     int clearAlarmPaceMs = 400;     // pace of a site-wide clear-alarm sweep
     int autoSaveMs = 30000;         // auto-save of a changed workspace in design mode
     int schedulerTickMs = 1000;     // the scheduler's one-second clock

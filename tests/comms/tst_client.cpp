@@ -59,9 +59,10 @@ private slots:
     void helloTextIsConfigurable();
     void sweepFillsRowsByAddress();
     void silentPeerIsDroppedAndReconnected();
-    void secondFrameWaitsForTheQueue();
+    void unansweredPollReopensTheLink();
     void splitAndCoalescedReads();
     void lyingLengthLeavesTheTable();
+    void unfinishedFrameIsDroppedInTime();
     void droppedFrameIsLogged();
     void peerCloseIsHandledOnce();
     void unitDisconnectIsHandledOnce();
@@ -73,12 +74,16 @@ private slots:
 
 private:
     qint64 m_clockOffsetSecs = 0;
+    int m_clockReads = 0;
 };
 
 void TestClient::initTestCase()
 {
     QVERIFY2(ControllerSimulator::isBuilt(), "controller simulator not built");
-    Clock::setSource([this] { return QDateTime::currentDateTime().addSecs(m_clockOffsetSecs); });
+    Clock::setSource([this] {
+        ++m_clockReads;
+        return QDateTime::currentDateTime().addSecs(m_clockOffsetSecs);
+    });
 }
 
 void TestClient::init()
@@ -267,8 +272,11 @@ void TestClient::silentPeerIsDroppedAndReconnected()
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
     sim.run("silent on");
-    QTest::qWait(200);
-    QCOMPARE(client->status(), Client::DataUpdated); // alive while within the limit
+    // Alive while within the limit: heartbeat checks (each reads the clock) come
+    // and go without a word.
+    const int reads = m_clockReads;
+    QTRY_VERIFY(m_clockReads >= reads + 3);
+    QCOMPARE(client->status(), Client::DataUpdated);
     status.clear();
 
     m_clockOffsetSecs = Client::HeartbeatLimitSecs;
@@ -282,27 +290,32 @@ void TestClient::silentPeerIsDroppedAndReconnected()
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
 }
 
-void TestClient::secondFrameWaitsForTheQueue()
+void TestClient::unansweredPollReopensTheLink()
 {
     Intervals intervals = Intervals::current();
-    intervals.sendQueueMs = 200;
+    intervals.pollReplyTimeoutMs = 200;
+    intervals.reconnectMs = 600000; // only the link's own reopening can bring it back
     Intervals::setCurrent(intervals);
-    ControllerSimulator sim({"--kind", "tws", "--push-ms", "0"});
-    auto client = makeClient<ClientQX5TW>(2, sim.port());
+    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
+    sim.run("swallow 1");
+    auto client = makeClient<ClientQX5>(0, sim.port());
+    QSignalSpy status(client.get(), &Client::commStatus);
+    QSignalSpy table(client.get(), &Client::tcpInUpdate);
     client->connectToServer();
+
+    QVERIFY(!sim.waitFor("disconnected").isEmpty());
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
-    QTest::qWait(250); // the hello's interval has passed: the queue is empty
-    QElapsedTimer sinceFirst;
-    client->sendRequest(0, 0, 0, 0);
-    sinceFirst.start();
-    client->sendRequest(0, 0, 0, 0);
-    const bool secondWaited = sinceFirst.elapsed() < 150; // both calls returned before the queue ran
-    qint64 t1 = 0, t2 = 0;
-    const QString first = sim.nextFrame(&t1);
-    const QString second = sim.nextFrame(&t2);
-    QCOMPARE(first, second);
-    if (secondWaited)
-        QVERIFY2(t2 - t1 >= 150, qPrintable(QString("second frame %1 ms after the first").arg(t2 - t1)));
+    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 10000);
+    // The loss shows as a close, the new connection as any other; the zeroed
+    // table of the close comes before the swept one.
+    const QList<int> seen = statuses(status);
+    const int closed = seen.indexOf(Client::ClosedByServer);
+    QVERIFY(closed > 0);
+    QCOMPARE(seen.count(Client::ClosedByServer), 1);
+    QCOMPARE(seen.mid(closed, 3), (QList<int>{Client::ClosedByServer, Client::Connecting, Client::Connected}));
+    QCOMPARE(table.size(), 2);
+    QCOMPARE(table.first().at(0).value<DeviceDataVector>(), DeviceDataVector(64, zeroRow()));
+    QCOMPARE(int(table.last().at(0).value<DeviceDataVector>().at(33).at(0)), 33);
 }
 
 void TestClient::splitAndCoalescedReads()
@@ -333,6 +346,9 @@ void TestClient::splitAndCoalescedReads()
 
 void TestClient::lyingLengthLeavesTheTable()
 {
+    TempAppDir dir;
+    Logger log(dir.file("Log.txt"));
+    log.setEnabled(true);
     ControllerSimulator sim({"--kind", "tws", "--push-ms", "0", "--sensors", "2"});
     auto client = makeClient<ClientQX5TW>(2, sim.port());
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
@@ -342,18 +358,54 @@ void TestClient::lyingLengthLeavesTheTable()
     QCOMPARE(int(before.at(1).at(0)), 2);
 
     table.clear();
-    // Register writes of row 5 whose length fields lie both ways, then a push of
-    // three sensors whose count claims more bytes than the frame has.
+    // A push of nine sensors whose count claims more bytes than the frame has,
+    // then register writes of row 5 whose length fields lie both ways; the
+    // second leaves six bytes that cannot start a frame, which clear the buffer
+    // and everything read with them.
+    sim.run("raw 000000010007015a0900ffffff");
     sim.run("raw 000000010029011000a000200001020304050607080910111213141516171819202122232425262728293031320000");
     sim.run("raw 000000010020011000a000200001020304050607080910111213141516171819202122232425262728293031");
-    sim.run("raw 000000010007015a0900ffffff");
-    QTest::qWait(200);
-    QCOMPARE(client->deviceRecords(), before);
-    QVERIFY(table.isEmpty());
+    QTRY_VERIFY(!log.readLog().filter("cannot start a frame").isEmpty());
+    // The next true push is the sentinel: the frames before it changed nothing.
+    sim.run("sensor 1 e0");
+    QTRY_VERIFY(!table.isEmpty());
+    QCOMPARE(table.size(), 1);
+    DeviceDataVector expected = before;
+    expected[0][1] = 0xE0;
+    QCOMPARE(client->deviceRecords(), expected);
 
     sim.run("drop"); // a fresh connection starts with a clean buffer
     QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, 5000);
     QCOMPARE(int(client->deviceRecords().at(1).at(1)), 0xFF);
+}
+
+void TestClient::unfinishedFrameIsDroppedInTime()
+{
+    Intervals intervals = Intervals::current();
+    intervals.pollStartMs = 600000;
+    intervals.partialFrameMs = 100;
+    Intervals::setCurrent(intervals);
+    TempAppDir dir;
+    Logger log(dir.file("Log.txt"));
+    log.setEnabled(true);
+    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
+    auto client = makeClient<ClientQX5>(0, sim.port());
+    QSignalSpy records(client.get(), &Client::dataUpdate);
+    client->connectToServer();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    QVERIFY(sim.runAndAwaitAck());
+    records.clear();
+
+    // A push that announces 8,000 bytes and brings sixteen.
+    sim.run("raw 000000011f3a015a0100aabbccddeeff");
+    QTRY_VERIFY(!log.readLog().filter("partial frame").isEmpty());
+    QVERIFY2(log.readLog().filter("partial frame").first().contains("8000 announced"),
+             qPrintable(log.readLog().filter("partial frame").first()));
+    // The link hears the next push.
+    QVERIFY(sim.runAndAwaitAck());
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(int(records.first().at(0).value<DeviceData>().at(13)), 0x82);
+    QVERIFY(client->isLinkUp());
 }
 
 void TestClient::droppedFrameIsLogged()
@@ -384,13 +436,18 @@ void TestClient::peerCloseIsHandledOnce()
     QTRY_COMPARE(client->status(), Client::DataUpdated);
     QSignalSpy status(client.get(), &Client::commStatus);
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
+    int tablesBeforeReconnect = -1;
+    connect(client.get(), &Client::commStatus, this, [&](Client::ClientStatus value) {
+        if (value == Client::Connecting && tablesBeforeReconnect < 0)
+            tablesBeforeReconnect = table.size();
+    });
     sim.run("drop");
-    QTRY_COMPARE(client->status(), Client::ClosedByServer);
-    QTest::qWait(100);
-    QCOMPARE(statuses(status), QList<int>{Client::ClosedByServer});
-    QCOMPARE(table.size(), 1);
+    // The next attempt to connect is the sentinel: until then the close ran once.
+    QTRY_VERIFY(statuses(status).contains(Client::Connecting));
+    QCOMPARE(statuses(status).first(), int(Client::ClosedByServer));
+    QCOMPARE(statuses(status).mid(1, 1), QList<int>{Client::Connecting});
+    QCOMPARE(tablesBeforeReconnect, 1);
     QCOMPARE(table.first().at(0).value<DeviceDataVector>(), DeviceDataVector(64, zeroRow()));
-    QCOMPARE(client->deviceRecords(), DeviceDataVector(64, zeroRow()));
 }
 
 void TestClient::unitDisconnectIsHandledOnce()

@@ -80,14 +80,15 @@ private:
     TempAppDir m_dir;
 };
 
-// The user-action log as "subject|message" lines.
+// The user-action log as "subject|message" lines, for as long as it lives.
 struct AuditLog
 {
     explicit AuditLog(DataCenter &center)
     {
-        QObject::connect(&center, &DataCenter::writeUserActionLog, &center,
+        QObject::connect(&center, &DataCenter::writeUserActionLog, &context,
                          [this](const QString &subject, const QString &message) { lines << subject + '|' + message; });
     }
+    QObject context;
     QStringList lines;
 };
 
@@ -179,6 +180,11 @@ Node *targetNode(ControlUnitQX *unit, Target target)
 
 } // namespace
 
+// Most cases share one connected site: each starts with the controller and the
+// station's rows back as they were (a reset of the controller, then a push the
+// station has acknowledged), and ends with the sentinel frame, so what one case
+// sends cannot be taken for another's. Cases about several sites, sites that
+// come and go, or links that are not up build their own workspace.
 class TestCommandRouter : public QObject
 {
     Q_OBJECT
@@ -187,47 +193,65 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
+    // On the shared site; the schedule's cases first, while the shared registry
+    // is the station's one.
+    void scheduledCommands_data();
+    void scheduledCommands();
     void auditTextsOfEveryCommand_data();
     void auditTextsOfEveryCommand();
     void zoneSwitchedOnClearsTamperAlarmFirst_data();
     void zoneSwitchedOnClearsTamperAlarmFirst();
     void globalCommandOnSiteAsksFirst_data();
     void globalCommandOnSiteAsksFirst();
-    void workspaceFanOut();
-    void workspaceClearReachesEverySite();
     void refusedWithoutRight_data();
     void refusedWithoutRight();
+
+    // End to end, each with its own workspace.
+    void workspaceFanOut();
+    void workspaceClearReachesEverySite();
     void droppedCommandsAuditedAsNotSent();
     void targetResolvedOnceAndWrittenBack();
     void buttonOfDeletedSiteSendsNothing();
-    void scheduledCommands_data();
-    void scheduledCommands();
 
 private:
     std::unique_ptr<AccountsDatabase> m_database;
     std::unique_ptr<VelkorPalisor::Configuration> m_configuration;
+    std::unique_ptr<Station> m_shared;
+    ControlUnitQX *m_sharedUnit = nullptr;
 };
 
 void TestCommandRouter::initTestCase()
 {
     MetaTypes::registerSiteTreeTypes();
+    Intervals intervals;
+    intervals.pollStartMs = 10;
+    Intervals::setCurrent(intervals);
+    m_database = std::make_unique<AccountsDatabase>();
+    m_configuration = std::make_unique<VelkorPalisor::Configuration>();
+    m_shared = std::make_unique<Station>();
+    m_sharedUnit = m_shared->addConnectedSite();
+    QVERIFY(m_sharedUnit->isDataValid());
 }
 
 void TestCommandRouter::init()
 {
-    Intervals intervals;
-    intervals.pollStartMs = 10;
-    intervals.sendQueueMs = 5;
-    Intervals::setCurrent(intervals);
-    m_database = std::make_unique<AccountsDatabase>();
-    m_configuration = std::make_unique<VelkorPalisor::Configuration>();
     currentUserName = QStringLiteral("operator");
+    m_configuration->soundAlarmActive = true;
+    m_shared->globalAnswer = -1;
+    m_shared->questionsAsked = 0;
+    QVERIFY(m_shared->simulators[0]->runAndAwaitAck(QStringLiteral("reset")));
 }
 
 void TestCommandRouter::cleanup()
 {
     currentUserName.clear();
+}
+
+void TestCommandRouter::cleanupTestCase()
+{
+    m_shared.reset();
     m_configuration.reset();
     m_database.reset();
     Intervals::setCurrent(Intervals());
@@ -296,8 +320,8 @@ void TestCommandRouter::auditTextsOfEveryCommand()
     QFETCH(QString, subject);
     QFETCH(QString, message);
     QFETCH(QString, frame);
-    Station station;
-    ControlUnitQX *unit = station.addConnectedSite();
+    Station &station = *m_shared;
+    ControlUnitQX *unit = m_sharedUnit;
     QVERIFY(unit->isDataValid());
     m_configuration->soundAlarmActive = true;
     AuditLog audit(station.center);
@@ -329,8 +353,8 @@ void TestCommandRouter::zoneSwitchedOnClearsTamperAlarmFirst()
 {
     QFETCH(bool, value);
     QFETCH(bool, cleared);
-    Station station;
-    ControlUnitQX *unit = station.addConnectedSite();
+    Station &station = *m_shared;
+    ControlUnitQX *unit = m_sharedUnit;
     Node *row = unit->stateNode()->child(1);
     row->deviceData[4] |= 0x20; // the tamper switch has tripped since the last clear
     QVERIFY(row->energizerParam(Velkor::TmprSwHsty).toBool());
@@ -360,8 +384,8 @@ void TestCommandRouter::globalCommandOnSiteAsksFirst_data()
 void TestCommandRouter::globalCommandOnSiteAsksFirst()
 {
     QFETCH(int, answer);
-    Station station;
-    ControlUnitQX *unit = station.addConnectedSite();
+    Station &station = *m_shared;
+    ControlUnitQX *unit = m_sharedUnit;
     station.globalAnswer = answer;
     AuditLog audit(station.center);
 
@@ -444,8 +468,8 @@ void TestCommandRouter::refusedWithoutRight()
     QFETCH(bool, onWorkspace);
     QFETCH(int, command);
     QFETCH(QString, subject);
-    Station station;
-    ControlUnitQX *unit = station.addConnectedSite();
+    Station &station = *m_shared;
+    ControlUnitQX *unit = m_sharedUnit;
     station.globalAnswer = 15;
     m_configuration->soundAlarmActive = true;
     currentUserName = user;
@@ -564,8 +588,10 @@ void TestCommandRouter::scheduledCommands()
     QFETCH(bool, known);
     QFETCH(QString, alarmReason);
     QFETCH(QString, frame);
-    Station station;
-    ControlUnitQX *unit = station.addConnectedSite();
+    Station &station = *m_shared;
+    ControlUnitQX *unit = m_sharedUnit;
+    // The window reaches the station's registry through its global pointer.
+    QCOMPARE(theDataCenter, &station.center);
     MainWindow window;
     QSignalSpy alarms(&window, &MainWindow::writeAlarmLog);
     AuditLog audit(station.center);

@@ -55,6 +55,8 @@ private slots:
     void valuesBeyondTheLinkStates();
     void extraSignalsGoFirst_data();
     void extraSignalsGoFirst();
+    void oneLossOneCloseWork_data();
+    void oneLossOneCloseWork();
     void withoutClient();
     void siteNameIsColumnZero();
     void destructionResetsTheVoltageSeriesOnce();
@@ -170,6 +172,30 @@ void TestControlUnit::extraSignalsGoFirst()
     UnitEvents seen(unit);
     setLinkState(unit, linkState);
     QCOMPARE(seen.events, events);
+}
+
+void TestControlUnit::oneLossOneCloseWork_data()
+{
+    QTest::addColumn<QList<int>>("linkStates");
+    QTest::addColumn<int>("losses");
+    QTest::newRow("heartbeat, then the close") << QList<int>{7, 1, 2} << 1;
+    QTest::newRow("failed attempts to reconnect") << QList<int>{7, 2, 0, 4, 2, 0, 4, 2, 0, 4, 2} << 1;
+    QTest::newRow("the unit's disconnect while lost") << QList<int>{7, 1, 2, 2} << 1;
+    QTest::newRow("lost, back, lost again") << QList<int>{7, 2, 0, 5, 7, 1, 2} << 2;
+    QTest::newRow("never connected, refused") << QList<int>{0, 4, 2, 0, 4, 2} << 1;
+}
+
+void TestControlUnit::oneLossOneCloseWork()
+{
+    QFETCH(QList<int>, linkStates);
+    QFETCH(int, losses);
+    TestSiteUnit unit(&m_site, &m_state, QUuid::createUuid(), ControlUnitAbstract::TWNC);
+    UnitEvents seen(unit);
+    for (int state : linkStates)
+        setLinkState(unit, state);
+    QCOMPARE(seen.events.count("comBreaked"), losses);
+    // The strip still hears every state.
+    QCOMPARE(seen.statuses.size(), linkStates.size());
 }
 
 void TestControlUnit::withoutClient()

@@ -118,7 +118,6 @@ void TestControlUnitQX::init()
 {
     Intervals intervals;
     intervals.pollStartMs = 10;
-    intervals.sendQueueMs = 5;
     intervals.clearAlarmPaceMs = ClearPaceMs;
     Intervals::setCurrent(intervals);
     m_dir = std::make_unique<TempAppDir>();

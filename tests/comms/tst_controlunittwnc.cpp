@@ -60,7 +60,6 @@ class TestControlUnitTWNC : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void constructionAlone();
     void treeShape();
     void treeJoinsEachModelAsOneRow();
@@ -83,12 +82,6 @@ private slots:
 void TestControlUnitTWNC::initTestCase()
 {
     QVERIFY2(ControllerSimulator::isBuilt(), "controller simulator not built");
-    Intervals::setCurrent(TestSupport::quickSendIntervals());
-}
-
-void TestControlUnitTWNC::cleanupTestCase()
-{
-    Intervals::setCurrent(Intervals());
 }
 
 void TestControlUnitTWNC::constructionAlone()
@@ -498,17 +491,21 @@ void TestControlUnitTWNC::loopbackPushesClearAndLinkLoss()
     QCOMPARE(shown(site.row(2, 2), 2), SensorState::Alarm);
     QVERIFY(site.row(2, 2)->alarmLatched(2));
 
-    // Clearing alarms is the station's own business: the controller hears nothing.
+    // Clearing alarms is the station's own business: the controller hears nothing,
+    // neither then nor while it handles the next push.
     site.unit.command(site.unit.siteNode(), Velkor::CommandSend::ClrAlms, QVariant());
     QVERIFY(!site.row(2, 2)->alarmLatched(2));
+    QSignalSpy statuses(&site.unit, &ControlUnitAbstract::commStatus);
     sim.run("push");
-    QTest::qWait(50);
-    for (const QString &line : sim.pendingLines())
-        QVERIFY2(!line.startsWith("recv "), qPrintable(line));
+    QTRY_VERIFY(!statuses.isEmpty() && statuses.last().at(0).value<ConStatus>().linkStatus == Client::DataUpdated);
 
     // Link loss: every sensor row shows Inactive, announced once with the unit.
+    // The station closes the link itself, so its close is the last thing the
+    // controller reads: before it, the controller got the hello and nothing else.
     beats.clear();
-    sim.run("drop");
+    site.unit.disconnect();
+    QVERIFY(!sim.waitFor("disconnected").isEmpty());
+    QCOMPARE(sim.takenLines().filter("recv ").size(), 1);
     QTRY_COMPARE(beats.count(), 1);
     QCOMPARE(beats.at(0).at(0).value<Node *>(), site.unit.stateNode());
     for (int i = 1; i <= 63; ++i) {

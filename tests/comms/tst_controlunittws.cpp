@@ -59,7 +59,6 @@ class TestControlUnitTWS : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void constructionAlone();
     void treeShape();
     void treeJoinsEachModelAsOneRow();
@@ -78,12 +77,6 @@ private slots:
 void TestControlUnitTWS::initTestCase()
 {
     QVERIFY2(ControllerSimulator::isBuilt(), "controller simulator not built");
-    Intervals::setCurrent(TestSupport::quickSendIntervals());
-}
-
-void TestControlUnitTWS::cleanupTestCase()
-{
-    Intervals::setCurrent(Intervals());
 }
 
 void TestControlUnitTWS::constructionAlone()

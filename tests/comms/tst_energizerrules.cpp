@@ -102,6 +102,8 @@ private slots:
     void zoneHiLoCondition_data();
     void zoneHiLoCondition();
     void siteWideZoneHiLoHoldsWhenNoEnergizerIsLow();
+    void siteWideConditionsCountReportedEnergizersOnly_data();
+    void siteWideConditionsCountReportedEnergizersOnly();
     void energizerMappingOverridesTheSite();
     void higherEnergizerOverridesLowerOne();
     void entriesThatDriveNothing_data();
@@ -206,6 +208,37 @@ void TestEnergizerRules::siteWideZoneHiLoHoldsWhenNoEnergizerIsLow()
     QCOMPARE(pass(), 1);
 }
 
+void TestEnergizerRules::siteWideConditionsCountReportedEnergizersOnly_data()
+{
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<int>("address"); // of the energizer whose record is set
+    QTest::addColumn<int>("relay");
+    // The controller reports three energizers; rows 4 to 32 keep their zeros,
+    // which read as mains present and no low voltage.
+    QTest::newRow("mains failed on every reported energizer") << int(IOCardRules::MainsPresent) << 0 << 0;
+    QTest::newRow("panic on a reported energizer") << int(IOCardRules::Panic) << 2 << 1;
+    QTest::newRow("panic on a row beyond them") << int(IOCardRules::Panic) << 5 << 0;
+    QTest::newRow("zone 1 low on a row beyond them") << int(IOCardRules::ZoneHiLo1) << 5 << 1;
+    QTest::newRow("zone 1 low on a reported energizer") << int(IOCardRules::ZoneHiLo1) << 3 << 0;
+}
+
+void TestEnergizerRules::siteWideConditionsCountReportedEnergizersOnly()
+{
+    QFETCH(int, condition);
+    QFETCH(int, address);
+    QFETCH(int, relay);
+    RuleSite s;
+    s.site->relayMap = {relayEntry(33, 0, 1 << condition)};
+    for (int reported = 1; reported <= 3; ++reported)
+        s.row(reported)->deviceData[4] |= 0x01; // mains failed
+    if (address > 0) {
+        setPanic(s.row(address), true);
+        setZone1HiLo(s.row(address), 1);
+    }
+    IOCardRules::applyRelayRequests(s.state.get(), IOCardRules::collectRelayRequests(s.state.get(), {3, 31}));
+    QCOMPARE(int(s.byte3(33)), relay);
+}
+
 void TestEnergizerRules::energizerMappingOverridesTheSite()
 {
     RuleSite s;
@@ -254,8 +287,8 @@ void TestEnergizerRules::entriesThatDriveNothing()
     s.element(50)->setEnabled(!cardDisabled);
     s.element(1)->relayMap = {relayEntry(id, 0, 1 << IOCardRules::MainsPresent)};
     s.site->relayMap = {relayEntry(id, 3, 1 << IOCardRules::MainsPresent)};
-    QVERIFY(IOCardRules::relayRequests(s.element(1)).isEmpty());
-    QVERIFY(IOCardRules::relayRequests(s.site.get()).isEmpty());
+    QVERIFY(IOCardRules::relayRequests(s.element(1), allReported).isEmpty());
+    QVERIFY(IOCardRules::relayRequests(s.site.get(), allReported).isEmpty());
 }
 
 void TestEnergizerRules::singleRecordTakesOnlyItsEnergizer()

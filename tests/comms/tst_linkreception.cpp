@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // Every report of a reception as one text, in order.
@@ -15,6 +17,7 @@ public:
     QStringList events;
     int rejected = 0;
     bool writable = true;
+    bool awaitingReply = false;
 
     void signOfLife() override { events << "life"; }
     void dataUpdated() override { events << "updated"; }
@@ -29,6 +32,7 @@ public:
         return writable;
     }
     void pollStartWanted() override { events << "poll start"; }
+    void pollReplyAwaited(bool awaited) override { awaitingReply = awaited; }
     void frameRejected(const QString &) override { ++rejected; }
 };
 
@@ -80,11 +84,13 @@ private slots:
     void qx5PushesInOneReadAreAllHandled();
     void qx5IdentificationDoesNotDropTheRest();
     void qx5ConfigurationIsAcknowledgedWithoutSignOfLife();
+    void qx5RegisterWrite_data();
     void qx5RegisterWrite();
     void qx5Sweep();
     void qx5PushDuringSweepStartsNoSecondSweep();
     void qx5UnwritableRequestEndsTheSweep();
-    void qx5PollExceptionSkipsItsRow();
+    void qx5FailedPollReplySkipsItsRow_data();
+    void qx5FailedPollReplySkipsItsRow();
     void qx5UnaskedPollReplyIsDropped();
     void qx5CountsBeyondTheTableAreClipped();
     void splitAndJoinedReads_data();
@@ -92,6 +98,9 @@ private slots:
     void lyingFramesLeaveTheTable_data();
     void lyingFramesLeaveTheTable();
     void garbageClearsTheBuffer();
+    void spareBytesAfterTheEntries_data();
+    void spareBytesAfterTheEntries();
+    void partialFrameCanBeDropped();
     void twsPush();
     void twsSmallPushIsAccepted();
     void twsNonPushFramesAreNoStatus();
@@ -156,14 +165,39 @@ void TestLinkReception::qx5ConfigurationIsAcknowledgedWithoutSignOfLife()
     QCOMPARE(sink.events, QStringList({"send 1234000100000164"}));
 }
 
+void TestLinkReception::qx5RegisterWrite_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QByteArray>("rowAfter");
+    QTest::addColumn<QByteArray>("nextRowAfter");
+    const QByteArray zeros(32, 0);
+    QTest::newRow("whole record") << 96 << record(3) << 3 << record(3) << zeros;
+    // Register 32 k + j is byte j of row k, as the sweep reads rows.
+    QTest::newRow("two bytes inside a row") << 100 << hex("aabb") << 3 << zeros.left(4) + hex("aabb") + zeros.left(26)
+                                            << zeros;
+    QTest::newRow("across the row's end") << 126 << hex("a1a2a3") << 3 << zeros.left(30) + hex("a1a2")
+                                          << hex("a3") + zeros.left(31);
+    QTest::newRow("clipped at the table's end") << 2046 << hex("c1c2c3c4") << 63 << zeros.left(30) + hex("c1c2")
+                                                << QByteArray();
+}
+
 void TestLinkReception::qx5RegisterWrite()
 {
+    QFETCH(int, address);
+    QFETCH(QByteArray, data);
+    QFETCH(int, row);
+    QFETCH(QByteArray, rowAfter);
+    QFETCH(QByteArray, nextRowAfter);
     RecordingSink sink;
     Qx5Reception reception(sink);
-    const QByteArray bytes = registerWrite(100, record(3));
+    const QByteArray bytes = registerWrite(address, data);
     reception.feed(bytes.constData(), bytes.size());
-    QCOMPARE(row(reception.table(), 3), record(3));
-    QCOMPARE(sink.events, QStringList({"record " + record(3).toHex(), "life", "updated"}));
+    QCOMPARE(::row(reception.table(), row), rowAfter);
+    if (!nextRowAfter.isEmpty())
+        QCOMPARE(::row(reception.table(), row + 1), nextRowAfter);
+    QCOMPARE(sink.events, QStringList({"record " + rowAfter.toHex(), "life", "updated"}));
 }
 
 void TestLinkReception::qx5Sweep()
@@ -199,6 +233,7 @@ void TestLinkReception::qx5Sweep()
     QCOMPARE(requests.at(63), QString("send 000000010006010307e00020"));
     QVERIFY(reception.isDataValid());
     QVERIFY(!reception.isSweeping());
+    QVERIFY(!sink.awaitingReply);
     QCOMPARE(row(reception.table(), 0), record(1));
     for (int k = 1; k < DeviceTable::Rows; ++k)
         QCOMPARE(row(reception.table(), k), record(k));
@@ -238,15 +273,27 @@ void TestLinkReception::qx5UnwritableRequestEndsTheSweep()
     QVERIFY(sink.events.contains("poll start"));
 }
 
-void TestLinkReception::qx5PollExceptionSkipsItsRow()
+void TestLinkReception::qx5FailedPollReplySkipsItsRow_data()
 {
+    QTest::addColumn<QByteArray>("failed");
+    QTest::newRow("exception") << frame(0x83, hex("02"));
+    QTest::newRow("byte count above its data") << frame(0x03, char(33) + record(1));
+    QTest::newRow("byte count below its data") << frame(0x03, char(31) + record(1));
+    QTest::newRow("no byte count") << frame(0x03, QByteArray());
+}
+
+void TestLinkReception::qx5FailedPollReplySkipsItsRow()
+{
+    QFETCH(QByteArray, failed);
     RecordingSink sink;
     Qx5Reception reception(sink);
     reception.startSweep();
-    const QByteArray exception = frame(0x83, hex("02"));
-    reception.feed(exception.constData(), exception.size());
+    QVERIFY(sink.awaitingReply);
+    reception.feed(failed.constData(), failed.size());
     QCOMPARE(sink.rejected, 1);
+    // It answered its request: the sweep asked for the next block at once.
     QVERIFY(reception.isSweeping());
+    QCOMPARE(sink.events.filter("send ").size(), 2);
     const QByteArray reply = frame(0x03, char(32) + record(1));
     reception.feed(reply.constData(), reply.size());
     QCOMPARE(row(reception.table(), 0), QByteArray(32, 0));
@@ -320,9 +367,6 @@ void TestLinkReception::lyingFramesLeaveTheTable_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("resynchronises");
-    QByteArray longPush = push(hex("010203040506"), QByteArray());
-    longPush[5] = char(longPush[5] + 2);
-    QTest::newRow("push longer than its entries") << longPush + hex("0000") << true;
     QByteArray shortPush = push(hex("010203040506"), QByteArray());
     shortPush[5] = char(shortPush[5] - 3);
     QTest::newRow("push shorter than its entries") << shortPush << false; // its surplus bytes start a bogus frame
@@ -368,6 +412,64 @@ void TestLinkReception::garbageClearsTheBuffer()
     const QByteArray next = frame(0x5A, hex("0500ffffffffff"));
     reception.feed(next.constData(), next.size());
     QCOMPARE(sink.events, QStringList({"life", "table", "updated"}));
+}
+
+void TestLinkReception::spareBytesAfterTheEntries_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("energizer push") << "qx5" << frame(0x5A, hex("0100 a1a2a3a4a5a6 0000")) << QStringList{
+        "record 00000000a300000000a4000000a1000000a50000a2000000a600000000000000", "poll start", "life",
+        "send 123400010000015a"};
+    QTest::newRow("sensor unit") << "tws" << frame(0x5A, hex("0200 ffe0 00000000")) << QStringList{"life", "table",
+                                                                                                   "updated"};
+    QTest::newRow("node controller, no entries") << "twnc" << frame(0x5A, hex("00 0000")) << QStringList{"updated",
+                                                                                                          "life"};
+    QTest::newRow("node controller, one entry")
+        << "twnc" << frame(0x5A, hex("01 05 0000 11223344 00 01 00 f1 0000 ffff"))
+        << QStringList{"record 05000011223344000100f1", "updated", "life"};
+}
+
+void TestLinkReception::spareBytesAfterTheEntries()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, events);
+    RecordingSink sink;
+    std::unique_ptr<LinkReception> reception;
+    if (kind == "qx5")
+        reception = std::make_unique<Qx5Reception>(sink);
+    else if (kind == "tws")
+        reception = std::make_unique<TwsReception>(sink);
+    else
+        reception = std::make_unique<TwncReception>(sink);
+    reception->feed(bytes.constData(), bytes.size());
+    QCOMPARE(sink.rejected, 0);
+    QCOMPARE(sink.events, events);
+}
+
+void TestLinkReception::partialFrameCanBeDropped()
+{
+    RecordingSink sink;
+    TwsReception reception(sink);
+    // A push that announces 8,000 bytes and brings five.
+    const QByteArray lying = hex("0000000100f4015a0300ffffff");
+    reception.feed(lying.constData(), lying.size());
+    QVERIFY(reception.hasPartialFrame());
+    const int begun = reception.partialFramesBegun();
+    const QByteArray next = frame(0x5A, hex("0200e0e0"));
+    reception.feed(next.constData(), next.size());
+    QVERIFY(sink.events.isEmpty()); // swallowed by the lying frame
+    QCOMPARE(reception.partialFramesBegun(), begun);
+
+    reception.dropPartialFrame();
+    QVERIFY(!reception.hasPartialFrame());
+    QCOMPARE(sink.rejected, 1);
+    reception.feed(next.constData(), next.size());
+    QCOMPARE(sink.events, QStringList({"life", "table", "updated"}));
+    QCOMPARE(row(reception.table(), 1).left(2), hex("02e0"));
+    QCOMPARE(sink.rejected, 1);
 }
 
 void TestLinkReception::twsPush()

@@ -715,6 +715,22 @@ void TestPropertyBrowser::screenshot()
     const QString path = QCoreApplication::applicationDirPath() + "/propertybrowser.png";
     QVERIFY(image.save(path));
     qInfo("screenshot: %s", qPrintable(path));
+
+    // The picture shows what was asked for: the status row in its alarm colour,
+    // a plain row without it.
+    auto pixelsOf = [&](QtProperty *property, const QColor &colour) {
+        QRect rect = panel.tree()->visualItemRect(panel.row(property));
+        rect.moveTopLeft(panel.tree()->viewport()->mapTo(&panel.browser, rect.topLeft()));
+        const qreal ratio = image.devicePixelRatio();
+        int count = 0;
+        for (int y = int(rect.top() * ratio); y < int(rect.bottom() * ratio); ++y)
+            for (int x = int(rect.left() * ratio); x < int(rect.right() * ratio); ++x)
+                count += image.valid(x, y) && image.pixelColor(x, y) == colour;
+        return count;
+    };
+    const QColor alarm(255, 120, 120);
+    QVERIFY2(pixelsOf(status, alarm) > 100, "the status row is not shown in its alarm colour");
+    QCOMPARE(pixelsOf(fenceOn, alarm), 0);
 }
 
 QTEST_MAIN(TestPropertyBrowser)

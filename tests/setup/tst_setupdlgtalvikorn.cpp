@@ -662,10 +662,9 @@ void TestSetupDlgTalvikOrn::mappingMadeInTheDialogDrivesARelay()
     QCOMPARE(sites.element(1)->relayMap.size(), 1);
     QCOMPARE(sites.element(1)->relayMap.first().id, quint16(34));
 
-    // The link's first sweep and its sends, without the production pauses.
+    // The link's first sweep and its sends, without the production pause.
     Intervals intervals;
     intervals.pollStartMs = 10;
-    intervals.sendQueueMs = 5;
     Intervals::setCurrent(intervals);
     sites.north->connect();
     QTRY_VERIFY_WITH_TIMEOUT(sites.north->isDataValid(), 10000);

@@ -88,10 +88,20 @@ QString ControllerSimulator::nextCommand(qint64 *atMs, int timeoutMs)
     return QString();
 }
 
-void ControllerSimulator::run(const QString &command)
+QString ControllerSimulator::run(const QString &command)
 {
     m_process.write(command.toLatin1() + '\n');
-    waitFor(QStringLiteral("done ") + command.section(QLatin1Char(' '), 0, 0));
+    return waitFor(QStringLiteral("done ") + command.section(QLatin1Char(' '), 0, 0));
+}
+
+bool ControllerSimulator::runAndAwaitAck(const QString &command)
+{
+    const int transaction = run(command).section(QLatin1Char(' '), 2, 2).toInt();
+    const QString ack = QString::asprintf("%04x00010000015a", transaction);
+    for (QString frame = nextFrame(); !frame.isEmpty(); frame = nextFrame())
+        if (frame == ack)
+            return true;
+    return false;
 }
 
 QStringList ControllerSimulator::pendingLines()

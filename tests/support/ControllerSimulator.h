@@ -31,8 +31,14 @@ public:
     // nextCommand reports it: energizers (and address 0) take block 5, I/O cards
     // block 7 with the relay mask.
     static QString energizerCommandHex(int address, int hvlv, int onoff, int clearAlrm);
-    // Runs one script line and waits until the simulator has done it.
-    void run(const QString &command);
+    // Runs one script line and waits until the simulator has done it; gives its
+    // "done" line.
+    QString run(const QString &command);
+    // Runs a script line that ends in a status push ("push", "reset") and waits
+    // until the station has acknowledged that push: everything the energizer
+    // controller sent before it has been handled then. False when no
+    // acknowledgement came.
+    bool runAndAwaitAck(const QString &command = QStringLiteral("push"));
     // Lines read so far and not yet taken.
     QStringList pendingLines();
     // Every line taken so far, skipped ones included, in arrival order.

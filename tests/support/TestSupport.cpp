@@ -66,16 +66,9 @@ QString programPath(const QString &name)
     return QDir(QString::fromLocal8Bit(qgetenv("VELKOR_PROGRAM_DIR"))).filePath(name);
 }
 
-Intervals quickSendIntervals()
-{
-    Intervals intervals;
-    intervals.sendQueueMs = 10;
-    return intervals;
-}
-
 Intervals quickLinkIntervals()
 {
-    Intervals intervals = quickSendIntervals();
+    Intervals intervals;
     intervals.heartbeatCheckMs = 50;
     intervals.reconnectMs = 300;
     intervals.pollStartMs = 30;

@@ -42,11 +42,9 @@ QString sourceDir();
 QString toolPath(const QString &name);
 // A program laid beside the station's own (e.g. the account command).
 QString programPath(const QString &name);
-// The default intervals but for a link's send queue, paced at 10 ms so that loopback
-// tests do not wait on the production pace.
-Intervals quickSendIntervals();
-// Those with a link's own timing shrunk as well, for tests of that timing: a silent
-// peer is dead after 50 ms, reconnects come every 300 ms, sweeps start after 30 ms.
+// The default intervals with a link's own timing shrunk, for tests of that timing:
+// a silent peer is dead after 50 ms, reconnects come every 300 ms, sweeps start
+// after 30 ms.
 Intervals quickLinkIntervals();
 // Locks the login keyring of the private keyring session (tools/keyring-session.sh).
 // A locked keyring asks for its password through a prompt, which has no display in

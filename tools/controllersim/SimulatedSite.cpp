@@ -14,6 +14,9 @@ constexpr quint8 kNodeSensorLowAlarm = 0x01;
 
 SimulatedSite::SimulatedSite(Kind kind, int energizers, int ioCards, int sensors, int nodes, int sensorsPerChannel)
     : m_kind(kind)
+    , m_sensors(sensors)
+    , m_nodeCount(nodes)
+    , m_sensorsPerChannel(sensorsPerChannel)
     , m_energizers(energizers)
     , m_ioCards(ioCards)
     , m_records(64, QByteArray(RecordSize, 0))
@@ -47,6 +50,11 @@ SimulatedSite::SimulatedSite(Kind kind, int energizers, int ioCards, int sensors
             r[9] = char(sensorsPerChannel);
             m_nodes.append(r);
         }
+}
+
+void SimulatedSite::reset()
+{
+    *this = SimulatedSite(m_kind, m_energizers, m_ioCards, m_sensors, m_nodeCount, m_sensorsPerChannel);
 }
 
 QByteArray SimulatedSite::frame(char functionCode, const QByteArray &data, quint16 transaction) const

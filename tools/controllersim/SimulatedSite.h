@@ -36,12 +36,17 @@ public:
     // Sets the status byte of a node's sensor on channel 1 or 2; false when the
     // node or the channel has no such sensor.
     bool setNodeSensorStatus(int node, int channel, int sensor, quint8 status);
+    // Every device back to the state it started in.
+    void reset();
 
 private:
     QByteArray frame(char functionCode, const QByteArray &data, quint16 transaction = 0) const;
     void applyEnergizer(int address, quint8 hvlv, quint8 onoff, quint8 clearAlrm);
 
     Kind m_kind;
+    int m_sensors;
+    int m_nodeCount;
+    int m_sensorsPerChannel;
     int m_energizers;
     int m_ioCards;
     QVector<QByteArray> m_records;     // QX5: the device table, by address

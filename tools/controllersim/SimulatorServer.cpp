@@ -30,7 +30,11 @@ bool SimulatorServer::listen()
 void SimulatorServer::acceptConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        if (m_peer) {
+        // A station that closed and came straight back: its close may not have
+        // been read yet.
+        if (m_peer && m_peer->state() == QAbstractSocket::ConnectedState)
+            m_peer->waitForReadyRead(0);
+        if (m_peer && m_peer->state() == QAbstractSocket::ConnectedState) {
             // One station per controller, as on site.
             socket->abort();
             socket->deleteLater();
@@ -93,6 +97,10 @@ void SimulatorServer::handleFrame(const QByteArray &frame)
         handleHello(frame);
         break;
     case 0x03: {
+        if (m_pollRepliesToSwallow > 0) {
+            --m_pollRepliesToSwallow;
+            break;
+        }
         const int startRegister = (quint8(frame.at(8)) << 8) | quint8(frame.at(9));
         const QByteArray reply = m_site.pollReply(startRegister, quint8(frame.at(11)));
         QTimer::singleShot(m_options.pollDelayMs, this, [this, reply] { write(reply); });
@@ -131,9 +139,10 @@ void SimulatorServer::write(const QByteArray &bytes)
     }
 }
 
-void SimulatorServer::push()
+quint16 SimulatorServer::push()
 {
     write(m_site.statusPush(++m_transaction));
+    return m_transaction;
 }
 
 bool SimulatorServer::runCommand(const QString &line)
@@ -143,8 +152,15 @@ bool SimulatorServer::runCommand(const QString &line)
         return true;
     const QString command = words.first();
     const QString arg1 = words.value(1);
+    QString result = command;
     if (command == QLatin1String("push")) {
-        push();
+        // The transaction tells the station's acknowledgement of this push.
+        result += QStringLiteral(" %1").arg(push());
+    } else if (command == QLatin1String("reset")) {
+        m_site.reset();
+        result += QStringLiteral(" %1").arg(push());
+    } else if (command == QLatin1String("swallow")) {
+        m_pollRepliesToSwallow = arg1.toInt();
     } else if (command == QLatin1String("pushes")) {
         // Several pushes in one write.
         QByteArray bytes;
@@ -203,6 +219,6 @@ bool SimulatorServer::runCommand(const QString &line)
     } else {
         return false;
     }
-    emit output(QStringLiteral("done ") + command);
+    emit output(QStringLiteral("done ") + result);
     return true;
 }

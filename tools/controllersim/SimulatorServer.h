@@ -43,7 +43,8 @@ private:
     void handleFrame(const QByteArray &frame);
     void handleHello(const QByteArray &frame);
     void write(const QByteArray &bytes);
-    void push();
+    // Sends a status push; gives its transaction number.
+    quint16 push();
     int clientFrameSize() const;
 
     SimulatedSite &m_site;
@@ -55,4 +56,5 @@ private:
     QElapsedTimer m_clock;
     quint16 m_transaction = 0;
     bool m_silent = false;
+    int m_pollRepliesToSwallow = 0;
 };

@@ -5,11 +5,13 @@
 // "hello ok" / "hello refused", "recv <ms> <hex>" for every frame from the
 // station, "disconnected", and "done <command>" for each script line it ran.
 // Script lines on standard input:
-//   push                    send a status push now
+//   push                    send a status push now ("done push <transaction>")
+//   reset                   every device as it started, then a push ("done reset <transaction>")
+//   swallow <n>             answer none of the next <n> poll requests
 //   pushes <n>              n status pushes in one write
 //   silent on|off           send nothing at all (pushes, replies) while on
 //   drop                    close the station's connection
-//   raw <hex>               write these bytes in one write
+//   raw <hex>               write these bytes in one write (a lying length field, say)
 //   split <hex> <at> <ms>   write the first <at> bytes, the rest <ms> later
 //   alarm <address>         raise an alarm (energizer fence alarm, sensor, node)
 //   set <addr> <byte> <v>   set one byte of a device's record (qx5; I/O-card inputs: byte 4)

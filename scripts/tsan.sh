@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the tests whose code runs on several threads (the scheduler, e-mail
+# sending, the controller link) with ThreadSanitizer in build/tsan and
+# runs them; any data race fails them. Arguments are passed to ctest.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELKOR_TSAN_BUILD:-$root/build/tsan}
+tests=(tst_timerunit tst_sendemail tst_client)
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_TSAN=ON "${launcher[@]}"
+cmake --build "$build" --target "${tests[@]}" velkor-controller-sim
+regex="^($(IFS='|'; echo "${tests[*]}"))\$"
+cd "$build"
+ctest --no-tests=error --output-on-failure -R "$regex" "$@"
