@@ -425,7 +425,9 @@ void TestUserAdminDlg::addUser()
     QCOMPARE(account.roleId, role);
     QCOMPARE(account.roleText, QLatin1String(roleTexts[role]));
     QVERIFY(account.password.startsWith(QLatin1String("$argon2id$")));
-    QVERIFY(!account.password.contains(pass1));
+    // Short passwords such as "pw" can occur by chance inside the hash's random
+    // Base64 text, so the check is that the stored value is a hash, not the text.
+    QVERIFY(account.password != pass1);
     // Only an active account logs in.
     QCOMPARE(Accounts::checkLogin(name, pass1), active);
     // The list shows the new account.
