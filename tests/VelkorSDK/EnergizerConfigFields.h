@@ -10,6 +10,12 @@
 
 namespace CodecTest {
 
+// The lengths a configuration record comes in: the long and the short form, and a
+// length of neither form.
+constexpr int LongForm = 59;
+constexpr int ShortForm = 58;
+constexpr int Unsized = 64;
+
 struct ConfigField
 {
     Velkor::EnergConf key;

@@ -6,12 +6,12 @@
 using namespace Velkor;
 using CodecTest::confKeyName;
 using CodecTest::record;
+using CodecTest::LongForm;
+using CodecTest::ShortForm;
+using CodecTest::Unsized;
 
 namespace {
 
-constexpr int LongForm = 59;
-constexpr int ShortForm = 58;
-constexpr int Unsized = 64;
 constexpr int R4X = int(DeviceType::R4X);
 constexpr int IOC = int(DeviceType::IOC);
 

@@ -7,12 +7,12 @@
 using namespace Velkor;
 using CodecTest::confKeyName;
 using CodecTest::record;
+using CodecTest::LongForm;
+using CodecTest::ShortForm;
+using CodecTest::Unsized;
 
 namespace {
 
-constexpr int LongForm = 59;
-constexpr int ShortForm = 58;
-constexpr int Unsized = 64;
 constexpr int LongFamily = 0x10;
 constexpr int ShortFamily = 0xC1;
 constexpr int R4X = int(DeviceType::R4X);

@@ -8,6 +8,8 @@
 
 #include "TestSupport.h"
 
+#include "FormParts.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,15 +31,6 @@
 #include <memory>
 
 namespace {
-
-template<class T = QWidget>
-T *part(const QObject &dialog, const char *name)
-{
-    auto *found = dialog.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qWarning("no %s named %s", T::staticMetaObject.className(), name);
-    return found;
-}
 
 // What a user page is given and which button ends it.
 struct PageInput

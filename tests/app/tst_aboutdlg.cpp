@@ -1,5 +1,7 @@
 #include "app/AboutDlg.h"
 
+#include "FormParts.h"
+
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,12 +11,6 @@
 #include <QtTest>
 
 namespace {
-
-template<class T = QWidget>
-T *part(const QObject &dialog, const char *name)
-{
-    return dialog.findChild<T *>(QLatin1String(name));
-}
 
 // The target and the shown text of the one link of a label.
 struct Link

@@ -6,6 +6,8 @@
 #include "services/CommonDlg.h"
 #include "services/Prompt.h"
 
+#include "FormParts.h"
+
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -41,15 +43,6 @@ private slots:
 };
 
 namespace {
-template<typename T>
-T *part(QWidget &dialog, const char *name)
-{
-    T *widget = dialog.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
 // Runs `step` once the next dialog's event loop is running.
 void whenOpen(std::function<void()> step)
 {

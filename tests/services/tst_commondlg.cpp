@@ -7,6 +7,8 @@
 
 #include "SiteFixture.h"
 
+#include "FormParts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -31,15 +33,6 @@ class UserPageDlg : public CommonDlg
 public:
     using CommonDlg::userId;
 };
-
-template<class T = QWidget>
-T *part(const QObject &dialog, const char *name)
-{
-    auto *found = dialog.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qWarning("no %s named %s", T::staticMetaObject.className(), name);
-    return found;
-}
 
 void showPage(CommonDlg &dialog, int page)
 {

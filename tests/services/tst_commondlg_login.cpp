@@ -6,6 +6,8 @@
 
 #include "TestSupport.h"
 
+#include "FormParts.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -16,12 +18,6 @@
 #include <memory>
 
 namespace {
-
-template<class T = QWidget>
-T *part(const QObject &dialog, const char *name)
-{
-    return dialog.findChild<T *>(QLatin1String(name));
-}
 
 enum Button { OK, Cancel };
 

@@ -2,6 +2,8 @@
 #include "services/widgets/InfoDlg.h"
 #include "services/widgets/WaitingSpinnerWidget.h"
 
+#include "FormParts.h"
+
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
@@ -14,12 +16,6 @@
 #include <functional>
 
 namespace {
-
-template<typename T>
-T *part(QWidget &widget, const char *name)
-{
-    return widget.findChild<T *>(QLatin1String(name));
-}
 
 // The buttons of the button row, left to right.
 QStringList buttonRow(InfoDlg &dialog)
