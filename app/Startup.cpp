@@ -5,9 +5,9 @@
 #include "app/MainWindow.h"
 #include "model/MetaTypes.h"
 #include "services/AppPaths.h"
-#include "services/CommonDlg.h"
+#include "services/widgets/CommonDlg.h"
 #include "services/Logger.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -2,7 +2,7 @@
 
 #include "model/Utilities.h"
 #include "model/Velkor.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>

@@ -7,7 +7,7 @@
 #include "comms/ControlUnitAbstract.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
-#include "services/CommonDlg.h"
+#include "services/widgets/CommonDlg.h"
 #include "services/Configuration.h"
 
 #include <QDebug>

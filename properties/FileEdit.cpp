@@ -1,6 +1,6 @@
 #include "properties/FileEdit.h"
 
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>

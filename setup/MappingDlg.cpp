@@ -2,8 +2,8 @@
 
 #include "model/MapElement.h"
 #include "model/Node.h"
-#include "services/CommonDlg.h"
-#include "services/Prompt.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 #include "services/widgets/TableCells.h"
 #include "ui_MappingDlg.h"
 

@@ -7,7 +7,7 @@
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "services/Configuration.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 #include "services/widgets/ComboboxDelegate.h"
 #include "services/widgets/TableCells.h"
 #include "setup/MappingDlg.h"

@@ -3,7 +3,7 @@
 #include "model/AlarmStatesProxyModel.h"
 #include "model/UngroupProxyModel.h"
 #include "platform/report/DataSetInfo.h"
-#include "services/ReportPrint.h"
+#include "services/widgets/ReportPrint.h"
 #include "setup/PanelHeaderState.h"
 #include "ui_StatesQX5_Widget.h"
 

@@ -3,7 +3,7 @@
 #include "platform/propertybrowser/QtBoolEdit.h"
 #include "platform/propertybrowser/QtPickerEdit.h"
 #include "platform/propertybrowser/QtPropertyManagerRelay.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -1,7 +1,7 @@
 #include "services/widgets/XYZ_ParamTree.h"
 
 #include "model/Utilities.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 #include "services/widgets/EditorDelegate.h"
 
 #include <QDebug>

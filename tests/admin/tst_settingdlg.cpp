@@ -1,10 +1,10 @@
-#include "admin/SettingDlg.h"
+#include "admin/widgets/SettingDlg.h"
 
 #include "platform/keychain/SecretStore.h"
 #include "platform/smtp/SmtpClient.h"
 #include "services/Clock.h"
 #include "services/Configuration.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 #include "services/SmtpPasswordKeeper.h"
 
 #include "SmtpTestServer.h"

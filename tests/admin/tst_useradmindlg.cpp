@@ -1,10 +1,10 @@
 #include "admin/Accounts.h"
 #include "admin/AppDatabase.h"
-#include "admin/UserAdminDlg.h"
+#include "admin/widgets/UserAdminDlg.h"
 #include "admin/UserRights.h"
-#include "admin/mDelegate.h"
-#include "services/CommonDlg.h"
-#include "services/Prompt.h"
+#include "admin/widgets/mDelegate.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 
 #include "TestSupport.h"
 

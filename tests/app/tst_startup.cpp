@@ -2,8 +2,8 @@
 #include "admin/AppDatabase.h"
 #include "app/CurrentUser.h"
 #include "app/Startup.h"
-#include "services/CommonDlg.h"
-#include "services/Prompt.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "app/WorkspaceMigration.h"
 
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 
 #include "TestSupport.h"
 

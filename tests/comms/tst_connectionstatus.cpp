@@ -1,4 +1,4 @@
-#include "comms/ConnectionStatus.h"
+#include "comms/widgets/ConnectionStatus.h"
 #include "comms/DataCenter.h"
 #include "model/AlarmVisualizer.h"
 #include "model/Node.h"

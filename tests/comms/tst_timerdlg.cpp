@@ -1,10 +1,10 @@
 #include "SiteFixture.h"
 #include "comms/DataCenter.h"
-#include "comms/TimerDlg.h"
+#include "comms/widgets/TimerDlg.h"
 #include "comms/TimerUnit.h"
 #include "model/Node.h"
-#include "services/CommonDlg.h"
-#include "services/Prompt.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 
 #include "FormParts.h"
 

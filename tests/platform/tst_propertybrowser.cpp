@@ -1,5 +1,5 @@
 #include "platform/propertybrowser/QtPropertyBrowser.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 
 #include "PropertyPanel.h"
 

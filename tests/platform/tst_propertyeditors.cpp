@@ -2,7 +2,7 @@
 #include "properties/FileEdit.h"
 #include "properties/VariantFactory.h"
 #include "properties/VariantManager.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 
 #include "PropertyPanel.h"
 

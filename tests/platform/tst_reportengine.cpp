@@ -6,7 +6,7 @@
 #include "platform/report/RptBandObject.h"
 #include "platform/report/RptFieldObject.h"
 #include "platform/report/RptPageObject.h"
-#include "services/ReportPrint.h"
+#include "services/widgets/ReportPrint.h"
 #include "services/ReportTableFields.h"
 
 #include <QChart>

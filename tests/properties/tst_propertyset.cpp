@@ -4,7 +4,7 @@
 #include "properties/PropertySet.h"
 #include "properties/VariantFactory.h"
 #include "properties/VariantManager.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "comms/DataCenter.h"
 #include "comms/TimerEntry.h"
 #include "model/Node.h"
-#include "services/CommonDlg.h"
-#include "services/Prompt.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 #include "services/widgets/XYZ_SwitchButton.h"
 
 #include "SiteFixture.h"

@@ -3,7 +3,7 @@
 #include "model/AlarmStatus.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
-#include "services/CommonDlg.h"
+#include "services/widgets/CommonDlg.h"
 #include "services/Configuration.h"
 
 #include "SiteFixture.h"

@@ -7,7 +7,7 @@
 #include "properties/PropertySet.h"
 #include "properties/VariantFactory.h"
 #include "properties/VariantManager.h"
-#include "services/CommonDlg.h"
+#include "services/widgets/CommonDlg.h"
 
 #include "MapTestItems.h"
 #include "SiteFixture.h"

@@ -1,8 +1,8 @@
 #include "admin/Accounts.h"
 #include "admin/AppDatabase.h"
 #include "admin/PasswordHash.h"
-#include "services/CommonDlg.h"
-#include "services/Prompt.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 
 #include "TestSupport.h"
 

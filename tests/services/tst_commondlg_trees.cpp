@@ -3,8 +3,8 @@
 #include "comms/TimerEntry.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
-#include "services/CommonDlg.h"
-#include "services/Prompt.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 
 #include "SiteFixture.h"
 

@@ -1,4 +1,4 @@
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 #include "services/widgets/BtnWdg.h"
 #include "services/widgets/XYZ_ColorSelector.h"
 #include "services/widgets/XYZ_ParamTree.h"

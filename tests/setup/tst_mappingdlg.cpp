@@ -2,8 +2,8 @@
 #include "app/MainWindow.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
-#include "services/CommonDlg.h"
-#include "services/Prompt.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 #include "setup/MappingDlg.h"
 
 #include <QtTest>

@@ -6,9 +6,9 @@
 #include "comms/ControlUnitQX.h"
 #include "map/GraphicsTalvik.h"
 #include "model/Node.h"
-#include "services/CommonDlg.h"
+#include "services/widgets/CommonDlg.h"
 #include "services/Configuration.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 #include "setup/MappingDlg.h"
 #include "setup/SetupDlgTalvikOrn.h"
 

@@ -1,4 +1,4 @@
-#include "services/ReportPrint.h"
+#include "services/widgets/ReportPrint.h"
 
 #include "platform/report/ReportEngine.h"
 #include "services/AppPaths.h"

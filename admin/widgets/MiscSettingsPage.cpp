@@ -1,4 +1,4 @@
-#include "admin/MiscSettingsPage.h"
+#include "admin/widgets/MiscSettingsPage.h"
 
 #include "services/Configuration.h"
 #include "ui_SettingDlg.h"

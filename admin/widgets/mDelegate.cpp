@@ -1,4 +1,4 @@
-#include "admin/mDelegate.h"
+#include "admin/widgets/mDelegate.h"
 
 QString mDelegate::displayText(const QVariant &value, const QLocale &) const
 {

@@ -1,9 +1,9 @@
-#include "comms/TimerDlg.h"
+#include "comms/widgets/TimerDlg.h"
 
 #include "comms/TimerUnit.h"
 #include "services/Clock.h"
-#include "services/CommonDlg.h"
-#include "services/Prompt.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 #include "services/widgets/TableCells.h"
 #include "ui_TimerDlg.h"
 

@@ -1,4 +1,4 @@
-#include "services/CommonDlg.h"
+#include "services/widgets/CommonDlg.h"
 
 #include "admin/Accounts.h"
 #include "app/MainWindow.h"
@@ -14,7 +14,7 @@
 #include "properties/PropertySet.h"
 #include "properties/VariantManager.h"
 #include "services/Configuration.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 #include "ui_CommonDlg.h"
 #include "VelkorSDK/TautWireDecoder.h"
 

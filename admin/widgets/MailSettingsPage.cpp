@@ -1,8 +1,8 @@
-#include "admin/MailSettingsPage.h"
+#include "admin/widgets/MailSettingsPage.h"
 
 #include "services/Configuration.h"
 #include "services/MailThread.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 #include "services/SmtpPasswordKeeper.h"
 #include "services/TestMessage.h"
 #include "ui_SettingDlg.h"

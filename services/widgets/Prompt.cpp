@@ -1,4 +1,4 @@
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

@@ -1,9 +1,9 @@
-#include "admin/SettingDlg.h"
+#include "admin/widgets/SettingDlg.h"
 
-#include "admin/MailSettingsPage.h"
-#include "admin/MiscSettingsPage.h"
+#include "admin/widgets/MailSettingsPage.h"
+#include "admin/widgets/MiscSettingsPage.h"
 #include "services/Configuration.h"
-#include "services/Prompt.h"
+#include "services/widgets/Prompt.h"
 #include "ui_SettingDlg.h"
 
 SettingDlg::SettingDlg(QWidget *parent)

@@ -1,4 +1,4 @@
-#include "services/Themes.h"
+#include "services/widgets/Themes.h"
 
 #include <QApplication>
 #include <QEvent>

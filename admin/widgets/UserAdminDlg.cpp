@@ -1,9 +1,9 @@
-#include "admin/UserAdminDlg.h"
+#include "admin/widgets/UserAdminDlg.h"
 
 #include "admin/Accounts.h"
-#include "admin/mDelegate.h"
-#include "services/CommonDlg.h"
-#include "services/Prompt.h"
+#include "admin/widgets/mDelegate.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 #include "services/widgets/TableCells.h"
 #include "ui_UserAdminDlg.h"
 
