@@ -1,15 +1,42 @@
 #include "app/MainWindow.h"
 
+#include "app/SchedulerThread.h"
+#include "app/SiteTrees.h"
 #include "comms/CommandAction.h"
 #include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
+#include "comms/TimerUnit.h"
+#include "comms/widgets/ConnectionStatus.h"
+#include "map/GraphicsScene.h"
+#include "model/AlarmVisualizer.h"
+#include "model/ElementTreeProxyModel.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "platform/propertybrowser/QtProperty.h"
+#include "platform/propertybrowser/QtTreePropertyBrowser.h"
 #include "properties/PropertySet.h"
+#include "properties/VariantManager.h"
+#include "services/Clock.h"
+#include "services/Configuration.h"
+#include "services/widgets/CommonDlg.h"
+#include "setup/StatesQX5_Widget.h"
+#include "setup/StatesTWNC_Widget.h"
+#include "setup/StatesTWS_Widget.h"
 #include "ui_MainWindow.h"
 
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QDomDocument>
+#include <QFontComboBox>
+#include <QGraphicsView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QMediaPlayer>
 #include <QMetaType>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
 
 MainWindow *theMainWindow = nullptr;
 TreeModel *workspaceTreeModel = nullptr;
@@ -25,13 +52,256 @@ MainWindow::MainWindow(QWidget *parent)
     theMainWindow = this;
     // Receivers connect to the audit signal by its signature text.
     qRegisterMetaType<ActionMsgList>("ActionMsgList");
+
+    createServices();
+    buildStatusBar();
+    // The window is filled while it is shown.
+    showMaximized();
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    buildToolBarWidgets();
+    buildDockMenu();
+    createTreeModels();
+    createStatePanels();
+    emit writeUserActionLog(QStringLiteral("Application"), tr("Application start"));
+    createEnergizerPanel();
+    createPropertyPanel();
+    tabifyDockWidget(ui->dockLogs, ui->dockTWSState);
+    tabifyDockWidget(ui->dockTWSState, ui->dockTWNCState);
+    tabifyDockWidget(ui->dockTWNCState, ui->dockAlarmStates);
+
+    workspaceDocument = std::make_unique<QDomDocument>(QStringLiteral("Workplaces"));
+    setWindowTitle(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
+    // The form's placeholder page; the workspaces bring their own tabs.
+    delete ui->tabWidget->widget(0);
+    theConfiguration->restoreWindowState();
+
+    startScheduler();
+    // Repaints and the signals queued so far are handled before the start-up goes on.
+    QCoreApplication::processEvents();
 }
 
 MainWindow::~MainWindow()
 {
+    // Nothing may call into a window that is being taken apart.
     if (theMainWindow == this)
         theMainWindow = nullptr;
+    // No tick or scheduled command after this; the unit is deleted in its thread.
+    scheduler->stop();
+    // Control units hold their map items and nodes: they go first, with their links.
+    delete dataCenter;
+    // Map items point at their element nodes, which the element tree owns.
+    deleteWorkspaceScenes();
+    propertyManager.reset();
+    delete siteTrees;
     delete ui;
+}
+
+// The services of the other subsystems, in the order they rely on each other: the
+// registry, the settings (read at once), the alarm presentation, then what the live
+// display needs later on.
+void MainWindow::createServices()
+{
+    dataCenter = new DataCenter(this);
+    auto *configuration = new VelkorPalisor::Configuration(this);
+    configuration->loadSettings();
+    alarmVisualizer = new AlarmVisualizer(this);
+    mediaPlayer = new QMediaPlayer(this);
+    autoSaveTimer = new QTimer(this);
+    autoSaveTimer->setInterval(Intervals::current().autoSaveMs);
+    alarmPopup = new CommonDlg(this);
+    alarmPopup->hide();
+    defaultPalette = QApplication::palette();
+}
+
+void MainWindow::buildStatusBar()
+{
+    mousePosLabel = new QLabel(QStringLiteral("X: %1 Y: %2").arg(0).arg(0), this);
+    mousePosLabel->setFixedWidth(100);
+    mousePosLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto *firstLabel = new QLabel(this);
+    firstLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    firstLabel->setFixedWidth(300);
+    auto *secondLabel = new QLabel(this);
+    secondLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    connectionStatus = new ConnectionStatus(this);
+    statusBar()->addPermanentWidget(mousePosLabel, 0);
+    statusBar()->addPermanentWidget(connectionStatus, 2);
+    statusBar()->addPermanentWidget(firstLabel, 3);
+    statusBar()->addPermanentWidget(secondLabel, 4);
+}
+
+void MainWindow::buildToolBarWidgets()
+{
+    lineWidthCombo = new QComboBox(ui->mapEditToolBar);
+    lineWidthCombo->setToolTip(tr("Line thickness"));
+    lineWidthCombo->addItems({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                              QStringLiteral("6"), QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"),
+                              QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18"), QStringLiteral("20")});
+    const int storedWidth = lineWidthCombo->findText(QString::number(theConfiguration->lineWidth));
+    if (storedWidth >= 0)
+        lineWidthCombo->setCurrentIndex(storedWidth);
+    ui->mapEditToolBar->insertWidget(ui->actDrawText, lineWidthCombo)->setText(QStringLiteral("Line thickness"));
+
+    buildRecentFileEntries();
+    groupDrawingActions();
+
+    zoomLevels = QStringList{tr("50%"), tr("75%"), tr("100%"), tr("125%"), tr("150%"), tr("175%"), tr("200%")};
+    zoomCombo = new QComboBox(ui->zoomToolBar);
+    zoomCombo->setEditable(false);
+    zoomCombo->addItems(zoomLevels);
+    zoomCombo->setCurrentIndex(2);
+    ui->zoomToolBar->insertWidget(ui->actScaleToWidth, zoomCombo);
+
+    fontCombo = new QFontComboBox(ui->fontToolBar);
+    fontCombo->setEditable(true);
+    fontCombo->setEnabled(false);
+    fontCombo->setToolTip(tr("Font name"));
+    fontSizeCombo = new QComboBox(ui->fontToolBar);
+    fontSizeCombo->setEditable(true);
+    fontSizeCombo->setEnabled(false);
+    fontSizeCombo->setToolTip(tr("Font size"));
+    for (int size : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48})
+        fontSizeCombo->addItem(QString::number(size));
+    fontSizeCombo->setValidator(new QIntValidator(6, 48, fontSizeCombo));
+    ui->fontToolBar->insertWidget(ui->actBold, fontCombo);
+    ui->fontToolBar->insertWidget(ui->actBold, fontSizeCombo);
+}
+
+// Five hidden entries and a separator in front of Exit; the recent-file list of the
+// settings fills them.
+void MainWindow::buildRecentFileEntries()
+{
+    for (int entry = 0; entry < 5; ++entry) {
+        auto *action = new QAction(this);
+        action->setVisible(false);
+        ui->menuFile->insertAction(ui->actExit, action);
+        recentFileActions << action;
+    }
+    recentSeparator = ui->menuFile->insertSeparator(ui->actExit);
+}
+
+void MainWindow::groupDrawingActions()
+{
+    auto *alignment = new QActionGroup(this);
+    alignment->setExclusive(true);
+    for (QAction *action : {ui->actAlignLeft, ui->actAlignCenter, ui->actAlignRight})
+        alignment->addAction(action);
+
+    // The data is the scene's insert mode of the tool.
+    const QList<QPair<QAction *, int>> tools = {{ui->actSelectObject, GraphicsScene::SelectMode},
+                                                {ui->actDrawLine, GraphicsScene::LineMode},
+                                                {ui->actDrawText, GraphicsScene::TextMode},
+                                                {ui->actAddTalvikOrnWizard, GraphicsScene::EnergizerMode},
+                                                {ui->actDrawButton, GraphicsScene::ButtonMode},
+                                                {ui->actAddTWsector, GraphicsScene::SectorMode}};
+    ui->actSelectObject->setChecked(true);
+    auto *drawing = new QActionGroup(this);
+    drawing->setExclusive(true);
+    for (const auto &tool : tools) {
+        tool.first->setData(tool.second);
+        drawing->addAction(tool.first);
+    }
+}
+
+// The docks' own show/hide actions, each carrying the dock's number.
+void MainWindow::buildDockMenu()
+{
+    const QList<QPair<QDockWidget *, int>> docks = {{ui->dockProperties, 3}, {ui->dockAllList, 2},
+                                                    {ui->dockAlarmStates, 5}, {ui->dockLogs, 1},
+                                                    {ui->dockTWSState, 4}, {ui->dockTWNCState, 6}};
+    for (const auto &dock : docks) {
+        QAction *toggle = dock.first->toggleViewAction();
+        toggle->setData(dock.second);
+        ui->menuDockableWindows->addAction(toggle);
+    }
+}
+
+void MainWindow::createTreeModels()
+{
+    ui->treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    treeContextMenu = new QMenu(ui->treeView);
+
+    siteTrees = new SiteTrees(this);
+    workspaceRoot = siteTrees->workspaceModel->rootNode();
+    energizerStatesRoot = siteTrees->energizerStates->rootNode();
+    twsStatesRoot = siteTrees->twsStates->rootNode();
+    twncStatesRoot = siteTrees->twncStates->rootNode();
+
+    elementProxy = new ElementTreeProxyModel(this);
+    elementProxy->setSourceModel(siteTrees->workspaceModel);
+    ui->treeView->setModel(elementProxy);
+}
+
+// The node-controller and taut-wire sensor panels.
+void MainWindow::createStatePanels()
+{
+    twncStatesWidget = new StatesTWNC_Widget(siteTrees->twncStates, this);
+    ui->dockTWNCState->setWidget(twncStatesWidget);
+    twsStatesWidget = new StatesTWS_Widget(siteTrees->twsStates, this);
+    ui->dockTWSState->setWidget(twsStatesWidget);
+}
+
+void MainWindow::createEnergizerPanel()
+{
+    energizerStatesWidget = new StatesQX5_Widget(siteTrees->energizerStates, this);
+    ui->dockWidgetContents_3->layout()->addWidget(energizerStatesWidget);
+}
+
+// The Properties dock's panel, first of propertySets. Its edits reach
+// propertyChanged like those of every other panel.
+void MainWindow::createPropertyPanel()
+{
+    delete ui->dummyWidget;
+    ui->dummyWidget = nullptr;
+    auto *panel = new PropertySet(this);
+    propertySets.append(panel);
+    panel->browser = new QtTreePropertyBrowser(ui->dockWidgetContents_4);
+    ui->dockWidgetContents_4->layout()->addWidget(panel->browser);
+
+    propertyManager = std::make_unique<VariantManager>();
+    panel->manager = propertyManager.get();
+    connect(propertyManager.get(), &QtVariantPropertyManager::valueChanged, this,
+            [this, panel](QtProperty *property, const QVariant &value) { propertyChanged(panel, property, value); });
+}
+
+// The scheduler on its own thread. Its signals reach the receivers here queued, one
+// call per connection in the order made: the window's repaint, the registry's
+// per-second work, the current workspace's blink phase.
+void MainWindow::startScheduler()
+{
+    scheduler = new SchedulerThread(this);
+    timerUnit = scheduler->unit();
+    timerThread = scheduler->workerThread();
+    connect(timerUnit, &TimerUnit::timerCommand, this, &MainWindow::timerCommand);
+    connect(timerUnit, &TimerUnit::timerTick, this, &MainWindow::timerTick);
+    connect(timerUnit, &TimerUnit::timerTick, dataCenter, &DataCenter::afterTimer);
+    if (GraphicsScene *scene = currentScene())
+        connect(timerUnit, &TimerUnit::timerTick, scene, &GraphicsScene::afterTimer);
+    scheduler->start();
+    timerUnit->createDefaultTimers();
+}
+
+GraphicsScene *MainWindow::currentScene() const
+{
+    const auto *view = qobject_cast<const QGraphicsView *>(ui->tabWidget->currentWidget());
+    return view ? qobject_cast<GraphicsScene *>(view->scene()) : nullptr;
+}
+
+void MainWindow::timerTick()
+{
+    if (GraphicsScene *scene = currentScene())
+        scene->update();
+}
+
+void MainWindow::deleteWorkspaceScenes()
+{
+    QList<QGraphicsScene *> scenes;
+    for (int tab = 0; tab < ui->tabWidget->count(); ++tab) {
+        if (const auto *view = qobject_cast<const QGraphicsView *>(ui->tabWidget->widget(tab)))
+            scenes << view->scene();
+    }
+    qDeleteAll(scenes);
 }
 
 namespace {

@@ -1,0 +1,545 @@
+#include "TestSupport.h"
+#include "MapTestItems.h"
+#include "SiteFixture.h"
+
+#include "admin/AppDatabase.h"
+#include "app/CurrentUser.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "comms/DataCenter.h"
+#include "comms/TimerUnit.h"
+#include "comms/widgets/ConnectionStatus.h"
+#include "map/GraphicsScene.h"
+#include "model/AlarmVisualizer.h"
+#include "model/ElementTreeProxyModel.h"
+#include "model/MetaTypes.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "properties/PropertySet.h"
+#include "services/Configuration.h"
+#include "services/widgets/CommonDlg.h"
+#include "setup/StatesQX5_Widget.h"
+#include "setup/StatesTWNC_Widget.h"
+#include "setup/StatesTWS_Widget.h"
+#include "ui_MainWindow.h"
+
+#include <QAbstractItemModelTester>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFontComboBox>
+#include <QGraphicsView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QToolBar>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QStringList headerTexts(const QAbstractItemModel *model)
+{
+    QStringList texts;
+    for (int column = 0; column < model->columnCount(); ++column)
+        texts << model->headerData(column, Qt::Horizontal).toString();
+    return texts;
+}
+
+QStringList itemTexts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int item = 0; item < combo->count(); ++item)
+        texts << combo->itemText(item);
+    return texts;
+}
+
+// The combo box a tool bar holds in front of the given action.
+template <class Combo>
+Combo *comboBefore(QToolBar *toolBar, QAction *action)
+{
+    const QList<QAction *> actions = toolBar->actions();
+    const int at = actions.indexOf(action);
+    return at > 0 ? qobject_cast<Combo *>(toolBar->widgetForAction(actions.at(at - 1))) : nullptr;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void globalsNameTheWindowsObjects();
+    void stateModelHeaders_data();
+    void stateModelHeaders();
+    void elementTreeShowsTheWorkspaceModel();
+    void docksHoldTheirPanels_data();
+    void docksHoldTheirPanels();
+    void dockMenuCarriesTheDockNumbers();
+    void windowLook();
+    void statusBar();
+    void toolBarCombos();
+    void lineWidthFollowsTheSetting_data();
+    void lineWidthFollowsTheSetting();
+    void toolActionsAreGrouped();
+    void recentFileEntriesStandBeforeExit();
+    void schedulerRunsInItsOwnThread();
+    void tickReachesTheRegistry();
+    void tickRepaintsTheCurrentWorkspace();
+    void scheduledCommandReachesTheWindow();
+    void panelEditReachesTheElement();
+    void destructionClearsTheGlobalsAndStopsTheScheduler();
+    void destructionTakesWorkspacesDownBeforeTheirNodes();
+    void screenshot();
+
+private:
+    void buildWindow();
+    void destroyWindow();
+    // Announces rows that fixtures hung into the trees behind the models' backs.
+    void announceFixtureRows();
+
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<MainWindow> m_window;
+    Ui::MainWindow *m_ui = nullptr;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
+};
+
+void TestMainWindow::initTestCase()
+{
+    Startup::initResources();
+    QCoreApplication::setApplicationName(QStringLiteral("Velkor Palisor"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Velkor Ltd"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.6.9"));
+    MetaTypes::registerSiteTreeTypes();
+    Intervals quick = Intervals::current();
+    quick.schedulerTickMs = 20;
+    Intervals::setCurrent(quick);
+    currentUserName = QStringLiteral("Installer");
+}
+
+void TestMainWindow::cleanupTestCase()
+{
+    Intervals::setCurrent(Intervals());
+    currentUserName.clear();
+}
+
+// Each case starts the station's window as the start-up does: in a fresh application
+// directory with the installed defaults and both databases, after a login.
+void TestMainWindow::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    QVERIFY(m_dir->installDatabase());
+    QVERIFY(m_dir->installLogDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    buildWindow();
+}
+
+void TestMainWindow::cleanup()
+{
+    destroyWindow();
+    AppDatabase::close();
+    m_dir.reset();
+}
+
+void TestMainWindow::buildWindow()
+{
+    m_window = std::make_unique<MainWindow>();
+    m_ui = m_window->ui;
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+    for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
+             workspaceTreeModel, energizerStatesModel, twsStatesModel, twncStatesModel, m_ui->treeView->model()})
+        m_testers.push_back(std::make_unique<QAbstractItemModelTester>(model, mode));
+}
+
+void TestMainWindow::destroyWindow()
+{
+    m_testers.clear();
+    m_ui = nullptr;
+    m_window.reset();
+}
+
+void TestMainWindow::announceFixtureRows()
+{
+    for (TreeModel *model : {workspaceTreeModel, energizerStatesModel})
+        model->setRootNode(model->rootNode());
+}
+
+void TestMainWindow::globalsNameTheWindowsObjects()
+{
+    QCOMPARE(theMainWindow, m_window.get());
+    const QList<TreeModel *> models = {workspaceTreeModel, energizerStatesModel, twsStatesModel, twncStatesModel};
+    for (TreeModel *model : models) {
+        QVERIFY(model);
+        QCOMPARE(models.count(model), 1);
+    }
+    QVERIFY(theDataCenter);
+    QCOMPARE(theDataCenter->parent(), m_window.get());
+    QVERIFY(theConfiguration);
+    QCOMPARE(theConfiguration->parent(), m_window.get());
+    QVERIFY(theAlarmVisualizer);
+    QVERIFY(theTimerUnit);
+    // The settings were read at once: the defaults' sound alarms are in.
+    QVERIFY(!theConfiguration->soundAlarms.isEmpty());
+}
+
+void TestMainWindow::stateModelHeaders_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("headers");
+    QTest::newRow("workspaceTreeModel") << "workspaceTreeModel" << QStringList{"Name"};
+    QTest::newRow("energizerStatesModel")
+        << "energizerStatesModel"
+        << QStringList{"Name", "Status", "Sector1", "Voltage1",  "Sector2", "Voltage2",
+                       "Gate", "Duration", "Attemts", "Last Try", "Workspace", "IP"};
+    QTest::newRow("twsStatesModel") << "twsStatesModel" << QStringList{"Name", "Status", "Workplace", "WorkplaceID"};
+    QTest::newRow("twncStatesModel") << "twncStatesModel"
+                                     << QStringList{"Name", "Status Ch1", "Status Ch2", "Workplace", "WorkplaceID"};
+}
+
+void TestMainWindow::stateModelHeaders()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, headers);
+    const QMap<QString, TreeModel *> models = {{"workspaceTreeModel", workspaceTreeModel},
+                                               {"energizerStatesModel", energizerStatesModel},
+                                               {"twsStatesModel", twsStatesModel},
+                                               {"twncStatesModel", twncStatesModel}};
+    TreeModel *tree = models.value(model);
+    QCOMPARE(headerTexts(tree), headers);
+    QCOMPARE(tree->rootNode()->data(0).toString(), QStringLiteral("Name"));
+    QCOMPARE(tree->rowCount(), 0);
+}
+
+void TestMainWindow::elementTreeShowsTheWorkspaceModel()
+{
+    auto *proxy = qobject_cast<ElementTreeProxyModel *>(m_ui->treeView->model());
+    QVERIFY(proxy);
+    QCOMPARE(proxy->sourceModel(), workspaceTreeModel);
+    QCOMPARE(m_ui->treeView->contextMenuPolicy(), Qt::CustomContextMenu);
+    QVERIFY(m_ui->treeView->findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void TestMainWindow::docksHoldTheirPanels_data()
+{
+    QTest::addColumn<QString>("dock");
+    QTest::addColumn<QString>("panelClass");
+    QTest::addColumn<QString>("model");
+    QTest::newRow("dockAlarmStates") << "dockAlarmStates" << "StatesQX5_Widget" << "energizerStatesModel";
+    QTest::newRow("dockTWSState") << "dockTWSState" << "StatesTWS_Widget" << "twsStatesModel";
+    QTest::newRow("dockTWNCState") << "dockTWNCState" << "StatesTWNC_Widget" << "twncStatesModel";
+    QTest::newRow("dockProperties") << "dockProperties" << "QtTreePropertyBrowser" << "";
+}
+
+void TestMainWindow::docksHoldTheirPanels()
+{
+    QFETCH(QString, dock);
+    QFETCH(QString, panelClass);
+    QFETCH(QString, model);
+    auto *dockWidget = m_window->findChild<QDockWidget *>(dock);
+    QVERIFY(dockWidget);
+    QVERIFY(dockWidget->isVisible());
+    QWidget *panel = nullptr;
+    for (QWidget *child : dockWidget->findChildren<QWidget *>()) {
+        if (QLatin1String(child->metaObject()->className()) == panelClass)
+            panel = child;
+    }
+    QVERIFY2(panel, qPrintable(panelClass));
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->width() > 0 && panel->height() > 0);
+
+    if (!model.isEmpty()) {
+        // The panel's views show the model through its proxies.
+        bool showsModel = false;
+        for (const QAbstractItemView *view : panel->findChildren<QAbstractItemView *>()) {
+            for (const QAbstractItemModel *shown = view->model(); shown;) {
+                if (shown->objectName().isEmpty() && shown == (model == "energizerStatesModel" ? energizerStatesModel
+                                                               : model == "twsStatesModel"     ? twsStatesModel
+                                                                                               : twncStatesModel))
+                    showsModel = true;
+                const auto *proxy = qobject_cast<const QAbstractProxyModel *>(shown);
+                shown = proxy ? proxy->sourceModel() : nullptr;
+            }
+        }
+        QVERIFY(showsModel);
+    } else {
+        QCOMPARE(panel, m_window->propertySets.value(0)->browser);
+        QVERIFY(!m_window->findChild<QWidget *>(QStringLiteral("dummyWidget")));
+    }
+}
+
+void TestMainWindow::dockMenuCarriesTheDockNumbers()
+{
+    const QList<QAction *> entries = m_ui->menuDockableWindows->actions();
+    const QList<QPair<QDockWidget *, int>> expected = {{m_ui->dockProperties, 3}, {m_ui->dockAllList, 2},
+                                                       {m_ui->dockAlarmStates, 5}, {m_ui->dockLogs, 1},
+                                                       {m_ui->dockTWSState, 4}, {m_ui->dockTWNCState, 6}};
+    QCOMPARE(entries.size(), expected.size());
+    for (int entry = 0; entry < expected.size(); ++entry) {
+        QCOMPARE(entries.at(entry), expected.at(entry).first->toggleViewAction());
+        QCOMPARE(entries.at(entry)->data().toInt(), expected.at(entry).second);
+    }
+    // The bottom docks share one place, as tabs.
+    const QList<QDockWidget *> tabbed = m_window->tabifiedDockWidgets(m_ui->dockLogs);
+    for (QDockWidget *dock : {m_ui->dockTWSState, m_ui->dockTWNCState, m_ui->dockAlarmStates})
+        QVERIFY2(tabbed.contains(dock), qPrintable(dock->objectName()));
+}
+
+void TestMainWindow::windowLook()
+{
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Velkor Palisor 2.6.9"));
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->windowState() & Qt::WindowMaximized);
+    // The form's placeholder page is gone; workspaces bring their own tabs.
+    QCOMPARE(m_ui->tabWidget->count(), 0);
+    QCOMPARE(m_window->corner(Qt::BottomLeftCorner), Qt::LeftDockWidgetArea);
+    QCOMPARE(m_window->corner(Qt::BottomRightCorner), Qt::RightDockWidgetArea);
+    auto *popup = m_window->findChild<CommonDlg *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(popup);
+    QVERIFY(!popup->isVisible());
+}
+
+void TestMainWindow::statusBar()
+{
+    QStatusBar *bar = m_window->statusBar();
+    const QList<QLabel *> labels = bar->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(labels.size(), 3);
+    QCOMPARE(labels.at(0)->text(), QStringLiteral("X: 0 Y: 0"));
+    QCOMPARE(labels.at(0)->width(), 100);
+    QCOMPARE(labels.at(1)->width(), 300);
+    for (const QLabel *label : labels)
+        QCOMPARE(label->frameStyle(), int(QFrame::Panel | QFrame::Sunken));
+    auto *strip = bar->findChild<ConnectionStatus *>();
+    QVERIFY(strip);
+    QVERIFY(strip->isVisible());
+    // Left to right: position, connections, then the two empty labels.
+    QVERIFY(labels.at(0)->x() < strip->x());
+    QVERIFY(strip->x() < labels.at(1)->x());
+    QVERIFY(labels.at(1)->x() < labels.at(2)->x());
+}
+
+void TestMainWindow::toolBarCombos()
+{
+    auto *zoom = comboBefore<QComboBox>(m_ui->zoomToolBar, m_ui->actScaleToWidth);
+    QVERIFY(zoom);
+    QCOMPARE(itemTexts(zoom), (QStringList{"50%", "75%", "100%", "125%", "150%", "175%", "200%"}));
+    QCOMPARE(zoom->currentText(), QStringLiteral("100%"));
+    QVERIFY(!zoom->isEditable());
+
+    // Font name, then font size, in front of Bold.
+    const QList<QAction *> fontBar = m_ui->fontToolBar->actions();
+    const int bold = fontBar.indexOf(m_ui->actBold);
+    QVERIFY(bold >= 2);
+    auto *font = qobject_cast<QFontComboBox *>(m_ui->fontToolBar->widgetForAction(fontBar.at(bold - 2)));
+    auto *fontSize = qobject_cast<QComboBox *>(m_ui->fontToolBar->widgetForAction(fontBar.at(bold - 1)));
+    QVERIFY(font);
+    QVERIFY(fontSize);
+    QCOMPARE(font->toolTip(), QStringLiteral("Font name"));
+    QVERIFY(font->isEditable());
+    QVERIFY(!font->isEnabled());
+    QCOMPARE(fontSize->toolTip(), QStringLiteral("Font size"));
+    QVERIFY(fontSize->isEditable());
+    QVERIFY(!fontSize->isEnabled());
+    QCOMPARE(itemTexts(fontSize), (QStringList{"6", "7", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22",
+                                              "24", "26", "28", "36", "48"}));
+    const auto *validator = qobject_cast<const QIntValidator *>(fontSize->validator());
+    QVERIFY(validator);
+    QCOMPARE(validator->bottom(), 6);
+    QCOMPARE(validator->top(), 48);
+}
+
+void TestMainWindow::lineWidthFollowsTheSetting_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no setting") << QString() << "2";
+    QTest::newRow("listed width") << "8" << "8";
+    // A width the list does not hold selects nothing anew: the first entry stays.
+    QTest::newRow("unlisted width") << "7" << "2";
+}
+
+void TestMainWindow::lineWidthFollowsTheSetting()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    destroyWindow();
+    if (!stored.isEmpty()) {
+        QSettings settings(m_dir->file(QStringLiteral("setting.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("LineWidth"), stored);
+    }
+    buildWindow();
+    auto *lineWidth = comboBefore<QComboBox>(m_ui->mapEditToolBar, m_ui->actDrawText);
+    QVERIFY(lineWidth);
+    QCOMPARE(lineWidth->toolTip(), QStringLiteral("Line thickness"));
+    QCOMPARE(itemTexts(lineWidth),
+             (QStringList{"2", "3", "4", "5", "6", "8", "10", "12", "14", "16", "18", "20"}));
+    QCOMPARE(lineWidth->currentText(), shown);
+    const QList<QAction *> bar = m_ui->mapEditToolBar->actions();
+    QCOMPARE(bar.at(bar.indexOf(m_ui->actDrawText) - 1)->text(), QStringLiteral("Line thickness"));
+}
+
+void TestMainWindow::toolActionsAreGrouped()
+{
+    const QList<QPair<QAction *, int>> tools = {{m_ui->actSelectObject, 1}, {m_ui->actDrawLine, 2},
+                                                {m_ui->actDrawText, 3},     {m_ui->actAddTalvikOrnWizard, 4},
+                                                {m_ui->actDrawButton, 5},   {m_ui->actAddTWsector, 6}};
+    QActionGroup *drawing = m_ui->actSelectObject->actionGroup();
+    QVERIFY(drawing);
+    QVERIFY(drawing->isExclusive());
+    QCOMPARE(drawing->actions().size(), tools.size());
+    for (const auto &tool : tools) {
+        QCOMPARE(tool.first->actionGroup(), drawing);
+        QCOMPARE(tool.first->data().toInt(), tool.second);
+    }
+    QVERIFY(m_ui->actSelectObject->isChecked());
+
+    QActionGroup *alignment = m_ui->actAlignLeft->actionGroup();
+    QVERIFY(alignment);
+    QVERIFY(alignment->isExclusive());
+    QCOMPARE(alignment->actions(), (QList<QAction *>{m_ui->actAlignLeft, m_ui->actAlignCenter, m_ui->actAlignRight}));
+}
+
+void TestMainWindow::recentFileEntriesStandBeforeExit()
+{
+    const QList<QAction *> file = m_ui->menuFile->actions();
+    const int exit = file.indexOf(m_ui->actExit);
+    QVERIFY(exit >= 6);
+    QVERIFY(file.at(exit - 1)->isSeparator());
+    for (int entry = exit - 6; entry < exit - 1; ++entry) {
+        QVERIFY(!file.at(entry)->isSeparator());
+        QVERIFY(!file.at(entry)->isVisible());
+        QCOMPARE(file.at(entry)->parent(), m_window.get());
+    }
+}
+
+void TestMainWindow::schedulerRunsInItsOwnThread()
+{
+    auto *thread = m_window->findChild<QThread *>(QStringLiteral("TimerUnitThread"));
+    QVERIFY(thread);
+    QVERIFY(thread->isRunning());
+    QCOMPARE(theTimerUnit->thread(), thread);
+    QStringList names;
+    for (const TimerEntry &entry : theTimerUnit->timers())
+        names << entry.name;
+    QCOMPARE(names, (QStringList{"Timer1", "Timer2"}));
+}
+
+void TestMainWindow::tickReachesTheRegistry()
+{
+    TestSite site(*theDataCenter, *workspaceTreeModel->rootNode(), *energizerStatesModel->rootNode(),
+                  QStringLiteral("North"), 2);
+    announceFixtureRows();
+    site.unit->stateModel = energizerStatesModel;
+    QTRY_VERIFY(site.unit->afterTimerCalls >= 2);
+}
+
+void TestMainWindow::tickRepaintsTheCurrentWorkspace()
+{
+    auto *scene = new GraphicsScene(QStringLiteral("North"), 3, m_window.get());
+    auto *view = new QGraphicsView(scene, m_window.get());
+    m_ui->tabWidget->setCurrentIndex(m_ui->tabWidget->addTab(view, QStringLiteral("North")));
+    QCoreApplication::processEvents();
+
+    QSignalSpy repaints(scene, &QGraphicsScene::changed);
+    QVERIFY(repaints.wait());
+    QCOMPARE(repaints.first().first().value<QList<QRectF>>(), QList<QRectF>{scene->sceneRect()});
+}
+
+// A due schedule entry leaves the scheduler's thread as a signal and ends, on the
+// window's side, as an alarm-log line for the device it switches.
+void TestMainWindow::scheduledCommandReachesTheWindow()
+{
+    TestSite site(*theDataCenter, *workspaceTreeModel->rootNode(), *energizerStatesModel->rootNode(),
+                  QStringLiteral("North"), 2);
+    announceFixtureRows();
+    QSignalSpy alarmLog(m_window.get(), &MainWindow::writeAlarmLog);
+    const QUuid siteUuid = site.unit->siteUuid();
+    TimerUnit *unit = theTimerUnit;
+    QVERIFY(QMetaObject::invokeMethod(unit, [unit, siteUuid] {
+        emit unit->timerCommand(siteUuid, 0, 2, Velkor::ActivateEnergZone1, true);
+    }));
+    QVERIFY(alarmLog.wait());
+    QCOMPARE(alarmLog.first(), (QVariantList{"Energ2", "Timer", "Triggered, To card Energ2", "Sending true"}));
+}
+
+// An edit in the Properties dock's panel reaches the element the panel shows.
+void TestMainWindow::panelEditReachesTheElement()
+{
+    TestSite site(*theDataCenter, *workspaceTreeModel->rootNode(), *energizerStatesModel->rootNode(),
+                  QStringLiteral("North"), 1);
+    announceFixtureRows();
+    PropertySet *panel = m_window->propertySets.value(0);
+    QVERIFY(panel);
+    panel->currentNode = site.element(1);
+    QVERIFY(panel->addProperty(QStringLiteral("EnergizerName"), QVariant::String, QStringLiteral("Energ1"), false));
+    panel->setValue(QStringLiteral("EnergizerName"), QStringLiteral("East gate"));
+    QCOMPARE(site.element(1)->data(0).toString(), QStringLiteral("East gate"));
+    QCOMPARE(site.row(1)->data(0).toString(), QStringLiteral("East gate"));
+}
+
+void TestMainWindow::destructionClearsTheGlobalsAndStopsTheScheduler()
+{
+    QPointer<QThread> thread = m_window->findChild<QThread *>(QStringLiteral("TimerUnitThread"));
+    QPointer<TimerUnit> unit = theTimerUnit;
+    QVERIFY(thread && unit);
+    destroyWindow();
+    QVERIFY(thread.isNull());
+    QVERIFY(unit.isNull());
+    QCOMPARE(theMainWindow, nullptr);
+    QCOMPARE(workspaceTreeModel, nullptr);
+    QCOMPARE(energizerStatesModel, nullptr);
+    QCOMPARE(twsStatesModel, nullptr);
+    QCOMPARE(twncStatesModel, nullptr);
+    QCOMPARE(theDataCenter, nullptr);
+    QCOMPARE(theConfiguration, nullptr);
+    QCOMPARE(theAlarmVisualizer, nullptr);
+    QCOMPARE(theTimerUnit, nullptr);
+}
+
+// A workspace as the window keeps one: a tab's view on a scene whose root and map
+// items hang in the element tree, and a site unit on the scene. Taking the window
+// down must leave no item, unit or node used after it went (the sanitizer checks).
+void TestMainWindow::destructionTakesWorkspacesDownBeforeTheirNodes()
+{
+    auto *scene = new GraphicsScene(QStringLiteral("North"), 3, m_window.get());
+    auto *view = new QGraphicsView(scene, m_window.get());
+    m_ui->tabWidget->addTab(view, QStringLiteral("North"));
+    workspaceTreeModel->insertNode(workspaceTreeModel->rootNode(), -1, scene->rootNode());
+    scene->setModel(workspaceTreeModel);
+    auto *label = new TestMapItem;
+    scene->addMapItem(label, false);
+    workspaceTreeModel->insertNode(scene->rootNode(), -1, label->node());
+    TestSite site(*theDataCenter, *scene->rootNode(), *energizerStatesModel->rootNode(), QStringLiteral("North"), 2);
+    announceFixtureRows();
+    QPointer<GraphicsScene> sceneGuard = scene;
+
+    destroyWindow();
+    QVERIFY(sceneGuard.isNull());
+}
+
+// Leaves a picture of the freshly started window for a person to look at.
+void TestMainWindow::screenshot()
+{
+    m_window->resize(1280, 800);
+    QCoreApplication::processEvents();
+    const QString path = MapTest::savePicture(m_window->grab().toImage(), QStringLiteral("mainwindow"));
+    QVERIFY(!path.isEmpty());
+    qInfo().noquote() << "main window:" << path;
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
