@@ -1,6 +1,7 @@
 #include "admin/Accounts.h"
 #include "admin/AppDatabase.h"
 #include "app/CurrentUser.h"
+#include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "services/widgets/CommonDlg.h"
 #include "services/widgets/Prompt.h"
@@ -10,7 +11,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QtTest>
@@ -103,6 +107,7 @@ private slots:
 
     void login_data();
     void login();
+    void stationWindowComesUpAndClosesCleanly();
     void textLog_data();
     void textLog();
     void unusableDatabaseEndsWithAMessage_data();
@@ -174,6 +179,38 @@ void TestStartup::login()
     QCOMPARE(built.fontPixelSize, 11);
     QCOMPARE(built.synchronous, 2); // FULL
     QVERIFY2(built.databaseName.contains(databasePath()), qPrintable(built.databaseName));
+}
+
+// The run as the station's program makes it: after the login the real main window
+// comes up with its scheduler thread; closing it ends the event loop with 0 and
+// takes the window and its thread down before the run returns.
+void TestStartup::stationWindowComesUpAndClosesCleanly()
+{
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    int loginRuns = 0;
+    QPointer<QMainWindow> window;
+    QPointer<QThread> scheduler;
+    bool shownAtOnce = false;
+    bool schedulerRan = false;
+    Startup startup;
+    startup.login = typedLogin(QStringLiteral("guard"), QStringLiteral("s3cret"), false, &loginRuns);
+    startup.createMainWindow = [&]() -> std::unique_ptr<QWidget> {
+        auto built = std::make_unique<MainWindow>();
+        window = built.get();
+        shownAtOnce = built->isVisible();
+        scheduler = built->findChild<QThread *>(QStringLiteral("TimerUnitThread"));
+        schedulerRan = scheduler && scheduler->isRunning();
+        QTimer::singleShot(0, built.get(), &QWidget::close);
+        return built;
+    };
+    QCOMPARE(startup.run(), 0);
+
+    QCOMPARE(loginRuns, 1);
+    QVERIFY(shownAtOnce);
+    QVERIFY(schedulerRan);
+    QVERIFY(window.isNull());
+    QVERIFY(scheduler.isNull());
+    QCOMPARE(theMainWindow, nullptr);
 }
 
 void TestStartup::textLog_data()
