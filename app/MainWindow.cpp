@@ -35,7 +35,6 @@
 #include <QMediaPlayer>
 #include <QMetaType>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
 
 MainWindow *theMainWindow = nullptr;
@@ -60,6 +59,8 @@ MainWindow::MainWindow(QWidget *parent)
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     buildToolBarWidgets();
+    buildRecentFileEntries();
+    groupDrawingActions();
     buildDockMenu();
     createTreeModels();
     createStatePanels();
@@ -73,7 +74,8 @@ MainWindow::MainWindow(QWidget *parent)
     workspaceDocument = std::make_unique<QDomDocument>(QStringLiteral("Workplaces"));
     setWindowTitle(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
     // The form's placeholder page; the workspaces bring their own tabs.
-    delete ui->tabWidget->widget(0);
+    delete ui->tab;
+    ui->tab = nullptr;
     theConfiguration->restoreWindowState();
 
     startScheduler();
@@ -142,9 +144,6 @@ void MainWindow::buildToolBarWidgets()
     if (storedWidth >= 0)
         lineWidthCombo->setCurrentIndex(storedWidth);
     ui->mapEditToolBar->insertWidget(ui->actDrawText, lineWidthCombo)->setText(QStringLiteral("Line thickness"));
-
-    buildRecentFileEntries();
-    groupDrawingActions();
 
     zoomLevels = QStringList{tr("50%"), tr("75%"), tr("100%"), tr("125%"), tr("150%"), tr("175%"), tr("200%")};
     zoomCombo = new QComboBox(ui->zoomToolBar);
@@ -272,7 +271,6 @@ void MainWindow::startScheduler()
 {
     scheduler = new SchedulerThread(this);
     timerUnit = scheduler->unit();
-    timerThread = scheduler->workerThread();
     connect(timerUnit, &TimerUnit::timerCommand, this, &MainWindow::timerCommand);
     connect(timerUnit, &TimerUnit::timerTick, this, &MainWindow::timerTick);
     connect(timerUnit, &TimerUnit::timerTick, dataCenter, &DataCenter::afterTimer);

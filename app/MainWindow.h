@@ -28,7 +28,6 @@ class QFontComboBox;
 class QLabel;
 class QMediaPlayer;
 class QMenu;
-class QThread;
 class QTimer;
 class QtProperty;
 class SchedulerThread;
@@ -134,9 +133,8 @@ private:
     QMediaPlayer *mediaPlayer = nullptr;
     QLabel *mousePosLabel = nullptr;
     QList<QAction *> recentFileActions;
-    // Both go when the scheduler thread finishes.
+    // Lives in the scheduler thread and goes when the thread finishes.
     QPointer<TimerUnit> timerUnit;
-    QPointer<QThread> timerThread;
     QPalette defaultPalette;
     CommonDlg *alarmPopup = nullptr;
     QTimer *autoSaveTimer = nullptr;

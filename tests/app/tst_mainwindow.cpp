@@ -454,9 +454,17 @@ void TestMainWindow::tickRepaintsTheCurrentWorkspace()
     m_ui->tabWidget->setCurrentIndex(m_ui->tabWidget->addTab(view, QStringLiteral("North")));
     QCoreApplication::processEvents();
 
-    QSignalSpy repaints(scene, &QGraphicsScene::changed);
-    QVERIFY(repaints.wait());
-    QCOMPARE(repaints.first().first().value<QList<QRectF>>(), QList<QRectF>{scene->sceneRect()});
+    // A repaint of the whole scene reports the scene's rectangle; the view's own
+    // updates report parts or nothing.
+    QSignalSpy changes(scene, &QGraphicsScene::changed);
+    const auto wholeSceneRepainted = [&changes, scene] {
+        for (const QList<QVariant> &change : qAsConst(changes)) {
+            if (change.first().value<QList<QRectF>>() == QList<QRectF>{scene->sceneRect()})
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(wholeSceneRepainted());
 }
 
 // A due schedule entry leaves the scheduler's thread as a signal and ends, on the
