@@ -94,7 +94,8 @@ void UserActionLog::submit()
     if (!m_pending.isEmpty()) {
         QSqlDatabase db = m_model->database();
         if (!db.transaction()) {
-            warn(db.lastError(), "cannot begin a transaction:");
+            warn(db.lastError(), "rows kept pending, no transaction:");
+            showPending();
             return;
         }
         QSqlQuery insert(db);

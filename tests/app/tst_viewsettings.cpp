@@ -14,6 +14,7 @@
 #include "ui_MainWindow.h"
 
 #include "FormParts.h"
+#include "PdfTools.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
@@ -143,6 +144,7 @@ private slots:
     void acceptedScheduleMarksTheWorkspaceChanged_data();
     void acceptedScheduleMarksTheWorkspaceChanged();
     void helpDocumentIsOpenedBesideTheProgram();
+    void helpDocumentIsBuiltBesideTheProgram();
     void auditSignalsReachTheLog();
 
 private:
@@ -474,6 +476,19 @@ void TestViewSettings::helpDocumentIsOpenedBesideTheProgram()
     const QUrl url = m_catcher.urls.first();
     QVERIFY(url.isLocalFile());
     QCOMPARE(url.toLocalFile(), m_dir->path() + QStringLiteral("/VelkorPalisorReadme.pdf"));
+}
+
+void TestViewSettings::helpDocumentIsBuiltBesideTheProgram()
+{
+    const QString pdf = TestSupport::programPath(ViewSettings::helpDocumentName());
+    QVERIFY2(QFileInfo::exists(pdf), qPrintable(pdf));
+    const QString text = PdfTools::pageTexts(pdf).join(QLatin1Char('\n'));
+    for (const char *heading : {"Velkor Palisor 2.6.9", "Starting and logging in", "Zoom and look", "User action log",
+                                "Files beside the program"})
+        QVERIFY2(text.contains(QLatin1String(heading)), heading);
+    // The Markdown was laid out, not printed as source.
+    QVERIFY(!text.contains(QLatin1String("## ")));
+    QVERIFY(!text.contains(QLatin1String("**")));
 }
 
 void TestViewSettings::auditSignalsReachTheLog()
