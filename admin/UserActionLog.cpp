@@ -10,6 +10,8 @@
 #include <QSqlTableModel>
 #include <QtDebug>
 
+#include <limits>
+
 namespace {
 
 const QString tableName = QStringLiteral("logUserAction");
@@ -160,4 +162,22 @@ void UserActionLog::clearLog(int days)
     // with the clean-up's own line.
     reselect();
     addRecord(QStringLiteral("UserActionLog"), translate("Clear user action log"), true);
+}
+
+bool UserActionLog::clearExpired(int keepDays, QDate &lastClear)
+{
+    const QDateTime now = Clock::now();
+    if (now.time().hour() != 0 || now.time().minute() != 0)
+        return false;
+    const QDate today = now.date();
+    // Once a day at most: with 0 days kept every tick of the minute would pass the
+    // test and empty the log again, with an audit line each time.
+    if (lastClear == today)
+        return false;
+    const qint64 elapsed = lastClear.isValid() ? lastClear.daysTo(today) : std::numeric_limits<qint32>::max();
+    if (elapsed < keepDays)
+        return false;
+    clearLog(keepDays);
+    lastClear = today;
+    return true;
 }

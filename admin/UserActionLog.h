@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 
+class QDate;
 class QDateTime;
 class QSqlTableModel;
 
@@ -51,6 +52,11 @@ public slots:
     // Deletes the rows older than `days` + 1 days, or every row with 0, restarts the
     // key counter after the highest key left and audits the clean-up.
     void clearLog(int days);
+    // The midnight clean-up, run on every tick: within the minute 00:00, when at least
+    // `keepDays` days have passed since `lastClear` (an invalid date counts as long
+    // ago) and it has not run today, clears the rows older than `keepDays` + 1 days
+    // and sets `lastClear` to today. True when it ran.
+    bool clearExpired(int keepDays, QDate &lastClear);
 
 private:
     void submit();

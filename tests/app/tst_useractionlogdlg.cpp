@@ -1,6 +1,7 @@
 #include "admin/AppDatabase.h"
 #include "app/UserActionLogDlg.h"
 #include "platform/report/ReportPreview.h"
+#include "services/Configuration.h"
 #include "services/widgets/Prompt.h"
 
 #include "FormParts.h"
@@ -33,6 +34,7 @@ private slots:
     void clearAsksFirst();
     void showLogLeavesOtherWindowsUsable();
     void reportHoldsEveryRowInTheViewOrder();
+    void midnightTickUsesTheStoredSettings();
 
 private:
     static int storedRows();
@@ -196,6 +198,23 @@ void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
     QCOMPARE(text.count(QStringLiteral("14.12.2026 08:00:01")), 300);
     QCOMPARE(text.count(QStringLiteral("Operator")), 300);
     QVERIFY(PdfTools::writePagePng(pdf, 1, PdfTools::pictureFolder() + QStringLiteral("/UserActionLogDlg.png")));
+}
+
+void TestUserActionLogDlg::midnightTickUsesTheStoredSettings()
+{
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    VelkorPalisor::Configuration configuration;
+    configuration.ulKeepDays = 30;
+    configuration.ulLastClear = m_now.date().addDays(-30);
+    UserActionLogDlg dialog;
+    dialog.addRecord(QStringLiteral("Application"), QStringLiteral("kept"));
+    m_now = QDateTime(m_now.date().addDays(1), QTime(0, 0, 30));
+
+    dialog.afterTimer();
+    QCOMPARE(configuration.ulLastClear, m_now.date());
+    QCOMPARE(storedRows(), 2);
+    // Stored with the next save of the settings, not here.
+    QVERIFY(!QFileInfo::exists(m_dir->file(QStringLiteral("setting.ini"))));
 }
 
 QTEST_MAIN(TestUserActionLogDlg)
