@@ -51,9 +51,15 @@ void MainWindow::createUserActionLog()
         connect(theDataCenter, &DataCenter::writeUserActionLog, userActionLogDlg, addRecord);
 }
 
-void MainWindow::installViewSettings(QComboBox *zoomCombo, QLabel *mousePosLabel)
+void MainWindow::installViewSettings()
 {
-    viewSettings = new ViewSettings(this, ui, theConfiguration, zoomCombo, mousePosLabel, this);
+    viewSettings = new ViewSettings(this, ui, theConfiguration, this);
+}
+
+void MainWindow::connectViewSettings(QComboBox *zoomCombo, QLabel *mousePosLabel)
+{
+    viewSettings->setZoomCombo(zoomCombo);
+    viewSettings->setMousePosLabel(mousePosLabel);
     connect(zoomCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::changeScale);
     for (QAction *action : {ui->actZoomIn, ui->actZoomOut, ui->actScaleToHeight, ui->actScaleToWidth})
         connect(action, &QAction::triggered, this, &MainWindow::changeScale);

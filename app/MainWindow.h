@@ -50,10 +50,13 @@ public:
     // Builds userActionLogDlg for the logged-in user and connects the window's and
     // the registry's audit signals to it.
     void createUserActionLog();
-    // Builds viewSettings over the tool bar's zoom combo and the status bar's
-    // mouse-position label, numbers the dock toggles and connects the zoom, theme,
-    // dock, undo/redo, snap, schedule, audit-log and help actions.
-    void installViewSettings(QComboBox *zoomCombo, QLabel *mousePosLabel);
+    // Builds viewSettings; before the window is first shown, whose show event
+    // restores the stored theme, docks, geometry and state.
+    void installViewSettings();
+    // Hands the tool bar's zoom combo and the status bar's mouse-position label to
+    // viewSettings, numbers the dock toggles and connects the zoom, theme, dock,
+    // undo/redo, snap, schedule, audit-log and help actions.
+    void connectViewSettings(QComboBox *zoomCombo, QLabel *mousePosLabel);
     // Stores which docks are visible and saves the settings.
     void saveDockVisibility();
     // The scene of the current workspace tab.

@@ -18,13 +18,11 @@
 #include <QUrl>
 
 ViewSettings::ViewSettings(QMainWindow *window, Ui::MainWindow *ui, VelkorPalisor::Configuration *configuration,
-                           QComboBox *zoomCombo, QLabel *mousePosLabel, QObject *parent)
+                           QObject *parent)
     : QObject(parent)
     , m_window(window)
     , ui(ui)
     , m_configuration(configuration)
-    , m_zoomCombo(zoomCombo)
-    , m_mousePosLabel(mousePosLabel)
     , m_defaultPalette(QApplication::palette())
 {
 }
@@ -80,6 +78,8 @@ void ViewSettings::restore()
 
 void ViewSettings::applyStoredScale()
 {
+    if (!m_zoomCombo)
+        return;
     const int scale = m_configuration->scale;
     if (scale == -1) {
         changeScale(ui->actScaleToHeight);
@@ -110,6 +110,8 @@ GraphicsScene *ViewSettings::currentScene() const
 
 void ViewSettings::changeScale(QObject *trigger)
 {
+    if (!m_zoomCombo)
+        return;
     QGraphicsView *view = currentView();
     GraphicsScene *scene = currentScene();
     int index = m_zoomCombo->currentIndex();

@@ -38,10 +38,15 @@ public:
     // The dock numbers carried by the dock menu's toggle-view actions.
     enum DockNumber { LogsDock = 1, AllListDock, PropertiesDock, TwsStateDock, AlarmStatesDock, TwncStateDock };
 
-    // `zoomCombo` holds zoomLevels(); `mousePosLabel` may be null. The application's
-    // palette now is the one every theme starts from.
+    // The application's palette now is the one every theme starts from. Built before
+    // the window is first shown, which restores the stored look.
     ViewSettings(QMainWindow *window, Ui::MainWindow *ui, VelkorPalisor::Configuration *configuration,
-                 QComboBox *zoomCombo, QLabel *mousePosLabel, QObject *parent = nullptr);
+                 QObject *parent = nullptr);
+
+    // The tool bar's zoom combo, holding zoomLevels(); zooming does nothing before.
+    void setZoomCombo(QComboBox *zoomCombo) { m_zoomCombo = zoomCombo; }
+    // The status bar's read-out of the mouse position.
+    void setMousePosLabel(QLabel *mousePosLabel) { m_mousePosLabel = mousePosLabel; }
 
     // "50%" to "200%", translated.
     static QStringList zoomLevels();
@@ -77,7 +82,7 @@ private:
     QMainWindow *m_window;
     Ui::MainWindow *ui;
     VelkorPalisor::Configuration *m_configuration;
-    QComboBox *m_zoomCombo;
-    QLabel *m_mousePosLabel;
+    QComboBox *m_zoomCombo = nullptr;
+    QLabel *m_mousePosLabel = nullptr;
     QPalette m_defaultPalette;
 };

@@ -43,11 +43,12 @@ struct Station
     {
         configuration = new VelkorPalisor::Configuration(&window);
         configuration->loadSettings();
+        window.installViewSettings();
         zoomCombo = new QComboBox(&window);
         zoomCombo->addItems(ViewSettings::zoomLevels());
         zoomCombo->setCurrentIndex(2);
         mousePosLabel = new QLabel(QStringLiteral("X: 0 Y: 0"), &window);
-        window.installViewSettings(zoomCombo, mousePosLabel);
+        window.connectViewSettings(zoomCombo, mousePosLabel);
         scene = new GraphicsScene(QStringLiteral("Untitled 1"), 3);
         scene->rootNode()->setParent(&tree);
         view = new QGraphicsView(scene);
