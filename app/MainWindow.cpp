@@ -1,7 +1,10 @@
 #include "app/MainWindow.h"
 
+#include "app/CurrentUser.h"
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
+#include "app/UserActionLogDlg.h"
+#include "app/ViewSettings.h"
 #include "comms/CommandAction.h"
 #include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
@@ -53,6 +56,7 @@ MainWindow::MainWindow(QWidget *parent)
     qRegisterMetaType<ActionMsgList>("ActionMsgList");
 
     createServices();
+    installViewSettings();
     buildStatusBar();
     // The window is filled while it is shown.
     showMaximized();
@@ -61,9 +65,10 @@ MainWindow::MainWindow(QWidget *parent)
     buildToolBarWidgets();
     buildRecentFileEntries();
     groupDrawingActions();
-    buildDockMenu();
+    connectViewSettings();
     createTreeModels();
     createStatePanels();
+    createUserActionLog();
     emit writeUserActionLog(QStringLiteral("Application"), tr("Application start"));
     createEnergizerPanel();
     createPropertyPanel();
@@ -113,7 +118,11 @@ void MainWindow::createServices()
     autoSaveTimer->setInterval(Intervals::current().autoSaveMs);
     alarmPopup = new CommonDlg(this);
     alarmPopup->hide();
-    defaultPalette = QApplication::palette();
+}
+
+void MainWindow::installViewSettings()
+{
+    viewSettings = new ViewSettings(this, ui, theConfiguration, this);
 }
 
 void MainWindow::buildStatusBar()
@@ -145,10 +154,9 @@ void MainWindow::buildToolBarWidgets()
         lineWidthCombo->setCurrentIndex(storedWidth);
     ui->mapEditToolBar->insertWidget(ui->actDrawText, lineWidthCombo)->setText(QStringLiteral("Line thickness"));
 
-    zoomLevels = QStringList{tr("50%"), tr("75%"), tr("100%"), tr("125%"), tr("150%"), tr("175%"), tr("200%")};
     zoomCombo = new QComboBox(ui->zoomToolBar);
     zoomCombo->setEditable(false);
-    zoomCombo->addItems(zoomLevels);
+    zoomCombo->addItems(ViewSettings::zoomLevels());
     zoomCombo->setCurrentIndex(2);
     ui->zoomToolBar->insertWidget(ui->actScaleToWidth, zoomCombo);
 
@@ -203,17 +211,26 @@ void MainWindow::groupDrawingActions()
     }
 }
 
-// The docks' own show/hide actions, each carrying the dock's number.
-void MainWindow::buildDockMenu()
+void MainWindow::connectViewSettings()
 {
-    const QList<QPair<QDockWidget *, int>> docks = {{ui->dockProperties, 3}, {ui->dockAllList, 2},
-                                                    {ui->dockAlarmStates, 5}, {ui->dockLogs, 1},
-                                                    {ui->dockTWSState, 4}, {ui->dockTWNCState, 6}};
-    for (const auto &dock : docks) {
-        QAction *toggle = dock.first->toggleViewAction();
-        toggle->setData(dock.second);
-        ui->menuDockableWindows->addAction(toggle);
-    }
+    viewSettings->setZoomCombo(zoomCombo);
+    viewSettings->setMousePosLabel(mousePosLabel);
+    connect(zoomCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::changeScale);
+    for (QAction *action : {ui->actZoomIn, ui->actZoomOut, ui->actScaleToHeight, ui->actScaleToWidth})
+        connect(action, &QAction::triggered, this, &MainWindow::changeScale);
+    for (QAction *action : ui->menuApplication_look->actions())
+        connect(action, &QAction::triggered, this, &MainWindow::setPalitte);
+    for (QAction *toggle : viewSettings->installDockToggles())
+        connect(toggle, &QAction::triggered, this, &MainWindow::setDockVisible);
+    connect(ui->actUndo, &QAction::triggered, this, &MainWindow::undo_redo);
+    connect(ui->actRedo, &QAction::triggered, this, &MainWindow::undo_redo);
+    connect(ui->actSnapToGrid, &QAction::triggered, viewSettings, &ViewSettings::toggleSnapToGrid);
+    connect(ui->actShowUserActionLog, &QAction::triggered, this, [this] {
+        if (userActionLogDlg)
+            userActionLogDlg->showLog();
+    });
+    connect(ui->actTimers, &QAction::triggered, this, &MainWindow::showTimers);
+    connect(ui->actPalisorReadme, &QAction::triggered, this, &ViewSettings::showReadme);
 }
 
 void MainWindow::createTreeModels()
@@ -241,6 +258,16 @@ void MainWindow::createStatePanels()
     ui->dockTWSState->setWidget(twsStatesWidget);
 }
 
+void MainWindow::createUserActionLog()
+{
+    userActionLogDlg = new UserActionLogDlg(this);
+    userActionLogDlg->setUserName(currentUserName);
+    const auto addRecord = qOverload<QString, QString>(&UserActionLogDlg::addRecord);
+    connect(this, &MainWindow::writeUserActionLog, userActionLogDlg, addRecord);
+    connect(this, &MainWindow::writeUserActionLogList, userActionLogDlg, &UserActionLogDlg::addRecordList);
+    connect(dataCenter, &DataCenter::writeUserActionLog, userActionLogDlg, addRecord);
+}
+
 void MainWindow::createEnergizerPanel()
 {
     energizerStatesWidget = new StatesQX5_Widget(siteTrees->energizerStates, this);
@@ -266,7 +293,8 @@ void MainWindow::createPropertyPanel()
 
 // The scheduler on its own thread. Its signals reach the receivers here queued, one
 // call per connection in the order made: the window's repaint, the registry's
-// per-second work, the current workspace's blink phase.
+// per-second work, the audit log's midnight clean-up, the current workspace's blink
+// phase.
 void MainWindow::startScheduler()
 {
     scheduler = new SchedulerThread(this);
@@ -274,6 +302,7 @@ void MainWindow::startScheduler()
     connect(timerUnit, &TimerUnit::timerCommand, this, &MainWindow::timerCommand);
     connect(timerUnit, &TimerUnit::timerTick, this, &MainWindow::timerTick);
     connect(timerUnit, &TimerUnit::timerTick, dataCenter, &DataCenter::afterTimer);
+    connect(timerUnit, &TimerUnit::timerTick, userActionLogDlg, &UserActionLogDlg::afterTimer);
     if (GraphicsScene *scene = currentScene())
         connect(timerUnit, &TimerUnit::timerTick, scene, &GraphicsScene::afterTimer);
     scheduler->start();
@@ -282,8 +311,49 @@ void MainWindow::startScheduler()
 
 GraphicsScene *MainWindow::currentScene() const
 {
-    const auto *view = qobject_cast<const QGraphicsView *>(ui->tabWidget->currentWidget());
-    return view ? qobject_cast<GraphicsScene *>(view->scene()) : nullptr;
+    return viewSettings->currentScene();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (viewSettings)
+        viewSettings->restore();
+}
+
+void MainWindow::changeScale()
+{
+    viewSettings->changeScale(sender());
+}
+
+void MainWindow::setPalitte()
+{
+    viewSettings->setPalitte(sender());
+}
+
+void MainWindow::setDockVisible(bool)
+{
+    viewSettings->setDockVisible(sender());
+}
+
+void MainWindow::saveDockVisibility()
+{
+    viewSettings->saveDockVisibility();
+}
+
+void MainWindow::mousePos(QPointF pos)
+{
+    viewSettings->mousePos(pos);
+}
+
+void MainWindow::undo_redo()
+{
+    viewSettings->undoRedo(sender());
+}
+
+void MainWindow::showTimers()
+{
+    viewSettings->showTimers(theTimerUnit);
 }
 
 void MainWindow::timerTick()

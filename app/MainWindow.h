@@ -1,14 +1,14 @@
 #pragma once
 
+#include "admin/UserActionLog.h"
 #include "model/Velkor.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
-#include <QPalette>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QUuid>
 #include <QVariant>
 
@@ -37,14 +37,13 @@ class StatesTWNC_Widget;
 class StatesTWS_Widget;
 class TimerUnit;
 class TreeModel;
+class UserActionLogDlg;
 class VariantManager;
+class ViewSettings;
 
 namespace Ui {
 class MainWindow;
 }
-
-// Several audit entries stored in one submit: (subject, message) pairs.
-using ActionMsgList = QList<QPair<QString, QString>>;
 
 // The station's one main window, the owner of every long-lived object: the registry
 // of control units, the settings, the alarm presentation, the four tree models with
@@ -73,6 +72,16 @@ public:
     // out again before the panel goes.
     QList<PropertySet *> propertySets;
 
+    // The audit log, built once and shown on demand; every audit signal reaches it.
+    UserActionLogDlg *userActionLogDlg = nullptr;
+    // Zoom, theme, docks and the small view commands.
+    ViewSettings *viewSettings = nullptr;
+
+    // Stores which docks are visible and saves the settings.
+    void saveDockVisibility();
+    // The scene of the current workspace tab; null while no tab holds one.
+    GraphicsScene *currentScene() const;
+
 public slots:
     // Applies one edit of a panel to the element the panel shows. Properties the
     // panel does not know, and the rows the program itself writes, are ignored.
@@ -80,12 +89,22 @@ public slots:
 
 signals:
     void writeAlarmLog(QString site, QString source, QString reason, QString message);
-    // One audit entry, stored with the logged-in user and the time.
+    // One audit entry, stamped with the logged-in user and the time.
     void writeUserActionLog(QString subject, QString message);
     // Audit entries stored together, each with the logged-in user and the time.
     void writeUserActionLogList(ActionMsgList messageList);
 
+protected:
+    // Every show re-applies the stored theme, dock visibility, geometry and state.
+    void showEvent(QShowEvent *event) override;
+
 private slots:
+    void changeScale();
+    void setPalitte();
+    void setDockVisible(bool value);
+    void mousePos(QPointF pos);
+    void undo_redo();
+    void showTimers();
     // The scheduler's one-second tick: repaints the current workspace, so that
     // blinking and colours are redrawn.
     void timerTick();
@@ -94,18 +113,25 @@ private slots:
     void timerCommand(QUuid siteUuid, uchar eqType, int devNo, Velkor::CommandSend command, QVariant value);
 
 private:
-    // The scene of the current workspace tab; null while no tab holds one.
-    GraphicsScene *currentScene() const;
-
     // Construction, by concern, in the order the constructor calls them.
     void createServices();
+    // Builds viewSettings; before the window is first shown, whose show event
+    // restores the stored theme, docks, geometry and state.
+    void installViewSettings();
     void buildStatusBar();
     void buildToolBarWidgets();
     void buildRecentFileEntries();
     void groupDrawingActions();
-    void buildDockMenu();
+    // Hands the tool bar's zoom combo and the status bar's mouse-position label to
+    // viewSettings, numbers the dock toggles and puts them into the dock menu, and
+    // connects the zoom, theme, dock, undo/redo, snap, schedule, audit-log and help
+    // actions.
+    void connectViewSettings();
     void createTreeModels();
     void createStatePanels();
+    // Builds userActionLogDlg for the logged-in user and connects the window's and
+    // the registry's audit signals to it.
+    void createUserActionLog();
     void createEnergizerPanel();
     void createPropertyPanel();
     void startScheduler();
@@ -123,7 +149,6 @@ private:
     QComboBox *fontSizeCombo = nullptr;
     QComboBox *lineWidthCombo = nullptr;
     QComboBox *zoomCombo = nullptr;
-    QStringList zoomLevels;
     std::unique_ptr<QDomDocument> workspaceDocument;
     StatesQX5_Widget *energizerStatesWidget = nullptr;
     StatesTWS_Widget *twsStatesWidget = nullptr;
@@ -135,7 +160,6 @@ private:
     QList<QAction *> recentFileActions;
     // Lives in the scheduler thread and goes when the thread finishes.
     QPointer<TimerUnit> timerUnit;
-    QPalette defaultPalette;
     CommonDlg *alarmPopup = nullptr;
     QTimer *autoSaveTimer = nullptr;
 
