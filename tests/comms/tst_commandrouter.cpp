@@ -593,6 +593,10 @@ void TestCommandRouter::scheduledCommands()
     // The window reaches the station's registry through its global pointer.
     QCOMPARE(theDataCenter, &station.center);
     MainWindow window;
+    // The window brings a registry and settings of its own; the schedule is to reach
+    // the station's, which stay when the window's go.
+    theDataCenter = &station.center;
+    theConfiguration = m_configuration.get();
     QSignalSpy alarms(&window, &MainWindow::writeAlarmLog);
     AuditLog audit(station.center);
     // The schedule runs at night with nobody holding the right logged in.

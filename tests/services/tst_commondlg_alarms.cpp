@@ -72,8 +72,9 @@ struct Installation
     Node *energizerRow(int address) const { return site->row(address); }
 
     DataCenter center;
-    VelkorPalisor::Configuration settings;
     MainWindow window;
+    // The window's settings, which the alarm page changes.
+    VelkorPalisor::Configuration &settings = *theConfiguration;
     TreeModel elements;
     TreeModel energizers;
     TreeModel sensors;

@@ -39,7 +39,6 @@ struct Workspace
         energizers.setRootNode(stateRoot);
         workspaceTreeModel = &elements;
         energizerStatesModel = &energizers;
-        window.propertySets.append(&dockPanel);
     }
     ~Workspace()
     {
@@ -73,7 +72,8 @@ struct Workspace
 
     DataCenter center;
     MainWindow window;
-    PropertySet dockPanel;
+    // The Properties dock's panel, which the window binds first.
+    PropertySet &dockPanel = *window.propertySets.first();
     TreeModel elements;
     TreeModel energizers;
     Node *workspace;
@@ -322,7 +322,8 @@ void TestCommonDlgEnergizer::mainWindowMayGoWithPagesOpen()
     auto *page = new CommonDlg(window);
     page->showEnergizerProperty(ws.lineUnder(ws.site->element(2)->child(2)));
     QVERIFY(page->isVisible());
-    QCOMPARE(window->propertySets.size(), 1);
+    // The window's own dock panel and the page's.
+    QCOMPARE(window->propertySets.size(), 2);
     delete window;
     deleteClosedPages();
     QVERIFY(!theMainWindow);
