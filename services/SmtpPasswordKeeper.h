@@ -21,7 +21,9 @@ class QSettings;
 //
 // The store is never waited for: load and save start a step and return; the steps
 // run one after the other, in the order asked, and each answers by a signal once the
-// store has answered (never inside the call that asked).
+// store has answered (never inside the call that asked). The keeper is the receiver
+// of its store requests: when it goes (with the settings object that holds it), the
+// requests' answers go nowhere.
 class SmtpPasswordKeeper : public QObject
 {
     Q_OBJECT
