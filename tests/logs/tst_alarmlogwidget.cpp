@@ -106,6 +106,7 @@ private slots:
     void windowFollowsTheCurrentDay();
     void refusedRowsAreKeptAndStoredLater();
     void headerStateSurvivesARestart();
+    void printsTheVisibleRowsInViewOrder_data();
     void printsTheVisibleRowsInViewOrder();
 
 private:
@@ -350,13 +351,15 @@ void TestAlarmLogWidget::refusedRowsAreKeptAndStoredLater()
         QSqlQuery other(QSqlDatabase::database(otherConnection));
         QVERIFY(exec(other, QStringLiteral("ALTER TABLE logAlarmAside RENAME TO logAlarm")));
     }
-    // The next burst takes the kept row first, with the time it happened.
+    // Without a new event the kept row is offered again after a pause, with the
+    // time it happened.
     g_now = g_now.addSecs(1);
     QTest::ignoreMessage(QtInfoMsg, "Alarm log rows kept in memory are stored");
-    widget->addRecord("North", "Energ3", "Fence1 Alarm", "Critical");
-    QTRY_COMPARE(storedRows().size(), 3);
+    QTRY_COMPARE(storedRows().size(), 2);
     const QStringList kept{"03.03.2024 09:05:08 ", "North", "Energ2", "Fence1 Alarm", "Critical"};
     QCOMPARE(storedRows().at(1), kept);
+    widget->addRecord("North", "Energ3", "Fence1 Alarm", "Critical");
+    QTRY_COMPARE(storedRows().size(), 3);
     QCOMPARE(storedRows().at(2).at(2), "Energ3");
     QStringList sources;
     for (const QStringList &row : shownRows(*part<QTableView>(*widget, "tableLog")))
@@ -389,9 +392,20 @@ void TestAlarmLogWidget::headerStateSurvivesARestart()
     QCOMPARE(view->model()->index(0, 2).data().toString(), "North");
 }
 
+void TestAlarmLogWidget::printsTheVisibleRowsInViewOrder_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("template beside the program") << true;
+    QTest::newRow("template missing") << false;
+}
+
 void TestAlarmLogWidget::printsTheVisibleRowsInViewOrder()
 {
-    QVERIFY(m_dir->installFromSource(QStringLiteral("install/AlarmLogReport.xml")));
+    QFETCH(bool, installed);
+    if (installed)
+        QVERIFY(m_dir->installFromSource(QStringLiteral("install/AlarmLogReport.xml")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, "Report file not found");
     storeRows({{"01.03.2024 10:00:00 ", "North", "Energ1", "Fence1 Alarm", "Critical"},
                {"02.03.2024 10:00:00 ", "North", "Energ2", "Fence1 Alarm", "Warning"},
                {"03.03.2024 08:00:00 ", "South", "Energ3", "Fence2 Alarm", "Critical"}});
@@ -405,7 +419,10 @@ void TestAlarmLogWidget::printsTheVisibleRowsInViewOrder()
     ReportPreview::Script preview(pdf);
     part<QToolButton>(*widget, "btnPrintPreview")->click();
     QTRY_COMPARE(preview.shown().size(), 1);
-    QCOMPARE(preview.shown().first().pages, 1);
+    // Without its template the preview opens on an empty report.
+    QCOMPARE(preview.shown().first().pages, installed ? 1 : 0);
+    if (!installed)
+        return;
     const QString text = PdfTools::pageTexts(pdf).value(0);
     QVERIFY2(!text.contains("Energ1") && !text.contains("Energ2"), qPrintable(text));
     const int timer = text.indexOf("Timer");
