@@ -97,6 +97,8 @@ public:
     // at its own size, that takes no mouse buttons.
     void setBackgroundImage(const QPixmap &picture);
 
+    // Adds a map item, which joins the scene as its kind does (GraphicsHelperClass::
+    // joinScene); an item back from undo is already wired.
     void addMapItem(QGraphicsItem *item, bool alreadyWired);
     // Deletes a map item whose last holder, an undo step, is dropped. The item's node
     // leaves the element tree first (announced through the node-removed callback),
@@ -122,6 +124,8 @@ public:
 
 public slots:
     void deleteItem();
+    // A map item reports that the operator selected it; null for none.
+    void itemSelected(QGraphicsItem *item);
     void afterTimer();
     // Removes and deletes every item and, with them, every undo step, move record
     // and line in progress that still refers to them.
@@ -149,7 +153,6 @@ protected:
 
 private slots:
     void sceneModeChanged(QGraphicsItem *item, GraphicsScene::Mode mode);
-    void itemSelected(QGraphicsItem *item);
 
 private:
     QUndoStack *m_undoStack;
@@ -193,6 +196,5 @@ private:
     void unlinkItemNodes();
     void joinElementTree(Node *node);
     void enableSave();
-    void wire(QObject *item, bool withTick, bool withButtonState);
     bool isBackground(const QGraphicsItem *item) const;
 };

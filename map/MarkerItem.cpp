@@ -41,6 +41,17 @@ MarkerItem::MarkerItem(int kind)
     setAcceptHoverEvents(true);
 }
 
+void MarkerItem::joinScene(GraphicsScene &scene, bool connect)
+{
+    setDesignMode(scene.isDesignMode());
+    setAttachToLine(scene.attachToLine());
+    if (!connect)
+        return;
+    connectSelection(scene);
+    QObject::connect(&scene, &GraphicsScene::timerTick, this, &MarkerItem::timerTick,
+                     Qt::UniqueConnection);
+}
+
 void MarkerItem::setVisualAlarm(int state, const QColor &color)
 {
     setBackgroundColor(graphicsScene() ? color : QColor(Qt::lightGray));
