@@ -6,9 +6,30 @@
 
 #include <QGraphicsItem>
 
+#include <algorithm>
+
+namespace {
+int depth(const QGraphicsItem *item)
+{
+    int ancestors = 0;
+    for (const QGraphicsItem *up = item->parentItem(); up; up = up->parentItem())
+        ++ancestors;
+    return ancestors;
+}
+
+// Items riding on others (markers on their fence line) after them: they leave and
+// come back with them, still attached.
+QList<QGraphicsItem *> carriersFirst(QList<QGraphicsItem *> items)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](const QGraphicsItem *a, const QGraphicsItem *b) { return depth(a) < depth(b); });
+    return items;
+}
+} // namespace
+
 DelItemCommand::DelItemCommand(GraphicsScene *scene, QUndoCommand *parent)
     : QUndoCommand(parent)
-    , m_items(scene->selectedItems())
+    , m_items(carriersFirst(scene->selectedItems()))
     , m_scene(scene)
 {
     setText(QObject::tr("Delete"));
@@ -18,8 +39,9 @@ DelItemCommand::~DelItemCommand()
 {
     if (!m_ownsItems)
         return;
-    for (QGraphicsItem *item : qAsConst(m_items))
-        m_scene->releaseItem(item);
+    // Riders first, so that no item is deleted with its carrier before its turn.
+    std::for_each(m_items.crbegin(), m_items.crend(),
+                  [this](QGraphicsItem *item) { m_scene->releaseItem(item); });
 }
 
 void DelItemCommand::redo()
@@ -28,7 +50,8 @@ void DelItemCommand::redo()
         GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
         if (helper)
             helper->aboutToBeDeleted(*m_scene);
-        m_scene->removeItem(item);
+        if (item->scene() == m_scene)
+            m_scene->removeItem(item);
         if (helper && helper->node())
             m_scene->nodeRemoved(helper->node());
     }

@@ -56,7 +56,7 @@ GraphicsScene::GraphicsScene(const QString &name, int columnCount, QObject *pare
 // and the element tree they refer to are still whole.
 GraphicsScene::~GraphicsScene()
 {
-    unlinkItemNodes();
+    settleItemNodes();
     forgetItems();
     QGraphicsScene::clear();
     if (m_rootNode && !m_rootNode->parent())
@@ -135,7 +135,9 @@ void GraphicsScene::addMapItem(QGraphicsItem *item, bool alreadyWired)
     if (!item)
         return;
     itemSelected(nullptr);
-    addItem(item);
+    // An item riding on another (a marker on its fence line) may be back already.
+    if (item->scene() != this)
+        addItem(item);
     if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item))
         helper->joinScene(*this, !alreadyWired);
 }
@@ -146,16 +148,24 @@ void GraphicsScene::releaseItem(QGraphicsItem *item)
         return;
     if (item->scene() == this)
         removeItem(item);
-    if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item)) {
-        helper->aboutToBeReleased(*this);
-        if (Node *node = helper->node()) {
-            if (node->isListed() && (!nodeRemoved(node) || node->isListed()))
-                node->setParent(nullptr);
-            node->graphicsItem = nullptr;
-            delete node;
-        }
-    }
+    releaseNodes(item);
     delete item;
+}
+
+// Deleting an item deletes the items riding on it: their nodes go too.
+void GraphicsScene::releaseNodes(QGraphicsItem *item)
+{
+    const QList<QGraphicsItem *> riders = item->childItems();
+    for (QGraphicsItem *rider : riders)
+        releaseNodes(rider);
+    GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+    if (!helper || !helper->node())
+        return;
+    helper->aboutToBeReleased(*this);
+    Node *node = helper->node();
+    if (node->isListed() && (!nodeRemoved(node) || node->isListed()))
+        node->setParent(nullptr);
+    delete node;
 }
 
 void GraphicsScene::moveSectorMembersOut(Node *sectorNode) const
@@ -308,20 +318,25 @@ void GraphicsScene::deleteItem()
 
 void GraphicsScene::clear()
 {
-    unlinkItemNodes();
+    settleItemNodes();
     forgetItems();
     QGraphicsScene::clear();
 }
 
 // The element tree keeps the nodes of cleared items (the owner empties it after);
-// none of them may point at an item that is gone.
-void GraphicsScene::unlinkItemNodes()
+// none of them may point at an item that is gone. A node that hangs in no tree (a
+// line being drawn, the background picture, an item whose node never found its
+// place) is the scene's and goes with its item.
+void GraphicsScene::settleItemNodes()
 {
     const QList<QGraphicsItem *> all = items();
     for (QGraphicsItem *item : all) {
         const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
-        if (helper && helper->node() && helper->node()->graphicsItem == item)
-            helper->node()->graphicsItem = nullptr;
+        Node *node = helper ? helper->node() : nullptr;
+        if (node && !node->parent())
+            delete node;
+        else if (node && node->graphicsItem == item)
+            node->graphicsItem = nullptr;
     }
 }
 
@@ -330,13 +345,7 @@ void GraphicsScene::forgetItems()
     m_undoStack->clear();
     clearMoveRecords();
     m_recording = false;
-    if (m_lineInProgress) {
-        // An unfinished line has not joined the element tree: its node goes with it.
-        delete m_lineInProgress->node();
-        delete m_lineInProgress->graphicsItem();
-        m_lineInProgress = nullptr;
-    }
-    discardBackgroundNode();
+    m_lineInProgress = nullptr;
     m_backgroundItem = nullptr;
 }
 

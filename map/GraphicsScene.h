@@ -101,9 +101,9 @@ public:
     // joinScene); an item back from undo is already wired.
     void addMapItem(QGraphicsItem *item, bool alreadyWired);
     // Deletes a map item whose last holder, an undo step, is dropped. The item's node
-    // leaves the element tree first (announced through the node-removed callback),
-    // a sector's members staying in the tree beside it, and an energizer site's state
-    // rows leave theirs; then nodes and item are deleted.
+    // leaves the element tree first (announced through the node-removed callback), with
+    // what its kind releases beside it (GraphicsHelperClass::aboutToBeReleased); then
+    // node and item are deleted, with the items riding on it and their nodes.
     void releaseItem(QGraphicsItem *item);
     // A sector's members (sensors, alarm-action labels and sound alarms) move, one
     // after the other, to row 0 of the sector node's parent.
@@ -192,8 +192,9 @@ private:
     void clearMoveRecords();
     void forgetItems();
     void discardBackgroundNode();
-    // Unlinks the nodes of the scene's items before the items are destroyed.
-    void unlinkItemNodes();
+    // Settles the nodes of the scene's items before the items are destroyed.
+    void settleItemNodes();
+    void releaseNodes(QGraphicsItem *item);
     void joinElementTree(Node *node);
     void enableSave();
     bool isBackground(const QGraphicsItem *item) const;

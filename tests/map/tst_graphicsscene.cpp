@@ -58,6 +58,9 @@ private slots:
     void doubleClickShowsParams();
     void clearThenUndoTouchesNothingFreed();
     void droppedUndoStepsDeleteTheirItems();
+    void itemsRidingOnALineGoWithIt_data();
+    void itemsRidingOnALineGoWithIt();
+    void clearingDeletesNodesNoTreeHolds();
     void insertedItemsShowInEveryViewOfTheTree();
 
 private:
@@ -694,6 +697,63 @@ void TestGraphicsScene::droppedUndoStepsDeleteTheirItems()
     TestMapItem *kept = adopt(new TestMapItem, QPointF(0, 300));
     kept->setSelected(true);
     m_scene->deleteSelected();
+}
+
+void TestGraphicsScene::itemsRidingOnALineGoWithIt_data()
+{
+    QTest::addColumn<bool>("riderSelected");
+    QTest::newRow("line selected") << false;
+    QTest::newRow("line and rider selected") << true;
+}
+
+// A marker attached to a fence line is its child item: deleting the line takes it
+// along, undoing brings both back as they were, and when the history drops the step
+// both go for good, each once, with their rows of the element tree.
+void TestGraphicsScene::itemsRidingOnALineGoWithIt()
+{
+    QFETCH(bool, riderSelected);
+    auto *line = new TestFenceLine;
+    m_scene->addMapItem(line, false);
+    line->node()->setParent(m_scene->rootNode());
+    line->setPoints({QPointF(0, 0), QPointF(200, 0)});
+    TestMapItem *rider = adopt(new TestMapItem, QPointF(100, 0));
+    rider->setParentItem(line);
+    Node *root = m_scene->rootNode();
+    QCOMPARE(root->childCount(), 2);
+
+    line->setSelected(true);
+    rider->setSelected(riderSelected);
+    m_scene->deleteSelected();
+    QVERIFY(!line->scene());
+    QVERIFY(!rider->scene());
+    QCOMPARE(root->childCount(), riderSelected ? 0 : 1);
+    m_scene->undoStack()->undo();
+    QCOMPARE(line->scene(), m_scene);
+    QCOMPARE(rider->parentItem(), line);
+    QCOMPARE(root->childCount(), 2);
+    m_scene->undoStack()->redo();
+
+    m_scene->undoStack()->clear();
+    QCOMPARE(root->childCount(), 0);
+}
+
+// Nodes that hang in no tree (an item taken in before the tree has it, a background
+// picture, a line being drawn) go with the scene's items; the tree keeps the others.
+void TestGraphicsScene::clearingDeletesNodesNoTreeHolds()
+{
+    auto *loose = new TestMapItem;
+    m_scene->addMapItem(loose, false);
+    TestMapItem *listed = adopt(new TestMapItem);
+    Node *listedNode = listed->node();
+    m_scene->setBackgroundImage(QPixmap(8, 8));
+    m_scene->setMode(GraphicsScene::LineMode);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(10, 10));
+    QVERIFY(m_scene->lineInProgress());
+
+    m_scene->clear();
+    QVERIFY(m_scene->items().isEmpty());
+    QCOMPARE(m_scene->rootNode()->children, QVector<Node *>{listedNode});
+    QVERIFY(!listedNode->graphicsItem);
 }
 
 // The element tree's model and any proxy over it hear of each new map item as it
