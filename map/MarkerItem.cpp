@@ -1,7 +1,7 @@
 #include "map/MarkerItem.h"
 
 #include "map/GraphicsScene.h"
-#include "map/MapItemType.h"
+#include "map/LineHelper.h"
 #include "model/AlarmStatus.h"
 #include "model/Node.h"
 #include "model/Utilities.h"
@@ -91,7 +91,7 @@ void MarkerItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     QGraphicsItem *line = nullptr;
     const QList<QGraphicsItem *> below = collidingItems();
     for (QGraphicsItem *item : below) {
-        if (item->type() == MapItemType::Line) {
+        if (dynamic_cast<LineHelper *>(item)) {
             line = item;
             break;
         }
