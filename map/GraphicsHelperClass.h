@@ -23,8 +23,9 @@ class QGraphicsItem;
 // item: the scene for the items in it (clear() and the scene's destructor delete such
 // nodes with the items), an undo step for an item it holds out of the scene
 // (GraphicsScene::releaseItem takes the node out of the tree and deletes it with the
-// item when the step is dropped). The item itself never deletes its node, and a node
-// left in the tree by a cleared scene no longer points at the item.
+// item when the step is dropped). The item itself never deletes its node; a node
+// left in the tree by a cleared scene no longer points at the item, and a scene is
+// cleared before the tree its nodes hang in is emptied.
 class GraphicsHelperClass
 {
 public:

@@ -26,11 +26,18 @@ void TestMapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
         painter->fillRect(boundingRect(), backgroundColor());
 }
 
-QDomElement TestMapItem::writeXml(QDomDocument &doc) const
+namespace {
+QDomElement commonElement(const GraphicsHelperClass &item, QDomDocument &doc)
 {
     QDomElement element = doc.createElement(QStringLiteral("Item"));
-    writeCommonAttributes(element);
+    item.writeCommonAttributes(element);
     return element;
+}
+} // namespace
+
+QDomElement TestMapItem::writeXml(QDomDocument &doc) const
+{
+    return commonElement(*this, doc);
 }
 
 void TestMapItem::joinScene(GraphicsScene &scene, bool connect)
@@ -70,9 +77,7 @@ TestFenceLine::TestFenceLine()
 
 QDomElement TestFenceLine::writeXml(QDomDocument &doc) const
 {
-    QDomElement element = doc.createElement(QStringLiteral("Item"));
-    writeCommonAttributes(element);
-    return element;
+    return commonElement(*this, doc);
 }
 
 void TestFenceLine::setPoints(const QList<QPointF> &points)
