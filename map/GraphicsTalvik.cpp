@@ -482,3 +482,15 @@ void GraphicsTalvik::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
     for (int i = 0; i < 3; ++i)
         painter->drawText(segments[i], Qt::AlignCenter, *counts[i]);
 }
+
+QString GraphicsTalvik::namePattern() const
+{
+    return QStringLiteral("Palisor Orvane%1");
+}
+
+void GraphicsTalvik::joinScene(GraphicsScene &scene, bool connect)
+{
+    setDesignMode(scene.isDesignMode());
+    if (connect)
+        connectSelection(scene);
+}

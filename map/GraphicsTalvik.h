@@ -53,10 +53,20 @@ public:
     // For good: the state rows leave their tree and are deleted.
     void discardStateRows();
 
-    QDomElement writeXml(QDomDocument &doc) const;
+    QDomElement writeXml(QDomDocument &doc) const override;
     // Reads a "TalvikOrn" element into this fresh item, whose site node already
     // hangs in the element tree (alarm actions are looked up there).
-    void readXml(const QDomElement &element);
+    void readXml(const QDomElement &element) override;
+
+    // A site is not copied: its trees and its unit are its own.
+    QGraphicsItem *clone() const override { return nullptr; }
+    QString namePattern() const override;
+    // Only its selection is connected: a site does not blink.
+    void joinScene(GraphicsScene &scene, bool connect) override;
+    void setItemSelected(bool on) override { AbstractGraphics::setItemSelected(on); }
+    void aboutToBeDeleted(GraphicsScene &) override { takeStateRowsOut(); }
+    void deletionUndone() override { putStateRowsBack(); }
+    void aboutToBeReleased(GraphicsScene &) override { discardStateRows(); }
 
     const QStringList logoNames{QStringLiteral("Velkor"), QStringLiteral("Energizer"), QStringLiteral("Talvik")};
     ControlUnitQX *controlUnit = nullptr;
@@ -69,6 +79,10 @@ public:
     QString okCount = QStringLiteral("0");
     QString criticalCount = QStringLiteral("0");
     QString warningCount = QStringLiteral("0");
+
+protected:
+    // A site stays enabled in run mode.
+    void followDesignMode(bool) override {}
 
 private:
     void buildTrees();
