@@ -38,8 +38,8 @@ public:
     Q_ENUM(SiteType)
 
     ControlUnitAbstract(Node *workspace, QObject *parent);
-    // Emits writeVoltageLog(host, null) and deletes the client; nodes and map item
-    // are left to their owners.
+    // Emits writeVoltageLog(host, null) and deletes the client; nodes and site are
+    // left to their owners.
     ~ControlUnitAbstract() override;
 
     // The root of the unit's rows in its state model; its children are the site's
