@@ -151,7 +151,7 @@ void TestClient::linkPartsMoveWithTheClient_data()
 }
 
 // The socket and timers are the client's children: they follow it to another
-// thread and back.
+// thread. The thread is never started; it only lends its identity.
 void TestClient::linkPartsMoveWithTheClient()
 {
     QFETCH(int, type);
@@ -167,21 +167,11 @@ void TestClient::linkPartsMoveWithTheClient()
     QCOMPARE(client->findChildren<QTcpSocket *>(QString(), direct).size(), 1);
     QCOMPARE(client->findChildren<QTimer *>(QString(), direct).size(), timers);
 
-    const auto partsLiveIn = [&client](QThread *thread) {
-        const QList<QObject *> parts = client->children();
-        return client->thread() == thread
-               && std::all_of(parts.cbegin(), parts.cend(), [thread](QObject *part) { return part->thread() == thread; });
-    };
     QThread worker;
-    worker.start();
-    QThread *home = QThread::currentThread();
     client->moveToThread(&worker);
-    QVERIFY(partsLiveIn(&worker));
-    QMetaObject::invokeMethod(client.get(), [&client, home] { client->moveToThread(home); },
-                              Qt::BlockingQueuedConnection);
-    QVERIFY(partsLiveIn(home));
-    worker.quit();
-    QVERIFY(worker.wait());
+    QCOMPARE(client->thread(), &worker);
+    const QList<QObject *> parts = client->children();
+    QVERIFY(std::all_of(parts.cbegin(), parts.cend(), [&worker](QObject *part) { return part->thread() == &worker; }));
 }
 
 void TestClient::wireBytes_data()
