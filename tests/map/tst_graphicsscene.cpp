@@ -1,4 +1,4 @@
-#include "EnergizerWorkspace.h"
+#include "EnergizerMap.h"
 #include "MapTestItems.h"
 #include "map/GraphicsCircle.h"
 #include "map/GraphicsScene.h"
@@ -761,13 +761,14 @@ void TestGraphicsScene::clearingDeletesNodesNoTreeHolds()
 // go; no row is left pointing at a freed item.
 void TestGraphicsScene::insertedItemsShowInEveryViewOfTheTree()
 {
-    EnergizerWorkspace ws;
+    EnergizerMap map;
+    EnergizerWorkspace &ws = map.workspace;
     const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
     QAbstractItemModelTester modelTester(&ws.elementModel, mode);
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(&ws.elementModel);
     QAbstractItemModelTester proxyTester(&proxy, mode);
-    GraphicsScene &scene = ws.scene;
+    GraphicsScene &scene = map.scene;
     scene.setItemFactory(GraphicsScene::TextMode, [] { return new TestMapItem(MapItemType::Label, 2); });
     scene.setItemFactory(GraphicsScene::SectorMode,
                          [] { return new TestMapItem(MapItemType::Circle, NodeType::TWSector); });
