@@ -73,7 +73,18 @@ void ViewSettings::restore()
     ui->dockLogs->setVisible(m_configuration->dockAlarmLog);
     ui->dockAllList->setVisible(m_configuration->dockTree);
     ui->dockProperties->setVisible(m_configuration->dockProperty);
-    m_configuration->restoreWindowState();
+    // Bytes the settings do not hold leave the window as it is.
+    if (!m_configuration->windowGeometry.isEmpty())
+        m_window->restoreGeometry(m_configuration->windowGeometry);
+    if (!m_configuration->windowState.isEmpty())
+        m_window->restoreState(m_configuration->windowState, VelkorPalisor::Configuration::windowStateVersion);
+}
+
+void ViewSettings::saveSettings()
+{
+    m_configuration->windowGeometry = m_window->saveGeometry();
+    m_configuration->windowState = m_window->saveState(VelkorPalisor::Configuration::windowStateVersion);
+    m_configuration->saveSettings();
 }
 
 void ViewSettings::applyStoredScale()
@@ -151,7 +162,7 @@ void ViewSettings::changeScale(QObject *trigger)
         view->translate(transform.dx(), transform.dy());
         view->scale(factor, factor);
     }
-    m_configuration->saveSettings();
+    saveSettings();
 }
 
 void ViewSettings::setPalitte(QObject *trigger)
@@ -187,7 +198,7 @@ void ViewSettings::saveDockVisibility()
     m_configuration->dockAlarmLog = ui->dockLogs->isVisible();
     m_configuration->dockTree = ui->dockAllList->isVisible();
     m_configuration->dockProperty = ui->dockProperties->isVisible();
-    m_configuration->saveSettings();
+    saveSettings();
 }
 
 void ViewSettings::mousePos(QPointF pos)

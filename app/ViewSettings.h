@@ -25,7 +25,8 @@ class Configuration;
 // current workspace view, the colour theme, the visibility of the six docks, the
 // mouse-position read-out, and the small View, Edit, Service and Help commands
 // (undo and redo, snap to grid, the schedule, the help document). Zoom, theme and
-// docks live in the settings object.
+// docks live in the settings object, and so do the window's geometry and dock/tool-bar
+// state, which this class hands over as bytes at every save and applies at every show.
 //
 // Slots that serve several actions branch on the action that triggered them, which
 // the window passes as `trigger` (its sender); a call without one (null) takes the
@@ -78,6 +79,8 @@ public:
 
 private:
     QGraphicsView *currentView() const;
+    // Saves the settings with the window's geometry and dock/tool-bar state handed over.
+    void saveSettings();
 
     QMainWindow *m_window;
     Ui::MainWindow *ui;

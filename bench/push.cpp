@@ -8,19 +8,19 @@
 #include "comms/ClientQX5.h"
 #include "comms/ControlUnitQX.h"
 #include "comms/DataCenter.h"
-#include "map/GraphicsScene.h"
-#include "map/GraphicsTalvik.h"
+#include "comms/EnergizerSite.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "services/Clock.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -99,7 +99,7 @@ DeviceData record(int address, bool zoneOn)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     Intervals intervals;
     intervals.pollStartMs = 0;
     Intervals::setCurrent(intervals);
@@ -109,17 +109,18 @@ int main(int argc, char *argv[])
     DataCenter center;
     TreeModel stateModel;
     stateModel.setRootNode(new Node(QStringLiteral("Name")));
-    GraphicsScene scene(QStringLiteral("Bench"), 3);
+    Node workspace(QStringLiteral("Bench"));
+    std::vector<std::unique_ptr<EnergizerSite>> sites;
     std::vector<ControlUnitQX *> units;
     for (int site = 0; site < kSites; ++site) {
-        auto *item = new GraphicsTalvik;
-        item->ip = QStringLiteral("127.0.0.1");
-        item->port = server.port();
-        scene.addMapItem(item, false);
-        auto *unit = new ControlUnitQX(item, &scene, nullptr);
+        sites.push_back(std::make_unique<EnergizerSite>());
+        EnergizerSite *energizerSite = sites.back().get();
+        energizerSite->setIp(QStringLiteral("127.0.0.1"));
+        energizerSite->setPort(server.port());
+        auto *unit = new ControlUnitQX(energizerSite, &workspace, nullptr);
         unit->stateModel = &stateModel;
-        stateModel.insertNode(stateModel.rootNode(), site, item->stateNode());
-        for (Node *device : qAsConst(item->node()->children))
+        unit->joinModels();
+        for (Node *device : qAsConst(energizerSite->siteNode()->children))
             device->setEnabled(true);
         center.addUnit(unit);
         units.push_back(unit);
@@ -154,5 +155,7 @@ int main(int argc, char *argv[])
     out << "share of one second for a full push of every site (median): " << QString::number(median, 'f', 4) << Qt::endl;
     center.clear();
     stateModel.detachAll();
+    for (const auto &site : sites)
+        site->discardStateRows();
     return valid == kSites ? 0 : 1;
 }

@@ -11,7 +11,6 @@
 #include "comms/ControlUnitTWNC.h"
 #include "comms/ReceptionSink.h"
 #include "comms/TwncReception.h"
-#include "map/GraphicsScene.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
 
@@ -103,10 +102,10 @@ int main(int argc, char *argv[])
     auto *stateRoot = new Node(QStringLiteral("Name"));
     stateRoot->columns = {"Name", "Status Ch1", "Status Ch2", "Workplace", "WorkplaceID"};
     stateModel.setRootNode(stateRoot);
-    GraphicsScene scene(QStringLiteral("Bench"), 3);
-    siteModel.insertNode(siteModel.rootNode(), -1, scene.rootNode());
+    auto *workspace = new Node(QStringLiteral("Bench"));
+    siteModel.insertNode(siteModel.rootNode(), -1, workspace);
 
-    ControlUnitTWNC unit(&scene, nullptr);
+    ControlUnitTWNC unit(workspace, nullptr);
     unit.stateModel = &stateModel;
     unit.siteModel = &siteModel;
     unit.buildTree();

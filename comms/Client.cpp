@@ -27,8 +27,12 @@ QByteArray defaultHelloText(int linkType)
 Client::Client(int type, QObject *parent)
     : QObject(parent)
     , m_port(defaultPort(type))
+    , m_socket(this)
     , m_linkType(type)
     , m_helloText(defaultHelloText(type))
+    , m_heartbeatTimer(this)
+    , m_reconnectTimer(this)
+    , m_partialFrameTimer(this)
 {
     qRegisterMetaType<DeviceData>("DeviceData");
     qRegisterMetaType<DeviceDataVector>("DeviceDataVector");

@@ -107,6 +107,8 @@ private:
     // Watches the frame left unfinished by the last read, if any.
     void watchPartialFrame();
 
+    // The socket and timers are children of the client, so that they live in the
+    // client's thread and move with it; members, so that they go with it.
     QString m_host;
     int m_port;
     QTcpSocket m_socket;

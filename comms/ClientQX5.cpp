@@ -6,6 +6,8 @@
 
 ClientQX5::ClientQX5(int type, QObject *parent)
     : Client(type, parent)
+    , m_pollStartTimer(this)
+    , m_pollReplyTimer(this)
 {
     m_pollStartTimer.setSingleShot(true);
     m_pollReplyTimer.setSingleShot(true);

@@ -2,10 +2,11 @@
 
 #include "model/MetaTypes.h"
 #include "model/Node.h"
+#include "model/TreeModel.h"
 
-ControlUnitAbstract::ControlUnitAbstract(QGraphicsScene *scene, QObject *parent)
+ControlUnitAbstract::ControlUnitAbstract(Node *workspace, QObject *parent)
     : QObject(parent)
-    , m_scene(scene)
+    , m_workspace(workspace)
 {
     MetaTypes::registerSiteTreeTypes();
     qRegisterMetaType<Client::ClientStatus>("Client::ClientStatus");
@@ -22,6 +23,20 @@ void ControlUnitAbstract::setClient(Client *client)
 {
     delete m_client;
     m_client = client;
+}
+
+void ControlUnitAbstract::joinModels()
+{
+    Node *state = stateNode();
+    if (state && !state->isListed() && stateModel && stateModel->rootNode())
+        stateModel->insertNode(stateModel->rootNode(), -1, state);
+    Node *site = siteNode();
+    if (!site || site->isListed() || !m_workspace)
+        return;
+    if (siteModel)
+        siteModel->insertNode(m_workspace, -1, site);
+    else
+        site->setParent(m_workspace);
 }
 
 void ControlUnitAbstract::connect()

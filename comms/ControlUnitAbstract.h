@@ -13,7 +13,6 @@
 class Node;
 class QDomDocument;
 class QDomNode;
-class QGraphicsScene;
 class TreeModel;
 
 // The control unit of one monitored site: the base of the energizer-controller
@@ -21,6 +20,11 @@ class TreeModel;
 // turns the link's state into the ConStatus the connection strip shows. The
 // registry (DataCenter) holds the units, finds them by site node, state row or
 // site uuid, and runs their per-second bookkeeping.
+//
+// A unit is placed in a workspace by the workspace's root node in the element tree:
+// its site node joins the tree there, and the node is the workspace's identity for
+// the registry. Whoever closes a workspace removes its units before its root node
+// goes (DataCenter::removeUnitsOfType).
 class ControlUnitAbstract : public QObject
 {
     Q_OBJECT
@@ -33,9 +37,9 @@ public:
     };
     Q_ENUM(SiteType)
 
-    ControlUnitAbstract(QGraphicsScene *scene, QObject *parent);
-    // Emits writeVoltageLog(host, null) and deletes the client; nodes and map item
-    // are left to their owners.
+    ControlUnitAbstract(Node *workspace, QObject *parent);
+    // Emits writeVoltageLog(host, null) and deletes the client; nodes and site are
+    // left to their owners.
     ~ControlUnitAbstract() override;
 
     // The root of the unit's rows in its state model; its children are the site's
@@ -52,6 +56,11 @@ public:
     // unit's creator before registration, not owned.
     TreeModel *stateModel = nullptr;
     TreeModel *siteModel = nullptr;
+
+    // Puts the state node under its state model's root and the site node under the
+    // workspace node, each as one announced row (without a model, the node is just
+    // linked); a node its tree already lists stays where it is.
+    void joinModels();
 
     // Sets the sweep window, hands the host and port to the link and opens it.
     // Without a link nothing happens.
@@ -76,7 +85,7 @@ public:
 
     // Column 0 of the site node.
     QString siteName();
-    QGraphicsScene *scene() const { return m_scene; }
+    Node *workspace() const { return m_workspace; }
     SiteType siteType() const { return m_siteType; }
     Client *client() const { return m_client; }
 
@@ -114,7 +123,7 @@ protected:
     void setClient(Client *client);
 
 private:
-    QGraphicsScene *m_scene = nullptr;
+    Node *m_workspace = nullptr;
     QString m_host;
     // Each subclass or loader sets the port before the unit connects.
     int m_port = 0;

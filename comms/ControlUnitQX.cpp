@@ -2,8 +2,7 @@
 
 #include "VelkorSDK/IOCardDecoder.h"
 #include "comms/ClientQX5.h"
-#include "map/GraphicsScene.h"
-#include "map/GraphicsTalvik.h"
+#include "comms/EnergizerSite.h"
 #include "model/AlarmVisualizer.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
@@ -13,7 +12,6 @@
 #include "services/Logger.h"
 
 #include <QDebug>
-#include <QDomElement>
 #include <QTime>
 #include <QTimer>
 
@@ -53,26 +51,14 @@ QString statusName(int status)
 }
 } // namespace
 
-ControlUnitQX::ControlUnitQX(GraphicsTalvik *item, QGraphicsScene *scene, QObject *parent)
-    : ControlUnitAbstract(scene, parent)
+ControlUnitQX::ControlUnitQX(EnergizerSite *site, Node *workspace, QObject *parent)
+    : ControlUnitAbstract(workspace, parent)
+    , m_site(site)
 {
     setSiteType(QX5);
-    auto *graphicsScene = qobject_cast<GraphicsScene *>(scene);
-    if (!item) {
-        item = new GraphicsTalvik;
-        if (graphicsScene)
-            graphicsScene->addMapItem(item, false);
-        else if (scene)
-            scene->addItem(item);
-    }
-    m_siteItem = item;
-    takeSettingsFrom(*item);
-    item->controlUnit = this;
-    Node *site = item->node();
-    if (!site->parent() && graphicsScene && graphicsScene->rootNode()) {
-        Node *root = graphicsScene->rootNode();
-        if (!graphicsScene->nodeInserted(root, root->childCount(), site))
-            site->setParent(root);
+    if (site) {
+        takeSettingsFrom(*site);
+        site->setUnit(this);
     }
     setObjectName(QStringLiteral("ControlUnit"));
 
@@ -89,43 +75,31 @@ ControlUnitQX::ControlUnitQX(GraphicsTalvik *item, QGraphicsScene *scene, QObjec
     connStatus(m_link->status());
 }
 
-ControlUnitQX::~ControlUnitQX()
+void ControlUnitQX::takeSettingsFrom(const EnergizerSite &site)
 {
-    if (m_siteItem && m_siteItem->controlUnit == this)
-        m_siteItem->controlUnit = nullptr;
+    setAddress(site.ip(), site.port());
+    setAlarmSensorMode(site.alarmSensorMode());
+    setReverseLogic(site.reverseLogic());
 }
 
-void ControlUnitQX::takeSettingsFrom(const GraphicsTalvik &item)
+EnergizerSite *ControlUnitQX::site() const
 {
-    setAddress(item.ip, item.port);
-    setAlarmSensorMode(item.alarmSensorMode);
-    setReverseLogic(item.reverseLogic);
-}
-
-void ControlUnitQX::loadXml(const QDomElement &element)
-{
-    if (!m_siteItem)
-        m_siteItem = new GraphicsTalvik;
-    m_siteItem->controlUnit = this;
-    m_siteItem->readXml(element);
-    m_siteItem->setZValue(1);
-    // The item has read the same attributes with the same defaults.
-    takeSettingsFrom(*m_siteItem);
+    return m_site;
 }
 
 Node *ControlUnitQX::stateNode()
 {
-    return m_siteItem ? m_siteItem->stateNode() : nullptr;
+    return m_site ? m_site->stateNode() : nullptr;
 }
 
 Node *ControlUnitQX::siteNode()
 {
-    return m_siteItem ? m_siteItem->node() : nullptr;
+    return m_site ? m_site->siteNode() : nullptr;
 }
 
 QUuid ControlUnitQX::siteUuid()
 {
-    return m_siteItem ? m_siteItem->uuid() : QUuid();
+    return m_site ? m_site->uuid() : QUuid();
 }
 
 bool ControlUnitQX::isClearSweepRunning() const
@@ -174,7 +148,7 @@ void ControlUnitQX::seanUpdateArray(DeviceDataVector qx5Data)
     Node *state = stateNode();
     if (!state)
         return;
-    const int rows = qMin(state->childCount(), GraphicsTalvik::DeviceCount);
+    const int rows = qMin(state->childCount(), EnergizerSite::DeviceCount);
     for (int i = 0; i < rows; ++i) {
         Node *row = state->child(i);
         if (!row->enabled || !isReported(row))
@@ -413,12 +387,8 @@ void ControlUnitQX::afterTimer()
         emit tick(row->twin);
     }
     refreshRun(i);
-    if (m_siteItem) {
-        m_siteItem->okCount = QString::number(ok);
-        m_siteItem->criticalCount = QString::number(critical);
-        m_siteItem->warningCount = QString::number(warning);
-        m_siteItem->update();
-    }
+    if (m_site)
+        m_site->setCounts(ok, critical, warning);
 }
 
 void ControlUnitQX::resetSite()

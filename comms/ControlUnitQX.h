@@ -10,13 +10,14 @@
 #include <QVariant>
 
 class ClientQX5;
-class GraphicsTalvik;
-class QDomElement;
+class EnergizerSite;
 class QTimer;
 
 // The control unit of one energizer-network controller site: up to 32 energizers
-// (addresses 1 to 32) and 31 I/O cards (33 to 63) behind one controller, drawn as
-// one GraphicsTalvik whose trees hold the site's device rows.
+// (addresses 1 to 32) and 31 I/O cards (33 to 63) behind one controller, whose
+// EnergizerSite holds the site's device rows. The unit refers to the site through a
+// guarded pointer: the site's owner (its map item, when the map shows it) may delete
+// it first, and the unit then has no rows.
 //
 // Every record its link delivers updates the device's state row and, in this order
 // (receivers see it, connections are direct): a voltage sample, the zone alarm-log
@@ -29,20 +30,17 @@ class ControlUnitQX : public ControlUnitAbstract
     Q_OBJECT
 
 public:
-    // Without an item the unit makes one and places it on the scene.
-    ControlUnitQX(GraphicsTalvik *item, QGraphicsScene *scene, QObject *parent);
-    ~ControlUnitQX() override;
-
-    // Reads the site from its "TalvikOrn" element (the item reads the trees).
-    void loadXml(const QDomElement &element);
+    // Takes the site's connection settings. The site's trees join the workspace
+    // and the models with joinModels, once the models are set.
+    ControlUnitQX(EnergizerSite *site, Node *workspace, QObject *parent);
 
     Node *stateNode() override;
     Node *siteNode() override;
     QUuid siteUuid() override;
-    // The site item writes the site's element.
+    // The site's owner writes the site's element.
     void saveXml(QDomDocument &, QDomNode &) override {}
 
-    GraphicsTalvik *siteItem() const { return m_siteItem; }
+    EnergizerSite *site() const;
     ClientQX5 *link() const { return m_link; }
     bool isDataValid() const { return m_dataValid; }
     bool isClearSweepRunning() const;
@@ -65,7 +63,7 @@ private slots:
     void resetSite();
 
 private:
-    void takeSettingsFrom(const GraphicsTalvik &item);
+    void takeSettingsFrom(const EnergizerSite &site);
     bool updateDevice(Node *row, const DeviceData &record);
     void updateZone(Node *row, DeviceData &newRecord, const DeviceData &oldRecord, int zone, bool &clearAlarms);
     void applyRelayRules(Node *stateNodeOrRow);
@@ -77,7 +75,7 @@ private:
     void refreshRow(Node *row);
     void logInfo(const QString &message) const;
 
-    QPointer<GraphicsTalvik> m_siteItem;
+    QPointer<EnergizerSite> m_site;
     bool m_dataValid = false;
     QTimer *m_clearTimer = nullptr;
     int m_clearIndex = 0;

@@ -2,7 +2,6 @@
 
 #include "VelkorSDK/TautWireDecoder.h"
 #include "comms/ClientQX5NC.h"
-#include "map/GraphicsScene.h"
 #include "model/AlarmVisualizer.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
@@ -51,8 +50,8 @@ QString uuidAttribute(const QDomElement &element, const QString &name)
 
 } // namespace
 
-ControlUnitTWNC::ControlUnitTWNC(QGraphicsScene *scene, QObject *parent)
-    : TautWireUnit(scene, parent)
+ControlUnitTWNC::ControlUnitTWNC(Node *workspace, QObject *parent)
+    : TautWireUnit(workspace, parent)
 {
     setAddress(defaultHost(), DefaultPort);
     setSiteType(TWNC);
@@ -70,15 +69,12 @@ void ControlUnitTWNC::buildTree()
 {
     if (m_stateRoot)
         return;
-    auto *graphicsScene = qobject_cast<GraphicsScene *>(scene());
-    Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
-    const QString workspaceName = workspace ? workspace->data(0).toString() : QString();
     const QString caption = QStringLiteral("TWNC");
 
     // Both trees are built apart from their models and then join them as one
     // row each, so that views hear of the whole subtree at once.
     m_stateRoot = makeNode(caption, nullptr, NodeType::TWNCUnit,
-                           {caption, QString(), QString(), workspaceName, QVariant::fromValue(graphicsScene)}, false);
+                           {caption, QString(), QString(), workspaceName(), QVariant::fromValue(workspace())}, false);
     m_siteNode = makeNode(caption, nullptr, NodeType::TWNCUnit, {caption, host(), QString()}, false);
     m_stateRoot->twin = m_siteNode;
     m_siteNode->twin = m_stateRoot;
@@ -281,11 +277,9 @@ void ControlUnitTWNC::loadXml(const QDomElement &element)
 void ControlUnitTWNC::readTree(const QDomElement &element)
 {
     const QString name = element.attribute(QStringLiteral("name"));
-    auto *graphicsScene = qobject_cast<GraphicsScene *>(scene());
-    const Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
     m_stateRoot->setData(0, name);
-    m_stateRoot->setData(3, workspace ? workspace->data(0).toString() : QString());
-    m_stateRoot->setData(4, QVariant::fromValue(graphicsScene));
+    m_stateRoot->setData(3, workspaceName());
+    m_stateRoot->setData(4, QVariant::fromValue(workspace()));
     m_stateRoot->enabled = flagAttribute(element, QStringLiteral("enabled"));
     m_siteNode->setData(0, name);
     m_siteNode->setData(1, host());

@@ -29,10 +29,10 @@ public:
     // Header bytes of a node record: address, 0, 0, four node values, 0, count1, count2.
     static constexpr int RecordHeaderSize = 10;
 
-    ControlUnitTWNC(QGraphicsScene *scene, QObject *parent);
+    ControlUnitTWNC(Node *workspace, QObject *parent);
 
     // Creates the unit's rows in the state model and its site node under the
-    // scene's workspace node; each tree joins its model as one announced row.
+    // workspace node; each tree joins its model as one announced row.
     // Called once, after the two models are set.
     void buildTree();
     // Reads a "TWNC" element into the built tree; the link is not touched.

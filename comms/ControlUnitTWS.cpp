@@ -2,7 +2,6 @@
 
 #include "VelkorSDK/TautWireDecoder.h"
 #include "comms/ClientQX5TW.h"
-#include "map/GraphicsScene.h"
 #include "model/AlarmVisualizer.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
@@ -21,8 +20,8 @@ QVariant stateValue(Velkor::SensorState state)
 
 } // namespace
 
-ControlUnitTWS::ControlUnitTWS(QGraphicsScene *scene, QObject *parent)
-    : TautWireUnit(scene, parent)
+ControlUnitTWS::ControlUnitTWS(Node *workspace, QObject *parent)
+    : TautWireUnit(workspace, parent)
 {
     setAddress(defaultHost(), DefaultPort);
     setSiteType(TWS);
@@ -39,16 +38,13 @@ void ControlUnitTWS::buildTree()
 {
     if (m_stateRoot)
         return;
-    auto *graphicsScene = qobject_cast<GraphicsScene *>(scene());
-    Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
-    const QString workspaceName = workspace ? workspace->data(0).toString() : QString();
     const QString caption = QStringLiteral("TWS");
     const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
 
     // Built apart from the models, then joined as one announced row per tree.
     m_stateRoot = new Node(caption, nullptr);
     m_stateRoot->type = NodeType::TWSUnit;
-    m_stateRoot->columns = {caption, inactive, workspaceName, QVariant::fromValue(graphicsScene)};
+    m_stateRoot->columns = {caption, inactive, workspaceName(), QVariant::fromValue(workspace())};
     m_stateRoot->enabled = false;
     m_siteNode = new Node(caption, nullptr);
     m_siteNode->type = NodeType::TWSUnit;
@@ -190,11 +186,9 @@ void ControlUnitTWS::loadXml(const QDomElement &element)
 void ControlUnitTWS::readTree(const QDomElement &element)
 {
     const QString name = element.attribute(QStringLiteral("name"));
-    auto *graphicsScene = qobject_cast<GraphicsScene *>(scene());
-    const Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
     m_stateRoot->setData(0, name);
-    m_stateRoot->setData(2, workspace ? workspace->data(0).toString() : QString());
-    m_stateRoot->setData(3, QVariant::fromValue(graphicsScene));
+    m_stateRoot->setData(2, workspaceName());
+    m_stateRoot->setData(3, QVariant::fromValue(workspace()));
     m_stateRoot->enabled = element.attribute(QStringLiteral("enabled")).toInt() != 0;
     m_siteNode->setData(0, name);
     m_siteNode->setData(1, host());

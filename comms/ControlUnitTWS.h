@@ -22,7 +22,7 @@ public:
     static constexpr int SensorCount = 31;
     static constexpr int DefaultPort = 6179;
 
-    ControlUnitTWS(QGraphicsScene *scene, QObject *parent);
+    ControlUnitTWS(Node *workspace, QObject *parent);
 
     // Creates the state rows and the site sensors; each tree joins its model as one
     // announced row. Called once, after the two models are set.

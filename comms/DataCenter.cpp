@@ -57,11 +57,11 @@ void DataCenter::removeUnit(ControlUnitAbstract *unit)
     delete unit;
 }
 
-void DataCenter::removeUnitsOfType(QGraphicsScene *scene, int siteType)
+void DataCenter::removeUnitsOfType(const Node *workspace, int siteType)
 {
     for (size_t i = 0; i < m_units.size();) {
         ControlUnitAbstract *unit = m_units[i];
-        if (unit->siteType() == siteType && unit->scene() == scene)
+        if (unit->siteType() == siteType && unit->workspace() == workspace)
             removeUnit(unit); // the next unit moves into place i
         else
             ++i;

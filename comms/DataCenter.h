@@ -11,7 +11,6 @@
 
 class ControlUnitAbstract;
 class Node;
-class QGraphicsScene;
 struct CommandAction;
 
 // The registry of the station's control units, one per monitored site, in
@@ -37,7 +36,8 @@ public:
     // unit. The two nodes themselves stay with their owners. A unit that is not
     // registered is left alone.
     void removeUnit(ControlUnitAbstract *unit);
-    void removeUnitsOfType(QGraphicsScene *scene, int siteType);
+    // Removes the units of that type placed in the workspace (by its root node).
+    void removeUnitsOfType(const Node *workspace, int siteType);
     // Closes and deletes every unit without touching nodes or models: the caller
     // clears the models.
     void clear();

@@ -1,11 +1,10 @@
 #include "comms/TautWireUnit.h"
 
-#include "map/GraphicsScene.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
 
-TautWireUnit::TautWireUnit(QGraphicsScene *scene, QObject *parent)
-    : ControlUnitAbstract(scene, parent)
+TautWireUnit::TautWireUnit(Node *workspace, QObject *parent)
+    : ControlUnitAbstract(workspace, parent)
     , m_siteUuid(QUuid::createUuid())
 {
 }
@@ -15,18 +14,9 @@ QString TautWireUnit::defaultHost()
     return QStringLiteral("192.168.0.100");
 }
 
-void TautWireUnit::joinModels()
+QString TautWireUnit::workspaceName() const
 {
-    auto *graphicsScene = qobject_cast<GraphicsScene *>(scene());
-    Node *workspace = graphicsScene ? graphicsScene->rootNode() : nullptr;
-    if (stateModel && stateModel->rootNode())
-        stateModel->insertNode(stateModel->rootNode(), -1, m_stateRoot);
-    if (!workspace)
-        return;
-    if (siteModel)
-        siteModel->insertNode(workspace, -1, m_siteNode);
-    else
-        m_siteNode->setParent(workspace);
+    return workspace() ? workspace()->data(0).toString() : QString();
 }
 
 void TautWireUnit::editOutsideModels(const std::function<void()> &edit)

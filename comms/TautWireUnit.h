@@ -27,11 +27,10 @@ signals:
     void sensorHearbeat(Node *sensorNode);
 
 protected:
-    TautWireUnit(QGraphicsScene *scene, QObject *parent);
+    TautWireUnit(Node *workspace, QObject *parent);
 
-    // Puts a freshly built state root under its state model's root and the site
-    // node under the scene's workspace node, each as one announced row.
-    void joinModels();
+    // Column 0 of the workspace node, shown in the state root's workspace column.
+    QString workspaceName() const;
     // Runs an edit of nearly every row while both trees are out of their models,
     // then puts them back at their rows: two announcements instead of thousands
     // of row refreshes.

@@ -70,10 +70,6 @@ void AbstractGraphics::setHeight(double height)
         layoutGrabbers();
 }
 
-void AbstractGraphics::createWidgets()
-{
-}
-
 void AbstractGraphics::resizeBy(int dx, int dy)
 {
     prepareGeometryChange();
@@ -92,6 +88,12 @@ QRectF AbstractGraphics::boundingRect() const
 GraphicsScene *AbstractGraphics::graphicsScene() const
 {
     return qobject_cast<GraphicsScene *>(scene());
+}
+
+void AbstractGraphics::connectSelection(GraphicsScene &scene)
+{
+    connect(this, &AbstractGraphics::selected, &scene, &GraphicsScene::itemSelected,
+            Qt::UniqueConnection);
 }
 
 bool AbstractGraphics::snapping() const

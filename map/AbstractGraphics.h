@@ -28,8 +28,6 @@ public:
     virtual void setPositionXY(double x, double y);
     virtual void setWidth(double width);
     virtual void setHeight(double height);
-    // The action button builds its widgets here; the scene calls it once per item.
-    virtual void createWidgets();
     // Kinds that override this keep the same size bookkeeping as part of their own.
     virtual void resizeBy(int dx, int dy);
 
@@ -68,6 +66,9 @@ protected:
 
     GraphicsScene *graphicsScene() const;
     bool snapping() const;
+    // What every rectangular kind connects when it joins a scene: its selection
+    // reaches the scene.
+    void connectSelection(GraphicsScene &scene);
 
     QPointF m_position;
     QPointF m_pressPosition;

@@ -2,23 +2,34 @@
 
 #include "map/GraphicsHelperClass.h"
 #include "map/GraphicsScene.h"
-#include "map/GraphicsTalvik.h"
-#include "map/MapItemType.h"
 #include "model/Node.h"
 
 #include <QGraphicsItem>
 
+#include <algorithm>
+
 namespace {
-Node *nodeOf(QGraphicsItem *item)
+int depth(const QGraphicsItem *item)
 {
-    const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
-    return helper ? helper->node() : nullptr;
+    int ancestors = 0;
+    for (const QGraphicsItem *up = item->parentItem(); up; up = up->parentItem())
+        ++ancestors;
+    return ancestors;
+}
+
+// Items riding on others (markers on their fence line) after them: they leave and
+// come back with them, still attached.
+QList<QGraphicsItem *> carriersFirst(QList<QGraphicsItem *> items)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](const QGraphicsItem *a, const QGraphicsItem *b) { return depth(a) < depth(b); });
+    return items;
 }
 } // namespace
 
 DelItemCommand::DelItemCommand(GraphicsScene *scene, QUndoCommand *parent)
     : QUndoCommand(parent)
-    , m_items(scene->selectedItems())
+    , m_items(carriersFirst(scene->selectedItems()))
     , m_scene(scene)
 {
     setText(QObject::tr("Delete"));
@@ -28,22 +39,21 @@ DelItemCommand::~DelItemCommand()
 {
     if (!m_ownsItems)
         return;
-    for (QGraphicsItem *item : qAsConst(m_items))
-        m_scene->releaseItem(item);
+    // Riders first, so that no item is deleted with its carrier before its turn.
+    std::for_each(m_items.crbegin(), m_items.crend(),
+                  [this](QGraphicsItem *item) { m_scene->releaseItem(item); });
 }
 
 void DelItemCommand::redo()
 {
     for (QGraphicsItem *item : qAsConst(m_items)) {
-        Node *node = nodeOf(item);
-        // The sensors placed in a sector stay in the tree, beside the sector.
-        if (node && item->type() == MapItemType::Circle)
-            m_scene->moveSectorMembersOut(node);
-        if (auto *site = dynamic_cast<GraphicsTalvik *>(item))
-            site->takeStateRowsOut();
-        m_scene->removeItem(item);
-        if (node)
-            m_scene->nodeRemoved(node);
+        GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+        if (helper)
+            helper->aboutToBeDeleted(*m_scene);
+        if (item->scene() == m_scene)
+            m_scene->removeItem(item);
+        if (helper && helper->node())
+            m_scene->nodeRemoved(helper->node());
     }
     m_ownsItems = true;
 }
@@ -52,31 +62,24 @@ void DelItemCommand::undo()
 {
     for (QGraphicsItem *item : qAsConst(m_items)) {
         m_scene->addMapItem(item, true);
-        if (Node *node = nodeOf(item))
-            restoreNode(item, node);
-        if (auto *site = dynamic_cast<GraphicsTalvik *>(item))
-            site->putStateRowsBack();
+        if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item)) {
+            restoreNode(*helper);
+            helper->deletionUndone();
+        }
     }
     m_scene->update();
     m_ownsItems = false;
 }
 
-void DelItemCommand::restoreNode(QGraphicsItem *item, Node *node)
+void DelItemCommand::restoreNode(const GraphicsHelperClass &helper)
 {
-    Node *root = m_scene->rootNode();
+    Node *node = helper.node();
+    if (!node)
+        return;
     node->setParent(nullptr);
+    Node *root = m_scene->rootNode();
     if (!root)
         return;
-    if (item->type() != MapItemType::Circle) {
-        m_scene->nodeInserted(root, 0, node);
-        return;
-    }
-    // A sector belongs under the workspace's last taut-wire sensor unit.
-    for (int row = root->childCount() - 1; row >= 0; --row) {
-        const Node *candidate = root->child(row);
-        if (candidate->twin && candidate->twin->type == NodeType::TWSUnit) {
-            m_scene->nodeInserted(root->child(row), 0, node);
-            return;
-        }
-    }
+    if (Node *parent = helper.restoredParent(root))
+        m_scene->nodeInserted(parent, 0, node);
 }

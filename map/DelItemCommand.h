@@ -3,14 +3,15 @@
 #include <QList>
 #include <QUndoCommand>
 
+class GraphicsHelperClass;
 class GraphicsScene;
-class Node;
 class QGraphicsItem;
 
 // Deleting the scene's selection, with the items' Nodes taken out of the element tree
-// (an energizer site's state rows out of the energizer-state tree) and put back on
-// undo. While done, the items are out of the scene and this command is their only
-// holder, so it deletes them, with their nodes, when the history drops it.
+// (with what each kind takes out beside them, GraphicsHelperClass::aboutToBeDeleted)
+// and put back on undo. While done, the items are out of the scene and this command
+// is their only holder, so it deletes them, with their nodes, when the history drops
+// it.
 class DelItemCommand : public QUndoCommand
 {
 public:
@@ -25,5 +26,5 @@ private:
     GraphicsScene *m_scene;
     bool m_ownsItems = false;
 
-    void restoreNode(QGraphicsItem *item, Node *node);
+    void restoreNode(const GraphicsHelperClass &helper);
 };

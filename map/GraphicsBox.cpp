@@ -317,6 +317,24 @@ void GraphicsBox::setBtnState(void *obj)
     pushButton->setChecked(checkedFor(*target));
 }
 
+QString GraphicsBox::namePattern() const
+{
+    return QStringLiteral("box%1");
+}
+
+void GraphicsBox::joinScene(GraphicsScene &scene, bool connect)
+{
+    if (connect) {
+        createWidgets();
+        connectSelection(scene);
+        QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsBox::timerTick,
+                         Qt::UniqueConnection);
+        QObject::connect(&scene, &GraphicsScene::setBtnState, this, &GraphicsBox::setBtnState,
+                         Qt::UniqueConnection);
+    }
+    setDesignMode(scene.isDesignMode());
+}
+
 GraphicsBox *GraphicsBox::clone() const
 {
     auto *copy = new GraphicsBox(itemKind());

@@ -33,9 +33,10 @@ public:
     explicit GraphicsBox(int kind);
     ~GraphicsBox() override;
 
-    using AbstractGraphics::setItemSelected;
+    void setItemSelected(bool on) override { AbstractGraphics::setItemSelected(on); }
 
-    void createWidgets() override;
+    // The action button's push button and design-mode caption, embedded in the scene.
+    void createWidgets();
     void resizeBy(int dx, int dy) override;
     int type() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
@@ -56,9 +57,12 @@ public:
     void setCommandAction(const CommandAction &action);
 
     QList<QGraphicsProxyWidget *> proxyWidgets() const;
-    GraphicsBox *clone() const;
-    QDomElement writeXml(QDomDocument &document) const;
-    void readXml(const QDomElement &element);
+    GraphicsBox *clone() const override;
+    QDomElement writeXml(QDomDocument &document) const override;
+    void readXml(const QDomElement &element) override;
+    QString namePattern() const override;
+    // The button builds its widgets on joining its first scene.
+    void joinScene(GraphicsScene &scene, bool connect) override;
 
     QPushButton *pushButton = nullptr;
     QLabel *captionLabel = nullptr;

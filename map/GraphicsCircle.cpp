@@ -119,6 +119,31 @@ void GraphicsCircle::showSensorState()
     setVisualAlarm(info.level, info.color);
 }
 
+QString GraphicsCircle::namePattern() const
+{
+    return QStringLiteral("twsector%1");
+}
+
+void GraphicsCircle::aboutToBeDeleted(GraphicsScene &scene)
+{
+    scene.moveSectorMembersOut(node());
+}
+
+void GraphicsCircle::aboutToBeReleased(GraphicsScene &scene)
+{
+    scene.moveSectorMembersOut(node());
+}
+
+Node *GraphicsCircle::restoredParent(Node *workspaceRoot) const
+{
+    for (int row = workspaceRoot->childCount() - 1; row >= 0; --row) {
+        Node *candidate = workspaceRoot->child(row);
+        if (candidate->twin && candidate->twin->type == NodeType::TWSUnit)
+            return candidate;
+    }
+    return nullptr;
+}
+
 GraphicsCircle *GraphicsCircle::clone() const
 {
     auto *copy = new GraphicsCircle;

@@ -32,12 +32,19 @@ public:
     // Alarm over Maintenance over Inactive (or Undefinied) over Ready.
     static int moreSevere(int state, int other);
 
-    GraphicsCircle *clone() const;
-    QDomElement writeXml(QDomDocument &doc) const;
+    GraphicsCircle *clone() const override;
+    QDomElement writeXml(QDomDocument &doc) const override;
+    QString namePattern() const override;
     // The members are found by uuid: a sound alarm among the configured ones, of
     // which the sector gets its own copy, any other member in the element tree this
     // sector's scene hangs in. They join in the order of the file.
-    void readXml(const QDomElement &element);
+    void readXml(const QDomElement &element) override;
+
+    // The sensors and actions placed in a deleted sector stay in the tree, beside it.
+    void aboutToBeDeleted(GraphicsScene &scene) override;
+    void aboutToBeReleased(GraphicsScene &scene) override;
+    // A sector comes back under the workspace's last taut-wire sensor unit.
+    Node *restoredParent(Node *workspaceRoot) const override;
 
 private:
     Node *findMember(int nodeType, const QUuid &uuid) const;

@@ -1,8 +1,6 @@
 #include "map/GraphicsHelperClass.h"
 
 #include "map/AbstractGraphics.h"
-#include "map/LineHelper.h"
-#include "map/MapItemType.h"
 #include "model/Node.h"
 
 #include <QDomElement>
@@ -19,6 +17,8 @@ GraphicsHelperClass::GraphicsHelperClass()
     m_node->columns = QVector<QVariant>(nodeColumns, QString());
     m_node->setData(uuidColumn, m_uuid);
 }
+
+GraphicsHelperClass::~GraphicsHelperClass() = default;
 
 GraphicsHelperClass *GraphicsHelperClass::of(QGraphicsItem *item)
 {
@@ -49,28 +49,13 @@ void GraphicsHelperClass::setDesignMode(bool on)
 {
     if (!m_item)
         return;
-    const int type = m_item->type();
-    if (type == MapItemType::Line) {
-        m_item->setEnabled(on);
-        // The lightning mark stays clickable in run mode.
-        if (auto *line = dynamic_cast<LineHelper *>(m_item); line && line->icon())
-            line->icon()->setEnabled(true);
-    } else if (MapItemType::isShape(type) || type == MapItemType::Box) {
-        m_item->setEnabled(on);
-    }
+    followDesignMode(on);
     m_designMode = on;
 }
 
-void GraphicsHelperClass::setItemSelected(bool on)
+void GraphicsHelperClass::followDesignMode(bool on)
 {
-    if (!m_item)
-        return;
-    const int type = m_item->type();
-    if (auto *line = dynamic_cast<LineHelper *>(m_item); line && type == MapItemType::Line)
-        line->setLineSelected(on);
-    else if (auto *rectangular = dynamic_cast<AbstractGraphics *>(m_item);
-             rectangular && MapItemType::isRectangular(type))
-        rectangular->setItemSelected(on);
+    m_item->setEnabled(on);
 }
 
 void GraphicsHelperClass::writeCommonAttributes(QDomElement &element) const

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QUuid>
 
+class GraphicsScene;
 class Node;
+class QDomDocument;
 class QDomElement;
 class QGraphicsItem;
 
@@ -12,8 +14,18 @@ class QGraphicsItem;
 // design-mode flag. Code holding a QGraphicsItem* reaches it through a cross cast
 // (GraphicsHelperClass::of); an item for which the cast fails is not a map item.
 //
-// The item creates its Node; the element tree owns it once the item has joined its
-// scene, so the item never deletes it.
+// It is also what the scene, the undo steps and the workspace file know of a kind:
+// each kind copies, saves, reads, names and wires itself through the virtuals below,
+// so that adding a kind is adding its class (and its factory where items are made).
+//
+// Who owns the item's node: the element tree while the node hangs in it (a Node
+// deletes its children). A node that hangs in no tree belongs to whoever holds the
+// item: the scene for the items in it (clear() and the scene's destructor delete such
+// nodes with the items), an undo step for an item it holds out of the scene
+// (GraphicsScene::releaseItem takes the node out of the tree and deletes it with the
+// item when the step is dropped). The item itself never deletes its node; a node
+// left in the tree by a cleared scene no longer points at the item, and a scene is
+// cleared before the tree its nodes hang in is emptied.
 class GraphicsHelperClass
 {
 public:
@@ -23,8 +35,37 @@ public:
     GraphicsHelperClass();
     GraphicsHelperClass(const GraphicsHelperClass &) = delete;
     GraphicsHelperClass &operator=(const GraphicsHelperClass &) = delete;
+    virtual ~GraphicsHelperClass();
 
     static GraphicsHelperClass *of(QGraphicsItem *item);
+
+    // The clipboard copy, made outside any scene; null for a kind that is not copied.
+    virtual QGraphicsItem *clone() const = 0;
+    // The item's "Item" element of the workspace file, not yet attached.
+    virtual QDomElement writeXml(QDomDocument &doc) const = 0;
+    // Reads such an element into this fresh item, whose node already hangs in the
+    // element tree (references to other elements are looked up there).
+    virtual void readXml(const QDomElement &element) = 0;
+    // The default name, "%1" standing for the first number no item of the kind has.
+    virtual QString namePattern() const = 0;
+    // Called each time the scene has added the item: the kind takes the scene's design
+    // mode and what else it follows of the scene, and, when `connect` is true, connects
+    // itself to the scene (an item back from undo keeps its connections and widgets).
+    virtual void joinScene(GraphicsScene &scene, bool connect) = 0;
+    // The selection look: handles in design mode, or the fence line's own.
+    virtual void setItemSelected(bool on) = 0;
+    // Whether a double click on the item shows its parameters.
+    virtual bool showsParamsOnDoubleClick() const { return false; }
+
+    // The item is deleted undoably from `scene`; called before it and its node leave.
+    virtual void aboutToBeDeleted(GraphicsScene &) {}
+    // The deletion was undone: the item is back in its scene. Where its node hangs
+    // again: under the workspace's root by default, null for nowhere.
+    virtual Node *restoredParent(Node *workspaceRoot) const { return workspaceRoot; }
+    virtual void deletionUndone() {}
+    // The item goes for good; called before its node leaves the tree and both are
+    // deleted.
+    virtual void aboutToBeReleased(GraphicsScene &) {}
 
     QGraphicsItem *graphicsItem() const { return m_item; }
     Node *node() const { return m_node; }
@@ -47,7 +88,6 @@ public:
 
     bool designMode() const { return m_designMode; }
     void setDesignMode(bool on);
-    void setItemSelected(bool on);
 
     void writeCommonAttributes(QDomElement &element) const;
     void readCommonAttributes(const QDomElement &element);
@@ -56,6 +96,9 @@ protected:
     // Called by each kind's constructor.
     void setGraphicsItem(QGraphicsItem *item) { m_item = item; }
     void setItemKind(int kind) { m_kind = kind; }
+    // What design mode changes on the item, before the flag is set: by default it
+    // takes mouse input in design mode only.
+    virtual void followDesignMode(bool on);
 
 private:
     QGraphicsItem *m_item = nullptr;

@@ -115,6 +115,22 @@ void GraphicsLabel::setVisualAlarm(int state, const QColor &color)
 
 // Only the look of the text box travels; its alignment, text colour and alarm
 // binding start afresh.
+QString GraphicsLabel::namePattern() const
+{
+    return QStringLiteral("label%1");
+}
+
+void GraphicsLabel::joinScene(GraphicsScene &scene, bool connect)
+{
+    setDesignMode(scene.isDesignMode());
+    setAttachToLine(scene.attachToLine());
+    if (!connect)
+        return;
+    connectSelection(scene);
+    QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsLabel::timerTick,
+                     Qt::UniqueConnection);
+}
+
 GraphicsLabel *GraphicsLabel::clone() const
 {
     auto *copy = new GraphicsLabel;

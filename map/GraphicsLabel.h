@@ -21,7 +21,7 @@ public:
     static constexpr int alignRight = Qt::AlignRight;
 
     GraphicsLabel();
-    using AbstractGraphics::setItemSelected;
+    void setItemSelected(bool on) override { AbstractGraphics::setItemSelected(on); }
 
     int type() const override;
     void resizeBy(int dx, int dy) override;
@@ -51,9 +51,12 @@ public:
     QString shownText() const;
     QColor shownBackground() const;
 
-    GraphicsLabel *clone() const;
-    QDomElement writeXml(QDomDocument &doc) const;
-    void readXml(const QDomElement &element);
+    GraphicsLabel *clone() const override;
+    QDomElement writeXml(QDomDocument &doc) const override;
+    void readXml(const QDomElement &element) override;
+    QString namePattern() const override;
+    void joinScene(GraphicsScene &scene, bool connect) override;
+    bool showsParamsOnDoubleClick() const override { return true; }
 
 public slots:
     void timerTick(bool drawingState);

@@ -52,9 +52,9 @@ public:
     QPolygonF hitPolygon() const { return m_hitPolygon; }
     CornerGrabber *handle(int index) const;
 
-    GraphicsLine *clone() const;
-    QDomElement writeXml(QDomDocument &doc) const;
-    void readXml(const QDomElement &element);
+    GraphicsLine *clone() const override;
+    QDomElement writeXml(QDomDocument &doc) const override;
+    void readXml(const QDomElement &element) override;
 
 protected:
     bool sceneEventFilter(QGraphicsItem *watched, QEvent *event) override;

@@ -4,14 +4,8 @@
 #include "map/AddCommand.h"
 #include "map/DelItemCommand.h"
 #include "map/GraphicsBox.h"
-#include "map/GraphicsCircle.h"
 #include "map/GraphicsHelperClass.h"
-#include "map/GraphicsLabel.h"
-#include "map/GraphicsLine.h"
-#include "map/GraphicsTalvik.h"
-#include "map/GraphicsTriangle.h"
 #include "map/LineHelper.h"
-#include "map/MapItemType.h"
 #include "map/MoveItemCommand.h"
 #include "map/MoveLineCommand.h"
 #include "model/Node.h"
@@ -36,35 +30,16 @@ bool exactly(Qt::KeyboardModifier modifier)
     return QGuiApplication::keyboardModifiers() == modifier;
 }
 
-QString defaultNamePattern(int type)
-{
-    switch (type) {
-    case MapItemType::Talvik:
-        return QStringLiteral("Palisor Orvane%1");
-    case MapItemType::Line:
-        return QStringLiteral("fence%1");
-    case MapItemType::Box:
-        return QStringLiteral("box%1");
-    case MapItemType::Circle:
-        return QStringLiteral("twsector%1");
-    case MapItemType::Label:
-        return QStringLiteral("label%1");
-    case MapItemType::Triangle:
-        return QStringLiteral("triangle%1");
-    default:
-        return QStringLiteral("field%1");
-    }
-}
-
+// Map items come in two shapes: rectangular ones built on AbstractGraphics (resize
+// handles, width and height) and fence lines (points).
 AbstractGraphics *asRectangular(QGraphicsItem *item)
 {
-    return item && MapItemType::isRectangular(item->type()) ? dynamic_cast<AbstractGraphics *>(item)
-                                                             : nullptr;
+    return GraphicsHelperClass::of(item) ? dynamic_cast<AbstractGraphics *>(item) : nullptr;
 }
 
 LineHelper *asLine(QGraphicsItem *item)
 {
-    return item && item->type() == MapItemType::Line ? dynamic_cast<LineHelper *>(item) : nullptr;
+    return dynamic_cast<LineHelper *>(item);
 }
 } // namespace
 
@@ -81,7 +56,7 @@ GraphicsScene::GraphicsScene(const QString &name, int columnCount, QObject *pare
 // and the element tree they refer to are still whole.
 GraphicsScene::~GraphicsScene()
 {
-    unlinkItemNodes();
+    settleItemNodes();
     forgetItems();
     QGraphicsScene::clear();
     if (m_rootNode && !m_rootNode->parent())
@@ -155,57 +130,16 @@ bool GraphicsScene::nodeInserted(Node *parent, int row, Node *node) const
     return m_nodeInserted ? (m_nodeInserted(parent, row, node), true) : false;
 }
 
-void GraphicsScene::wire(QObject *item, bool withTick, bool withButtonState)
-{
-    // By signature: every kind declares these under the same names, and an item that
-    // comes back through undo must not be connected twice.
-    connect(item, SIGNAL(selected(QGraphicsItem*)), this, SLOT(itemSelected(QGraphicsItem*)),
-            Qt::UniqueConnection);
-    if (withTick)
-        connect(this, SIGNAL(timerTick(bool)), item, SLOT(timerTick(bool)), Qt::UniqueConnection);
-    if (withButtonState)
-        connect(this, SIGNAL(setBtnState(void*)), item, SLOT(setBtnState(void*)),
-                Qt::UniqueConnection);
-}
-
 void GraphicsScene::addMapItem(QGraphicsItem *item, bool alreadyWired)
 {
     if (!item)
         return;
     itemSelected(nullptr);
-    addItem(item);
-    GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
-    if (!helper)
-        return;
-    const int type = item->type();
-    if (MapItemType::isShape(type)) {
-        helper->setDesignMode(m_designMode);
-        if (auto *marker = dynamic_cast<MarkerItem *>(item))
-            marker->setAttachToLine(m_attachToLine);
-        else if (auto *label = dynamic_cast<GraphicsLabel *>(item))
-            label->setAttachToLine(m_attachToLine);
-        if (!alreadyWired)
-            wire(item->toGraphicsObject(), true, false);
-    } else if (LineHelper *line = asLine(item)) {
-        helper->setDesignMode(m_designMode);
-        if (QGraphicsItem *icon = line->icon()) {
-            icon->installSceneEventFilter(item);
-            icon->setZValue(1000);
-        }
-        if (!alreadyWired)
-            wire(line, true, false);
-    } else if (type == MapItemType::Box) {
-        if (!alreadyWired) {
-            if (AbstractGraphics *box = asRectangular(item))
-                box->createWidgets();
-            wire(item->toGraphicsObject(), true, true);
-        }
-        helper->setDesignMode(m_designMode);
-    } else if (type == MapItemType::Talvik) {
-        helper->setDesignMode(m_designMode);
-        if (!alreadyWired)
-            wire(item->toGraphicsObject(), false, false);
-    }
+    // An item riding on another (a marker on its fence line) may be back already.
+    if (item->scene() != this)
+        addItem(item);
+    if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item))
+        helper->joinScene(*this, !alreadyWired);
 }
 
 void GraphicsScene::releaseItem(QGraphicsItem *item)
@@ -214,21 +148,24 @@ void GraphicsScene::releaseItem(QGraphicsItem *item)
         return;
     if (item->scene() == this)
         removeItem(item);
-    if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item)) {
-        if (auto *site = dynamic_cast<GraphicsTalvik *>(item))
-            site->discardStateRows();
-        if (Node *node = helper->node()) {
-            if (node->isListed()) {
-                if (item->type() == MapItemType::Circle)
-                    moveSectorMembersOut(node);
-                if (!nodeRemoved(node) || node->isListed())
-                    node->setParent(nullptr);
-            }
-            node->graphicsItem = nullptr;
-            delete node;
-        }
-    }
+    releaseNodes(item);
     delete item;
+}
+
+// Deleting an item deletes the items riding on it: their nodes go too.
+void GraphicsScene::releaseNodes(QGraphicsItem *item)
+{
+    const QList<QGraphicsItem *> riders = item->childItems();
+    for (QGraphicsItem *rider : riders)
+        releaseNodes(rider);
+    GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+    if (!helper || !helper->node())
+        return;
+    helper->aboutToBeReleased(*this);
+    Node *node = helper->node();
+    if (node->isListed() && (!nodeRemoved(node) || node->isListed()))
+        node->setParent(nullptr);
+    delete node;
 }
 
 void GraphicsScene::moveSectorMembersOut(Node *sectorNode) const
@@ -245,68 +182,14 @@ void GraphicsScene::moveSectorMembersOut(Node *sectorNode) const
 
 QGraphicsItem *GraphicsScene::cloneItem(QGraphicsItem *item)
 {
-    if (!item)
-        return nullptr;
-    switch (item->type()) {
-    case MapItemType::Line:
-        if (auto *line = dynamic_cast<GraphicsLine *>(item))
-            return line->clone();
-        break;
-    case MapItemType::Label:
-        if (auto *label = dynamic_cast<GraphicsLabel *>(item))
-            return label->clone();
-        break;
-    case MapItemType::Circle:
-        if (auto *sector = dynamic_cast<GraphicsCircle *>(item))
-            return sector->clone();
-        break;
-    case MapItemType::Triangle:
-        if (auto *triangle = dynamic_cast<GraphicsTriangle *>(item))
-            return triangle->clone();
-        break;
-    case MapItemType::Box:
-        if (auto *box = dynamic_cast<GraphicsBox *>(item))
-            return box->clone();
-        break;
-    default:
-        break;
-    }
-    return nullptr;
+    const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+    return helper ? helper->clone() : nullptr;
 }
 
 QDomElement GraphicsScene::saveItem(QGraphicsItem *item, QDomDocument &doc)
 {
-    if (!item)
-        return {};
-    switch (item->type()) {
-    case MapItemType::Line:
-        if (auto *line = dynamic_cast<GraphicsLine *>(item))
-            return line->writeXml(doc);
-        break;
-    case MapItemType::Label:
-        if (auto *label = dynamic_cast<GraphicsLabel *>(item))
-            return label->writeXml(doc);
-        break;
-    case MapItemType::Circle:
-        if (auto *sector = dynamic_cast<GraphicsCircle *>(item))
-            return sector->writeXml(doc);
-        break;
-    case MapItemType::Triangle:
-        if (auto *triangle = dynamic_cast<GraphicsTriangle *>(item))
-            return triangle->writeXml(doc);
-        break;
-    case MapItemType::Box:
-        if (auto *box = dynamic_cast<GraphicsBox *>(item))
-            return box->writeXml(doc);
-        break;
-    case MapItemType::Talvik:
-        if (auto *site = dynamic_cast<GraphicsTalvik *>(item))
-            return site->writeXml(doc);
-        break;
-    default:
-        break;
-    }
-    return {};
+    const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+    return helper ? helper->writeXml(doc) : QDomElement();
 }
 
 void GraphicsScene::setMode(Mode mode)
@@ -336,7 +219,7 @@ void GraphicsScene::assignDefaultName(QGraphicsItem *item)
         if (const GraphicsHelperClass *otherHelper = GraphicsHelperClass::of(other))
             taken.insert(otherHelper->name());
     }
-    const QString pattern = defaultNamePattern(type);
+    const QString pattern = helper->namePattern();
     int n = 1;
     while (taken.contains(pattern.arg(n)))
         ++n;
@@ -435,20 +318,25 @@ void GraphicsScene::deleteItem()
 
 void GraphicsScene::clear()
 {
-    unlinkItemNodes();
+    settleItemNodes();
     forgetItems();
     QGraphicsScene::clear();
 }
 
 // The element tree keeps the nodes of cleared items (the owner empties it after);
-// none of them may point at an item that is gone.
-void GraphicsScene::unlinkItemNodes()
+// none of them may point at an item that is gone. A node that hangs in no tree (a
+// line being drawn, the background picture, an item whose node never found its
+// place) is the scene's and goes with its item.
+void GraphicsScene::settleItemNodes()
 {
     const QList<QGraphicsItem *> all = items();
     for (QGraphicsItem *item : all) {
         const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
-        if (helper && helper->node() && helper->node()->graphicsItem == item)
-            helper->node()->graphicsItem = nullptr;
+        Node *node = helper ? helper->node() : nullptr;
+        if (node && !node->parent())
+            delete node;
+        else if (node && node->graphicsItem == item)
+            node->graphicsItem = nullptr;
     }
 }
 
@@ -457,13 +345,7 @@ void GraphicsScene::forgetItems()
     m_undoStack->clear();
     clearMoveRecords();
     m_recording = false;
-    if (m_lineInProgress) {
-        // An unfinished line has not joined the element tree: its node goes with it.
-        delete m_lineInProgress->node();
-        delete m_lineInProgress->graphicsItem();
-        m_lineInProgress = nullptr;
-    }
-    discardBackgroundNode();
+    m_lineInProgress = nullptr;
     m_backgroundItem = nullptr;
 }
 
@@ -659,11 +541,11 @@ void GraphicsScene::pushMoveCommands()
 void GraphicsScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 {
     if (QGraphicsItem *item = itemAt(event->scenePos(), QTransform())) {
-        const int type = item->type();
-        QGraphicsItem *parent = item->parentItem();
-        if (type == QGraphicsPixmapItem::Type && parent && parent->type() == MapItemType::Line)
-            emit showParams(parent);
-        else if (type == MapItemType::Line || MapItemType::isShape(type))
+        // A fence line's lightning mark stands for its line.
+        if (item->type() == QGraphicsPixmapItem::Type && item->parentItem())
+            item = item->parentItem();
+        const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+        if (helper && helper->showsParamsOnDoubleClick())
             emit showParams(item);
     }
     QGraphicsScene::mouseDoubleClickEvent(event);

@@ -97,11 +97,13 @@ public:
     // at its own size, that takes no mouse buttons.
     void setBackgroundImage(const QPixmap &picture);
 
+    // Adds a map item, which joins the scene as its kind does (GraphicsHelperClass::
+    // joinScene); an item back from undo is already wired.
     void addMapItem(QGraphicsItem *item, bool alreadyWired);
     // Deletes a map item whose last holder, an undo step, is dropped. The item's node
-    // leaves the element tree first (announced through the node-removed callback),
-    // a sector's members staying in the tree beside it, and an energizer site's state
-    // rows leave theirs; then nodes and item are deleted.
+    // leaves the element tree first (announced through the node-removed callback), with
+    // what its kind releases beside it (GraphicsHelperClass::aboutToBeReleased); then
+    // node and item are deleted, with the items riding on it and their nodes.
     void releaseItem(QGraphicsItem *item);
     // A sector's members (sensors, alarm-action labels and sound alarms) move, one
     // after the other, to row 0 of the sector node's parent.
@@ -122,6 +124,8 @@ public:
 
 public slots:
     void deleteItem();
+    // A map item reports that the operator selected it; null for none.
+    void itemSelected(QGraphicsItem *item);
     void afterTimer();
     // Removes and deletes every item and, with them, every undo step, move record
     // and line in progress that still refers to them.
@@ -149,7 +153,6 @@ protected:
 
 private slots:
     void sceneModeChanged(QGraphicsItem *item, GraphicsScene::Mode mode);
-    void itemSelected(QGraphicsItem *item);
 
 private:
     QUndoStack *m_undoStack;
@@ -189,10 +192,10 @@ private:
     void clearMoveRecords();
     void forgetItems();
     void discardBackgroundNode();
-    // Unlinks the nodes of the scene's items before the items are destroyed.
-    void unlinkItemNodes();
+    // Settles the nodes of the scene's items before the items are destroyed.
+    void settleItemNodes();
+    void releaseNodes(QGraphicsItem *item);
     void joinElementTree(Node *node);
     void enableSave();
-    void wire(QObject *item, bool withTick, bool withButtonState);
     bool isBackground(const QGraphicsItem *item) const;
 };

@@ -30,6 +30,11 @@ void GraphicsTriangle::paint(QPainter *painter, const QStyleOptionGraphicsItem *
         painter->drawPolygon(corners());
 }
 
+QString GraphicsTriangle::namePattern() const
+{
+    return QStringLiteral("triangle%1");
+}
+
 GraphicsTriangle *GraphicsTriangle::clone() const
 {
     auto *copy = new GraphicsTriangle;

@@ -17,7 +17,8 @@ public:
     // Apex, left and right base corner, in item coordinates.
     QPolygonF corners() const;
 
-    GraphicsTriangle *clone() const;
-    QDomElement writeXml(QDomDocument &doc) const;
-    void readXml(const QDomElement &element);
+    GraphicsTriangle *clone() const override;
+    QDomElement writeXml(QDomDocument &doc) const override;
+    QString namePattern() const override;
+    void readXml(const QDomElement &element) override;
 };

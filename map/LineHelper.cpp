@@ -1,6 +1,37 @@
 #include "map/LineHelper.h"
 
+#include "map/GraphicsScene.h"
+
+#include <QGraphicsItem>
+
+QString LineHelper::namePattern() const
+{
+    return QStringLiteral("fence%1");
+}
+
+void LineHelper::joinScene(GraphicsScene &scene, bool connect)
+{
+    setDesignMode(scene.isDesignMode());
+    if (QGraphicsItem *mark = icon()) {
+        mark->installSceneEventFilter(graphicsItem());
+        mark->setZValue(1000);
+    }
+    if (!connect)
+        return;
+    QObject::connect(this, &LineHelper::selected, &scene, &GraphicsScene::itemSelected,
+                     Qt::UniqueConnection);
+    QObject::connect(&scene, &GraphicsScene::timerTick, this, &LineHelper::timerTick,
+                     Qt::UniqueConnection);
+}
+
 void LineHelper::timerTick(bool drawingState)
 {
     followBlinkPhase(drawingState);
+}
+
+void LineHelper::followDesignMode(bool on)
+{
+    GraphicsHelperClass::followDesignMode(on);
+    if (QGraphicsItem *mark = icon())
+        mark->setEnabled(true);
 }

@@ -9,8 +9,9 @@
 class QGraphicsItem;
 
 // The QObject side of the fence line: the line is a polygon item, not an
-// AbstractGraphics, so its signal, its blink slot and the point editing that the
-// scene's line mode and the move-line undo command rely on are declared here.
+// AbstractGraphics, so its signal, its blink slot, the point editing that the scene's
+// line mode and the move-line undo command rely on, and what every fence line does as
+// a map item are declared here.
 class LineHelper : public QObject, public GraphicsHelperClass
 {
     Q_OBJECT
@@ -28,9 +29,19 @@ public:
     // The lightning mark at the first point; the scene routes its events to the line.
     virtual QGraphicsItem *icon() const = 0;
 
+    QString namePattern() const override;
+    // The lightning mark's events reach the line, and the mark stays on top.
+    void joinScene(GraphicsScene &scene, bool connect) override;
+    void setItemSelected(bool on) override { setLineSelected(on); }
+    bool showsParamsOnDoubleClick() const override { return true; }
+
 signals:
     void selected(QGraphicsItem *item);
 
 public slots:
     void timerTick(bool drawingState);
+
+protected:
+    // The lightning mark stays clickable in run mode.
+    void followDesignMode(bool on) override;
 };

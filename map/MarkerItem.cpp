@@ -1,7 +1,7 @@
 #include "map/MarkerItem.h"
 
 #include "map/GraphicsScene.h"
-#include "map/MapItemType.h"
+#include "map/LineHelper.h"
 #include "model/AlarmStatus.h"
 #include "model/Node.h"
 #include "model/Utilities.h"
@@ -39,6 +39,17 @@ MarkerItem::MarkerItem(int kind)
     setAlarmVisible(1);
     resizeBy(0, 0);
     setAcceptHoverEvents(true);
+}
+
+void MarkerItem::joinScene(GraphicsScene &scene, bool connect)
+{
+    setDesignMode(scene.isDesignMode());
+    setAttachToLine(scene.attachToLine());
+    if (!connect)
+        return;
+    connectSelection(scene);
+    QObject::connect(&scene, &GraphicsScene::timerTick, this, &MarkerItem::timerTick,
+                     Qt::UniqueConnection);
 }
 
 void MarkerItem::setVisualAlarm(int state, const QColor &color)
@@ -80,7 +91,7 @@ void MarkerItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     QGraphicsItem *line = nullptr;
     const QList<QGraphicsItem *> below = collidingItems();
     for (QGraphicsItem *item : below) {
-        if (item->type() == MapItemType::Line) {
+        if (dynamic_cast<LineHelper *>(item)) {
             line = item;
             break;
         }

@@ -15,7 +15,9 @@ class MarkerItem : public AbstractGraphics, public GraphicsHelperClass
 {
     Q_OBJECT
 public:
-    using AbstractGraphics::setItemSelected;
+    void joinScene(GraphicsScene &scene, bool connect) override;
+    void setItemSelected(bool on) override { AbstractGraphics::setItemSelected(on); }
+    bool showsParamsOnDoubleClick() const override { return true; }
 
     bool attachToLine() const { return m_attachToLine; }
     void setAttachToLine(bool on) { m_attachToLine = on; }

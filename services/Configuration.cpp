@@ -11,10 +11,10 @@
 
 #include <QDomDocument>
 #include <QFile>
-#include <QMainWindow>
 #include <QSettings>
 
 #include <limits>
+#include <variant>
 
 VelkorPalisor::Configuration *theConfiguration = nullptr;
 
@@ -24,8 +24,6 @@ namespace {
 
 const QString settingsFileName = QStringLiteral("/setting.ini");
 const QString defaultsFileName = QStringLiteral("/DefaultParams.xml");
-const int windowStateVersion = 0;
-const int lastClearDaysBack = 31;
 const QString logSource = QStringLiteral("Settings");
 // Conditions name one of about a hundred parameter and sensor-state keys; ten times
 // that is more than any operator configures, and bounds what a damaged size costs.
@@ -102,28 +100,144 @@ constexpr int mebibyte = 1024 * 1024;
 
 // The text log's limit in MiB: what setting.ini gives when it is a whole number the
 // log can hold, else the log's default.
-qint32 readLogMaxFileSize(const QSettings &settings)
+QVariant readLogMaxFileSize(const QSettings &settings, const QString &key, const QVariant &missing)
 {
-    const qint32 fallback = Logger::DefaultMaxFileSize / mebibyte;
-    const QVariant stored = settings.value(QStringLiteral("LogMaxFileSize"));
+    const QVariant stored = settings.value(key);
     if (!stored.isValid())
-        return fallback;
+        return missing;
     bool isNumber = false;
     const int size = stored.toString().toInt(&isNumber);
     if (isNumber && size >= 0 && size <= std::numeric_limits<int>::max() / mebibyte)
         return size;
-    reportWarning(logSource, QStringLiteral("LogMaxFileSize=%1 in %2 is no size in MiB the text log can take; "
-                                            "it keeps %3 MiB")
-                                 .arg(stored.toString(), settings.fileName())
-                                 .arg(fallback));
-    return fallback;
+    reportWarning(logSource, QStringLiteral("%1=%2 in %3 is no size in MiB the text log can take; "
+                                            "it keeps %4 MiB")
+                                 .arg(key, stored.toString(), settings.fileName(), QString::number(missing.toInt())));
+    return missing;
 }
+
+using Member = std::variant<QString Configuration::*, QColor Configuration::*, qint32 Configuration::*,
+                            bool Configuration::*, QDate Configuration::*, QStringList Configuration::*,
+                            QByteArray Configuration::*>;
+
+enum class Saving {
+    Always,
+    Never,       // read only: takes effect when placed in the file by hand
+    WhenHanded,  // bytes: written when not empty, else the file's stay
+};
+
+// One key of setting.ini: the member it fills, what a missing key reads as and
+// whether a save writes it. Colours are stored as colour text; dates read, when
+// missing, as the day `missing` days from today.
+struct SettingKey
+{
+    QString key;
+    Member member;
+    QVariant missing;
+    Saving saving = Saving::Always;
+    // Reads the stored value where a plain conversion would take anything.
+    QVariant (*read)(const QSettings &settings, const QString &key, const QVariant &missing) = nullptr;
+};
+
+// Every member kept in setting.ini, in the order a save writes them. The password is
+// not here: it lives in the secret store (SmtpPasswordKeeper).
+const std::vector<SettingKey> &settingKeys()
+{
+    using C = Configuration;
+    static const std::vector<SettingKey> keys{
+        {QStringLiteral("TextAlarmBGColorMode"), &C::textAlarmBGColorMode, QStringLiteral("rgba(232,194,251,255)")},
+        {QStringLiteral("AlarmCaption"), &C::alarmCaption, QStringLiteral("ALARM!")},
+        {QStringLiteral("TextAlarmMode"), &C::textAlarmMode, 0},
+        {QStringLiteral("LineWidth"), &C::lineWidth, 2, Saving::Never},
+        {QStringLiteral("ClearCmdCount"), &C::clearCmdCount, 2, Saving::Never},
+        {QStringLiteral("LogMaxFileSize"), &C::logMaxFileSize, Logger::DefaultMaxFileSize / mebibyte, Saving::Never,
+         readLogMaxFileSize},
+        {QStringLiteral("SoundAlarmActive"), &C::soundAlarmActive, true},
+        {QStringLiteral("Palette"), &C::palette, QStringLiteral("Default")},
+        {QStringLiteral("Scale"), &C::scale, 2},
+        {QStringLiteral("DockTWNC"), &C::dockTWNC, true},
+        {QStringLiteral("DockTWS"), &C::dockTWS, true},
+        {QStringLiteral("DockTalvik"), &C::dockTalvik, true},
+        {QStringLiteral("DockAlarmLog"), &C::dockAlarmLog, true},
+        {QStringLiteral("DockTree"), &C::dockTree, true},
+        {QStringLiteral("DockProperty"), &C::dockProperty, true},
+        {QStringLiteral("LockScreen"), &C::lockScreen, false},
+        {QStringLiteral("AL_KeepDays"), &C::alKeepDays, 30},
+        {QStringLiteral("UL_KeepDays"), &C::ulKeepDays, 30},
+        {QStringLiteral("VL_KeepDays"), &C::vlKeepDays, 30},
+        {QStringLiteral("AL_LastClear"), &C::alLastClear, -31},
+        {QStringLiteral("UL_LastClear"), &C::ulLastClear, -31},
+        {QStringLiteral("VL_LastClear"), &C::vlLastClear, -31},
+        {QStringLiteral("LoadLastFile"), &C::loadLastFile, true},
+        {QStringLiteral("recentFileList"), &C::recentFileList, QStringList()},
+        {QStringLiteral("geometry"), &C::windowGeometry, QByteArray(), Saving::WhenHanded},
+        {QStringLiteral("windowState"), &C::windowState, QByteArray(), Saving::WhenHanded},
+        {QStringLiteral("SmtpHost"), &C::smtpHost, QString()},
+        {QStringLiteral("SmtpContype"), &C::smtpContype, 2},
+        {QStringLiteral("SmtpAuth"), &C::smtpAuth, true},
+        {QStringLiteral("SmtpUsername"), &C::smtpUsername, QString()},
+        {QStringLiteral("SmtpPort"), &C::smtpPort, 587},
+        {QStringLiteral("SmtpSender"), &C::smtpSender, QString()},
+        {QStringLiteral("SmtpRecipients"), &C::smtpRecipients, QString()},
+        {QStringLiteral("SmtpSubject"), &C::smtpSubject, QString()},
+    };
+    return keys;
+}
+
+// Fills one member from the settings, converting as the member's type asks.
+class MemberReader
+{
+public:
+    MemberReader(Configuration &configuration, const QSettings &settings, const SettingKey &key)
+        : c(configuration), settings(settings), key(key)
+    {
+    }
+
+    void operator()(QString Configuration::*member) const { c.*member = stored(key.missing).toString(); }
+    void operator()(QColor Configuration::*member) const { c.*member = textToColor(stored(key.missing).toString()); }
+    void operator()(qint32 Configuration::*member) const { c.*member = stored(key.missing).toInt(); }
+    void operator()(bool Configuration::*member) const { c.*member = stored(key.missing).toBool(); }
+    void operator()(QDate Configuration::*member) const
+    {
+        c.*member = stored(Clock::today().addDays(key.missing.toInt())).toDate();
+    }
+    void operator()(QStringList Configuration::*member) const { c.*member = stored(key.missing).toStringList(); }
+    void operator()(QByteArray Configuration::*member) const { c.*member = stored(key.missing).toByteArray(); }
+
+private:
+    QVariant stored(const QVariant &missing) const
+    {
+        return key.read ? key.read(settings, key.key, missing) : settings.value(key.key, missing);
+    }
+
+    Configuration &c;
+    const QSettings &settings;
+    const SettingKey &key;
+};
+
+// A member's value in the form setting.ini keeps.
+class StoredValue
+{
+public:
+    explicit StoredValue(const Configuration &configuration) : c(configuration) {}
+
+    QVariant operator()(QColor Configuration::*member) const { return storedColorText(c.*member); }
+    template <typename T>
+    QVariant operator()(T Configuration::*member) const
+    {
+        return QVariant::fromValue(c.*member);
+    }
+
+private:
+    const Configuration &c;
+};
 
 } // namespace
 
 Configuration::Configuration(QObject *parent) : QObject(parent)
 {
     theConfiguration = this;
+    connect(&m_smtpPasswordKeeper, &SmtpPasswordKeeper::loaded, this, &Configuration::takeLoadedPassword);
+    connect(&m_smtpPasswordKeeper, &SmtpPasswordKeeper::saved, this, &Configuration::passwordSaved);
 }
 
 Configuration::~Configuration()
@@ -153,46 +267,13 @@ void Configuration::loadSettings()
                                                 "(the original is kept as %2)")
                                      .arg(original, copy));
     }
-    const QSettings &s = *settings;
-    const QDate lastClearDefault = Clock::today().addDays(-lastClearDaysBack);
-
-    textAlarmBGColorMode = textToColor(s.value(QStringLiteral("TextAlarmBGColorMode"), QStringLiteral("rgba(232,194,251,255)")).toString());
-    alarmCaption = s.value(QStringLiteral("AlarmCaption"), QStringLiteral("ALARM!")).toString();
-    textAlarmMode = s.value(QStringLiteral("TextAlarmMode"), 0).toInt();
-    lineWidth = s.value(QStringLiteral("LineWidth"), 2).toInt();
-    clearCmdCount = s.value(QStringLiteral("ClearCmdCount"), 2).toInt();
-    logMaxFileSize = readLogMaxFileSize(s);
+    for (const SettingKey &key : settingKeys())
+        std::visit(MemberReader(*this, *settings, key), key.member);
     if (theLogger)
         theLogger->setMaxFileSize(logMaxFileSize * mebibyte);
-    soundAlarmActive = s.value(QStringLiteral("SoundAlarmActive"), true).toBool();
-    palette = s.value(QStringLiteral("Palette"), QStringLiteral("Default")).toString();
-    scale = s.value(QStringLiteral("Scale"), 2).toInt();
-    alKeepDays = s.value(QStringLiteral("AL_KeepDays"), 30).toInt();
-    ulKeepDays = s.value(QStringLiteral("UL_KeepDays"), 30).toInt();
-    vlKeepDays = s.value(QStringLiteral("VL_KeepDays"), 30).toInt();
-    alLastClear = s.value(QStringLiteral("AL_LastClear"), lastClearDefault).toDate();
-    ulLastClear = s.value(QStringLiteral("UL_LastClear"), lastClearDefault).toDate();
-    vlLastClear = s.value(QStringLiteral("VL_LastClear"), lastClearDefault).toDate();
-    loadLastFile = s.value(QStringLiteral("LoadLastFile"), true).toBool();
-    lockScreen = s.value(QStringLiteral("LockScreen"), false).toBool();
-    dockTWNC = s.value(QStringLiteral("DockTWNC"), true).toBool();
-    dockTWS = s.value(QStringLiteral("DockTWS"), true).toBool();
-    dockTalvik = s.value(QStringLiteral("DockTalvik"), true).toBool();
-    dockAlarmLog = s.value(QStringLiteral("DockAlarmLog"), true).toBool();
-    dockTree = s.value(QStringLiteral("DockTree"), true).toBool();
-    dockProperty = s.value(QStringLiteral("DockProperty"), true).toBool();
-    recentFileList = s.value(QStringLiteral("recentFileList"), QStringList()).toStringList();
-    smtpHost = s.value(QStringLiteral("SmtpHost"), QString()).toString();
-    smtpContype = s.value(QStringLiteral("SmtpContype"), 2).toInt();
-    smtpAuth = s.value(QStringLiteral("SmtpAuth"), true).toBool();
-    smtpUsername = s.value(QStringLiteral("SmtpUsername"), QString()).toString();
-    smtpPassword = m_smtpPasswordKeeper.load(s);
-    smtpPort = s.value(QStringLiteral("SmtpPort"), 587).toInt();
-    smtpSender = s.value(QStringLiteral("SmtpSender"), QString()).toString();
-    smtpRecipients = s.value(QStringLiteral("SmtpRecipients"), QString()).toString();
-    smtpSubject = s.value(QStringLiteral("SmtpSubject"), QString()).toString();
-
-    applyWindowState(s);
+    m_smtpPasswordKeeper.load(*settings);
+    smtpPassword.clear();
+    m_smtpPasswordAsLoaded = smtpPassword;
 
     QDomDocument defaults(QStringLiteral("Defaults"));
     const bool defaultsRead = readDefaults(defaults);
@@ -213,64 +294,23 @@ void Configuration::saveSoundAlarms(QDomDocument &document, QDomNode &parent) co
     SoundAlarmXml::writeSoundAlarms(document, parent, soundAlarms);
 }
 
-void Configuration::restoreWindowState()
-{
-    if (qobject_cast<QMainWindow *>(parent()))
-        applyWindowState(*openSettings());
-}
-
-void Configuration::applyWindowState(const QSettings &settings)
-{
-    auto *window = qobject_cast<QMainWindow *>(parent());
-    if (!window)
-        return;
-    // Missing keys leave the window as it is.
-    const QByteArray geometry = settings.value(QStringLiteral("geometry")).toByteArray();
-    const QByteArray state = settings.value(QStringLiteral("windowState")).toByteArray();
-    if (!geometry.isEmpty())
-        window->restoreGeometry(geometry);
-    if (!state.isEmpty())
-        window->restoreState(state, windowStateVersion);
-}
-
 bool Configuration::saveSettings()
 {
     const std::unique_ptr<QSettings> settings = openSettings();
     QSettings &s = *settings;
-    s.setValue(QStringLiteral("TextAlarmBGColorMode"), storedColorText(textAlarmBGColorMode));
-    s.setValue(QStringLiteral("AlarmCaption"), alarmCaption);
-    s.setValue(QStringLiteral("TextAlarmMode"), textAlarmMode);
-    s.setValue(QStringLiteral("SoundAlarmActive"), soundAlarmActive);
-    s.setValue(QStringLiteral("Palette"), palette);
-    s.setValue(QStringLiteral("Scale"), scale);
-    s.setValue(QStringLiteral("DockTWNC"), dockTWNC);
-    s.setValue(QStringLiteral("DockTWS"), dockTWS);
-    s.setValue(QStringLiteral("DockTalvik"), dockTalvik);
-    s.setValue(QStringLiteral("DockAlarmLog"), dockAlarmLog);
-    s.setValue(QStringLiteral("DockTree"), dockTree);
-    s.setValue(QStringLiteral("DockProperty"), dockProperty);
-    s.setValue(QStringLiteral("LockScreen"), lockScreen);
-    s.setValue(QStringLiteral("AL_KeepDays"), alKeepDays);
-    s.setValue(QStringLiteral("UL_KeepDays"), ulKeepDays);
-    s.setValue(QStringLiteral("VL_KeepDays"), vlKeepDays);
-    s.setValue(QStringLiteral("AL_LastClear"), alLastClear);
-    s.setValue(QStringLiteral("UL_LastClear"), ulLastClear);
-    s.setValue(QStringLiteral("VL_LastClear"), vlLastClear);
-    s.setValue(QStringLiteral("LoadLastFile"), loadLastFile);
-    s.setValue(QStringLiteral("recentFileList"), recentFileList);
-    if (auto *window = qobject_cast<QMainWindow *>(parent())) {
-        s.setValue(QStringLiteral("geometry"), window->saveGeometry());
-        s.setValue(QStringLiteral("windowState"), window->saveState(windowStateVersion));
+    for (const SettingKey &key : settingKeys()) {
+        if (key.saving == Saving::Never)
+            continue;
+        const QVariant value = std::visit(StoredValue(*this), key.member);
+        if (key.saving == Saving::WhenHanded && value.toByteArray().isEmpty())
+            continue;
+        s.setValue(key.key, value);
     }
-    s.setValue(QStringLiteral("SmtpHost"), smtpHost);
-    s.setValue(QStringLiteral("SmtpContype"), smtpContype);
-    s.setValue(QStringLiteral("SmtpAuth"), smtpAuth);
-    s.setValue(QStringLiteral("SmtpUsername"), smtpUsername);
-    m_smtpPasswordKeeper.save(s, smtpPassword);
-    s.setValue(QStringLiteral("SmtpPort"), smtpPort);
-    s.setValue(QStringLiteral("SmtpSender"), smtpSender);
-    s.setValue(QStringLiteral("SmtpRecipients"), smtpRecipients);
-    s.setValue(QStringLiteral("SmtpSubject"), smtpSubject);
+    // A load still under way gives the password that an untouched member stands for.
+    if (isSmtpPasswordLoading() && smtpPassword == m_smtpPasswordAsLoaded)
+        m_smtpPasswordKeeper.saveLoadedPassword();
+    else
+        m_smtpPasswordKeeper.save(smtpPassword);
     saveAlarmConditions(s);
 
     s.sync();
@@ -298,6 +338,43 @@ SmtpSettings Configuration::smtpSettings() const
     account.sender = smtpSender.simplified();
     account.recipients = smtpRecipients.simplified();
     return account;
+}
+
+void Configuration::withSmtpSettings(QObject *context, std::function<void(const SmtpSettings &)> use)
+{
+    if (!smtpAuth || !isSmtpPasswordLoading()) {
+        use(smtpSettings());
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &Configuration::smtpPasswordLoaded, context, [this, connection, use] {
+        disconnect(*connection);
+        use(smtpSettings());
+    });
+}
+
+void Configuration::takeLoadedPassword(const QString &encodedPassword)
+{
+    if (smtpPassword == m_smtpPasswordAsLoaded) {
+        smtpPassword = encodedPassword;
+        m_smtpPasswordAsLoaded = encodedPassword;
+    }
+    if (!isSmtpPasswordLoading())
+        emit smtpPasswordLoaded();
+}
+
+void Configuration::passwordSaved(bool persisted)
+{
+    // The store holds the password now: an older station's key in setting.ini goes.
+    if (persisted) {
+        const std::unique_ptr<QSettings> settings = openSettings();
+        if (settings->contains(SmtpPasswordKeeper::legacyKey)) {
+            settings->remove(SmtpPasswordKeeper::legacyKey);
+            settings->sync();
+        }
+    }
+    if (!isSmtpPasswordSaving())
+        emit smtpPasswordSaved(persisted);
 }
 
 bool Configuration::readDefaults(QDomDocument &defaults)

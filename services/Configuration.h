@@ -4,6 +4,7 @@
 #include "services/SmtpPasswordKeeper.h"
 #include "services/SmtpSettings.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QDate>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class Node;
@@ -24,7 +26,14 @@ namespace VelkorPalisor {
 // setting.ini beside the program (falling back to DefaultParams.xml for the alarm
 // conditions) and written back on request. Components read and change the members in
 // place and call saveSettings for what has to survive a restart; there is no change
-// notification. The settings file is opened anew by every operation.
+// notification. The settings file is opened anew by every operation. One key table
+// (Configuration.cpp) names each member's key, default and whether it is saved.
+//
+// The SMTP password lives in the desktop's secret store, which is never waited for:
+// loadSettings returns at once and smtpPasswordLoaded() says when the password is in
+// smtpPassword; a save's password outcome comes by smtpPasswordSaved(). The window
+// geometry and state are bytes the main window hands over and reads back; this
+// object never touches a widget.
 class Configuration : public QObject
 {
     Q_OBJECT
@@ -33,20 +42,35 @@ public:
     explicit Configuration(QObject *parent = nullptr);
     ~Configuration() override;
 
-    // Reads every member (defaults for what is missing), restores the parent main
-    // window's geometry and state, and loads both condition groups.
+    // Reads every member (defaults for what is missing), loads both condition groups
+    // and starts reading the SMTP password (smtpPassword stays empty until
+    // smtpPasswordLoaded()).
     void loadSettings();
-    // Puts the parent main window back to its saved geometry and dock/tool-bar state.
-    void restoreWindowState();
-    // Writes every saved member, the window's geometry and state and both condition
-    // groups. False when setting.ini could not be written (the members keep their values).
+    // Writes every saved member and both condition groups, and starts bringing the
+    // secret store in line with smtpPassword. False when setting.ini could not be
+    // written (the members keep their values); the store's part is answered by
+    // smtpPasswordSaved().
     bool saveSettings();
     void setAlarmConditions(const QList<AlarmCondition> &conditions);
     // The account record for one alert e-mail, with the password in plain text.
     SmtpSettings smtpSettings() const;
+    // Hands smtpSettings() to `use` once the password is known: at once when it is
+    // (or when no login is made), else when the store answers the load, in the
+    // context of `context` (nothing when that has gone). A mail is thus held, not
+    // sent without its password, while the store is being read; when the store then
+    // fails, the legacy key's password (or none) is used and the failure has been
+    // logged (a refused login is logged like any failed mail).
+    void withSmtpSettings(QObject *context, std::function<void(const SmtpSettings &)> use);
+    // True from loadSettings until the store has answered for the password.
+    bool isSmtpPasswordLoading() const { return m_smtpPasswordKeeper.isLoading(); }
+    // True from saveSettings until the store has answered for its password.
+    bool isSmtpPasswordSaving() const { return m_smtpPasswordKeeper.isSaving(); }
     // False while the desktop's secret store cannot be reached: the SMTP password then
     // lives for this run only (the settings dialog warns about it).
     bool isSmtpPasswordPersisted() const { return m_smtpPasswordKeeper.isPersisted(); }
+
+    // The version the main window gives QMainWindow::saveState and restoreState.
+    static constexpr int windowStateVersion = 0;
 
     QString palette;
     QColor textAlarmBGColorMode;
@@ -84,6 +108,11 @@ public:
     QString smtpSender;
     QString smtpRecipients; // separated by ";" or ","
     QString smtpSubject;    // subject of the test message only
+    // The main window's saveGeometry() and saveState(windowStateVersion), handed over
+    // before a save and read back when the window is shown. Empty: not saved, and
+    // the file's bytes stay.
+    QByteArray windowGeometry;
+    QByteArray windowState;
     // The sound alarms (parentless nodes of type SoundAlarm), in the order read or
     // added; the first is the energizers' own sound. They are kept in the workspace
     // file, not in setting.ini, and start as those of the defaults file. The settings
@@ -100,14 +129,25 @@ public:
     // dialogs that keep keys of their own there.
     static std::unique_ptr<QSettings> openSettings();
 
+signals:
+    // The password that loadSettings started reading is in smtpPassword.
+    void smtpPasswordLoaded();
+    // The secret store has answered for the password of the saves made so far:
+    // `persisted` false when it could not keep it (see isSmtpPasswordPersisted).
+    void smtpPasswordSaved(bool persisted);
+
 private:
-    void applyWindowState(const QSettings &settings);
+    void takeLoadedPassword(const QString &encodedPassword);
+    void passwordSaved(bool persisted);
     // False, reported, when DefaultParams.xml is missing, refused or malformed.
     static bool readDefaults(QDomDocument &defaults);
     void loadAlarmConditions(QSettings &settings, const QDomDocument &defaults);
     void saveAlarmConditions(QSettings &settings) const;
 
     SmtpPasswordKeeper m_smtpPasswordKeeper;
+    // What the load left in smtpPassword: a password given while the store was being
+    // read differs from it and wins over the store's answer.
+    QString m_smtpPasswordAsLoaded;
 };
 
 } // namespace VelkorPalisor

@@ -4,6 +4,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 const QString storeService = QStringLiteral("Velkor Palisor");
 const QString storeEntry = QStringLiteral("SmtpPassword");
@@ -11,42 +13,120 @@ const QString storeEntry = QStringLiteral("SmtpPassword");
 
 const QString SmtpPasswordKeeper::legacyKey = QStringLiteral("SmtpPassword");
 
-SmtpPasswordKeeper::SmtpPasswordKeeper() : m_store(storeService) {}
+SmtpPasswordKeeper::SmtpPasswordKeeper(QObject *parent) : QObject(parent), m_store(storeService) {}
 
-QString SmtpPasswordKeeper::load(const QSettings &settings)
+void SmtpPasswordKeeper::load(const QSettings &settings)
 {
-    const SecretStore::Result entry = m_store.read(storeEntry);
-    switch (entry.status) {
-    case SecretStore::Status::Ok:
-        m_confirmed = entry.secret;
-        m_persisted = true;
-        return encode(entry.secret);
-    case SecretStore::Status::NotFound:
-        m_confirmed = QString();
-        m_persisted = true;
-        break;
-    case SecretStore::Status::Failed:
-        m_confirmed.reset();
-        storeFailed(entry);
-        break;
-    }
-    return settings.value(legacyKey, QString()).toString();
+    enqueue({Step::Load, settings.value(legacyKey, QString()).toString()});
 }
 
-void SmtpPasswordKeeper::save(QSettings &settings, const QString &encodedPassword)
+void SmtpPasswordKeeper::save(const QString &encodedPassword)
 {
-    const QString plain = decode(encodedPassword);
-    if (m_confirmed != plain) {
-        const SecretStore::Result result = plain.isEmpty() ? m_store.remove(storeEntry) : m_store.write(storeEntry, plain);
+    enqueue({Step::Save, decode(encodedPassword)});
+}
+
+void SmtpPasswordKeeper::saveLoadedPassword()
+{
+    enqueue({Step::SaveLoaded, QString()});
+}
+
+bool SmtpPasswordKeeper::isLoading() const
+{
+    return m_running == Step::Load
+           || std::any_of(m_waiting.begin(), m_waiting.end(), [](const Step &step) { return step.kind == Step::Load; });
+}
+
+bool SmtpPasswordKeeper::isSaving() const
+{
+    return (m_running && *m_running != Step::Load)
+           || std::any_of(m_waiting.begin(), m_waiting.end(), [](const Step &step) { return step.kind != Step::Load; });
+}
+
+void SmtpPasswordKeeper::enqueue(Step step)
+{
+    m_waiting.push_back(std::move(step));
+    if (m_running || m_runScheduled)
+        return;
+    // Even a step that needs no store answers after the call that asked for it.
+    m_runScheduled = true;
+    QMetaObject::invokeMethod(this, &SmtpPasswordKeeper::runNext, Qt::QueuedConnection);
+}
+
+void SmtpPasswordKeeper::runNext()
+{
+    m_runScheduled = false;
+    if (m_running || m_waiting.empty())
+        return;
+    const Step step = m_waiting.front();
+    m_waiting.pop_front();
+    m_running = step.kind;
+    switch (step.kind) {
+    case Step::Load:
+        runLoad(step.password);
+        break;
+    case Step::Save:
+        runSave(step.password);
+        break;
+    case Step::SaveLoaded:
+        runSave(decode(m_loaded));
+        break;
+    }
+}
+
+void SmtpPasswordKeeper::runLoad(const QString &legacyPassword)
+{
+    m_store.read(storeEntry, this, [this, legacyPassword](const SecretStore::Result &entry) {
+        switch (entry.status) {
+        case SecretStore::Status::Ok:
+            m_confirmed = entry.secret;
+            m_persisted = true;
+            m_loaded = encode(entry.secret);
+            break;
+        case SecretStore::Status::NotFound:
+            m_confirmed = QString();
+            m_persisted = true;
+            m_loaded = legacyPassword;
+            break;
+        case SecretStore::Status::Failed:
+            m_confirmed.reset();
+            storeFailed(entry);
+            m_loaded = legacyPassword;
+            break;
+        }
+        m_running.reset();
+        emit loaded(m_loaded);
+        runNext();
+    });
+}
+
+void SmtpPasswordKeeper::runSave(const QString &plainPassword)
+{
+    if (m_confirmed == plainPassword) {
+        finishSave(true);
+        return;
+    }
+    const auto answered = [this, plainPassword](const SecretStore::Result &result) {
         if (!result.ok()) {
             storeFailed(result);
+            finishSave(false);
             return;
         }
-        m_confirmed = plain;
+        m_confirmed = plainPassword;
+        finishSave(true);
+    };
+    if (plainPassword.isEmpty())
+        m_store.remove(storeEntry, this, answered);
+    else
+        m_store.write(storeEntry, plainPassword, this, answered);
+}
+
+void SmtpPasswordKeeper::finishSave(bool persisted)
+{
+    if (persisted)
         m_persisted = true;
-    }
-    if (settings.contains(legacyKey))
-        settings.remove(legacyKey);
+    m_running.reset();
+    emit saved(persisted);
+    runNext();
 }
 
 void SmtpPasswordKeeper::storeFailed(const SecretStore::Result &result)

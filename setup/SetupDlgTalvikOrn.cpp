@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "comms/ControlUnitQX.h"
+#include "comms/EnergizerSite.h"
 #include "comms/DataCenter.h"
 #include "map/GraphicsTalvik.h"
 #include "model/Node.h"
@@ -117,7 +118,7 @@ void SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
             ui->cbOrns->addItem(site->data(0).toString(), QVariant::fromValue(site));
     }
     auto *siteUnit = qobject_cast<ControlUnitQX *>(unit);
-    if (!siteUnit || !siteUnit->siteItem()) {
+    if (!siteUnit || !siteUnit->site()) {
         ui->cbOrns->show();
         ui->edtIP->hide();
         ui->edtName->hide();
@@ -126,12 +127,13 @@ void SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
         return;
     }
 
-    // The site is held by its unit and item, which a workspace change may delete
-    // while the dialog is open.
+    // The site is held by its unit and its map item, which a workspace change may
+    // delete while the dialog is open.
     QPointer<ControlUnitQX> guardedUnit(siteUnit);
-    QPointer<GraphicsTalvik> item(siteUnit->siteItem());
-    Node *siteNode = item->node();
-    Node *stateRow = item->stateNode();
+    QPointer<EnergizerSite> site(siteUnit->site());
+    QPointer<GraphicsTalvik> item(GraphicsTalvik::of(site));
+    Node *siteNode = site->siteNode();
+    Node *stateRow = site->stateNode();
     stateRow->setData(0, siteNode->data(0));
     ui->cbOrns->setCurrentIndex(ui->cbOrns->findData(QVariant::fromValue(stateRow)));
     ui->cbOrns->hide();
@@ -142,7 +144,7 @@ void SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
     ui->chkAlarmSensorMode->setChecked(siteUnit->alarmSensorMode());
     ui->chkReverseLogic->setChecked(siteUnit->reverseLogic());
     ui->lblAction->setText(tr("Please indicate the IP address"));
-    if (exec() != QDialog::Accepted || !guardedUnit || !item)
+    if (exec() != QDialog::Accepted || !guardedUnit || !site)
         return;
 
     const QString ip = ui->edtIP->text();
@@ -153,11 +155,12 @@ void SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
     guardedUnit->setPort(ControllerPort);
     guardedUnit->setAlarmSensorMode(sensorMode);
     guardedUnit->setReverseLogic(reverseLogic);
-    item->setIp(ip);
-    item->port = ControllerPort;
-    item->alarmSensorMode = sensorMode;
-    item->reverseLogic = reverseLogic;
-    item->setName(name);
+    site->setIp(ip);
+    site->setPort(ControllerPort);
+    site->setAlarmSensorMode(sensorMode);
+    site->setReverseLogic(reverseLogic);
+    if (item)
+        item->setName(name);
     stateRow->setData(0, name);
     siteNode->setData(0, name);
     if (stateModel)
@@ -463,9 +466,9 @@ void SetupDlgTalvikOrn::chkClick()
     unit->setAlarmSensorMode(sensorMode);
     unit->setReverseLogic(reverseLogic);
     if (auto *siteUnit = qobject_cast<ControlUnitQX *>(unit)) {
-        if (GraphicsTalvik *item = siteUnit->siteItem()) {
-            item->alarmSensorMode = sensorMode;
-            item->reverseLogic = reverseLogic;
+        if (EnergizerSite *site = siteUnit->site()) {
+            site->setAlarmSensorMode(sensorMode);
+            site->setReverseLogic(reverseLogic);
         }
     }
 }

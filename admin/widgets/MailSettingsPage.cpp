@@ -34,12 +34,40 @@ void MailSettingsPage::fill(const VelkorPalisor::Configuration &configuration)
     ui.cbContype->setCurrentIndex(configuration.smtpContype);
     ui.chkAuth->setChecked(configuration.smtpAuth);
     ui.edtUsername->setText(configuration.smtpUsername);
-    ui.edtPassword->setText(SmtpPasswordKeeper::decode(configuration.smtpPassword));
     ui.spnPort->setValue(configuration.smtpPort);
     ui.edtSender->setText(configuration.smtpSender);
     ui.edtRecipients->setText(configuration.smtpRecipients);
     ui.edtSubject->setText(configuration.smtpSubject);
+    disconnect(m_passwordArrival);
+    if (!configuration.isSmtpPasswordLoading()) {
+        showPassword(configuration);
+        return;
+    }
+    m_passwordPending = true;
+    ui.edtPassword->clear();
+    ui.edtPassword->setEnabled(false);
+    ui.edtPassword->setPlaceholderText(translated(QT_TRANSLATE_NOOP("SettingDlg", "Reading the secret store...")));
     ui.lblPasswordNotKept->setVisible(!configuration.isSmtpPasswordPersisted());
+    updateSendTestButton();
+    m_passwordArrival = connect(&configuration, &VelkorPalisor::Configuration::smtpPasswordLoaded, this,
+                                [this, &configuration] { showPassword(configuration); });
+}
+
+void MailSettingsPage::showPassword(const VelkorPalisor::Configuration &configuration)
+{
+    disconnect(m_passwordArrival);
+    m_passwordPending = false;
+    ui.edtPassword->setText(SmtpPasswordKeeper::decode(configuration.smtpPassword));
+    ui.edtPassword->setEnabled(true);
+    ui.edtPassword->setPlaceholderText(QString());
+    ui.lblPasswordNotKept->setVisible(!configuration.isSmtpPasswordPersisted());
+    updateSendTestButton();
+}
+
+void MailSettingsPage::updateSendTestButton()
+{
+    // One test at a time, and none with a password still unknown.
+    ui.btnSendTest->setEnabled(!m_testThread && !m_passwordPending);
 }
 
 void MailSettingsPage::store(VelkorPalisor::Configuration &configuration) const
@@ -48,7 +76,8 @@ void MailSettingsPage::store(VelkorPalisor::Configuration &configuration) const
     configuration.smtpContype = ui.cbContype->currentIndex();
     configuration.smtpAuth = ui.chkAuth->isChecked();
     configuration.smtpUsername = ui.edtUsername->text().simplified();
-    configuration.smtpPassword = SmtpPasswordKeeper::encode(ui.edtPassword->text());
+    if (!m_passwordPending)
+        configuration.smtpPassword = SmtpPasswordKeeper::encode(ui.edtPassword->text());
     configuration.smtpPort = ui.spnPort->value();
     configuration.smtpSender = ui.edtSender->text().simplified();
     configuration.smtpRecipients = ui.edtRecipients->text().simplified();
@@ -77,19 +106,19 @@ SmtpSettings MailSettingsPage::typedAccount() const
 
 void MailSettingsPage::sendTest()
 {
-    if (m_testThread) // one test at a time; the button is disabled meanwhile
+    if (m_testThread || m_passwordPending) // the button is disabled meanwhile
         return;
     auto *message = new TestMessage(typedAccount(), {ui.edtSubject->text(), ui.teMessage->toPlainText()});
     connect(message, &TestMessage::finished, this, &MailSettingsPage::showTestOutcome);
-    ui.btnSendTest->setEnabled(false);
     m_testThread = MailThread::run(message, &TestMessage::send, &TestMessage::finished, this);
+    updateSendTestButton();
 }
 
 void MailSettingsPage::showTestOutcome(SmtpClient::Stage failedStage)
 {
     // The finished thread deletes itself; a new test may start at once.
     m_testThread = nullptr;
-    ui.btnSendTest->setEnabled(true);
+    updateSendTestButton();
     const char *failure = nullptr;
     switch (failedStage) {
     case SmtpClient::Stage::None:

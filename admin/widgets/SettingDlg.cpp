@@ -38,10 +38,28 @@ int SettingDlg::execSettings()
         return QDialog::Rejected;
     m_miscPage->fill(*theConfiguration);
     m_mailPage->fill(*theConfiguration);
-    const int result = exec();
-    if (result == QDialog::Accepted)
-        storeAndSave();
-    return result;
+    return exec();
+}
+
+void SettingDlg::accept()
+{
+    if (m_awaitedSave)
+        return;
+    if (!theConfiguration) {
+        QDialog::accept();
+        return;
+    }
+    ui->btnOK->setEnabled(false);
+    ui->btnCancel->setEnabled(false);
+    m_awaitedSave = connect(theConfiguration, &VelkorPalisor::Configuration::smtpPasswordSaved, this,
+                            &SettingDlg::passwordSaved);
+    storeAndSave();
+}
+
+void SettingDlg::reject()
+{
+    if (!m_awaitedSave)
+        QDialog::reject();
 }
 
 void SettingDlg::storeAndSave()
@@ -51,10 +69,19 @@ void SettingDlg::storeAndSave()
     m_miscPage->store(configuration);
     if (!configuration.saveSettings())
         Prompt::warning(this, tr("Warning"), tr("The settings could not be saved."));
-    if (!configuration.isSmtpPasswordPersisted())
+}
+
+void SettingDlg::passwordSaved(bool persisted)
+{
+    disconnect(m_awaitedSave);
+    m_awaitedSave = {};
+    ui->btnOK->setEnabled(true);
+    ui->btnCancel->setEnabled(true);
+    if (!persisted)
         Prompt::warning(this, tr("Warning"),
                         tr("The desktop's secret store cannot be reached: the SMTP password is kept only "
                            "until the program ends."));
+    QDialog::accept();
 }
 
 void SettingDlg::sendTest()

@@ -14,7 +14,9 @@ class SettingDlg;
 // The application settings dialog. Each tab page is a small class of its own that
 // fills itself from the settings object and stores itself back; the dialog runs
 // them together: everything is written, and the settings saved once, only when the
-// dialog is accepted, and nothing when it is cancelled.
+// dialog is accepted, and nothing when it is cancelled. Accepting stores and saves
+// at once, then keeps the dialog open, its buttons disabled, until the secret store
+// has answered for the password, so the dialog itself shows when it could not keep it.
 class SettingDlg : public QDialog
 {
     Q_OBJECT
@@ -28,6 +30,11 @@ public:
     // dialog's result.
     int execSettings();
 
+public slots:
+    void accept() override;
+    // Ignored while an accepted form is being saved: the settings are written already.
+    void reject() override;
+
 protected:
     // Non-modal while it runs: the station's other windows keep taking input.
     void showEvent(QShowEvent *event) override;
@@ -37,8 +44,10 @@ private slots:
 
 private:
     void storeAndSave();
+    void passwordSaved(bool persisted);
 
     Ui::SettingDlg *ui;
     std::unique_ptr<MiscSettingsPage> m_miscPage;
     MailSettingsPage *m_mailPage;
+    QMetaObject::Connection m_awaitedSave;
 };

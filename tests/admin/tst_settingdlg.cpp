@@ -1,12 +1,12 @@
 #include "admin/widgets/SettingDlg.h"
 
-#include "platform/keychain/SecretStore.h"
 #include "platform/smtp/SmtpClient.h"
 #include "services/Clock.h"
 #include "services/Configuration.h"
 #include "services/widgets/Prompt.h"
 #include "services/SmtpPasswordKeeper.h"
 
+#include "BlockingSecretStore.h"
 #include "SmtpTestServer.h"
 #include "TestSupport.h"
 
@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -38,7 +39,7 @@ Q_DECLARE_METATYPE(SmtpTestServer::Mode)
 // real SMTP server on 127.0.0.1.
 namespace {
 
-const SecretStore stationStore(QStringLiteral("Velkor Palisor"));
+const BlockingSecretStore stationStore(QStringLiteral("Velkor Palisor"));
 const QString storeEntry = QStringLiteral("SmtpPassword");
 const QString Password = QStringLiteral("Z\u00e4un-Nacht \u20ac 3am");
 
@@ -163,6 +164,8 @@ private slots:
     void acceptStoresExactlyTheDialogsSettings();
     void cancelStoresNothing();
     void acceptReportsAFailedSave();
+    void passwordShownOnceTheStoreAnswers_data();
+    void passwordShownOnceTheStoreAnswers();
 
     void testMessageReachesTheServer_data();
     void testMessageReachesTheServer();
@@ -207,7 +210,9 @@ void TestSettingDlg::reopenConfiguration()
 {
     m_config.reset();
     m_config = std::make_unique<Configuration>(nullptr);
+    QSignalSpy loaded(m_config.get(), &Configuration::smtpPasswordLoaded);
     m_config->loadSettings();
+    QVERIFY(loaded.wait(20000));
 }
 
 void TestSettingDlg::formOffersTheSettingsFields()
@@ -350,7 +355,9 @@ void TestSettingDlg::acceptStoresExactlyTheDialogsSettings()
 void TestSettingDlg::cancelStoresNothing()
 {
     giveDistinctValues(*m_config);
+    QSignalSpy saved(m_config.get(), &Configuration::smtpPasswordSaved);
     QVERIFY(m_config->saveSettings());
+    QVERIFY(saved.wait(20000));
     const QVariantMap before = settingsOf(*m_config);
     const QByteArray iniBefore = fileBytes(m_dir->file(QStringLiteral("setting.ini")));
 
@@ -374,6 +381,49 @@ void TestSettingDlg::acceptReportsAFailedSave()
     QCOMPARE(m_prompts->shown().size(), 1);
     QCOMPARE(int(m_prompts->shown().first().kind), int(Prompt::Kind::Warning));
     QCOMPARE(m_prompts->shown().first().text, QStringLiteral("The settings could not be saved."));
+}
+
+void TestSettingDlg::passwordShownOnceTheStoreAnswers_data()
+{
+    QTest::addColumn<bool>("acceptAtOnce");
+    QTest::newRow("accepted after the password came") << false;
+    QTest::newRow("accepted before the password came") << true;
+}
+
+// The dialog opened right after the settings were loaded, before the store answered:
+// the password field and the test stay disabled until the password is there, and
+// accepting meanwhile keeps the stored password instead of saving an empty one.
+void TestSettingDlg::passwordShownOnceTheStoreAnswers()
+{
+    QFETCH(bool, acceptAtOnce);
+    QVERIFY(stationStore.write(storeEntry, Password).ok());
+    m_config.reset();
+    m_config = std::make_unique<Configuration>(nullptr);
+    m_config->loadSettings();
+
+    SettingDlg dialog;
+    QVariantMap whileReading;
+    QVariantMap afterwards;
+    const int result = runDialog(
+        dialog,
+        [&] {
+            auto *field = child<QLineEdit>(dialog, "edtPassword");
+            auto *sendTest = child<QPushButton>(dialog, "btnSendTest");
+            whileReading = {{"field", field->isEnabled()}, {"text", field->text()}, {"send", sendTest->isEnabled()}};
+            if (acceptAtOnce)
+                return;
+            QTRY_VERIFY(field->isEnabled());
+            afterwards = {{"field", field->isEnabled()}, {"text", field->text()}, {"send", sendTest->isEnabled()}};
+        },
+        "btnOK");
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(whileReading, (QVariantMap{{"field", false}, {"text", QString()}, {"send", false}}));
+    if (!acceptAtOnce)
+        QCOMPARE(afterwards, (QVariantMap{{"field", true}, {"text", Password}, {"send", true}}));
+    QVERIFY(!m_config->isSmtpPasswordLoading());
+    QCOMPARE(m_config->smtpSettings().password, Password);
+    QCOMPARE(stationStore.read(storeEntry).secret, Password);
+    QVERIFY(m_prompts->shown().isEmpty());
 }
 
 std::unique_ptr<SettingDlg> TestSettingDlg::mailDialogFor(int port)
@@ -547,7 +597,9 @@ void TestSettingDlg::warnsWhenThePasswordCannotBeKept()
     // The store's refusal shows at the first save of a password (the station saves
     // its settings at every start).
     m_config->smtpPassword = SmtpPasswordKeeper::encode(QStringLiteral("earlier"));
+    QSignalSpy saved(m_config.get(), &Configuration::smtpPasswordSaved);
     QVERIFY(m_config->saveSettings());
+    QVERIFY(saved.wait(20000));
     QVERIFY(!m_config->isSmtpPasswordPersisted());
 
     SettingDlg dialog;

@@ -137,6 +137,7 @@ private slots:
     void dockTogglesRaiseAllButTheTautWirePanels_data();
     void dockTogglesRaiseAllButTheTautWirePanels();
     void hiddenDockStaysHiddenAfterARestart();
+    void windowGeometryComesBack();
     void mousePositionReadOut();
     void undoRedoAndSnapActOnTheCurrentScene();
     void acceptedScheduleMarksTheWorkspaceChanged_data();
@@ -383,6 +384,34 @@ void TestViewSettings::hiddenDockStaysHiddenAfterARestart()
     QVERIFY(!restarted.window.ui->dockProperties->isVisible());
     QVERIFY(restarted.window.ui->dockAllList->isVisible());
     QVERIFY(restarted.window.ui->dockLogs->isVisible());
+}
+
+// The window hands its geometry and state to the settings whenever the view settings
+// save; every show puts them back, within the run and after a restart.
+void TestViewSettings::windowGeometryComesBack()
+{
+    QSize saved;
+    {
+        Station station;
+        station.window.setGeometry(100, 120, 640, 480);
+        station.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&station.window));
+        saved = station.window.geometry().size();
+        station.window.ui->actZoomIn->trigger();
+        QVERIFY(!storedSetting(QStringLiteral("geometry")).toByteArray().isEmpty());
+        QVERIFY(!storedSetting(QStringLiteral("windowState")).toByteArray().isEmpty());
+
+        // Resized but not saved: the next show restores the saved geometry.
+        station.window.hide();
+        station.window.setGeometry(10, 20, 300, 200);
+        station.window.show();
+        QTRY_COMPARE(station.window.geometry().size(), saved);
+    }
+    Station restarted;
+    restarted.window.setGeometry(10, 20, 300, 200);
+    restarted.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&restarted.window));
+    QTRY_COMPARE(restarted.window.geometry().size(), saved);
 }
 
 void TestViewSettings::mousePositionReadOut()

@@ -11,8 +11,10 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -53,6 +55,8 @@ private slots:
     void constructionDefaults_data();
     void constructionDefaults();
     void metatypes();
+    void linkPartsMoveWithTheClient_data();
+    void linkPartsMoveWithTheClient();
     void wireBytes_data();
     void wireBytes();
     void helloTextIsConfigurable_data();
@@ -134,6 +138,40 @@ void TestClient::metatypes()
     const QVariant table = QVariant::fromValue(DeviceDataVector(64, zeroRow()));
     QVERIFY(table.canConvert<QVariantList>());
     QCOMPARE(table.value<QSequentialIterable>().size(), 64);
+}
+
+void TestClient::linkPartsMoveWithTheClient_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("timers");
+    // The energizer controller's link also paces and watches its polls.
+    QTest::newRow("energizer controller") << 0 << 5;
+    QTest::newRow("node controller") << 1 << 3;
+    QTest::newRow("sensor unit") << 2 << 3;
+}
+
+// The socket and timers are the client's children: they follow it to another
+// thread. The thread is never started; it only lends its identity.
+void TestClient::linkPartsMoveWithTheClient()
+{
+    QFETCH(int, type);
+    QFETCH(int, timers);
+    std::unique_ptr<Client> client;
+    if (type == 0)
+        client = std::make_unique<ClientQX5>(type, nullptr);
+    else if (type == 1)
+        client = std::make_unique<ClientQX5NC>(type, nullptr);
+    else
+        client = std::make_unique<ClientQX5TW>(type, nullptr);
+    const auto direct = Qt::FindDirectChildrenOnly;
+    QCOMPARE(client->findChildren<QTcpSocket *>(QString(), direct).size(), 1);
+    QCOMPARE(client->findChildren<QTimer *>(QString(), direct).size(), timers);
+
+    QThread worker;
+    client->moveToThread(&worker);
+    QCOMPARE(client->thread(), &worker);
+    const QList<QObject *> parts = client->children();
+    QVERIFY(std::all_of(parts.cbegin(), parts.cend(), [&worker](QObject *part) { return part->thread() == &worker; }));
 }
 
 void TestClient::wireBytes_data()

@@ -6,7 +6,7 @@
 #include "comms/ControlUnitTWS.h"
 #include "comms/DataCenter.h"
 #include "map/GraphicsBox.h"
-#include "map/GraphicsTalvik.h"
+#include "map/GraphicsScene.h"
 #include "model/MetaTypes.h"
 #include "model/Node.h"
 #include "services/Clock.h"
@@ -124,7 +124,7 @@ struct Station : EnergizerWorkspace
         sensorSimulator = std::make_unique<ControllerSimulator>(
             QStringList{"--kind", "tws", "--push-ms", "0", "--sensors", "2"});
         sensorStates.setRootNode(new Node(QStringLiteral("Name")));
-        auto *unit = new ControlUnitTWS(&scene, nullptr);
+        auto *unit = new ControlUnitTWS(workspace(), nullptr);
         unit->stateModel = &sensorStates;
         unit->siteModel = &elementModel;
         unit->buildTree();
@@ -138,7 +138,6 @@ struct Station : EnergizerWorkspace
             qWarning("the sensor unit never said hello");
         return unit;
     }
-    Node *workspace() const { return scene.rootNode(); }
 
     TreeModel sensorStates;
     std::unique_ptr<ControllerSimulator> sensorSimulator;
@@ -549,9 +548,10 @@ void TestCommandRouter::buttonOfDeletedSiteSendsNothing()
 {
     Station station;
     ControlUnitQX *unit = station.addConnectedSite();
-    connect(&station.scene, &GraphicsScene::btnCmdClick, &station.center, &DataCenter::commandSending);
+    GraphicsScene scene(QStringLiteral("North"), 3);
+    connect(&scene, &GraphicsScene::btnCmdClick, &station.center, &DataCenter::commandSending);
     auto *button = new GraphicsBox(GraphicsBox::ActionButton);
-    station.scene.addMapItem(button, false);
+    scene.addMapItem(button, false);
     station.elementModel.insertNode(station.workspace(), station.workspace()->childCount(), button->node());
     button->commandAction.siteUuid = unit->siteUuid();
     button->commandAction.devNo = 1;

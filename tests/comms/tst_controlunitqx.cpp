@@ -1,8 +1,7 @@
 #include "comms/ClientQX5.h"
 #include "comms/ControlUnitQX.h"
 #include "comms/DataCenter.h"
-#include "map/GraphicsScene.h"
-#include "map/GraphicsTalvik.h"
+#include "comms/EnergizerSite.h"
 #include "model/AlarmVisualizer.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
@@ -23,7 +22,7 @@ namespace {
 constexpr int ClearPaceMs = 80;
 
 // One energizer-controller site against the simulator: 3 energizers and 2 I/O
-// cards, a scene with its element model and the energizer-state model, the unit
+// cards, the workspace's element model and the energizer-state model, the unit
 // registered like the main window registers it.
 struct Site : EnergizerWorkspace
 {
@@ -32,7 +31,7 @@ struct Site : EnergizerWorkspace
               + simulatorArguments)
     {
         unit = addSite(sim, {1, 2, 3, 33, 34});
-        item = unit->siteItem();
+        site = unit->site();
     }
 
     void connectAndSweep()
@@ -40,11 +39,11 @@ struct Site : EnergizerWorkspace
         unit->connect();
         QTRY_VERIFY_WITH_TIMEOUT(unit->isDataValid(), 10000);
     }
-    Node *row(int address) const { return item->stateNode()->child(address - 1); }
-    Node *element(int address) const { return item->node()->child(address - 1); }
+    Node *row(int address) const { return site->stateNode()->child(address - 1); }
+    Node *element(int address) const { return site->siteNode()->child(address - 1); }
 
     ControllerSimulator sim;
-    GraphicsTalvik *item = nullptr;
+    EnergizerSite *site = nullptr;
     ControlUnitQX *unit = nullptr;
 };
 
@@ -90,8 +89,9 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void constructionAdoptsOrMakesItsItem();
-    void loadXmlTakesTheSettings();
+    void constructionTakesTheSite();
+    void constructionTakesTheSiteSettings();
+    void unitOutlivesItsSite();
     void pushUpdatesRowsInOrder();
     void encodingsArriveByteExact_data();
     void encodingsArriveByteExact();
@@ -133,51 +133,71 @@ void TestControlUnitQX::cleanup()
     Intervals::setCurrent(Intervals());
 }
 
-void TestControlUnitQX::constructionAdoptsOrMakesItsItem()
+void TestControlUnitQX::constructionTakesTheSite()
 {
     Site s;
-    QCOMPARE(s.item->controlUnit, s.unit);
-    QCOMPARE(s.unit->siteItem(), s.item);
-    QCOMPARE(s.unit->stateNode(), s.item->stateNode());
-    QCOMPARE(s.unit->siteNode(), s.item->node());
-    QCOMPARE(s.unit->siteUuid(), s.item->uuid());
+    QCOMPARE(s.site->unit(), s.unit);
+    QCOMPARE(s.unit->stateNode(), s.site->stateNode());
+    QCOMPARE(s.unit->siteNode(), s.site->siteNode());
+    QCOMPARE(s.unit->siteUuid(), s.site->uuid());
+    QVERIFY(!s.unit->siteUuid().isNull());
+    QCOMPARE(s.unit->workspace(), s.workspace());
     QCOMPARE(s.unit->host(), QStringLiteral("127.0.0.1"));
     QCOMPARE(s.unit->port(), s.sim.port());
     QCOMPARE(s.unit->siteType(), ControlUnitAbstract::QX5);
     QCOMPARE(s.unit->objectName(), QStringLiteral("ControlUnit"));
     QVERIFY(!s.unit->isDataValid());
-    // The site node hangs under the workspace.
-    QCOMPARE(s.item->node()->parent(), s.scene.rootNode());
-
-    auto *made = new ControlUnitQX(nullptr, &s.scene, nullptr);
-    s.center.addUnit(made);
-    GraphicsTalvik *item = made->siteItem();
-    QVERIFY(item);
-    QCOMPARE(item->scene(), &s.scene);
-    QCOMPARE(item->controlUnit, made);
-    QCOMPARE(item->node()->parent(), s.scene.rootNode());
-    QVERIFY(s.elementModel.indexFromNode(item->node()).isValid());
-    s.center.removeUnit(made);
-    delete item->stateNode();
+    // The site node hangs under the workspace, the state node under the state
+    // model's root, both shown by their models.
+    QCOMPARE(s.site->siteNode()->parent(), s.workspace());
+    QVERIFY(s.elementModel.indexFromNode(s.site->siteNode()).isValid());
+    QCOMPARE(s.site->stateNode()->parent(), s.stateModel.rootNode());
+    QVERIFY(s.stateModel.indexFromNode(s.site->stateNode()).isValid());
+    // Joining again moves nothing.
+    s.unit->joinModels();
+    QCOMPARE(s.workspace()->children, QVector<Node *>{s.site->siteNode()});
+    QCOMPARE(s.stateModel.rootNode()->children, QVector<Node *>{s.site->stateNode()});
 }
 
-void TestControlUnitQX::loadXmlTakesTheSettings()
+void TestControlUnitQX::constructionTakesTheSiteSettings()
 {
-    Site s;
     QDomDocument doc;
     doc.setContent(QStringLiteral("<Item itemType=\"TalvikOrn\" name=\"South\" IP=\"10.2.3.4\" Port=\"7000\" "
                                   "AlarmSensorMode=\"1\" ReverseLogic=\"1\" width=\"250\" height=\"150\"/>"));
-    auto *unit = new ControlUnitQX(nullptr, &s.scene, nullptr);
-    s.center.addUnit(unit);
-    unit->loadXml(doc.documentElement());
-    QCOMPARE(unit->host(), QStringLiteral("10.2.3.4"));
-    QCOMPARE(unit->port(), 7000);
-    QVERIFY(unit->alarmSensorMode());
-    QVERIFY(unit->reverseLogic());
-    QCOMPARE(unit->siteItem()->zValue(), 1.0);
-    QCOMPARE(unit->siteName(), QStringLiteral("South"));
-    Node *state = unit->stateNode();
-    s.center.removeUnit(unit);
+    EnergizerSite site;
+    site.readXml(doc.documentElement());
+    {
+        ControlUnitQX unit(&site, nullptr, nullptr);
+        QCOMPARE(unit.host(), QStringLiteral("10.2.3.4"));
+        QCOMPARE(unit.port(), 7000);
+        QVERIFY(unit.alarmSensorMode());
+        QVERIFY(unit.reverseLogic());
+        QCOMPARE(unit.siteName(), QStringLiteral("South"));
+        QCOMPARE(unit.stateNode()->data(0).toString(), QStringLiteral("South"));
+        // Without a workspace the site stays where it is.
+        unit.joinModels();
+        QVERIFY(!unit.siteNode()->parent());
+    }
+    QVERIFY(!site.unit());
+    site.discardStateRows();
+    delete site.siteNode();
+}
+
+// The site's owner may delete it first: the unit then has no rows and refers to none.
+void TestControlUnitQX::unitOutlivesItsSite()
+{
+    Site s;
+    Node *state = s.site->stateNode();
+    delete s.site;
+    QVERIFY(!s.unit->site());
+    QVERIFY(!s.unit->stateNode());
+    QVERIFY(!s.unit->siteNode());
+    QVERIFY(s.unit->siteUuid().isNull());
+    QVERIFY(s.unit->siteName().isEmpty());
+    s.unit->afterTimer();
+    QCOMPARE(s.unit->command(state->child(0), Velkor::ActivateEnerg, true), CommandOutcome::NoTarget);
+    // The nodes stayed with their trees.
+    s.stateModel.detachNode(state);
     delete state;
 }
 
@@ -241,7 +261,7 @@ void TestControlUnitQX::encodingsArriveByteExact()
     QFETCH(QString, frame);
     Site s;
     s.connectAndSweep();
-    Node *target = address == 0 ? s.item->stateNode() : s.row(address);
+    Node *target = address == 0 ? s.site->stateNode() : s.row(address);
     QCOMPARE(s.unit->command(target, Velkor::CommandSend(command), value), CommandOutcome::Sent);
     QCOMPARE(s.sim.nextCommand(), frame);
 }
@@ -250,7 +270,7 @@ void TestControlUnitQX::siteCommandsNeverReachAddressZero()
 {
     Site s;
     s.connectAndSweep();
-    Node *state = s.item->stateNode();
+    Node *state = s.site->stateNode();
     QCOMPARE(s.unit->command(state, Velkor::ActivateEnerg, true), CommandOutcome::NotTaken);
     QCOMPARE(s.unit->command(state, Velkor::ActivateRelay1, true), CommandOutcome::NotTaken);
     QCOMPARE(s.unit->command(state, Velkor::ActivateAllEnerg, false), CommandOutcome::NotTaken);
@@ -272,7 +292,7 @@ void TestControlUnitQX::nothingLeavesBeforeTheFirstSweep()
     QVERIFY(!s.unit->isDataValid());
     const std::vector<unsigned char> before = s.row(1)->outputState;
     QCOMPARE(s.unit->command(s.row(1), Velkor::ActivateEnerg, false), CommandOutcome::NotReady);
-    QCOMPARE(s.unit->command(s.item->stateNode(), Velkor::ClrAlms, true), CommandOutcome::NotReady);
+    QCOMPARE(s.unit->command(s.site->stateNode(), Velkor::ClrAlms, true), CommandOutcome::NotReady);
     QCOMPARE(s.row(1)->outputState, before);
     QVERIFY(!s.unit->isClearSweepRunning());
     QTRY_VERIFY_WITH_TIMEOUT(s.unit->isDataValid(), 30000);
@@ -286,9 +306,9 @@ void TestControlUnitQX::clearSweepPacesItsFrames()
     Site s;
     s.connectAndSweep();
     s.row(2)->setAlarmLatch(1, true);
-    QCOMPARE(s.unit->command(s.item->stateNode(), Velkor::ClrAlms, true), CommandOutcome::Sent);
+    QCOMPARE(s.unit->command(s.site->stateNode(), Velkor::ClrAlms, true), CommandOutcome::Sent);
     QVERIFY(s.unit->isClearSweepRunning());
-    QCOMPARE(s.unit->command(s.item->stateNode(), Velkor::ClrAlms, true), CommandOutcome::Busy); // one sweep at a time
+    QCOMPARE(s.unit->command(s.site->stateNode(), Velkor::ClrAlms, true), CommandOutcome::Busy); // one sweep at a time
     QStringList frames;
     QList<qint64> times;
     for (int i = 0; i < 6; ++i) {
@@ -314,6 +334,7 @@ void TestControlUnitQX::countersAdvanceOncePerPass()
     Site s;
     s.connectAndSweep();
     QSignalSpy ticks(s.unit, &ControlUnitAbstract::tick);
+    QSignalSpy counted(s.site, &EnergizerSite::countsChanged);
     QSignalSpy refreshed(&s.stateModel, &QAbstractItemModel::dataChanged);
     s.row(1)->setData(1, 1);  // Warning
     s.row(2)->setData(1, 2);  // Critical
@@ -336,15 +357,16 @@ void TestControlUnitQX::countersAdvanceOncePerPass()
     QCOMPARE(s.row(3)->data(8).toInt(), 0);
     QCOMPARE(ticks.size(), 5 * 5); // five reported devices, once per pass
     QCOMPARE(ticks.first().first().value<Node *>(), s.element(1));
-    QCOMPARE(s.item->okCount, QStringLiteral("3"));
-    QCOMPARE(s.item->warningCount, QStringLiteral("1"));
-    QCOMPARE(s.item->criticalCount, QStringLiteral("1"));
+    QCOMPARE(s.site->okCount(), 3);
+    QCOMPARE(s.site->warningCount(), 1);
+    QCOMPARE(s.site->criticalCount(), 1);
+    QCOMPARE(counted.size(), 5);
     QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(s.row(1)->data(7).toString()).hasMatch());
     QVERIFY(s.row(1)->data(9).toString().endsWith(Clock::now().toString("dd.MM.yyyy")));
     s.row(1)->setData(1, 0);
     s.unit->afterTimer();
     QCOMPARE(s.row(1)->data(8).toInt(), 0);
-    QCOMPARE(s.item->okCount, QStringLiteral("4"));
+    QCOMPARE(s.site->okCount(), 4);
 }
 
 void TestControlUnitQX::linkLossResetsRowsOnceBeforeTheStrip()
@@ -421,5 +443,5 @@ void TestControlUnitQX::inputRuleSwitchesAZoneOverTheLink()
     QTRY_COMPARE(int(s.row(2)->deviceData[13] & 0x80), 0);
 }
 
-QTEST_MAIN(TestControlUnitQX)
+QTEST_GUILESS_MAIN(TestControlUnitQX)
 #include "tst_controlunitqx.moc"

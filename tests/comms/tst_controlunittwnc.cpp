@@ -86,8 +86,7 @@ void TestControlUnitTWNC::initTestCase()
 
 void TestControlUnitTWNC::constructionAlone()
 {
-    QGraphicsScene scene;
-    ControlUnitTWNC unit(&scene, nullptr);
+    ControlUnitTWNC unit(nullptr, nullptr);
     QCOMPARE(unit.port(), 6180);
     QCOMPARE(unit.objectName(), QStringLiteral("ControlUnitTWNC"));
     QCOMPARE(unit.siteType(), ControlUnitAbstract::TWNC);
@@ -116,10 +115,10 @@ void TestControlUnitTWNC::treeShape()
     QCOMPARE(state->type, int(NodeType::TWNCUnit));
     QCOMPARE(state->columnCount(), 5);
     QCOMPARE(state->data(3).toString(), QStringLiteral("North"));
-    QCOMPARE(state->data(4).value<GraphicsScene *>(), &site.models.scene);
+    QCOMPARE(state->data(4).value<Node *>(), site.models.workspace);
     QVERIFY(!state->enabled);
     QCOMPARE(state->parent(), site.models.stateModel.rootNode());
-    QCOMPARE(siteNode->parent(), site.models.scene.rootNode());
+    QCOMPARE(siteNode->parent(), site.models.workspace);
     QCOMPARE(siteNode->columns, (QVector<QVariant>{"TWNC", site.unit.host(), QString()}));
     QCOMPARE(state->twin, siteNode);
     QCOMPARE(siteNode->twin, state);
@@ -176,7 +175,7 @@ void TestControlUnitTWNC::treeShape()
 void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
 {
     WorkspaceModels models(QStringLiteral("North"), kStateHeaders, WorkspaceModels::Checked);
-    ControlUnitTWNC unit(&models.scene, nullptr);
+    ControlUnitTWNC unit(models.workspace, nullptr);
     models.attach(unit);
     QSignalSpy stateInserts(&models.stateModel, &QAbstractItemModel::rowsInserted);
     QSignalSpy siteInserts(&models.siteModel, &QAbstractItemModel::rowsInserted);
@@ -184,7 +183,7 @@ void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
     QCOMPARE(stateInserts.count(), 1);
     QCOMPARE(stateInserts.at(0).at(0).toModelIndex(), QModelIndex());
     QCOMPARE(siteInserts.count(), 1);
-    QCOMPARE(siteInserts.at(0).at(0).toModelIndex(), models.siteModel.indexFromNode(models.scene.rootNode()));
+    QCOMPARE(siteInserts.at(0).at(0).toModelIndex(), models.siteModel.indexFromNode(models.workspace));
     QCOMPARE(models.stateModel.rowCount(models.stateModel.indexFromNode(unit.stateNode())), 63);
 }
 
@@ -518,5 +517,5 @@ void TestControlUnitTWNC::loopbackPushesClearAndLinkLoss()
     }
 }
 
-QTEST_MAIN(TestControlUnitTWNC)
+QTEST_GUILESS_MAIN(TestControlUnitTWNC)
 #include "tst_controlunittwnc.moc"

@@ -81,8 +81,7 @@ void TestControlUnitTWS::initTestCase()
 
 void TestControlUnitTWS::constructionAlone()
 {
-    QGraphicsScene scene;
-    ControlUnitTWS unit(&scene, nullptr);
+    ControlUnitTWS unit(nullptr, nullptr);
     QCOMPARE(unit.port(), 6179);
     QCOMPARE(unit.objectName(), QStringLiteral("TWControlUnit"));
     QCOMPARE(unit.siteType(), ControlUnitAbstract::TWS);
@@ -108,10 +107,10 @@ void TestControlUnitTWS::treeShape()
     QCOMPARE(state->type, int(NodeType::TWSUnit));
     QCOMPARE(shown(state), SensorState::Inactive);
     QCOMPARE(state->data(2).toString(), QStringLiteral("North"));
-    QCOMPARE(state->data(3).value<GraphicsScene *>(), &site.models.scene);
+    QCOMPARE(state->data(3).value<Node *>(), site.models.workspace);
     QVERIFY(!state->enabled);
     QCOMPARE(siteNode->columns, state->columns.mid(0, 3));
-    QCOMPARE(siteNode->parent(), site.models.scene.rootNode());
+    QCOMPARE(siteNode->parent(), site.models.workspace);
     QCOMPARE(state->twin, siteNode);
     QCOMPARE(siteNode->twin, state);
     QCOMPARE(state->childCount(), 31);
@@ -140,14 +139,14 @@ void TestControlUnitTWS::treeShape()
 void TestControlUnitTWS::treeJoinsEachModelAsOneRow()
 {
     WorkspaceModels models(QStringLiteral("North"), kStateHeaders, WorkspaceModels::Checked);
-    ControlUnitTWS unit(&models.scene, nullptr);
+    ControlUnitTWS unit(models.workspace, nullptr);
     models.attach(unit);
     QSignalSpy stateInserts(&models.stateModel, &QAbstractItemModel::rowsInserted);
     QSignalSpy siteInserts(&models.siteModel, &QAbstractItemModel::rowsInserted);
     unit.buildTree();
     QCOMPARE(stateInserts.count(), 1);
     QCOMPARE(siteInserts.count(), 1);
-    QCOMPARE(siteInserts.at(0).at(0).toModelIndex(), models.siteModel.indexFromNode(models.scene.rootNode()));
+    QCOMPARE(siteInserts.at(0).at(0).toModelIndex(), models.siteModel.indexFromNode(models.workspace));
     QCOMPARE(models.stateModel.rowCount(models.stateModel.indexFromNode(unit.stateNode())), 31);
 }
 
@@ -358,5 +357,5 @@ void TestControlUnitTWS::loopbackTableClearFrameAndLinkLoss()
         QCOMPARE(shown(site.row(i)), SensorState::Inactive);
 }
 
-QTEST_MAIN(TestControlUnitTWS)
+QTEST_GUILESS_MAIN(TestControlUnitTWS)
 #include "tst_controlunittws.moc"

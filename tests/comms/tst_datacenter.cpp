@@ -5,7 +5,6 @@
 #include "SiteFixture.h"
 
 #include <QAbstractItemModelTester>
-#include <QGraphicsScene>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -37,9 +36,9 @@ private slots:
 private:
     // A site of three energizers, its nodes in the two models.
     TestSite addSite(const QString &name);
-    // A unit of the given type and scene whose site and state nodes carry two
-    // devices, registered after the others.
-    TestSiteUnit *addUnit(const QString &name, ControlUnitAbstract::SiteType type, QGraphicsScene *scene);
+    // A unit of the given type, placed in the given workspace, whose site and state
+    // nodes carry two devices, registered after the others.
+    TestSiteUnit *addUnit(const QString &name, ControlUnitAbstract::SiteType type, Node *workspace);
 
     std::unique_ptr<DataCenter> m_center;
     std::unique_ptr<TreeModel> m_siteModel;  // the element tree: one workspace
@@ -141,7 +140,7 @@ void TestDataCenter::firstUnitWins()
 }
 
 TestSiteUnit *TestDataCenter::addUnit(const QString &name, ControlUnitAbstract::SiteType type,
-                                      QGraphicsScene *scene)
+                                      Node *workspace)
 {
     auto *site = new Node(name, m_workspace);
     auto *state = new Node(name, m_stateRoot);
@@ -151,7 +150,7 @@ TestSiteUnit *TestDataCenter::addUnit(const QString &name, ControlUnitAbstract::
         element->twin = row;
         row->twin = element;
     }
-    auto *unit = new TestSiteUnit(site, state, QUuid::createUuid(), type, scene);
+    auto *unit = new TestSiteUnit(site, state, QUuid::createUuid(), type, workspace);
     unit->siteModel = m_siteModel.get();
     unit->stateModel = m_stateModel.get();
     m_center->addUnit(unit);
@@ -239,8 +238,9 @@ void TestDataCenter::commandName()
 
 void TestDataCenter::removeUnitsOfTypeTakesAdjacentUnits()
 {
-    QGraphicsScene tab;
-    QGraphicsScene otherTab;
+    // Workspaces are told apart by their root nodes.
+    Node tab(QStringLiteral("tab"));
+    Node otherTab(QStringLiteral("other tab"));
     TestSiteUnit *first = addUnit("first", ControlUnitAbstract::QX5, &tab);
     TestSiteUnit *second = addUnit("second", ControlUnitAbstract::QX5, &tab);
     TestSiteUnit *sensor = addUnit("sensor", ControlUnitAbstract::TWS, &tab);

@@ -21,8 +21,7 @@ private slots:
     void commonAttributesRoundTrip();
     void blinkRule_data();
     void blinkRule();
-    void designModeEnablesByKind_data();
-    void designModeEnablesByKind();
+    void designModeEnablesItem();
     void fenceLineIconStaysEnabled();
     void crossCastFindsOnlyMapItems();
     void typesAreStable();
@@ -200,24 +199,12 @@ void TestGraphicsHelperClass::blinkRule()
     QCOMPARE(owned.item->alarmVisible(), visible);
 }
 
-void TestGraphicsHelperClass::designModeEnablesByKind_data()
+// Unless its kind says otherwise (tst_mapkinds), an item takes input in design mode only.
+void TestGraphicsHelperClass::designModeEnablesItem()
 {
-    QTest::addColumn<int>("type");
-    QTest::addColumn<bool>("enabledInRunMode");
-    QTest::newRow("label") << int(MapItemType::Label) << false;
-    QTest::newRow("triangle") << int(MapItemType::Triangle) << false;
-    QTest::newRow("sector") << int(MapItemType::Circle) << false;
-    QTest::newRow("button") << int(MapItemType::Box) << false;
-    QTest::newRow("energizer site") << int(MapItemType::Talvik) << true;
-}
-
-void TestGraphicsHelperClass::designModeEnablesByKind()
-{
-    QFETCH(int, type);
-    QFETCH(bool, enabledInRunMode);
-    OwnedItem owned(type);
+    OwnedItem owned;
     owned.item->setDesignMode(false);
-    QCOMPARE(owned.item->isEnabled(), enabledInRunMode);
+    QVERIFY(!owned.item->isEnabled());
     QVERIFY(!owned.item->designMode());
     owned.item->setDesignMode(true);
     QVERIFY(owned.item->isEnabled());

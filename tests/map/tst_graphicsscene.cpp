@@ -1,5 +1,6 @@
-#include "EnergizerWorkspace.h"
+#include "EnergizerMap.h"
 #include "MapTestItems.h"
+#include "map/GraphicsCircle.h"
 #include "map/GraphicsScene.h"
 #include "model/Node.h"
 
@@ -29,8 +30,8 @@ private slots:
     void defaultNames();
     void nameExistsIgnoresLeftOutItem();
     void modeSetsItemFlags();
-    void takingInWiresByKind_data();
-    void takingInWiresByKind();
+    void takingInConnectsOnce_data();
+    void takingInConnectsOnce();
     void pressRecordsAndEnablesSave();
     void releaseOnBackgroundReportsNoItem();
     void insertPlacesOneItem();
@@ -57,6 +58,9 @@ private slots:
     void doubleClickShowsParams();
     void clearThenUndoTouchesNothingFreed();
     void droppedUndoStepsDeleteTheirItems();
+    void itemsRidingOnALineGoWithIt_data();
+    void itemsRidingOnALineGoWithIt();
+    void clearingDeletesNodesNoTreeHolds();
     void insertedItemsShowInEveryViewOfTheTree();
 
 private:
@@ -64,7 +68,8 @@ private:
     GraphicsScene *m_scene = nullptr;
     QWindow *m_keyboard = nullptr;
 
-    TestMapItem *adopt(TestMapItem *item, QPointF at = QPointF());
+    template<class Item>
+    Item *adopt(Item *item, QPointF at = QPointF());
     TestMapItem *insert(GraphicsScene::Mode mode, QPointF at);
     void holdModifiers(Qt::KeyboardModifiers modifiers);
 };
@@ -100,7 +105,8 @@ void TestGraphicsScene::cleanup()
     m_keyboard = nullptr;
 }
 
-TestMapItem *TestGraphicsScene::adopt(TestMapItem *item, QPointF at)
+template<class Item>
+Item *TestGraphicsScene::adopt(Item *item, QPointF at)
 {
     item->setPosition(at);
     m_scene->addMapItem(item, false);
@@ -146,6 +152,7 @@ void TestGraphicsScene::startsAsWorkspace()
     QCOMPARE(noColumns.rootNode()->columnCount(), 1);
 }
 
+// Each kind's own pattern is checked with the kinds (tst_mapkinds).
 void TestGraphicsScene::defaultNames_data()
 {
     QTest::addColumn<QList<int>>("types");
@@ -153,19 +160,12 @@ void TestGraphicsScene::defaultNames_data()
     QTest::addColumn<int>("newType");
     QTest::addColumn<QString>("expected");
     const int label = MapItemType::Label;
-    QTest::newRow("first gap") << QList<int>{label, label} << QStringList{"label1", "label3"} << label
-                               << "label2";
+    QTest::newRow("first gap") << QList<int>{label, label} << QStringList{"item1", "item3"} << label
+                               << "item2";
     QTest::newRow("other kinds do not count")
         << QList<int>{label} << QStringList{"fence1"} << int(MapItemType::Line) << "fence1";
-    QTest::newRow("energizer site") << QList<int>{} << QStringList{} << int(MapItemType::Talvik)
-                                    << "Palisor Orvane1";
-    QTest::newRow("box") << QList<int>{int(MapItemType::Box)} << QStringList{"box1"}
-                         << int(MapItemType::Box) << "box2";
-    QTest::newRow("sector") << QList<int>{} << QStringList{} << int(MapItemType::Circle) << "twsector1";
-    QTest::newRow("triangle") << QList<int>{} << QStringList{} << int(MapItemType::Triangle)
-                              << "triangle1";
-    QTest::newRow("unknown type") << QList<int>{} << QStringList{} << 10099
-                                  << "field1";
+    QTest::newRow("same pattern, other type")
+        << QList<int>{int(MapItemType::Box)} << QStringList{"item1"} << label << "item1";
 }
 
 void TestGraphicsScene::defaultNames()
@@ -210,34 +210,20 @@ void TestGraphicsScene::modeSetsItemFlags()
     QVERIFY(item->flags() & QGraphicsItem::ItemIsSelectable);
 }
 
-void TestGraphicsScene::takingInWiresByKind_data()
+void TestGraphicsScene::takingInConnectsOnce_data()
 {
-    QTest::addColumn<int>("type");
     QTest::addColumn<bool>("alreadyWired");
-    QTest::addColumn<int>("ticks");
-    QTest::addColumn<int>("buttonStates");
-    QTest::addColumn<int>("widgetSets");
-    QTest::addColumn<int>("nodeReports");
-    QTest::newRow("label") << int(MapItemType::Label) << false << 1 << 0 << 0 << 1;
-    QTest::newRow("sector") << int(MapItemType::Circle) << false << 1 << 0 << 0 << 1;
-    QTest::newRow("triangle") << int(MapItemType::Triangle) << false << 1 << 0 << 0 << 1;
-    QTest::newRow("button") << int(MapItemType::Box) << false << 1 << 1 << 1 << 1;
-    QTest::newRow("energizer site: no tick") << int(MapItemType::Talvik) << false << 0 << 0 << 0 << 1;
-    QTest::newRow("back from undo") << int(MapItemType::Box) << true << 0 << 0 << 0 << 0;
-    QTest::newRow("not a map item kind") << 10050 << false << 0 << 0 << 0
-                                         << 0;
+    QTest::addColumn<int>("connections");
+    QTest::newRow("new item") << false << 1;
+    QTest::newRow("back from undo") << true << 0;
 }
 
-// Each kind gets its connections once, even when it is taken in again.
-void TestGraphicsScene::takingInWiresByKind()
+// An item taken in twice is connected once; one back from undo keeps what it had.
+void TestGraphicsScene::takingInConnectsOnce()
 {
-    QFETCH(int, type);
     QFETCH(bool, alreadyWired);
-    QFETCH(int, ticks);
-    QFETCH(int, buttonStates);
-    QFETCH(int, widgetSets);
-    QFETCH(int, nodeReports);
-    auto *item = new TestMapItem(type);
+    QFETCH(int, connections);
+    auto *item = new TestMapItem;
     for (int i = 0; i < 2; ++i) {
         m_scene->addMapItem(item, alreadyWired);
         if (i == 0)
@@ -248,10 +234,11 @@ void TestGraphicsScene::takingInWiresByKind()
     m_scene->setDesignMode(true);
     emit m_scene->setBtnState(nullptr);
     emit item->selected(item);
-    QCOMPARE(item->ticks, ticks);
-    QCOMPARE(item->buttonStates, buttonStates);
-    QCOMPARE(item->widgetSets, widgetSets * 2);
-    QCOMPARE(selectedNode.count(), nodeReports);
+    QCOMPARE(item->ticks, connections);
+    QCOMPARE(item->buttonStates, connections);
+    QCOMPARE(item->connectRequests, 2 * connections);
+    QCOMPARE(selectedNode.count(), connections);
+    QVERIFY(item->designMode());
 }
 
 void TestGraphicsScene::pressRecordsAndEnablesSave()
@@ -300,7 +287,7 @@ void TestGraphicsScene::insertPlacesOneItem()
     TestMapItem *label = insert(GraphicsScene::TextMode, QPointF(50, 60));
     QVERIFY(label);
     QCOMPARE(label->pos(), QPointF(50, 60));
-    QCOMPARE(label->name(), QStringLiteral("label1"));
+    QCOMPARE(label->name(), QStringLiteral("item1"));
     QCOMPARE(label->node()->parent(), m_scene->rootNode());
     QCOMPARE(m_scene->undoStack()->count(), 1);
     QCOMPARE(m_scene->undoStack()->text(0), QStringLiteral("Add"));
@@ -432,7 +419,7 @@ void TestGraphicsScene::deletingNothingPushesNothing()
 
 void TestGraphicsScene::deletingSectorKeepsItsSensors()
 {
-    TestMapItem *sector = adopt(new TestMapItem(MapItemType::Circle, NodeType::TWSector));
+    GraphicsCircle *sector = adopt(new GraphicsCircle);
     Node *first = new Node(QStringLiteral("Sensor1"), sector->node());
     Node *second = new Node(QStringLiteral("Sensor2"), sector->node());
     sector->setSelected(true);
@@ -454,7 +441,7 @@ void TestGraphicsScene::undoDeletePutsSectorUnderLastSensorUnit()
     Node *lastUnit = new Node(QStringLiteral("TWS 2"), root);
     lastUnit->twin = &unitState;
     new Node(QStringLiteral("not a unit"), root);
-    TestMapItem *sector = adopt(new TestMapItem(MapItemType::Circle, NodeType::TWSector));
+    GraphicsCircle *sector = adopt(new GraphicsCircle);
     new Node(QStringLiteral("Sensor1"), sector->node());
 
     sector->setSelected(true);
@@ -658,6 +645,7 @@ void TestGraphicsScene::keysMoveAndResizeSelection()
 void TestGraphicsScene::doubleClickShowsParams()
 {
     TestMapItem *label = adopt(new TestMapItem, QPointF(0, 0));
+    label->showsParams = true;
     TestMapItem *site = adopt(new TestMapItem(MapItemType::Talvik, NodeType::Stage), QPointF(300, 0));
     QSignalSpy params(m_scene, &GraphicsScene::showParams);
     MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(50, 40));
@@ -711,18 +699,76 @@ void TestGraphicsScene::droppedUndoStepsDeleteTheirItems()
     m_scene->deleteSelected();
 }
 
+void TestGraphicsScene::itemsRidingOnALineGoWithIt_data()
+{
+    QTest::addColumn<bool>("riderSelected");
+    QTest::newRow("line selected") << false;
+    QTest::newRow("line and rider selected") << true;
+}
+
+// A marker attached to a fence line is its child item: deleting the line takes it
+// along, undoing brings both back as they were, and when the history drops the step
+// both go for good, each once, with their rows of the element tree.
+void TestGraphicsScene::itemsRidingOnALineGoWithIt()
+{
+    QFETCH(bool, riderSelected);
+    auto *line = new TestFenceLine;
+    m_scene->addMapItem(line, false);
+    line->node()->setParent(m_scene->rootNode());
+    line->setPoints({QPointF(0, 0), QPointF(200, 0)});
+    TestMapItem *rider = adopt(new TestMapItem, QPointF(100, 0));
+    rider->setParentItem(line);
+    Node *root = m_scene->rootNode();
+    QCOMPARE(root->childCount(), 2);
+
+    line->setSelected(true);
+    rider->setSelected(riderSelected);
+    m_scene->deleteSelected();
+    QVERIFY(!line->scene());
+    QVERIFY(!rider->scene());
+    QCOMPARE(root->childCount(), riderSelected ? 0 : 1);
+    m_scene->undoStack()->undo();
+    QCOMPARE(line->scene(), m_scene);
+    QCOMPARE(rider->parentItem(), line);
+    QCOMPARE(root->childCount(), 2);
+    m_scene->undoStack()->redo();
+
+    m_scene->undoStack()->clear();
+    QCOMPARE(root->childCount(), 0);
+}
+
+// Nodes that hang in no tree (an item taken in before the tree has it, a background
+// picture, a line being drawn) go with the scene's items; the tree keeps the others.
+void TestGraphicsScene::clearingDeletesNodesNoTreeHolds()
+{
+    auto *loose = new TestMapItem;
+    m_scene->addMapItem(loose, false);
+    TestMapItem *listed = adopt(new TestMapItem);
+    Node *listedNode = listed->node();
+    m_scene->setBackgroundImage(QPixmap(8, 8));
+    m_scene->setMode(GraphicsScene::LineMode);
+    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(10, 10));
+    QVERIFY(m_scene->lineInProgress());
+
+    m_scene->clear();
+    QVERIFY(m_scene->items().isEmpty());
+    QCOMPARE(m_scene->rootNode()->children, QVector<Node *>{listedNode});
+    QVERIFY(!listedNode->graphicsItem);
+}
+
 // The element tree's model and any proxy over it hear of each new map item as it
 // joins the tree, at its place in the type order, and of an item the history lets
 // go; no row is left pointing at a freed item.
 void TestGraphicsScene::insertedItemsShowInEveryViewOfTheTree()
 {
-    EnergizerWorkspace ws;
+    EnergizerMap map;
+    EnergizerWorkspace &ws = map.workspace;
     const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
     QAbstractItemModelTester modelTester(&ws.elementModel, mode);
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(&ws.elementModel);
     QAbstractItemModelTester proxyTester(&proxy, mode);
-    GraphicsScene &scene = ws.scene;
+    GraphicsScene &scene = map.scene;
     scene.setItemFactory(GraphicsScene::TextMode, [] { return new TestMapItem(MapItemType::Label, 2); });
     scene.setItemFactory(GraphicsScene::SectorMode,
                          [] { return new TestMapItem(MapItemType::Circle, NodeType::TWSector); });

@@ -1,4 +1,5 @@
 #include "comms/ControlUnitQX.h"
+#include "comms/EnergizerSite.h"
 #include "map/GraphicsScene.h"
 #include "map/GraphicsTalvik.h"
 #include "map/MapItemType.h"
@@ -6,7 +7,7 @@
 #include "model/TreeModel.h"
 #include "services/Configuration.h"
 
-#include "EnergizerWorkspace.h"
+#include "EnergizerMap.h"
 #include "TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -156,25 +157,32 @@ void TestGraphicsTalvik::newItem()
     QCOMPARE(item.logoName, QStringLiteral("Velkor"));
     QCOMPARE(item.logoIndex(), 0);
     QVERIFY(!item.logo.isNull());
-    QCOMPARE(item.ip, QStringLiteral("192.168.100.100"));
-    QCOMPARE(item.port, 6178);
-    QVERIFY(!item.alarmSensorMode && !item.reverseLogic);
+    EnergizerSite *site = item.site();
+    QVERIFY(site);
+    QCOMPARE(GraphicsTalvik::of(site), &item);
+    QCOMPARE(site->ip(), QStringLiteral("192.168.100.100"));
+    QCOMPARE(site->port(), 6178);
+    QVERIFY(!site->alarmSensorMode() && !site->reverseLogic());
     QCOMPARE(item.itemKind(), int(NodeType::Stage));
     QCOMPARE(item.backgroundColor(), QColor(Qt::white));
-    QCOMPARE(item.okCount + item.criticalCount + item.warningCount, QStringLiteral("000"));
-    QVERIFY(!item.controlUnit);
+    QCOMPARE(site->okCount() + site->criticalCount() + site->warningCount(), 0);
+    QVERIFY(!site->unit());
 
-    Node *site = item.node();
+    // The site is built on the item's own node and keeps the item's uuid.
+    Node *siteNode = item.node();
     Node *state = item.stateNode();
-    QCOMPARE(site->type, int(NodeType::Stage));
-    QCOMPARE(site->graphicsItem, &item);
-    QCOMPARE(site->data(1).toString(), item.ip);
+    QCOMPARE(site->siteNode(), siteNode);
+    QCOMPARE(site->stateNode(), state);
+    QCOMPARE(site->uuid(), item.uuid());
+    QCOMPARE(siteNode->type, int(NodeType::Stage));
+    QCOMPARE(siteNode->graphicsItem, &item);
+    QCOMPARE(siteNode->data(1).toString(), site->ip());
     QCOMPARE(state->type, int(NodeType::Stage));
     QCOMPARE(state->columnCount(), 12);
     QCOMPARE(state->data(10).toString(), QStringLiteral("workspace"));
     QCOMPARE(int(state->outputState[2]), 5);
-    QCOMPARE(site->twin, state);
-    QCOMPARE(state->twin, site);
+    QCOMPARE(siteNode->twin, state);
+    QCOMPARE(state->twin, siteNode);
 }
 
 void TestGraphicsTalvik::deviceTrees()
@@ -195,7 +203,7 @@ void TestGraphicsTalvik::deviceTrees()
         QCOMPARE(row->data(4).toInt(), 3);
         QCOMPARE(row->data(8).toInt(), 0);
         QCOMPARE(row->data(10).toString(), QStringLiteral("workspace"));
-        QCOMPARE(row->data(11).toString(), s.item->ip);
+        QCOMPARE(row->data(11).toString(), s.item->site()->ip());
         QCOMPARE(int(row->deviceData[0]), address);
         const std::vector<unsigned char> outputs{quint8(address), 0, quint8(energizer ? 5 : 7), 0, 0, 0, 0, 0};
         QCOMPARE(row->outputState, outputs);
@@ -241,8 +249,8 @@ void TestGraphicsTalvik::logo()
 void TestGraphicsTalvik::setIpTouchesOnlyIpColumns()
 {
     Site s;
-    s.item->setIp(QStringLiteral("10.0.0.7"));
-    QCOMPARE(s.item->ip, QStringLiteral("10.0.0.7"));
+    s.item->site()->setIp(QStringLiteral("10.0.0.7"));
+    QCOMPARE(s.item->site()->ip(), QStringLiteral("10.0.0.7"));
     QCOMPARE(s.item->node()->data(1).toString(), QStringLiteral("10.0.0.7"));
     for (int address = 1; address <= 63; ++address) {
         QCOMPARE(s.row(address)->data(11).toString(), QStringLiteral("10.0.0.7"));
@@ -254,7 +262,7 @@ void TestGraphicsTalvik::setIpTouchesOnlyIpColumns()
 void TestGraphicsTalvik::siteCaption()
 {
     Site s;
-    s.item->setSiteCaption(QStringLiteral("North gate"));
+    s.item->site()->setSiteCaption(QStringLiteral("North gate"));
     QCOMPARE(s.item->stateNode()->data(10).toString(), QStringLiteral("North gate"));
     QCOMPARE(s.row(1)->data(10).toString(), QStringLiteral("North gate"));
     QCOMPARE(s.row(63)->data(10).toString(), QStringLiteral("North gate"));
@@ -299,7 +307,7 @@ void TestGraphicsTalvik::sceneSavesTheWholeSite()
 {
     Site s;
     s.item->setName(QStringLiteral("North"));
-    s.item->ip = QStringLiteral("10.1.2.3");
+    s.item->site()->setIp(QStringLiteral("10.1.2.3"));
     s.device(5)->setEnabled(true);
     s.device(40)->inputMap = {entry(0, 0, {1, 2, 3, 4, 5, 6, 7, 8})};
     QDomDocument bySite;
@@ -314,7 +322,7 @@ void TestGraphicsTalvik::sceneSavesTheWholeSite()
     copy.item->readXml(saved);
     QCOMPARE(copy.item->name(), QStringLiteral("North"));
     QCOMPARE(copy.item->uuid(), s.item->uuid());
-    QCOMPARE(copy.item->ip, QStringLiteral("10.1.2.3"));
+    QCOMPARE(copy.item->site()->ip(), QStringLiteral("10.1.2.3"));
     QVERIFY(copy.device(5)->enabled);
     QCOMPARE(copy.device(40)->inputMap.size(), 1);
 }
@@ -430,10 +438,10 @@ void TestGraphicsTalvik::readsSettingsWithDefaults()
     Site s;
     QDomDocument doc;
     s.item->readXml(parsed(doc, siteXml(QString(), QStringLiteral("IP=\"10.1.1.1\" ReverseLogic=\"1\" logo=\"Talvik\" x=\"40\" y=\"60\""))));
-    QCOMPARE(s.item->ip, QStringLiteral("10.1.1.1"));
-    QCOMPARE(s.item->port, 6178);
-    QVERIFY(s.item->reverseLogic);
-    QVERIFY(!s.item->alarmSensorMode);
+    QCOMPARE(s.item->site()->ip(), QStringLiteral("10.1.1.1"));
+    QCOMPARE(s.item->site()->port(), 6178);
+    QVERIFY(s.item->site()->reverseLogic());
+    QVERIFY(!s.item->site()->alarmSensorMode());
     QCOMPARE(s.item->logoIndex(), 2);
     QCOMPARE(s.item->width(), 300.0);
     QCOMPARE(s.item->height(), 200.0);
@@ -443,9 +451,9 @@ void TestGraphicsTalvik::readsSettingsWithDefaults()
 
     Site bare;
     bare.item->readXml(parsed(doc, QStringLiteral("<Item Port=\"x\" AlarmSensorMode=\"2\"/>")));
-    QCOMPARE(bare.item->ip, QString());
-    QCOMPARE(bare.item->port, 0);
-    QVERIFY(bare.item->alarmSensorMode);
+    QCOMPARE(bare.item->site()->ip(), QString());
+    QCOMPARE(bare.item->site()->port(), 0);
+    QVERIFY(bare.item->site()->alarmSensorMode());
     QCOMPARE(bare.item->width(), 0.0);
 }
 
@@ -584,7 +592,7 @@ void TestGraphicsTalvik::actionsReferringTo()
     Site s;
     Node *fence = elementNode(s.workspace, NodeType::Line, QStringLiteral("fence1"));
     fence->moveTo(s.device(5)->child(1), -1);
-    QCOMPARE(s.item->actionsReferringTo(fence), QList<Node *>{s.device(5)->child(1)});
+    QCOMPARE(s.item->site()->actionsReferringTo(fence), QList<Node *>{s.device(5)->child(1)});
 
     auto *siren = new Node(QStringLiteral("Siren"));
     siren->type = NodeType::SoundAlarm;
@@ -594,15 +602,15 @@ void TestGraphicsTalvik::actionsReferringTo()
         Node *copy = siren->clone(nullptr);
         copy->moveTo(sector, -1);
     }
-    QCOMPARE(s.item->actionsReferringTo(siren),
+    QCOMPARE(s.item->site()->actionsReferringTo(siren),
              (QList<Node *>{s.device(1)->child(0), s.device(1)->child(0), s.device(9)->child(2)}));
-    QVERIFY(s.item->actionsReferringTo(nullptr).isEmpty());
+    QVERIFY(s.item->site()->actionsReferringTo(nullptr).isEmpty());
 }
 
 void TestGraphicsTalvik::paintsCountersAndCaption()
 {
     Site s;
-    s.item->okCount = QStringLiteral("12");
+    s.item->site()->setCounts(12, 0, 0);
     s.item->node()->setData(0, QStringLiteral("North"));
     QImage image(250, 150, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -625,7 +633,8 @@ void TestGraphicsTalvik::paintsCountersAndCaption()
 // site and state rows are gone and nothing still refers to them.
 void TestGraphicsTalvik::deletingTheSiteTakesItsStateRowsOut()
 {
-    EnergizerWorkspace ws;
+    EnergizerMap map;
+    EnergizerWorkspace &ws = map.workspace;
     const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
     QAbstractItemModelTester elementTester(&ws.elementModel, mode);
     QAbstractItemModelTester stateTester(&ws.stateModel, mode);
@@ -633,31 +642,32 @@ void TestGraphicsTalvik::deletingTheSiteTakesItsStateRowsOut()
     auto *south = new Node(QStringLiteral("South"));
     ws.stateModel.insertNode(states, 0, south);
     auto *item = new GraphicsTalvik;
-    ws.scene.addMapItem(item, false);
-    auto *unit = new ControlUnitQX(item, &ws.scene, nullptr);
+    map.scene.addMapItem(item, false);
+    Node *workspace = map.scene.rootNode();
+    auto *unit = new ControlUnitQX(item->site(), workspace, nullptr);
     unit->stateModel = &ws.stateModel;
     unit->siteModel = &ws.elementModel;
-    ws.stateModel.insertNode(states, 1, item->stateNode());
+    unit->joinModels();
     ws.center.addUnit(unit);
-    Node *workspace = ws.scene.rootNode();
     QCOMPARE(item->node()->parent(), workspace);
+    QCOMPARE(states->children, (QVector<Node *>{south, item->stateNode()}));
 
-    ws.scene.setMode(GraphicsScene::SelectMode);
+    map.scene.setMode(GraphicsScene::SelectMode);
     item->setSelected(true);
-    ws.scene.deleteSelected();
+    map.scene.deleteSelected();
     QCOMPARE(states->children, QVector<Node *>{south});
     QCOMPARE(workspace->childCount(), 0);
     QCOMPARE(unit->stateNode(), item->stateNode());
 
-    ws.scene.undoStack()->undo();
+    map.scene.undoStack()->undo();
     QCOMPARE(states->children, (QVector<Node *>{item->stateNode(), south}));
     QCOMPARE(workspace->children, QVector<Node *>{item->node()});
-    QCOMPARE(item->scene(), &ws.scene);
+    QCOMPARE(item->scene(), &map.scene);
 
-    ws.scene.undoStack()->redo();
-    ws.scene.undoStack()->clear();
+    map.scene.undoStack()->redo();
+    map.scene.undoStack()->clear();
     QCOMPARE(states->children, QVector<Node *>{south});
-    QVERIFY(!unit->siteItem());
+    QVERIFY(!unit->site());
     QVERIFY(!unit->stateNode());
     unit->afterTimer();
     ws.stateModel.detachNode(south);

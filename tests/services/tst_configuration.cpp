@@ -10,9 +10,9 @@
 
 #include <QDomDocument>
 #include <QFile>
-#include <QMainWindow>
 #include <QMetaEnum>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest>
 
 using VelkorPalisor::Configuration;
@@ -100,12 +100,15 @@ private slots:
     void logSizeLimit();
     void malformedSettingsFile();
     void unwritableSettingsFileIsReported();
-    void restoreWindowStatePutsWindowBack();
-    void windowStateNeedsAMainWindowParent();
+    void loadThenSaveKeepsTheFileByteForByte();
+    void windowBytesRoundTrip();
+    void windowKeysNeedHandedBytes();
     void smtpSettingsRecord_data();
     void smtpSettingsRecord();
     void passwordWithoutStoreStaysInMemory();
     void legacyPasswordKeptWhenStoreRefuses();
+    void mailWaitsForThePassword_data();
+    void mailWaitsForThePassword();
     void shippedDefaultsUseExactKeys();
     void shippedDefaultsLieBesideTheProgram();
 };
@@ -201,9 +204,10 @@ void TestConfiguration::firstStartWritesOnlyTheConditionGroups()
 void TestConfiguration::saveWritesTheDocumentedKeys()
 {
     TempAppDir dir;
-    QMainWindow window;
-    Configuration c(&window);
+    Configuration c(nullptr);
     c.loadSettings();
+    c.windowGeometry = QByteArray("window geometry");
+    c.windowState = QByteArray("dock state");
     QVERIFY(c.saveSettings());
 
     const QStringList expected{
@@ -696,40 +700,95 @@ void TestConfiguration::unwritableSettingsFileIsReported()
     QCOMPARE(c.palette, QStringLiteral("Grey"));
 }
 
-void TestConfiguration::restoreWindowStatePutsWindowBack()
+// A file as a save writes it, every key with a value of its own, comes back
+// unchanged from loading and saving: same keys, same groups, same value formats.
+void TestConfiguration::loadThenSaveKeepsTheFileByteForByte()
 {
     TempAppDir dir;
-    QMainWindow window;
-    window.setGeometry(100, 120, 640, 480);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    Configuration c(&window);
+    {
+        const auto ini = iniOf(dir);
+        const QVariantMap values{
+            {"TextAlarmBGColorMode", "rgba(9,8,7,6)"}, {"AlarmCaption", "ALARM \u00fc;="}, {"TextAlarmMode", 1},
+            {"LineWidth", 5}, {"ClearCmdCount", 4}, {"LogMaxFileSize", "12"}, {"SoundAlarmActive", false},
+            {"Palette", "DarkBlue"}, {"Scale", -2}, {"DockTWNC", false}, {"DockTWS", true}, {"DockTalvik", false},
+            {"DockAlarmLog", true}, {"DockTree", false}, {"DockProperty", true}, {"LockScreen", true},
+            {"AL_KeepDays", 7}, {"UL_KeepDays", 8}, {"VL_KeepDays", 0}, {"AL_LastClear", QDate(2024, 1, 1)},
+            {"UL_LastClear", QDate(2024, 1, 2)}, {"VL_LastClear", QDate(2024, 1, 3)}, {"LoadLastFile", false},
+            {"recentFileList", QStringList{"/sites/north.xml", "/sites/s\u00fcd, ost.xml"}},
+            {"geometry", QByteArray("\x01\xd9\xd0\xcb\0\x03", 6)}, {"windowState", QByteArray("\0\0\0\xff", 4)},
+            {"SmtpHost", "mail.example.org"}, {"SmtpContype", 1}, {"SmtpAuth", false}, {"SmtpUsername", "guard"},
+            {"SmtpPort", 465}, {"SmtpSender", "station@example.org"}, {"SmtpRecipients", "a@example.org; b@example.org"},
+            {"SmtpSubject", "Test \u00e9"}};
+        for (auto value = values.begin(); value != values.end(); ++value)
+            ini->setValue(value.key(), value.value());
+        for (const qint32 kind : {AlarmCondition::ParameterKind, AlarmCondition::SensorKind}) {
+            const QString group = kind == AlarmCondition::ParameterKind ? QStringLiteral("AssignedAlarmCondition")
+                                                                        : QStringLiteral("AssignedSensorCondition");
+            ini->beginGroup(group);
+            ini->beginWriteArray(group);
+            ini->setArrayIndex(0);
+            ini->setValue(QStringLiteral("GroupName"), group);
+            ini->setValue(QStringLiteral("DeviceParamName"), QStringLiteral("MainsFail"));
+            ini->setValue(QStringLiteral("AlarmHumanName"), QStringLiteral("Mains"));
+            ini->setValue(QStringLiteral("AlarmStatus"), 1);
+            ini->setValue(QStringLiteral("AlarmStatusName"), QStringLiteral("Warning"));
+            ini->setValue(QStringLiteral("Active"), true);
+            ini->setValue(QStringLiteral("SendEmail"), false);
+            ini->setValue(QStringLiteral("AlarmColor"), QStringLiteral("rgba(1,2,3,4)"));
+            ini->endArray();
+            ini->endGroup();
+        }
+    }
+    const QByteArray before = fileBytes(dir.file(QStringLiteral("setting.ini")));
+    Configuration c(nullptr);
     c.loadSettings();
+    QCOMPARE(c.windowGeometry, QByteArray("\x01\xd9\xd0\xcb\0\x03", 6));
     QVERIFY(c.saveSettings());
-    const QRect saved = window.geometry();
-
-    window.setGeometry(10, 20, 300, 200);
-    QVERIFY(window.geometry() != saved);
-    c.restoreWindowState();
-    QTRY_COMPARE(window.geometry().size(), saved.size());
-
-    // A new object restores the same geometry on load.
-    window.setGeometry(10, 20, 300, 200);
-    Configuration next(&window);
-    next.loadSettings();
-    QTRY_COMPARE(window.geometry().size(), saved.size());
+    QCOMPARE(fileBytes(dir.file(QStringLiteral("setting.ini"))), before);
 }
 
-void TestConfiguration::windowStateNeedsAMainWindowParent()
+void TestConfiguration::windowBytesRoundTrip()
 {
     TempAppDir dir;
-    QObject owner;
-    Configuration c(&owner);
+    const QByteArray geometry("\x01\xd9\xd0\xcb\0\x03\0\0\0\0\0d\xff\xfe", 14);
+    const QByteArray state("\0\0\0\xff\0\0\0\0\xfd\0\0\0\x01", 13);
+    {
+        Configuration c(nullptr);
+        c.loadSettings();
+        QVERIFY(c.windowGeometry.isEmpty());
+        QVERIFY(c.windowState.isEmpty());
+        c.windowGeometry = geometry;
+        c.windowState = state;
+        QVERIFY(c.saveSettings());
+    }
+    Configuration c(nullptr);
     c.loadSettings();
-    c.restoreWindowState();
+    QCOMPARE(c.windowGeometry, geometry);
+    QCOMPARE(c.windowState, state);
+}
+
+// Without bytes handed over (no main window), a save writes no window keys and keeps
+// those already in the file.
+void TestConfiguration::windowKeysNeedHandedBytes()
+{
+    TempAppDir dir;
+    {
+        Configuration c(nullptr);
+        c.loadSettings();
+        QVERIFY(c.saveSettings());
+        QVERIFY(!iniOf(dir)->contains(QStringLiteral("geometry")));
+        QVERIFY(!iniOf(dir)->contains(QStringLiteral("windowState")));
+        c.windowGeometry = QByteArray("kept");
+        c.windowState = QByteArray("kept too");
+        QVERIFY(c.saveSettings());
+    }
+    Configuration c(nullptr);
+    c.loadSettings();
+    c.windowGeometry.clear();
+    c.windowState.clear();
     QVERIFY(c.saveSettings());
-    QVERIFY(!iniOf(dir)->contains(QStringLiteral("geometry")));
-    QVERIFY(!iniOf(dir)->contains(QStringLiteral("windowState")));
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("geometry")).toByteArray(), QByteArray("kept"));
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("windowState")).toByteArray(), QByteArray("kept too"));
 }
 
 void TestConfiguration::smtpSettingsRecord_data()
@@ -792,10 +851,16 @@ void TestConfiguration::passwordWithoutStoreStaysInMemory()
     Logger log(dir.file(QStringLiteral("Log.txt")));
     log.setEnabled(true);
     Configuration c(nullptr);
+    QSignalSpy saved(&c, &Configuration::smtpPasswordSaved);
     c.loadSettings();
     c.smtpPassword = encoded;
     QVERIFY(c.saveSettings());
     QVERIFY(c.saveSettings());
+    QVERIFY(c.isSmtpPasswordSaving());
+    QVERIFY(saved.wait());
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.first().first().toBool(), false);
+    QVERIFY(!c.isSmtpPasswordSaving());
     QVERIFY(!c.isSmtpPasswordPersisted());
     QCOMPARE(c.smtpPassword, encoded);
     QCOMPARE(c.smtpSettings().password, password);
@@ -827,17 +892,60 @@ void TestConfiguration::legacyPasswordKeptWhenStoreRefuses()
     const QString encoded = QString::fromLatin1(QByteArray("legacy-secret").toBase64());
     iniOf(dir)->setValue(QStringLiteral("SmtpPassword"), encoded);
     Configuration c(nullptr);
+    QSignalSpy loaded(&c, &Configuration::smtpPasswordLoaded);
+    QSignalSpy saved(&c, &Configuration::smtpPasswordSaved);
     c.loadSettings();
+    // The load returns before the store has answered: the password is not known yet.
+    QVERIFY(c.isSmtpPasswordLoading());
+    QVERIFY(c.smtpPassword.isEmpty());
+    QVERIFY(loaded.wait());
+    QVERIFY(!c.isSmtpPasswordLoading());
     QCOMPARE(c.smtpPassword, encoded);
     QCOMPARE(c.smtpSettings().password, QStringLiteral("legacy-secret"));
     QVERIFY(c.saveSettings());
+    QVERIFY(saved.wait());
+    QCOMPARE(saved.takeFirst().first().toBool(), false);
     QCOMPARE(iniOf(dir)->value(QStringLiteral("SmtpPassword")).toString(), encoded);
 
     // A changed password is not written in the clear either; the old key stays as it was.
     c.smtpPassword = QString::fromLatin1(QByteArray("new-secret").toBase64());
     QVERIFY(c.saveSettings());
+    QVERIFY(saved.wait());
     QCOMPARE(iniOf(dir)->value(QStringLiteral("SmtpPassword")).toString(), encoded);
     QVERIFY(!fileBytes(dir.file(QStringLiteral("setting.ini"))).contains(QByteArray("new-secret").toBase64()));
+}
+
+void TestConfiguration::mailWaitsForThePassword_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<bool>("handedAtOnce");
+    QTest::newRow("with login: held until the store answers") << true << false;
+    QTest::newRow("without login: no password needed") << false << true;
+}
+
+// An alert e-mail asked for while the store is being read is held, not sent
+// without its password; here the store fails and the legacy key's password is used.
+void TestConfiguration::mailWaitsForThePassword()
+{
+    QFETCH(bool, login);
+    QFETCH(bool, handedAtOnce);
+    TempAppDir dir;
+    iniOf(dir)->setValue(QStringLiteral("SmtpPassword"), QString::fromLatin1(QByteArray("legacy").toBase64()));
+    iniOf(dir)->setValue(QStringLiteral("SmtpAuth"), login);
+    Configuration c(nullptr);
+    c.loadSettings();
+    QList<SmtpSettings> handed;
+    QObject sender;
+    c.withSmtpSettings(&sender, [&handed](const SmtpSettings &account) { handed << account; });
+    QCOMPARE(handed.size(), handedAtOnce ? 1 : 0);
+    QTRY_COMPARE(handed.size(), 1);
+    QTRY_VERIFY(!c.isSmtpPasswordLoading());
+    if (login)
+        QCOMPARE(handed.first().password, QStringLiteral("legacy"));
+
+    // Once the password is known, the account is handed over at once.
+    c.withSmtpSettings(&sender, [&handed](const SmtpSettings &account) { handed << account; });
+    QCOMPARE(handed.size(), 2);
 }
 
 void TestConfiguration::shippedDefaultsUseExactKeys()
@@ -881,5 +989,5 @@ void TestConfiguration::shippedDefaultsLieBesideTheProgram()
     QCOMPARE(fileBytes(beside), fileBytes(TestSupport::sourceDir() + QStringLiteral("/install/DefaultParams.xml")));
 }
 
-QTEST_MAIN(TestConfiguration)
+QTEST_GUILESS_MAIN(TestConfiguration)
 #include "tst_configuration.moc"

@@ -1,6 +1,10 @@
 #include "platform/keychain/SecretStore.h"
 
+#include "BlockingSecretStore.h"
+
 #include <QtTest>
+
+#include <memory>
 
 // Runs against a real Secret Service: a private GNOME Keyring on a private session bus
 // (tools/keyring-session.sh).
@@ -12,13 +16,16 @@ private slots:
     void writeReadRemove();
     void missingEntry();
     void servicesAreSeparate();
+    void answerComesAfterTheCall();
+    void answerForAGoneReceiverGoesNowhere();
 };
 
 void TestSecretStore::writeReadRemove()
 {
-    const SecretStore store(QStringLiteral("Velkor Palisor test"));
+    const BlockingSecretStore store(QStringLiteral("Velkor Palisor test"));
     const QString secret = QStringLiteral("p\u00e4ss w\u20acrd \U0001F512");
-    QVERIFY2(store.write(QStringLiteral("entry"), secret).ok(), qPrintable(store.write(QStringLiteral("entry"), secret).error));
+    const SecretStore::Result written = store.write(QStringLiteral("entry"), secret);
+    QVERIFY2(written.ok(), qPrintable(written.error));
     SecretStore::Result read = store.read(QStringLiteral("entry"));
     QCOMPARE(read.status, SecretStore::Status::Ok);
     QCOMPARE(read.secret, secret);
@@ -34,18 +41,52 @@ void TestSecretStore::writeReadRemove()
 
 void TestSecretStore::missingEntry()
 {
-    const SecretStore store(QStringLiteral("Velkor Palisor test"));
+    const BlockingSecretStore store(QStringLiteral("Velkor Palisor test"));
     QCOMPARE(store.read(QStringLiteral("never written")).status, SecretStore::Status::NotFound);
     QVERIFY(store.remove(QStringLiteral("never written")).ok());
 }
 
 void TestSecretStore::servicesAreSeparate()
 {
-    const SecretStore first(QStringLiteral("Velkor Palisor A"));
-    const SecretStore second(QStringLiteral("Velkor Palisor B"));
+    const BlockingSecretStore first(QStringLiteral("Velkor Palisor A"));
+    const BlockingSecretStore second(QStringLiteral("Velkor Palisor B"));
     QVERIFY(first.write(QStringLiteral("entry"), QStringLiteral("one")).ok());
     QCOMPARE(second.read(QStringLiteral("entry")).status, SecretStore::Status::NotFound);
     QCOMPARE(first.read(QStringLiteral("entry")).secret, QStringLiteral("one"));
+}
+
+// The caller is never held: the call returns before the store answers, and the
+// answer comes once, through the event loop.
+void TestSecretStore::answerComesAfterTheCall()
+{
+    const SecretStore store(QStringLiteral("Velkor Palisor test"));
+    QObject receiver;
+    QList<SecretStore::Result> answers;
+    store.write(QStringLiteral("entry"), QStringLiteral("async"), &receiver,
+                [&](const SecretStore::Result &result) { answers << result; });
+    QVERIFY(answers.isEmpty());
+    QTRY_COMPARE(answers.size(), 1);
+    QVERIFY2(answers.first().ok(), qPrintable(answers.first().error));
+
+    store.read(QStringLiteral("entry"), &receiver, [&](const SecretStore::Result &result) { answers << result; });
+    QCOMPARE(answers.size(), 1);
+    QTRY_COMPARE(answers.size(), 2);
+    QCOMPARE(answers.last().secret, QStringLiteral("async"));
+}
+
+void TestSecretStore::answerForAGoneReceiverGoesNowhere()
+{
+    const SecretStore store(QStringLiteral("Velkor Palisor test"));
+    bool answered = false;
+    auto receiver = std::make_unique<QObject>();
+    store.write(QStringLiteral("entry"), QStringLiteral("late"), receiver.get(),
+                [&answered](const SecretStore::Result &) { answered = true; });
+    receiver.reset();
+    // The store takes requests in turn: once a later one is answered, the first
+    // one's answer has come, and found no one.
+    QCOMPARE(BlockingSecretStore(QStringLiteral("Velkor Palisor test")).read(QStringLiteral("entry")).secret,
+             QStringLiteral("late"));
+    QVERIFY(!answered);
 }
 
 QTEST_GUILESS_MAIN(TestSecretStore)

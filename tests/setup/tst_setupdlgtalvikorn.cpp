@@ -1,9 +1,10 @@
 #include "ControllerSimulator.h"
 #include "DialogSteps.h"
-#include "EnergizerWorkspace.h"
+#include "EnergizerMap.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
 #include "comms/ControlUnitQX.h"
+#include "comms/EnergizerSite.h"
 #include "map/GraphicsTalvik.h"
 #include "model/Node.h"
 #include "services/widgets/CommonDlg.h"
@@ -48,12 +49,12 @@ struct SetupSites
     explicit SetupSites(ControllerSimulator &simulator)
         : sim(simulator)
     {
-        north = workspace.addSite(sim, {1, 2, 3, 33, 34});
-        south = workspace.addSite(sim, {});
+        north = map.workspace.addSite(sim, {1, 2, 3, 33, 34});
+        south = map.workspace.addSite(sim, {});
         name(north, QStringLiteral("North"));
         name(south, QStringLiteral("South"));
-        workspaceTreeModel = &workspace.elementModel;
-        energizerStatesModel = &workspace.stateModel;
+        workspaceTreeModel = &map.workspace.elementModel;
+        energizerStatesModel = &map.workspace.stateModel;
     }
     ~SetupSites()
     {
@@ -62,7 +63,7 @@ struct SetupSites
     }
     static void name(ControlUnitQX *unit, const QString &text)
     {
-        unit->siteItem()->setName(text);
+        GraphicsTalvik::of(unit->site())->setName(text);
         unit->stateNode()->setData(0, text);
     }
     Node *element(int address) const { return north->siteNode()->child(address - 1); }
@@ -70,7 +71,7 @@ struct SetupSites
 
     TempAppDir appDir;
     ControllerSimulator &sim;
-    EnergizerWorkspace workspace;
+    EnergizerMap map;
     ControlUnitQX *north = nullptr;
     ControlUnitQX *south = nullptr;
 };
@@ -189,7 +190,7 @@ void TestSetupDlgTalvikOrn::cleanup()
 void TestSetupDlgTalvikOrn::menuSetupListsEverySite()
 {
     SetupSites sites(*m_sim);
-    QAbstractItemModelTester stateTester(&sites.workspace.stateModel);
+    QAbstractItemModelTester stateTester(&sites.map.workspace.stateModel);
     SetupDlgTalvikOrn dialog;
     whileOpen(dialog, [&] {
         auto *sitesCombo = child<QComboBox>(dialog, "cbOrns");
@@ -235,8 +236,9 @@ void TestSetupDlgTalvikOrn::newSiteTakesAddressAndNameOnClose()
 
     SetupSites sites(*m_sim);
     ControlUnitQX *unit = sites.south;
-    GraphicsTalvik *item = unit->siteItem();
-    item->setIp(QStringLiteral("192.168.1.9"));
+    EnergizerSite *site = unit->site();
+    GraphicsTalvik *item = GraphicsTalvik::of(site);
+    site->setIp(QStringLiteral("192.168.1.9"));
     const QString oldHost = unit->host();
     const int oldPort = unit->port();
     SetupDlgTalvikOrn dialog;
@@ -259,9 +261,9 @@ void TestSetupDlgTalvikOrn::newSiteTakesAddressAndNameOnClose()
         QCOMPARE(unit->host(), QStringLiteral("127.0.0.5"));
         QCOMPARE(unit->port(), 6178);
         QVERIFY(unit->reverseLogic());
-        QCOMPARE(item->ip, QStringLiteral("127.0.0.5"));
-        QCOMPARE(item->port, 6178);
-        QVERIFY(item->reverseLogic);
+        QCOMPARE(site->ip(), QStringLiteral("127.0.0.5"));
+        QCOMPARE(site->port(), 6178);
+        QVERIFY(site->reverseLogic());
         QCOMPARE(item->name(), QStringLiteral("West"));
         QCOMPARE(unit->siteNode()->data(0).toString(), QStringLiteral("West"));
         QCOMPARE(unit->stateNode()->data(0).toString(), QStringLiteral("West"));
@@ -270,7 +272,7 @@ void TestSetupDlgTalvikOrn::newSiteTakesAddressAndNameOnClose()
         QCOMPARE(unit->host(), oldHost);
         QCOMPARE(unit->port(), oldPort);
         QVERIFY(!unit->reverseLogic());
-        QCOMPARE(item->ip, QStringLiteral("192.168.1.9"));
+        QCOMPARE(site->ip(), QStringLiteral("192.168.1.9"));
         QCOMPARE(item->name(), QStringLiteral("South"));
         QCOMPARE(unit->siteNode()->data(0).toString(), QStringLiteral("South"));
     }
@@ -299,8 +301,8 @@ void TestSetupDlgTalvikOrn::enabledClickActsOnBothTwins()
     QCOMPARE(sites.element(address)->enabled, enabledBefore);
     SetupDlgTalvikOrn dialog;
     QSignalSpy refilters(&dialog, &SetupDlgTalvikOrn::devicesEnabledChanged);
-    QSignalSpy elementChanges(&sites.workspace.elementModel, &QAbstractItemModel::dataChanged);
-    QSignalSpy stateChanges(&sites.workspace.stateModel, &QAbstractItemModel::dataChanged);
+    QSignalSpy elementChanges(&sites.map.workspace.elementModel, &QAbstractItemModel::dataChanged);
+    QSignalSpy stateChanges(&sites.map.workspace.stateModel, &QAbstractItemModel::dataChanged);
     whileOpen(dialog, [&] {
         child<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(tab);
         QTableWidget *table = tab == 0 ? energizerTable(dialog) : ioCardTable(dialog);
@@ -400,8 +402,8 @@ void TestSetupDlgTalvikOrn::sensorModeAppliesAtOnce()
         QVERIFY(child<QCheckBox>(dialog, "chkReverseLogic")->isChecked());
         child<QCheckBox>(dialog, "chkAlarmSensorMode")->click();
         QVERIFY(sites.north->alarmSensorMode());
-        QVERIFY(sites.north->siteItem()->alarmSensorMode);
-        QVERIFY(sites.north->siteItem()->reverseLogic);
+        QVERIFY(sites.north->site()->alarmSensorMode());
+        QVERIFY(sites.north->site()->reverseLogic());
         dialog.reject();
     });
     dialog.runSetup(nullptr);
@@ -616,7 +618,7 @@ void TestSetupDlgTalvikOrn::siteRemovedWhileOpenLeavesTheDialog()
     whileOpen(dialog, [&] {
         auto *sitesCombo = child<QComboBox>(dialog, "cbOrns");
         QCOMPARE(sitesCombo->currentText(), QStringLiteral("North"));
-        sites.workspace.removeSite(sites.north);
+        sites.map.workspace.removeSite(sites.north);
         sites.north = nullptr;
         QCOMPARE(sitesCombo->count(), 1);
         QCOMPARE(sitesCombo->currentText(), QStringLiteral("South"));
@@ -645,7 +647,7 @@ void TestSetupDlgTalvikOrn::mappingMadeInTheDialogDrivesARelay()
                 auto *view = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
                 auto *proxy = qobject_cast<QSortFilterProxyModel *>(view->model());
                 view->setCurrentIndex(
-                    proxy->mapFromSource(sites.workspace.elementModel.indexFromNode(sites.element(34))));
+                    proxy->mapFromSource(sites.map.workspace.elementModel.indexFromNode(sites.element(34))));
                 chooser->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
             });
             mapping->findChild<QToolButton *>(QStringLiteral("btnAddCard"))->click();

@@ -1,21 +1,20 @@
 #include "EnergizerWorkspace.h"
 
 #include "ControllerSimulator.h"
+#include "WorkspaceModels.h"
 #include "comms/ControlUnitQX.h"
-#include "map/GraphicsTalvik.h"
+#include "comms/EnergizerSite.h"
 #include "model/Node.h"
 
-EnergizerWorkspace::EnergizerWorkspace(const QString &name)
-    : scene(name, 3)
+EnergizerWorkspace::EnergizerWorkspace(const QString &name, Node *workspace)
+    : makeSite([] { return new EnergizerSite; })
+    , deleteSite([](EnergizerSite *site) { delete site; })
+    , m_workspace(workspace ? workspace : newWorkspaceNode(name))
+    , m_ownsWorkspace(!workspace)
 {
     elementModel.setRootNode(new Node(QStringLiteral("Name")));
     stateModel.setRootNode(new Node(QStringLiteral("Name")));
-    scene.setModel(&elementModel);
-    scene.setNodeInsertedCallback([this](Node *parent, int row, Node *node) {
-        elementModel.insertNode(parent, row, node);
-    });
-    scene.setNodeRemovedCallback([this](Node *node) { elementModel.detachNode(node); });
-    elementModel.insertNode(elementModel.rootNode(), 0, scene.rootNode());
+    elementModel.insertNode(elementModel.rootNode(), 0, m_workspace);
 }
 
 EnergizerWorkspace::~EnergizerWorkspace()
@@ -23,36 +22,40 @@ EnergizerWorkspace::~EnergizerWorkspace()
     center.clear();
     stateModel.detachAll();
     elementModel.detachAll();
-    for (GraphicsTalvik *item : qAsConst(m_items))
-        delete item->stateNode();
-    scene.clear();
+    for (EnergizerSite *site : qAsConst(m_sites)) {
+        if (!site)
+            continue;
+        site->discardStateRows();
+        deleteSite(site);
+    }
+    // The site nodes go with the workspace node.
+    if (m_ownsWorkspace)
+        delete m_workspace;
 }
 
 ControlUnitQX *EnergizerWorkspace::addSite(const ControllerSimulator &simulator, const QList<int> &enabledAddresses)
 {
-    auto *item = new GraphicsTalvik;
-    item->ip = QStringLiteral("127.0.0.1");
-    item->port = simulator.port();
-    scene.addMapItem(item, false);
-    auto *unit = new ControlUnitQX(item, &scene, nullptr);
+    EnergizerSite *site = makeSite();
+    site->setIp(QStringLiteral("127.0.0.1"));
+    site->setPort(simulator.port());
+    auto *unit = new ControlUnitQX(site, m_workspace, nullptr);
     unit->stateModel = &stateModel;
     unit->siteModel = &elementModel;
-    stateModel.insertNode(stateModel.rootNode(), stateModel.rootNode()->childCount(), item->stateNode());
+    unit->joinModels();
     center.addUnit(unit);
     for (int address : enabledAddresses)
-        item->node()->child(address - 1)->setEnabled(true);
-    m_items.append(item);
+        site->siteNode()->child(address - 1)->setEnabled(true);
+    m_sites.append(site);
     return unit;
 }
 
 void EnergizerWorkspace::removeSite(ControlUnitQX *unit)
 {
-    GraphicsTalvik *item = unit->siteItem();
-    Node *site = unit->siteNode();
+    EnergizerSite *site = unit->site();
+    Node *siteNode = unit->siteNode();
     center.removeUnit(unit);
-    scene.removeItem(item);
-    m_items.removeOne(item);
-    delete item->stateNode();
-    delete item;
-    delete site;
+    m_sites.removeAll(site);
+    site->discardStateRows();
+    deleteSite(site);
+    delete siteNode;
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -23,6 +24,33 @@ void TestMapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
 {
     if (alarmVisible())
         painter->fillRect(boundingRect(), backgroundColor());
+}
+
+namespace {
+QDomElement commonElement(const GraphicsHelperClass &item, QDomDocument &doc)
+{
+    QDomElement element = doc.createElement(QStringLiteral("Item"));
+    item.writeCommonAttributes(element);
+    return element;
+}
+} // namespace
+
+QDomElement TestMapItem::writeXml(QDomDocument &doc) const
+{
+    return commonElement(*this, doc);
+}
+
+void TestMapItem::joinScene(GraphicsScene &scene, bool connect)
+{
+    setDesignMode(scene.isDesignMode());
+    if (!connect)
+        return;
+    ++connectRequests;
+    connectSelection(scene);
+    QObject::connect(&scene, &GraphicsScene::timerTick, this, &TestMapItem::timerTick,
+                     Qt::UniqueConnection);
+    QObject::connect(&scene, &GraphicsScene::setBtnState, this, &TestMapItem::setBtnState,
+                     Qt::UniqueConnection);
 }
 
 void TestMapItem::timerTick(bool drawingState)
@@ -45,6 +73,11 @@ TestFenceLine::TestFenceLine()
     node()->type = NodeType::Line;
     node()->graphicsItem = this;
     setFlag(ItemIsSelectable);
+}
+
+QDomElement TestFenceLine::writeXml(QDomDocument &doc) const
+{
+    return commonElement(*this, doc);
 }
 
 void TestFenceLine::setPoints(const QList<QPointF> &points)

@@ -15,22 +15,31 @@
 class QGraphicsSceneMouseEvent;
 
 // A rectangular map item of any map item type: the smallest thing the scene, the undo
-// commands and the item base act on, until the real kinds carry their own tests.
+// commands and the item base act on. It is not copied, saves and reads the common
+// attributes, is named "item<n>", shows its parameters on a double click when told to,
+// and on joining a scene connects its selection, the blink tick and the button state,
+// counting how often it was asked to connect.
 class TestMapItem : public AbstractGraphics, public GraphicsHelperClass
 {
     Q_OBJECT
 public:
     explicit TestMapItem(int type = MapItemType::Label, int kind = 2);
-    using AbstractGraphics::setItemSelected;
 
     int type() const override { return m_type; }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
-    void createWidgets() override { ++widgetSets; }
+    QGraphicsItem *clone() const override { return nullptr; }
+    QDomElement writeXml(QDomDocument &doc) const override;
+    void readXml(const QDomElement &element) override { readCommonAttributes(element); }
+    QString namePattern() const override { return QStringLiteral("item%1"); }
+    void joinScene(GraphicsScene &scene, bool connect) override;
+    void setItemSelected(bool on) override { AbstractGraphics::setItemSelected(on); }
+    bool showsParamsOnDoubleClick() const override { return showsParams; }
 
+    bool showsParams = false;
     int ticks = 0;
     int buttonStates = 0;
-    int widgetSets = 0;
+    int connectRequests = 0;
 
 public slots:
     void timerTick(bool drawingState);
@@ -40,7 +49,8 @@ private:
     int m_type;
 };
 
-// A fence line reduced to its points: position, points and the lightning mark.
+// A fence line reduced to its points: position, points and the lightning mark; it is
+// not copied and saves the common attributes only.
 class TestFenceLine : public LineHelper, public QGraphicsPathItem
 {
 public:
@@ -56,6 +66,9 @@ public:
     void setFirstSegmentLength(double length) override;
     void setLineSelected(bool selected) override { setSelected(selected); }
     QGraphicsItem *icon() const override { return m_icon; }
+    QGraphicsItem *clone() const override { return nullptr; }
+    QDomElement writeXml(QDomDocument &doc) const override;
+    void readXml(const QDomElement &element) override { readCommonAttributes(element); }
 
 private:
     QList<QPointF> m_points;

@@ -15,8 +15,8 @@ AlarmCondition activeCondition(const QString &key, int level, const QColor &colo
     return condition;
 }
 
-TestSiteUnit::TestSiteUnit(Node *site, Node *state, const QUuid &uuid, SiteType type, QGraphicsScene *scene)
-    : ControlUnitAbstract(scene, nullptr)
+TestSiteUnit::TestSiteUnit(Node *site, Node *state, const QUuid &uuid, SiteType type, Node *workspace)
+    : ControlUnitAbstract(workspace, nullptr)
     , m_site(site)
     , m_state(state)
     , m_uuid(uuid)

@@ -20,7 +20,7 @@ class TestSiteUnit : public ControlUnitAbstract
 {
 public:
     TestSiteUnit(Node *site, Node *state, const QUuid &uuid = QUuid::createUuid(), SiteType type = QX5,
-                 QGraphicsScene *scene = nullptr);
+                 Node *workspace = nullptr);
     Node *stateNode() override { return m_state; }
     Node *siteNode() override { return m_site; }
     QUuid siteUuid() override { return m_uuid; }

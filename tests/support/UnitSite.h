@@ -3,7 +3,7 @@
 #include "WorkspaceModels.h"
 
 // A control unit's site as the main window builds it: the workspace's models, the
-// unit on the workspace's scene and the unit's tree in both models.
+// unit placed in the workspace and the unit's tree in both models.
 template <class Unit>
 struct UnitSite
 {
@@ -15,5 +15,5 @@ struct UnitSite
     }
 
     WorkspaceModels models;
-    Unit unit{&models.scene, nullptr};
+    Unit unit{models.workspace, nullptr};
 };

@@ -16,8 +16,17 @@ Node *headerRow(const QStringList &headers)
 
 } // namespace
 
+Node *newWorkspaceNode(const QString &name)
+{
+    auto *workspace = new Node(name, nullptr);
+    workspace->columns = QVector<QVariant>(3, QString());
+    workspace->setData(0, name);
+    workspace->type = NodeType::Workspace;
+    return workspace;
+}
+
 WorkspaceModels::WorkspaceModels(const QString &workspaceName, const QStringList &stateHeaders, Checking checking)
-    : scene(workspaceName, 3)
+    : workspace(newWorkspaceNode(workspaceName))
 {
     if (checking == Checked) {
         const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
@@ -26,7 +35,7 @@ WorkspaceModels::WorkspaceModels(const QString &workspaceName, const QStringList
     }
     siteModel.setRootNode(headerRow({QStringLiteral("Name"), QString(), QString()}));
     stateModel.setRootNode(headerRow(stateHeaders));
-    siteModel.insertNode(siteModel.rootNode(), -1, scene.rootNode());
+    siteModel.insertNode(siteModel.rootNode(), -1, workspace);
 }
 
 void WorkspaceModels::attach(ControlUnitAbstract &unit)

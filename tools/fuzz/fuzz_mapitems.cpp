@@ -122,10 +122,8 @@ public:
     QDomElement save(QDomDocument &document) const
     {
         QDomElement root = document.createElement(QStringLiteral("Workplace"));
-        for (const auto &entry : items) {
-            auto *site = dynamic_cast<GraphicsTalvik *>(entry.first);
-            root.appendChild(site ? site->writeXml(document) : GraphicsScene::saveItem(entry.first, document));
-        }
+        for (const auto &entry : items)
+            root.appendChild(GraphicsScene::saveItem(entry.first, document));
         return root;
     }
 

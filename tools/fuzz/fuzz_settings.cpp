@@ -3,13 +3,15 @@
 // the settings file, a zero byte, and the defaults file. After loading, the object
 // saves with a password of its own, and the saved file is read again: the password
 // must not be in the file in any form, and the conditions must read back as saved.
-// No secret store is reachable here, as on a machine without one.
+// No secret store is reachable here, as on a machine without one; each run waits
+// for the store's refusal, so the password's whole path is taken.
 
 #include "services/AppPaths.h"
 #include "services/Configuration.h"
 #include "services/SmtpPasswordKeeper.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -87,7 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         configuration.smtpAuth = true;
         configuration.smtpPassword = SmtpPasswordKeeper::encode(secret);
         saved = configuration.alarmConditions;
+        QEventLoop storeAnswered;
+        QObject::connect(&configuration, &Configuration::smtpPasswordSaved, &storeAnswered, &QEventLoop::quit);
         configuration.saveSettings();
+        storeAnswered.exec();
     }
     const QByteArray file = readFile(AppPaths::file(QStringLiteral("/setting.ini")));
     for (const QByteArray &form : {secret.toUtf8(), secret.toUtf8().toBase64(), secret.toLatin1()}) {
