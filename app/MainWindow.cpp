@@ -10,6 +10,7 @@
 #include "comms/DataCenter.h"
 #include "comms/TimerUnit.h"
 #include "comms/widgets/ConnectionStatus.h"
+#include "logs/AlarmLogWidget.h"
 #include "map/GraphicsScene.h"
 #include "model/AlarmVisualizer.h"
 #include "model/ElementTreeProxyModel.h"
@@ -68,6 +69,7 @@ MainWindow::MainWindow(QWidget *parent)
     connectViewSettings();
     createTreeModels();
     createStatePanels();
+    createAlarmLog();
     createUserActionLog();
     emit writeUserActionLog(QStringLiteral("Application"), tr("Application start"));
     createEnergizerPanel();
@@ -81,7 +83,8 @@ MainWindow::MainWindow(QWidget *parent)
     // The form's placeholder page; the workspaces bring their own tabs.
     delete ui->tab;
     ui->tab = nullptr;
-    theConfiguration->restoreWindowState();
+    // The docks hold their panels now: their stored layout once more.
+    viewSettings->restore();
 
     startScheduler();
     // Repaints and the signals queued so far are handled before the start-up goes on.
@@ -258,6 +261,13 @@ void MainWindow::createStatePanels()
     ui->dockTWSState->setWidget(twsStatesWidget);
 }
 
+void MainWindow::createAlarmLog()
+{
+    alarmLogWidget = new AlarmLogWidget(this);
+    ui->dockWidgetContents_8->layout()->addWidget(alarmLogWidget);
+    connect(this, &MainWindow::writeAlarmLog, alarmLogWidget, &AlarmLogWidget::addRecord);
+}
+
 void MainWindow::createUserActionLog()
 {
     userActionLogDlg = new UserActionLogDlg(this);
@@ -293,8 +303,7 @@ void MainWindow::createPropertyPanel()
 
 // The scheduler on its own thread. Its signals reach the receivers here queued, one
 // call per connection in the order made: the window's repaint, the registry's
-// per-second work, the audit log's midnight clean-up, the current workspace's blink
-// phase.
+// per-second work, the logs' day keeping, the current workspace's blink phase.
 void MainWindow::startScheduler()
 {
     scheduler = new SchedulerThread(this);
@@ -302,6 +311,7 @@ void MainWindow::startScheduler()
     connect(timerUnit, &TimerUnit::timerCommand, this, &MainWindow::timerCommand);
     connect(timerUnit, &TimerUnit::timerTick, this, &MainWindow::timerTick);
     connect(timerUnit, &TimerUnit::timerTick, dataCenter, &DataCenter::afterTimer);
+    connect(timerUnit, &TimerUnit::timerTick, alarmLogWidget, &AlarmLogWidget::afterTimer);
     connect(timerUnit, &TimerUnit::timerTick, userActionLogDlg, &UserActionLogDlg::afterTimer);
     if (GraphicsScene *scene = currentScene())
         connect(timerUnit, &TimerUnit::timerTick, scene, &GraphicsScene::afterTimer);

@@ -18,6 +18,7 @@ class CommonDlg;
 class ConnectionStatus;
 class DataCenter;
 class ElementTreeProxyModel;
+class AlarmLogWidget;
 class AlarmVisualizer;
 class GraphicsScene;
 class Node;
@@ -129,6 +130,8 @@ private:
     void connectViewSettings();
     void createTreeModels();
     void createStatePanels();
+    // The alarm log in the Logs dock, receiving the window's alarm-log lines.
+    void createAlarmLog();
     // Builds userActionLogDlg for the logged-in user and connects the window's and
     // the registry's audit signals to it.
     void createUserActionLog();
@@ -153,6 +156,7 @@ private:
     StatesQX5_Widget *energizerStatesWidget = nullptr;
     StatesTWS_Widget *twsStatesWidget = nullptr;
     StatesTWNC_Widget *twncStatesWidget = nullptr;
+    AlarmLogWidget *alarmLogWidget = nullptr;
     QAction *recentSeparator = nullptr;
     QMenu *treeContextMenu = nullptr;
     QMediaPlayer *mediaPlayer = nullptr;

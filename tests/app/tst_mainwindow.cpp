@@ -9,6 +9,8 @@
 #include "comms/DataCenter.h"
 #include "comms/TimerUnit.h"
 #include "comms/widgets/ConnectionStatus.h"
+#include "model/AlarmLogModel.h"
+#include "logs/AlarmLogWidget.h"
 #include "map/GraphicsScene.h"
 #include "model/AlarmVisualizer.h"
 #include "model/ElementTreeProxyModel.h"
@@ -60,6 +62,17 @@ QStringList itemTexts(const QComboBox *combo)
     for (int item = 0; item < combo->count(); ++item)
         texts << combo->itemText(item);
     return texts;
+}
+
+bool holdsText(const QAbstractItemModel *model, const QString &text)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->index(row, column).data().toString() == text)
+                return true;
+        }
+    }
+    return false;
 }
 
 // The combo box a tool bar holds in front of the given action.
@@ -243,6 +256,7 @@ void TestMainWindow::docksHoldTheirPanels_data()
     QTest::newRow("dockTWSState") << "dockTWSState" << "StatesTWS_Widget" << "twsStatesModel";
     QTest::newRow("dockTWNCState") << "dockTWNCState" << "StatesTWNC_Widget" << "twncStatesModel";
     QTest::newRow("dockProperties") << "dockProperties" << "QtTreePropertyBrowser" << "";
+    QTest::newRow("dockLogs") << "dockLogs" << "AlarmLogWidget" << "";
 }
 
 void TestMainWindow::docksHoldTheirPanels()
@@ -276,7 +290,7 @@ void TestMainWindow::docksHoldTheirPanels()
             }
         }
         QVERIFY(showsModel);
-    } else {
+    } else if (panelClass == QLatin1String("QtTreePropertyBrowser")) {
         QCOMPARE(panel, m_window->propertySets.value(0)->browser);
         QVERIFY(!m_window->findChild<QWidget *>(QStringLiteral("dummyWidget")));
     }
@@ -482,6 +496,9 @@ void TestMainWindow::scheduledCommandReachesTheWindow()
     }));
     QVERIFY(alarmLog.wait());
     QCOMPARE(alarmLog.first(), (QVariantList{"Energ2", "Timer", "Triggered, To card Energ2", "Sending true"}));
+    // The line reaches the alarm log of the Logs dock.
+    QVERIFY(holdsText(m_window->findChild<AlarmLogWidget *>()->tableModel(),
+                      QStringLiteral("Triggered, To card Energ2")));
 }
 
 // An edit in the Properties dock's panel reaches the element the panel shows.
