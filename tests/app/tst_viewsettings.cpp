@@ -393,6 +393,8 @@ void TestViewSettings::windowGeometryComesBack()
     QSize saved;
     {
         Station station;
+        // The window comes up maximized; the operator makes it a window again.
+        station.window.showNormal();
         station.window.setGeometry(100, 120, 640, 480);
         station.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&station.window));
@@ -408,6 +410,7 @@ void TestViewSettings::windowGeometryComesBack()
         QTRY_COMPARE(station.window.geometry().size(), saved);
     }
     Station restarted;
+    restarted.window.hide();
     restarted.window.setGeometry(10, 20, 300, 200);
     restarted.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&restarted.window));
