@@ -10,6 +10,7 @@
 #include "comms/DataCenter.h"
 #include "map/GraphicsScene.h"
 #include "map/GraphicsTalvik.h"
+#include "model/AlarmVisualizer.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "services/Clock.h"
@@ -107,6 +108,9 @@ int main(int argc, char *argv[])
 
     SweepServer server;
     DataCenter center;
+    // The evaluation asks the registry about alarm-sensor mode, as in the station.
+    AlarmVisualizer presentation;
+    presentation.setAlarmSensorModeQuestion([&center](const Node *row) { return center.alarmSensorModeOf(row); });
     TreeModel stateModel;
     stateModel.setRootNode(new Node(QStringLiteral("Name")));
     GraphicsScene scene(QStringLiteral("Bench"), 3);
