@@ -1,14 +1,20 @@
 #include "app/MainWindow.h"
 
+#include "app/CurrentUser.h"
+#include "app/UserActionLogDlg.h"
+#include "app/ViewSettings.h"
 #include "comms/CommandAction.h"
 #include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
+#include "comms/TimerUnit.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "platform/propertybrowser/QtProperty.h"
 #include "properties/PropertySet.h"
+#include "services/Configuration.h"
 #include "ui_MainWindow.h"
 
+#include <QComboBox>
 #include <QMetaType>
 
 MainWindow *theMainWindow = nullptr;
@@ -32,6 +38,98 @@ MainWindow::~MainWindow()
     if (theMainWindow == this)
         theMainWindow = nullptr;
     delete ui;
+}
+
+void MainWindow::createUserActionLog()
+{
+    userActionLogDlg = new UserActionLogDlg(this);
+    userActionLogDlg->setUserName(currentUserName);
+    const auto addRecord = qOverload<QString, QString>(&UserActionLogDlg::addRecord);
+    connect(this, &MainWindow::writeUserActionLog, userActionLogDlg, addRecord);
+    connect(this, &MainWindow::writeUserActionLogList, userActionLogDlg, &UserActionLogDlg::addRecordList);
+    if (theDataCenter)
+        connect(theDataCenter, &DataCenter::writeUserActionLog, userActionLogDlg, addRecord);
+}
+
+void MainWindow::installViewSettings()
+{
+    viewSettings = new ViewSettings(this, ui, theConfiguration, this);
+}
+
+void MainWindow::connectViewSettings(QComboBox *zoomCombo, QLabel *mousePosLabel)
+{
+    viewSettings->setZoomCombo(zoomCombo);
+    viewSettings->setMousePosLabel(mousePosLabel);
+    connect(zoomCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::changeScale);
+    for (QAction *action : {ui->actZoomIn, ui->actZoomOut, ui->actScaleToHeight, ui->actScaleToWidth})
+        connect(action, &QAction::triggered, this, &MainWindow::changeScale);
+    for (QAction *action : ui->menuApplication_look->actions())
+        connect(action, &QAction::triggered, this, &MainWindow::setPalitte);
+    for (QAction *toggle : viewSettings->installDockToggles())
+        connect(toggle, &QAction::triggered, this, &MainWindow::setDockVisible);
+    connect(ui->actUndo, &QAction::triggered, this, &MainWindow::undo_redo);
+    connect(ui->actRedo, &QAction::triggered, this, &MainWindow::undo_redo);
+    connect(ui->actSnapToGrid, &QAction::triggered, viewSettings, &ViewSettings::toggleSnapToGrid);
+    connect(ui->actShowUserActionLog, &QAction::triggered, this, [this] {
+        if (userActionLogDlg)
+            userActionLogDlg->showLog();
+    });
+    connect(ui->actTimers, &QAction::triggered, this, &MainWindow::showTimers);
+    connect(ui->actPalisorReadme, &QAction::triggered, this, &ViewSettings::showReadme);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (viewSettings)
+        viewSettings->restore();
+}
+
+void MainWindow::changeScale()
+{
+    if (viewSettings)
+        viewSettings->changeScale(sender());
+}
+
+void MainWindow::setPalitte()
+{
+    if (viewSettings)
+        viewSettings->setPalitte(sender());
+}
+
+void MainWindow::setDockVisible(bool)
+{
+    if (viewSettings)
+        viewSettings->setDockVisible(sender());
+}
+
+void MainWindow::saveDockVisibility()
+{
+    if (viewSettings)
+        viewSettings->saveDockVisibility();
+}
+
+void MainWindow::mousePos(QPointF pos)
+{
+    if (viewSettings)
+        viewSettings->mousePos(pos);
+}
+
+void MainWindow::undo_redo()
+{
+    if (viewSettings)
+        viewSettings->undoRedo(sender());
+}
+
+void MainWindow::showTimers()
+{
+    if (viewSettings)
+        viewSettings->showTimers(theTimerUnit);
+}
+
+GraphicsScene *MainWindow::currentScene() const
+{
+    return viewSettings ? viewSettings->currentScene() : nullptr;
 }
 
 namespace {

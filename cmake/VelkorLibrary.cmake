@@ -18,7 +18,7 @@ set(VELKOR_MAKER_EMAIL "info@velkor.example" CACHE STRING "The maker's e-mail ad
 # velkor_add_station_library(<name> [EXCLUDE_FROM_ALL])
 function(velkor_add_station_library name)
   cmake_parse_arguments(L "EXCLUDE_FROM_ALL" "" "" ${ARGN})
-  set(dirs model VelkorSDK services services/widgets map properties comms comms/widgets app admin admin/widgets setup
+  set(dirs model VelkorSDK services services/widgets map properties comms comms/widgets app admin admin/widgets setup logs
       platform/smtp platform/propertybrowser platform/report platform/keychain)
   set(sources)
   foreach(dir ${dirs})

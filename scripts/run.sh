@@ -13,7 +13,7 @@ station=${VELKOR_STATION_DIR:-$HOME/.local/share/velkor-palisor}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_TESTS=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" --target velkor-palisor velkor-account velkordb
+cmake --build "$build" --target velkor-palisor velkor-account velkordb velkorhelp
 
 # The program, its tools and the files it reads beside itself are replaced by each
 # run; the databases hold the accounts and the logs, so an existing one is kept.
@@ -23,6 +23,7 @@ for file in "$root"/install/*; do
   case "$file" in *.sql) continue ;; esac
   install -m 644 "$file" "$station/"
 done
+install -m 644 "$build/VelkorPalisorReadme.pdf" "$station/"
 for db in velkor.db AppLog.db; do
   [ -f "$station/$db" ] || install -m 600 "$build/$db" "$station/$db"
 done

@@ -1,0 +1,183 @@
+#include "admin/UserActionLog.h"
+
+#include "services/Clock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QtDebug>
+
+#include <limits>
+
+namespace {
+
+const QString tableName = QStringLiteral("logUserAction");
+
+QString translate(const char *text)
+{
+    return QCoreApplication::translate("UserActionLogDlg", text);
+}
+
+void warn(const QSqlError &error, const char *what)
+{
+    qWarning().noquote() << "User action log:" << what << error.text();
+}
+
+} // namespace
+
+UserActionLog::UserActionLog(QObject *parent)
+    : QObject(parent)
+    , m_model(new QSqlTableModel(this, QSqlDatabase::database()))
+{
+    m_model->setTable(tableName);
+    m_model->setSort(KeyColumn, Qt::DescendingOrder);
+    m_model->select();
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+    m_model->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    m_model->setHeaderData(DateTimeColumn, Qt::Horizontal, translate("Date/Time"));
+    m_model->setHeaderData(UserColumn, Qt::Horizontal, translate("User"));
+    m_model->setHeaderData(SubjectColumn, Qt::Horizontal, translate("Subject"));
+    m_model->setHeaderData(InfoColumn, Qt::Horizontal, translate("Info"));
+}
+
+QString UserActionLog::stamp(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss "));
+}
+
+void UserActionLog::addRecord(const QString &subject, const QString &message, bool doSubmit)
+{
+    QSqlRecord record = m_model->record();
+    record.setValue(DateTimeColumn, stamp(Clock::now()));
+    record.setValue(UserColumn, m_userName);
+    record.setValue(SubjectColumn, subject);
+    record.setValue(InfoColumn, message);
+    // The database assigns the key.
+    record.setGenerated(KeyColumn, false);
+    m_pending.append(record);
+    if (doSubmit)
+        submit();
+    else
+        showPending();
+}
+
+void UserActionLog::addRecordList(const ActionMsgList &messageList)
+{
+    // Stored before they are shown: a burst that is stored costs the view one
+    // fresh read, not one insertion per row.
+    const QString now = stamp(Clock::now());
+    QSqlRecord record = m_model->record();
+    record.setGenerated(KeyColumn, false);
+    record.setValue(UserColumn, m_userName);
+    for (const auto &[subject, message] : messageList) {
+        record.setValue(DateTimeColumn, now);
+        record.setValue(SubjectColumn, subject);
+        record.setValue(InfoColumn, message);
+        m_pending.append(record);
+    }
+    submit();
+}
+
+void UserActionLog::showPending()
+{
+    while (m_pendingShown < m_pending.size())
+        m_model->insertRecord(-1, m_pending.at(m_pendingShown++));
+}
+
+void UserActionLog::submit()
+{
+    // The rows are written here, in one transaction, rather than by the model's own
+    // submission: that one marks each row written as it goes, so a failure part-way
+    // or a failed commit would drop rows that never reached the file.
+    if (!m_pending.isEmpty()) {
+        QSqlDatabase db = m_model->database();
+        if (!db.transaction()) {
+            warn(db.lastError(), "rows kept pending, no transaction:");
+            showPending();
+            return;
+        }
+        QSqlQuery insert(db);
+        bool stored = insert.prepare(QStringLiteral(
+            "INSERT INTO logUserAction (datetime, \"user\", subject, info) VALUES (?, ?, ?, ?)"));
+        for (const QSqlRecord &record : qAsConst(m_pending)) {
+            if (!stored)
+                break;
+            for (int column = DateTimeColumn; column <= InfoColumn; ++column)
+                insert.bindValue(column - DateTimeColumn, record.value(column));
+            stored = insert.exec();
+        }
+        if (!stored)
+            warn(insert.lastError(), "rows kept pending:");
+        insert.finish();
+        if (stored && !db.commit()) {
+            warn(db.lastError(), "rows kept pending, the commit failed:");
+            stored = false;
+        }
+        if (!stored) {
+            db.rollback();
+            showPending();
+            return;
+        }
+        m_pending.clear();
+    }
+    reselect();
+}
+
+void UserActionLog::reselect()
+{
+    m_model->select();
+    m_pendingShown = 0;
+    showPending();
+}
+
+void UserActionLog::clearLog(int days)
+{
+    QSqlDatabase db = m_model->database();
+    QSqlQuery query(db);
+    bool deleted;
+    if (days == 0) {
+        deleted = query.exec(QStringLiteral("DELETE FROM logUserAction"));
+    } else {
+        // The stamp "dd.MM.yyyy hh:mm:ss " read as "yyyy-MM-dd hh:mm:ss"; a row whose
+        // stamp is no date has no age and stays. Now is UTC, as SQLite's own 'now'.
+        query.prepare(QStringLiteral(
+            "DELETE FROM logUserAction WHERE julianday(?) - julianday(substr(datetime, 7, 4) || '-' || "
+            "substr(datetime, 4, 2) || '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)) - 1 > ?"));
+        query.addBindValue(Clock::now().toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        query.addBindValue(days);
+        deleted = query.exec();
+    }
+    if (!deleted)
+        warn(query.lastError(), "clean-up failed:");
+    query.prepare(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
+    query.addBindValue(tableName);
+    if (!query.exec())
+        warn(query.lastError(), "key counter not reset:");
+    query.finish();
+    // Rows still pending are audit rows not stored yet: they stay and are stored
+    // with the clean-up's own line.
+    reselect();
+    addRecord(QStringLiteral("UserActionLog"), translate("Clear user action log"), true);
+}
+
+bool UserActionLog::clearExpired(int keepDays, QDate &lastClear)
+{
+    const QDateTime now = Clock::now();
+    if (now.time().hour() != 0 || now.time().minute() != 0)
+        return false;
+    const QDate today = now.date();
+    // Once a day at most: with 0 days kept every tick of the minute would pass the
+    // test and empty the log again, with an audit line each time.
+    if (lastClear == today)
+        return false;
+    const qint64 elapsed = lastClear.isValid() ? lastClear.daysTo(today) : std::numeric_limits<qint32>::max();
+    if (elapsed < keepDays)
+        return false;
+    clearLog(keepDays);
+    lastClear = today;
+    return true;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSqlRecord>
+#include <QString>
+#include <QVector>
+
+class QDate;
+class QDateTime;
+class QSqlTableModel;
+
+// Several audit entries stored together: (subject, message) pairs.
+using ActionMsgList = QList<QPair<QString, QString>>;
+
+// The user-action (audit) log: the rows of `logUserAction` on the default
+// connection, newest first, each stamped with the local time and the name of the
+// user who logged in at start-up. Rows can be added as pending (shown, not yet
+// stored) and are stored by the next submission, one transaction per submission:
+// a batch is stored whole or not at all, and rows that could not be stored stay
+// pending, so no audit row is lost to a failed write.
+class UserActionLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Columns of `logUserAction`, addressed by position.
+    enum Column { KeyColumn, DateTimeColumn, UserColumn, SubjectColumn, InfoColumn };
+
+    explicit UserActionLog(QObject *parent = nullptr);
+
+    // The rows of the table, newest first, then the pending rows.
+    QSqlTableModel *model() const { return m_model; }
+
+    QString userName() const { return m_userName; }
+    void setUserName(const QString &name) { m_userName = name; }
+
+    // Rows added but not stored yet.
+    int pendingCount() const { return m_pending.size(); }
+
+    // "dd.MM.yyyy hh:mm:ss " with its final blank, as in the alarm log.
+    static QString stamp(const QDateTime &time);
+
+public slots:
+    // Adds one row stamped now with the user's name; with `doSubmit` it is stored at
+    // once together with every row still pending.
+    void addRecord(const QString &subject, const QString &message, bool doSubmit = true);
+    // Adds the rows in list order and stores them in one submission (an empty list
+    // still stores what was pending).
+    void addRecordList(const ActionMsgList &messageList);
+    // Deletes the rows older than `days` + 1 days, or every row with 0, restarts the
+    // key counter after the highest key left and audits the clean-up.
+    void clearLog(int days);
+    // The midnight clean-up, run on every tick: within the minute 00:00, when at least
+    // `keepDays` days have passed since `lastClear` (an invalid date counts as long
+    // ago) and it has not run today, clears the rows older than `keepDays` + 1 days
+    // and sets `lastClear` to today. True when it ran.
+    bool clearExpired(int keepDays, QDate &lastClear);
+
+private:
+    void submit();
+    // Adds the pending rows not shown yet to the end of the model.
+    void showPending();
+    // Reads the table afresh and shows the pending rows again after it.
+    void reselect();
+
+    QSqlTableModel *m_model;
+    QString m_userName;
+    QVector<QSqlRecord> m_pending;
+    // How many of the pending rows, from the first, the model shows.
+    int m_pendingShown = 0;
+};

@@ -1,0 +1,108 @@
+#include "app/UserActionLogDlg.h"
+
+#include "platform/report/DataSetInfo.h"
+#include "services/Configuration.h"
+#include "services/widgets/Prompt.h"
+#include "services/widgets/ReportPrint.h"
+#include "ui_UserActionLogDlg.h"
+
+#include <QSortFilterProxyModel>
+#include <QSqlTableModel>
+
+namespace {
+
+const QString reportTemplate = QStringLiteral("UserActionLogReport.xml");
+
+// Report field -> column of the view.
+const QHash<QString, int> reportColumns = {
+    {QStringLiteral("datetime"), UserActionLog::DateTimeColumn},
+    {QStringLiteral("user"), UserActionLog::UserColumn},
+    {QStringLiteral("subject"), UserActionLog::SubjectColumn},
+    {QStringLiteral("info"), UserActionLog::InfoColumn},
+};
+
+} // namespace
+
+UserActionLogDlg::UserActionLogDlg(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::UserActionLogDlg)
+    , m_log(new UserActionLog(this))
+    , m_proxy(new QSortFilterProxyModel(this))
+    , m_reportFields(m_proxy, reportColumns)
+{
+    ui->setupUi(this);
+    btnClear = ui->btnClear;
+    connect(ui->btnClear, &QToolButton::clicked, this, &UserActionLogDlg::clearAllLog);
+    connect(ui->btnPrintPreview, &QToolButton::clicked, this, &UserActionLogDlg::print);
+
+    m_proxy->setSourceModel(m_log->model());
+    ui->tableLog->setModel(m_proxy);
+    ui->tableLog->hideColumn(UserActionLog::KeyColumn);
+}
+
+UserActionLogDlg::~UserActionLogDlg()
+{
+    delete ui;
+}
+
+int UserActionLogDlg::showLog()
+{
+    return exec();
+}
+
+void UserActionLogDlg::showEvent(QShowEvent *)
+{
+    setWindowModality(Qt::NonModal);
+}
+
+void UserActionLogDlg::addRecord(QString subject, QString message, bool doSubmit)
+{
+    m_log->addRecord(subject, message, doSubmit);
+}
+
+void UserActionLogDlg::addRecord(QString subject, QString message)
+{
+    m_log->addRecord(subject, message, true);
+}
+
+void UserActionLogDlg::addRecordList(ActionMsgList messageList)
+{
+    m_log->addRecordList(messageList);
+}
+
+void UserActionLogDlg::afterTimer()
+{
+    if (theConfiguration)
+        m_log->clearExpired(theConfiguration->ulKeepDays, theConfiguration->ulLastClear);
+}
+
+void UserActionLogDlg::clearLog(int days)
+{
+    m_log->clearLog(days);
+}
+
+void UserActionLogDlg::clearAllLog()
+{
+    if (Prompt::question(this, tr("Warning"), tr("Realy clear all log?"), QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes)
+        clearLog(0);
+}
+
+void UserActionLogDlg::print()
+{
+    ReportPrint::runLater(reportTemplate, this);
+}
+
+void UserActionLogDlg::setDSInfo(DataSetInfo &dsInfo)
+{
+    // The table reads a long log in pages as the view scrolls; the report holds
+    // every row, not only those read so far.
+    while (m_proxy->canFetchMore(QModelIndex()))
+        m_proxy->fetchMore(QModelIndex());
+    dsInfo.recordCount = m_reportFields.recordCount();
+}
+
+void UserActionLogDlg::setValue(int recNo, QString paramName, QVariant &paramValue, int)
+{
+    m_reportFields.answer(recNo, paramName, paramValue);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "admin/UserActionLog.h"
+#include "services/ReportTableFields.h"
+
+#include <QDialog>
+#include <QString>
+#include <QVariant>
+
+class QSortFilterProxyModel;
+class QToolButton;
+struct DataSetInfo;
+
+namespace Ui {
+class UserActionLogDlg;
+}
+
+// The user-action log's window: the stored audit rows in a table the operator can
+// sort by any column, cleared on request and printed as the view shows them. Built
+// once by the main window and shown on demand; every audit line of the program
+// reaches its slots.
+class UserActionLogDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit UserActionLogDlg(QWidget *parent = nullptr);
+    ~UserActionLogDlg() override;
+
+    // The name every row is stamped with: the user of the start-up login.
+    void setUserName(const QString &name) { m_log->setUserName(name); }
+    QString userName() const { return m_log->userName(); }
+    UserActionLog *log() const { return m_log; }
+
+    // Runs the dialog with its own loop; the other windows stay usable meanwhile.
+    int showLog();
+
+    // Shown only to users holding the right to clear logs.
+    QToolButton *btnClear;
+
+public slots:
+    void addRecord(QString subject, QString message, bool doSubmit);
+    void addRecord(QString subject, QString message);
+    void addRecordList(ActionMsgList messageList);
+    // The scheduler's one-second tick: the midnight clean-up with the days to keep
+    // and the date of the last clean-up from the settings object.
+    void afterTimer();
+
+protected:
+    // Non-modal on every show, also under exec().
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void clearLog(int days);
+    void clearAllLog();
+    void print();
+    void setDSInfo(DataSetInfo &dsInfo);
+    void setValue(int recNo, QString paramName, QVariant &paramValue, int reportPage);
+
+private:
+    Ui::UserActionLogDlg *ui;
+    UserActionLog *m_log;
+    QSortFilterProxyModel *m_proxy;
+    ReportTableFields m_reportFields;
+};

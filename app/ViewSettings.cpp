@@ -1,0 +1,236 @@
+#include "app/ViewSettings.h"
+
+#include "comms/TimerUnit.h"
+#include "comms/widgets/TimerDlg.h"
+#include "map/GraphicsScene.h"
+#include "services/AppPaths.h"
+#include "services/Configuration.h"
+#include "services/widgets/Prompt.h"
+#include "services/widgets/Themes.h"
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QUndoStack>
+#include <QUrl>
+
+ViewSettings::ViewSettings(QMainWindow *window, Ui::MainWindow *ui, VelkorPalisor::Configuration *configuration,
+                           QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , ui(ui)
+    , m_configuration(configuration)
+    , m_defaultPalette(QApplication::palette())
+{
+}
+
+QStringList ViewSettings::zoomLevels()
+{
+    return {tr("50%"), tr("75%"), tr("100%"), tr("125%"), tr("150%"), tr("175%"), tr("200%")};
+}
+
+QDockWidget *ViewSettings::dockOfNumber(int number) const
+{
+    switch (number) {
+    case LogsDock:
+        return ui->dockLogs;
+    case AllListDock:
+        return ui->dockAllList;
+    case PropertiesDock:
+        return ui->dockProperties;
+    case TwsStateDock:
+        return ui->dockTWSState;
+    case AlarmStatesDock:
+        return ui->dockAlarmStates;
+    case TwncStateDock:
+        return ui->dockTWNCState;
+    default:
+        return nullptr;
+    }
+}
+
+QList<QAction *> ViewSettings::installDockToggles()
+{
+    QList<QAction *> toggles;
+    for (int number : {PropertiesDock, AllListDock, AlarmStatesDock, LogsDock, TwsStateDock, TwncStateDock}) {
+        QAction *toggle = dockOfNumber(number)->toggleViewAction();
+        toggle->setData(number);
+        ui->menuDockableWindows->addAction(toggle);
+        toggles.append(toggle);
+    }
+    return toggles;
+}
+
+void ViewSettings::restore()
+{
+    setPalitte(nullptr);
+    ui->dockTWNCState->setVisible(m_configuration->dockTWNC);
+    ui->dockTWSState->setVisible(m_configuration->dockTWS);
+    ui->dockAlarmStates->setVisible(m_configuration->dockTalvik);
+    ui->dockLogs->setVisible(m_configuration->dockAlarmLog);
+    ui->dockAllList->setVisible(m_configuration->dockTree);
+    ui->dockProperties->setVisible(m_configuration->dockProperty);
+    m_configuration->restoreWindowState();
+}
+
+void ViewSettings::applyStoredScale()
+{
+    if (!m_zoomCombo)
+        return;
+    const int scale = m_configuration->scale;
+    if (scale == -1) {
+        changeScale(ui->actScaleToHeight);
+        return;
+    }
+    if (scale == -2) {
+        changeScale(ui->actScaleToWidth);
+        return;
+    }
+    // Anything else than a level (an edited file) shows "100%".
+    const int level = scale >= 0 && scale < m_zoomCombo->count() ? scale : 2;
+    if (m_zoomCombo->currentIndex() != level)
+        m_zoomCombo->setCurrentIndex(level); // the combo's own change applies it
+    else
+        changeScale(nullptr);
+}
+
+QGraphicsView *ViewSettings::currentView() const
+{
+    return qobject_cast<QGraphicsView *>(ui->tabWidget->currentWidget());
+}
+
+GraphicsScene *ViewSettings::currentScene() const
+{
+    QGraphicsView *view = currentView();
+    return view ? qobject_cast<GraphicsScene *>(view->scene()) : nullptr;
+}
+
+void ViewSettings::changeScale(QObject *trigger)
+{
+    if (!m_zoomCombo)
+        return;
+    QGraphicsView *view = currentView();
+    GraphicsScene *scene = currentScene();
+    int index = m_zoomCombo->currentIndex();
+    m_configuration->scale = index;
+    if (trigger == ui->actZoomIn) {
+        if (index >= m_zoomCombo->count() - 1)
+            return;
+        index = m_zoomCombo->currentIndex() + 1;
+    } else if (trigger == ui->actZoomOut) {
+        if (index <= 0)
+            return;
+        index = m_zoomCombo->currentIndex() - 1;
+    } else if (trigger == ui->actScaleToHeight) {
+        if (view && scene) {
+            const qreal height = scene->itemsBoundingRect().height();
+            view->fitInView(QRectF(0, 0, height / 2, height), Qt::KeepAspectRatio);
+        }
+        m_configuration->scale = -1;
+        return;
+    } else if (trigger == ui->actScaleToWidth) {
+        if (view && scene) {
+            const qreal width = scene->itemsBoundingRect().width();
+            view->fitInView(QRectF(0, 0, width, width / 3), Qt::KeepAspectRatio);
+        }
+        m_configuration->scale = -2;
+        return;
+    }
+    // Zoom in and out select the level; the combo's change runs this once more,
+    // which applies it.
+    m_zoomCombo->setCurrentIndex(index);
+    const QString text = m_zoomCombo->currentText();
+    const qreal factor = text.left(text.indexOf(tr("%"))).toDouble() / 100;
+    if (view) {
+        // Absolute: from the unscaled scene, keeping the view's translation.
+        const QTransform transform = view->transform();
+        view->resetTransform();
+        view->translate(transform.dx(), transform.dy());
+        view->scale(factor, factor);
+    }
+    m_configuration->saveSettings();
+}
+
+void ViewSettings::setPalitte(QObject *trigger)
+{
+    const QList<QAction *> themeActions = ui->menuApplication_look->actions();
+    if (auto *action = qobject_cast<QAction *>(trigger); action && themeActions.contains(action))
+        m_configuration->palette = action->text();
+    for (QAction *action : themeActions)
+        action->setChecked(action->text() == m_configuration->palette);
+    QApplication::setPalette(m_defaultPalette);
+    qApp->setStyleSheet(QString());
+    Themes themes(m_window);
+    themes.setTheme(m_configuration->palette);
+}
+
+void ViewSettings::setDockVisible(QObject *trigger)
+{
+    auto *action = qobject_cast<QAction *>(trigger);
+    const int number = action ? action->data().toInt() : 0;
+    // The taut-wire panels stay where they are in their tab group.
+    if (number != TwsStateDock && number != TwncStateDock) {
+        if (QDockWidget *dock = dockOfNumber(number))
+            dock->raise();
+    }
+    saveDockVisibility();
+}
+
+void ViewSettings::saveDockVisibility()
+{
+    m_configuration->dockTWNC = ui->dockTWNCState->isVisible();
+    m_configuration->dockTWS = ui->dockTWSState->isVisible();
+    m_configuration->dockTalvik = ui->dockAlarmStates->isVisible();
+    m_configuration->dockAlarmLog = ui->dockLogs->isVisible();
+    m_configuration->dockTree = ui->dockAllList->isVisible();
+    m_configuration->dockProperty = ui->dockProperties->isVisible();
+    m_configuration->saveSettings();
+}
+
+void ViewSettings::mousePos(QPointF pos)
+{
+    if (m_mousePosLabel)
+        m_mousePosLabel->setText(QStringLiteral("X: %1 Y: %2").arg(pos.x()).arg(pos.y()));
+}
+
+void ViewSettings::undoRedo(QObject *trigger)
+{
+    GraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    if (trigger == ui->actUndo)
+        scene->undoStack()->undo();
+    else if (trigger == ui->actRedo)
+        scene->undoStack()->redo();
+}
+
+void ViewSettings::toggleSnapToGrid()
+{
+    if (GraphicsScene *scene = currentScene())
+        scene->setSnapToGrid(ui->actSnapToGrid->isChecked());
+}
+
+void ViewSettings::showTimers(TimerUnit *timerUnit)
+{
+    if (!timerUnit)
+        return;
+    TimerDlg dialog(m_window);
+    if (dialog.editTimers(timerUnit->timers()) != QDialog::Accepted)
+        return;
+    // The schedule belongs to the workspace file: an accepted copy is a change
+    // even when nothing in it changed.
+    if (dialog.applyTo(*timerUnit)) {
+        ui->actSave->setEnabled(true);
+        return;
+    }
+    Prompt::warning(m_window, tr("Warning"),
+                    tr("The schedule was replaced while the dialog was open: the changes were not applied."));
+}
+
+void ViewSettings::showReadme()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(AppPaths::appDir() + QLatin1Char('/') + helpDocumentName()));
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <QPalette>
+#include <QPointF>
+#include <QStringList>
+
+class GraphicsScene;
+class QAction;
+class QComboBox;
+class QDockWidget;
+class QGraphicsView;
+class QLabel;
+class QMainWindow;
+class TimerUnit;
+
+namespace Ui {
+class MainWindow;
+}
+namespace VelkorPalisor {
+class Configuration;
+}
+
+// How the main window looks and what of it survives a restart: the zoom of the
+// current workspace view, the colour theme, the visibility of the six docks, the
+// mouse-position read-out, and the small View, Edit, Service and Help commands
+// (undo and redo, snap to grid, the schedule, the help document). Zoom, theme and
+// docks live in the settings object.
+//
+// Slots that serve several actions branch on the action that triggered them, which
+// the window passes as `trigger` (its sender); a call without one (null) takes the
+// default branch.
+class ViewSettings : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The dock numbers carried by the dock menu's toggle-view actions.
+    enum DockNumber { LogsDock = 1, AllListDock, PropertiesDock, TwsStateDock, AlarmStatesDock, TwncStateDock };
+
+    // The application's palette now is the one every theme starts from. Built before
+    // the window is first shown, which restores the stored look.
+    ViewSettings(QMainWindow *window, Ui::MainWindow *ui, VelkorPalisor::Configuration *configuration,
+                 QObject *parent = nullptr);
+
+    // The tool bar's zoom combo, holding zoomLevels(); zooming does nothing before.
+    void setZoomCombo(QComboBox *zoomCombo) { m_zoomCombo = zoomCombo; }
+    // The status bar's read-out of the mouse position.
+    void setMousePosLabel(QLabel *mousePosLabel) { m_mousePosLabel = mousePosLabel; }
+
+    // "50%" to "200%", translated.
+    static QStringList zoomLevels();
+    static QString helpDocumentName() { return QStringLiteral("VelkorPalisorReadme.pdf"); }
+
+    // Gives each dock's toggle-view action its number and appends it to the dock
+    // menu, in the menu's order; returns the actions.
+    QList<QAction *> installDockToggles();
+    QDockWidget *dockOfNumber(int number) const;
+
+    // On every show of the window: the stored theme, dock visibility, geometry and state.
+    void restore();
+    // The stored zoom: a level, or fitted to the width or the height again.
+    void applyStoredScale();
+
+    void changeScale(QObject *trigger);
+    void setPalitte(QObject *trigger);
+    void setDockVisible(QObject *trigger);
+    void saveDockVisibility();
+    void mousePos(QPointF pos);
+    void undoRedo(QObject *trigger);
+    void toggleSnapToGrid();
+    // Edits a copy of the schedule; an accepted copy replaces the scheduler's
+    // entries and marks the workspace changed.
+    void showTimers(TimerUnit *timerUnit);
+    static void showReadme();
+
+    GraphicsScene *currentScene() const;
+
+private:
+    QGraphicsView *currentView() const;
+
+    QMainWindow *m_window;
+    Ui::MainWindow *ui;
+    VelkorPalisor::Configuration *m_configuration;
+    QComboBox *m_zoomCombo = nullptr;
+    QLabel *m_mousePosLabel = nullptr;
+    QPalette m_defaultPalette;
+};

@@ -1,0 +1,130 @@
+#include "logs/AlarmLogWidget.h"
+
+#include "model/AlarmLogProxyModel.h"
+#include "platform/report/DataSetInfo.h"
+#include "services/AlarmLogStore.h"
+#include "services/Clock.h"
+#include "services/widgets/ReportPrint.h"
+#include "setup/PanelHeaderState.h"
+#include "ui_AlarmLogWidget.h"
+
+#include <QHeaderView>
+
+namespace {
+
+const QString settingsKey = QStringLiteral("AlarmLogWidgetState");
+const QString reportTemplate = QStringLiteral("AlarmLogReport.xml");
+constexpr int daysBeforeToday = 31;
+constexpr int dateTimeWidth = 130;
+constexpr int sourceWidth = 230;
+
+// Report field -> column of the alarm table.
+const QHash<QString, int> reportColumns = {
+    {QStringLiteral("datetime"), AlarmLogModel::DateTimeColumn}, {QStringLiteral("site"), AlarmLogModel::SiteColumn},
+    {QStringLiteral("source"), AlarmLogModel::SourceColumn},     {QStringLiteral("reason"), AlarmLogModel::ReasonColumn},
+    {QStringLiteral("info"), AlarmLogModel::InfoColumn},
+};
+
+} // namespace
+
+AlarmLogWidget::AlarmLogWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::AlarmLogWidget>())
+    , store(new AlarmLogStore(this))
+    , proxy(new AlarmLogProxyModel(this))
+    , reportFields(proxy, reportColumns)
+{
+    ui->setupUi(this);
+    // The alarm log is never cleared by hand.
+    ui->btnClear->hide();
+    ui->btnClear->setEnabled(false);
+
+    shownToday = Clock::today();
+    ui->dtpFrom->setDate(shownToday.addDays(-daysBeforeToday));
+    ui->dtpTo->setDate(shownToday);
+
+    connect(ui->btnPrintPreview, &QToolButton::clicked, this, &AlarmLogWidget::print);
+    connect(ui->btnOK, &QToolButton::clicked, this, &AlarmLogWidget::filtering);
+    connect(ui->btnWaring, &QToolButton::clicked, this, &AlarmLogWidget::filtering);
+    connect(ui->btnCritical, &QToolButton::clicked, this, &AlarmLogWidget::filtering);
+    connect(ui->dtpFrom, &QDateEdit::dateChanged, this, &AlarmLogWidget::filtering);
+    connect(ui->dtpTo, &QDateEdit::dateChanged, this, &AlarmLogWidget::filtering);
+
+    AlarmLogModel *model = store->model();
+    const char *const captions[] = {QT_TR_NOOP("Date/Time"), QT_TR_NOOP("Site"), QT_TR_NOOP("Source"),
+                                    QT_TR_NOOP("Reason"), QT_TR_NOOP("Info")};
+    for (int column = AlarmLogModel::DateTimeColumn; column <= AlarmLogModel::InfoColumn; ++column)
+        model->setHeaderData(column, Qt::Horizontal, tr(captions[column - AlarmLogModel::DateTimeColumn]));
+
+    proxy->setSourceModel(model);
+    ui->tableLog->setModel(proxy);
+    // The header's state holds its sections, so it is restored once they exist.
+    QHeaderView *header = ui->tableLog->horizontalHeader();
+    if (!PanelHeaderState::restore(*header, settingsKey)) {
+        header->resizeSection(AlarmLogModel::DateTimeColumn, dateTimeWidth);
+        header->resizeSection(AlarmLogModel::SourceColumn, sourceWidth);
+    }
+    ui->tableLog->setColumnHidden(AlarmLogModel::KeyColumn, true);
+    ui->tableLog->setAutoScroll(false);
+    filtering();
+}
+
+AlarmLogWidget::~AlarmLogWidget()
+{
+    store->flush();
+    PanelHeaderState::save(*ui->tableLog->horizontalHeader(), settingsKey);
+}
+
+AlarmLogModel *AlarmLogWidget::tableModel() const
+{
+    return store->model();
+}
+
+void AlarmLogWidget::addRecord(QString site, QString source, QString reason, QString message)
+{
+    followToday();
+    store->append(site, source, reason, message);
+}
+
+void AlarmLogWidget::afterTimer()
+{
+    followToday();
+}
+
+void AlarmLogWidget::followToday()
+{
+    const QDate today = Clock::today();
+    if (today == shownToday)
+        return;
+    // Only a last day left on the day it was set to follows the calendar.
+    if (ui->dtpTo->date() == shownToday)
+        ui->dtpTo->setDate(today);
+    shownToday = today;
+}
+
+void AlarmLogWidget::filtering()
+{
+    proxy->dateFrom = ui->dtpFrom->date();
+    proxy->dateTo = ui->dtpTo->date();
+    proxy->showOk = ui->btnOK->isChecked();
+    proxy->showWarning = ui->btnWaring->isChecked();
+    proxy->showCritical = ui->btnCritical->isChecked();
+    proxy->invalidateFilter();
+}
+
+void AlarmLogWidget::print()
+{
+    // Rows still waiting for the end of this turn are shown, so they are printed too.
+    store->flush();
+    ReportPrint::runLater(reportTemplate, this);
+}
+
+void AlarmLogWidget::setDSInfo(DataSetInfo &dsInfo)
+{
+    dsInfo.recordCount = reportFields.recordCount();
+}
+
+void AlarmLogWidget::setValue(int recNo, QString paramName, QVariant &paramValue, int)
+{
+    reportFields.answer(recNo, paramName, paramValue);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "services/ReportTableFields.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+
+class AlarmLogModel;
+class AlarmLogProxyModel;
+class AlarmLogStore;
+struct DataSetInfo;
+
+namespace Ui {
+class AlarmLogWidget;
+}
+
+// The alarm log panel of the "Logs" dock: every alarm event of the station, newest
+// first, narrowed to a window of days and to the OK, Warning and Critical levels. It
+// stores the events it receives (every control unit's and the main window's
+// writeAlarmLog go to addRecord) and prints the rows it shows.
+//
+// While the window's last day is today, it moves on with the calendar, so that the
+// alarms of a new day are shown; a last day the operator chose stays where it is.
+class AlarmLogWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AlarmLogWidget(QWidget *parent = nullptr);
+    // Stores the rows still waiting and the table header's layout.
+    ~AlarmLogWidget() override;
+
+    AlarmLogModel *tableModel() const;
+    AlarmLogProxyModel *proxyModel() const { return proxy; }
+
+public slots:
+    // One alarm event: stored with the current time, shown at once when it passes the filter.
+    void addRecord(QString site, QString source, QString reason, QString message);
+    // The scheduler's one-second tick: keeps the window's last day on today.
+    void afterTimer();
+
+private slots:
+    void print();
+    void setDSInfo(DataSetInfo &dsInfo);
+    void setValue(int recNo, QString paramName, QVariant &paramValue, int reportPage);
+    void filtering();
+
+private:
+    void followToday();
+
+    std::unique_ptr<Ui::AlarmLogWidget> ui;
+    AlarmLogStore *store;
+    AlarmLogProxyModel *proxy;
+    ReportTableFields reportFields;
+    // The calendar day the window's last day was last moved to.
+    QDate shownToday;
+};

@@ -1,0 +1,289 @@
+#include "admin/AppDatabase.h"
+#include "admin/UserActionLog.h"
+
+#include "TestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QtTest>
+
+#include <memory>
+
+// The audit log's storage against a real application database: stamps, user,
+// batches stored in one transaction, rows kept when a write fails, and the clean-up.
+class TestUserActionLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rowCarriesStampUserAndSubject();
+    void listIsOneSubmissionInListOrder();
+    void emptyListStoresPendingRows();
+    void burstIsStoredCompletely();
+    void failedBatchStaysPendingWhole();
+    void clearAllRestartsKeys();
+    void clearKeepsRecentRows_data();
+    void clearKeepsRecentRows();
+    void midnightCleanUp_data();
+    void midnightCleanUp();
+    void midnightCleanUpRunsOnceADay();
+
+private:
+    struct Row
+    {
+        int key;
+        QString stamp, user, subject, info;
+    };
+    static QList<Row> storedRows();
+    static void exec(const QString &statement);
+
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<UserActionLog> m_log;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    QDateTime m_now = QDateTime(QDate(2026, 12, 14), QTime(8, 0, 1));
+};
+
+void TestUserActionLog::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    Clock::setSource([this] { return m_now; });
+    m_log = std::make_unique<UserActionLog>();
+    m_log->setUserName(QStringLiteral("Installer"));
+    m_tester = std::make_unique<QAbstractItemModelTester>(m_log->model(),
+                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
+void TestUserActionLog::cleanup()
+{
+    m_tester.reset();
+    m_log.reset();
+    Clock::setSource({});
+    AppDatabase::close();
+    m_dir.reset();
+}
+
+QList<TestUserActionLog::Row> TestUserActionLog::storedRows()
+{
+    QList<Row> rows;
+    QSqlQuery query(QStringLiteral("SELECT \"key\", datetime, \"user\", subject, info FROM logUserAction ORDER BY \"key\""));
+    while (query.next()) {
+        rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString(),
+                     query.value(3).toString(), query.value(4).toString()});
+    }
+    return rows;
+}
+
+void TestUserActionLog::exec(const QString &statement)
+{
+    QSqlQuery query;
+    QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+}
+
+void TestUserActionLog::rowCarriesStampUserAndSubject()
+{
+    m_log->addRecord(QStringLiteral("Application"), QStringLiteral("Application start"));
+    m_now = m_now.addSecs(75);
+    m_log->addRecord(QStringLiteral("Workplace"), QStringLiteral("Opening file north.xml"));
+
+    const QList<Row> rows = storedRows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).stamp, QStringLiteral("14.12.2026 08:00:01 "));
+    QCOMPARE(rows.at(0).stamp.size(), 20);
+    QCOMPARE(rows.at(0).user, QStringLiteral("Installer"));
+    QCOMPARE(rows.at(0).subject, QStringLiteral("Application"));
+    QCOMPARE(rows.at(0).info, QStringLiteral("Application start"));
+    QCOMPARE(rows.at(1).stamp, QStringLiteral("14.12.2026 08:01:16 "));
+    // Newest first in the model, nothing pending.
+    QSqlTableModel *model = m_log->model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, UserActionLog::InfoColumn).data().toString(), QStringLiteral("Opening file north.xml"));
+    QCOMPARE(m_log->pendingCount(), 0);
+    QCOMPARE(model->headerData(UserActionLog::DateTimeColumn, Qt::Horizontal).toString(), QStringLiteral("Date/Time"));
+    QCOMPARE(model->headerData(UserActionLog::InfoColumn, Qt::Horizontal).toString(), QStringLiteral("Info"));
+}
+
+void TestUserActionLog::listIsOneSubmissionInListOrder()
+{
+    m_log->addRecord(QStringLiteral("Application"), QStringLiteral("Application start"));
+    QSignalSpy reads(m_log->model(), &QAbstractItemModel::modelReset);
+    m_log->addRecordList({{QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ1 is confirmed")},
+                          {QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ2 is confirmed")},
+                          {QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ3 is confirmed")}});
+    QCOMPARE(reads.count(), 1);
+    const QList<Row> rows = storedRows();
+    QCOMPARE(rows.size(), 4);
+    for (int i = 1; i <= 3; ++i) {
+        QCOMPARE(rows.at(i).key, rows.at(0).key + i);
+        QCOMPARE(rows.at(i).user, QStringLiteral("Installer"));
+        QCOMPARE(rows.at(i).info, QStringLiteral("Alarm Energ%1 is confirmed").arg(i));
+    }
+}
+
+void TestUserActionLog::emptyListStoresPendingRows()
+{
+    m_log->addRecord(QStringLiteral("UserControl"), QStringLiteral("first"), false);
+    m_log->addRecord(QStringLiteral("UserControl"), QStringLiteral("second"), false);
+    // Shown, not stored.
+    QCOMPARE(m_log->model()->rowCount(), 2);
+    QCOMPARE(m_log->pendingCount(), 2);
+    QVERIFY(storedRows().isEmpty());
+
+    m_log->addRecordList({});
+    const QList<Row> rows = storedRows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).info, QStringLiteral("first"));
+    QCOMPARE(rows.at(1).info, QStringLiteral("second"));
+    QCOMPARE(m_log->pendingCount(), 0);
+    QCOMPARE(m_log->model()->rowCount(), 2);
+}
+
+void TestUserActionLog::burstIsStoredCompletely()
+{
+    ActionMsgList burst;
+    for (int i = 0; i < 1000; ++i)
+        burst.append({QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm %1 is confirmed").arg(i)});
+    m_log->addRecordList(burst);
+    const QList<Row> rows = storedRows();
+    QCOMPARE(rows.size(), 1000);
+    for (int i = 0; i < 1000; ++i) {
+        QCOMPARE(rows.at(i).key, i + 1);
+        QCOMPARE(rows.at(i).info, burst.at(i).second);
+    }
+}
+
+void TestUserActionLog::failedBatchStaysPendingWhole()
+{
+    // A write refused by the database in the middle of a batch: nothing of the
+    // batch is stored, every row stays shown and is stored with the next submission.
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON logUserAction WHEN NEW.info = 'refused' "
+                        "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("rows kept pending.*disk trouble")));
+    m_log->addRecordList({{QStringLiteral("ConfirmAlarm"), QStringLiteral("kept 1")},
+                          {QStringLiteral("ConfirmAlarm"), QStringLiteral("refused")},
+                          {QStringLiteral("ConfirmAlarm"), QStringLiteral("kept 2")}});
+    QVERIFY(storedRows().isEmpty());
+    QCOMPARE(m_log->pendingCount(), 3);
+    QCOMPARE(m_log->model()->rowCount(), 3);
+
+    exec(QStringLiteral("DROP TRIGGER refuse"));
+    m_log->addRecord(QStringLiteral("Application"), QStringLiteral("later"));
+    QStringList infos;
+    for (const Row &row : storedRows())
+        infos << row.info;
+    QCOMPARE(infos, QStringList({"kept 1", "refused", "kept 2", "later"}));
+    QCOMPARE(m_log->pendingCount(), 0);
+}
+
+void TestUserActionLog::clearAllRestartsKeys()
+{
+    for (int i = 0; i < 5; ++i)
+        m_log->addRecord(QStringLiteral("Application"), QStringLiteral("row %1").arg(i));
+    m_log->addRecord(QStringLiteral("UserControl"), QStringLiteral("pending"), false);
+
+    m_log->clearLog(0);
+    const QList<Row> rows = storedRows();
+    // The pending row is no stored row to clean: it is kept and stored first.
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).key, 1);
+    QCOMPARE(rows.at(0).info, QStringLiteral("pending"));
+    QCOMPARE(rows.at(1).subject, QStringLiteral("UserActionLog"));
+    QCOMPARE(rows.at(1).info, QStringLiteral("Clear user action log"));
+    QCOMPARE(m_log->model()->rowCount(), 2);
+}
+
+void TestUserActionLog::clearKeepsRecentRows_data()
+{
+    QTest::addColumn<int>("daysAgo");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("20 days") << 20 << true;
+    QTest::newRow("31 days") << 31 << true;
+    QTest::newRow("32 days") << 32 << false;
+    QTest::newRow("40 days") << 40 << false;
+}
+
+void TestUserActionLog::clearKeepsRecentRows()
+{
+    QFETCH(int, daysAgo);
+    QFETCH(bool, kept);
+    // Stamps are local time, the age is reckoned from UTC: keep the test away from
+    // the edge by a few hours either way.
+    const QDateTime stamped = m_now.addDays(-daysAgo).addSecs(kept ? 6 * 3600 : -6 * 3600);
+    exec(QStringLiteral("INSERT INTO logUserAction (datetime, \"user\", subject, info) VALUES ('%1', 'Operator', "
+                        "'Application', 'old')")
+             .arg(UserActionLog::stamp(stamped)));
+    exec(QStringLiteral("INSERT INTO logUserAction (datetime, \"user\", subject, info) VALUES ('no date', "
+                        "'Operator', 'Application', 'undated')"));
+    m_log->clearLog(30);
+    QStringList infos;
+    for (const Row &row : storedRows())
+        infos << row.info;
+    QStringList expected{"undated", "Clear user action log"};
+    if (kept)
+        expected.prepend(QStringLiteral("old"));
+    QCOMPARE(infos, expected);
+}
+
+void TestUserActionLog::midnightCleanUp_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<int>("keepDays");
+    QTest::addColumn<int>("lastClearDaysAgo"); // -1: no date stored
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("23:59:59") << QTime(23, 59, 59) << 30 << 40 << false;
+    QTest::newRow("00:01:00") << QTime(0, 1, 0) << 30 << 40 << false;
+    QTest::newRow("00:00:00, 30 days ago") << QTime(0, 0, 0) << 30 << 30 << true;
+    QTest::newRow("00:00:59, 30 days ago") << QTime(0, 0, 59) << 30 << 30 << true;
+    QTest::newRow("00:00:00, 29 days ago") << QTime(0, 0, 0) << 30 << 29 << false;
+    QTest::newRow("00:00:00, no date") << QTime(0, 0, 0) << 30 << -1 << true;
+}
+
+void TestUserActionLog::midnightCleanUp()
+{
+    QFETCH(QTime, time);
+    QFETCH(int, keepDays);
+    QFETCH(int, lastClearDaysAgo);
+    QFETCH(bool, runs);
+    m_now = QDateTime(QDate(2026, 12, 14), time);
+    exec(QStringLiteral("INSERT INTO logUserAction (datetime, \"user\", subject, info) VALUES ('%1', 'Operator', "
+                        "'Application', 'old')")
+             .arg(UserActionLog::stamp(m_now.addDays(-40))));
+    const QDate before = lastClearDaysAgo < 0 ? QDate() : m_now.date().addDays(-lastClearDaysAgo);
+    QDate lastClear = before;
+
+    QCOMPARE(m_log->clearExpired(keepDays, lastClear), runs);
+    QCOMPARE(lastClear, runs ? m_now.date() : before);
+    QStringList infos;
+    for (const Row &row : storedRows())
+        infos << row.info;
+    QCOMPARE(infos, runs ? QStringList{"Clear user action log"} : QStringList{"old"});
+}
+
+void TestUserActionLog::midnightCleanUpRunsOnceADay()
+{
+    // With no day kept, the first tick of the minute empties the log; the next
+    // ones leave the new rows and write no further audit line.
+    m_now = QDateTime(QDate(2026, 12, 14), QTime(0, 0, 0));
+    m_log->addRecord(QStringLiteral("Application"), QStringLiteral("before midnight"));
+    QDate lastClear = m_now.date().addDays(-1);
+    QVERIFY(m_log->clearExpired(0, lastClear));
+    m_log->addRecord(QStringLiteral("Application"), QStringLiteral("after the clean-up"));
+    for (int second = 1; second < 60; ++second) {
+        m_now = m_now.addSecs(1);
+        QVERIFY(!m_log->clearExpired(0, lastClear));
+    }
+    QStringList infos;
+    for (const Row &row : storedRows())
+        infos << row.info;
+    QCOMPARE(infos, QStringList({"Clear user action log", "after the clean-up"}));
+}
+
+QTEST_GUILESS_MAIN(TestUserActionLog)
+#include "tst_useractionlog.moc"

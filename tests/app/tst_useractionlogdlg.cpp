@@ -1,0 +1,221 @@
+#include "admin/AppDatabase.h"
+#include "app/UserActionLogDlg.h"
+#include "platform/report/ReportPreview.h"
+#include "services/Configuration.h"
+#include "services/widgets/Prompt.h"
+
+#include "FormParts.h"
+#include "PdfTools.h"
+#include "TestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+// The user-action log's window over a real database: its form, the clear question,
+// its non-modal showing and its printed report.
+class TestUserActionLogDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void form();
+    void clearAsksFirst_data();
+    void clearAsksFirst();
+    void showLogLeavesOtherWindowsUsable();
+    void reportHoldsEveryRowInTheViewOrder();
+    void midnightTickUsesTheStoredSettings();
+
+private:
+    static int storedRows();
+
+    std::unique_ptr<TempAppDir> m_dir;
+    QDateTime m_now = QDateTime(QDate(2026, 12, 14), QTime(8, 0, 1));
+};
+
+void TestUserActionLogDlg::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+void TestUserActionLogDlg::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installDatabase());
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/UserActionLogReport.xml")));
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    Clock::setSource([this] { return m_now; });
+}
+
+void TestUserActionLogDlg::cleanup()
+{
+    Clock::setSource({});
+    AppDatabase::close();
+    m_dir.reset();
+}
+
+int TestUserActionLogDlg::storedRows()
+{
+    QSqlQuery query(QStringLiteral("SELECT count(*) FROM logUserAction"));
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+void TestUserActionLogDlg::form()
+{
+    QWidget window;
+    UserActionLogDlg dialog(&window);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("User action log"));
+    QCOMPARE(dialog.size(), QSize(826, 378));
+    QVERIFY(!dialog.windowIcon().isNull());
+    QCOMPARE(dialog.btnClear, part<QToolButton>(dialog, "btnClear"));
+    for (const auto &[name, tip] : {std::pair{"btnClear", "Clear log"}, std::pair{"btnPrintPreview", "Print preview"}}) {
+        const QToolButton *button = part<QToolButton>(dialog, name);
+        QCOMPARE(button->toolTip(), QString::fromLatin1(tip));
+        QCOMPARE(button->text(), QStringLiteral("..."));
+        QVERIFY(button->autoRaise());
+        QVERIFY(!button->icon().isNull());
+    }
+    QCOMPARE(part<QPushButton>(dialog, "btnClose")->text(), QStringLiteral("Close"));
+
+    const QTableView *table = part<QTableView>(dialog, "tableLog");
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(table->alternatingRowColors());
+    QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
+    QVERIFY(table->isSortingEnabled());
+    QVERIFY(table->horizontalHeader()->stretchLastSection());
+    QVERIFY(table->verticalHeader()->isHidden());
+    QCOMPARE(table->verticalHeader()->defaultSectionSize(), 20);
+    QVERIFY(table->isColumnHidden(0));
+    QStringList captions;
+    for (int column = 1; column <= 4; ++column)
+        captions << table->model()->headerData(column, Qt::Horizontal).toString();
+    QCOMPARE(captions, QStringList({"Date/Time", "User", "Subject", "Info"}));
+    QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    // Rows arrive through the slots the window connects, newest first in the view.
+    dialog.setUserName(QStringLiteral("Installer"));
+    dialog.addRecord(QStringLiteral("Application"), QStringLiteral("Application start"));
+    dialog.addRecordList({{QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ1 is confirmed")}});
+    QCOMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("Alarm Energ1 is confirmed"));
+    QCOMPARE(table->model()->index(1, 2).data().toString(), QStringLiteral("Installer"));
+}
+
+void TestUserActionLogDlg::clearAsksFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("infosLeft");
+    QTest::newRow("No") << int(QMessageBox::No) << QStringList{"one", "two"};
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << QStringList{"Clear user action log"};
+}
+
+void TestUserActionLogDlg::clearAsksFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, infosLeft);
+    UserActionLogDlg dialog;
+    dialog.setUserName(QStringLiteral("Installer"));
+    dialog.addRecord(QStringLiteral("Application"), QStringLiteral("one"));
+    dialog.addRecord(QStringLiteral("Application"), QStringLiteral("two"));
+    QAbstractItemModelTester tester(part<QTableView>(dialog, "tableLog")->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    Prompt::Script prompts;
+    prompts.answer(QMessageBox::StandardButton(answer));
+    dialog.btnClear->click();
+    QCOMPARE(prompts.shown().size(), 1);
+    QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Question);
+    QCOMPARE(prompts.shown().first().title, QStringLiteral("Warning"));
+    QCOMPARE(prompts.shown().first().text, QStringLiteral("Realy clear all log?"));
+
+    QStringList infos;
+    QSqlQuery query(QStringLiteral("SELECT info FROM logUserAction ORDER BY \"key\""));
+    while (query.next())
+        infos << query.value(0).toString();
+    QCOMPARE(infos, infosLeft);
+    QCOMPARE(part<QTableView>(dialog, "tableLog")->model()->rowCount(), infosLeft.size());
+}
+
+void TestUserActionLogDlg::showLogLeavesOtherWindowsUsable()
+{
+    QWidget window;
+    UserActionLogDlg dialog(&window);
+    for (int showing = 0; showing < 2; ++showing) {
+        bool wasNonModal = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            wasNonModal = dialog.isVisible() && dialog.windowModality() == Qt::NonModal;
+            part<QPushButton>(dialog, "btnClose")->click();
+        });
+        QCOMPARE(dialog.showLog(), int(QDialog::Accepted));
+        QVERIFY(wasNonModal);
+        QVERIFY(!dialog.isVisible());
+    }
+}
+
+void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
+{
+    // More rows than the table reads at once, sorted by the operator on Subject:
+    // the report holds them all, in the view's order.
+    UserActionLogDlg dialog;
+    dialog.setUserName(QStringLiteral("Operator"));
+    ActionMsgList rows;
+    for (int i = 0; i < 300; ++i)
+        rows.append({QStringLiteral("Subject%1").arg(299 - i, 3, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)});
+    dialog.addRecordList(rows);
+    QCOMPARE(storedRows(), 300);
+    auto *table = part<QTableView>(dialog, "tableLog");
+    table->sortByColumn(3, Qt::AscendingOrder);
+    // No model tester here: it reads further rows itself.
+    QVERIFY(table->model()->rowCount() < 300);
+
+    const QString pdf = m_dir->file(QStringLiteral("actions.pdf"));
+    ReportPreview::Script preview(pdf);
+    part<QToolButton>(dialog, "btnPrintPreview")->click();
+    // The report starts on a later turn of the event loop.
+    QVERIFY(preview.shown().isEmpty());
+    QTRY_COMPARE(preview.shown().size(), 1);
+    QVERIFY(preview.shown().first().pages > 1);
+    QCOMPARE(table->model()->rowCount(), 300);
+
+    const QString text = PdfTools::pageTexts(pdf).join(QLatin1Char('\n'));
+    int previous = -1;
+    for (int subject = 0; subject < 300; ++subject) {
+        const QString token = QStringLiteral("Subject%1").arg(subject, 3, 10, QLatin1Char('0'));
+        const int at = text.indexOf(token);
+        QVERIFY2(at > previous, qPrintable(token));
+        previous = at;
+    }
+    QCOMPARE(text.count(QStringLiteral("14.12.2026 08:00:01")), 300);
+    QCOMPARE(text.count(QStringLiteral("Operator")), 300);
+    QVERIFY(PdfTools::writePagePng(pdf, 1, PdfTools::pictureFolder() + QStringLiteral("/UserActionLogDlg.png")));
+}
+
+void TestUserActionLogDlg::midnightTickUsesTheStoredSettings()
+{
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    VelkorPalisor::Configuration configuration;
+    configuration.ulKeepDays = 30;
+    configuration.ulLastClear = m_now.date().addDays(-30);
+    UserActionLogDlg dialog;
+    dialog.addRecord(QStringLiteral("Application"), QStringLiteral("kept"));
+    m_now = QDateTime(m_now.date().addDays(1), QTime(0, 0, 30));
+
+    dialog.afterTimer();
+    QCOMPARE(configuration.ulLastClear, m_now.date());
+    QCOMPARE(storedRows(), 2);
+    // Stored with the next save of the settings, not here.
+    QVERIFY(!QFileInfo::exists(m_dir->file(QStringLiteral("setting.ini"))));
+}
+
+QTEST_MAIN(TestUserActionLogDlg)
+#include "tst_useractionlogdlg.moc"

@@ -1,0 +1,535 @@
+#include "admin/AppDatabase.h"
+#include "app/CurrentUser.h"
+#include "app/MainWindow.h"
+#include "app/UserActionLogDlg.h"
+#include "app/ViewSettings.h"
+#include "comms/DataCenter.h"
+#include "comms/TimerUnit.h"
+#include "comms/widgets/TimerDlg.h"
+#include "map/GraphicsScene.h"
+#include "model/Node.h"
+#include "services/AppPaths.h"
+#include "services/Configuration.h"
+#include "services/widgets/Prompt.h"
+#include "ui_MainWindow.h"
+
+#include "FormParts.h"
+#include "PdfTools.h"
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QGraphicsRectItem>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A main window with what the view settings work on: the settings object, the
+// zoom combo, the mouse-position label and one workspace tab whose scene holds a
+// rectangle 800 by 300.
+struct Station
+{
+    Station()
+    {
+        configuration = new VelkorPalisor::Configuration(&window);
+        configuration->loadSettings();
+        window.installViewSettings();
+        zoomCombo = new QComboBox(&window);
+        zoomCombo->addItems(ViewSettings::zoomLevels());
+        zoomCombo->setCurrentIndex(2);
+        mousePosLabel = new QLabel(QStringLiteral("X: 0 Y: 0"), &window);
+        window.connectViewSettings(zoomCombo, mousePosLabel);
+        scene = new GraphicsScene(QStringLiteral("Untitled 1"), 3);
+        scene->rootNode()->setParent(&tree);
+        view = new QGraphicsView(scene);
+        // A fit depends on the viewport, which scroll bars would change as they come and go.
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QTabWidget *tabs = window.ui->tabWidget;
+        delete tabs->widget(0);
+        tabs->addTab(view, QStringLiteral("Untitled 1"));
+        window.ui->dockAllList->setVisible(true);
+    }
+    ~Station()
+    {
+        delete view;
+        delete scene;
+    }
+    void addContent() { scene->addRect(QRectF(0, 0, 800, 300)); }
+    qreal zoom() const { return view->transform().m11(); }
+
+    Node tree{QStringLiteral("tree")};
+    MainWindow window;
+    VelkorPalisor::Configuration *configuration;
+    QComboBox *zoomCombo;
+    QLabel *mousePosLabel;
+    GraphicsScene *scene;
+    QGraphicsView *view;
+};
+
+QVariant storedSetting(const QString &key)
+{
+    return QSettings(AppPaths::file(QStringLiteral("/setting.ini")), QSettings::IniFormat).value(key);
+}
+
+// The text of the current tab of the tab group that holds `dock`'s title.
+QString currentTabOfGroup(const QMainWindow &window, const QString &title)
+{
+    for (const QTabBar *bar : window.findChildren<QTabBar *>()) {
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            if (bar->tabText(tab) == title)
+                return bar->tabText(bar->currentIndex());
+        }
+    }
+    return QString();
+}
+
+class CountingCommand : public QUndoCommand
+{
+public:
+    explicit CountingCommand(int &value) : m_value(value) {}
+    void redo() override { ++m_value; }
+    void undo() override { --m_value; }
+
+private:
+    int &m_value;
+};
+
+} // namespace
+
+// Receives what the station hands to the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+class TestViewSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void zoomLevelsAreAbsolute();
+    void zoomStopsAtTheEnds_data();
+    void zoomStopsAtTheEnds();
+    void zoomStepsOneLevelAndIsSaved();
+    void fitsAreRestoredAfterARestart_data();
+    void fitsAreRestoredAfterARestart();
+    void fittingAnEmptySceneChangesNothing();
+    void themeIsStoredAndChecked();
+    void unknownThemeChecksNothing();
+    void dockTogglesRaiseAllButTheTautWirePanels_data();
+    void dockTogglesRaiseAllButTheTautWirePanels();
+    void hiddenDockStaysHiddenAfterARestart();
+    void mousePositionReadOut();
+    void undoRedoAndSnapActOnTheCurrentScene();
+    void acceptedScheduleMarksTheWorkspaceChanged_data();
+    void acceptedScheduleMarksTheWorkspaceChanged();
+    void helpDocumentIsOpenedBesideTheProgram();
+    void helpDocumentIsBuiltBesideTheProgram();
+    void auditSignalsReachTheLog();
+
+private:
+    std::unique_ptr<TempAppDir> m_dir;
+    UrlCatcher m_catcher;
+};
+
+void TestViewSettings::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_catcher, "open");
+}
+
+void TestViewSettings::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+}
+
+void TestViewSettings::cleanup()
+{
+    m_dir.reset();
+    QApplication::setPalette(QApplication::style()->standardPalette());
+}
+
+void TestViewSettings::zoomLevelsAreAbsolute()
+{
+    Station station;
+    station.addContent();
+    // A translation held in the view's transform stays; the scale does not build up.
+    station.view->setTransform(QTransform::fromTranslate(10, 20).scale(0.5, 0.5));
+    station.window.ui->actZoomIn->trigger();
+    QCOMPARE(station.zoomCombo->currentText(), QStringLiteral("125%"));
+    station.zoomCombo->setCurrentIndex(4);
+    QCOMPARE(station.zoom(), 1.5);
+    QCOMPARE(station.view->transform().m22(), 1.5);
+    QCOMPARE(station.view->transform().dx(), 10.0);
+    QCOMPARE(station.view->transform().dy(), 20.0);
+    station.window.ui->actScaleToWidth->trigger();
+    station.zoomCombo->setCurrentIndex(2);
+    station.zoomCombo->setCurrentIndex(4);
+    QCOMPARE(station.zoom(), 1.5);
+}
+
+void TestViewSettings::zoomStopsAtTheEnds_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("zoomIn");
+    QTest::addColumn<qreal>("factor");
+    QTest::newRow("in at 200%") << 6 << true << 2.0;
+    QTest::newRow("out at 50%") << 0 << false << 0.5;
+}
+
+void TestViewSettings::zoomStopsAtTheEnds()
+{
+    QFETCH(int, level);
+    QFETCH(bool, zoomIn);
+    QFETCH(qreal, factor);
+    Station station;
+    station.zoomCombo->setCurrentIndex(level);
+    (zoomIn ? station.window.ui->actZoomIn : station.window.ui->actZoomOut)->trigger();
+    QCOMPARE(station.zoomCombo->currentIndex(), level);
+    QCOMPARE(station.configuration->scale, level);
+    QCOMPARE(station.zoom(), factor);
+}
+
+void TestViewSettings::zoomStepsOneLevelAndIsSaved()
+{
+    Station station;
+    station.window.ui->actZoomIn->trigger();
+    QCOMPARE(station.zoomCombo->currentIndex(), 3);
+    QCOMPARE(station.zoom(), 1.25);
+    QCOMPARE(storedSetting(QStringLiteral("Scale")).toInt(), 3);
+    station.window.ui->actZoomOut->trigger();
+    station.window.ui->actZoomOut->trigger();
+    QCOMPARE(station.zoom(), 0.75);
+    QCOMPARE(storedSetting(QStringLiteral("Scale")).toInt(), 1);
+}
+
+void TestViewSettings::fitsAreRestoredAfterARestart_data()
+{
+    QTest::addColumn<QString>("fit");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("width") << "actScaleToWidth" << -2;
+    QTest::newRow("height") << "actScaleToHeight" << -1;
+    QTest::newRow("level") << "" << 5;
+}
+
+void TestViewSettings::fitsAreRestoredAfterARestart()
+{
+    QFETCH(QString, fit);
+    QFETCH(int, scale);
+    qreal expectedZoom = 1.75;
+    {
+        Station station;
+        station.addContent();
+        // Laid out, so the viewport has its size when the view is fitted.
+        station.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&station.window));
+        if (fit.isEmpty()) {
+            station.zoomCombo->setCurrentIndex(scale);
+        } else {
+            const QString before = storedSetting(QStringLiteral("Scale")).toString();
+            station.window.findChild<QAction *>(fit)->trigger();
+            // A fit is not saved by itself.
+            QCOMPARE(storedSetting(QStringLiteral("Scale")).toString(), before);
+            QVERIFY(station.configuration->saveSettings());
+            // Width fits (0, 0, w, w / 3), height (0, 0, h / 2, h) of the items' bounds:
+            // that rectangle fills the viewport in one direction and fits in the other.
+            const QRectF bounds = station.scene->itemsBoundingRect();
+            const QRectF fitted = scale == -2 ? QRectF(0, 0, bounds.width(), bounds.width() / 3)
+                                              : QRectF(0, 0, bounds.height() / 2, bounds.height());
+            const QRectF shown = station.view->mapFromScene(fitted).boundingRect();
+            const QRect viewport = station.view->viewport()->rect();
+            QVERIFY2(qAbs(shown.width() - viewport.width()) <= 3 || qAbs(shown.height() - viewport.height()) <= 3,
+                     qPrintable(QStringLiteral("%1 x %2 in %3 x %4").arg(shown.width()).arg(shown.height())
+                                    .arg(viewport.width()).arg(viewport.height())));
+            QVERIFY(shown.width() <= viewport.width() + 3 && shown.height() <= viewport.height() + 3);
+            expectedZoom = station.zoom();
+            QVERIFY(expectedZoom != 1.0);
+        }
+        QCOMPARE(station.configuration->scale, scale);
+    }
+    Station restarted;
+    restarted.addContent();
+    restarted.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&restarted.window));
+    QCOMPARE(restarted.configuration->scale, scale);
+    restarted.window.viewSettings->applyStoredScale();
+    QCOMPARE(restarted.zoom(), expectedZoom);
+}
+
+void TestViewSettings::fittingAnEmptySceneChangesNothing()
+{
+    Station station;
+    station.window.ui->actScaleToHeight->trigger();
+    QCOMPARE(station.zoom(), 1.0);
+    QCOMPARE(station.configuration->scale, -1);
+    station.window.ui->actScaleToWidth->trigger();
+    QCOMPARE(station.zoom(), 1.0);
+    QCOMPARE(station.configuration->scale, -2);
+}
+
+void TestViewSettings::themeIsStoredAndChecked()
+{
+    Station station;
+    const QColor defaultWindow = QApplication::palette().color(QPalette::Window);
+    station.window.ui->actionDark->trigger();
+    QCOMPARE(station.configuration->palette, QStringLiteral("DarkBlue"));
+    QStringList checked;
+    for (QAction *action : station.window.ui->menuApplication_look->actions()) {
+        if (action->isChecked())
+            checked << action->text();
+    }
+    QCOMPARE(checked, QStringList{"DarkBlue"});
+    const QColor darkWindow = QApplication::palette().color(QPalette::Window);
+    QVERIFY(darkWindow != defaultWindow);
+    // A show (as after locking or unlocking) applies the stored theme again.
+    station.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&station.window));
+    QCOMPARE(station.configuration->palette, QStringLiteral("DarkBlue"));
+    QVERIFY(station.window.ui->actionDark->isChecked());
+    QCOMPARE(QApplication::palette().color(QPalette::Window), darkWindow);
+    // Back to the default: the palette the window started from.
+    station.window.ui->actionDefault->trigger();
+    QCOMPARE(QApplication::palette().color(QPalette::Window), defaultWindow);
+    QVERIFY(!station.window.ui->actionDark->isChecked());
+}
+
+void TestViewSettings::unknownThemeChecksNothing()
+{
+    Station station;
+    station.configuration->palette = QStringLiteral("Purple");
+    station.window.viewSettings->restore();
+    for (QAction *action : station.window.ui->menuApplication_look->actions())
+        QVERIFY2(!action->isChecked(), qPrintable(action->text()));
+}
+
+void TestViewSettings::dockTogglesRaiseAllButTheTautWirePanels_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("raised");
+    QTest::newRow("1 Logs") << 1 << true;
+    QTest::newRow("4 Taut wire Status") << 4 << false;
+    QTest::newRow("5 alarm states") << 5 << true;
+    QTest::newRow("6 TWNC Status") << 6 << false;
+}
+
+void TestViewSettings::dockTogglesRaiseAllButTheTautWirePanels()
+{
+    QFETCH(int, number);
+    QFETCH(bool, raised);
+    Station station;
+    Ui::MainWindow &ui = *station.window.ui;
+    station.window.tabifyDockWidget(ui.dockLogs, ui.dockTWSState);
+    station.window.tabifyDockWidget(ui.dockTWSState, ui.dockTWNCState);
+    station.window.tabifyDockWidget(ui.dockTWNCState, ui.dockAlarmStates);
+    station.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&station.window));
+
+    QDockWidget *dock = station.window.viewSettings->dockOfNumber(number);
+    QDockWidget *other = number == 1 ? ui.dockAlarmStates : ui.dockLogs;
+    QAction *toggle = nullptr;
+    for (QAction *action : ui.menuDockableWindows->actions()) {
+        if (action->data().toInt() == number)
+            toggle = action;
+    }
+    QVERIFY(toggle);
+    toggle->trigger();
+    QVERIFY(!dock->isVisible());
+    QCOMPARE(storedSetting(QStringLiteral("DockAlarmLog")).toBool(), number != 1);
+    other->raise();
+    QTRY_COMPARE(currentTabOfGroup(station.window, other->windowTitle()), other->windowTitle());
+    toggle->trigger();
+    QVERIFY(dock->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(currentTabOfGroup(station.window, dock->windowTitle()),
+             raised ? dock->windowTitle() : other->windowTitle());
+}
+
+void TestViewSettings::hiddenDockStaysHiddenAfterARestart()
+{
+    {
+        Station station;
+        QStringList numbers;
+        for (QAction *action : station.window.ui->menuDockableWindows->actions())
+            numbers << action->data().toString();
+        QCOMPARE(numbers, QStringList({"3", "2", "5", "1", "4", "6"}));
+        station.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&station.window));
+        station.window.ui->dockProperties->toggleViewAction()->trigger();
+        QCOMPARE(storedSetting(QStringLiteral("DockProperty")).toBool(), false);
+        QCOMPARE(storedSetting(QStringLiteral("DockTree")).toBool(), true);
+    }
+    Station restarted;
+    restarted.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&restarted.window));
+    QVERIFY(!restarted.window.ui->dockProperties->isVisible());
+    QVERIFY(restarted.window.ui->dockAllList->isVisible());
+    QVERIFY(restarted.window.ui->dockLogs->isVisible());
+}
+
+void TestViewSettings::mousePositionReadOut()
+{
+    Station station;
+    QCOMPARE(station.mousePosLabel->text(), QStringLiteral("X: 0 Y: 0"));
+    emit station.scene->mousePos(QPointF(12.5, -3));
+    QCOMPARE(station.mousePosLabel->text(), QStringLiteral("X: 0 Y: 0"));
+    connect(station.scene, &GraphicsScene::mousePos, &station.window, [&](QPointF pos) {
+        QMetaObject::invokeMethod(&station.window, "mousePos", Q_ARG(QPointF, pos));
+    });
+    emit station.scene->mousePos(QPointF(12.5, -3));
+    QCOMPARE(station.mousePosLabel->text(), QStringLiteral("X: 12.5 Y: -3"));
+    emit station.scene->mousePos(QPointF(1.0 / 3, 1234567));
+    QCOMPARE(station.mousePosLabel->text(), QStringLiteral("X: 0.333333 Y: 1.23457e+06"));
+}
+
+void TestViewSettings::undoRedoAndSnapActOnTheCurrentScene()
+{
+    Station station;
+    QCOMPARE(station.window.currentScene(), station.scene);
+    int value = 0;
+    station.scene->undoStack()->push(new CountingCommand(value));
+    QCOMPARE(value, 1);
+    station.window.ui->actUndo->trigger();
+    QCOMPARE(value, 0);
+    station.window.ui->actRedo->trigger();
+    QCOMPARE(value, 1);
+
+    GraphicsScene other(QStringLiteral("Untitled 2"), 3);
+    other.rootNode()->setParent(&station.tree);
+    QVERIFY(!station.scene->snapToGrid());
+    station.window.ui->actSnapToGrid->trigger();
+    QVERIFY(station.window.ui->actSnapToGrid->isChecked());
+    QVERIFY(station.scene->snapToGrid());
+    QVERIFY(!other.snapToGrid());
+    station.window.ui->actSnapToGrid->trigger();
+    QVERIFY(!station.scene->snapToGrid());
+}
+
+void TestViewSettings::acceptedScheduleMarksTheWorkspaceChanged_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("replacedMeanwhile");
+    QTest::addColumn<bool>("saveEnabled");
+    QTest::newRow("accepted") << true << false << true;
+    QTest::newRow("cancelled") << false << false << false;
+    QTest::newRow("schedule replaced meanwhile") << true << true << false;
+}
+
+void TestViewSettings::acceptedScheduleMarksTheWorkspaceChanged()
+{
+    QFETCH(bool, accept);
+    QFETCH(bool, replacedMeanwhile);
+    QFETCH(bool, saveEnabled);
+    Station station;
+    TimerUnit unit;
+    unit.createDefaultTimers();
+    const QList<TimerEntry> before = unit.timers();
+    station.window.ui->actSave->setEnabled(false);
+    Prompt::Script prompts;
+    bool nonModal = false;
+    QTimer::singleShot(0, &station.window, [&] {
+        auto *dialog = station.window.findChild<TimerDlg *>();
+        QVERIFY(dialog);
+        nonModal = dialog->windowModality() == Qt::NonModal;
+        if (replacedMeanwhile)
+            unit.setTimers({});
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+    station.window.ui->actTimers->trigger();
+    QVERIFY(nonModal);
+    QCOMPARE(station.window.ui->actSave->isEnabled(), saveEnabled);
+    QCOMPARE(unit.timers().size(), replacedMeanwhile ? 0 : before.size());
+    QCOMPARE(prompts.shown().size(), replacedMeanwhile ? 1 : 0);
+    // The dialog is gone with the slot.
+    QVERIFY(!station.window.findChild<TimerDlg *>());
+}
+
+void TestViewSettings::helpDocumentIsOpenedBesideTheProgram()
+{
+    Station station;
+    m_catcher.urls.clear();
+    station.window.ui->actPalisorReadme->trigger();
+    QCOMPARE(m_catcher.urls.size(), 1);
+    const QUrl url = m_catcher.urls.first();
+    QVERIFY(url.isLocalFile());
+    QCOMPARE(url.toLocalFile(), m_dir->path() + QStringLiteral("/VelkorPalisorReadme.pdf"));
+}
+
+void TestViewSettings::helpDocumentIsBuiltBesideTheProgram()
+{
+    const QString pdf = TestSupport::programPath(ViewSettings::helpDocumentName());
+    QVERIFY2(QFileInfo::exists(pdf), qPrintable(pdf));
+    const QString text = PdfTools::pageTexts(pdf).join(QLatin1Char('\n'));
+    for (const char *heading : {"Velkor Palisor 2.6.9", "Starting and logging in", "Zoom and look", "User action log",
+                                "Files beside the program"})
+        QVERIFY2(text.contains(QLatin1String(heading)), heading);
+    // The Markdown was laid out, not printed as source.
+    QVERIFY(!text.contains(QLatin1String("## ")));
+    QVERIFY(!text.contains(QLatin1String("**")));
+}
+
+void TestViewSettings::auditSignalsReachTheLog()
+{
+    QVERIFY(m_dir->installDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    currentUserName = QStringLiteral("Night shift");
+    {
+        Station station;
+        DataCenter center;
+        station.window.createUserActionLog();
+        emit station.window.writeUserActionLog(QStringLiteral("Application"), QStringLiteral("Application start"));
+        emit station.window.writeUserActionLogList(
+            {{QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ1 is confirmed")},
+             {QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ2 is confirmed")}});
+        emit center.writeUserActionLog(QStringLiteral("Command"), QStringLiteral("GlobalEnerg"));
+
+        QSqlQuery query(QStringLiteral("SELECT \"user\", subject, info FROM logUserAction ORDER BY \"key\""));
+        QStringList rows;
+        while (query.next())
+            rows << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()}.join('|');
+        QCOMPARE(rows, QStringList({"Night shift|Application|Application start",
+                                    "Night shift|ConfirmAlarm|Alarm Energ1 is confirmed",
+                                    "Night shift|ConfirmAlarm|Alarm Energ2 is confirmed",
+                                    "Night shift|Command|GlobalEnerg"}));
+
+        // The one log window, shown again on every request.
+        for (int showing = 0; showing < 2; ++showing) {
+            bool shown = false;
+            QTimer::singleShot(0, station.window.userActionLogDlg, [&] {
+                shown = station.window.userActionLogDlg->isVisible();
+                part<QPushButton>(*station.window.userActionLogDlg, "btnClose")->click();
+            });
+            station.window.ui->actShowUserActionLog->trigger();
+            QVERIFY(shown);
+        }
+    }
+    currentUserName.clear();
+    AppDatabase::close();
+}
+
+QTEST_MAIN(TestViewSettings)
+#include "tst_viewsettings.moc"

@@ -1,0 +1,435 @@
+#include "PdfTools.h"
+#include "TestSupport.h"
+#include "UnitSite.h"
+#include "admin/AppDatabase.h"
+#include "comms/ControlUnitTWS.h"
+#include "logs/AlarmLogWidget.h"
+#include "model/AlarmLogProxyModel.h"
+#include "model/Node.h"
+#include "platform/report/ReportPreview.h"
+#include "services/AlarmLogStore.h"
+#include "services/Clock.h"
+
+#include <QAbstractItemModelTester>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Rows = QList<QStringList>;
+const auto reporting = QAbstractItemModelTester::FailureReportingMode::QtTest;
+const QString otherConnection = QStringLiteral("other");
+
+// The station's clock, set by the test.
+QDateTime g_now;
+
+bool exec(QSqlQuery &query, const QString &statement)
+{
+    if (query.exec(statement))
+        return true;
+    qWarning().noquote() << query.lastError().text() << statement;
+    return false;
+}
+
+// Rows written before the panel starts, as another run of the station left them.
+void storeRows(const Rows &rows)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery query;
+    query.prepare(QStringLiteral("INSERT INTO logAlarm (datetime, site, source, reason, info) VALUES (?, ?, ?, ?, ?)"));
+    for (const QStringList &row : rows) {
+        for (const QString &value : row)
+            query.addBindValue(value);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    }
+    db.commit();
+}
+
+// The table as stored, oldest first, without the key.
+Rows storedRows()
+{
+    Rows rows;
+    QSqlQuery query;
+    if (!exec(query, QStringLiteral("SELECT datetime, site, source, reason, info FROM logAlarm ORDER BY \"key\"")))
+        return rows;
+    while (query.next()) {
+        QStringList row;
+        for (int column = 0; column < 5; ++column)
+            row << query.value(column).toString();
+        rows << row;
+    }
+    return rows;
+}
+
+// The view's rows as shown, top first: the columns the view shows.
+Rows shownRows(const QTableView &view)
+{
+    Rows rows;
+    const QAbstractItemModel *model = view.model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (!view.isColumnHidden(column))
+                texts << model->index(row, column).data().toString();
+        }
+        rows << texts;
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestAlarmLogWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void rowIsStoredWithItsStamp();
+    void startupLoadsEveryRow();
+    void filterFollowsTheControls_data();
+    void filterFollowsTheControls();
+    void aBurstIsOneTransaction();
+    void unitEventsAreStored();
+    void windowFollowsTheCurrentDay_data();
+    void windowFollowsTheCurrentDay();
+    void refusedRowsAreKeptAndStoredLater();
+    void headerStateSurvivesARestart();
+    void printsTheVisibleRowsInViewOrder_data();
+    void printsTheVisibleRowsInViewOrder();
+
+private:
+    std::unique_ptr<AlarmLogWidget> makeWidget();
+    template <class T>
+    T *part(AlarmLogWidget &widget, const char *name)
+    {
+        T *found = widget.findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no %s in the panel", name);
+        return found;
+    }
+
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<QAbstractItemModelTester> m_tableTester;
+    std::unique_ptr<QAbstractItemModelTester> m_proxyTester;
+};
+
+void TestAlarmLogWidget::initTestCase()
+{
+    Clock::setSource([] { return g_now; });
+}
+
+void TestAlarmLogWidget::init()
+{
+    g_now = QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7));
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+}
+
+void TestAlarmLogWidget::cleanup()
+{
+    m_proxyTester.reset();
+    m_tableTester.reset();
+    AppDatabase::close();
+    if (QSqlDatabase::contains(otherConnection))
+        AppDatabase::close(otherConnection);
+    m_dir.reset();
+}
+
+std::unique_ptr<AlarmLogWidget> TestAlarmLogWidget::makeWidget()
+{
+    auto widget = std::make_unique<AlarmLogWidget>();
+    m_proxyTester.reset();
+    m_tableTester.reset();
+    m_tableTester = std::make_unique<QAbstractItemModelTester>(widget->tableModel(), reporting);
+    m_proxyTester = std::make_unique<QAbstractItemModelTester>(widget->proxyModel(), reporting);
+    return widget;
+}
+
+void TestAlarmLogWidget::rowIsStoredWithItsStamp()
+{
+    auto widget = makeWidget();
+    auto *view = part<QTableView>(*widget, "tableLog");
+    storeRows({{"03.03.2024 08:00:00 ", "North", "Energ1", "Fence1 Alarm", "Critical"}});
+    widget = makeWidget(); // sees the earlier row
+    view = part<QTableView>(*widget, "tableLog");
+
+    widget->addRecord("South", "Energ3", "Fence2 Alarm", "Warning");
+    QTRY_COMPARE(storedRows().size(), 2);
+    const QStringList stored = storedRows().last();
+    QCOMPARE(stored, (QStringList{"03.03.2024 09:05:07 ", "South", "Energ3", "Fence2 Alarm", "Warning"}));
+    QCOMPARE(stored.first().size(), 20);
+
+    // Newest first, under the captions of the panel.
+    QCOMPARE(shownRows(*view), (Rows{{"03.03.2024 09:05:07 ", "South", "Energ3", "Fence2 Alarm", "Warning"},
+                                     {"03.03.2024 08:00:00 ", "North", "Energ1", "Fence1 Alarm", "Critical"}}));
+    QStringList captions;
+    for (int column = 1; column < 6; ++column)
+        captions << view->model()->headerData(column, Qt::Horizontal).toString();
+    QCOMPARE(captions, (QStringList{"Date/Time", "Site", "Source", "Reason", "Info"}));
+    QVERIFY(view->isColumnHidden(0));
+    // The key the database gave is the model's.
+    QCOMPARE(widget->tableModel()->index(0, 0).data().toInt(), 2);
+    QVERIFY(!part<QToolButton>(*widget, "btnClear")->isVisible());
+    QVERIFY(!part<QToolButton>(*widget, "btnClear")->isEnabled());
+}
+
+void TestAlarmLogWidget::startupLoadsEveryRow()
+{
+    // More rows than a table model fetches at once: the filter needs all of them.
+    Rows rows;
+    for (int i = 0; i < 700; ++i)
+        rows << QStringList{"02.03.2024 10:00:00 ", "North", QStringLiteral("Energ%1").arg(i), "Fence1 Alarm", "OK"};
+    storeRows(rows);
+    auto widget = makeWidget();
+    QCOMPARE(widget->tableModel()->rowCount(), 700);
+    QCOMPARE(part<QTableView>(*widget, "tableLog")->model()->rowCount(), 700);
+    QCOMPARE(part<QTableView>(*widget, "tableLog")->model()->index(0, 3).data().toString(), "Energ699");
+}
+
+void TestAlarmLogWidget::filterFollowsTheControls_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("levels"); // toggles left on: O, W, C
+    QTest::addColumn<QStringList>("shown");
+
+    const QDate first(2024, 3, 1), second(2024, 3, 2), third(2024, 3, 3);
+    QTest::newRow("defaults") << QDate() << QDate() << "OWC" << QStringList{"t3", "c3", "w2", "o1"};
+    QTest::newRow("one day") << second << second << "OWC" << QStringList{"w2"};
+    QTest::newRow("from after to") << third << first << "OWC" << QStringList{};
+    QTest::newRow("no critical") << QDate() << QDate() << "OW" << QStringList{"t3", "w2", "o1"};
+    // Scheduled commands are shown whatever their info and the toggles.
+    QTest::newRow("all toggles off") << QDate() << QDate() << "" << QStringList{"t3"};
+}
+
+void TestAlarmLogWidget::filterFollowsTheControls()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, levels);
+    QFETCH(QStringList, shown);
+
+    storeRows({{"01.03.2024 10:00:00 ", "North", "o1", "Fence1", "OK"},
+               {"02.03.2024 10:00:00 ", "North", "w2", "Fence1", "Warning"},
+               {"03.03.2024 08:00:00 ", "North", "c3", "Fence1", "Critical"},
+               {"03.03.2024 09:00:00 ", "North", "Timer", "t3", "Critical"},
+               {"31.01.2024 10:00:00 ", "North", "old", "Fence1", "Critical"},
+               {"not a time", "North", "bad", "Fence1", "Critical"}});
+    auto widget = makeWidget();
+    QCOMPARE(part<QDateEdit>(*widget, "dtpFrom")->date(), QDate(2024, 1, 31).addDays(1));
+    QCOMPARE(part<QDateEdit>(*widget, "dtpTo")->date(), QDate(2024, 3, 3));
+    if (from.isValid())
+        part<QDateEdit>(*widget, "dtpFrom")->setDate(from);
+    if (to.isValid())
+        part<QDateEdit>(*widget, "dtpTo")->setDate(to);
+    const QList<QPair<const char *, char>> toggles = {{"btnOK", 'O'}, {"btnWaring", 'W'}, {"btnCritical", 'C'}};
+    for (const auto &[name, letter] : toggles) {
+        QVERIFY(part<QToolButton>(*widget, name)->isChecked());
+        if (!levels.contains(QLatin1Char(letter)))
+            part<QToolButton>(*widget, name)->click();
+    }
+
+    QStringList found;
+    for (const QStringList &row : shownRows(*part<QTableView>(*widget, "tableLog")))
+        found << (row.at(2) == "Timer" ? row.at(3) : row.at(2));
+    QCOMPARE(found, shown);
+}
+
+// One synchronous commit per burst: the write-ahead log grows by the pages the
+// rows fill, not by two frames (table and key counter) per row. The burst stays
+// below SQLite's automatic checkpoint at 1,000 frames, which would restart the log.
+void TestAlarmLogWidget::aBurstIsOneTransaction()
+{
+    auto widget = makeWidget();
+    QSqlQuery query;
+    QVERIFY(exec(query, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+    query.finish();
+    constexpr int burst = 200;
+    for (int i = 0; i < burst; ++i)
+        widget->addRecord("North", QStringLiteral("Energ%1").arg(i), "Fence1 Alarm", "Critical");
+    // Nothing is written before the burst has ended.
+    QCOMPARE(storedRows().size(), 0);
+    QTRY_COMPARE(storedRows().size(), burst);
+    QVERIFY(exec(query, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && query.next());
+    const int walFrames = query.value(1).toInt();
+    QVERIFY2(walFrames > 0 && walFrames < burst / 5, qPrintable(QString::number(walFrames)));
+
+    const Rows shown = shownRows(*part<QTableView>(*widget, "tableLog"));
+    QCOMPARE(shown.size(), burst);
+    QCOMPARE(shown.first().at(2), QStringLiteral("Energ%1").arg(burst - 1));
+    QCOMPARE(shown.last().at(2), "Energ0");
+}
+
+void TestAlarmLogWidget::unitEventsAreStored()
+{
+    auto widget = makeWidget();
+    UnitSite<ControlUnitTWS> site({"Name", "Status", "Workplace", "WorkplaceID"}, WorkspaceModels::Checked);
+    site.unit.stateNode()->setData(0, "Fence west");
+    site.unit.stateNode()->child(0)->setEnabled(true);
+    site.unit.stateNode()->child(1)->setEnabled(true);
+    connect(&site.unit, &ControlUnitAbstract::writeAlarmLog, widget.get(), &AlarmLogWidget::addRecord);
+
+    DeviceDataVector table(64, DeviceData(32, 0));
+    table[0][0] = 1;
+    table[0][1] = 0xFF; // Ready
+    table[1][0] = 2;
+    table[1][1] = 0xE0; // Alarm
+    site.unit.seanUpdateArray(table);
+
+    QTRY_COMPARE(storedRows().size(), 2);
+    QCOMPARE(storedRows(), (Rows{{"03.03.2024 09:05:07 ", "Fence west", "Sensor1", "Ready",
+                                  "change sensor status to Ready"},
+                                 {"03.03.2024 09:05:07 ", "Fence west", "Sensor2", "Alarm",
+                                  "change sensor status to Alarm"}}));
+    QCOMPARE(part<QTableView>(*widget, "tableLog")->model()->rowCount(), 2);
+}
+
+void TestAlarmLogWidget::windowFollowsTheCurrentDay_data()
+{
+    QTest::addColumn<bool>("operatorMovedTheEnd");
+    QTest::newRow("end on today") << false;
+    QTest::newRow("end chosen by the operator") << true;
+}
+
+void TestAlarmLogWidget::windowFollowsTheCurrentDay()
+{
+    QFETCH(bool, operatorMovedTheEnd);
+    g_now = QDateTime(QDate(2024, 3, 3), QTime(23, 59, 50));
+    auto widget = makeWidget();
+    auto *to = part<QDateEdit>(*widget, "dtpTo");
+    if (operatorMovedTheEnd)
+        to->setDate(QDate(2024, 3, 2));
+    widget->addRecord("North", "Energ1", "Fence1 Alarm", "Critical");
+
+    g_now = QDateTime(QDate(2024, 3, 4), QTime(0, 0, 5));
+    widget->afterTimer();
+    widget->addRecord("North", "Energ2", "Fence1 Alarm", "Critical");
+    QTRY_COMPARE(storedRows().size(), 2);
+
+    QCOMPARE(to->date(), operatorMovedTheEnd ? QDate(2024, 3, 2) : QDate(2024, 3, 4));
+    QCOMPARE(part<QDateEdit>(*widget, "dtpFrom")->date(), QDate(2024, 3, 3).addDays(-31));
+    QStringList sources;
+    for (const QStringList &row : shownRows(*part<QTableView>(*widget, "tableLog")))
+        sources << row.at(2);
+    const QStringList expected = operatorMovedTheEnd ? QStringList() : QStringList{"Energ2", "Energ1"};
+    QCOMPARE(sources, expected);
+}
+
+void TestAlarmLogWidget::refusedRowsAreKeptAndStoredLater()
+{
+    auto widget = makeWidget();
+    widget->addRecord("North", "Energ1", "Fence1 Alarm", "Critical");
+    QTRY_COMPARE(storedRows().size(), 1);
+
+    // Another program takes the table away for a moment.
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db")), otherConnection), QString());
+    {
+        QSqlQuery other(QSqlDatabase::database(otherConnection));
+        QVERIFY(exec(other, QStringLiteral("ALTER TABLE logAlarm RENAME TO logAlarmAside")));
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Alarm log row not stored: .*logAlarm"));
+    QTest::ignoreMessage(QtWarningMsg, "Alarm log rows are kept in memory until the database takes them");
+    g_now = g_now.addSecs(1);
+    widget->addRecord("North", "Energ2", "Fence1 Alarm", "Critical");
+    QTRY_COMPARE(widget->findChild<AlarmLogStore *>()->pendingCount(), 1);
+    QVERIFY(!widget->findChild<AlarmLogStore *>()->flush());
+
+    {
+        QSqlQuery other(QSqlDatabase::database(otherConnection));
+        QVERIFY(exec(other, QStringLiteral("ALTER TABLE logAlarmAside RENAME TO logAlarm")));
+    }
+    // Without a new event the kept row is offered again after a pause, with the
+    // time it happened.
+    g_now = g_now.addSecs(1);
+    QTest::ignoreMessage(QtInfoMsg, "Alarm log rows kept in memory are stored");
+    QTRY_COMPARE(storedRows().size(), 2);
+    const QStringList kept{"03.03.2024 09:05:08 ", "North", "Energ2", "Fence1 Alarm", "Critical"};
+    QCOMPARE(storedRows().at(1), kept);
+    widget->addRecord("North", "Energ3", "Fence1 Alarm", "Critical");
+    QTRY_COMPARE(storedRows().size(), 3);
+    QCOMPARE(storedRows().at(2).at(2), "Energ3");
+    QStringList sources;
+    for (const QStringList &row : shownRows(*part<QTableView>(*widget, "tableLog")))
+        sources << row.at(2);
+    QCOMPARE(sources, (QStringList{"Energ3", "Energ2", "Energ1"}));
+}
+
+void TestAlarmLogWidget::headerStateSurvivesARestart()
+{
+    storeRows({{"03.03.2024 08:00:00 ", "North", "Energ1", "Fence1 Alarm", "Critical"},
+               {"03.03.2024 08:30:00 ", "South", "Energ2", "Fence1 Alarm", "Critical"}});
+    {
+        auto widget = makeWidget();
+        QHeaderView *header = part<QTableView>(*widget, "tableLog")->horizontalHeader();
+        QCOMPARE(header->sectionSize(1), 130);
+        QCOMPARE(header->sectionSize(3), 230);
+        header->resizeSection(2, 171);
+        header->moveSection(header->visualIndex(3), 1);
+        header->setSortIndicator(2, Qt::AscendingOrder);
+    }
+    auto widget = makeWidget();
+    auto *view = part<QTableView>(*widget, "tableLog");
+    QHeaderView *header = view->horizontalHeader();
+    QCOMPARE(header->sectionSize(2), 171);
+    QCOMPARE(header->sectionSize(1), 130);
+    QCOMPARE(header->visualIndex(3), 1);
+    QCOMPARE(header->sortIndicatorSection(), 2);
+    QVERIFY(view->isColumnHidden(0));
+    // Sorted by site as the previous run left it.
+    QCOMPARE(view->model()->index(0, 2).data().toString(), "North");
+}
+
+void TestAlarmLogWidget::printsTheVisibleRowsInViewOrder_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("template beside the program") << true;
+    QTest::newRow("template missing") << false;
+}
+
+void TestAlarmLogWidget::printsTheVisibleRowsInViewOrder()
+{
+    QFETCH(bool, installed);
+    if (installed)
+        QVERIFY(m_dir->installFromSource(QStringLiteral("install/AlarmLogReport.xml")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, "Report file not found");
+    storeRows({{"01.03.2024 10:00:00 ", "North", "Energ1", "Fence1 Alarm", "Critical"},
+               {"02.03.2024 10:00:00 ", "North", "Energ2", "Fence1 Alarm", "Warning"},
+               {"03.03.2024 08:00:00 ", "South", "Energ3", "Fence2 Alarm", "Critical"}});
+    auto widget = makeWidget();
+    part<QDateEdit>(*widget, "dtpFrom")->setDate(QDate(2024, 3, 2));
+    part<QToolButton>(*widget, "btnWaring")->click();
+    // A row of this turn, not yet stored, is shown and printed too.
+    widget->addRecord("South", "Timer", "GlobalEnerg", "On");
+
+    const QString pdf = m_dir->file(QStringLiteral("alarms.pdf"));
+    ReportPreview::Script preview(pdf);
+    part<QToolButton>(*widget, "btnPrintPreview")->click();
+    QTRY_COMPARE(preview.shown().size(), 1);
+    // Without its template the preview opens on an empty report.
+    QCOMPARE(preview.shown().first().pages, installed ? 1 : 0);
+    if (!installed)
+        return;
+    const QString text = PdfTools::pageTexts(pdf).value(0);
+    QVERIFY2(!text.contains("Energ1") && !text.contains("Energ2"), qPrintable(text));
+    const int timer = text.indexOf("Timer");
+    const int energ3 = text.indexOf("Energ3");
+    QVERIFY2(timer >= 0 && energ3 > timer, qPrintable(text));
+    QVERIFY(text.contains("03.03.2024 09:05:07"));
+}
+
+QTEST_MAIN(TestAlarmLogWidget)
+#include "tst_alarmlogwidget.moc"
