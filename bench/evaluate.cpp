@@ -6,6 +6,7 @@
 #include "BenchSites.h"
 #include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
+#include "model/AlarmVisualizer.h"
 #include "model/Node.h"
 #include "services/AppPaths.h"
 #include "services/Configuration.h"
@@ -125,6 +126,10 @@ int main(int argc, char *argv[])
     }
 
     DataCenter center;
+    // Wired as the station wires it: the settings' conditions, the registry's modes.
+    AlarmVisualizer presentation;
+    presentation.setConditionSource([&configuration] { return configuration.alarmConditions; });
+    presentation.setAlarmSensorModeQuestion([&center](const Node *row) { return center.alarmSensorModeOf(row); });
     Node workspace(QStringLiteral("Workspace"));
     Node stateRoot(QStringLiteral("Name"));
     for (int site = 1; site <= siteCount; ++site)

@@ -9,6 +9,7 @@
 #include "comms/ControlUnitQX.h"
 #include "comms/DataCenter.h"
 #include "comms/EnergizerSite.h"
+#include "model/AlarmVisualizer.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "services/Clock.h"
@@ -107,6 +108,9 @@ int main(int argc, char *argv[])
 
     SweepServer server;
     DataCenter center;
+    // The evaluation asks the registry about alarm-sensor mode, as in the station.
+    AlarmVisualizer presentation;
+    presentation.setAlarmSensorModeQuestion([&center](const Node *row) { return center.alarmSensorModeOf(row); });
     TreeModel stateModel;
     stateModel.setRootNode(new Node(QStringLiteral("Name")));
     Node workspace(QStringLiteral("Bench"));

@@ -1,13 +1,9 @@
 #include "comms/DataCenter.h"
 
-#include "admin/UserRights.h"
-#include "app/CurrentUser.h"
-#include "app/MainWindow.h"
 #include "comms/CommandAction.h"
 #include "comms/ControlUnitAbstract.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
-#include "services/widgets/CommonDlg.h"
 #include "services/Configuration.h"
 
 #include <QDebug>
@@ -18,7 +14,6 @@ DataCenter *theDataCenter = nullptr;
 
 DataCenter::DataCenter(QObject *parent)
     : QObject(parent)
-    , m_globalCommandQuestion([this] { return askGlobalCommand(); })
 {
     theDataCenter = this;
 }
@@ -32,6 +27,10 @@ DataCenter::~DataCenter()
 
 void DataCenter::addUnit(ControlUnitAbstract *unit)
 {
+    if (!unit || std::find(m_units.begin(), m_units.end(), unit) != m_units.end())
+        return;
+    // A parent would delete the unit a second time, or behind the registry's back.
+    unit->setParent(nullptr);
     m_units.push_back(unit);
 }
 
@@ -202,15 +201,23 @@ void DataCenter::afterTimer()
     }
 }
 
+void DataCenter::setCommandRight(CommandRight right)
+{
+    m_commandRight = std::move(right);
+}
+
 void DataCenter::setGlobalCommandQuestion(GlobalCommandQuestion question)
 {
-    m_globalCommandQuestion = question ? std::move(question) : [this] { return askGlobalCommand(); };
+    m_globalCommandQuestion = std::move(question);
 }
 
 int DataCenter::askGlobalCommand() const
 {
-    CommonDlg dialog(theMainWindow);
-    return dialog.globalCommand();
+    if (!m_globalCommandQuestion) {
+        qWarning("DataCenter: no global-command question is set; the global command is not sent");
+        return -1;
+    }
+    return m_globalCommandQuestion();
 }
 
 namespace {
@@ -352,7 +359,7 @@ void DataCenter::commandSending(CommandAction &commandAction)
     // The one check of the operator's right: before any question is asked or
     // anything fanned out. What the router then sends on its own account (a global
     // command's sites, the clear before a zone command) is part of this command.
-    if (!userHasRight(SendCommand, currentUserName)) {
+    if (!m_commandRight || !m_commandRight()) {
         auditRefused(commandAction.command, node);
         return;
     }
@@ -393,7 +400,7 @@ void DataCenter::sweepWorkspace(Node *workspace, CommandSend command, const QVar
 {
     int globalValue = 0;
     if (command == Velkor::ActivateAllEnerg || command == Velkor::GlobalEnerg) {
-        globalValue = m_globalCommandQuestion();
+        globalValue = askGlobalCommand();
         if (globalValue < 0)
             return;
     }
@@ -417,7 +424,7 @@ void DataCenter::sendUnitCommand(ControlUnitAbstract *unit, Node *node, CommandS
     switch (command) {
     case Velkor::ActivateAllEnerg:
         if (globalValue == -1) {
-            globalValue = m_globalCommandQuestion();
+            globalValue = askGlobalCommand();
             if (globalValue < 0)
                 return;
         }

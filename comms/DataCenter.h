@@ -14,13 +14,17 @@ class Node;
 struct CommandAction;
 
 // The registry of the station's control units, one per monitored site, in
-// registration order. It owns the units, answers which unit a node, a state row or
-// a site uuid belongs to, runs every unit's per-second bookkeeping, and connects,
-// disconnects and deletes units in bulk when a workspace changes.
+// registration order. It alone owns the units (no Qt parent besides), answers which
+// unit a node, a state row or a site uuid belongs to, runs every unit's per-second
+// bookkeeping, and connects, disconnects and deletes units in bulk when a workspace
+// changes.
 //
 // It is also the one way every device command takes: it resolves the target,
 // checks the operator's right to send commands, fans workspace-wide commands out
-// to the sites, hands each command to its unit and audits what became of it.
+// to the sites, hands each command to its unit and audits what became of it. Who
+// is logged in and how the operator is asked live above it: its owner hands it the
+// right check and the global-command question. Until then it is safe by default:
+// every operator command is refused, and no global command is sent.
 class DataCenter : public QObject
 {
     Q_OBJECT
@@ -29,7 +33,9 @@ public:
     explicit DataCenter(QObject *parent = nullptr);
     ~DataCenter() override;
 
-    // Takes ownership.
+    // Takes sole ownership: a unit that arrives with a Qt parent is taken from it,
+    // so that only the registry ever deletes it. A null unit, or one registered
+    // already, is left as it is.
     void addUnit(ControlUnitAbstract *unit);
     // Closes the unit's link, takes its state rows and site node out of their
     // models, deletes the device rows and elements below them, and deletes the
@@ -63,15 +69,20 @@ public:
     // The command's key text; a null string for a number without a key.
     static QString commandName(Velkor::CommandSend command);
 
+    // Whether the operator now at the station may send commands; asked once for
+    // each command an operator gives. Without one, every such command is refused.
+    using CommandRight = std::function<bool()>;
+    void setCommandRight(CommandRight right);
     // Asks for the zones' target state of a global command: the 4-bit mask, or -1
-    // when the operator cancels. By default the global-command page of CommonDlg.
+    // when the operator cancels. Without one, a global command is taken as
+    // cancelled: nothing is sent and, as after a cancel, nothing audited.
     using GlobalCommandQuestion = std::function<int()>;
     void setGlobalCommandQuestion(GlobalCommandQuestion question);
 
 public slots:
     // The entry of every command an operator gives (map buttons, property panel,
-    // global commands): refused and audited as refused unless the logged-in user
-    // holds the right to send commands. Writes the node it resolved into the action.
+    // global commands): refused and audited as refused unless the command right
+    // answers yes. Writes the node it resolved into the action.
     void commandSending(CommandAction &commandAction);
     // The weekly schedule's commands: they run with the station's own authority and
     // are audited under "Timer".
@@ -101,6 +112,7 @@ private:
     int askGlobalCommand() const;
 
     std::vector<ControlUnitAbstract *> m_units;
+    CommandRight m_commandRight;
     GlobalCommandQuestion m_globalCommandQuestion;
 };
 

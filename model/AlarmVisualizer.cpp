@@ -4,7 +4,6 @@
 #include "VelkorSDK/TautWireDecoder.h"
 #include "model/AlarmStatus.h"
 #include "model/Velkor.h"
-#include "services/Configuration.h"
 
 #include <QDebug>
 #include <QHash>
@@ -22,12 +21,6 @@ QHash<QString, int> keysOf(const char *enumName)
     for (int i = 0; i < e.keyCount(); ++i)
         keys.insert(QString::fromLatin1(e.key(i)), e.value(i));
     return keys;
-}
-
-// A shallow copy: the settings dialog may assign a new list between two lookups.
-QList<AlarmCondition> conditionsInForce()
-{
-    return theConfiguration ? theConfiguration->alarmConditions : QList<AlarmCondition>();
 }
 
 int keyValue(const AlarmCondition &condition)
@@ -60,7 +53,7 @@ struct Look
 // level OK and the fallback colour without one.
 Look firstLook(int kind, int value, const QColor &fallback)
 {
-    const QList<AlarmCondition> conditions = conditionsInForce();
+    const QList<AlarmCondition> conditions = AlarmVisualizer::conditionsInForce();
     const AlarmCondition *condition = firstCondition(conditions, kind, value);
     return condition ? Look{condition->alarmStatus, condition->alarmColor} : Look{AlarmStatus::OK, fallback};
 }
@@ -77,6 +70,32 @@ AlarmVisualizer::~AlarmVisualizer()
 {
     if (theAlarmVisualizer == this)
         theAlarmVisualizer = nullptr;
+}
+
+void AlarmVisualizer::setConditionSource(ConditionSource source)
+{
+    m_conditionSource = std::move(source);
+}
+
+void AlarmVisualizer::setAlarmSensorModeQuestion(AlarmSensorModeQuestion question)
+{
+    m_alarmSensorModeQuestion = std::move(question);
+}
+
+// A copy of the list, shallow: the settings dialog may assign a new one between two
+// lookups.
+QList<AlarmCondition> AlarmVisualizer::conditionsInForce()
+{
+    const AlarmVisualizer *presentation = theAlarmVisualizer;
+    return presentation && presentation->m_conditionSource ? presentation->m_conditionSource()
+                                                           : QList<AlarmCondition>();
+}
+
+bool AlarmVisualizer::alarmSensorMode(const Node *row)
+{
+    const AlarmVisualizer *presentation = theAlarmVisualizer;
+    return row && presentation && presentation->m_alarmSensorModeQuestion
+           && presentation->m_alarmSensorModeQuestion(row);
 }
 
 AlarmVisualizer::EnergizerLooks::EnergizerLooks()

@@ -2,21 +2,29 @@
 
 #include "VelkorSDK/DeviceData.h"
 #include "model/AlarmStateInfo.h"
+#include "services/AlarmCondition.h"
 
 #include <QColor>
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <array>
+#include <functional>
+
+class Node;
 
 // Turns alarm levels, device parameters and sensor states into what the operator
 // sees: level words, the colours, levels and e-mail wishes of the configured alarm
 // conditions, gate and sensor states, and the connection-status pictures.
 //
-// It keeps nothing of its own: every answer comes from the settings' alarm
-// conditions at the moment of the call, so an edited list counts at the next
-// evaluation. The answers are static, so that nodes built before the one instance
-// exists (the sound alarms of the settings) get the defaults of an empty list.
+// It keeps nothing of its own: every answer comes from the alarm conditions in
+// force at the moment of the call, so an edited list counts at the next
+// evaluation. Its owner says where they come from (the settings, in the station),
+// and who knows whether a site runs in alarm-sensor mode (the registry of the
+// units): the presentation sits below both. The answers are static, so that nodes
+// built before the one instance exists (the sound alarms of the settings) get the
+// defaults: an empty list, and no site in alarm-sensor mode.
 class AlarmVisualizer : public QObject
 {
     Q_OBJECT
@@ -24,6 +32,19 @@ class AlarmVisualizer : public QObject
 public:
     explicit AlarmVisualizer(QObject *parent = nullptr);
     ~AlarmVisualizer() override;
+
+    // The alarm and sensor conditions in force, alarm conditions first. Asked at
+    // every evaluation; without one, no condition is in force.
+    using ConditionSource = std::function<QList<AlarmCondition>()>;
+    void setConditionSource(ConditionSource source);
+    // Whether the site of a state row runs in alarm-sensor mode, in which a latched
+    // alarm is not shown; without one, no site does.
+    using AlarmSensorModeQuestion = std::function<bool(const Node *row)>;
+    void setAlarmSensorModeQuestion(AlarmSensorModeQuestion question);
+
+    // The answers of the one instance; the defaults above while there is none.
+    static QList<AlarmCondition> conditionsInForce();
+    static bool alarmSensorMode(const Node *row);
 
     // The configured look of every energizer parameter, resolved in one pass over
     // the conditions in force when it is made. Evaluations that ask about many
@@ -67,6 +88,11 @@ public:
     static AlarmStateInfo tautWireSummary(const DeviceData &record);
     static AlarmStateInfo okStateInfo();
     static bool recordHasData(const DeviceData &record);
+
+private:
+    ConditionSource m_conditionSource;
+    AlarmSensorModeQuestion m_alarmSensorModeQuestion;
 };
 
+// The one alarm presentation; set by the constructor, cleared by the destructor.
 extern AlarmVisualizer *theAlarmVisualizer;

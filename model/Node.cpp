@@ -2,7 +2,6 @@
 
 #include "VelkorSDK/EnergizerDecoder.h"
 #include "VelkorSDK/IOCardDecoder.h"
-#include "comms/DataCenter.h"
 #include "model/AlarmStatus.h"
 #include "model/AlarmVisualizer.h"
 #include "model/Utilities.h"
@@ -283,11 +282,6 @@ bool nodeTypeLess(const Node *a, const Node *b)
 
 namespace {
 
-bool alarmSensorMode(const Node *row)
-{
-    return theDataCenter && theDataCenter->alarmSensorModeOf(row);
-}
-
 int outputBit(const std::vector<unsigned char> &outputs, std::size_t byte, int bit)
 {
     return byte < outputs.size() ? (outputs[byte] >> bit) & 1 : 0;
@@ -449,7 +443,7 @@ int Node::updateEnergizerStatus()
     if (zone1On || zone2On) {
         if (level == AlarmStatus::Critical) {
             setAlarmLatch(0, true);
-            if (!alarmSensorMode(this))
+            if (!AlarmVisualizer::alarmSensorMode(this))
                 statusColor = looks.alarmColor(Velkor::FenceAlarm_1);
         }
         return level;
@@ -503,12 +497,12 @@ AlarmStateInfo Node::zoneState(int zone)
             result.color = looks.alarmColor(alarm);
         if (result.level == AlarmStatus::Critical) {
             setAlarmLatch(latchBit, true);
-            if (!alarmSensorMode(this))
+            if (!AlarmVisualizer::alarmSensorMode(this))
                 result.color = looks.alarmColor(alarm);
         }
     } else {
         result.color = looks.alarmColor(onOff);
-        if (alarmLatched(latchBit) && !alarmSensorMode(this))
+        if (alarmLatched(latchBit) && !AlarmVisualizer::alarmSensorMode(this))
             result.color = QColor(Qt::red);
         result.level = AlarmStatus::Off;
     }

@@ -1,6 +1,5 @@
 #include "model/TreeModel.h"
 
-#include "comms/DataCenter.h"
 #include "model/AlarmStatus.h"
 #include "model/AlarmVisualizer.h"
 #include "model/Node.h"
@@ -157,7 +156,7 @@ int TreeModel::columnCount(const QModelIndex &parent) const
 
 bool TreeModel::latched(const Node *node) const
 {
-    return node->alarmLatched(0) && !(theDataCenter && theDataCenter->alarmSensorModeOf(node));
+    return node->alarmLatched(0) && !AlarmVisualizer::alarmSensorMode(node);
 }
 
 QVariant TreeModel::displayText(Node *node, int column) const

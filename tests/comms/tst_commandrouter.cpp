@@ -1,5 +1,4 @@
 #include "admin/UserRights.h"
-#include "app/CurrentUser.h"
 #include "app/MainWindow.h"
 #include "comms/CommandAction.h"
 #include "comms/ControlUnitQX.h"
@@ -92,8 +91,9 @@ struct AuditLog
     QStringList lines;
 };
 
-// A workspace of energizer sites against their own simulators, the router's
-// global-command question answered by the test.
+// A workspace of energizer sites against their own simulators. The router asks the
+// accounts database about `user`, as the station asks it about the logged-in user;
+// its global-command question is answered by the test.
 struct Station : EnergizerWorkspace
 {
     ~Station()
@@ -103,6 +103,7 @@ struct Station : EnergizerWorkspace
     }
     Station()
     {
+        center.setCommandRight([this] { return userHasRight(SendCommand, user); });
         center.setGlobalCommandQuestion([this] {
             ++questionsAsked;
             return globalAnswer;
@@ -142,6 +143,7 @@ struct Station : EnergizerWorkspace
     TreeModel sensorStates;
     std::unique_ptr<ControllerSimulator> sensorSimulator;
     std::vector<std::unique_ptr<ControllerSimulator>> simulators;
+    QString user = QStringLiteral("operator");
     int globalAnswer = -1;
     int questionsAsked = 0;
 };
@@ -191,7 +193,6 @@ class TestCommandRouter : public QObject
 private slots:
     void initTestCase();
     void init();
-    void cleanup();
     void cleanupTestCase();
 
     // On the shared site; the schedule's cases first, while the shared registry
@@ -236,17 +237,13 @@ void TestCommandRouter::initTestCase()
 
 void TestCommandRouter::init()
 {
-    currentUserName = QStringLiteral("operator");
+    m_shared->user = QStringLiteral("operator");
     m_configuration->soundAlarmActive = true;
     m_shared->globalAnswer = -1;
     m_shared->questionsAsked = 0;
     QVERIFY(m_shared->simulators[0]->runAndAwaitAck(QStringLiteral("reset")));
 }
 
-void TestCommandRouter::cleanup()
-{
-    currentUserName.clear();
-}
 
 void TestCommandRouter::cleanupTestCase()
 {
@@ -471,7 +468,7 @@ void TestCommandRouter::refusedWithoutRight()
     ControlUnitQX *unit = m_sharedUnit;
     station.globalAnswer = 15;
     m_configuration->soundAlarmActive = true;
-    currentUserName = user;
+    station.user = user;
     AuditLog audit(station.center);
     Node *target = onWorkspace ? station.workspace() : command == Velkor::ActivateRelay1 ? targetNode(unit, IOCard33)
                                                                                         : targetNode(unit, Energizer1);
@@ -600,7 +597,7 @@ void TestCommandRouter::scheduledCommands()
     QSignalSpy alarms(&window, &MainWindow::writeAlarmLog);
     AuditLog audit(station.center);
     // The schedule runs at night with nobody holding the right logged in.
-    currentUserName.clear();
+    station.user.clear();
 
     const QUuid site = known ? unit->siteUuid() : QUuid::createUuid();
     QVERIFY(QMetaObject::invokeMethod(&window, "timerCommand", Q_ARG(QUuid, site), Q_ARG(uchar, 0),

@@ -21,6 +21,7 @@ private slots:
     void unitOfNodeWalksUpTheTree();
     void alarmSensorModeOfDirectChildrenOnly();
     void firstUnitWins();
+    void addUnitTakesSoleOwnership();
     void unitsOfType();
     void findNode_data();
     void findNode();
@@ -137,6 +138,31 @@ void TestDataCenter::firstUnitWins()
     QCOMPARE(m_center->unitOfNode(site.site), site.unit);
     QVERIFY(!m_center->alarmSensorModeOf(site.state->child(0)));
     QCOMPARE(m_center->units().size(), size_t(2));
+}
+
+void TestDataCenter::addUnitTakesSoleOwnership()
+{
+    Node site(QStringLiteral("North"));
+    Node state(QStringLiteral("North"));
+    // A unit that arrives with a Qt parent: the parent lets go of it.
+    auto formerParent = std::make_unique<QObject>();
+    auto *unit = new TestSiteUnit(&site, &state);
+    unit->setParent(formerParent.get());
+    const QPointer<ControlUnitAbstract> watched = unit;
+
+    m_center->addUnit(unit);
+    QCOMPARE(unit->parent(), nullptr);
+    formerParent.reset();
+    QVERIFY(!watched.isNull());
+
+    // Registered once, whatever the caller repeats; a null unit is no unit.
+    m_center->addUnit(unit);
+    m_center->addUnit(nullptr);
+    QCOMPARE(m_center->units(), std::vector<ControlUnitAbstract *>{unit});
+
+    // Only the registry deletes it, once.
+    m_center->clear();
+    QVERIFY(watched.isNull());
 }
 
 TestSiteUnit *TestDataCenter::addUnit(const QString &name, ControlUnitAbstract::SiteType type,

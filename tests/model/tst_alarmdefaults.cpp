@@ -75,6 +75,7 @@ private slots:
 private:
     std::unique_ptr<TempAppDir> m_dir;
     std::unique_ptr<VelkorPalisor::Configuration> m_config;
+    std::unique_ptr<AlarmVisualizer> m_presentation;
     QString m_defaults;
 };
 
@@ -86,10 +87,16 @@ void TestAlarmDefaults::initTestCase()
     m_config = std::make_unique<VelkorPalisor::Configuration>();
     m_config->loadSettings();
     QVERIFY(!m_config->alarmConditions.isEmpty());
+    // Wired as the station wires it: the settings' conditions, the registry's modes.
+    m_presentation = std::make_unique<AlarmVisualizer>();
+    m_presentation->setConditionSource([config = m_config.get()] { return config->alarmConditions; });
+    m_presentation->setAlarmSensorModeQuestion(
+        [](const Node *row) { return theDataCenter && theDataCenter->alarmSensorModeOf(row); });
 }
 
 void TestAlarmDefaults::cleanupTestCase()
 {
+    m_presentation.reset();
     m_config.reset();
     m_dir.reset();
 }

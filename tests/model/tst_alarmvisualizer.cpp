@@ -1,9 +1,9 @@
 #include "model/AlarmStatus.h"
 #include "model/AlarmVisualizer.h"
+#include "model/Node.h"
 #include "model/Velkor.h"
-#include "services/Configuration.h"
 #include "SiteFixture.h"
-#include "TestSupport.h"
+#include "TestPresentation.h"
 
 #include <QtTest>
 
@@ -40,6 +40,8 @@ private slots:
     void cleanup();
 
     void globalPointerFollowsTheInstance();
+    void withoutOwnerAnswersTheDefaults();
+    void alarmSensorModeFromTheOwnersQuestion();
     void keysOfTheNamespace_data();
     void keysOfTheNamespace();
     void noConditions();
@@ -65,24 +67,23 @@ private slots:
     void recordHasData();
 
 private:
-    std::unique_ptr<TempAppDir> m_dir;
-    std::unique_ptr<VelkorPalisor::Configuration> m_config;
+    std::unique_ptr<TestPresentation> m_presentation;
 };
 
 void TestAlarmVisualizer::init()
 {
-    m_dir = std::make_unique<TempAppDir>();
-    m_config = std::make_unique<VelkorPalisor::Configuration>();
+    m_presentation = std::make_unique<TestPresentation>();
 }
 
 void TestAlarmVisualizer::cleanup()
 {
-    m_config.reset();
-    m_dir.reset();
+    m_presentation.reset();
 }
 
 void TestAlarmVisualizer::globalPointerFollowsTheInstance()
 {
+    QCOMPARE(theAlarmVisualizer, &m_presentation->visualizer);
+    m_presentation.reset();
     QCOMPARE(theAlarmVisualizer, nullptr);
     {
         AlarmVisualizer visualizer;
@@ -125,15 +126,50 @@ void TestAlarmVisualizer::noConditions()
     QCOMPARE(AlarmVisualizer::sensorAlarmStatus(3), 0);
     QCOMPARE(AlarmVisualizer::sensorStateInfo(3).level, 0);
 
-    m_config.reset(); // no settings object at all: the same answers
+    m_presentation.reset(); // no presentation at all: the same answers
     QCOMPARE(AlarmVisualizer::alarmColor(Velkor::MainsFail), QColor(Qt::gray));
     QCOMPARE(AlarmVisualizer::sensorColor(2), QColor(Qt::lightGray));
 }
 
+// Before the instance exists, and an instance its owner has told nothing: no
+// condition in force, no site in alarm-sensor mode.
+void TestAlarmVisualizer::withoutOwnerAnswersTheDefaults()
+{
+    m_presentation.reset();
+    const Node row(QStringLiteral("Energ1"));
+    auto answersTheDefaults = [&row] {
+        QVERIFY(AlarmVisualizer::conditionsInForce().isEmpty());
+        QCOMPARE(AlarmVisualizer::alarmColor(Velkor::MainsFail), QColor(Qt::gray));
+        QCOMPARE(AlarmVisualizer::sensorAlarmStatus(3), 0);
+        QVERIFY(!AlarmVisualizer::alarmSensorMode(&row));
+    };
+    answersTheDefaults();
+    const AlarmVisualizer bare;
+    answersTheDefaults();
+}
+
+void TestAlarmVisualizer::alarmSensorModeFromTheOwnersQuestion()
+{
+    const Node quiet(QStringLiteral("Energ1"));
+    const Node sensorMode(QStringLiteral("Energ2"));
+    QList<const Node *> asked;
+    m_presentation->visualizer.setAlarmSensorModeQuestion([&](const Node *row) {
+        asked << row;
+        return row == &sensorMode;
+    });
+    QVERIFY(AlarmVisualizer::alarmSensorMode(&sensorMode));
+    QVERIFY(!AlarmVisualizer::alarmSensorMode(&quiet));
+    QVERIFY(!AlarmVisualizer::alarmSensorMode(nullptr)); // the question never sees a null row
+    QCOMPARE(asked, (QList<const Node *>{&sensorMode, &quiet}));
+
+    m_presentation->visualizer.setAlarmSensorModeQuestion(nullptr);
+    QVERIFY(!AlarmVisualizer::alarmSensorMode(&sensorMode));
+}
+
 void TestAlarmVisualizer::firstActiveEntryWins()
 {
-    m_config->alarmConditions = {condition(0, "MainsFail", 1, Qt::yellow, true, false),
-                                 condition(0, "MainsFail", 2, Qt::red, true, true)};
+    m_presentation->alarmConditions = {condition(0, "MainsFail", 1, Qt::yellow, true, false),
+                                       condition(0, "MainsFail", 2, Qt::red, true, true)};
     QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::MainsFail), 1);
     QCOMPARE(AlarmVisualizer::alarmColor(Velkor::MainsFail), QColor(Qt::yellow));
     QVERIFY(AlarmVisualizer::sendsEmail(Velkor::MainsFail));
@@ -141,25 +177,25 @@ void TestAlarmVisualizer::firstActiveEntryWins()
 
 void TestAlarmVisualizer::inactiveEntriesAreIgnored()
 {
-    m_config->alarmConditions = {condition(0, "Panic", 2, Qt::red, false, true),
-                                 condition(1, "Alarm", 2, Qt::red, false)};
+    m_presentation->alarmConditions = {condition(0, "Panic", 2, Qt::red, false, true),
+                                       condition(1, "Alarm", 2, Qt::red, false)};
     QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::Panic), 0);
     QCOMPARE(AlarmVisualizer::alarmColor(Velkor::Panic), QColor(Qt::gray));
     QVERIFY(!AlarmVisualizer::sendsEmail(Velkor::Panic));
     QCOMPARE(AlarmVisualizer::sensorColor(2), QColor(Qt::lightGray));
 
     // An inactive first entry gives way to the next active one.
-    m_config->alarmConditions.append(condition(0, "Panic", 1, Qt::blue));
+    m_presentation->alarmConditions.append(condition(0, "Panic", 1, Qt::blue));
     QCOMPARE(AlarmVisualizer::alarmColor(Velkor::Panic), QColor(Qt::blue));
 }
 
 void TestAlarmVisualizer::unknownKeysMatchNothing()
 {
-    m_config->alarmConditions = {condition(0, "NoSuchKey", 2, Qt::red),
-                                 condition(0, "Maintenance", 2, Qt::red), // a sensor key in an alarm entry
-                                 condition(1, "MainsFail", 2, Qt::red),   // an alarm key in a sensor entry
-                                 condition(7, "MainsFail", 2, Qt::red, true, true)}; // neither kind
-    QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::MainsFail), 0);
+    m_presentation->alarmConditions = {condition(0, "NoSuchKey", 2, Qt::red),
+                                       condition(0, "Maintenance", 2, Qt::red), // a sensor key in an alarm entry
+                                       condition(1, "MainsFail", 2, Qt::red),   // an alarm key in a sensor entry
+                                       condition(7, "MainsFail", 2, Qt::red, true, true)}; // neither kind
+          QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::MainsFail), 0);
     QCOMPARE(AlarmVisualizer::sensorAlarmStatus(3), 0);
     QCOMPARE(AlarmVisualizer::alarmStatus(-1), 0);
     QCOMPARE(AlarmVisualizer::alarmColor(-1), QColor(Qt::gray));
@@ -169,12 +205,12 @@ void TestAlarmVisualizer::unknownKeysMatchNothing()
 
 void TestAlarmVisualizer::energizerLooksAgreeWithSingleLookups()
 {
-    m_config->alarmConditions = {condition(0, "MainsFail", 1, Qt::yellow, false, true),
-                                 condition(0, "MainsFail", 3, Qt::magenta, true, false),
-                                 condition(0, "MainsFail", 2, Qt::red, true, true),
-                                 condition(1, "Alarm", 2, Qt::red, true, true),
-                                 condition(0, "Panic", 2, Qt::red, true, false),
-                                 condition(0, "bogus", 2, Qt::red, true, true)};
+    m_presentation->alarmConditions = {condition(0, "MainsFail", 1, Qt::yellow, false, true),
+                                       condition(0, "MainsFail", 3, Qt::magenta, true, false),
+                                       condition(0, "MainsFail", 2, Qt::red, true, true),
+                                       condition(1, "Alarm", 2, Qt::red, true, true),
+                                       condition(0, "Panic", 2, Qt::red, true, false),
+                                       condition(0, "bogus", 2, Qt::red, true, true)};
     const AlarmVisualizer::EnergizerLooks looks;
     const QMetaEnum keys = QMetaEnum::fromType<Velkor::EnergParam>();
     for (int i = 0; i < keys.keyCount(); ++i) {
@@ -191,11 +227,11 @@ void TestAlarmVisualizer::energizerLooksAgreeWithSingleLookups()
 
 void TestAlarmVisualizer::listChangesCountAtOnce()
 {
-    m_config->alarmConditions = {condition(0, "Service", 1, Qt::yellow)};
+    m_presentation->alarmConditions = {condition(0, "Service", 1, Qt::yellow)};
     QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::Service), 1);
-    m_config->alarmConditions[0].alarmStatus = 2;
+    m_presentation->alarmConditions[0].alarmStatus = 2;
     QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::Service), 2);
-    m_config->alarmConditions.clear();
+    m_presentation->alarmConditions.clear();
     QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::Service), 0);
 }
 
@@ -221,9 +257,9 @@ void TestAlarmVisualizer::sensorStateInfo()
     QFETCH(int, level);
     QFETCH(QColor, colour);
     // The configured levels of Ready, Alarm and Inactive do not count; Maintenance's does.
-    m_config->alarmConditions = {condition(1, "Ready", 4, Qt::green), condition(1, "Alarm", 1, Qt::red),
-                                 condition(1, "Maintenance", 1, Qt::yellow),
-                                 condition(1, "Inactive", 0, Qt::darkGray)};
+    m_presentation->alarmConditions = {condition(1, "Ready", 4, Qt::green), condition(1, "Alarm", 1, Qt::red),
+                                       condition(1, "Maintenance", 1, Qt::yellow),
+                                       condition(1, "Inactive", 0, Qt::darkGray)};
     if (state < 0 || state > 4)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no sensor state"));
     const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(state);
@@ -235,7 +271,7 @@ void TestAlarmVisualizer::sensorStateInfo()
 
 void TestAlarmVisualizer::undefinedSensorConditionGivesItsColour()
 {
-    m_config->alarmConditions = {condition(1, "Undefinied", 3, Qt::cyan)};
+    m_presentation->alarmConditions = {condition(1, "Undefinied", 3, Qt::cyan)};
     const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(0);
     QCOMPARE(info.color, QColor(Qt::cyan));
     QCOMPARE(info.texts, QStringList{"Inactive"});
@@ -306,7 +342,7 @@ void TestAlarmVisualizer::gateOfEmptyRecord()
 
 void TestAlarmVisualizer::gateAlarmWithoutCondition()
 {
-    m_config->alarmConditions = {condition(0, "StateIsOK", 0, Qt::green)};
+    m_presentation->alarmConditions = {condition(0, "StateIsOK", 0, Qt::green)};
     DeviceData record(32, 0);
     record[5] = 0x11; // gate alarm and gate history
     const AlarmStateInfo info = AlarmVisualizer::gateState(record, RecordLayout::Station);
@@ -317,8 +353,8 @@ void TestAlarmVisualizer::gateAlarmWithoutCondition()
 
 void TestAlarmVisualizer::gateAlarmWithCondition()
 {
-    m_config->alarmConditions = {condition(0, "GateAlarm", 2, Qt::red),
-                                 condition(0, "GateAlarmHsty", 3, Qt::blue)};
+    m_presentation->alarmConditions = {condition(0, "GateAlarm", 2, Qt::red),
+                                       condition(0, "GateAlarmHsty", 3, Qt::blue)};
     DeviceData record(32, 0);
     record[5] = 0x11;
     const AlarmStateInfo info = AlarmVisualizer::gateState(record, RecordLayout::Station);
@@ -329,7 +365,7 @@ void TestAlarmVisualizer::gateAlarmWithCondition()
 
 void TestAlarmVisualizer::gateAlarmHistory()
 {
-    m_config->alarmConditions = {condition(0, "GateAlarmHsty", 1, Qt::blue)};
+    m_presentation->alarmConditions = {condition(0, "GateAlarmHsty", 1, Qt::blue)};
     DeviceData record(32, 0);
     record[5] = 0x10;
     AlarmStateInfo info = AlarmVisualizer::gateState(record, RecordLayout::Station);
@@ -337,7 +373,7 @@ void TestAlarmVisualizer::gateAlarmHistory()
     QCOMPARE(info.level, 1);
     QCOMPARE(info.color, QColor(Qt::blue));
 
-    m_config->alarmConditions[0].active = false;
+    m_presentation->alarmConditions[0].active = false;
     info = AlarmVisualizer::gateState(record, RecordLayout::Station);
     QVERIFY(info.texts.isEmpty());
     QCOMPARE(info.level, 0);
@@ -345,7 +381,7 @@ void TestAlarmVisualizer::gateAlarmHistory()
 
 void TestAlarmVisualizer::gateReadsFramedRecords()
 {
-    m_config->alarmConditions = {condition(0, "GateAlarm", 2, Qt::red)};
+    m_presentation->alarmConditions = {condition(0, "GateAlarm", 2, Qt::red)};
     DeviceData record(34, 0);
     record[7] = 0x01; // byte 5 of the record, two bytes further on
     QCOMPARE(AlarmVisualizer::gateState(record, RecordLayout::Framed).level, 2);
@@ -354,9 +390,9 @@ void TestAlarmVisualizer::gateReadsFramedRecords()
 
 void TestAlarmVisualizer::tautWireSummary()
 {
-    m_config->alarmConditions = {condition(0, "StateIsOK", 0, Qt::green), condition(1, "Alarm", 2, Qt::red),
-                                 condition(1, "Maintenance", 1, Qt::yellow),
-                                 condition(1, "Inactive", 0, Qt::darkGray)};
+    m_presentation->alarmConditions = {condition(0, "StateIsOK", 0, Qt::green), condition(1, "Alarm", 2, Qt::red),
+                                       condition(1, "Maintenance", 1, Qt::yellow),
+                                       condition(1, "Inactive", 0, Qt::darkGray)};
     DeviceData record(62, 0);
     for (int n = 1; n <= 31; ++n)
         record[2 * n - 1] = readyEntry;
@@ -374,7 +410,7 @@ void TestAlarmVisualizer::tautWireSummary()
 
 void TestAlarmVisualizer::tautWireSummaryAllReady()
 {
-    m_config->alarmConditions = {condition(0, "StateIsOK", 0, Qt::green)};
+    m_presentation->alarmConditions = {condition(0, "StateIsOK", 0, Qt::green)};
     const AlarmStateInfo info = AlarmVisualizer::tautWireSummary(DeviceData(62, readyEntry));
     QCOMPARE(info.texts, QStringList{"All sensors are Ready"});
     QCOMPARE(info.level, 0);

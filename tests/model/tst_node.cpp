@@ -1,8 +1,8 @@
 #include "model/AlarmVisualizer.h"
 #include "model/Node.h"
 #include "model/Velkor.h"
-#include "services/Configuration.h"
 #include "SiteFixture.h"
+#include "TestPresentation.h"
 
 #include <QtTest>
 #include <memory>
@@ -76,8 +76,8 @@ void fillChildren(Node &parent, int count)
 
 void TestNode::newNodeDefaults()
 {
-    VelkorPalisor::Configuration config;
-    config.alarmConditions = {activeCondition(QStringLiteral("MainsFail"), 3, QColor(1, 2, 3))};
+    TestPresentation presentation;
+    presentation.alarmConditions = {activeCondition(QStringLiteral("MainsFail"), 3, QColor(1, 2, 3))};
 
     const Node node;
     QCOMPARE(node.caption, QStringLiteral("No Data"));
@@ -114,9 +114,9 @@ void TestNode::newNodeUnderParentIsAppended()
 
 void TestNode::resetPaintsMainsFailColour()
 {
-    VelkorPalisor::Configuration config;
+    TestPresentation presentation;
     const QColor failure(200, 10, 20);
-    config.alarmConditions = {activeCondition(QStringLiteral("MainsFail"), 3, failure)};
+    presentation.alarmConditions = {activeCondition(QStringLiteral("MainsFail"), 3, failure)};
 
     Node node(QStringLiteral("Energ1"));
     for (const QColor &c : {node.statusColor, node.zone1Color, node.zone2Color, node.gateColor, node.cardColor})
@@ -126,10 +126,9 @@ void TestNode::resetPaintsMainsFailColour()
 void TestNode::nodeBeforeAlarmPresentationExists()
 {
     // Sound alarms are built while the settings load, before the main window has
-    // made the alarm presentation or even finished the settings: no crash, and the
-    // colour of a parameter without condition.
+    // made the alarm presentation: no crash, and the colour of a parameter without
+    // condition.
     QCOMPARE(theAlarmVisualizer, nullptr);
-    QCOMPARE(theConfiguration, nullptr);
     const Node node(QStringLiteral("early"));
     QCOMPARE(node.statusColor, QColor(Qt::gray));
 }

@@ -2,9 +2,8 @@
 #include "model/AlarmStatus.h"
 #include "model/Node.h"
 #include "model/Velkor.h"
-#include "services/Configuration.h"
 #include "SiteFixture.h"
-#include "TestSupport.h"
+#include "TestPresentation.h"
 
 #include <QtTest>
 
@@ -114,8 +113,7 @@ private slots:
 private:
     void set(std::initializer_list<Bit> bits);
 
-    std::unique_ptr<TempAppDir> m_dir;
-    std::unique_ptr<VelkorPalisor::Configuration> m_config;
+    std::unique_ptr<TestPresentation> m_presentation;
     std::unique_ptr<DataCenter> m_center;
     std::unique_ptr<Node> m_workspace;
     std::unique_ptr<Node> m_stateRoot;
@@ -126,10 +124,12 @@ private:
 
 void TestNodeState::init()
 {
-    m_dir = std::make_unique<TempAppDir>();
-    m_config = std::make_unique<VelkorPalisor::Configuration>();
-    m_config->alarmConditions = standardConditions();
+    m_presentation = std::make_unique<TestPresentation>();
+    m_presentation->alarmConditions = standardConditions();
     m_center = std::make_unique<DataCenter>();
+    // The site's alarm-sensor mode as the station answers it: from the registry.
+    m_presentation->visualizer.setAlarmSensorModeQuestion(
+        [center = m_center.get()](const Node *row) { return center->alarmSensorModeOf(row); });
     m_workspace = std::make_unique<Node>(QStringLiteral("Workspace"));
     m_stateRoot = std::make_unique<Node>(QStringLiteral("Name"));
 
@@ -145,8 +145,7 @@ void TestNodeState::cleanup()
     m_center.reset();
     m_workspace.reset();
     m_stateRoot.reset();
-    m_config.reset();
-    m_dir.reset();
+    m_presentation.reset();
 }
 
 void TestNodeState::set(std::initializer_list<Bit> bits)
@@ -251,7 +250,7 @@ void TestNodeState::commsFailBelowCurrentLevelIsText()
 {
     QList<AlarmCondition> conditions = standardConditions();
     conditions[4].alarmStatus = 1; // ECommsFail below Panic
-    m_config->alarmConditions = conditions;
+    m_presentation->alarmConditions = conditions;
     set({Panic, ECommsFail, Zone1On, Zone2On});
     QCOMPARE(m_row->updateEnergizerStatus(), int(AlarmStatus::Critical));
     QCOMPARE(m_row->statusText, QStringLiteral("Panic, CommsFail"));
@@ -262,7 +261,7 @@ void TestNodeState::bothZonesOffWithTamper()
     QList<AlarmCondition> conditions = standardConditions();
     conditions[6].alarmStatus = 1; // the tamper condition's level does not count
     conditions[6].sendEmail = false;
-    m_config->alarmConditions = conditions;
+    m_presentation->alarmConditions = conditions;
     set({TmprSw});
     QCOMPARE(m_row->updateEnergizerStatus(), int(AlarmStatus::Tamper));
     QCOMPARE(m_row->statusColor, tamperColour);
@@ -283,7 +282,7 @@ void TestNodeState::bothZonesOffWithoutTamper()
     QFETCH(int, offLevel);
     QList<AlarmCondition> conditions = standardConditions();
     conditions[14].alarmStatus = offLevel;
-    m_config->alarmConditions = conditions;
+    m_presentation->alarmConditions = conditions;
     set({Panic});
     QCOMPARE(m_row->updateEnergizerStatus(), offLevel);
     QCOMPARE(m_row->alarmLatches, 0u); // no zone is on: nothing latches
@@ -294,7 +293,7 @@ void TestNodeState::conditionsOfAbsentParametersSendNoEmail()
     QList<AlarmCondition> conditions = standardConditions();
     for (AlarmCondition &c : conditions)
         c.sendEmail = true;
-    m_config->alarmConditions = conditions;
+    m_presentation->alarmConditions = conditions;
     set({Zone1On, Zone2On});
     m_row->updateEnergizerStatus();
     QVERIFY(!m_row->sendEmail);
@@ -305,7 +304,7 @@ void TestNodeState::emailOfApplyingParameter()
     // A second, later condition of the same parameter can ask for the e-mail.
     QList<AlarmCondition> conditions = standardConditions();
     conditions.append(activeCondition("Service", 0, Qt::black, true));
-    m_config->alarmConditions = conditions;
+    m_presentation->alarmConditions = conditions;
     set({Service, Zone1On});
     QCOMPARE(m_row->updateEnergizerStatus(), 1);
     QCOMPARE(m_row->statusColor, serviceColour);
@@ -333,7 +332,7 @@ void TestNodeState::gateAlarmHistoryOnlyCompetes()
 
 void TestNodeState::noConditionsGiveTextsAtLevelZero()
 {
-    m_config->alarmConditions.clear();
+    m_presentation->alarmConditions.clear();
     set({Panic, MainsFail, SyncLoss, Zone1On});
     QCOMPARE(m_row->updateEnergizerStatus(), 0);
     QCOMPARE(m_row->statusText, QStringLiteral("Panic, MainsFail, SyncLoss, Sector2: Off"));
@@ -400,7 +399,7 @@ void TestNodeState::zoneOffWithLatch()
     // In alarm-sensor mode a critical zone latches but keeps its own colour.
     QList<AlarmCondition> conditions = standardConditions();
     conditions.prepend(activeCondition("FenceChk_2", 2, Qt::blue));
-    m_config->alarmConditions = conditions;
+    m_presentation->alarmConditions = conditions;
     m_row->deviceData[20] = 0x80;
     m_row->deviceData[19] = 0x40; // zone 2 on, fence check
     info = m_row->zone2State();

@@ -4,9 +4,8 @@
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "model/Velkor.h"
-#include "services/Configuration.h"
 #include "SiteFixture.h"
-#include "TestSupport.h"
+#include "TestPresentation.h"
 
 #include <QAbstractItemModelTester>
 #include <QIcon>
@@ -124,8 +123,7 @@ private slots:
 private:
     QModelIndex indexOf(Node *node, int column = 0) const;
 
-    std::unique_ptr<TempAppDir> m_dir;
-    std::unique_ptr<VelkorPalisor::Configuration> m_config;
+    std::unique_ptr<TestPresentation> m_presentation;
     std::unique_ptr<DataCenter> m_center;
     std::unique_ptr<TreeModel> m_elements;
     std::unique_ptr<TreeModel> m_states;
@@ -141,10 +139,12 @@ void TestTreeModel::initTestCase()
 
 void TestTreeModel::init()
 {
-    m_dir = std::make_unique<TempAppDir>();
-    m_config = std::make_unique<VelkorPalisor::Configuration>();
-    m_config->alarmConditions = {activeCondition("StateIsOK", 0, okColour)};
+    m_presentation = std::make_unique<TestPresentation>();
+    m_presentation->alarmConditions = {activeCondition("StateIsOK", 0, okColour)};
     m_center = std::make_unique<DataCenter>();
+    // The site's alarm-sensor mode as the station answers it: from the registry.
+    m_presentation->visualizer.setAlarmSensorModeQuestion(
+        [center = m_center.get()](const Node *row) { return center->alarmSensorModeOf(row); });
     m_elements = std::make_unique<TreeModel>();
     m_elements->setRootNode(new Node(QStringLiteral("Workspace")));
     m_states = std::make_unique<TreeModel>();
@@ -181,8 +181,7 @@ void TestTreeModel::cleanup()
     m_center.reset();
     m_elements.reset();
     m_states.reset();
-    m_config.reset();
-    m_dir.reset();
+    m_presentation.reset();
 }
 
 QModelIndex TestTreeModel::indexOf(Node *node, int column) const

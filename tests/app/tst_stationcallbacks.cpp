@@ -1,0 +1,196 @@
+#include "admin/Accounts.h"
+#include "admin/AppDatabase.h"
+#include "app/CurrentUser.h"
+#include "app/MainWindow.h"
+#include "app/StationCallbacks.h"
+#include "comms/CommandAction.h"
+#include "comms/DataCenter.h"
+#include "model/AlarmVisualizer.h"
+#include "model/Node.h"
+#include "services/Configuration.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/XYZ_SwitchButton.h"
+
+#include "SiteFixture.h"
+#include "TestSupport.h"
+
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+// The answers the station gives its registry and its alarm presentation: the
+// logged-in user's right from the real accounts database, the global-command page
+// over the main window, the settings' conditions and the registry's modes.
+class TestStationCallbacks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void rightOfTheLoggedInUser_data();
+    void rightOfTheLoggedInUser();
+    void rightReadAtEveryCommand();
+    void globalCommandAskedOverTheMainWindow_data();
+    void globalCommandAskedOverTheMainWindow();
+    void presentationReadsSettingsAndRegistry();
+
+private:
+    void send(Node *node, Velkor::CommandSend command);
+
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<DataCenter> m_center;
+    std::unique_ptr<Node> m_workspace;
+    std::unique_ptr<Node> m_stateRoot;
+    std::unique_ptr<TestSite> m_site;
+    QStringList m_audit;
+};
+
+void TestStationCallbacks::initTestCase()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    QCOMPARE(Accounts::addAccount(QStringLiteral("guard"), QStringLiteral("guard-pass"), Operator),
+             Accounts::AddResult::Added);
+}
+
+void TestStationCallbacks::cleanupTestCase()
+{
+    AppDatabase::close();
+    m_dir.reset();
+}
+
+void TestStationCallbacks::init()
+{
+    m_center = std::make_unique<DataCenter>();
+    StationCallbacks::wireRouter(*m_center);
+    m_workspace = std::make_unique<Node>(QStringLiteral("Workspace"));
+    m_stateRoot = std::make_unique<Node>(QStringLiteral("Name"));
+    m_site = std::make_unique<TestSite>(*m_center, *m_workspace, *m_stateRoot, QStringLiteral("North"), 2);
+    m_audit.clear();
+    connect(m_center.get(), &DataCenter::writeUserActionLog, this,
+            [this](const QString &subject, const QString &message) { m_audit << subject + '|' + message; });
+    currentUserName = QStringLiteral("guard");
+}
+
+void TestStationCallbacks::cleanup()
+{
+    currentUserName.clear();
+    m_site.reset();
+    m_center.reset();
+    m_workspace.reset();
+    m_stateRoot.reset();
+}
+
+void TestStationCallbacks::send(Node *node, Velkor::CommandSend command)
+{
+    CommandAction action;
+    action.node = node;
+    action.command = command;
+    action.value = true;
+    m_center->commandSending(action);
+}
+
+void TestStationCallbacks::rightOfTheLoggedInUser_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("operator") << "guard" << true;
+    QTest::newRow("unknown name") << "nobody" << false;
+    QTest::newRow("nobody logged in") << "" << false;
+}
+
+void TestStationCallbacks::rightOfTheLoggedInUser()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, passes);
+    currentUserName = user;
+    send(m_site->element(1), Velkor::ActivateEnerg);
+    // The test site's unit takes no command: a command that passed is "not sent".
+    QCOMPARE(m_audit, QStringList{passes ? "Energizer|ActivateEnerg Energ1 set to true - not sent: the target "
+                                           "takes no such command"
+                                         : "Energizer|ActivateEnerg for Energ1 refused: no right to send commands"});
+}
+
+void TestStationCallbacks::rightReadAtEveryCommand()
+{
+    QSqlQuery query;
+    const auto setRight = [&query](int held) {
+        return query.exec(QStringLiteral("UPDATE rights SET send_command = %1 WHERE role_id = %2").arg(held).arg(Operator));
+    };
+    QVERIFY(setRight(0));
+    send(m_site->element(1), Velkor::ActivateEnerg);
+    QVERIFY(setRight(1));
+    send(m_site->element(1), Velkor::ActivateEnerg);
+    QCOMPARE(m_audit.size(), 2);
+    QVERIFY(m_audit.at(0).endsWith(QLatin1String("refused: no right to send commands")));
+    QVERIFY(m_audit.at(1).endsWith(QLatin1String("not sent: the target takes no such command")));
+}
+
+void TestStationCallbacks::globalCommandAskedOverTheMainWindow_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("audit");
+    QTest::newRow("zone 2 switched off") << true << "TalvikOrn|All Energizers for QX5 North set to On1/Off2  Hi1/Hi2"
+                                                       " - not sent: the target takes no such command";
+    QTest::newRow("cancelled") << false << QString();
+}
+
+void TestStationCallbacks::globalCommandAskedOverTheMainWindow()
+{
+    QFETCH(bool, ok);
+    QFETCH(QString, audit);
+    MainWindow window;
+    bool asked = false;
+    // Runs inside the page's modal loop: the page is a child of the main window.
+    QTimer::singleShot(0, &window, [&] {
+        auto *page = window.findChild<CommonDlg *>();
+        QVERIFY(page && page->isVisible());
+        asked = true;
+        QCOMPARE(page->windowTitle(), QStringLiteral("Global command"));
+        QTest::mouseClick(page->findChild<XYZ_SwitchButton *>(QStringLiteral("btnZ2OnOff")), Qt::LeftButton);
+        if (ok)
+            page->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        else
+            page->reject();
+    });
+
+    send(m_workspace.get(), Velkor::ActivateAllEnerg);
+
+    QVERIFY(asked);
+    QCOMPARE(m_audit, ok ? QStringList{audit} : QStringList());
+    QVERIFY(!window.findChild<CommonDlg *>()); // the page went with the question
+}
+
+void TestStationCallbacks::presentationReadsSettingsAndRegistry()
+{
+    AlarmVisualizer presentation;
+    StationCallbacks::wirePresentation(presentation);
+    Node *row = m_site->row(1);
+    m_site->unit->setAlarmSensorMode(true);
+    // Neither settings yet: the defaults. The registry answers for its rows.
+    QCOMPARE(AlarmVisualizer::alarmColor(Velkor::MainsFail), QColor(Qt::gray));
+    QVERIFY(AlarmVisualizer::alarmSensorMode(row));
+    QVERIFY(!AlarmVisualizer::alarmSensorMode(m_site->element(1)));
+    {
+        VelkorPalisor::Configuration settings;
+        settings.alarmConditions = {activeCondition(QStringLiteral("MainsFail"), 3, Qt::magenta)};
+        QCOMPARE(AlarmVisualizer::alarmColor(Velkor::MainsFail), QColor(Qt::magenta));
+        // An edited list counts at the next evaluation.
+        settings.alarmConditions.first().alarmColor = Qt::cyan;
+        QCOMPARE(AlarmVisualizer::alarmColor(Velkor::MainsFail), QColor(Qt::cyan));
+    }
+    QCOMPARE(AlarmVisualizer::alarmColor(Velkor::MainsFail), QColor(Qt::gray));
+    m_site.reset();
+    m_center.reset();
+    QVERIFY(!AlarmVisualizer::alarmSensorMode(row)); // no registry: no site in that mode
+}
+
+QTEST_MAIN(TestStationCallbacks)
+#include "tst_stationcallbacks.moc"

@@ -1,0 +1,6 @@
+#include "TestPresentation.h"
+
+TestPresentation::TestPresentation()
+{
+    visualizer.setConditionSource([this] { return alarmConditions; });
+}
