@@ -3,6 +3,7 @@
 #include "app/CurrentUser.h"
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
+#include "app/StationCallbacks.h"
 #include "app/UserActionLogDlg.h"
 #include "app/ViewSettings.h"
 #include "comms/CommandAction.h"
@@ -108,14 +109,16 @@ MainWindow::~MainWindow()
 }
 
 // The services of the other subsystems, in the order they rely on each other: the
-// registry, the settings (read at once), the alarm presentation, then what the live
-// display needs later on.
+// registry, the settings (read at once), the alarm presentation, each given the
+// station's answers to what it asks upward, then what the live display needs later on.
 void MainWindow::createServices()
 {
     dataCenter = new DataCenter(this);
+    StationCallbacks::wireRouter(*dataCenter);
     auto *configuration = new VelkorPalisor::Configuration(this);
     configuration->loadSettings();
     alarmVisualizer = new AlarmVisualizer(this);
+    StationCallbacks::wirePresentation(*alarmVisualizer);
     mediaPlayer = new QMediaPlayer(this);
     autoSaveTimer = new QTimer(this);
     autoSaveTimer->setInterval(Intervals::current().autoSaveMs);

@@ -2,10 +2,12 @@
 #include "MapTestItems.h"
 #include "SiteFixture.h"
 
+#include "admin/Accounts.h"
 #include "admin/AppDatabase.h"
 #include "app/CurrentUser.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "comms/CommandAction.h"
 #include "comms/DataCenter.h"
 #include "comms/TimerUnit.h"
 #include "comms/widgets/ConnectionStatus.h"
@@ -115,6 +117,7 @@ private slots:
     void tickRepaintsTheCurrentWorkspace();
     void scheduledCommandReachesTheWindow();
     void panelEditReachesTheElement();
+    void registryAndPresentationGetTheStationsAnswers();
     void destructionClearsTheGlobalsAndStopsTheScheduler();
     void destructionTakesWorkspacesDownBeforeTheirNodes();
     void screenshot();
@@ -514,6 +517,30 @@ void TestMainWindow::panelEditReachesTheElement()
     panel->setValue(QStringLiteral("EnergizerName"), QStringLiteral("East gate"));
     QCOMPARE(site.element(1)->data(0).toString(), QStringLiteral("East gate"));
     QCOMPARE(site.row(1)->data(0).toString(), QStringLiteral("East gate"));
+}
+
+// The registry asks the logged-in user's command right of the database, and the
+// alarm presentation reads the window's settings.
+void TestMainWindow::registryAndPresentationGetTheStationsAnswers()
+{
+    QCOMPARE(Accounts::addAccount(currentUserName, QStringLiteral("night-pass"), Installer),
+             Accounts::AddResult::Added);
+    TestSite site(*theDataCenter, *workspaceTreeModel->rootNode(), *energizerStatesModel->rootNode(),
+                  QStringLiteral("North"), 1);
+    announceFixtureRows();
+    QStringList audit;
+    connect(theDataCenter, &DataCenter::writeUserActionLog, m_window.get(),
+            [&audit](const QString &subject, const QString &message) { audit << subject + '|' + message; });
+    CommandAction action;
+    action.node = site.element(1);
+    action.command = Velkor::ActivateEnerg;
+    action.value = true;
+    theDataCenter->commandSending(action);
+    QCOMPARE(audit.size(), 1);
+    QVERIFY2(!audit.first().contains(QLatin1String("refused")), qPrintable(audit.first()));
+
+    theConfiguration->alarmConditions = {activeCondition(QStringLiteral("MainsFail"), 2, Qt::red)};
+    QCOMPARE(AlarmVisualizer::alarmStatus(Velkor::MainsFail), 2);
 }
 
 void TestMainWindow::destructionClearsTheGlobalsAndStopsTheScheduler()

@@ -147,10 +147,16 @@ void TestStationCallbacks::globalCommandAskedOverTheMainWindow()
     QFETCH(bool, ok);
     QFETCH(QString, audit);
     MainWindow window;
+    // The window's own dialogs (its hidden alarm pop-up) are not the question.
+    const QList<CommonDlg *> ownDialogs = window.findChildren<CommonDlg *>();
     bool asked = false;
     // Runs inside the page's modal loop: the page is a child of the main window.
     QTimer::singleShot(0, &window, [&] {
-        auto *page = window.findChild<CommonDlg *>();
+        CommonDlg *page = nullptr;
+        for (CommonDlg *dialog : window.findChildren<CommonDlg *>()) {
+            if (!ownDialogs.contains(dialog))
+                page = dialog;
+        }
         QVERIFY(page && page->isVisible());
         asked = true;
         QCOMPARE(page->windowTitle(), QStringLiteral("Global command"));
@@ -165,7 +171,7 @@ void TestStationCallbacks::globalCommandAskedOverTheMainWindow()
 
     QVERIFY(asked);
     QCOMPARE(m_audit, ok ? QStringList{audit} : QStringList());
-    QVERIFY(!window.findChild<CommonDlg *>()); // the page went with the question
+    QCOMPARE(window.findChildren<CommonDlg *>(), ownDialogs); // the page went with the question
 }
 
 void TestStationCallbacks::presentationReadsSettingsAndRegistry()
