@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/CurrentUser.h"
-#include "app/UserActionLogDlg.h"
+#include "logs/UserActionLogDlg.h"
 #include "app/ViewSettings.h"
 #include "comms/CommandAction.h"
 #include "comms/ControlUnitAbstract.h"
