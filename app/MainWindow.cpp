@@ -4,7 +4,6 @@
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
 #include "app/StationCallbacks.h"
-#include "app/UserActionLogDlg.h"
 #include "app/ViewSettings.h"
 #include "comms/CommandAction.h"
 #include "comms/ControlUnitAbstract.h"
@@ -12,6 +11,7 @@
 #include "comms/TimerUnit.h"
 #include "comms/widgets/ConnectionStatus.h"
 #include "logs/AlarmLogWidget.h"
+#include "logs/UserActionLogDlg.h"
 #include "map/GraphicsScene.h"
 #include "model/AlarmVisualizer.h"
 #include "model/ElementTreeProxyModel.h"
@@ -99,6 +99,7 @@ MainWindow::~MainWindow()
         theMainWindow = nullptr;
     // No tick or scheduled command after this; the unit is deleted in its thread.
     scheduler->stop();
+    timerUnit = nullptr;
     // Control units hold their map items and nodes: they go first, with their links.
     delete dataCenter;
     // Map items point at their element nodes, which the element tree owns.

@@ -7,7 +7,6 @@
 #include <QMainWindow>
 #include <QPair>
 #include <QPointF>
-#include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
@@ -162,8 +161,8 @@ private:
     QMediaPlayer *mediaPlayer = nullptr;
     QLabel *mousePosLabel = nullptr;
     QList<QAction *> recentFileActions;
-    // Lives in the scheduler thread and goes when the thread finishes.
-    QPointer<TimerUnit> timerUnit;
+    // Lives in the scheduler thread and goes when the thread finishes, at teardown.
+    TimerUnit *timerUnit = nullptr;
     CommonDlg *alarmPopup = nullptr;
     QTimer *autoSaveTimer = nullptr;
 

@@ -20,6 +20,11 @@ SchedulerThread::~SchedulerThread()
     stop();
 }
 
+TimerUnit *SchedulerThread::unit() const
+{
+    return m_unit;
+}
+
 void SchedulerThread::start()
 {
     m_thread->start(QThread::InheritPriority);

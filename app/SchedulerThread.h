@@ -22,7 +22,7 @@ public:
     ~SchedulerThread() override;
 
     // Null once the thread has finished.
-    TimerUnit *unit() const { return m_unit; }
+    TimerUnit *unit() const;
     QThread *workerThread() const { return m_thread; }
 
     void start();

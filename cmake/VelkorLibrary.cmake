@@ -1,11 +1,16 @@
-# The station's code as one static library, defined once for every project that
-# builds it: the main build (velkorcore) and the fuzz build, which compiles the same
-# sources with its own instrumentation. Sources are collected per folder, so adding
-# a class is adding its files.
+# The station's code as two static libraries, defined once for every project that
+# builds them: the main build (velkorbase, velkorgui) and the fuzz build, which
+# compiles the same sources with its own instrumentation. Sources are collected per
+# folder (cmake/VelkorLayers.cmake), so adding a class is adding its files.
+#
+# The base library links no Qt Widgets: a folder of it that includes a header of a
+# GUI folder fails the build (cmake/CheckLayering.cmake), and a Widgets header is
+# not even on its include path.
 get_filename_component(VELKOR_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+include(${CMAKE_CURRENT_LIST_DIR}/VelkorLayers.cmake)
 
 find_package(Qt5 5.15 REQUIRED COMPONENTS
-  Core Gui Widgets Network Sql Xml PrintSupport Concurrent Multimedia Charts Svg Qml)
+  Core Gui Widgets Network Sql Xml PrintSupport Concurrent Multimedia Charts Svg)
 find_package(CURL REQUIRED)
 find_package(Qt5Keychain REQUIRED)
 find_package(PkgConfig REQUIRED)
@@ -15,32 +20,46 @@ pkg_check_modules(Sodium REQUIRED IMPORTED_TARGET libsodium)
 set(VELKOR_MAKER_WEBSITE "https://www.velkor.example" CACHE STRING "The maker's web site, linked from the about box")
 set(VELKOR_MAKER_EMAIL "info@velkor.example" CACHE STRING "The maker's e-mail address, linked from the about box")
 
-# velkor_add_station_library(<name> [EXCLUDE_FROM_ALL])
-function(velkor_add_station_library name)
-  cmake_parse_arguments(L "EXCLUDE_FROM_ALL" "" "" ${ARGN})
-  set(dirs model VelkorSDK services services/widgets map properties comms comms/widgets app admin admin/widgets setup logs
-      platform/smtp platform/propertybrowser platform/report platform/keychain)
+function(velkor_collect_sources out)
   set(sources)
-  foreach(dir ${dirs})
+  foreach(dir ${ARGN})
     file(GLOB dir_sources CONFIGURE_DEPENDS ${VELKOR_ROOT}/${dir}/*.cpp ${VELKOR_ROOT}/${dir}/*.h)
     list(APPEND sources ${dir_sources})
   endforeach()
-  # The program's entry point is not part of the library.
+  # The program's entry point is not part of a library.
   list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
-  file(GLOB resources CONFIGURE_DEPENDS ${VELKOR_ROOT}/resources/*.qrc)
-  # Forms are found through the search path by the generated includes.
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# velkor_add_station_libraries(<prefix> [EXCLUDE_FROM_ALL]): <prefix>base and <prefix>gui.
+function(velkor_add_station_libraries prefix)
+  cmake_parse_arguments(L "EXCLUDE_FROM_ALL" "" "" ${ARGN})
   set(exclude)
   if(L_EXCLUDE_FROM_ALL)
     set(exclude EXCLUDE_FROM_ALL)
   endif()
-  add_library(${name} STATIC ${exclude} ${sources} ${resources})
+
+  velkor_collect_sources(base_sources ${VELKOR_BASE_DIRS})
+  # The embedded icons and style pictures: the models show icons too.
+  file(GLOB resources CONFIGURE_DEPENDS ${VELKOR_ROOT}/resources/*.qrc)
+  add_library(${prefix}base STATIC ${exclude} ${base_sources} ${resources})
+  set_target_properties(${prefix}base PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC OFF)
+  target_include_directories(${prefix}base PUBLIC ${VELKOR_ROOT})
+  target_link_libraries(${prefix}base PUBLIC
+    Qt5::Core Qt5::Gui Qt5::Network Qt5::Sql Qt5::Xml Qt5::Concurrent
+    CURL::libcurl Qt5Keychain::Qt5Keychain PkgConfig::Sodium)
+  add_custom_target(${prefix}layering
+    COMMAND ${CMAKE_COMMAND} -DVELKOR_ROOT=${VELKOR_ROOT} -P ${VELKOR_ROOT}/cmake/CheckLayering.cmake
+    COMMENT "Checking that base code includes no GUI header" VERBATIM)
+  add_dependencies(${prefix}base ${prefix}layering)
+
+  velkor_collect_sources(gui_sources ${VELKOR_GUI_DIRS})
+  add_library(${prefix}gui STATIC ${exclude} ${gui_sources})
   set_source_files_properties(${VELKOR_ROOT}/app/AboutDlg.cpp PROPERTIES COMPILE_DEFINITIONS
     "VELKOR_MAKER_WEBSITE=\"${VELKOR_MAKER_WEBSITE}\";VELKOR_MAKER_EMAIL=\"${VELKOR_MAKER_EMAIL}\"")
-  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON
+  # Forms are found through the search path by the generated includes.
+  set_target_properties(${prefix}gui PROPERTIES AUTOMOC ON AUTOUIC ON
     AUTOUIC_SEARCH_PATHS ${VELKOR_ROOT}/forms)
-  target_include_directories(${name} PUBLIC ${VELKOR_ROOT})
-  target_link_libraries(${name} PUBLIC
-    Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Sql Qt5::Xml Qt5::PrintSupport
-    Qt5::Concurrent Qt5::Multimedia Qt5::Charts Qt5::Svg Qt5::Qml
-    CURL::libcurl Qt5Keychain::Qt5Keychain PkgConfig::Sodium)
+  target_link_libraries(${prefix}gui PUBLIC ${prefix}base
+    Qt5::Widgets Qt5::PrintSupport Qt5::Multimedia Qt5::Charts Qt5::Svg)
 endfunction()

@@ -1,7 +1,7 @@
 #include "admin/AppDatabase.h"
 #include "app/CurrentUser.h"
 #include "app/MainWindow.h"
-#include "app/UserActionLogDlg.h"
+#include "logs/UserActionLogDlg.h"
 #include "app/ViewSettings.h"
 #include "comms/DataCenter.h"
 #include "comms/TimerUnit.h"

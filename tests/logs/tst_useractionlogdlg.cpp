@@ -1,5 +1,5 @@
 #include "admin/AppDatabase.h"
-#include "app/UserActionLogDlg.h"
+#include "logs/UserActionLogDlg.h"
 #include "platform/report/ReportPreview.h"
 #include "services/Configuration.h"
 #include "services/widgets/Prompt.h"

@@ -1,4 +1,4 @@
-#include "app/UserActionLogDlg.h"
+#include "logs/UserActionLogDlg.h"
 
 #include "platform/report/DataSetInfo.h"
 #include "services/Configuration.h"
