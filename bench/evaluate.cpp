@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdio>
@@ -102,10 +101,11 @@ void evaluateRound(Node &stateRoot, const std::vector<DeviceData> &records, int 
 }
 
 // The shipped default conditions, read the way the station reads them at start-up.
+// The build lays the install files beside the program, one folder above the
+// benchmarks (the source path is no help: the compiler cache makes it relative).
 bool loadDefaultConditions(VelkorPalisor::Configuration &configuration, const QString &appDir)
 {
-    const QString source =
-        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../install/DefaultParams.xml");
+    const QString source = QCoreApplication::applicationDirPath() + QStringLiteral("/../DefaultParams.xml");
     if (!QFile::copy(source, appDir + QStringLiteral("/DefaultParams.xml")))
         return false;
     configuration.loadSettings();
@@ -121,7 +121,7 @@ int main(int argc, char *argv[])
     AppPaths::setAppDir(dir.path());
     VelkorPalisor::Configuration configuration;
     if (!loadDefaultConditions(configuration, dir.path())) {
-        std::fprintf(stderr, "install/DefaultParams.xml could not be read\n");
+        std::fprintf(stderr, "DefaultParams.xml beside the program could not be read\n");
         return 1;
     }
 

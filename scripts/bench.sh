@@ -13,7 +13,10 @@ cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  for exe in "$build"/bench/bench_*; do names+=("$(basename "$exe")"); done
+  # Each benchmark's automoc folder shares its name's prefix: only programs count.
+  for exe in "$build"/bench/bench_*; do
+    if [ -f "$exe" ] && [ -x "$exe" ]; then names+=("$(basename "$exe")"); fi
+  done
 fi
 for name in "${names[@]}"; do
   echo "== ${name#bench_}"

@@ -1,6 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "FormParts.h"
+#include "UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QGroupBox>
@@ -27,18 +28,6 @@ Link linkOf(const QLabel *label)
 }
 
 } // namespace
-
-// Receives what the dialog hands to the desktop.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class TestAboutDlg : public QObject
 {

@@ -16,6 +16,7 @@
 #include "FormParts.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
+#include "UrlCatcher.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -103,18 +104,6 @@ private:
 };
 
 } // namespace
-
-// Receives what the station hands to the desktop.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class TestViewSettings : public QObject
 {

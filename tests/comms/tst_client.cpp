@@ -27,13 +27,30 @@ QList<int> statuses(const QSignalSpy &spy)
     return all;
 }
 
-template <typename Client>
-std::unique_ptr<Client> makeClient(int type, int port)
+// The link of each controller kind: 0 energizer controller, 1 node controller,
+// 2 sensor unit.
+std::unique_ptr<Client> makeClient(int type)
 {
-    auto client = std::make_unique<Client>(type, nullptr);
-    client->setBufferParameters(32, 32);
-    client->setHost("127.0.0.1");
-    client->setPort(port);
+    if (type == 0)
+        return std::make_unique<ClientQX5>(type, nullptr);
+    if (type == 1)
+        return std::make_unique<ClientQX5NC>(type, nullptr);
+    return std::make_unique<ClientQX5TW>(type, nullptr);
+}
+
+// Aimed at the simulator on loopback, not yet connected.
+void aimAt(Client &client, int port)
+{
+    client.setBufferParameters(32, 32);
+    client.setHost("127.0.0.1");
+    client.setPort(port);
+}
+
+template <typename Link>
+std::unique_ptr<Link> makeClient(int type, int port)
+{
+    auto client = std::make_unique<Link>(type, nullptr);
+    aimAt(*client, port);
     return client;
 }
 
@@ -115,13 +132,7 @@ void TestClient::constructionDefaults()
 {
     QFETCH(int, type);
     QFETCH(int, port);
-    std::unique_ptr<Client> client;
-    if (type == 0)
-        client = std::make_unique<ClientQX5>(type, nullptr);
-    else if (type == 1)
-        client = std::make_unique<ClientQX5NC>(type, nullptr);
-    else
-        client = std::make_unique<ClientQX5TW>(type, nullptr);
+    const std::unique_ptr<Client> client = makeClient(type);
     QCOMPARE(client->port(), port);
     QCOMPARE(client->status(), Client::NotConnected);
     QCOMPARE(client->host(), QString());
@@ -156,13 +167,7 @@ void TestClient::linkPartsMoveWithTheClient()
 {
     QFETCH(int, type);
     QFETCH(int, timers);
-    std::unique_ptr<Client> client;
-    if (type == 0)
-        client = std::make_unique<ClientQX5>(type, nullptr);
-    else if (type == 1)
-        client = std::make_unique<ClientQX5NC>(type, nullptr);
-    else
-        client = std::make_unique<ClientQX5TW>(type, nullptr);
+    const std::unique_ptr<Client> client = makeClient(type);
     const auto direct = Qt::FindDirectChildrenOnly;
     QCOMPARE(client->findChildren<QTcpSocket *>(QString(), direct).size(), 1);
     QCOMPARE(client->findChildren<QTimer *>(QString(), direct).size(), timers);
@@ -199,18 +204,14 @@ void TestClient::wireBytes()
     ControllerSimulator sim({"--kind", kind, "--push-ms", "0"});
     QVERIFY(sim.port() > 0);
     const int type = kind == "qx5" ? 0 : kind == "twnc" ? 1 : 2;
-    std::unique_ptr<Client> client;
     if (type == 0) {
         // No sweep in this test unless it asks for the poll request.
         Intervals intervals = Intervals::current();
         intervals.pollStartMs = action == "poll" ? 30 : 600000;
         Intervals::setCurrent(intervals);
-        client = makeClient<ClientQX5>(type, sim.port());
-    } else if (type == 1) {
-        client = makeClient<ClientQX5NC>(type, sim.port());
-    } else {
-        client = makeClient<ClientQX5TW>(type, sim.port());
     }
+    const std::unique_ptr<Client> client = makeClient(type);
+    aimAt(*client, sim.port());
     client->connectToServer();
     const QString hello = sim.nextFrame();
     if (action == "hello") {
