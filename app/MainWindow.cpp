@@ -4,7 +4,9 @@
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
 #include "app/StationCallbacks.h"
+#include "app/UnitWiring.h"
 #include "app/ViewSettings.h"
+#include "app/WorkspaceTabs.h"
 #include "comms/CommandAction.h"
 #include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
@@ -84,6 +86,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The form's placeholder page; the workspaces bring their own tabs.
     delete ui->tab;
     ui->tab = nullptr;
+    createWorkspaceTabs();
     // The docks hold their panels now: their stored layout once more.
     viewSettings->restore();
 
@@ -305,6 +308,105 @@ void MainWindow::createPropertyPanel()
             [this, panel](QtProperty *property, const QVariant &value) { propertyChanged(panel, property, value); });
 }
 
+void MainWindow::createWorkspaceTabs()
+{
+    unitWiring = std::make_unique<UnitWiring>(alarmLogWidget);
+    WorkspaceTabs::Parts parts;
+    parts.tabs = ui->tabWidget;
+    parts.treeView = ui->treeView;
+    parts.undo = ui->actUndo;
+    parts.redo = ui->actRedo;
+    parts.deleteItem = ui->actDelete;
+    parts.save = ui->actSave;
+    parts.selectObject = ui->actSelectObject;
+    parts.designMode = ui->actDesignMode;
+    parts.elements = siteTrees->workspaceModel;
+    parts.energizerStates = siteTrees->energizerStates;
+    parts.elementProxy = elementProxy;
+    parts.dataCenter = dataCenter;
+    parts.connectionStatus = connectionStatus;
+    parts.energizerPanel = energizerStatesWidget;
+    parts.twsPanel = twsStatesWidget;
+    parts.twncPanel = twncStatesWidget;
+    parts.lineWidthCombo = lineWidthCombo;
+    parts.unitWiring = unitWiring.get();
+    parts.dialogParent = this;
+    workspaceTabs = new WorkspaceTabs(parts, this);
+    connect(workspaceTabs, &WorkspaceTabs::mousePos, this, &MainWindow::mousePos);
+    connect(workspaceTabs, &WorkspaceTabs::workspaceAboutToBeEmptied, this, &MainWindow::releasePanelsInto);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::currentTabChanged);
+    connect(ui->actNewBlankWorkspace, &QAction::triggered, this, &MainWindow::newWorkspace);
+    connect(ui->actDeleteWorkplace, &QAction::triggered, this, &MainWindow::deleteWorkspace);
+    connect(ui->actWorkspaceSetup, &QAction::triggered, this, &MainWindow::workspaceSetup);
+    addWorkspace(QString());
+}
+
+void MainWindow::releasePanelsInto(const Node *workspaceRoot)
+{
+    for (PropertySet *panel : qAsConst(propertySets)) {
+        const Node *shown = panel->node();
+        if (shown && (shown == workspaceRoot || workspaceRoot->isAncestorOf(shown))) {
+            panel->clear();
+            panel->currentNode = nullptr;
+        }
+    }
+}
+
+void MainWindow::addWorkspace(QString caption)
+{
+    workspaceTabs->addWorkspace(caption);
+}
+
+void MainWindow::newWorkspace()
+{
+    workspaceTabs->newWorkspace();
+}
+
+void MainWindow::deleteWorkspace()
+{
+    workspaceTabs->deleteWorkspace();
+}
+
+void MainWindow::workspaceSetup()
+{
+    workspaceTabs->workspaceSetup();
+}
+
+void MainWindow::currentTabChanged(int index)
+{
+    workspaceTabs->currentTabChanged(index);
+}
+
+void MainWindow::applyTextAlarmSettings()
+{
+    workspaceTabs->applyTextAlarmSettings();
+}
+
+void MainWindow::rebuildEnergizerStates()
+{
+    workspaceTabs->rebuildEnergizerStates();
+}
+
+void MainWindow::graphicsItemAdded(QGraphicsItem *item)
+{
+    workspaceTabs->graphicsItemAdded(item);
+}
+
+void MainWindow::selectTreeNode(Node *node)
+{
+    workspaceTabs->selectTreeNode(node);
+}
+
+QList<GraphicsTalvik *> MainWindow::talvikItemsOf(GraphicsScene *scene) const
+{
+    return WorkspaceTabs::talvikItemsOf(scene);
+}
+
+QList<GraphicsTalvik *> MainWindow::talvikItemsOfTab(int tab) const
+{
+    return workspaceTabs->talvikItemsOfTab(tab);
+}
+
 // The scheduler on its own thread. Its signals reach the receivers here queued, one
 // call per connection in the order made: the window's repaint, the registry's
 // per-second work, the logs' day keeping, the current workspace's blink phase.
@@ -317,8 +419,7 @@ void MainWindow::startScheduler()
     connect(timerUnit, &TimerUnit::timerTick, dataCenter, &DataCenter::afterTimer);
     connect(timerUnit, &TimerUnit::timerTick, alarmLogWidget, &AlarmLogWidget::afterTimer);
     connect(timerUnit, &TimerUnit::timerTick, userActionLogDlg, &UserActionLogDlg::afterTimer);
-    if (GraphicsScene *scene = currentScene())
-        connect(timerUnit, &TimerUnit::timerTick, scene, &GraphicsScene::afterTimer);
+    workspaceTabs->setTickSource(timerUnit);
     scheduler->start();
     timerUnit->createDefaultTimers();
 }

@@ -20,6 +20,8 @@ class ElementTreeProxyModel;
 class AlarmLogWidget;
 class AlarmVisualizer;
 class GraphicsScene;
+class GraphicsTalvik;
+class QGraphicsItem;
 class Node;
 class PropertySet;
 class QComboBox;
@@ -37,9 +39,11 @@ class StatesTWNC_Widget;
 class StatesTWS_Widget;
 class TimerUnit;
 class TreeModel;
+class UnitWiring;
 class UserActionLogDlg;
 class VariantManager;
 class ViewSettings;
+class WorkspaceTabs;
 
 namespace Ui {
 class MainWindow;
@@ -76,16 +80,32 @@ public:
     UserActionLogDlg *userActionLogDlg = nullptr;
     // Zoom, theme, docks and the small view commands.
     ViewSettings *viewSettings = nullptr;
+    // The workspace tabs, their scenes and the units of the sites drawn on them.
+    WorkspaceTabs *workspaceTabs = nullptr;
+    // Connects every new control unit to the station's receivers.
+    std::unique_ptr<UnitWiring> unitWiring;
 
     // Stores which docks are visible and saves the settings.
     void saveDockVisibility();
     // The scene of the current workspace tab; null while no tab holds one.
     GraphicsScene *currentScene() const;
+    // The energizer-controller sites of a scene, and of the scene of a tab.
+    QList<GraphicsTalvik *> talvikItemsOf(GraphicsScene *scene) const;
+    QList<GraphicsTalvik *> talvikItemsOfTab(int tab) const;
+    void applyTextAlarmSettings();
+    void rebuildEnergizerStates();
 
 public slots:
     // Applies one edit of a panel to the element the panel shows. Properties the
     // panel does not know, and the rows the program itself writes, are ignored.
     void propertyChanged(PropertySet *propertySet, QtProperty *property, QVariant value);
+    void addWorkspace(QString caption);
+    void newWorkspace();
+    void deleteWorkspace();
+    void workspaceSetup();
+    void currentTabChanged(int index);
+    void graphicsItemAdded(QGraphicsItem *item);
+    void selectTreeNode(Node *node);
 
 signals:
     void writeAlarmLog(QString site, QString source, QString reason, QString message);
@@ -136,6 +156,11 @@ private:
     void createUserActionLog();
     void createEnergizerPanel();
     void createPropertyPanel();
+    // The workspace tabs, wired to the window's panels and actions, with the first
+    // workspace; before the scheduler, which then reaches every tab's scene.
+    void createWorkspaceTabs();
+    // Empties every property panel bound to a node below the workspace root.
+    void releasePanelsInto(const Node *workspaceRoot);
     void startScheduler();
 
     // Teardown helper of the destructor.

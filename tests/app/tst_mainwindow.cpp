@@ -238,7 +238,8 @@ void TestMainWindow::stateModelHeaders()
     TreeModel *tree = models.value(model);
     QCOMPARE(headerTexts(tree), headers);
     QCOMPARE(tree->rootNode()->data(0).toString(), QStringLiteral("Name"));
-    QCOMPARE(tree->rowCount(), 0);
+    // The element tree holds the first workspace; the state trees start empty.
+    QCOMPARE(tree->rowCount(), tree == workspaceTreeModel ? 1 : 0);
 }
 
 void TestMainWindow::elementTreeShowsTheWorkspaceModel()
@@ -321,8 +322,9 @@ void TestMainWindow::windowLook()
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Velkor Palisor 2.6.9"));
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->windowState() & Qt::WindowMaximized);
-    // The form's placeholder page is gone; workspaces bring their own tabs.
-    QCOMPARE(m_ui->tabWidget->count(), 0);
+    // The form's placeholder page is gone; the first workspace brings its own tab.
+    QCOMPARE(m_ui->tabWidget->count(), 1);
+    QCOMPARE(m_ui->tabWidget->tabText(0), QStringLiteral("Untitled 1"));
     QCOMPARE(m_window->corner(Qt::BottomLeftCorner), Qt::LeftDockWidgetArea);
     QCOMPARE(m_window->corner(Qt::BottomRightCorner), Qt::RightDockWidgetArea);
     auto *popup = m_window->findChild<CommonDlg *>(QString(), Qt::FindDirectChildrenOnly);

@@ -1,0 +1,18 @@
+#include "app/UnitWiring.h"
+
+#include "comms/ControlUnitAbstract.h"
+#include "logs/AlarmLogWidget.h"
+
+UnitWiring::UnitWiring(AlarmLogWidget *alarmLog)
+    : m_alarmLog(alarmLog)
+{
+}
+
+void UnitWiring::wire(ControlUnitAbstract *unit) const
+{
+    if (!unit)
+        return;
+    if (m_alarmLog)
+        QObject::connect(unit, &ControlUnitAbstract::writeAlarmLog, m_alarmLog.data(), &AlarmLogWidget::addRecord,
+                         Qt::UniqueConnection);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPointer>
+
+class AlarmLogWidget;
+class ControlUnitAbstract;
+
+// The one place where a new control unit is connected to the station's receivers,
+// whatever made the unit: a site drawn on the map, a unit read from a workspace
+// file, a taut-wire unit made in its set-up dialog. Every receiver of a unit's
+// signals (live display heartbeats and ticks, alarm log, voltage log, commands) is
+// connected here and nowhere else, so that a new receiver reaches every unit.
+//
+// Receivers are held guarded: a unit wired after a receiver went is still wired to
+// the rest.
+class UnitWiring
+{
+public:
+    explicit UnitWiring(AlarmLogWidget *alarmLog);
+
+    // Connects the unit's alarm-log lines to the alarm log. Calling it twice for the
+    // same unit makes no second connection.
+    void wire(ControlUnitAbstract *unit) const;
+
+private:
+    QPointer<AlarmLogWidget> m_alarmLog;
+};

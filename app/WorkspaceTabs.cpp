@@ -1,0 +1,387 @@
+#include "app/WorkspaceTabs.h"
+
+#include "app/UnitWiring.h"
+#include "comms/ControlUnitQX.h"
+#include "comms/DataCenter.h"
+#include "comms/EnergizerSite.h"
+#include "comms/TimerUnit.h"
+#include "comms/widgets/ConnectionStatus.h"
+#include "map/GraphicsBox.h"
+#include "map/GraphicsCircle.h"
+#include "map/GraphicsLabel.h"
+#include "map/GraphicsLine.h"
+#include "map/GraphicsScene.h"
+#include "map/GraphicsTalvik.h"
+#include "map/GraphicsTriangle.h"
+#include "map/MapItemType.h"
+#include "model/ElementTreeProxyModel.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "services/Configuration.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
+#include "setup/SensorStatesPanel.h"
+#include "setup/SetupDlgTalvikOrn.h"
+#include "setup/StatesQX5_Widget.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGraphicsView>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QUndoStack>
+#include <QUuid>
+
+namespace {
+
+constexpr int NodeColumns = 3;
+constexpr int UuidColumn = 2;
+
+} // namespace
+
+WorkspaceTabs::WorkspaceTabs(const Parts &parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+{
+    m_siteSetup = [this](ControlUnitQX *unit) {
+        SetupDlgTalvikOrn dialog(m_parts.dialogParent);
+        dialog.runSetup(unit);
+    };
+    m_workspacePage = [this](QString &caption, QString &picture) {
+        const QString before = caption;
+        CommonDlg page(m_parts.dialogParent);
+        page.workspaceSetup(caption, picture);
+        return caption != before || !picture.isEmpty();
+    };
+}
+
+void WorkspaceTabs::setTickSource(TimerUnit *timer)
+{
+    m_tickSource = timer;
+    for (int tab = 0; tab < count(); ++tab)
+        connectTick(sceneOf(tab));
+}
+
+void WorkspaceTabs::connectTick(GraphicsScene *scene)
+{
+    // Queued: the tick comes from the scheduler's thread.
+    if (scene && m_tickSource)
+        connect(m_tickSource.data(), &TimerUnit::timerTick, scene, &GraphicsScene::afterTimer,
+                Qt::UniqueConnection);
+}
+
+int WorkspaceTabs::count() const
+{
+    return m_parts.tabs->count();
+}
+
+GraphicsScene *WorkspaceTabs::sceneOf(int tab) const
+{
+    const auto *view = qobject_cast<QGraphicsView *>(m_parts.tabs->widget(tab));
+    return view ? qobject_cast<GraphicsScene *>(view->scene()) : nullptr;
+}
+
+GraphicsScene *WorkspaceTabs::currentScene() const
+{
+    return sceneOf(m_parts.tabs->currentIndex());
+}
+
+QList<GraphicsTalvik *> WorkspaceTabs::talvikItemsOf(const GraphicsScene *scene)
+{
+    QList<GraphicsTalvik *> sites;
+    if (!scene)
+        return sites;
+    for (QGraphicsItem *item : scene->items(Qt::DescendingOrder)) {
+        if (item->type() == MapItemType::Talvik)
+            sites << static_cast<GraphicsTalvik *>(item);
+    }
+    return sites;
+}
+
+QList<GraphicsTalvik *> WorkspaceTabs::talvikItemsOfTab(int tab) const
+{
+    return talvikItemsOf(sceneOf(tab));
+}
+
+QString WorkspaceTabs::untitled(int number) const
+{
+    return tr("Untitled %1").arg(number);
+}
+
+void WorkspaceTabs::enableSave()
+{
+    if (m_parts.save)
+        m_parts.save->setEnabled(true);
+}
+
+void WorkspaceTabs::registerItemFactories(GraphicsScene *scene) const
+{
+    scene->setItemFactory(GraphicsScene::LineMode, [this]() -> QGraphicsItem * {
+        auto *line = new GraphicsLine;
+        // A new fence line takes the width the tool bar shows.
+        if (m_parts.lineWidthCombo)
+            line->setPenWidth(m_parts.lineWidthCombo->currentText().toInt());
+        return line;
+    });
+    scene->setItemFactory(GraphicsScene::TextMode, [] { return new GraphicsLabel; });
+    scene->setItemFactory(GraphicsScene::EnergizerMode, [] { return new GraphicsTalvik; });
+    scene->setItemFactory(GraphicsScene::ButtonMode, [] { return new GraphicsBox(GraphicsBox::ActionButton); });
+    scene->setItemFactory(GraphicsScene::SectorMode, [] { return new GraphicsCircle; });
+    scene->setItemFactory(GraphicsScene::TriangleMode, [] { return new GraphicsTriangle; });
+}
+
+GraphicsScene *WorkspaceTabs::createScene(const QString &caption)
+{
+    auto *scene = new GraphicsScene(caption, NodeColumns, m_parts.tabs);
+    scene->setDesignMode(m_parts.designMode && m_parts.designMode->isChecked());
+    scene->setActions(m_parts.undo, m_parts.redo, m_parts.deleteItem, m_parts.save, m_parts.selectObject);
+    scene->setModel(m_parts.elements);
+    registerItemFactories(scene);
+
+    Node *root = scene->rootNode();
+    root->setData(UuidColumn, QUuid::createUuid().toString());
+    if (TreeModel *elements = m_parts.elements) {
+        elements->insertNode(elements->rootNode(), elements->rootNode()->childCount(), root);
+        scene->setNodeChangedCallback([elements](Node *node) { return elements->refreshNode(node); });
+        scene->setNodeRemovedCallback([elements](Node *node) { elements->detachNode(node); });
+        scene->setNodeInsertedCallback(
+            [elements](Node *parent, int row, Node *node) { elements->insertNode(parent, row, node); });
+    }
+
+    if (m_parts.dataCenter)
+        connect(scene, &GraphicsScene::btnCmdClick, m_parts.dataCenter, &DataCenter::commandSending);
+    connect(scene, &GraphicsScene::mousePos, this, &WorkspaceTabs::mousePos);
+    connect(scene, &GraphicsScene::textItemChanged, this, &WorkspaceTabs::textItemChanged);
+    connect(scene, &GraphicsScene::showParams, this, &WorkspaceTabs::showParams);
+    connect(scene, &GraphicsScene::itemAdded, this, &WorkspaceTabs::graphicsItemAdded);
+    connect(scene, &GraphicsScene::nodeSelected, this, &WorkspaceTabs::selectTreeNode);
+    connectTick(scene);
+    return scene;
+}
+
+void WorkspaceTabs::addWorkspace(const QString &caption)
+{
+    const QString name = caption.isEmpty() ? untitled(count() + 1) : caption;
+    GraphicsScene *scene = createScene(name);
+
+    auto *view = new QGraphicsView(m_parts.tabs);
+    view->setDragMode(QGraphicsView::NoDrag);
+    view->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
+    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    view->setScene(scene);
+    view->setRenderHint(QPainter::Antialiasing);
+    const int tab = m_parts.tabs->addTab(view, name);
+
+    applyTextAlarmSettings();
+    m_parts.tabs->setCurrentIndex(tab);
+}
+
+void WorkspaceTabs::newWorkspace()
+{
+    enableSave();
+    addWorkspace(QString());
+    workspaceSetup();
+    currentTabChanged(count() - 1);
+}
+
+void WorkspaceTabs::workspaceSetup()
+{
+    GraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    const int tab = m_parts.tabs->currentIndex();
+    QString caption = m_parts.tabs->tabText(tab);
+    QString picture;
+    if (m_workspacePage && m_workspacePage(caption, picture)) {
+        m_parts.tabs->setTabText(tab, caption);
+        scene->rootNode()->setData(0, caption);
+        if (m_parts.elements)
+            m_parts.elements->refreshNode(scene->rootNode());
+        QString problem;
+        if (!picture.isEmpty() && !scene->setBackgroundImage(picture, &problem))
+            Prompt::warning(m_parts.dialogParent, tr("Error"),
+                            tr("The picture %1 cannot be used:\n%2").arg(picture, problem));
+    }
+    if (m_parts.connectionStatus)
+        m_parts.connectionStatus->rebuild();
+    enableSave();
+    if (m_parts.elementProxy)
+        m_parts.elementProxy->invalidate();
+}
+
+void WorkspaceTabs::deleteWorkspace()
+{
+    GraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    const int tab = m_parts.tabs->currentIndex();
+    const QString text = tr("The workplace labeled %1 will be deleted.\nIt cannot be recovered!")
+                             .arg(m_parts.tabs->tabText(tab));
+    if (Prompt::question(m_parts.dialogParent, tr("Warning"), text, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+
+    Node *root = scene->rootNode();
+    if (DataCenter *units = m_parts.dataCenter) {
+        units->removeUnitsOfType(root, ControlUnitAbstract::TWNC);
+        units->removeUnitsOfType(root, ControlUnitAbstract::TWS);
+        units->removeUnitsOfType(root, ControlUnitAbstract::QX5);
+    }
+    if (m_parts.connectionStatus)
+        m_parts.connectionStatus->rebuild();
+    releaseSites(scene);
+
+    emit workspaceAboutToBeEmptied(root);
+    if (count() == 1) {
+        scene->clear();
+        scene->undoStack()->clear();
+        // The cleared items leave their nodes to the tree, which lets them go now.
+        if (TreeModel *elements = m_parts.elements) {
+            if (root->childCount() > 0)
+                elements->removeRows(0, root->childCount(), elements->indexFromNode(root));
+        } else {
+            qDeleteAll(root->children);
+            root->children.clear();
+        }
+        const QString name = untitled(tab + 1);
+        m_parts.tabs->setTabText(tab, name);
+        root->setData(0, name);
+        if (m_parts.elements)
+            m_parts.elements->updateNode(root);
+    } else {
+        if (m_parts.elements)
+            m_parts.elements->detachNode(root);
+        // Unlinked, the root goes with its scene.
+        root->setParent(nullptr);
+        QWidget *view = m_parts.tabs->widget(tab);
+        m_parts.tabs->removeTab(tab);
+        delete scene;
+        delete view;
+    }
+    rebuildEnergizerStates();
+    enableSave();
+}
+
+// The units are gone and took the site nodes out of the element tree; the nodes and
+// the state rows are left to their sites, which go with the map. A site node taken
+// out of the tree belongs to its item again, so that it goes with it.
+void WorkspaceTabs::releaseSites(GraphicsScene *scene) const
+{
+    for (GraphicsTalvik *item : talvikItemsOf(scene)) {
+        item->discardStateRows();
+        Node *siteNode = item->node();
+        if (siteNode && !siteNode->isListed())
+            siteNode->setParent(nullptr);
+    }
+}
+
+void WorkspaceTabs::filterPanels(const QString &workspaceName)
+{
+    if (m_parts.energizerPanel) {
+        m_parts.energizerPanel->workspaceName = workspaceName;
+        m_parts.energizerPanel->filtering();
+    }
+    for (SensorStatesPanel *panel : {m_parts.twsPanel, m_parts.twncPanel}) {
+        if (panel) {
+            panel->workspaceName = workspaceName;
+            panel->filtering();
+        }
+    }
+}
+
+void WorkspaceTabs::currentTabChanged(int index)
+{
+    const QString name = m_parts.tabs->tabText(index);
+    if (GraphicsScene *scene = sceneOf(index)) {
+        if (m_parts.undo)
+            m_parts.undo->setEnabled(scene->undoStack()->canUndo());
+        if (m_parts.redo)
+            m_parts.redo->setEnabled(scene->undoStack()->canRedo());
+        if (m_parts.elementProxy) {
+            m_parts.elementProxy->workspaceFilter = name;
+            m_parts.elementProxy->invalidate();
+            if (m_parts.treeView && m_parts.elements) {
+                const QModelIndex row =
+                    m_parts.elementProxy->mapFromSource(m_parts.elements->indexFromNode(scene->rootNode()));
+                m_parts.treeView->expand(row);
+                m_parts.treeView->setCurrentIndex(row);
+            }
+        }
+    }
+    filterPanels(name);
+    emit currentWorkspaceChanged(index);
+}
+
+void WorkspaceTabs::applyTextAlarmSettings()
+{
+    VelkorPalisor::Configuration *settings = theConfiguration;
+    if (!settings)
+        return;
+    for (int tab = 0; tab < count(); ++tab) {
+        if (GraphicsScene *scene = sceneOf(tab)) {
+            scene->setTextAlarmMode(settings->textAlarmMode);
+            scene->setTextAlarmColor(settings->textAlarmBGColorMode);
+            scene->setAlarmCaption(settings->alarmCaption);
+        }
+    }
+    settings->saveSettings();
+}
+
+void WorkspaceTabs::rebuildEnergizerStates()
+{
+    TreeModel *states = m_parts.energizerStates;
+    if (!states)
+        return;
+    states->detachAll();
+    for (int tab = 0; tab < count(); ++tab) {
+        const QString workspace = m_parts.tabs->tabText(tab);
+        for (GraphicsTalvik *item : talvikItemsOfTab(tab)) {
+            EnergizerSite *site = item->site();
+            if (!site || !site->stateNode())
+                continue;
+            site->setSiteCaption(workspace);
+            states->insertNode(states->rootNode(), states->rootNode()->childCount(), site->stateNode());
+            states->updateNode(site->stateNode());
+        }
+    }
+    if (m_parts.energizerPanel)
+        m_parts.energizerPanel->filtering();
+    if (m_parts.connectionStatus)
+        m_parts.connectionStatus->rebuild();
+}
+
+void WorkspaceTabs::graphicsItemAdded(QGraphicsItem *item)
+{
+    if (!item)
+        return;
+    if (item->type() == MapItemType::Line) {
+        if (m_parts.lineWidthCombo)
+            static_cast<GraphicsLine *>(item)->setPenWidth(m_parts.lineWidthCombo->currentText().toInt());
+        return;
+    }
+    if (item->type() != MapItemType::Talvik)
+        return;
+    auto *talvik = static_cast<GraphicsTalvik *>(item);
+    auto *scene = qobject_cast<GraphicsScene *>(item->scene());
+    // A site whose deletion was undone keeps the unit it had.
+    if (!scene || !talvik->site() || talvik->site()->unit())
+        return;
+    auto *unit = new ControlUnitQX(talvik->site(), scene->rootNode(), nullptr);
+    unit->stateModel = m_parts.energizerStates;
+    unit->siteModel = m_parts.elements;
+    unit->joinModels();
+    if (m_parts.dataCenter)
+        m_parts.dataCenter->addUnit(unit);
+    rebuildEnergizerStates();
+    if (m_parts.unitWiring)
+        m_parts.unitWiring->wire(unit);
+    if (m_siteSetup)
+        m_siteSetup(unit);
+}
+
+void WorkspaceTabs::selectTreeNode(Node *node)
+{
+    if (!node || !m_parts.treeView || !m_parts.elements || !m_parts.elementProxy)
+        return;
+    m_parts.treeView->setCurrentIndex(m_parts.elementProxy->mapFromSource(m_parts.elements->indexFromNode(node)));
+}

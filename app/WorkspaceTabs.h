@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class ConnectionStatus;
+class ControlUnitQX;
+class DataCenter;
+class ElementTreeProxyModel;
+class GraphicsScene;
+class GraphicsTalvik;
+class Node;
+class QAction;
+class QComboBox;
+class QGraphicsItem;
+class QTabWidget;
+class QTreeView;
+class SensorStatesPanel;
+class StatesQX5_Widget;
+class TimerUnit;
+class TreeModel;
+class UnitWiring;
+
+// The workspace tabs of the main window: one tab per workspace, each a graphics view
+// of one GraphicsScene whose root Node (name in column 0, uuid text in column 2)
+// hangs under the element tree's root. Creates, wires, names, switches and deletes
+// the tabs, gives a site drawn on a map its control unit, rebuilds the energizer-state
+// tree from the sites of all tabs and pushes the text-alarm settings into every scene.
+//
+// There is always at least one tab once the first is added: deleting the only one
+// empties and renames it and keeps its uuid.
+class WorkspaceTabs : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the tabs work with; all owned elsewhere and alive as long as the tabs.
+    struct Parts
+    {
+        QTabWidget *tabs = nullptr;
+        QTreeView *treeView = nullptr;
+        QAction *undo = nullptr;
+        QAction *redo = nullptr;
+        QAction *deleteItem = nullptr;
+        QAction *save = nullptr;
+        QAction *selectObject = nullptr;
+        QAction *designMode = nullptr;
+        TreeModel *elements = nullptr;
+        TreeModel *energizerStates = nullptr;
+        ElementTreeProxyModel *elementProxy = nullptr;
+        DataCenter *dataCenter = nullptr;
+        ConnectionStatus *connectionStatus = nullptr;
+        StatesQX5_Widget *energizerPanel = nullptr;
+        SensorStatesPanel *twsPanel = nullptr;
+        SensorStatesPanel *twncPanel = nullptr;
+        QComboBox *lineWidthCombo = nullptr;
+        const UnitWiring *unitWiring = nullptr;
+        // Parent of the questions and messages.
+        QWidget *dialogParent = nullptr;
+    };
+
+    // The set-up of a site just drawn: asks for its address and name and connects it.
+    using SiteSetup = std::function<void(ControlUnitQX *unit)>;
+    // The workspace page: caption in and out, picture path out (empty for none);
+    // false when cancelled.
+    using WorkspacePage = std::function<bool(QString &caption, QString &picture)>;
+
+    WorkspaceTabs(const Parts &parts, QObject *parent = nullptr);
+
+    // The defaults run the set-up dialog and the workspace page of CommonDlg.
+    void setSiteSetup(SiteSetup setup) { m_siteSetup = std::move(setup); }
+    void setWorkspacePage(WorkspacePage page) { m_workspacePage = std::move(page); }
+
+    // The scheduler's tick flips the blink phase of every scene, present and later.
+    void setTickSource(TimerUnit *timer);
+
+    int count() const;
+    GraphicsScene *sceneOf(int tab) const;
+    GraphicsScene *currentScene() const;
+    // The energizer-controller sites of a scene, in its descending stacking order.
+    static QList<GraphicsTalvik *> talvikItemsOf(const GraphicsScene *scene);
+    QList<GraphicsTalvik *> talvikItemsOfTab(int tab) const;
+
+public slots:
+    // A new tab, made current; an empty caption becomes "Untitled N" with N the
+    // number of tabs it makes.
+    void addWorkspace(const QString &caption);
+    // A workspace added by the operator: an unsaved change, named on the workspace page.
+    void newWorkspace();
+    // Asks first; removes the current workspace's units, then its tab (the only tab is
+    // emptied and renamed instead).
+    void deleteWorkspace();
+    void workspaceSetup();
+    void currentTabChanged(int index);
+    void applyTextAlarmSettings();
+    void rebuildEnergizerStates();
+    void graphicsItemAdded(QGraphicsItem *item);
+    void selectTreeNode(Node *node);
+
+signals:
+    void mousePos(QPointF pos);
+    void textItemChanged(QGraphicsItem *item);
+    void showParams(QGraphicsItem *item);
+    // Before the items and nodes below the workspace root are destroyed, for whoever
+    // holds a pointer into them (property panels, clipboard).
+    void workspaceAboutToBeEmptied(Node *workspaceRoot);
+    // After currentTabChanged has filtered the tree and the panels.
+    void currentWorkspaceChanged(int index);
+
+private:
+    GraphicsScene *createScene(const QString &caption);
+    void registerItemFactories(GraphicsScene *scene) const;
+    void connectTick(GraphicsScene *scene);
+    void releaseSites(GraphicsScene *scene) const;
+    void filterPanels(const QString &workspaceName);
+    void enableSave();
+    QString untitled(int number) const;
+
+    Parts m_parts;
+    QPointer<TimerUnit> m_tickSource;
+    SiteSetup m_siteSetup;
+    WorkspacePage m_workspacePage;
+};

@@ -1,0 +1,486 @@
+#include "ControllerSimulator.h"
+#include "TestSupport.h"
+
+#include "app/SiteTrees.h"
+#include "app/Startup.h"
+#include "app/UnitWiring.h"
+#include "app/WorkspaceTabs.h"
+#include "comms/ControlUnitQX.h"
+#include "comms/DataCenter.h"
+#include "comms/EnergizerSite.h"
+#include "comms/TimerUnit.h"
+#include "comms/widgets/ConnectionStatus.h"
+#include "logs/AlarmLogWidget.h"
+#include "map/GraphicsLine.h"
+#include "map/GraphicsScene.h"
+#include "map/GraphicsTalvik.h"
+#include "map/MapItemType.h"
+#include "model/AlarmLogModel.h"
+#include "model/ElementTreeProxyModel.h"
+#include "model/MetaTypes.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "services/widgets/Prompt.h"
+#include "setup/StatesQX5_Widget.h"
+#include "setup/StatesTWNC_Widget.h"
+#include "setup/StatesTWS_Widget.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The window's parts the tabs work with, real and wired as the main window wires
+// them, with each model watched by a tester.
+struct Station
+{
+    Station()
+    {
+        for (QAction *action : {&undo, &redo, &deleteItem, &save, &selectObject, &designMode})
+            action->setCheckable(action == &designMode || action == &selectObject);
+        designMode.setChecked(true);
+        save.setEnabled(false);
+        proxy.setSourceModel(trees.workspaceModel);
+        treeView.setModel(&proxy);
+        lineWidth.addItems({QStringLiteral("2"), QStringLiteral("6")});
+        lineWidth.setCurrentIndex(1);
+
+        WorkspaceTabs::Parts parts;
+        parts.tabs = &tabs;
+        parts.treeView = &treeView;
+        parts.undo = &undo;
+        parts.redo = &redo;
+        parts.deleteItem = &deleteItem;
+        parts.save = &save;
+        parts.selectObject = &selectObject;
+        parts.designMode = &designMode;
+        parts.elements = trees.workspaceModel;
+        parts.energizerStates = trees.energizerStates;
+        parts.elementProxy = &proxy;
+        parts.dataCenter = &dataCenter;
+        parts.connectionStatus = &connectionStatus;
+        parts.energizerPanel = &energizerPanel;
+        parts.twsPanel = &twsPanel;
+        parts.twncPanel = &twncPanel;
+        parts.lineWidthCombo = &lineWidth;
+        parts.unitWiring = &wiring;
+        workspaceTabs = std::make_unique<WorkspaceTabs>(parts);
+        QObject::connect(&tabs, &QTabWidget::currentChanged, workspaceTabs.get(), &WorkspaceTabs::currentTabChanged);
+        // Without a controller address the drawn site stays unconnected.
+        workspaceTabs->setSiteSetup([this](ControlUnitQX *unit) { setUpSites << unit; });
+        const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+        for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
+                 trees.workspaceModel, trees.energizerStates, &proxy})
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(model, mode));
+        tabs.resize(800, 600);
+        tabs.show();
+        connectionStatus.rebuild();
+        labelsWithoutUnits = labels();
+    }
+
+    ~Station()
+    {
+        testers.clear();
+        // Units first, then the scenes with their items, then the trees.
+        dataCenter.clear();
+        for (int tab = tabs.count() - 1; tab >= 0; --tab)
+            delete workspaceTabs->sceneOf(tab);
+    }
+
+    Node *rootOf(int tab) const { return workspaceTabs->sceneOf(tab)->rootNode(); }
+    QString uuidOf(int tab) const { return rootOf(tab)->data(2).toString(); }
+    int labels() const { return connectionStatus.findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(); }
+    int icons() const { return labels() - labelsWithoutUnits; }
+
+    // Places an item in the current workspace the way the operator does: the tool's
+    // mode, then a click on the map.
+    void place(GraphicsScene::Mode mode, QPoint at = QPoint(120, 90))
+    {
+        GraphicsScene *scene = workspaceTabs->currentScene();
+        auto *view = qobject_cast<QGraphicsView *>(tabs.currentWidget());
+        scene->setMode(mode);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(at));
+    }
+
+    SiteTrees trees;
+    DataCenter dataCenter;
+    AlarmLogWidget alarmLog;
+    UnitWiring wiring{&alarmLog};
+    QTabWidget tabs;
+    QTreeView treeView;
+    ElementTreeProxyModel proxy;
+    QAction undo, redo, deleteItem, save, selectObject, designMode;
+    QComboBox lineWidth;
+    ConnectionStatus connectionStatus;
+    StatesQX5_Widget energizerPanel{trees.energizerStates};
+    StatesTWS_Widget twsPanel{trees.twsStates};
+    StatesTWNC_Widget twncPanel{trees.twncStates};
+    std::unique_ptr<WorkspaceTabs> workspaceTabs;
+    QList<ControlUnitQX *> setUpSites;
+    int labelsWithoutUnits = 0;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+};
+
+} // namespace
+
+class TestWorkspaceTabs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void tabsAreNamedByTheirCount_data();
+    void tabsAreNamedByTheirCount();
+    void newWorkspaceIsAnUnsavedChange();
+    void deletingAskesFirst_data();
+    void deletingAskesFirst();
+    void deletingTheOnlyTabKeepsItsUuid();
+    void deletingATabRemovesItsUnitsAndPanelsLetGo();
+    void everyTabBlinks();
+    void switchingTabsFiltersTheElementTree();
+    void placedItemJoinsItsWorkspaceInTheTree_data();
+    void placedItemJoinsItsWorkspaceInTheTree();
+    void drawnSiteConnectsAndItsRowsFill();
+    void refusedPictureIsReported();
+
+private:
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<ControllerSimulator> m_sim;
+};
+
+void TestWorkspaceTabs::initTestCase()
+{
+    Startup::initResources();
+    MetaTypes::registerSiteTreeTypes();
+    QVERIFY(ControllerSimulator::isBuilt());
+    m_sim = std::make_unique<ControllerSimulator>(
+        QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "3", "--iocards", "2"});
+    QVERIFY(m_sim->port() != 0);
+    Intervals quick = Intervals::current();
+    quick.reconnectMs = 100;
+    quick.pollStartMs = 10;
+    Intervals::setCurrent(quick);
+}
+
+void TestWorkspaceTabs::cleanupTestCase()
+{
+    Intervals::setCurrent(Intervals());
+}
+
+// The set-up dialog's work for a site drawn on the map: the simulator's address and
+// its devices enabled.
+static void pointAtSimulator(ControlUnitQX *unit, const ControllerSimulator &sim)
+{
+    for (int address : {1, 2, 3, 33, 34})
+        unit->siteNode()->child(address - 1)->setEnabled(true);
+    unit->setHost(QStringLiteral("127.0.0.1"));
+    unit->setPort(sim.port());
+    unit->connect();
+}
+
+void TestWorkspaceTabs::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installLogDatabase());
+}
+
+void TestWorkspaceTabs::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestWorkspaceTabs::tabsAreNamedByTheirCount_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("first") << QStringList{""} << QStringList{"Untitled 1"};
+    QTest::newRow("fourth after three") << QStringList{"", "", "", ""}
+                                        << QStringList{"Untitled 1", "Untitled 2", "Untitled 3", "Untitled 4"};
+    QTest::newRow("counted with named tabs") << QStringList{"North", ""} << QStringList{"North", "Untitled 2"};
+}
+
+void TestWorkspaceTabs::tabsAreNamedByTheirCount()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, names);
+    Station station;
+    for (const QString &caption : captions)
+        station.workspaceTabs->addWorkspace(caption);
+
+    QCOMPARE(station.tabs.count(), names.size());
+    QCOMPARE(station.tabs.currentIndex(), names.size() - 1);
+    QCOMPARE(station.trees.workspaceModel->rowCount(), names.size());
+    QSet<QString> uuids;
+    for (int tab = 0; tab < names.size(); ++tab) {
+        QCOMPARE(station.tabs.tabText(tab), names.at(tab));
+        Node *root = station.rootOf(tab);
+        QCOMPARE(root->data(0).toString(), names.at(tab));
+        QCOMPARE(root->parent(), station.trees.workspaceModel->rootNode());
+        const QUuid uuid(station.uuidOf(tab));
+        QVERIFY(!uuid.isNull());
+        QVERIFY(station.uuidOf(tab).startsWith(QLatin1Char('{')));
+        uuids << station.uuidOf(tab);
+    }
+    QCOMPARE(uuids.size(), names.size());
+    // Added by the program (start-up, loader), a workspace is no unsaved change.
+    QVERIFY(!station.save.isEnabled() || names.isEmpty());
+}
+
+void TestWorkspaceTabs::newWorkspaceIsAnUnsavedChange()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QString());
+    station.save.setEnabled(false);
+    station.workspaceTabs->setWorkspacePage([](QString &caption, QString &) {
+        caption = QStringLiteral("Gate house");
+        return true;
+    });
+    station.workspaceTabs->newWorkspace();
+    QCOMPARE(station.tabs.count(), 2);
+    QCOMPARE(station.tabs.currentIndex(), 1);
+    QCOMPARE(station.tabs.tabText(1), QStringLiteral("Gate house"));
+    QCOMPARE(station.rootOf(1)->data(0).toString(), QStringLiteral("Gate house"));
+    QVERIFY(station.save.isEnabled());
+    QCOMPARE(station.proxy.workspaceFilter, QStringLiteral("Gate house"));
+}
+
+void TestWorkspaceTabs::deletingAskesFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("tabsAfter");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
+    QTest::newRow("no") << int(QMessageBox::No) << 2;
+}
+
+void TestWorkspaceTabs::deletingAskesFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(int, tabsAfter);
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.workspaceTabs->addWorkspace(QStringLiteral("South"));
+    Prompt::Script script;
+    script.answer(answer);
+    station.workspaceTabs->deleteWorkspace();
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().title, QStringLiteral("Warning"));
+    QCOMPARE(script.shown().first().text,
+             QStringLiteral("The workplace labeled South will be deleted.\nIt cannot be recovered!"));
+    QCOMPARE(station.tabs.count(), tabsAfter);
+    QCOMPARE(station.trees.workspaceModel->rowCount(), tabsAfter);
+    QCOMPARE(station.tabs.tabText(0), QStringLiteral("North"));
+}
+
+void TestWorkspaceTabs::deletingTheOnlyTabKeepsItsUuid()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.place(GraphicsScene::TextMode);
+    station.place(GraphicsScene::EnergizerMode, QPoint(300, 200));
+    QCOMPARE(station.dataCenter.units().size(), size_t(1));
+    const QString uuid = station.uuidOf(0);
+    Prompt::Script script;
+    script.answer(int(QMessageBox::Yes));
+    station.workspaceTabs->deleteWorkspace();
+
+    QCOMPARE(station.tabs.count(), 1);
+    QCOMPARE(station.tabs.tabText(0), QStringLiteral("Untitled 1"));
+    QCOMPARE(station.rootOf(0)->data(0).toString(), QStringLiteral("Untitled 1"));
+    QCOMPARE(station.uuidOf(0), uuid);
+    QCOMPARE(station.rootOf(0)->childCount(), 0);
+    QVERIFY(station.workspaceTabs->sceneOf(0)->items().isEmpty());
+    QVERIFY(!station.workspaceTabs->sceneOf(0)->undoStack()->canUndo());
+    QVERIFY(station.dataCenter.units().empty());
+    QCOMPARE(station.trees.energizerStates->rowCount(), 0);
+    QCOMPARE(station.icons(), 0);
+    QVERIFY(station.save.isEnabled());
+}
+
+// Deleting a tab whose site is connected: the unit goes with its link and rows, the
+// map with the site, and a panel showing an element of it lets go (run under ASan).
+void TestWorkspaceTabs::deletingATabRemovesItsUnitsAndPanelsLetGo()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.place(GraphicsScene::EnergizerMode);
+    station.workspaceTabs->addWorkspace(QStringLiteral("South"));
+    station.place(GraphicsScene::EnergizerMode);
+    QCOMPARE(station.setUpSites.size(), 2);
+    ControlUnitQX *kept = station.setUpSites.at(0);
+    ControlUnitQX *doomed = station.setUpSites.at(1);
+    pointAtSimulator(doomed, *m_sim);
+    QTRY_VERIFY_WITH_TIMEOUT(doomed->isDataValid(), 10000);
+    Node *doomedElement = doomed->siteNode()->child(0);
+    QList<Node *> emptied;
+    connect(station.workspaceTabs.get(), &WorkspaceTabs::workspaceAboutToBeEmptied, this,
+            [&](Node *root) { emptied << root; });
+    Node *southRoot = station.rootOf(1);
+    QVERIFY(southRoot->isAncestorOf(doomedElement));
+
+    station.tabs.setCurrentIndex(1);
+    Prompt::Script script;
+    script.answer(int(QMessageBox::Yes));
+    station.workspaceTabs->deleteWorkspace();
+
+    QCOMPARE(emptied, QList<Node *>{southRoot});
+    QCOMPARE(station.tabs.count(), 1);
+    QCOMPARE(station.dataCenter.units().size(), size_t(1));
+    QCOMPARE(station.dataCenter.units().front(), kept);
+    QCOMPARE(station.trees.workspaceModel->rowCount(), 1);
+    QCOMPARE(station.trees.energizerStates->rowCount(), 1);
+    QCOMPARE(station.icons(), 1);
+    QCOMPARE(station.trees.energizerStates->rootNode()->child(0), kept->stateNode());
+}
+
+void TestWorkspaceTabs::everyTabBlinks()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QString());
+    TimerUnit timer;
+    station.workspaceTabs->setTickSource(&timer);
+    station.workspaceTabs->addWorkspace(QString());
+    station.workspaceTabs->addWorkspace(QString());
+    Prompt::Script script;
+    script.answer(int(QMessageBox::Yes));
+    station.tabs.setCurrentIndex(0);
+    station.workspaceTabs->deleteWorkspace();
+    QCOMPARE(station.tabs.count(), 2);
+
+    QList<bool> before;
+    for (int tab = 0; tab < station.tabs.count(); ++tab)
+        station.workspaceTabs->sceneOf(tab)->setDesignMode(false);
+    for (int tab = 0; tab < station.tabs.count(); ++tab)
+        before << station.workspaceTabs->sceneOf(tab)->blinkPhase();
+    emit timer.timerTick();
+    for (int tab = 0; tab < station.tabs.count(); ++tab)
+        QCOMPARE(station.workspaceTabs->sceneOf(tab)->blinkPhase(), !before.at(tab));
+}
+
+void TestWorkspaceTabs::switchingTabsFiltersTheElementTree()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.workspaceTabs->addWorkspace(QStringLiteral("South"));
+    for (int tab : {0, 1, 0}) {
+        const QString name = station.tabs.tabText(tab);
+        station.tabs.setCurrentIndex(tab);
+        QCOMPARE(station.proxy.workspaceFilter, name);
+        QCOMPARE(station.proxy.rowCount(), 1);
+        QCOMPARE(station.proxy.index(0, 0).data().toString(), name);
+        QCOMPARE(station.treeView.currentIndex(), station.proxy.index(0, 0));
+        QCOMPARE(station.energizerPanel.workspaceName, name);
+        QCOMPARE(station.twsPanel.workspaceName, name);
+        QCOMPARE(station.twncPanel.workspaceName, name);
+    }
+}
+
+void TestWorkspaceTabs::placedItemJoinsItsWorkspaceInTheTree_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("type");
+    QTest::newRow("fence line") << int(GraphicsScene::LineMode) << int(MapItemType::Line);
+    QTest::newRow("text") << int(GraphicsScene::TextMode) << int(MapItemType::Label);
+    QTest::newRow("energizer site") << int(GraphicsScene::EnergizerMode) << int(MapItemType::Talvik);
+    QTest::newRow("button") << int(GraphicsScene::ButtonMode) << int(MapItemType::Box);
+    QTest::newRow("sector") << int(GraphicsScene::SectorMode) << int(MapItemType::Circle);
+    QTest::newRow("triangle") << int(GraphicsScene::TriangleMode) << int(MapItemType::Triangle);
+}
+
+void TestWorkspaceTabs::placedItemJoinsItsWorkspaceInTheTree()
+{
+    QFETCH(int, mode);
+    QFETCH(int, type);
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.workspaceTabs->addWorkspace(QStringLiteral("South"));
+    QSignalSpy inserted(&station.proxy, &QAbstractItemModel::rowsInserted);
+    station.place(GraphicsScene::Mode(mode));
+
+    GraphicsScene *scene = station.workspaceTabs->sceneOf(1);
+    QGraphicsItem *placed = nullptr;
+    for (QGraphicsItem *item : scene->items()) {
+        if (item->type() == type)
+            placed = item;
+    }
+    QVERIFY(placed);
+    QCOMPARE(station.rootOf(0)->childCount(), 0);
+    QCOMPARE(station.rootOf(1)->childCount(), 1);
+    // Shown under its workspace in the filtered tree, announced as it came.
+    const QModelIndex workspace = station.proxy.index(0, 0);
+    QCOMPARE(workspace.data().toString(), QStringLiteral("South"));
+    QCOMPARE(station.proxy.rowCount(workspace), 1);
+    QVERIFY(!inserted.isEmpty());
+    if (type == MapItemType::Line)
+        QCOMPARE(static_cast<GraphicsLine *>(placed)->penWidth(), 6);
+    QCOMPARE(station.dataCenter.units().size(), size_t(type == MapItemType::Talvik ? 1 : 0));
+}
+
+void TestWorkspaceTabs::drawnSiteConnectsAndItsRowsFill()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.place(GraphicsScene::EnergizerMode);
+
+    QCOMPARE(station.setUpSites.size(), 1);
+    ControlUnitQX *unit = station.setUpSites.first();
+    QCOMPARE(station.dataCenter.units().size(), size_t(1));
+    QCOMPARE(station.dataCenter.units().front(), unit);
+    QCOMPARE(unit->workspace(), station.rootOf(0));
+    QCOMPARE(unit->stateModel, station.trees.energizerStates);
+    QCOMPARE(unit->siteModel, station.trees.workspaceModel);
+    QCOMPARE(station.trees.energizerStates->rowCount(), 1);
+    Node *state = unit->stateNode();
+    QCOMPARE(station.trees.energizerStates->rootNode()->child(0), state);
+    QCOMPARE(state->data(10).toString(), QStringLiteral("North"));
+    QCOMPARE(state->child(0)->data(10).toString(), QStringLiteral("North"));
+    QCOMPARE(station.icons(), 1);
+
+    const QVariant failure = state->child(0)->data(1);
+    pointAtSimulator(unit, *m_sim);
+    QTRY_VERIFY_WITH_TIMEOUT(unit->isDataValid(), 10000);
+    QTRY_VERIFY(state->child(0)->data(1) != failure);
+
+    // The unit's alarm-log lines go to the alarm log (the connection exists to be undone).
+    QVERIFY(QObject::disconnect(unit, &ControlUnitAbstract::writeAlarmLog, &station.alarmLog,
+                                &AlarmLogWidget::addRecord));
+}
+
+void TestWorkspaceTabs::refusedPictureIsReported()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QString());
+    const QString notAPicture = m_dir->file(QStringLiteral("plan.png"));
+    QFile file(notAPicture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    station.workspaceTabs->setWorkspacePage([&](QString &caption, QString &picture) {
+        caption = QStringLiteral("Yard");
+        picture = notAPicture;
+        return true;
+    });
+    Prompt::Script script;
+    station.workspaceTabs->workspaceSetup();
+    QCOMPARE(station.tabs.tabText(0), QStringLiteral("Yard"));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().kind, Prompt::Kind::Warning);
+    QVERIFY2(script.shown().first().text.contains(notAPicture), qPrintable(script.shown().first().text));
+    QVERIFY(station.save.isEnabled());
+}
+
+QTEST_MAIN(TestWorkspaceTabs)
+#include "tst_workspacetabs.moc"
