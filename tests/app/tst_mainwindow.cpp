@@ -23,6 +23,7 @@
 #include "properties/PropertySet.h"
 #include "services/Configuration.h"
 #include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 #include "setup/StatesQX5_Widget.h"
 #include "setup/StatesTWNC_Widget.h"
 #include "setup/StatesTWS_Widget.h"
@@ -120,6 +121,9 @@ private slots:
     void registryAndPresentationGetTheStationsAnswers();
     void destructionClearsTheGlobalsAndStopsTheScheduler();
     void destructionTakesWorkspacesDownBeforeTheirNodes();
+    void everyWorkspaceBlinksWithTheScheduler();
+    void textAlarmSettingsReachEveryWorkspace();
+    void deletedWorkspaceLeavesNoPanelBoundIntoIt();
     void screenshot();
 
 private:
@@ -586,6 +590,68 @@ void TestMainWindow::destructionTakesWorkspacesDownBeforeTheirNodes()
 }
 
 // Leaves a picture of the freshly started window for a person to look at.
+// The first workspace, made before the scheduler, and one added later both follow
+// the one-second tick.
+void TestMainWindow::everyWorkspaceBlinksWithTheScheduler()
+{
+    m_window->addWorkspace(QStringLiteral("South"));
+    QCOMPARE(m_ui->tabWidget->count(), 2);
+    QCOMPARE(m_ui->tabWidget->tabText(0), QStringLiteral("Untitled 1"));
+    std::vector<std::unique_ptr<QSignalSpy>> blinks;
+    for (int tab = 0; tab < 2; ++tab) {
+        auto *scene = qobject_cast<GraphicsScene *>(
+            qobject_cast<QGraphicsView *>(m_ui->tabWidget->widget(tab))->scene());
+        QVERIFY(scene);
+        scene->setDesignMode(false);
+        blinks.push_back(std::make_unique<QSignalSpy>(scene, &GraphicsScene::timerTick));
+    }
+    QTRY_VERIFY(blinks[0]->size() >= 2 && blinks[1]->size() >= 2);
+}
+
+void TestMainWindow::textAlarmSettingsReachEveryWorkspace()
+{
+    m_window->addWorkspace(QStringLiteral("South"));
+    theConfiguration->alarmCaption = QStringLiteral("INTRUSION");
+    theConfiguration->textAlarmMode = 1;
+    theConfiguration->textAlarmBGColorMode = QColor(Qt::magenta);
+    m_window->applyTextAlarmSettings();
+    for (int tab = 0; tab < m_ui->tabWidget->count(); ++tab) {
+        auto *scene = qobject_cast<GraphicsScene *>(
+            qobject_cast<QGraphicsView *>(m_ui->tabWidget->widget(tab))->scene());
+        QCOMPARE(scene->alarmCaption(), QStringLiteral("INTRUSION"));
+        QCOMPARE(scene->textAlarmMode(), 1);
+        QCOMPARE(scene->textAlarmColor(), QColor(Qt::magenta));
+    }
+}
+
+// A property panel showing an element of a deleted workspace is emptied before the
+// element goes; one showing an element elsewhere keeps it.
+void TestMainWindow::deletedWorkspaceLeavesNoPanelBoundIntoIt()
+{
+    GraphicsScene *first = m_window->currentScene();
+    m_window->addWorkspace(QStringLiteral("South"));
+    GraphicsScene *second = m_window->currentScene();
+    auto *view = qobject_cast<QGraphicsView *>(m_ui->tabWidget->currentWidget());
+    second->setMode(GraphicsScene::TextMode);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(QPointF(100, 80)));
+    QCOMPARE(second->rootNode()->childCount(), 1);
+
+    PropertySet *panel = m_window->propertySets.first();
+    panel->currentNode = second->rootNode()->child(0);
+    Prompt::Script script;
+    script.answer(int(QMessageBox::Yes));
+    m_ui->actDeleteWorkplace->trigger();
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(m_ui->tabWidget->count(), 1);
+    QCOMPARE(panel->node(), nullptr);
+    QCOMPARE(m_window->currentScene(), first);
+
+    panel->currentNode = first->rootNode();
+    script.answer(int(QMessageBox::No));
+    m_ui->actDeleteWorkplace->trigger();
+    QCOMPARE(panel->node(), first->rootNode());
+}
+
 void TestMainWindow::screenshot()
 {
     m_window->resize(1280, 800);
