@@ -37,7 +37,7 @@
 
 namespace {
 
-// The station's main window with one workspace tab whose scene holds, on request,
+// The station's main window with a workspace tab, the current one, whose scene holds, on request,
 // a rectangle 800 by 300; the zoom combo, the mouse-position label and the settings
 // object are the window's own.
 struct Station
@@ -55,7 +55,8 @@ struct Station
         // A fit depends on the viewport, which scroll bars would change as they come and go.
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        window.ui->tabWidget->addTab(view, QStringLiteral("Untitled 1"));
+        // In front of the window's own first workspace.
+        window.ui->tabWidget->setCurrentIndex(window.ui->tabWidget->addTab(view, QStringLiteral("Untitled 1")));
         window.ui->dockAllList->setVisible(true);
     }
     ~Station()
