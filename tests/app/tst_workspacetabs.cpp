@@ -156,6 +156,7 @@ private slots:
     void placedItemJoinsItsWorkspaceInTheTree();
     void drawnSiteConnectsAndItsRowsFill();
     void refusedPictureIsReported();
+    void mapSelectionSelectsTheTreeRow();
 
 private:
     std::unique_ptr<TempAppDir> m_dir;
@@ -480,6 +481,21 @@ void TestWorkspaceTabs::refusedPictureIsReported()
     QCOMPARE(script.shown().first().kind, Prompt::Kind::Warning);
     QVERIFY2(script.shown().first().text.contains(notAPicture), qPrintable(script.shown().first().text));
     QVERIFY(station.save.isEnabled());
+}
+
+void TestWorkspaceTabs::mapSelectionSelectsTheTreeRow()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.place(GraphicsScene::TriangleMode);
+    GraphicsScene *scene = station.workspaceTabs->currentScene();
+    Node *element = scene->rootNode()->child(0);
+    QVERIFY(element);
+    emit scene->nodeSelected(element);
+    QCOMPARE(TreeModel::nodeOf(station.proxy.mapToSource(station.treeView.currentIndex())), element);
+    // Nothing selected on the map leaves the tree as it is.
+    emit scene->nodeSelected(nullptr);
+    QCOMPARE(TreeModel::nodeOf(station.proxy.mapToSource(station.treeView.currentIndex())), element);
 }
 
 QTEST_MAIN(TestWorkspaceTabs)
