@@ -1,5 +1,8 @@
 #include "app/MainWindow.h"
 
+#include "admin/UserRights.h"
+#include "admin/widgets/UserAdminDlg.h"
+#include "app/AboutDlg.h"
 #include "app/CurrentUser.h"
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
@@ -26,6 +29,7 @@
 #include "services/Clock.h"
 #include "services/Configuration.h"
 #include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 #include "setup/StatesQX5_Widget.h"
 #include "setup/StatesTWNC_Widget.h"
 #include "setup/StatesTWS_Widget.h"
@@ -70,6 +74,7 @@ MainWindow::MainWindow(QWidget *parent)
     buildRecentFileEntries();
     groupDrawingActions();
     connectViewSettings();
+    connectDialogLaunchers();
     createTreeModels();
     createStatePanels();
     createAlarmLog();
@@ -241,6 +246,29 @@ void MainWindow::connectViewSettings()
     });
     connect(ui->actTimers, &QAction::triggered, this, &MainWindow::showTimers);
     connect(ui->actPalisorReadme, &QAction::triggered, this, &ViewSettings::showReadme);
+}
+
+void MainWindow::connectDialogLaunchers()
+{
+    connect(ui->actUserAdministration, &QAction::triggered, this, &MainWindow::showUserAdmin);
+    connect(ui->actAbout, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::showUserAdmin()
+{
+    if (!userHasRight(EditUsers, currentUserName)) {
+        Prompt::warning(this, tr("Warning"), tr("You have no right to administer users."));
+        return;
+    }
+    UserAdminDlg dialog(this);
+    connect(&dialog, &UserAdminDlg::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    dialog.exec();
+}
+
+void MainWindow::showAbout()
+{
+    AboutDlg dialog(this);
+    dialog.exec();
 }
 
 void MainWindow::createTreeModels()

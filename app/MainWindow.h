@@ -125,6 +125,10 @@ private slots:
     void mousePos(QPointF pos);
     void undo_redo();
     void showTimers();
+    // User administration, for a user who holds `edit_users`; anyone else is refused
+    // with a message, whatever reached the action.
+    void showUserAdmin();
+    void showAbout();
     // The scheduler's one-second tick: repaints the current workspace, so that
     // blinking and colours are redrawn.
     void timerTick();
@@ -147,6 +151,7 @@ private:
     // connects the zoom, theme, dock, undo/redo, snap, schedule, audit-log and help
     // actions.
     void connectViewSettings();
+    void connectDialogLaunchers();
     void createTreeModels();
     void createStatePanels();
     // The alarm log in the Logs dock, receiving the window's alarm-log lines.

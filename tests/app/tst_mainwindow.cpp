@@ -4,6 +4,8 @@
 
 #include "admin/Accounts.h"
 #include "admin/AppDatabase.h"
+#include "admin/widgets/UserAdminDlg.h"
+#include "app/AboutDlg.h"
 #include "app/CurrentUser.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
@@ -31,6 +33,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFontComboBox>
@@ -42,6 +45,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QtTest>
@@ -124,6 +128,9 @@ private slots:
     void everyWorkspaceBlinksWithTheScheduler();
     void textAlarmSettingsReachEveryWorkspace();
     void deletedWorkspaceLeavesNoPanelBoundIntoIt();
+    void userAdministrationNeedsItsRight_data();
+    void userAdministrationNeedsItsRight();
+    void aboutBoxOpensFromItsAction();
     void screenshot();
 
 private:
@@ -650,6 +657,62 @@ void TestMainWindow::deletedWorkspaceLeavesNoPanelBoundIntoIt()
     script.answer(int(QMessageBox::No));
     m_ui->actDeleteWorkplace->trigger();
     QCOMPARE(panel->node(), first->rootNode());
+}
+
+// Closes every visible dialog of the given type while a modal loop runs, and says
+// whether one was seen.
+template <class Dialog>
+class DialogCloser
+{
+public:
+    DialogCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<Dialog *>(widget);
+                if (dialog && dialog->isVisible()) {
+                    m_seen = true;
+                    dialog->reject();
+                }
+            }
+        });
+        m_timer.start(10);
+    }
+    bool seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    bool m_seen = false;
+};
+
+void TestMainWindow::userAdministrationNeedsItsRight_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Administrator") << int(Administrator) << true;
+    QTest::newRow("Operator") << int(Operator) << false;
+}
+
+void TestMainWindow::userAdministrationNeedsItsRight()
+{
+    QFETCH(int, role);
+    QFETCH(bool, opens);
+    QCOMPARE(Accounts::addAccount(QStringLiteral("keeper"), QStringLiteral("keeper-pass"), RoleId(role)),
+             Accounts::AddResult::Added);
+    currentUserName = QStringLiteral("keeper");
+    Prompt::Script script;
+    DialogCloser<UserAdminDlg> closer;
+    m_ui->actUserAdministration->trigger();
+    currentUserName = QStringLiteral("Installer");
+    QCOMPARE(closer.seen(), opens);
+    QCOMPARE(script.shown().size(), opens ? 0 : 1);
+}
+
+void TestMainWindow::aboutBoxOpensFromItsAction()
+{
+    DialogCloser<AboutDlg> closer;
+    m_ui->actAbout->trigger();
+    QVERIFY(closer.seen());
 }
 
 void TestMainWindow::screenshot()
