@@ -252,6 +252,7 @@ void MainWindow::connectDialogLaunchers()
 {
     connect(ui->actUserAdministration, &QAction::triggered, this, &MainWindow::showUserAdmin);
     connect(ui->actAbout, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(ui->actTalvikOrnSetup, &QAction::triggered, this, &MainWindow::showTalvikOrnSetup);
 }
 
 void MainWindow::showUserAdmin()
@@ -263,6 +264,17 @@ void MainWindow::showUserAdmin()
     UserAdminDlg dialog(this);
     connect(&dialog, &UserAdminDlg::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     dialog.exec();
+}
+
+void MainWindow::showTalvikOrnSetup()
+{
+    if (!userHasRight(OrnSetup, currentUserName)) {
+        Prompt::warning(this, tr("Warning"), tr("You have no right to set up sites."));
+        return;
+    }
+    workspaceTabs->runSiteSetupDialog(nullptr);
+    // The dialog's edits apply at once to the live sites.
+    ui->actSave->setEnabled(true);
 }
 
 void MainWindow::showAbout()

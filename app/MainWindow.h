@@ -129,6 +129,8 @@ private slots:
     // with a message, whatever reached the action.
     void showUserAdmin();
     void showAbout();
+    // The energizer-site set-up of any site, for a user who holds `orn_setup`.
+    void showTalvikOrnSetup();
     // The scheduler's one-second tick: repaints the current workspace, so that
     // blinking and colours are redrawn.
     void timerTick();

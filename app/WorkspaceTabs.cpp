@@ -43,10 +43,7 @@ WorkspaceTabs::WorkspaceTabs(const Parts &parts, QObject *parent)
     : QObject(parent)
     , m_parts(parts)
 {
-    m_siteSetup = [this](ControlUnitQX *unit) {
-        SetupDlgTalvikOrn dialog(m_parts.dialogParent);
-        dialog.runSetup(unit);
-    };
+    m_siteSetup = [this](ControlUnitQX *unit) { runSiteSetupDialog(unit); };
     m_workspacePage = [this](QString &caption, QString &picture) {
         const QString before = caption;
         CommonDlg page(m_parts.dialogParent);
@@ -325,6 +322,21 @@ void WorkspaceTabs::applyTextAlarmSettings()
         }
     }
     settings->saveSettings();
+}
+
+void WorkspaceTabs::runSiteSetupDialog(ControlUnitQX *unit)
+{
+    SetupDlgTalvikOrn dialog(m_parts.dialogParent);
+    connect(&dialog, &SetupDlgTalvikOrn::devicesEnabledChanged, this, &WorkspaceTabs::refilterEnabledDevices);
+    dialog.runSetup(unit);
+}
+
+void WorkspaceTabs::refilterEnabledDevices()
+{
+    if (m_parts.elementProxy)
+        m_parts.elementProxy->invalidateFilter();
+    if (m_parts.energizerPanel)
+        m_parts.energizerPanel->invalidate();
 }
 
 void WorkspaceTabs::rebuildEnergizerStates()

@@ -101,6 +101,9 @@ public slots:
     void rebuildEnergizerStates();
     void graphicsItemAdded(QGraphicsItem *item);
     void selectTreeNode(Node *node);
+    // The energizer-site set-up: with the unit of a site just drawn, or without one to
+    // choose any site. The views of enabled devices filter again after each change.
+    void runSiteSetupDialog(ControlUnitQX *unit);
 
 signals:
     void mousePos(QPointF pos);
@@ -118,6 +121,7 @@ private:
     void connectTick(GraphicsScene *scene);
     void releaseSites(GraphicsScene *scene) const;
     void filterPanels(const QString &workspaceName);
+    void refilterEnabledDevices();
     void enableSave();
     QString untitled(int number) const;
 

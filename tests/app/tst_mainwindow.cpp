@@ -6,6 +6,7 @@
 #include "admin/AppDatabase.h"
 #include "admin/widgets/UserAdminDlg.h"
 #include "app/AboutDlg.h"
+#include "setup/SetupDlgTalvikOrn.h"
 #include "app/CurrentUser.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
@@ -131,6 +132,8 @@ private slots:
     void userAdministrationNeedsItsRight_data();
     void userAdministrationNeedsItsRight();
     void aboutBoxOpensFromItsAction();
+    void siteSetupNeedsItsRight_data();
+    void siteSetupNeedsItsRight();
     void screenshot();
 
 private:
@@ -713,6 +716,32 @@ void TestMainWindow::aboutBoxOpensFromItsAction()
     DialogCloser<AboutDlg> closer;
     m_ui->actAbout->trigger();
     QVERIFY(closer.seen());
+}
+
+void TestMainWindow::siteSetupNeedsItsRight_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Installer") << int(Installer) << true;
+    QTest::newRow("Administrator") << int(Administrator) << false;
+}
+
+void TestMainWindow::siteSetupNeedsItsRight()
+{
+    QFETCH(int, role);
+    QFETCH(bool, opens);
+    QCOMPARE(Accounts::addAccount(QStringLiteral("keeper"), QStringLiteral("keeper-pass"), RoleId(role)),
+             Accounts::AddResult::Added);
+    currentUserName = QStringLiteral("keeper");
+    m_ui->actSave->setEnabled(false);
+    Prompt::Script script;
+    DialogCloser<SetupDlgTalvikOrn> closer;
+    m_ui->actTalvikOrnSetup->trigger();
+    currentUserName = QStringLiteral("Installer");
+    QCOMPARE(closer.seen(), opens);
+    QCOMPARE(script.shown().size(), opens ? 0 : 1);
+    // Edits of the set-up apply at once: the workspace counts as changed.
+    QCOMPARE(m_ui->actSave->isEnabled(), opens);
 }
 
 void TestMainWindow::screenshot()
