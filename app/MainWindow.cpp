@@ -47,6 +47,7 @@
 #include <QMetaType>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 
 MainWindow *theMainWindow = nullptr;
 TreeModel *workspaceTreeModel = nullptr;
@@ -98,6 +99,7 @@ MainWindow::MainWindow(QWidget *parent)
     startScheduler();
     // Repaints and the signals queued so far are handled before the start-up goes on.
     QCoreApplication::processEvents();
+    applyRightsGating();
 }
 
 MainWindow::~MainWindow()
@@ -253,6 +255,40 @@ void MainWindow::connectDialogLaunchers()
     connect(ui->actUserAdministration, &QAction::triggered, this, &MainWindow::showUserAdmin);
     connect(ui->actAbout, &QAction::triggered, this, &MainWindow::showAbout);
     connect(ui->actTalvikOrnSetup, &QAction::triggered, this, &MainWindow::showTalvikOrnSetup);
+}
+
+void MainWindow::applyRightsGating()
+{
+    enum Effect { VisibleWithRight, EnabledWithRight };
+    struct Gate
+    {
+        UserRight right;
+        QAction *action; // a menu's own action for a menu: disabled, it cannot be opened
+        Effect effect;
+    };
+    const Gate gates[] = {
+        {EditWorkspace, ui->actDesignMode, VisibleWithRight},
+        {EditWorkspace, ui->actActionManager, VisibleWithRight},
+        {EditWorkspace, ui->actSetting, VisibleWithRight},
+        {EditWorkspace, ui->actSaveAs, VisibleWithRight},
+        {EditWorkspace, ui->menuEdit->menuAction(), EnabledWithRight},
+        {EditWorkspace, ui->menuView->menuAction(), EnabledWithRight},
+        {VoltageDiagrams, ui->menuVoltageDiagrams->menuAction(), EnabledWithRight},
+        {EditUsers, ui->actUserAdministration, VisibleWithRight},
+        {OrnSetup, ui->actTalvikOrnSetup, VisibleWithRight},
+        {TimersSetup, ui->actTimers, VisibleWithRight},
+        {SensorsSetup, ui->actTWSensorsSetup, VisibleWithRight},
+        {SensorsSetup, ui->actTWNC_setup, VisibleWithRight},
+    };
+    if (userActionLogDlg)
+        userActionLogDlg->btnClear->setVisible(userHasRight(ClearLog, currentUserName));
+    for (const Gate &gate : gates) {
+        const bool granted = userHasRight(gate.right, currentUserName);
+        if (gate.effect == VisibleWithRight)
+            gate.action->setVisible(granted);
+        else
+            gate.action->setEnabled(granted);
+    }
 }
 
 void MainWindow::showUserAdmin()

@@ -154,6 +154,9 @@ private:
     // actions.
     void connectViewSettings();
     void connectDialogLaunchers();
+    // Hides the actions and disables the menus the logged-in user's rights do not
+    // allow; once per run, at the end of construction.
+    void applyRightsGating();
     void createTreeModels();
     void createStatePanels();
     // The alarm log in the Logs dock, receiving the window's alarm-log lines.

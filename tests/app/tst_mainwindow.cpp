@@ -6,6 +6,7 @@
 #include "admin/AppDatabase.h"
 #include "admin/widgets/UserAdminDlg.h"
 #include "app/AboutDlg.h"
+#include "logs/UserActionLogDlg.h"
 #include "setup/SetupDlgTalvikOrn.h"
 #include "app/CurrentUser.h"
 #include "app/MainWindow.h"
@@ -48,6 +49,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -129,6 +131,8 @@ private slots:
     void everyWorkspaceBlinksWithTheScheduler();
     void textAlarmSettingsReachEveryWorkspace();
     void deletedWorkspaceLeavesNoPanelBoundIntoIt();
+    void rightsHideAndDisable_data();
+    void rightsHideAndDisable();
     void userAdministrationNeedsItsRight_data();
     void userAdministrationNeedsItsRight();
     void aboutBoxOpensFromItsAction();
@@ -687,6 +691,50 @@ private:
     QTimer m_timer;
     bool m_seen = false;
 };
+
+void TestMainWindow::rightsHideAndDisable_data()
+{
+    // The installed rights of each role (install/velkor.sql).
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Installer") << int(Installer)
+                               << "clear design manager setting saveas edit view voltage users orn timers tws twnc";
+    QTest::newRow("Administrator") << int(Administrator)
+                                   << "clear design manager setting saveas edit view voltage users timers";
+    QTest::newRow("Operator") << int(Operator) << "voltage";
+}
+
+void TestMainWindow::rightsHideAndDisable()
+{
+    QFETCH(int, role);
+    QFETCH(QString, expected);
+    QCOMPARE(Accounts::addAccount(QStringLiteral("keeper"), QStringLiteral("keeper-pass"), RoleId(role)),
+             Accounts::AddResult::Added);
+    destroyWindow();
+    currentUserName = QStringLiteral("keeper");
+    buildWindow();
+    currentUserName = QStringLiteral("Installer");
+
+    QStringList allowed;
+    const auto note = [&allowed](bool on, const char *name) {
+        if (on)
+            allowed << QLatin1String(name);
+    };
+    note(m_window->userActionLogDlg->btnClear->isVisibleTo(m_window->userActionLogDlg), "clear");
+    note(m_ui->actDesignMode->isVisible(), "design");
+    note(m_ui->actActionManager->isVisible(), "manager");
+    note(m_ui->actSetting->isVisible(), "setting");
+    note(m_ui->actSaveAs->isVisible(), "saveas");
+    note(m_ui->menuEdit->menuAction()->isEnabled(), "edit");
+    note(m_ui->menuView->menuAction()->isEnabled(), "view");
+    note(m_ui->menuVoltageDiagrams->menuAction()->isEnabled(), "voltage");
+    note(m_ui->actUserAdministration->isVisible(), "users");
+    note(m_ui->actTalvikOrnSetup->isVisible(), "orn");
+    note(m_ui->actTimers->isVisible(), "timers");
+    note(m_ui->actTWSensorsSetup->isVisible(), "tws");
+    note(m_ui->actTWNC_setup->isVisible(), "twnc");
+    QCOMPARE(allowed.join(QLatin1Char(' ')), expected);
+}
 
 void TestMainWindow::userAdministrationNeedsItsRight_data()
 {
