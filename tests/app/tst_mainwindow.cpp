@@ -4,10 +4,7 @@
 
 #include "admin/Accounts.h"
 #include "admin/AppDatabase.h"
-#include "admin/widgets/UserAdminDlg.h"
-#include "app/AboutDlg.h"
 #include "logs/UserActionLogDlg.h"
-#include "setup/SetupDlgTalvikOrn.h"
 #include "app/CurrentUser.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
@@ -133,11 +130,8 @@ private slots:
     void deletedWorkspaceLeavesNoPanelBoundIntoIt();
     void rightsHideAndDisable_data();
     void rightsHideAndDisable();
-    void userAdministrationNeedsItsRight_data();
-    void userAdministrationNeedsItsRight();
-    void aboutBoxOpensFromItsAction();
-    void siteSetupNeedsItsRight_data();
-    void siteSetupNeedsItsRight();
+    void launchersOpenTheirDialogs_data();
+    void launchersOpenTheirDialogs();
     void screenshot();
 
 private:
@@ -666,18 +660,17 @@ void TestMainWindow::deletedWorkspaceLeavesNoPanelBoundIntoIt()
     QCOMPARE(panel->node(), first->rootNode());
 }
 
-// Closes every visible dialog of the given type while a modal loop runs, and says
+// Closes every visible dialog of the given class while a modal loop runs, and says
 // whether one was seen.
-template <class Dialog>
 class DialogCloser
 {
 public:
-    DialogCloser()
+    explicit DialogCloser(const QByteArray &className)
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, className] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *dialog = qobject_cast<Dialog *>(widget);
-                if (dialog && dialog->isVisible()) {
+                auto *dialog = qobject_cast<QDialog *>(widget);
+                if (dialog && dialog->inherits(className) && dialog->isVisible()) {
                     m_seen = true;
                     dialog->reject();
                 }
@@ -736,60 +729,44 @@ void TestMainWindow::rightsHideAndDisable()
     QCOMPARE(allowed.join(QLatin1Char(' ')), expected);
 }
 
-void TestMainWindow::userAdministrationNeedsItsRight_data()
+void TestMainWindow::launchersOpenTheirDialogs_data()
 {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("dialog");
     QTest::addColumn<int>("role");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("Administrator") << int(Administrator) << true;
-    QTest::newRow("Operator") << int(Operator) << false;
+    QTest::addColumn<bool>("marksChanged");
+    QTest::newRow("user administration, Administrator")
+        << "actUserAdministration" << QByteArray("UserAdminDlg") << int(Administrator) << true << false;
+    QTest::newRow("user administration, Operator")
+        << "actUserAdministration" << QByteArray("UserAdminDlg") << int(Operator) << false << false;
+    // The set-up's edits apply at once to the live sites: the workspace counts as changed.
+    QTest::newRow("site set-up, Installer")
+        << "actTalvikOrnSetup" << QByteArray("SetupDlgTalvikOrn") << int(Installer) << true << true;
+    QTest::newRow("site set-up, Administrator")
+        << "actTalvikOrnSetup" << QByteArray("SetupDlgTalvikOrn") << int(Administrator) << false << false;
+    QTest::newRow("about box, Operator") << "actAbout" << QByteArray("AboutDlg") << int(Operator) << true << false;
 }
 
-void TestMainWindow::userAdministrationNeedsItsRight()
+// Each launcher asks the right itself, whatever reached its action.
+void TestMainWindow::launchersOpenTheirDialogs()
 {
+    QFETCH(QString, action);
+    QFETCH(QByteArray, dialog);
     QFETCH(int, role);
     QFETCH(bool, opens);
-    QCOMPARE(Accounts::addAccount(QStringLiteral("keeper"), QStringLiteral("keeper-pass"), RoleId(role)),
-             Accounts::AddResult::Added);
-    currentUserName = QStringLiteral("keeper");
-    Prompt::Script script;
-    DialogCloser<UserAdminDlg> closer;
-    m_ui->actUserAdministration->trigger();
-    currentUserName = QStringLiteral("Installer");
-    QCOMPARE(closer.seen(), opens);
-    QCOMPARE(script.shown().size(), opens ? 0 : 1);
-}
-
-void TestMainWindow::aboutBoxOpensFromItsAction()
-{
-    DialogCloser<AboutDlg> closer;
-    m_ui->actAbout->trigger();
-    QVERIFY(closer.seen());
-}
-
-void TestMainWindow::siteSetupNeedsItsRight_data()
-{
-    QTest::addColumn<int>("role");
-    QTest::addColumn<bool>("opens");
-    QTest::newRow("Installer") << int(Installer) << true;
-    QTest::newRow("Administrator") << int(Administrator) << false;
-}
-
-void TestMainWindow::siteSetupNeedsItsRight()
-{
-    QFETCH(int, role);
-    QFETCH(bool, opens);
+    QFETCH(bool, marksChanged);
     QCOMPARE(Accounts::addAccount(QStringLiteral("keeper"), QStringLiteral("keeper-pass"), RoleId(role)),
              Accounts::AddResult::Added);
     currentUserName = QStringLiteral("keeper");
     m_ui->actSave->setEnabled(false);
     Prompt::Script script;
-    DialogCloser<SetupDlgTalvikOrn> closer;
-    m_ui->actTalvikOrnSetup->trigger();
+    DialogCloser closer(dialog);
+    m_window->findChild<QAction *>(action)->trigger();
     currentUserName = QStringLiteral("Installer");
     QCOMPARE(closer.seen(), opens);
     QCOMPARE(script.shown().size(), opens ? 0 : 1);
-    // Edits of the set-up apply at once: the workspace counts as changed.
-    QCOMPARE(m_ui->actSave->isEnabled(), opens);
+    QCOMPARE(m_ui->actSave->isEnabled(), marksChanged);
 }
 
 void TestMainWindow::screenshot()
