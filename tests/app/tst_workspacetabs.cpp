@@ -21,16 +21,19 @@
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "services/widgets/Prompt.h"
+#include "setup/SetupDlgTalvikOrn.h"
 #include "setup/StatesQX5_Widget.h"
 #include "setup/StatesTWNC_Widget.h"
 #include "setup/StatesTWS_Widget.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QUndoStack>
 #include <QtTest>
@@ -156,6 +159,7 @@ private slots:
     void placedItemJoinsItsWorkspaceInTheTree();
     void drawnSiteConnectsAndItsRowsFill();
     void refusedPictureIsReported();
+    void siteSetUpRefiltersTheElementTree();
     void mapSelectionSelectsTheTreeRow();
 
 private:
@@ -499,4 +503,36 @@ void TestWorkspaceTabs::mapSelectionSelectsTheTreeRow()
 }
 
 QTEST_MAIN(TestWorkspaceTabs)
+// Devices the set-up enables appear in the element tree, which shows enabled
+// devices only, as soon as the dialog says so.
+void TestWorkspaceTabs::siteSetUpRefiltersTheElementTree()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.place(GraphicsScene::EnergizerMode);
+    QCOMPARE(station.setUpSites.size(), 1);
+    Node *site = station.setUpSites.first()->siteNode();
+    const QModelIndex siteRow = station.proxy.mapFromSource(station.trees.workspaceModel->indexFromNode(site));
+    QVERIFY(siteRow.isValid());
+    QCOMPARE(station.proxy.rowCount(siteRow), 0);
+    site->child(0)->enabled = true; // as the dialog's table does, row by row
+
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<SetupDlgTalvikOrn *>(widget);
+            if (dialog && dialog->isVisible()) {
+                shown = true;
+                emit dialog->devicesEnabledChanged();
+                dialog->reject();
+            }
+        }
+    });
+    closer.start(10);
+    station.workspaceTabs->runSiteSetupDialog(nullptr);
+    QVERIFY(shown);
+    QCOMPARE(station.proxy.rowCount(siteRow), 1);
+}
+
 #include "tst_workspacetabs.moc"
