@@ -4,6 +4,8 @@
 #include "admin/widgets/UserAdminDlg.h"
 #include "app/AboutDlg.h"
 #include "app/CurrentUser.h"
+#include "app/LiveStatusDisplay.h"
+#include "app/MediaSoundPlayer.h"
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
 #include "app/StationCallbacks.h"
@@ -387,6 +389,7 @@ void MainWindow::createPropertyPanel()
 void MainWindow::createWorkspaceTabs()
 {
     unitWiring = std::make_unique<UnitWiring>(alarmLogWidget);
+    createLiveStatusDisplay();
     WorkspaceTabs::Parts parts;
     parts.tabs = ui->tabWidget;
     parts.treeView = ui->treeView;
@@ -415,6 +418,30 @@ void MainWindow::createWorkspaceTabs()
     connect(ui->actDeleteWorkplace, &QAction::triggered, this, &MainWindow::deleteWorkspace);
     connect(ui->actWorkspaceSetup, &QAction::triggered, this, &MainWindow::workspaceSetup);
     addWorkspace(QString());
+}
+
+void MainWindow::createLiveStatusDisplay()
+{
+    LiveStatusDisplay::Parts parts;
+    parts.tabs = ui->tabWidget;
+    parts.treeView = ui->treeView;
+    parts.elementProxy = elementProxy;
+    parts.propertySets = &propertySets;
+    parts.alarmPopup = alarmPopup;
+    parts.energizerPanel = energizerStatesWidget;
+    parts.twsPanel = twsStatesWidget;
+    parts.twncPanel = twncStatesWidget;
+    parts.dataCenter = dataCenter;
+    parts.designMode = ui->actDesignMode;
+    parts.addTwSector = ui->actAddTWsector;
+    parts.mailOwner = this;
+    liveStatus = new LiveStatusDisplay(parts, std::make_unique<MediaSoundPlayer>(mediaPlayer), this);
+    unitWiring->setLiveDisplay(liveStatus);
+}
+
+void MainWindow::updateAddTwSectorAction()
+{
+    liveStatus->updateAddTwSectorAction();
 }
 
 void MainWindow::releasePanelsInto(const Node *workspaceRoot)

@@ -21,6 +21,7 @@ class AlarmLogWidget;
 class AlarmVisualizer;
 class GraphicsScene;
 class GraphicsTalvik;
+class LiveStatusDisplay;
 class QGraphicsItem;
 class Node;
 class PropertySet;
@@ -84,6 +85,9 @@ public:
     WorkspaceTabs *workspaceTabs = nullptr;
     // Connects every new control unit to the station's receivers.
     std::unique_ptr<UnitWiring> unitWiring;
+    // The units' heartbeats and ticks made visible and audible: state panels, alarm
+    // pop-up, alert e-mails, property panels, map colours and alarm sounds.
+    LiveStatusDisplay *liveStatus = nullptr;
 
     // Stores which docks are visible and saves the settings.
     void saveDockVisibility();
@@ -94,6 +98,8 @@ public:
     QList<GraphicsTalvik *> talvikItemsOfTab(int tab) const;
     void applyTextAlarmSettings();
     void rebuildEnergizerStates();
+    // Enables the taut-wire sector tool only where a sector can be drawn.
+    void updateAddTwSectorAction();
 
 public slots:
     // Applies one edit of a panel to the element the panel shows. Properties the
@@ -169,6 +175,8 @@ private:
     // The workspace tabs, wired to the window's panels and actions, with the first
     // workspace; before the scheduler, which then reaches every tab's scene.
     void createWorkspaceTabs();
+    // The receiver of every unit's heartbeats and ticks; before the first unit is wired.
+    void createLiveStatusDisplay();
     // Empties every property panel bound to a node below the workspace root.
     void releasePanelsInto(const Node *workspaceRoot);
     void startScheduler();

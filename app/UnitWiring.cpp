@@ -1,7 +1,12 @@
 #include "app/UnitWiring.h"
 
+#include "app/LiveStatusDisplay.h"
 #include "comms/ControlUnitAbstract.h"
+#include "comms/ControlUnitQX.h"
+#include "comms/ControlUnitTWNC.h"
+#include "comms/ControlUnitTWS.h"
 #include "logs/AlarmLogWidget.h"
+#include "model/Node.h"
 
 UnitWiring::UnitWiring(AlarmLogWidget *alarmLog)
     : m_alarmLog(alarmLog)
@@ -15,4 +20,31 @@ void UnitWiring::wire(ControlUnitAbstract *unit) const
     if (m_alarmLog)
         QObject::connect(unit, &ControlUnitAbstract::writeAlarmLog, m_alarmLog.data(), &AlarmLogWidget::addRecord,
                          Qt::UniqueConnection);
+    wireLiveDisplay(unit);
+}
+
+void UnitWiring::setLiveDisplay(LiveStatusDisplay *display)
+{
+    m_liveDisplay = display;
+}
+
+void UnitWiring::wireLiveDisplay(ControlUnitAbstract *unit) const
+{
+    LiveStatusDisplay *display = m_liveDisplay.data();
+    if (!display)
+        return;
+    if (auto *energizers = qobject_cast<ControlUnitQX *>(unit)) {
+        QObject::connect(energizers, &ControlUnitQX::energHearbeat, display, &LiveStatusDisplay::energHearbeat,
+                         Qt::UniqueConnection);
+        QObject::connect(unit, &ControlUnitAbstract::tick, display, &LiveStatusDisplay::energTick,
+                         Qt::UniqueConnection);
+    } else if (auto *sensors = qobject_cast<ControlUnitTWS *>(unit)) {
+        QObject::connect(sensors, &TautWireUnit::sensorHearbeat, display, &LiveStatusDisplay::sensorHearbeat,
+                         Qt::UniqueConnection);
+        QObject::connect(unit, &ControlUnitAbstract::tick, display, &LiveStatusDisplay::twsTick, Qt::UniqueConnection);
+    } else if (auto *nodes = qobject_cast<ControlUnitTWNC *>(unit)) {
+        QObject::connect(nodes, &TautWireUnit::sensorHearbeat, display, &LiveStatusDisplay::twnsHeartbeat,
+                         Qt::UniqueConnection);
+        QObject::connect(unit, &ControlUnitAbstract::tick, display, &LiveStatusDisplay::twnTick, Qt::UniqueConnection);
+    }
 }

@@ -4,6 +4,7 @@
 
 class AlarmLogWidget;
 class ControlUnitAbstract;
+class LiveStatusDisplay;
 
 // The one place where a new control unit is connected to the station's receivers,
 // whatever made the unit: a site drawn on the map, a unit read from a workspace
@@ -18,10 +19,17 @@ class UnitWiring
 public:
     explicit UnitWiring(AlarmLogWidget *alarmLog);
 
-    // Connects the unit's alarm-log lines to the alarm log. Calling it twice for the
-    // same unit makes no second connection.
+    // The receiver of the units' heartbeats and ticks.
+    void setLiveDisplay(LiveStatusDisplay *display);
+
+    // Connects the unit's alarm-log lines to the alarm log and its heartbeats and
+    // ticks to the live display. Calling it twice for the same unit makes no second
+    // connection.
     void wire(ControlUnitAbstract *unit) const;
 
 private:
+    void wireLiveDisplay(ControlUnitAbstract *unit) const;
+
     QPointer<AlarmLogWidget> m_alarmLog;
+    QPointer<LiveStatusDisplay> m_liveDisplay;
 };
