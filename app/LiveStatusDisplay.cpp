@@ -62,6 +62,9 @@ void LiveStatusDisplay::energHearbeat(Node *stateNode, bool statusChanged)
     }
     if (!element)
         return;
+    // The map follows a change at once, not at the next tick.
+    if (statusChanged && device)
+        showDeviceOnMap(element);
     if (m_parts.tabs) {
         for (int tab = 0; tab < m_parts.tabs->count(); ++tab) {
             if (GraphicsScene *scene = sceneOfTab(tab))
@@ -82,13 +85,17 @@ void LiveStatusDisplay::energHearbeat(Node *stateNode, bool statusChanged)
 
 void LiveStatusDisplay::energTick(Node *elementNode)
 {
-    Node *row = elementNode ? elementNode->twin : nullptr;
-    if (!row)
+    if (!elementNode || !elementNode->twin)
         return;
     // The unit has repainted its rows; the panel filters once for the whole tick.
     m_energizerPanelDirty = true;
     scheduleFinish();
+    showDeviceOnMap(elementNode);
+}
 
+void LiveStatusDisplay::showDeviceOnMap(Node *elementNode)
+{
+    Node *row = elementNode->twin;
     int overall = AlarmStatus::OK;
     if (elementNode->type == NodeType::Energizer) {
         const bool failure = row->status() == AlarmStatus::Failure;

@@ -70,7 +70,8 @@ public:
     void updateAddTwSectorAction();
 
 public slots:
-    // An energizer's or I/O card's record was handled (or its site reset).
+    // An energizer's or I/O card's record was handled (or its site reset); a changed
+    // status reaches the map at once.
     void energHearbeat(Node *stateNode, bool statusChanged);
     // Once a second per energizer or I/O card of an energizer-controller site.
     void energTick(Node *elementNode);
@@ -87,6 +88,8 @@ private slots:
     void finishTick();
 
 private:
+    // The device's level on its zones', gate's and own map items and sounds.
+    void showDeviceOnMap(Node *elementNode);
     Node *currentElement() const;
     void showSensorState(Node *element, Node *row, int column) const;
     void recolourSectorOf(Node *element);
