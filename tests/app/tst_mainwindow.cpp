@@ -127,6 +127,7 @@ private slots:
     void destructionTakesWorkspacesDownBeforeTheirNodes();
     void everyWorkspaceBlinksWithTheScheduler();
     void textAlarmSettingsReachEveryWorkspace();
+    void cancelledSettingsStillReachEveryWorkspace();
     void deletedWorkspaceLeavesNoPanelBoundIntoIt();
     void rightsHideAndDisable_data();
     void rightsHideAndDisable();
@@ -746,6 +747,15 @@ void TestMainWindow::launchersOpenTheirDialogs_data()
     QTest::newRow("site set-up, Administrator")
         << "actTalvikOrnSetup" << QByteArray("SetupDlgTalvikOrn") << int(Administrator) << false << false;
     QTest::newRow("about box, Operator") << "actAbout" << QByteArray("AboutDlg") << int(Operator) << true << false;
+    QTest::newRow("taut-wire set-up, Installer")
+        << "actTWSensorsSetup" << QByteArray("SetupDlgTWS") << int(Installer) << true << true;
+    QTest::newRow("node-controller set-up, Installer")
+        << "actTWNC_setup" << QByteArray("SetupDlgTWNC") << int(Installer) << true << true;
+    QTest::newRow("taut-wire set-up, Administrator")
+        << "actTWSensorsSetup" << QByteArray("SetupDlgTWS") << int(Administrator) << false << false;
+    QTest::newRow("settings, Administrator")
+        << "actSetting" << QByteArray("SettingDlg") << int(Administrator) << true << false;
+    QTest::newRow("settings, Operator") << "actSetting" << QByteArray("SettingDlg") << int(Operator) << false << false;
 }
 
 // Each launcher asks the right itself, whatever reached its action.
@@ -767,6 +777,30 @@ void TestMainWindow::launchersOpenTheirDialogs()
     QCOMPARE(closer.seen(), opens);
     QCOMPARE(script.shown().size(), opens ? 0 : 1);
     QCOMPARE(m_ui->actSave->isEnabled(), marksChanged);
+}
+
+// Whatever the settings dialog's result, the launcher pushes the settings as they
+// then are into every workspace and makes the first workspace the tree's current row.
+void TestMainWindow::cancelledSettingsStillReachEveryWorkspace()
+{
+    m_window->addWorkspace(QStringLiteral("South"));
+    m_ui->tabWidget->setCurrentIndex(0);
+    m_ui->treeView->setCurrentIndex(QModelIndex());
+    theConfiguration->alarmCaption = QStringLiteral("BREACH");
+    QCOMPARE(Accounts::addAccount(QStringLiteral("keeper"), QStringLiteral("keeper-pass"), Administrator),
+             Accounts::AddResult::Added);
+    currentUserName = QStringLiteral("keeper");
+    Prompt::Script script;
+    DialogCloser closer("SettingDlg");
+    m_ui->actSetting->trigger();
+    currentUserName = QStringLiteral("Installer");
+    QVERIFY(closer.seen());
+    QCOMPARE(m_ui->treeView->currentIndex().data().toString(), m_ui->tabWidget->tabText(0));
+    for (int tab = 0; tab < m_ui->tabWidget->count(); ++tab) {
+        auto *scene = qobject_cast<GraphicsScene *>(
+            qobject_cast<QGraphicsView *>(m_ui->tabWidget->widget(tab))->scene());
+        QCOMPARE(scene->alarmCaption(), QStringLiteral("BREACH"));
+    }
 }
 
 void TestMainWindow::screenshot()
