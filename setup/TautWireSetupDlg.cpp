@@ -46,11 +46,6 @@ TautWireSetupDlg::TautWireSetupDlg(ControlUnitAbstract::SiteType siteType, TreeM
     connect(&m_registryCheck, &QTimer::timeout, this, &TautWireSetupDlg::followRegistry);
 }
 
-TautWireSetupDlg::~TautWireSetupDlg()
-{
-    disconnect(m_sceneGone);
-}
-
 void TautWireSetupDlg::setUpDialog(const Controls &controls)
 {
     form = controls;

@@ -44,8 +44,6 @@ class TautWireSetupDlg : public QDialog
     Q_OBJECT
 
 public:
-    ~TautWireSetupDlg() override;
-
     // Remembers the scene new units are placed in, shows the first unit and runs the
     // dialog; returns its result.
     int runSetup(QGraphicsScene *scene);
