@@ -50,6 +50,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,8 @@ private slots:
     void everyWorkspaceBlinksWithTheScheduler();
     void textAlarmSettingsReachEveryWorkspace();
     void cancelledSettingsStillReachEveryWorkspace();
+    void tautWireSetupAddsToTheCurrentWorkspace_data();
+    void tautWireSetupAddsToTheCurrentWorkspace();
     void deletedWorkspaceLeavesNoPanelBoundIntoIt();
     void rightsHideAndDisable_data();
     void rightsHideAndDisable();
@@ -666,13 +669,16 @@ void TestMainWindow::deletedWorkspaceLeavesNoPanelBoundIntoIt()
 class DialogCloser
 {
 public:
-    explicit DialogCloser(const QByteArray &className)
+    // `beforeClosing` works on the open dialog first.
+    explicit DialogCloser(const QByteArray &className, std::function<void(QDialog &)> beforeClosing = {})
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, className] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, className, beforeClosing] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 auto *dialog = qobject_cast<QDialog *>(widget);
                 if (dialog && dialog->inherits(className) && dialog->isVisible()) {
                     m_seen = true;
+                    if (beforeClosing)
+                        beforeClosing(*dialog);
                     dialog->reject();
                 }
             }
@@ -801,6 +807,43 @@ void TestMainWindow::cancelledSettingsStillReachEveryWorkspace()
             qobject_cast<QGraphicsView *>(m_ui->tabWidget->widget(tab))->scene());
         QCOMPARE(scene->alarmCaption(), QStringLiteral("BREACH"));
     }
+}
+
+void TestMainWindow::tautWireSetupAddsToTheCurrentWorkspace_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("dialog");
+    QTest::addColumn<int>("siteType");
+    QTest::newRow("sensor unit") << "actTWSensorsSetup" << QByteArray("SetupDlgTWS") << int(ControlUnitAbstract::TWS);
+    QTest::newRow("node controller") << "actTWNC_setup" << QByteArray("SetupDlgTWNC") << int(ControlUnitAbstract::TWNC);
+}
+
+// A unit added in the set-up joins the current workspace, and the connection strip
+// shows an icon for it once the dialog has closed.
+void TestMainWindow::tautWireSetupAddsToTheCurrentWorkspace()
+{
+    QFETCH(QString, action);
+    QFETCH(QByteArray, dialog);
+    QFETCH(int, siteType);
+    m_window->addWorkspace(QStringLiteral("South"));
+    auto *strip = m_window->statusBar()->findChild<ConnectionStatus *>();
+    const auto icons = [strip] { return strip->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(); };
+    const int iconsBefore = icons();
+    QCOMPARE(Accounts::addAccount(QStringLiteral("keeper"), QStringLiteral("keeper-pass"), Installer),
+             Accounts::AddResult::Added);
+    currentUserName = QStringLiteral("keeper");
+    DialogCloser closer(dialog, [](QDialog &setup) {
+        QTest::mouseClick(setup.findChild<QToolButton *>(QStringLiteral("btnAddTW")), Qt::LeftButton);
+    });
+    m_window->findChild<QAction *>(action)->trigger();
+    currentUserName = QStringLiteral("Installer");
+    QVERIFY(closer.seen());
+
+    const auto units = theDataCenter->unitsOfType(siteType);
+    QCOMPARE(int(units.size()), 1);
+    QCOMPARE(units.front()->workspace(), m_window->currentScene()->rootNode());
+    QCOMPARE(units.front()->host(), QStringLiteral("NEW"));
+    QCOMPARE(icons(), iconsBefore + 1);
 }
 
 void TestMainWindow::screenshot()
