@@ -231,7 +231,8 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
             repaint(energizerStatesModel, node->twin);
         }
     } else if (key == QLatin1String("Port")) {
-        setSitePort(set, set.propertyOf(key), node, value);
+        // A refused port changes nothing, the workspace included.
+        return setSitePort(set, set.propertyOf(key), node, value);
     } else if (key == QLatin1String("IP")) {
         setSiteIp(node, text);
     } else if (key == QLatin1String("IPTW") || key == QLatin1String("IPTWNC")) {
@@ -255,11 +256,11 @@ void PropertyEdits::renameTautWire(Node *node, const QString &text, const QStrin
     repaint(ofSensorUnit ? twsStatesModel : twncStatesModel, node->twin);
 }
 
-void PropertyEdits::setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value)
+bool PropertyEdits::setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value)
 {
     GraphicsTalvik *talvik = siteItemOf(node);
     if (!talvik)
-        return;
+        return true;
     bool ok = false;
     const int port = value.toString().trimmed().toInt(&ok);
     if (!ok || port < 1 || port > 65535) {
@@ -269,12 +270,13 @@ void PropertyEdits::setSitePort(PropertySet &set, QtProperty *property, Node *no
             PropertySet::ValueWriteScope programWrite(set);
             row->setValue(QString::number(talvik->site()->port()));
         }
-        return;
+        return false;
     }
     talvik->site()->setPort(port);
     repaint(workspaceTreeModel, talvik->node());
     if (ControlUnitQX *unit = talvik->site()->unit())
         unit->setPort(port);
+    return true;
 }
 
 void PropertyEdits::setSiteIp(Node *node, const QString &ip)
@@ -330,9 +332,13 @@ void PropertyEdits::renameWorkspace(const QString &caption)
             }
         }
     }
+    // The site's state rows show the caption in their Workspace column.
     for (GraphicsTalvik *talvik : WorkspaceTabs::talvikItemsOf(scene)) {
+        Node *stateNode = talvik->site()->stateNode();
         talvik->site()->setSiteCaption(caption);
-        repaint(energizerStatesModel, talvik->site()->stateNode());
+        repaint(energizerStatesModel, stateNode);
+        for (Node *row : qAsConst(stateNode->children))
+            repaint(energizerStatesModel, row);
     }
 }
 

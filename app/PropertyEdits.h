@@ -88,7 +88,8 @@ private:
     bool rename(PropertySet &set, QtProperty *property, QGraphicsItem *item, const QString &name);
     void renameTautWire(Node *node, const QString &text, const QString &key);
     void renameWorkspace(const QString &caption);
-    void setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value);
+    // False when the value is no port: refused with a message, the row set back.
+    bool setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value);
     void setSiteIp(Node *node, const QString &ip);
     void setBackgroundPicture(const QString &path);
     void chooseButtonCommand(PropertySet &set, QtProperty *property);
