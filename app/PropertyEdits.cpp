@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QBrush>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeView>
@@ -483,10 +484,13 @@ void PropertyEdits::customBtnClick(PropertySet *propertySet, QtProperty *propert
         return;
     const QString name = property->propertyName();
     if (name == tr("Bground image")) {
-        // A cancelled dialog keeps the picture the workspace has.
+        // The panel may go while the dialog is open (its page closed by a workspace
+        // change); a cancelled dialog keeps the picture the workspace has.
+        QPointer<PropertySet> panel(propertySet);
         const QString path = Prompt::openFileName(m_parts.dialogParent, tr("Choose a file"));
-        QtVariantProperty *row = propertySet->manager->variantProperty(property);
-        if (row && !path.isEmpty())
+        if (!panel || path.isEmpty() || !panel->propertyKeys.contains(property))
+            return;
+        if (QtVariantProperty *row = panel->manager->variantProperty(property))
             row->setValue(path);
     } else if (name == tr("GlobalCommand")) {
         CommandAction action;
@@ -507,15 +511,16 @@ void PropertyEdits::customBtnClick(PropertySet *propertySet, QtProperty *propert
 
 void PropertyEdits::chooseButtonCommand(PropertySet &set, QtProperty *property)
 {
-    // The dialog may outlive a workspace change; nothing is kept across it but the
-    // panel's rows, looked up again afterwards.
+    // A workspace change while the dialog is open may take the panel, its rows or the
+    // chosen node away: the panel is guarded and the node named only for its caption.
+    QPointer<PropertySet> panel(&set);
     auto dialog = std::make_unique<CommonDlg>(m_parts.dialogParent);
     const CommandAction chosen = dialog->selectAction();
-    if (dialog->result() != 1)
+    if (dialog->result() != 1 || !panel || !panel->propertyKeys.contains(property))
         return;
-    if (QtVariantProperty *row = set.manager->variantProperty(property))
+    if (QtVariantProperty *row = panel->manager->variantProperty(property))
         row->setValue(commandSendKeyName(chosen.command));
-    set.setValue(QStringLiteral("CmdTarget"), chosen.node ? chosen.node->data(0).toString() : QString());
+    panel->setValue(QStringLiteral("CmdTarget"), chosen.node ? chosen.node->data(0).toString() : QString());
     Node *current = currentTreeNode();
     if (auto *box = current ? dynamic_cast<GraphicsBox *>(current->graphicsItem) : nullptr)
         box->setCommandAction(chosen);
