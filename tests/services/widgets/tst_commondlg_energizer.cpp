@@ -113,6 +113,8 @@ private slots:
     void elementLeavingTheTreeClosesThePage_data();
     void elementLeavingTheTreeClosesThePage();
     void mainWindowMayGoWithPagesOpen();
+    void mainWindowOpensAFenceLinesPage_data();
+    void mainWindowOpensAFenceLinesPage();
 };
 
 void TestCommonDlgEnergizer::lineUnderAnEnergizerOpensItsPage_data()
@@ -333,6 +335,40 @@ void TestCommonDlgEnergizer::mainWindowMayGoWithPagesOpen()
     delete window;
     deleteClosedPages();
     QVERIFY(!theMainWindow);
+}
+
+void TestCommonDlgEnergizer::mainWindowOpensAFenceLinesPage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("firstRows");
+    QTest::newRow("fence line under Sector2") << int(MapItemType::Line) << "ID EnergizerName Status";
+    QTest::newRow("label under Sector2") << int(MapItemType::Label) << "";
+}
+
+// A double click on a map item asks the main window for its parameters: a fence
+// line gets its energizer's page, filled like the docked panel; other items nothing.
+void TestCommonDlgEnergizer::mainWindowOpensAFenceLinesPage()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, firstRows);
+    Workspace ws;
+    auto *item = new TestMapItem(kind, kind == MapItemType::Line ? NodeType::Line : NodeType::Label);
+    ws.elements.insertNode(ws.site->element(2)->child(1), 0, item->node());
+    ws.lines.append(item);
+
+    QVERIFY(QMetaObject::invokeMethod(&ws.window, "showPopupParams", Q_ARG(QGraphicsItem *, item)));
+
+    const QList<PropertySet *> panels = ws.pagePanels();
+    QCOMPARE(panels.size(), firstRows.isEmpty() ? 0 : 1);
+    QCOMPARE(ws.window.findChildren<CommonDlg *>().size(), panels.size() + 1); // the alarm pop-up
+    if (panels.isEmpty())
+        return;
+    QCOMPARE(panels.first()->node(), ws.site->element(2));
+    QStringList shown;
+    for (QtBrowserItem *row : panels.first()->browser->topLevelItems().mid(0, 3))
+        shown << panels.first()->propertyKeys.value(row->property());
+    QCOMPARE(shown.join(' '), firstRows);
+    QCOMPARE(panels.first()->propertyOf("EnergizerName")->value().toString(), QStringLiteral("Energ2"));
 }
 
 QTEST_MAIN(TestCommonDlgEnergizer)
