@@ -78,7 +78,25 @@ private:
     TempAppDir m_dir;
 };
 
-enum Target { Energizer1, Sector1, Sector2, Gate1, IOCard33, SiteItem, SpareSiteItem, LabelItem, WorkspaceRoot };
+enum Target {
+    Energizer1, Sector1, Sector2, Gate1, IOCard33, SiteItem, SpareSiteItem, LabelItem, WorkspaceRoot,
+    NodeControllerUnit, SensorOfSensorUnit,
+};
+
+// A taut-wire element of the workspace and its state row in its state tree.
+Node *addTautWire(TreeModel &elements, Node *parent, TreeModel &states, const QString &caption, int type)
+{
+    auto *element = new Node(caption);
+    element->type = type;
+    element->columns = {caption, QStringLiteral("10.0.0.9")};
+    elements.insertNode(parent, parent->childCount(), element);
+    auto *row = new Node(caption);
+    row->type = NodeType::DeviceState;
+    states.insertNode(states.rootNode(), states.rootNode()->childCount(), row);
+    element->twin = row;
+    row->twin = element;
+    return element;
+}
 
 // One workspace on its tab: a site connected to the controller simulator, a spare
 // site that is not, a label, an action button and a fence line on the map, the label
@@ -93,6 +111,10 @@ struct Station
         StationCallbacks::wireRouter(map.workspace.center);
         workspaceTreeModel = &map.workspace.elementModel;
         energizerStatesModel = &map.workspace.stateModel;
+        twsStates.setRootNode(new Node(QStringLiteral("Name")));
+        twncStates.setRootNode(new Node(QStringLiteral("Name")));
+        twsStatesModel = &twsStates;
+        twncStatesModel = &twncStates;
         unit = map.workspace.addSite(simulator, enabledAddresses);
         // Never connected until an edit gives it an address of its own.
         spareUnit = map.workspace.addSite(simulator, {1});
@@ -102,6 +124,10 @@ struct Station
         button->setName(QStringLiteral("box1"));
         line = adopt(new GraphicsLine);
         line->setName(QStringLiteral("line1"));
+        TreeModel &elements = map.workspace.elementModel;
+        nodeController = addTautWire(elements, map.scene.rootNode(), twncStates, "West", NodeType::TWNCUnit);
+        Node *sensorUnit = addTautWire(elements, map.scene.rootNode(), twsStates, "East", NodeType::TWSUnit);
+        sensor = addTautWire(elements, sensorUnit, twsStates, "Sensor 1", NodeType::TWSensor);
 
         // Map items are selected, and their panels edited, in design mode.
         map.scene.setDesignMode(true);
@@ -150,6 +176,8 @@ struct Station
     {
         workspaceTreeModel = nullptr;
         energizerStatesModel = nullptr;
+        twsStatesModel = nullptr;
+        twncStatesModel = nullptr;
     }
 
     template <class Item>
@@ -175,6 +203,8 @@ struct Station
         case SpareSiteItem: return {siteItem(spareUnit), spareUnit->siteNode()};
         case LabelItem: return {label, label->node()};
         case WorkspaceRoot: return {nullptr, map.scene.rootNode()};
+        case NodeControllerUnit: return {nullptr, nodeController};
+        case SensorOfSensorUnit: return {nullptr, sensor};
         }
         return {nullptr, nullptr};
     }
@@ -197,8 +227,13 @@ struct Station
         treeView.setCurrentIndex(proxy.mapFromSource(map.workspace.elementModel.indexFromNode(node)));
     }
 
+    // Declared first: they outlive the map, whose element nodes point at their rows.
+    TreeModel twsStates;
+    TreeModel twncStates;
     EnergizerMap map;
     ControlUnitQX *unit = nullptr;
+    Node *nodeController = nullptr;
+    Node *sensor = nullptr;
     ControlUnitQX *spareUnit = nullptr;
     GraphicsLabel *label = nullptr;
     GraphicsBox *button = nullptr;
@@ -320,6 +355,13 @@ void TestPropertyEdits::editsReachTheirTarget_data()
                                     << QStringList{"caption=River side", "tree=River side"};
     QTest::newRow("I/O card renamed") << int(IOCard33) << "IOCardName" << QVariant("Sirens")
                                       << QStringList{"caption=Sirens", "state row=Sirens"};
+    // The state panel that shows the row repaints it; the other does not.
+    QTest::newRow("node controller renamed")
+        << int(NodeControllerUnit) << "TWNC Name" << QVariant("West gate")
+        << QStringList{"caption=West gate", "state row=West gate", "tree=West gate", "repainted=node-controller panel"};
+    QTest::newRow("sensor renamed") << int(SensorOfSensorUnit) << "SensorName" << QVariant("Fence post 4")
+                                    << QStringList{"caption=Fence post 4", "state row=Fence post 4",
+                                                   "repainted=sensor panel"};
     QTest::newRow("site's address") << int(SpareSiteItem) << "IP" << QVariant("192.0.2.7")
                                     << QStringList{"site=192.0.2.7", "column 1=192.0.2.7", "unit host=192.0.2.7"};
     QTest::newRow("site's port") << int(SpareSiteItem) << "Port" << QVariant("6202")
@@ -364,6 +406,8 @@ void TestPropertyEdits::editsReachTheirTarget()
     station.makeCurrentInTree(node);
     station.fill(Target(target));
     Prompt::Script script;
+    QSignalSpy sensorPanel(&station.twsStates, &QAbstractItemModel::dataChanged);
+    QSignalSpy nodeControllerPanel(&station.twncStates, &QAbstractItemModel::dataChanged);
 
     station.edit(key, value);
 
@@ -393,6 +437,12 @@ void TestPropertyEdits::editsReachTheirTarget()
     seen["tab"] = station.tabs.tabText(0);
     seen["site's rows"] = station.unit->stateNode()->child(0)->data(10).toString();
     seen["row"] = station.panel.value(key).toString();
+    QStringList repainted;
+    if (!sensorPanel.isEmpty())
+        repainted << QStringLiteral("sensor panel");
+    if (!nodeControllerPanel.isEmpty())
+        repainted << QStringLiteral("node-controller panel");
+    seen["repainted"] = repainted.join(", ");
     seen["save"] = station.save.isEnabled() ? "true" : "false";
     seen["warning"] = script.shown().isEmpty() ? QString() : script.shown().first().text;
     for (const QString &each : expected) {
