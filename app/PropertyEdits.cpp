@@ -219,9 +219,9 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
     } else if (key == QLatin1String("StateEnable")) {
         const bool on = value.toBool();
         node->setEnabled(on);
+        const QString onOff = on ? QStringLiteral("true") : QStringLiteral("false");
         emit writeUserActionLog(QStringLiteral("AlarmAction"),
-                                tr("StateEnable for Alarm %1 set to %2")
-                                    .arg(node->data(0).toString(), on ? QStringLiteral("true") : QStringLiteral("false")));
+                                tr("StateEnable for Alarm %1 set to %2").arg(node->data(0).toString(), onOff));
     } else if (key == QLatin1String("EnergizerName") || key == QLatin1String("LVMonitorName")
                || key == QLatin1String("IOCardName")) {
         node->setData(0, text);
@@ -266,7 +266,8 @@ bool PropertyEdits::setSitePort(PropertySet &set, QtProperty *property, Node *no
     const int port = value.toString().trimmed().toInt(&ok);
     if (!ok || port < 1 || port > 65535) {
         // The site keeps the port it has; the row shows it again.
-        Prompt::warning(m_parts.dialogParent, tr("Error"), tr("%1 is not a port number (1 to 65535).").arg(value.toString()));
+        Prompt::warning(m_parts.dialogParent, tr("Error"),
+                        tr("%1 is not a port number (1 to 65535).").arg(value.toString()));
         if (auto *row = set.manager->variantProperty(property)) {
             PropertySet::ValueWriteScope programWrite(set);
             row->setValue(QString::number(talvik->site()->port()));

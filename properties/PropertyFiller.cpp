@@ -203,7 +203,8 @@ void PropertyFiller::fillBox(PropertySet &set, GraphicsBox &box)
         return;
     const QFont font = box.pushButton ? box.pushButton->font() : QFont();
     set.addProperty(QStringLiteral("Font"), QMetaType::QFont, font, false);
-    addText(set, QStringLiteral("BtnCaption"), box.pushButton ? box.pushButton->text() : box.node()->data(0).toString());
+    const QString caption = box.pushButton ? box.pushButton->text() : box.node()->data(0).toString();
+    addText(set, QStringLiteral("BtnCaption"), caption);
     addCheck(set, QStringLiteral("BtnCheckable"), box.pushButton && box.pushButton->isCheckable());
     addButton(set, QStringLiteral("Command"), commandSendKeyName(box.commandAction.command));
     // The button keeps its target as site and device number; resolved afresh here.

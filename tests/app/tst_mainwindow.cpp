@@ -528,7 +528,8 @@ void TestMainWindow::panelEditReachesTheElement()
     PropertySet *panel = m_window->propertySets.value(0);
     QVERIFY(panel);
     panel->currentNode = site.element(1);
-    QtVariantProperty *name = panel->addProperty(QStringLiteral("EnergizerName"), QVariant::String, QStringLiteral("Energ1"), false);
+    QtVariantProperty *name =
+        panel->addProperty(QStringLiteral("EnergizerName"), QVariant::String, QStringLiteral("Energ1"), false);
     QVERIFY(name);
     // Through the property, as its editor sets it: the operator's edit.
     name->setValue(QStringLiteral("East gate"));

@@ -58,7 +58,8 @@ public:
         db.setDatabaseName(m_dir.file(QStringLiteral("velkor.db")));
         QVERIFY(db.open());
         QSqlQuery query;
-        QVERIFY(query.exec(QStringLiteral("INSERT INTO rights (id_right, role_id, role_text) VALUES (4, 3, 'Viewer')")));
+        QVERIFY(query.exec(
+            QStringLiteral("INSERT INTO rights (id_right, role_id, role_text) VALUES (4, 3, 'Viewer')")));
         for (const auto &[name, role] : {std::pair<const char *, int>{"operator", Operator}, {"viewer", 3}}) {
             query.prepare(QStringLiteral("INSERT INTO users (\"user\", password, active, role_id, role_text) "
                                          "VALUES (?, 'x', 1, ?, '')"));
@@ -594,8 +595,9 @@ void TestPropertyEdits::commandWithoutRightIsRefused()
 
     station.edits->chkClick(&station.panel.set, station.panel.property(QStringLiteral("FenceOn1")), false);
 
-    QCOMPARE(station.audit, QStringList{"Energizer|ActivateEnergZone1 for " + station.element(1)->child(0)->data(0).toString()
-                                        + " refused: no right to send commands"});
+    const QString sector = station.element(1)->child(0)->data(0).toString();
+    QCOMPARE(station.audit,
+             QStringList{"Energizer|ActivateEnergZone1 for " + sector + " refused: no right to send commands"});
     expectNothingMoreSent(station, *m_simulator);
 }
 

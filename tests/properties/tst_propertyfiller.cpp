@@ -266,7 +266,8 @@ void TestPropertyFiller::rowsOfEachKind_data()
     QTest::newRow("Sector2") << int(SecondSector) << zone2;
     QTest::newRow("gate") << int(Gate) << QStringList{"SectorName", "GateStatus"};
     QTest::newRow("I/O card") << int(IOCard)
-                              << QStringList{"ID", "IOCardName", "BatteryVoltage"} + numbered("Relay") + numbered("Input");
+                              << QStringList{"ID", "IOCardName", "BatteryVoltage"} + numbered("Relay")
+                                     + numbered("Input");
     QTest::newRow("sound alarm") << int(SoundAlarm) << QStringList{"StateEnable"};
     QTest::newRow("workspace") << int(Workspace)
                                << QStringList{"WorkspaceCaption", "Bground image", "SoundAlarmActive",
@@ -382,7 +383,8 @@ void TestPropertyFiller::textToolBarFollowsTheSelection()
     QCOMPARE(f.bold.isChecked(), bold);
     QCOMPARE(f.italic.isChecked(), italic);
     QVERIFY(f.underline.isChecked());
-    const QMap<QString, QAction *> actions{{"left", &f.alignLeft}, {"center", &f.alignCenter}, {"right", &f.alignRight}};
+    const QMap<QString, QAction *> actions{
+        {"left", &f.alignLeft}, {"center", &f.alignCenter}, {"right", &f.alignRight}};
     for (auto it = actions.cbegin(); it != actions.cend(); ++it)
         QCOMPARE(it.value()->isChecked(), it.key() == checkedAlignment);
     if (!button) {
