@@ -623,6 +623,7 @@ void TestPropertyEdits::programWritesChangeNothing_data()
         QTest::addRow("I/O card Relay%d", n) << int(IOCard33) << QStringLiteral("Relay%1").arg(n);
         QTest::addRow("I/O card Input%d", n) << int(IOCard33) << QStringLiteral("Input%1").arg(n);
     }
+    QTest::newRow("sensor SensorState") << int(SensorOfSensorUnit) << "SensorState";
 }
 
 // In design mode, with the workspace unchanged: filling the panel and a refresh of
