@@ -74,8 +74,10 @@ void LiveStatusDisplay::energHearbeat(Node *stateNode, bool statusChanged)
     if (!m_parts.propertySets)
         return;
     for (PropertySet *panel : *m_parts.propertySets) {
+        // The panel's node is only compared: a panel may still name an element that
+        // has gone. The device and its children are alive.
         const Node *bound = panel ? panel->node() : nullptr;
-        if (!bound || (bound != element && bound->parent() != element))
+        if (!bound || (bound != element && !element->children.contains(const_cast<Node *>(bound))))
             continue;
         LivePanelValues::write(*panel, *bound, *stateNode);
         if (panel->browser)
