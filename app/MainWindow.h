@@ -41,6 +41,8 @@ class TimerUnit;
 class TreeModel;
 class UnitWiring;
 class UserActionLogDlg;
+class LogRetention;
+class VoltageDiagrammsDlg;
 class VariantManager;
 class ViewSettings;
 class WorkspaceTabs;
@@ -131,6 +133,8 @@ private slots:
     void showAbout();
     // The energizer-site set-up of any site, for a user who holds `orn_setup`.
     void showTalvikOrnSetup();
+    // "Voltage diagrams": the battery summary, or the output one from its action.
+    void showVDiagramms();
     // The scheduler's one-second tick: repaints the current workspace, so that
     // blinking and colours are redrawn.
     void timerTick();
@@ -164,6 +168,10 @@ private:
     // Builds userActionLogDlg for the logged-in user and connects the window's and
     // the registry's audit signals to it.
     void createUserActionLog();
+    // The voltage summary window, hidden; its voltage log samples from the start.
+    void createVoltageLog();
+    // The midnight clean-up of the three logs, audited through writeUserActionLog.
+    void createLogRetention();
     void createEnergizerPanel();
     void createPropertyPanel();
     // The workspace tabs, wired to the window's panels and actions, with the first
@@ -191,6 +199,8 @@ private:
     StatesTWS_Widget *twsStatesWidget = nullptr;
     StatesTWNC_Widget *twncStatesWidget = nullptr;
     AlarmLogWidget *alarmLogWidget = nullptr;
+    VoltageDiagrammsDlg *voltageDiagrammsDlg = nullptr;
+    LogRetention *logRetention = nullptr;
     QAction *recentSeparator = nullptr;
     QMenu *treeContextMenu = nullptr;
     QMediaPlayer *mediaPlayer = nullptr;
