@@ -8,6 +8,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QDateTimeAxis>
 #include <QHBoxLayout>
@@ -28,6 +29,9 @@ constexpr int titleHeight = 100;
 constexpr int periodBottom = 139;
 constexpr int imageTop = -10;
 constexpr int imageRightMargin = 151;
+constexpr int dateLabelAngle = -90;
+constexpr qreal printedTimeLabelPoints = 7;
+constexpr int printedTimeLabelAngle = 90;
 
 RptFieldObject *textField(const QString &name, const QRect &rect, const QString &text, int pointSize)
 {
@@ -141,6 +145,8 @@ void VChartDlg::buildChart(QChart *chart)
         timeAxis->setTickCount(int(m_firstDay.daysTo(m_lastDay)) + 2);
         timeAxis->setFormat(QStringLiteral("d/MM"));
         timeAxis->setTitleText(QStringLiteral("Date"));
+        // A month of dates does not fit level across its ticks and would be elided.
+        timeAxis->setLabelsAngle(dateLabelAngle);
     }
     timeAxis->setRange(m_firstDay, end);
     chart->addAxis(timeAxis, Qt::AlignBottom);
@@ -195,4 +201,17 @@ void VChartDlg::setChart(RptFieldObject &fieldObject, QChart &chart)
     buildChart(&chart);
     // The field is turned: the chart's width runs along the field's height.
     chart.resize(fieldObject.rect.height(), fieldObject.rect.width());
+    // A page is narrower than the window: a smaller label still fits its tick, and
+    // turned against the page's quarter turn it reads level on paper.
+    for (QAbstractAxis *axis : chart.axes(Qt::Horizontal)) {
+        QFont font = axis->labelsFont();
+        font.setPointSizeF(printedTimeLabelPoints);
+        axis->setLabelsFont(font);
+        axis->setLabelsAngle(printedTimeLabelAngle);
+    }
+    // Laid out now, as a view's event loop would: the page paints the chart at once.
+    // The second pass measures the labels in the space the first one gave them.
+    chart.layout()->activate();
+    chart.layout()->invalidate();
+    chart.layout()->activate();
 }
