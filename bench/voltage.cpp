@@ -108,8 +108,7 @@ qint64 fill(const QDateTime &start)
     if (!db.commit())
         return -1;
     // Back to how the station runs its database.
-    if (!exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !exec(QStringLiteral("PRAGMA synchronous = FULL"))
-        || !exec(QStringLiteral("ANALYZE")))
+    if (!exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !exec(QStringLiteral("PRAGMA synchronous = FULL")))
         return -1;
     return rows;
 }

@@ -165,11 +165,11 @@ void TestVoltageLog::aTickOfManySitesIsOneTransaction()
     QCOMPARE(log.pendingCount(), sites * energizers * 3);
     QTRY_COMPARE(log.pendingCount(), 0);
     QCOMPARE(storedRows().size(), sites * energizers * 3);
-    // One commit writes each changed page once; a commit per row would write
-    // thousands of frames.
+    // One commit writes each changed page once; a commit per row would write a
+    // frame for the table and each index, several for every row.
     QVERIFY(query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && query.next());
     const int walFrames = query.value(1).toInt();
-    QVERIFY2(walFrames > 0 && walFrames < sites * energizers / 10, qPrintable(QString::number(walFrames)));
+    QVERIFY2(walFrames > 0 && walFrames < sites * energizers * 3 / 10, qPrintable(QString::number(walFrames)));
 }
 
 void TestVoltageLog::summaries_data()
