@@ -130,10 +130,10 @@ QVector<VoltageLog::Summary> VoltageLog::summaries(const QString &host, const QD
 {
     const QString statement =
         kind == Outputs
-            // The output sectors are 0 and 1: as a range they group in the summary
-            // index's order, and only the few result rows are sorted.
+            // Sector by sector, the rows come in the summary index's order: they are
+            // grouped as they come, and only the few result rows are sorted.
             ? QStringLiteral("SELECT energizer_no, sector, MAX(voltage), MIN(voltage), AVG(voltage) FROM logVoltage "
-                             "WHERE orn = ? AND sector >= 0 AND energizer_no > 0 AND datetime BETWEEN ? AND ? "
+                             "WHERE orn = ? AND sector IN (0, 1) AND energizer_no > 0 AND datetime BETWEEN ? AND ? "
                              "GROUP BY sector, energizer_no ORDER BY energizer_no, sector")
             : QStringLiteral("SELECT energizer_no, -1, MAX(voltage), MIN(voltage), AVG(voltage) FROM logVoltage "
                              "WHERE orn = ? AND sector = -1 AND energizer_no > 0 AND datetime BETWEEN ? AND ? "

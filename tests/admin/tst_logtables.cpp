@@ -135,7 +135,7 @@ void TestLogTables::voltageReadsUseAnIndex_data()
         << "COVERING INDEX logVoltage_site_summary";
     QTest::newRow("output summary")
         << "SELECT energizer_no, sector, MAX(voltage), MIN(voltage), AVG(voltage) FROM logVoltage"
-           " WHERE orn = 'a' AND sector >= 0 AND energizer_no > 0 AND datetime BETWEEN '2026-01-01' AND '2026-01-08'"
+           " WHERE orn = 'a' AND sector IN (0, 1) AND energizer_no > 0 AND datetime BETWEEN '2026-01-01' AND '2026-01-08'"
            " GROUP BY sector, energizer_no ORDER BY energizer_no, sector"
         << "COVERING INDEX logVoltage_site_summary";
     QTest::newRow("chart")
