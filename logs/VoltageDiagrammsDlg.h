@@ -12,7 +12,6 @@
 
 class ControlUnitAbstract;
 class TreeModel;
-class VoltageLog;
 struct DataSetInfo;
 
 namespace Ui {

@@ -11,7 +11,6 @@
 #include <QSqlQuery>
 #include <QtDebug>
 
-
 namespace {
 
 using VelkorPalisor::Configuration;
