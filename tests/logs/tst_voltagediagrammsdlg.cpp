@@ -43,6 +43,7 @@ private slots:
 
     void summaryRows_data();
     void summaryRows();
+    void noSiteLeavesTheTableEmpty();
     void chartTakesTheLoadedSiteAndDays();
     void chartAxes_data();
     void chartAxes();
@@ -158,6 +159,22 @@ void TestVoltageDiagrammsDlg::summaryRows()
     QCOMPARE(rowTexts(*table), rows);
     part<QToolButton>(dialog, "btnRefresh")->click();
     QCOMPARE(rowTexts(*table), kind == VoltageLog::Battery ? QStringList{"Energ5|9.6|9.6|9.6"} : QStringList{});
+}
+
+void TestVoltageDiagrammsDlg::noSiteLeavesTheTableEmpty()
+{
+    VoltageDiagrammsDlg dialog;
+    dialog.prepareDiagram(&m_workspace->stateModel, VoltageLog::Battery);
+    QCOMPARE(part<QTableWidget>(dialog, "tableWidget")->rowCount(), 2);
+    // The site goes while the window keeps its entry: Refresh finds nothing to show.
+    m_workspace->removeSite(m_unit);
+    part<QToolButton>(dialog, "btnRefresh")->click();
+    QCOMPARE(part<QTableWidget>(dialog, "tableWidget")->rowCount(), 0);
+    QVERIFY(dialog.chartRequest(0).host.isNull());
+    // Opened again, it lists no site.
+    dialog.prepareDiagram(&m_workspace->stateModel, VoltageLog::Battery);
+    QCOMPARE(part<QComboBox>(dialog, "cmbSite")->count(), 0);
+    QCOMPARE(part<QTableWidget>(dialog, "tableWidget")->rowCount(), 0);
 }
 
 void TestVoltageDiagrammsDlg::chartTakesTheLoadedSiteAndDays()
