@@ -20,6 +20,9 @@ void UnitWiring::wire(ControlUnitAbstract *unit) const
     if (m_alarmLog)
         QObject::connect(unit, &ControlUnitAbstract::writeAlarmLog, m_alarmLog.data(), &AlarmLogWidget::addRecord,
                          Qt::UniqueConnection);
+    if (m_voltageLog)
+        QObject::connect(unit, &ControlUnitAbstract::writeVoltageLog, m_voltageLog.data(), &VoltageLog::writeVoltageLog,
+                         Qt::UniqueConnection);
     wireLiveDisplay(unit);
 }
 

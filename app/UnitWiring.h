@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/VoltageLog.h"
+
 #include <QPointer>
 
 class AlarmLogWidget;
@@ -19,17 +21,20 @@ class UnitWiring
 public:
     explicit UnitWiring(AlarmLogWidget *alarmLog);
 
+    // Units wired from now on also write their voltage samples and link markers there.
+    void setVoltageLog(VoltageLog *voltageLog) { m_voltageLog = voltageLog; }
     // The receiver of the units' heartbeats and ticks.
     void setLiveDisplay(LiveStatusDisplay *display);
 
-    // Connects the unit's alarm-log lines to the alarm log and its heartbeats and
-    // ticks to the live display. Calling it twice for the same unit makes no second
-    // connection.
+    // Connects the unit's alarm-log lines to the alarm log, its voltage readings to
+    // the voltage log and its heartbeats and ticks to the live display. Calling it
+    // twice for the same unit makes no second connection.
     void wire(ControlUnitAbstract *unit) const;
 
 private:
     void wireLiveDisplay(ControlUnitAbstract *unit) const;
 
     QPointer<AlarmLogWidget> m_alarmLog;
+    QPointer<VoltageLog> m_voltageLog;
     QPointer<LiveStatusDisplay> m_liveDisplay;
 };
