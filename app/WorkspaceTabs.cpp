@@ -226,22 +226,9 @@ void WorkspaceTabs::removeWorkspace(int tab)
     Node *root = scene->rootNode();
     returnActionsToTheirMaps(scene);
     if (DataCenter *units = m_parts.dataCenter) {
-        // A taut-wire unit's two nodes are its own: emptied by the registry, they
-        // go with the unit.
-        QList<Node *> tautWireNodes;
-        for (ControlUnitAbstract *unit : units->units()) {
-            if (unit->workspace() == root && unit->siteType() != ControlUnitAbstract::QX5)
-                tautWireNodes << unit->stateNode() << unit->siteNode();
-        }
         units->removeUnitsOfType(root, ControlUnitAbstract::TWNC);
         units->removeUnitsOfType(root, ControlUnitAbstract::TWS);
         units->removeUnitsOfType(root, ControlUnitAbstract::QX5);
-        for (Node *node : qAsConst(tautWireNodes)) {
-            if (node) {
-                node->setParent(nullptr);
-                delete node;
-            }
-        }
     }
     if (m_parts.connectionStatus)
         m_parts.connectionStatus->rebuild();
