@@ -201,8 +201,10 @@ bool WorkspaceFile::save(bool askForName)
     if (!m_autoSaving) {
         if (m_parts.save)
             m_parts.save->setEnabled(false);
-        if (m_currentFileName != AutoSaveName)
-            QFile::remove(QDir::current().filePath(AutoSaveName));
+        // Not when the name chosen is the auto-save file itself, given with its folder.
+        const QString autoSavePath = QDir::current().absoluteFilePath(AutoSaveName);
+        if (QFileInfo(m_currentFileName).absoluteFilePath() != autoSavePath)
+            QFile::remove(autoSavePath);
     }
     return true;
 }

@@ -544,6 +544,15 @@ void TestWorkspaceFile::saveOfUntitledWorkspacesUsesAutoSave()
     QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
     QCOMPARE(m_window->workspaceFile->currentFileName(), WorkspaceFile::AutoSaveName);
 
+    // Named with its folder, the auto-save file is still the file saved.
+    m_window->ui->actSave->setEnabled(true);
+    {
+        Prompt::Script script;
+        script.answer(path(WorkspaceFile::AutoSaveName));
+        QVERIFY(m_window->saveFileAs());
+    }
+    QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
+
     // Saved under its own name, the workspace needs the auto-save no more.
     m_window->ui->actSave->setEnabled(true);
     Prompt::Script script;
