@@ -15,6 +15,7 @@
 #include "logs/VoltageDiagrammsDlg.h"
 #include "services/LogRetention.h"
 #include "app/ViewSettings.h"
+#include "app/WorkspaceFile.h"
 #include "app/WorkspaceTabs.h"
 #include "comms/CommandAction.h"
 #include "comms/ControlUnitAbstract.h"
@@ -49,6 +50,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDomDocument>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QGraphicsItem>
 #include <QGraphicsView>
@@ -111,9 +113,11 @@ MainWindow::MainWindow(QWidget *parent)
     viewSettings->restore();
 
     startScheduler();
+    createWorkspaceFile();
     // Repaints and the signals queued so far are handled before the start-up goes on.
     QCoreApplication::processEvents();
     applyRightsGating();
+    openLastWorkspace();
 }
 
 MainWindow::~MainWindow()
@@ -646,6 +650,101 @@ void MainWindow::startScheduler()
     workspaceTabs->setTickSource(timerUnit);
     scheduler->start();
     timerUnit->createDefaultTimers();
+}
+
+void MainWindow::createWorkspaceFile()
+{
+    WorkspaceFile::Parts parts;
+    parts.workspaces = workspaceTabs;
+    parts.tabs = ui->tabWidget;
+    parts.dataCenter = dataCenter;
+    parts.elements = siteTrees->workspaceModel;
+    parts.energizerStates = siteTrees->energizerStates;
+    parts.twsStates = siteTrees->twsStates;
+    parts.twncStates = siteTrees->twncStates;
+    parts.unitWiring = unitWiring.get();
+    parts.save = ui->actSave;
+    parts.timers = timerUnit;
+    parts.window = this;
+    workspaceFile = new WorkspaceFile(parts, this);
+    connect(workspaceFile, &WorkspaceFile::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    connect(workspaceFile, &WorkspaceFile::recentFilesChanged, this, &MainWindow::updateRecentFileActions);
+    connect(ui->actOpen, &QAction::triggered, this, &MainWindow::openFile);
+    connect(ui->actSave, &QAction::triggered, this, &MainWindow::saveFile);
+    connect(ui->actSaveAs, &QAction::triggered, this, &MainWindow::saveFileAs);
+    connect(ui->actNew, &QAction::triggered, this, &MainWindow::newFile);
+    connect(autoSaveTimer, &QTimer::timeout, this, &MainWindow::autoSaveTick);
+    for (QAction *entry : qAsConst(recentFileActions))
+        connect(entry, &QAction::triggered, this, &MainWindow::openRecentFile);
+    updateRecentFileActions();
+    // The tick itself writes only in design mode and with changes.
+    autoSaveTimer->start();
+}
+
+void MainWindow::openLastWorkspace()
+{
+    workspaceFile->openLastWorkspace();
+}
+
+void MainWindow::openFile()
+{
+    if (!userHasRight(EditWorkspace, currentUserName)) {
+        Prompt::warning(this, tr("Warning"), tr("You have no right to open a workspace."));
+        return;
+    }
+    workspaceFile->open();
+}
+
+bool MainWindow::saveFile()
+{
+    if (sender() == ui->actSaveAs)
+        return saveFileAs();
+    saveDockVisibility();
+    return workspaceFile->save(false);
+}
+
+bool MainWindow::saveFileAs()
+{
+    saveDockVisibility();
+    return workspaceFile->save(true);
+}
+
+void MainWindow::newFile()
+{
+    workspaceFile->newFile();
+}
+
+void MainWindow::openRecentFile()
+{
+    auto *entry = qobject_cast<QAction *>(sender());
+    if (!entry || !recentFileActions.contains(entry))
+        return;
+    if (!userHasRight(EditWorkspace, currentUserName)) {
+        Prompt::warning(this, tr("Warning"), tr("You have no right to open a workspace."));
+        return;
+    }
+    workspaceFile->open(entry->data().toString());
+}
+
+void MainWindow::autoSaveTick()
+{
+    if (ui->actDesignMode->isChecked())
+        workspaceFile->autoSaveTick();
+}
+
+void MainWindow::updateRecentFileActions()
+{
+    const QStringList recent = theConfiguration ? theConfiguration->recentFileList : QStringList();
+    const int shown = qMin(int(recent.size()), int(recentFileActions.size()));
+    for (int entry = 0; entry < recentFileActions.size(); ++entry) {
+        QAction *action = recentFileActions.at(entry);
+        if (entry < shown) {
+            action->setText(tr("&%1 %2").arg(entry + 1).arg(QFileInfo(recent.at(entry)).fileName()));
+            action->setData(recent.at(entry));
+        }
+        action->setVisible(entry < shown);
+    }
+    recentSeparator->setVisible(shown > 0);
 }
 
 GraphicsScene *MainWindow::currentScene() const

@@ -50,6 +50,7 @@ class LogRetention;
 class VoltageDiagrammsDlg;
 class VariantManager;
 class ViewSettings;
+class WorkspaceFile;
 class WorkspaceTabs;
 
 namespace Ui {
@@ -94,6 +95,8 @@ public:
     // The units' heartbeats and ticks made visible and audible: state panels, alarm
     // pop-up, alert e-mails, property panels, map colours and alarm sounds.
     LiveStatusDisplay *liveStatus = nullptr;
+    // The workspace file: save, open, new file, auto-save and the recent files.
+    WorkspaceFile *workspaceFile = nullptr;
 
     // Stores which docks are visible and saves the settings.
     void saveDockVisibility();
@@ -125,6 +128,16 @@ public slots:
     void currentTabChanged(int index);
     void graphicsItemAdded(QGraphicsItem *item);
     void selectTreeNode(Node *node);
+    // Asks for a workspace file and opens it, for a user who holds `edit_workspace`.
+    void openFile();
+    // Save of actSave, and of actSaveAs when that is the sender; true when written.
+    bool saveFile();
+    bool saveFileAs();
+    void newFile();
+    // Opens the file of the recent-file entry that sent it.
+    void openRecentFile();
+    void autoSaveTick();
+    void updateRecentFileActions();
 
 signals:
     void writeAlarmLog(QString site, QString source, QString reason, QString message);
@@ -212,6 +225,10 @@ private:
     // Empties every property panel bound to a node below the workspace root.
     void releasePanelsInto(const Node *workspaceRoot);
     void startScheduler();
+    // The workspace file, after the scheduler whose schedule it saves.
+    void createWorkspaceFile();
+    // The end of start-up: the previous run's workspace, or the auto-saved one.
+    void openLastWorkspace();
 
     // Runs a taut-wire set-up dialog for the current workspace; its enabling
     // refilters the element tree and `panel`.
