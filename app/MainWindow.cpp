@@ -7,6 +7,7 @@
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
 #include "app/StationCallbacks.h"
+#include "app/StationModes.h"
 #include "app/UnitWiring.h"
 #include "app/ViewSettings.h"
 #include "app/WorkspaceTabs.h"
@@ -93,6 +94,7 @@ MainWindow::MainWindow(QWidget *parent)
     delete ui->tab;
     ui->tab = nullptr;
     createWorkspaceTabs();
+    createStationModes();
     // The docks hold their panels now: their stored layout once more.
     viewSettings->restore();
 
@@ -100,6 +102,10 @@ MainWindow::MainWindow(QWidget *parent)
     // Repaints and the signals queued so far are handled before the start-up goes on.
     QCoreApplication::processEvents();
     applyRightsGating();
+    stationModes->completeStartup();
+    // The last workspace (or the auto-saved one) opens here, before the stored zoom
+    // that fits it.
+    viewSettings->applyStoredScale();
 }
 
 MainWindow::~MainWindow()
@@ -415,6 +421,62 @@ void MainWindow::createWorkspaceTabs()
     connect(ui->actDeleteWorkplace, &QAction::triggered, this, &MainWindow::deleteWorkspace);
     connect(ui->actWorkspaceSetup, &QAction::triggered, this, &MainWindow::workspaceSetup);
     addWorkspace(QString());
+}
+
+void MainWindow::createStationModes()
+{
+    StationModes::Parts parts;
+    parts.window = this;
+    parts.ui = ui;
+    parts.configuration = theConfiguration;
+    parts.autoSaveTimer = autoSaveTimer;
+    parts.elementProxy = elementProxy;
+    parts.saveDockVisibility = [this] { saveDockVisibility(); };
+    stationModes = new StationModes(parts, this);
+    connect(stationModes, &StationModes::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    connect(ui->actDesignMode, &QAction::triggered, this, &MainWindow::setDesignMode);
+    connect(ui->actFullScreen, &QAction::triggered, this, &MainWindow::fullScreenMode);
+    connect(ui->actLockFullscrren, &QAction::triggered, this, &MainWindow::lockFullscreen);
+    connect(ui->actExit, &QAction::triggered, this, &MainWindow::closeApplication);
+    connect(workspaceTabs, &WorkspaceTabs::currentWorkspaceChanged, this, &MainWindow::updateAddTwSectorAction);
+}
+
+void MainWindow::setDesignMode(bool mode)
+{
+    const bool toggled = sender() == ui->actDesignMode;
+    stationModes->setDesignMode(mode, toggled ? StationModes::Origin::User : StationModes::Origin::Station);
+}
+
+void MainWindow::fullScreenMode(bool value)
+{
+    stationModes->fullScreenMode(value);
+}
+
+void MainWindow::lockFullscreen()
+{
+    const bool triggered = sender() == ui->actLockFullscrren;
+    stationModes->lockFullscreen(triggered ? StationModes::Origin::User : StationModes::Origin::Station);
+}
+
+void MainWindow::closeApplication()
+{
+    stationModes->closeApplication();
+}
+
+void MainWindow::updateAddTwSectorAction()
+{
+    stationModes->updateAddTwSectorAction();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    stationModes->handleCloseEvent(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    QMainWindow::keyPressEvent(event);
+    stationModes->handleKeyPress(event);
 }
 
 void MainWindow::releasePanelsInto(const Node *workspaceRoot)

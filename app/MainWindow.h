@@ -34,6 +34,7 @@ class QTimer;
 class QtProperty;
 class SchedulerThread;
 class SiteTrees;
+class StationModes;
 class StatesQX5_Widget;
 class StatesTWNC_Widget;
 class StatesTWS_Widget;
@@ -84,6 +85,8 @@ public:
     WorkspaceTabs *workspaceTabs = nullptr;
     // Connects every new control unit to the station's receivers.
     std::unique_ptr<UnitWiring> unitWiring;
+    // Run and design mode, the tool-bar-less view, the lock and the closing.
+    StationModes *stationModes = nullptr;
 
     // Stores which docks are visible and saves the settings.
     void saveDockVisibility();
@@ -106,6 +109,13 @@ public slots:
     void currentTabChanged(int index);
     void graphicsItemAdded(QGraphicsItem *item);
     void selectTreeNode(Node *node);
+    // Audited only when the operator toggled Design mode.
+    void setDesignMode(bool mode);
+    void fullScreenMode(bool value);
+    // From its action: after a login of a user holding `lock_screen`, toggles the lock.
+    void lockFullscreen();
+    void closeApplication();
+    void updateAddTwSectorAction();
 
 signals:
     void writeAlarmLog(QString site, QString source, QString reason, QString message);
@@ -117,6 +127,9 @@ signals:
 protected:
     // Every show re-applies the stored theme, dock visibility, geometry and state.
     void showEvent(QShowEvent *event) override;
+    // Refused while locked, and when closing stopped on a failed save.
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void changeScale();
@@ -169,6 +182,7 @@ private:
     // The workspace tabs, wired to the window's panels and actions, with the first
     // workspace; before the scheduler, which then reaches every tab's scene.
     void createWorkspaceTabs();
+    void createStationModes();
     // Empties every property panel bound to a node below the workspace root.
     void releasePanelsInto(const Node *workspaceRoot);
     void startScheduler();
