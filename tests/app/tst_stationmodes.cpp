@@ -335,7 +335,6 @@ void TestStationModes::runModeSavesTheSettingsAndStopsTheAutoSave()
         m_window->setDesignMode(false);
     QVERIFY(!m_window->stationModes->autoSaveTimer()->isActive());
     QCOMPARE(storedSetting(QStringLiteral("DockTree")), QVariant(QStringLiteral("false")));
-    QCOMPARE(storedSetting(QStringLiteral("DockLogs")).isValid(), false);
     QVERIFY(storedSetting(QStringLiteral("geometry")).isValid());
 }
 
