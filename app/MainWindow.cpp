@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "admin/UserRights.h"
+#include "admin/widgets/SettingDlg.h"
 #include "admin/widgets/UserAdminDlg.h"
 #include "app/AboutDlg.h"
 #include "app/CurrentUser.h"
@@ -34,6 +35,8 @@
 #include "setup/StatesQX5_Widget.h"
 #include "setup/StatesTWNC_Widget.h"
 #include "setup/StatesTWS_Widget.h"
+#include "setup/SetupDlgTWNC.h"
+#include "setup/SetupDlgTWS.h"
 #include "ui_MainWindow.h"
 
 #include <QActionGroup>
@@ -261,6 +264,9 @@ void MainWindow::connectDialogLaunchers()
     connect(ui->actUserAdministration, &QAction::triggered, this, &MainWindow::showUserAdmin);
     connect(ui->actAbout, &QAction::triggered, this, &MainWindow::showAbout);
     connect(ui->actTalvikOrnSetup, &QAction::triggered, this, &MainWindow::showTalvikOrnSetup);
+    connect(ui->actTWSensorsSetup, &QAction::triggered, this, &MainWindow::showTWS_Setup);
+    connect(ui->actTWNC_setup, &QAction::triggered, this, &MainWindow::showTWNC_Setup);
+    connect(ui->actSetting, &QAction::triggered, this, &MainWindow::showSettingDlg);
 }
 
 void MainWindow::applyRightsGating()
@@ -317,6 +323,53 @@ void MainWindow::showTalvikOrnSetup()
     workspaceTabs->runSiteSetupDialog(nullptr);
     // The dialog's edits apply at once to the live sites.
     ui->actSave->setEnabled(true);
+}
+
+void MainWindow::showTWS_Setup()
+{
+    if (!userHasRight(SensorsSetup, currentUserName)) {
+        Prompt::warning(this, tr("Warning"), tr("You have no right to set up sites."));
+        return;
+    }
+    SetupDlgTWS dialog(this);
+    runTautWireSetup(dialog, twsStatesWidget);
+}
+
+void MainWindow::showTWNC_Setup()
+{
+    if (!userHasRight(SensorsSetup, currentUserName)) {
+        Prompt::warning(this, tr("Warning"), tr("You have no right to set up sites."));
+        return;
+    }
+    SetupDlgTWNC dialog(this);
+    runTautWireSetup(dialog, twncStatesWidget);
+}
+
+void MainWindow::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel)
+{
+    dialog.setUnitWiring(unitWiring.get());
+    connect(&dialog, &TautWireSetupDlg::enabledStatesChanged, this, [this, panel] {
+        elementProxy->invalidateFilter();
+        panel->invalidate();
+    });
+    connect(&dialog, &TautWireSetupDlg::unitsChanged, connectionStatus, &ConnectionStatus::rebuild);
+    dialog.runSetup(currentScene());
+    // The dialog's edits apply at once to the live units and nodes.
+    ui->actSave->setEnabled(true);
+    connectionStatus->rebuild();
+}
+
+void MainWindow::showSettingDlg()
+{
+    if (!userHasRight(EditWorkspace, currentUserName)) {
+        Prompt::warning(this, tr("Warning"), tr("You have no right to change the settings."));
+        return;
+    }
+    SettingDlg dialog(this);
+    dialog.execSettings();
+    TreeModel *elements = siteTrees->workspaceModel;
+    ui->treeView->setCurrentIndex(elementProxy->mapFromSource(elements->index(0, 0)));
+    applyTextAlarmSettings();
 }
 
 void MainWindow::showAbout()

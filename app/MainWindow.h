@@ -33,11 +33,13 @@ class QMenu;
 class QTimer;
 class QtProperty;
 class SchedulerThread;
+class SensorStatesPanel;
 class SiteTrees;
 class StationModes;
 class StatesQX5_Widget;
 class StatesTWNC_Widget;
 class StatesTWS_Widget;
+class TautWireSetupDlg;
 class TimerUnit;
 class TreeModel;
 class UnitWiring;
@@ -144,6 +146,12 @@ private slots:
     void showAbout();
     // The energizer-site set-up of any site, for a user who holds `orn_setup`.
     void showTalvikOrnSetup();
+    // The set-up of the taut-wire sensor units and of the node controllers, for a
+    // user who holds `sensors_setup`.
+    void showTWS_Setup();
+    void showTWNC_Setup();
+    // The settings dialog, for a user who holds `edit_workspace`.
+    void showSettingDlg();
     // The scheduler's one-second tick: repaints the current workspace, so that
     // blinking and colours are redrawn.
     void timerTick();
@@ -186,6 +194,10 @@ private:
     // Empties every property panel bound to a node below the workspace root.
     void releasePanelsInto(const Node *workspaceRoot);
     void startScheduler();
+
+    // Runs a taut-wire set-up dialog for the current workspace; its enabling
+    // refilters the element tree and `panel`.
+    void runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel);
 
     // Teardown helper of the destructor.
     void deleteWorkspaceScenes();
