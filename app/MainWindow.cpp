@@ -353,6 +353,7 @@ void MainWindow::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *p
         panel->invalidate();
     });
     connect(&dialog, &TautWireSetupDlg::unitsChanged, connectionStatus, &ConnectionStatus::rebuild);
+    connect(&dialog, &TautWireSetupDlg::unitsChanged, this, &MainWindow::updateAddTwSectorAction);
     dialog.runSetup(currentScene());
     // The dialog's edits apply at once to the live units and nodes.
     ui->actSave->setEnabled(true);
