@@ -5,11 +5,14 @@
 #include "admin/widgets/UserAdminDlg.h"
 #include "app/AboutDlg.h"
 #include "app/CurrentUser.h"
+#include "app/PropertyEdits.h"
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
 #include "app/StationCallbacks.h"
 #include "app/StationModes.h"
 #include "app/UnitWiring.h"
+#include "logs/VoltageDiagrammsDlg.h"
+#include "services/LogRetention.h"
 #include "app/ViewSettings.h"
 #include "app/WorkspaceTabs.h"
 #include "comms/CommandAction.h"
@@ -20,12 +23,14 @@
 #include "logs/AlarmLogWidget.h"
 #include "logs/UserActionLogDlg.h"
 #include "map/GraphicsScene.h"
+#include "map/MapItemType.h"
 #include "model/AlarmVisualizer.h"
 #include "model/ElementTreeProxyModel.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "platform/propertybrowser/QtProperty.h"
 #include "platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "properties/PropertyFiller.h"
 #include "properties/PropertySet.h"
 #include "properties/VariantManager.h"
 #include "services/Clock.h"
@@ -44,6 +49,7 @@
 #include <QComboBox>
 #include <QDomDocument>
 #include <QFontComboBox>
+#include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QIntValidator>
 #include <QLabel>
@@ -85,6 +91,8 @@ MainWindow::MainWindow(QWidget *parent)
     createAlarmLog();
     createUserActionLog();
     emit writeUserActionLog(QStringLiteral("Application"), tr("Application start"));
+    createVoltageLog();
+    createLogRetention();
     createEnergizerPanel();
     createPropertyPanel();
     tabifyDockWidget(ui->dockLogs, ui->dockTWSState);
@@ -97,6 +105,7 @@ MainWindow::MainWindow(QWidget *parent)
     delete ui->tab;
     ui->tab = nullptr;
     createWorkspaceTabs();
+    createPropertyEdits();
     createStationModes();
     // The docks hold their panels now: their stored layout once more.
     viewSettings->restore();
@@ -421,6 +430,29 @@ void MainWindow::createUserActionLog()
     connect(dataCenter, &DataCenter::writeUserActionLog, userActionLogDlg, addRecord);
 }
 
+void MainWindow::createVoltageLog()
+{
+    voltageDiagrammsDlg = new VoltageDiagrammsDlg(this);
+    connect(ui->actBatteryDiagram, &QAction::triggered, this, &MainWindow::showVDiagramms);
+    connect(ui->actOutputDiagram, &QAction::triggered, this, &MainWindow::showVDiagramms);
+}
+
+void MainWindow::showVDiagramms()
+{
+    const int kind = sender() == ui->actOutputDiagram ? VoltageLog::Outputs : VoltageLog::Battery;
+    voltageDiagrammsDlg->showDiagram(energizerStatesModel, kind);
+}
+
+void MainWindow::createLogRetention()
+{
+    logRetention = new LogRetention(this);
+    connect(logRetention, &LogRetention::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    connect(logRetention, &LogRetention::cleared, alarmLogWidget, [this](LogRetention::Log log) {
+        if (log == LogRetention::AlarmLogTable)
+            alarmLogWidget->reloadLog();
+    });
+}
+
 void MainWindow::createEnergizerPanel()
 {
     energizerStatesWidget = new StatesQX5_Widget(siteTrees->energizerStates, this);
@@ -444,9 +476,45 @@ void MainWindow::createPropertyPanel()
             [this, panel](QtProperty *property, const QVariant &value) { propertyChanged(panel, property, value); });
 }
 
+void MainWindow::createPropertyEdits()
+{
+    PropertyFiller::TextToolBar toolBar;
+    toolBar.fontCombo = fontCombo;
+    toolBar.fontSizeCombo = fontSizeCombo;
+    toolBar.bold = ui->actBold;
+    toolBar.italic = ui->actItalic;
+    toolBar.underline = ui->actUnderline;
+    toolBar.alignLeft = ui->actAlignLeft;
+    toolBar.alignCenter = ui->actAlignCenter;
+    toolBar.alignRight = ui->actAlignRight;
+    propertyFiller = new PropertyFiller(toolBar, ui->tabWidget, this);
+
+    PropertyEdits::Parts parts;
+    parts.currentScene = [this] { return currentScene(); };
+    parts.applyTextAlarmSettings = [this] { applyTextAlarmSettings(); };
+    parts.tabs = ui->tabWidget;
+    parts.treeView = ui->treeView;
+    parts.elementProxy = elementProxy;
+    parts.dataCenter = dataCenter;
+    parts.designMode = ui->actDesignMode;
+    parts.save = ui->actSave;
+    parts.toolBar = toolBar;
+    parts.energizerPanel = energizerStatesWidget;
+    parts.twsPanel = twsStatesWidget;
+    parts.twncPanel = twncStatesWidget;
+    parts.panels = &propertySets;
+    parts.dialogParent = this;
+    propertyEdits = new PropertyEdits(parts, this);
+    connect(propertyFiller, &PropertyFiller::buttonClicked, this, &MainWindow::customBtnClick);
+    connect(propertyFiller, &PropertyFiller::checkBoxClicked, this, &MainWindow::chkClick);
+    connect(propertyEdits, &PropertyEdits::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    connect(workspaceTabs, &WorkspaceTabs::showParams, this, &MainWindow::showPopupParams);
+}
+
 void MainWindow::createWorkspaceTabs()
 {
     unitWiring = std::make_unique<UnitWiring>(alarmLogWidget);
+    unitWiring->setVoltageLog(voltageDiagrammsDlg->voltageLog());
     WorkspaceTabs::Parts parts;
     parts.tabs = ui->tabWidget;
     parts.treeView = ui->treeView;
@@ -486,6 +554,7 @@ void MainWindow::createStationModes()
     parts.autoSaveTimer = autoSaveTimer;
     parts.elementProxy = elementProxy;
     parts.saveDockVisibility = [this] { saveDockVisibility(); };
+    parts.setPropTreeElemReadOnly = [this](bool mode) { setPropTreeElemReadOnly(mode); };
     stationModes = new StationModes(parts, this);
     connect(stationModes, &StationModes::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(ui->actDesignMode, &QAction::triggered, this, &MainWindow::setDesignMode);
@@ -610,7 +679,7 @@ void MainWindow::startScheduler()
     connect(timerUnit, &TimerUnit::timerTick, this, &MainWindow::timerTick);
     connect(timerUnit, &TimerUnit::timerTick, dataCenter, &DataCenter::afterTimer);
     connect(timerUnit, &TimerUnit::timerTick, alarmLogWidget, &AlarmLogWidget::afterTimer);
-    connect(timerUnit, &TimerUnit::timerTick, userActionLogDlg, &UserActionLogDlg::afterTimer);
+    connect(timerUnit, &TimerUnit::timerTick, logRetention, &LogRetention::afterTimer);
     workspaceTabs->setTickSource(timerUnit);
     scheduler->start();
     timerUnit->createDefaultTimers();
@@ -679,41 +748,42 @@ void MainWindow::deleteWorkspaceScenes()
     qDeleteAll(scenes);
 }
 
-namespace {
-
-// Rows whose values come from the devices; an edit never flows back from them.
-bool programWritten(const QString &name)
-{
-    static const QStringList names = {
-        "SensorState", "Status", "GateStatus", "Duration", "Attempts", "LastTried", "BatteryVoltage", "Tamper",
-        "MainFail", "FenceReturnVolt1", "FenceReturnVolt2", "FenceCondition1", "FenceCondition2", "FenceStatus1",
-        "FenceStatus2", "Input1", "Input2", "Input3", "Input4", "Input5", "Input6", "Input7", "Input8"};
-    return names.contains(name);
-}
-
-} // namespace
-
 void MainWindow::propertyChanged(PropertySet *propertySet, QtProperty *property, QVariant value)
 {
-    if (!propertySet || !propertySet->propertyKeys.contains(property) || programWritten(property->propertyName()))
+    if (propertyEdits)
+        propertyEdits->propertyChanged(propertySet, property, value);
+}
+
+void MainWindow::fillPropertySet(PropertySet *propertySet, QGraphicsItem *item, Node *node)
+{
+    propertyFiller->fill(propertySet, item, node);
+    setPropTreeElemReadOnly(ui->actDesignMode->isChecked());
+}
+
+void MainWindow::setPropTreeElemReadOnly(bool mode)
+{
+    propertyEdits->setPropTreeElemReadOnly(mode);
+}
+
+void MainWindow::chkClick(PropertySet *propertySet, QtProperty *property, bool checked)
+{
+    propertyEdits->chkClick(propertySet, property, checked);
+}
+
+void MainWindow::customBtnClick(PropertySet *propertySet, QtProperty *property)
+{
+    propertyEdits->customBtnClick(propertySet, property);
+}
+
+void MainWindow::showPopupParams(QGraphicsItem *item)
+{
+    if (!item || item->type() != MapItemType::Line)
         return;
-    const QString key = propertySet->propertyKeys.value(property);
-    Node *node = propertySet->node();
-    if (!node)
-        return;
-    if (key == QLatin1String("EnergizerName") || key == QLatin1String("LVMonitorName")
-        || key == QLatin1String("IOCardName")) {
-        const QString name = value.toString();
-        node->setData(0, name);
-        node->setData(1, name);
-        if (workspaceTreeModel)
-            workspaceTreeModel->refreshNode(node);
-        if (node->twin) {
-            node->twin->setData(0, name);
-            if (energizerStatesModel)
-                energizerStatesModel->refreshNode(node->twin);
-        }
-    }
+    // The page stays open on its own and deletes itself when closed.
+    auto *page = new CommonDlg(this);
+    page->showEnergizerProperty(item);
+    if (!page->isVisible())
+        delete page;
 }
 
 void MainWindow::timerCommand(QUuid siteUuid, uchar, int devNo, Velkor::CommandSend command, QVariant value)

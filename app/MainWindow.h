@@ -23,6 +23,8 @@ class GraphicsScene;
 class GraphicsTalvik;
 class QGraphicsItem;
 class Node;
+class PropertyEdits;
+class PropertyFiller;
 class PropertySet;
 class QComboBox;
 class QDomDocument;
@@ -44,6 +46,8 @@ class TimerUnit;
 class TreeModel;
 class UnitWiring;
 class UserActionLogDlg;
+class LogRetention;
+class VoltageDiagrammsDlg;
 class VariantManager;
 class ViewSettings;
 class WorkspaceTabs;
@@ -99,11 +103,18 @@ public:
     QList<GraphicsTalvik *> talvikItemsOfTab(int tab) const;
     void applyTextAlarmSettings();
     void rebuildEnergizerStates();
+    // Clears the panel and fills it with the rows of the item when one is given, else
+    // of the node; then the rows take the read-only look of the current mode. The
+    // caller binds the panel to its node first.
+    void fillPropertySet(PropertySet *propertySet, QGraphicsItem *item, Node *node);
 
 public slots:
     // Applies one edit of a panel to the element the panel shows. Properties the
     // panel does not know, and the rows the program itself writes, are ignored.
     void propertyChanged(PropertySet *propertySet, QtProperty *property, QVariant value);
+    // Editable rows in design mode (`mode` true), fixed ones in run mode; command rows
+    // by the logged-in user's right to send commands.
+    void setPropTreeElemReadOnly(bool mode);
     void addWorkspace(QString caption);
     void newWorkspace();
     void deleteWorkspace();
@@ -146,6 +157,8 @@ private slots:
     void showAbout();
     // The energizer-site set-up of any site, for a user who holds `orn_setup`.
     void showTalvikOrnSetup();
+    // "Voltage diagrams": the battery summary, or the output one from its action.
+    void showVDiagramms();
     // The set-up of the taut-wire sensor units and of the node controllers, for a
     // user who holds `sensors_setup`.
     void showTWS_Setup();
@@ -158,6 +171,11 @@ private slots:
     // A due entry of the weekly schedule, queued from the scheduler's thread: logged
     // in the alarm log and handed to the command router as the station's own.
     void timerCommand(QUuid siteUuid, uchar eqType, int devNo, Velkor::CommandSend command, QVariant value);
+    // A device check box or a button row of a property panel.
+    void chkClick(PropertySet *propertySet, QtProperty *property, bool checked);
+    void customBtnClick(PropertySet *propertySet, QtProperty *property);
+    // The energizer property page of a fence line; other items show nothing.
+    void showPopupParams(QGraphicsItem *item);
 
 private:
     // Construction, by concern, in the order the constructor calls them.
@@ -185,8 +203,14 @@ private:
     // Builds userActionLogDlg for the logged-in user and connects the window's and
     // the registry's audit signals to it.
     void createUserActionLog();
+    // The voltage summary window, hidden; its voltage log samples from the start.
+    void createVoltageLog();
+    // The midnight clean-up of the three logs, audited through writeUserActionLog.
+    void createLogRetention();
     void createEnergizerPanel();
     void createPropertyPanel();
+    // Filling and edits of the property panels; after the workspace tabs they act on.
+    void createPropertyEdits();
     // The workspace tabs, wired to the window's panels and actions, with the first
     // workspace; before the scheduler, which then reaches every tab's scene.
     void createWorkspaceTabs();
@@ -217,6 +241,8 @@ private:
     StatesTWS_Widget *twsStatesWidget = nullptr;
     StatesTWNC_Widget *twncStatesWidget = nullptr;
     AlarmLogWidget *alarmLogWidget = nullptr;
+    VoltageDiagrammsDlg *voltageDiagrammsDlg = nullptr;
+    LogRetention *logRetention = nullptr;
     QAction *recentSeparator = nullptr;
     QMenu *treeContextMenu = nullptr;
     QMediaPlayer *mediaPlayer = nullptr;
@@ -231,6 +257,8 @@ private:
     ConnectionStatus *connectionStatus = nullptr;
     SiteTrees *siteTrees = nullptr;
     SchedulerThread *scheduler = nullptr;
+    PropertyFiller *propertyFiller = nullptr;
+    PropertyEdits *propertyEdits = nullptr;
     // The manager of the Properties dock's panel; the panel holds it unowned.
     std::unique_ptr<VariantManager> propertyManager;
 };

@@ -54,6 +54,8 @@ void StationModes::setDesignMode(bool mode, Origin origin)
         if (auto *scene = view ? qobject_cast<GraphicsScene *>(view->scene()) : nullptr)
             scene->setDesignMode(mode);
     }
+    if (m_parts.setPropTreeElemReadOnly)
+        m_parts.setPropTreeElemReadOnly(mode);
     if (mode) {
         Prompt::warning(m_parts.window, tr("Warning"),
                         tr("In Design mode sound and visual alarms\non the workspace are disabled!"));

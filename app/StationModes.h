@@ -43,6 +43,8 @@ public:
         ElementTreeProxyModel *elementProxy = nullptr;
         // Stores the dock visibilities and saves every setting, window state included.
         std::function<void()> saveDockVisibility;
+        // Marks the property panels' rows editable or read-only for the mode.
+        std::function<void(bool mode)> setPropTreeElemReadOnly;
     };
 
     // Who asked for a switch: the operator through its action, which is audited or

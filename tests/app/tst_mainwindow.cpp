@@ -21,6 +21,7 @@
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "platform/propertybrowser/QtVariantProperty.h"
 #include "properties/PropertySet.h"
 #include "services/Configuration.h"
 #include "services/widgets/CommonDlg.h"
@@ -531,8 +532,11 @@ void TestMainWindow::panelEditReachesTheElement()
     PropertySet *panel = m_window->propertySets.value(0);
     QVERIFY(panel);
     panel->currentNode = site.element(1);
-    QVERIFY(panel->addProperty(QStringLiteral("EnergizerName"), QVariant::String, QStringLiteral("Energ1"), false));
-    panel->setValue(QStringLiteral("EnergizerName"), QStringLiteral("East gate"));
+    QtVariantProperty *name =
+        panel->addProperty(QStringLiteral("EnergizerName"), QVariant::String, QStringLiteral("Energ1"), false);
+    QVERIFY(name);
+    // Through the property, as its editor sets it: the operator's edit.
+    name->setValue(QStringLiteral("East gate"));
     QCOMPARE(site.element(1)->data(0).toString(), QStringLiteral("East gate"));
     QCOMPARE(site.row(1)->data(0).toString(), QStringLiteral("East gate"));
 }

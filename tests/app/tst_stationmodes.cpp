@@ -8,6 +8,8 @@
 #include "model/MetaTypes.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
+#include "platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "properties/PropertySet.h"
 #include "services/AppPaths.h"
 #include "services/Configuration.h"
 #include "services/Clock.h"
@@ -28,6 +30,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QTreeWidgetItem>
 #include <QtTest>
 
 #include <memory>
@@ -90,6 +93,20 @@ void answerLogin(const QString &name, const QString &typed, bool cancel, int *pa
         dialog->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(typed);
         dialog->findChild<QPushButton *>(cancel ? QStringLiteral("btnCancel") : QStringLiteral("btnOK"))->click();
     });
+}
+
+// The rows of a property panel that the operator may edit.
+int editableRows(PropertySet *panel)
+{
+    int editable = 0;
+    QList<QtBrowserItem *> rows = panel->browser->topLevelItems();
+    while (!rows.isEmpty()) {
+        QtBrowserItem *row = rows.takeFirst();
+        rows << row->children();
+        if (QTreeWidgetItem *item = panel->browser->treeItem(row); item && item->flags().testFlag(Qt::ItemIsEditable))
+            ++editable;
+    }
+    return editable;
 }
 
 } // namespace
@@ -255,10 +272,17 @@ void TestStationModes::designModeReachesEveryWorkspace()
         return all;
     };
     QCOMPARE(scenes().size(), 2);
+    // The Properties panel shows the current workspace; in run mode its rows are fixed.
+    PropertySet *panel = m_window->propertySets.first();
+    panel->currentNode = m_window->currentScene()->rootNode();
+    m_window->fillPropertySet(panel, nullptr, panel->currentNode);
+    QVERIFY(panel->browser->topLevelItems().size() > 0);
+    const int editableInRunMode = editableRows(panel);
     Prompt::Script script;
     m_ui->actDesignMode->trigger();
     for (GraphicsScene *scene : scenes())
         QVERIFY(scene->isDesignMode());
+    QVERIFY(editableRows(panel) > editableInRunMode);
     // Every entry warns that the alarms are off.
     QCOMPARE(script.shown().size(), 1);
     QCOMPARE(script.shown().first().kind, Prompt::Kind::Warning);
@@ -267,6 +291,7 @@ void TestStationModes::designModeReachesEveryWorkspace()
     m_ui->actDesignMode->trigger();
     for (GraphicsScene *scene : scenes())
         QVERIFY(!scene->isDesignMode());
+    QCOMPARE(editableRows(panel), editableInRunMode);
     m_ui->actDesignMode->trigger();
     QCOMPARE(script.shown().size(), 2);
 }
