@@ -5,6 +5,8 @@
 #include "admin/widgets/UserAdminDlg.h"
 #include "app/AboutDlg.h"
 #include "app/CurrentUser.h"
+#include "app/LiveStatusDisplay.h"
+#include "app/MediaSoundPlayer.h"
 #include "app/PropertyEdits.h"
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
@@ -515,6 +517,7 @@ void MainWindow::createWorkspaceTabs()
 {
     unitWiring = std::make_unique<UnitWiring>(alarmLogWidget);
     unitWiring->setVoltageLog(voltageDiagrammsDlg->voltageLog());
+    createLiveStatusDisplay();
     WorkspaceTabs::Parts parts;
     parts.tabs = ui->tabWidget;
     parts.treeView = ui->treeView;
@@ -584,6 +587,23 @@ void MainWindow::lockFullscreen()
 void MainWindow::closeApplication()
 {
     stationModes->closeApplication();
+}
+
+void MainWindow::createLiveStatusDisplay()
+{
+    LiveStatusDisplay::Parts parts;
+    parts.tabs = ui->tabWidget;
+    parts.treeView = ui->treeView;
+    parts.elementProxy = elementProxy;
+    parts.propertySets = &propertySets;
+    parts.alarmPopup = alarmPopup;
+    parts.energizerPanel = energizerStatesWidget;
+    parts.twsPanel = twsStatesWidget;
+    parts.twncPanel = twncStatesWidget;
+    parts.dataCenter = dataCenter;
+    parts.mailOwner = this;
+    liveStatus = new LiveStatusDisplay(parts, std::make_unique<MediaSoundPlayer>(mediaPlayer), this);
+    unitWiring->setLiveDisplay(liveStatus);
 }
 
 void MainWindow::updateAddTwSectorAction()

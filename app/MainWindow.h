@@ -21,6 +21,7 @@ class AlarmLogWidget;
 class AlarmVisualizer;
 class GraphicsScene;
 class GraphicsTalvik;
+class LiveStatusDisplay;
 class QGraphicsItem;
 class Node;
 class PropertyEdits;
@@ -93,6 +94,9 @@ public:
     std::unique_ptr<UnitWiring> unitWiring;
     // Run and design mode, the tool-bar-less view, the lock and the closing.
     StationModes *stationModes = nullptr;
+    // The units' heartbeats and ticks made visible and audible: state panels, alarm
+    // pop-up, alert e-mails, property panels, map colours and alarm sounds.
+    LiveStatusDisplay *liveStatus = nullptr;
 
     // Stores which docks are visible and saves the settings.
     void saveDockVisibility();
@@ -128,6 +132,8 @@ public slots:
     // From its action: after a login of a user holding `lock_screen`, toggles the lock.
     void lockFullscreen();
     void closeApplication();
+    // Enables the taut-wire sector tool only where a sector can be drawn; for
+    // whoever changes the taut-wire units.
     void updateAddTwSectorAction();
 
 signals:
@@ -215,6 +221,8 @@ private:
     // workspace; before the scheduler, which then reaches every tab's scene.
     void createWorkspaceTabs();
     void createStationModes();
+    // The receiver of every unit's heartbeats and ticks; before the first unit is wired.
+    void createLiveStatusDisplay();
     // Empties every property panel bound to a node below the workspace root.
     void releasePanelsInto(const Node *workspaceRoot);
     void startScheduler();
