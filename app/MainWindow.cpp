@@ -11,6 +11,7 @@
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
 #include "app/StationCallbacks.h"
+#include "app/StationModes.h"
 #include "app/UnitWiring.h"
 #include "logs/VoltageDiagrammsDlg.h"
 #include "services/LogRetention.h"
@@ -49,7 +50,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
-#include <QDomDocument>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QGraphicsItem>
@@ -102,13 +102,13 @@ MainWindow::MainWindow(QWidget *parent)
     tabifyDockWidget(ui->dockTWSState, ui->dockTWNCState);
     tabifyDockWidget(ui->dockTWNCState, ui->dockAlarmStates);
 
-    workspaceDocument = std::make_unique<QDomDocument>(QStringLiteral("Workplaces"));
     setWindowTitle(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
     // The form's placeholder page; the workspaces bring their own tabs.
     delete ui->tab;
     ui->tab = nullptr;
     createWorkspaceTabs();
     createPropertyEdits();
+    createStationModes();
     // The docks hold their panels now: their stored layout once more.
     viewSettings->restore();
 
@@ -117,7 +117,10 @@ MainWindow::MainWindow(QWidget *parent)
     // Repaints and the signals queued so far are handled before the start-up goes on.
     QCoreApplication::processEvents();
     applyRightsGating();
+    stationModes->completeStartup();
+    // The last workspace (or the auto-saved one) opens before the stored zoom that fits it.
     openLastWorkspace();
+    viewSettings->applyStoredScale();
 }
 
 MainWindow::~MainWindow()
@@ -362,6 +365,7 @@ void MainWindow::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *p
         panel->invalidate();
     });
     connect(&dialog, &TautWireSetupDlg::unitsChanged, connectionStatus, &ConnectionStatus::rebuild);
+    connect(&dialog, &TautWireSetupDlg::unitsChanged, this, &MainWindow::updateAddTwSectorAction);
     dialog.runSetup(currentScene());
     // The dialog's edits apply at once to the live units and nodes.
     ui->actSave->setEnabled(true);
@@ -545,6 +549,48 @@ void MainWindow::createWorkspaceTabs()
     addWorkspace(QString());
 }
 
+void MainWindow::createStationModes()
+{
+    StationModes::Parts parts;
+    parts.window = this;
+    parts.ui = ui;
+    parts.configuration = theConfiguration;
+    parts.autoSaveTimer = autoSaveTimer;
+    parts.elementProxy = elementProxy;
+    parts.saveDockVisibility = [this] { saveDockVisibility(); };
+    parts.setPropTreeElemReadOnly = [this](bool mode) { setPropTreeElemReadOnly(mode); };
+    stationModes = new StationModes(parts, this);
+    stationModes->setSaveWorkspace([this] { return saveFile(); });
+    connect(stationModes, &StationModes::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    connect(ui->actDesignMode, &QAction::triggered, this, &MainWindow::setDesignMode);
+    connect(ui->actFullScreen, &QAction::triggered, this, &MainWindow::fullScreenMode);
+    connect(ui->actLockFullscrren, &QAction::triggered, this, &MainWindow::lockFullscreen);
+    connect(ui->actExit, &QAction::triggered, this, &MainWindow::closeApplication);
+    connect(workspaceTabs, &WorkspaceTabs::currentWorkspaceChanged, this, &MainWindow::updateAddTwSectorAction);
+}
+
+void MainWindow::setDesignMode(bool mode)
+{
+    const bool toggled = sender() == ui->actDesignMode;
+    stationModes->setDesignMode(mode, toggled ? StationModes::Origin::User : StationModes::Origin::Station);
+}
+
+void MainWindow::fullScreenMode(bool value)
+{
+    stationModes->fullScreenMode(value);
+}
+
+void MainWindow::lockFullscreen()
+{
+    const bool triggered = sender() == ui->actLockFullscrren;
+    stationModes->lockFullscreen(triggered ? StationModes::Origin::User : StationModes::Origin::Station);
+}
+
+void MainWindow::closeApplication()
+{
+    stationModes->closeApplication();
+}
+
 void MainWindow::createLiveStatusDisplay()
 {
     LiveStatusDisplay::Parts parts;
@@ -557,8 +603,6 @@ void MainWindow::createLiveStatusDisplay()
     parts.twsPanel = twsStatesWidget;
     parts.twncPanel = twncStatesWidget;
     parts.dataCenter = dataCenter;
-    parts.designMode = ui->actDesignMode;
-    parts.addTwSector = ui->actAddTWsector;
     parts.mailOwner = this;
     liveStatus = new LiveStatusDisplay(parts, std::make_unique<MediaSoundPlayer>(mediaPlayer), this);
     unitWiring->setLiveDisplay(liveStatus);
@@ -566,7 +610,18 @@ void MainWindow::createLiveStatusDisplay()
 
 void MainWindow::updateAddTwSectorAction()
 {
-    liveStatus->updateAddTwSectorAction();
+    stationModes->updateAddTwSectorAction();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    stationModes->handleCloseEvent(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    QMainWindow::keyPressEvent(event);
+    stationModes->handleKeyPress(event);
 }
 
 void MainWindow::releasePanelsInto(const Node *workspaceRoot)
@@ -669,6 +724,9 @@ void MainWindow::createWorkspaceFile()
     workspaceFile = new WorkspaceFile(parts, this);
     connect(workspaceFile, &WorkspaceFile::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(workspaceFile, &WorkspaceFile::recentFilesChanged, this, &MainWindow::updateRecentFileActions);
+    // The scenes of an opened file take the current mode; no audit, as nobody toggled it.
+    connect(workspaceFile, &WorkspaceFile::workspacesRead, this,
+            [this] { setDesignMode(ui->actDesignMode->isChecked()); });
     connect(ui->actOpen, &QAction::triggered, this, &MainWindow::openFile);
     connect(ui->actSave, &QAction::triggered, this, &MainWindow::saveFile);
     connect(ui->actSaveAs, &QAction::triggered, this, &MainWindow::saveFileAs);
@@ -677,8 +735,6 @@ void MainWindow::createWorkspaceFile()
     for (QAction *entry : qAsConst(recentFileActions))
         connect(entry, &QAction::triggered, this, &MainWindow::openRecentFile);
     updateRecentFileActions();
-    // The tick itself writes only in design mode and with changes.
-    autoSaveTimer->start();
 }
 
 void MainWindow::openLastWorkspace()

@@ -28,7 +28,6 @@ class PropertyEdits;
 class PropertyFiller;
 class PropertySet;
 class QComboBox;
-class QDomDocument;
 class QFontComboBox;
 class QLabel;
 class QMediaPlayer;
@@ -38,6 +37,7 @@ class QtProperty;
 class SchedulerThread;
 class SensorStatesPanel;
 class SiteTrees;
+class StationModes;
 class StatesQX5_Widget;
 class StatesTWNC_Widget;
 class StatesTWS_Widget;
@@ -92,6 +92,8 @@ public:
     WorkspaceTabs *workspaceTabs = nullptr;
     // Connects every new control unit to the station's receivers.
     std::unique_ptr<UnitWiring> unitWiring;
+    // Run and design mode, the tool-bar-less view, the lock and the closing.
+    StationModes *stationModes = nullptr;
     // The units' heartbeats and ticks made visible and audible: state panels, alarm
     // pop-up, alert e-mails, property panels, map colours and alarm sounds.
     LiveStatusDisplay *liveStatus = nullptr;
@@ -107,8 +109,6 @@ public:
     QList<GraphicsTalvik *> talvikItemsOfTab(int tab) const;
     void applyTextAlarmSettings();
     void rebuildEnergizerStates();
-    // Enables the taut-wire sector tool only where a sector can be drawn.
-    void updateAddTwSectorAction();
     // Clears the panel and fills it with the rows of the item when one is given, else
     // of the node; then the rows take the read-only look of the current mode. The
     // caller binds the panel to its node first.
@@ -138,6 +138,15 @@ public slots:
     void openRecentFile();
     void autoSaveTick();
     void updateRecentFileActions();
+    // Audited only when the operator toggled Design mode.
+    void setDesignMode(bool mode);
+    void fullScreenMode(bool value);
+    // From its action: after a login of a user holding `lock_screen`, toggles the lock.
+    void lockFullscreen();
+    void closeApplication();
+    // Enables the taut-wire sector tool only where a sector can be drawn; for
+    // whoever changes the taut-wire units.
+    void updateAddTwSectorAction();
 
 signals:
     void writeAlarmLog(QString site, QString source, QString reason, QString message);
@@ -149,6 +158,9 @@ signals:
 protected:
     // Every show re-applies the stored theme, dock visibility, geometry and state.
     void showEvent(QShowEvent *event) override;
+    // Refused while locked, and when closing stopped on a failed save.
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void changeScale();
@@ -220,6 +232,7 @@ private:
     // The workspace tabs, wired to the window's panels and actions, with the first
     // workspace; before the scheduler, which then reaches every tab's scene.
     void createWorkspaceTabs();
+    void createStationModes();
     // The receiver of every unit's heartbeats and ticks; before the first unit is wired.
     void createLiveStatusDisplay();
     // Empties every property panel bound to a node below the workspace root.
@@ -247,7 +260,6 @@ private:
     QComboBox *fontSizeCombo = nullptr;
     QComboBox *lineWidthCombo = nullptr;
     QComboBox *zoomCombo = nullptr;
-    std::unique_ptr<QDomDocument> workspaceDocument;
     StatesQX5_Widget *energizerStatesWidget = nullptr;
     StatesTWS_Widget *twsStatesWidget = nullptr;
     StatesTWNC_Widget *twncStatesWidget = nullptr;

@@ -322,6 +322,7 @@ void WorkspaceFile::readDocument(const QDomDocument &document)
     if (m_parts.save)
         m_parts.save->setEnabled(false);
     m_parts.tabs->setCurrentIndex(0);
+    emit workspacesRead();
     tabs->currentTabChanged(0);
     if (m_parts.dataCenter)
         m_parts.dataCenter->connectAll();

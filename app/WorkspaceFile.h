@@ -104,6 +104,9 @@ signals:
     void writeUserActionLog(QString subject, QString message);
     // The recent-file list of the configuration changed.
     void recentFilesChanged();
+    // The workspaces of a file are read and in the element tree, before the first tab
+    // is made current: the new scenes take the window's mode here.
+    void workspacesRead();
 
 private:
     bool saveChangesFirst();
