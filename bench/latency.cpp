@@ -10,40 +10,22 @@
 // Prints p50 and p99 of both delays at both rates, in seconds; the headline, last,
 // is the p99 at 100 alarms per second until the map shows it (goal: <= 0.5 s).
 
-#include "../tools/controllersim/SimulatedSite.h"
-#include "../tools/controllersim/SimulatorServer.h"
+#include "LoadedStation.h"
 
-#include "admin/AppDatabase.h"
-#include "app/CurrentUser.h"
-#include "app/LiveStatusDisplay.h"
-#include "app/MainWindow.h"
-#include "app/Startup.h"
-#include "app/WorkspaceTabs.h"
-#include "comms/ControlUnitQX.h"
 #include "comms/DataCenter.h"
 #include "logs/AlarmLogWidget.h"
 #include "map/GraphicsLine.h"
 #include "map/GraphicsScene.h"
 #include "model/AlarmLogModel.h"
 #include "model/AlarmStatus.h"
-#include "model/MetaTypes.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
-#include "services/AppPaths.h"
-#include "services/Configuration.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QGraphicsView>
 #include <QHash>
 #include <QMutex>
-#include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTextStream>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -77,16 +59,6 @@ struct SendTimes
     QHash<int, qint64> at;
 };
 
-// The file the build made beside the program (bench/ is one level down).
-QString builtFile(const QString &name)
-{
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    for (const QString &candidate : {programDir.filePath(name), programDir.filePath(QStringLiteral("../") + name)})
-        if (QFileInfo::exists(candidate))
-            return candidate;
-    return QString();
-}
-
 double percentile(std::vector<qint64> values, double share)
 {
     if (values.empty())
@@ -109,94 +81,27 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;
-    for (const QString &name : {QStringLiteral("velkor.db"), QStringLiteral("AppLog.db")}) {
-        if (builtFile(name).isEmpty() || !QFile::copy(builtFile(name), dir.filePath(name))) {
-            std::fprintf(stderr, "cannot find %s beside the benchmark\n", qPrintable(name));
-            return 1;
-        }
-    }
-    AppPaths::setAppDir(dir.path());
-    if (const QString problem = AppDatabase::open(dir.filePath(QStringLiteral("velkor.db"))); !problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
+    if (!LoadedStation::prepare(dir))
         return 1;
-    }
-    Startup::initResources();
-    MetaTypes::registerSiteTreeTypes();
-    currentUserName = QStringLiteral("Installer");
     QElapsedTimer clock;
     clock.start();
 
-    // The controllers, each with its own site, made and living on their own thread
-    // (their sockets and timers are members, which a move would leave behind).
-    QThread simulatorThread;
-    simulatorThread.setObjectName(QStringLiteral("Simulators"));
-    QObject simulatorHost;
-    simulatorHost.moveToThread(&simulatorThread);
-    simulatorThread.start();
-    std::vector<std::unique_ptr<SimulatedSite>> simulatedSites;
-    std::vector<SimulatorServer *> simulators;
-    bool listening = true;
-    QMetaObject::invokeMethod(
-        &simulatorHost,
-        [&] {
-            for (int i = 0; i < kSites; ++i) {
-                simulatedSites.push_back(
-                    std::make_unique<SimulatedSite>(SimulatedSite::Energizers, kEnergizers, kIoCards, 0, 0, 0));
-                // A controller pushes its status every second, which keeps its link alive.
-                SimulatorServer::Options options;
-                options.pushMs = 1000;
-                auto *server = new SimulatorServer(*simulatedSites.back(), options, &simulatorHost);
-                listening = listening && server->listen();
-                simulators.push_back(server);
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    const auto onSimulator = [&](int site, std::function<void()> work) {
-        QMetaObject::invokeMethod(simulators[site], std::move(work), Qt::QueuedConnection);
-    };
+    const LoadedStation::SimulatedControllers controllers(kSites, kEnergizers, kIoCards);
+    const auto onSimulator = [&](int site, std::function<void()> work) { controllers.run(site, std::move(work)); };
 
-    int status = listening ? 0 : 1;
+    int status = 0;
     const auto measure = [&]() -> int {
-        if (!listening) {
+        if (!controllers.listening()) {
             std::fprintf(stderr, "a simulator cannot listen\n");
             return 1;
         }
         MainWindow window;
-        theConfiguration->alarmConditions = {};
-        AlarmCondition fenceAlarm;
-        fenceAlarm.kind = AlarmCondition::ParameterKind;
-        fenceAlarm.deviceParamName = QStringLiteral("FenceAlarm_1");
-        fenceAlarm.alarmStatus = AlarmStatus::Critical;
-        fenceAlarm.active = true;
-        fenceAlarm.alarmColor = Qt::red;
-        theConfiguration->alarmConditions = {fenceAlarm};
-        theConfiguration->soundAlarmActive = false;
+        LoadedStation::raiseFenceAlarmsOnly();
 
-        // The sites, drawn on the map in a grid, each pointed at its controller.
-        std::vector<ControlUnitQX *> units;
-        window.workspaceTabs->setSiteSetup([&](ControlUnitQX *unit) {
-            for (int address = 1; address <= kEnergizers + kIoCards; ++address)
-                unit->siteNode()->child(address - 1)->setEnabled(true);
-            unit->setHost(QStringLiteral("127.0.0.1"));
-            unit->setPort(simulators[units.size()]->port());
-            // Log rows name their site: each site its own name.
-            const QString name = QStringLiteral("Site %1").arg(units.size() + 1);
-            unit->siteNode()->setData(0, name);
-            unit->stateNode()->setData(0, name);
-            units.push_back(unit);
-        });
-        auto *view = qobject_cast<QGraphicsView *>(window.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->currentWidget());
-        GraphicsScene *scene = window.liveStatus->currentScene();
-        view->resize(1200, 1200);
-        for (int i = 0; i < kSites; ++i) {
-            scene->setMode(GraphicsScene::EnergizerMode);
-            const QPointF at(40 + (i % 10) * 110, 40 + (i / 10) * 110);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(at));
-        }
-        if (int(units.size()) != kSites) {
-            std::fprintf(stderr, "only %d sites were drawn\n", int(units.size()));
+        const std::vector<ControlUnitQX *> units = LoadedStation::drawSites(window, controllers, kEnergizers + kIoCards);
+        if (int(units.size()) != kSites)
             return 1;
-        }
+        GraphicsScene *scene = window.liveStatus->currentScene();
 
         // A fence line under the first zone of each energizer that will raise an alarm.
         QHash<const Node *, GraphicsLine *> lineOfRow;
@@ -305,7 +210,7 @@ int main(int argc, char *argv[])
                 }
                 const int n = next++;
                 const Alarm alarm = alarms[n];
-                onSimulator(alarm.site, [&sent, &clock, n, alarm, server = simulators[alarm.site]] {
+                onSimulator(alarm.site, [&sent, &clock, n, alarm, server = controllers.server(alarm.site)] {
                     sent.stamp(n, clock.nsecsElapsed());
                     server->runCommand(QStringLiteral("alarm %1").arg(alarm.energizer));
                 });
@@ -350,13 +255,7 @@ int main(int argc, char *argv[])
         print("100 alarms/s, frame to map line coloured", fast.second);
         out << "p99 at 100 alarms/s, frame to map line coloured, in seconds (goal <= 0.5): "
             << QString::number(percentile(fast.second, 0.99), 'f', 4) << Qt::endl;
-        window.close();
         return status;
     };
-    status = measure();
-    QMetaObject::invokeMethod(
-        &simulatorHost, [&] { qDeleteAll(simulators); }, Qt::BlockingQueuedConnection);
-    simulatorThread.quit();
-    simulatorThread.wait();
-    return status;
+    return measure();
 }

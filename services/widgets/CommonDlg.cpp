@@ -164,6 +164,8 @@ CommonDlg::CommonDlg(QWidget *parent)
 {
     ui->setupUi(this);
     connect(ui->btnOK, SIGNAL(clicked()), this, SLOT(clickOK()));
+    // However a line leaves the table, an equal alarm may be listed again.
+    connect(ui->alarmTable->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &CommonDlg::forgetLineTexts);
 }
 
 CommonDlg::~CommonDlg()
@@ -402,33 +404,68 @@ void CommonDlg::addAlarm(Node *stateRow)
 {
     if (!stateRow)
         return;
+    showAlarmPage();
+    const QString text = alarmText(stateRow);
+    if (theConfiguration)
+        ui->chkSoundOn->setChecked(theConfiguration->soundAlarmActive);
+
+    // When every site reports at once, as after a restart, thousands of lines
+    // arrive in one go: an equal line is found by its text's hash, and the new lines
+    // enter the table together once the reports in hand are handled. Running the
+    // event loop here instead would handle further reports inside this call, each
+    // nesting the next, and hold the station up for as long as the burst lasts.
+    if (alarmLineTexts.contains(text))
+        return;
+    alarmLineTexts.insert(text);
+    PendingAlarmLine line{text, nullptr, nullptr};
+    // Only a row that a state model holds is kept with its line: the model tells
+    // when the row goes (watchStateModels). Any other row is shown but never touched.
+    if (TreeModel *model = stateModelOf(stateRow)) {
+        watchStateModels();
+        line.row = stateRow;
+        line.model = model;
+    }
+    pendingAlarmLines.append(line);
+    if (pendingAlarmLines.size() == 1)
+        QMetaObject::invokeMethod(this, &CommonDlg::listPendingAlarms, Qt::QueuedConnection);
+}
+
+void CommonDlg::showAlarmPage()
+{
     if (!isVisible()) {
         setWindowTitle(tr("Alarm confirm"));
         show();
         setFixedWidth(600);
     }
-    const QString text = alarmText(stateRow);
     ui->stackedWidget->setCurrentIndex(AlarmPage);
-    if (theConfiguration)
-        ui->chkSoundOn->setChecked(theConfiguration->soundAlarmActive);
+}
 
+void CommonDlg::listPendingAlarms()
+{
+    if (pendingAlarmLines.isEmpty())
+        return;
+    const QVector<PendingAlarmLine> lines = std::exchange(pendingAlarmLines, {});
+    // Lines that came in while a confirmation hid the page are new to the operator.
+    showAlarmPage();
     QTableWidget *table = ui->alarmTable;
-    for (int line = 0; line < table->rowCount(); ++line) {
-        if (table->item(line, 0)->text() == text)
-            return;
+    const int first = table->rowCount();
+    table->setRowCount(first + lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        auto *item = new QTableWidgetItem(lines[i].text);
+        if (lines[i].row) {
+            item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void *>(lines[i].row)));
+            item->setData(lineModelRole, QVariant::fromValue(static_cast<void *>(lines[i].model)));
+        }
+        table->setItem(first + i, 0, item);
     }
-    auto *item = new QTableWidgetItem(text);
-    // Only a row that a state model holds is kept with its line: the model tells
-    // when the row goes (watchStateModels). Any other row is shown but never touched.
-    if (TreeModel *model = stateModelOf(stateRow)) {
-        watchStateModels();
-        item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void *>(stateRow)));
-        item->setData(lineModelRole, QVariant::fromValue(static_cast<void *>(model)));
+}
+
+void CommonDlg::forgetLineTexts(const QModelIndex &, int first, int last)
+{
+    for (int line = first; line <= last; ++line) {
+        if (const QTableWidgetItem *item = ui->alarmTable->item(line, 0))
+            alarmLineTexts.remove(item->text());
     }
-    const int line = table->rowCount();
-    table->setRowCount(line + 1);
-    table->setItem(line, 0, item);
-    QCoreApplication::processEvents();
 }
 
 void CommonDlg::keyPressEvent(QKeyEvent *event)
@@ -540,7 +577,8 @@ void CommonDlg::confirmAlarms()
     }
     if (theMainWindow)
         emit theMainWindow->writeUserActionLogList(messages);
-    table->clearContents();
+    // Lines still on their way to the table were never seen, so not confirmed:
+    // they stay and show the page again.
     table->setRowCount(0);
     close();
     hide();
@@ -573,11 +611,7 @@ void CommonDlg::dropLinesOfSender()
 
 void CommonDlg::dropLinesOf(const QObject *model)
 {
-    QTableWidget *table = ui->alarmTable;
-    for (int line = table->rowCount() - 1; line >= 0; --line) {
-        if (table->item(line, 0)->data(lineModelRole).value<void *>() == model)
-            table->removeRow(line);
-    }
+    dropLines([model](const void *lineModel, const Node *) { return lineModel == model; });
 }
 
 void CommonDlg::dropLinesUnder(const QModelIndex &parent, int first, int last)
@@ -588,16 +622,25 @@ void CommonDlg::dropLinesUnder(const QModelIndex &parent, int first, int last)
     QVector<const Node *> leaving;
     for (int row = first; row <= last; ++row)
         leaving.append(model->nodeFromIndex(model->index(row, 0, parent)));
+    dropLines([model, &leaving](const void *lineModel, const Node *row) {
+        return row && lineModel == model && std::any_of(leaving.cbegin(), leaving.cend(), [row](const Node *node) {
+                   return node == row || node->isAncestorOf(row);
+               });
+    });
+}
+
+void CommonDlg::dropLines(const std::function<bool(const void *model, const Node *row)> &goes)
+{
+    for (int line = pendingAlarmLines.size() - 1; line >= 0; --line) {
+        if (goes(pendingAlarmLines[line].model, pendingAlarmLines[line].row)) {
+            alarmLineTexts.remove(pendingAlarmLines[line].text);
+            pendingAlarmLines.remove(line);
+        }
+    }
     QTableWidget *table = ui->alarmTable;
     for (int line = table->rowCount() - 1; line >= 0; --line) {
         const QTableWidgetItem *item = table->item(line, 0);
-        const auto *row = static_cast<const Node *>(item->data(Qt::UserRole).value<void *>());
-        if (!row || item->data(lineModelRole).value<void *>() != model)
-            continue;
-        const bool goes = std::any_of(leaving.cbegin(), leaving.cend(), [row](const Node *node) {
-            return node == row || node->isAncestorOf(row);
-        });
-        if (goes)
+        if (goes(item->data(lineModelRole).value<void *>(), static_cast<const Node *>(item->data(Qt::UserRole).value<void *>())))
             table->removeRow(line);
     }
 }

@@ -4,7 +4,10 @@
 
 #include <QDialog>
 #include <QModelIndex>
+#include <QSet>
+#include <QVector>
 
+#include <functional>
 #include <memory>
 
 class ElementTreeProxyModel;
@@ -88,6 +91,8 @@ protected:
 
 private slots:
     void clickOK();
+    void listPendingAlarms();
+    void forgetLineTexts(const QModelIndex &parent, int first, int last);
     void showCommands(const QModelIndex &index);
     void selectFile();
     void selectCard();
@@ -97,6 +102,7 @@ private:
     bool saveUser();
     bool selectedNodeAcceptable();
     void confirmAlarms();
+    void showAlarmPage();
     Node *proxyNode(const QModelIndex &proxyIndex) const;
     // A pop-up line must never reach a row that has gone: the lines of rows that
     // leave a state model are dropped as the model announces it.
@@ -104,6 +110,8 @@ private:
     void dropLinesOfSender();
     void dropLinesOf(const QObject *model);
     void dropLinesUnder(const QModelIndex &parent, int first, int last);
+    // Drops every line, listed or on its way, whose state model and row `goes` names.
+    void dropLines(const std::function<bool(const void *model, const Node *row)> &goes);
     void closeIfElementLeaves(const QModelIndex &parent, int first, int last);
 
     Ui::CommonDlg *ui;
@@ -113,4 +121,15 @@ private:
     // The energizer page's panel, bound in the main window while the page lives.
     PropertySet *energizerPanel = nullptr;
     std::unique_ptr<VariantManager> energizerManager;
+    // Alarm lines on their way to the table, in the order they were added; the
+    // table takes them in one insertion when the events in hand are handled.
+    struct PendingAlarmLine
+    {
+        QString text;
+        Node *row;
+        TreeModel *model;
+    };
+    QVector<PendingAlarmLine> pendingAlarmLines;
+    // The texts of the lines listed or on their way: an equal line is not added.
+    QSet<QString> alarmLineTexts;
 };

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -25,12 +26,12 @@ namespace {
 // channels; the elements they are twins of hang in the element tree.
 struct Installation
 {
-    Installation()
+    explicit Installation(int energizerCount = 3)
     {
         auto *elementRoot = new Node(QStringLiteral("Name"));
         auto *workspace = new Node(QStringLiteral("Workspace 1"), elementRoot);
         auto *stateRoot = new Node(QStringLiteral("Name"));
-        site = std::make_unique<TestSite>(center, *workspace, *stateRoot, QStringLiteral("North"), 3);
+        site = std::make_unique<TestSite>(center, *workspace, *stateRoot, QStringLiteral("North"), energizerCount);
         auto *card = new Node(QStringLiteral("IOCard4"), site->site);
         card->type = NodeType::IOCard;
         cardRow = new Node(QStringLiteral("IOCard4"), site->state);
@@ -94,12 +95,20 @@ void raiseAlarm(Node *row, int level, const QString &status)
         row->twin->alarmLatches = 0x7;
 }
 
-QStringList lines(const CommonDlg &popup)
+QTableWidget *table(const CommonDlg &popup)
 {
+    return popup.findChild<QTableWidget *>(QStringLiteral("alarmTable"));
+}
+
+// The lines listed once the pop-up has taken in those added so far, which it does
+// when control returns to the event loop.
+QStringList lines(CommonDlg &popup)
+{
+    QCoreApplication::sendPostedEvents(&popup, QEvent::MetaCall);
     QStringList texts;
-    auto *table = popup.findChild<QTableWidget *>(QStringLiteral("alarmTable"));
-    for (int line = 0; line < table->rowCount(); ++line)
-        texts.append(table->item(line, 0)->text());
+    const QTableWidget *listed = table(popup);
+    for (int line = 0; line < listed->rowCount(); ++line)
+        texts.append(listed->item(line, 0)->text());
     return texts;
 }
 
@@ -112,6 +121,26 @@ QCheckBox *soundBox(const CommonDlg &popup)
 {
     return popup.findChild<QCheckBox *>(QStringLiteral("chkSoundOn"));
 }
+
+// Counts the times a widget is shown.
+class ShowCounter : public QObject
+{
+public:
+    ShowCounter(int &count, QObject *parent)
+        : QObject(parent)
+        , m_count(count)
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int &m_count;
+};
 
 enum Row { EnergizerRow, CardRow, SensorRow, SilentSensorRow, ChannelRow };
 
@@ -126,6 +155,8 @@ private slots:
     void lineText_data();
     void lineText();
     void equalLinesAreListedOnce();
+    void burstIsListedOnceInOrder();
+    void linesArrivingDuringConfirmationStay();
     void confirmationAuditsAndClearsLatches();
     void soundBoxFollowsAndSetsSetting();
     void cancelKeepsLines();
@@ -220,6 +251,65 @@ void TestCommonDlgAlarms::equalLinesAreListedOnce()
                                         "North: Energizer(Energ1) status: Warning Low voltage"}));
 }
 
+// Every energizer of a site changes state in one report: each line is listed once,
+// in the order of the changes, in one insertion into the table, and nothing else
+// runs while the lines are added.
+void TestCommonDlgAlarms::burstIsListedOnceInOrder()
+{
+    const int energizers = 32;
+    Installation site(energizers);
+    CommonDlg popup;
+    QSignalSpy inserted(table(popup)->model(), &QAbstractItemModel::rowsInserted);
+    int shown = 0;
+    popup.installEventFilter(new ShowCounter(shown, &popup));
+    bool otherEventRan = false;
+    QTimer::singleShot(0, &popup, [&otherEventRan] { otherEventRan = true; });
+
+    QStringList expected;
+    for (int address = energizers; address >= 1; --address) {
+        raiseAlarm(site.energizerRow(address), AlarmStatus::Critical, QStringLiteral("Short"));
+        popup.addAlarm(site.energizerRow(address));
+        // The same change reported again by the next record.
+        popup.addAlarm(site.energizerRow(address));
+        expected.append(QStringLiteral("North: Energizer(Energ%1) status: Critical Short").arg(address));
+    }
+    QVERIFY(!otherEventRan);
+    QCOMPARE(shown, 1);
+
+    QCOMPARE(lines(popup), expected);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+    QCOMPARE(inserted.at(0).at(2).toInt(), energizers - 1);
+    QCOMPARE(shown, 1);
+}
+
+// OK confirms the lines the operator saw; a line still on its way is kept and
+// shows the pop-up again, and a confirmed alarm may be listed anew.
+void TestCommonDlgAlarms::linesArrivingDuringConfirmationStay()
+{
+    Installation site;
+    QSignalSpy audit(&site.window, &MainWindow::writeUserActionLogList);
+    CommonDlg popup;
+    raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
+    raiseAlarm(site.energizerRow(2), AlarmStatus::Warning, QStringLiteral("Low"));
+    popup.addAlarm(site.energizerRow(1));
+    QCOMPARE(lines(popup).size(), 1);
+    popup.addAlarm(site.energizerRow(2));
+    clickOK(popup);
+
+    QCOMPARE(audit.count(), 1);
+    const auto confirmed = audit.at(0).at(0).value<ActionMsgList>();
+    QCOMPARE(confirmed.size(), 1);
+    QCOMPARE(confirmed.at(0).second, QStringLiteral("Alarm North: Energizer(Energ1) status: Critical Short is confirmed"));
+    QCOMPARE(site.energizerRow(2)->alarmLatches, 0x7u);
+    QCOMPARE(lines(popup), QStringList{"North: Energizer(Energ2) status: Warning Low"});
+    QVERIFY(popup.isVisible());
+
+    popup.addAlarm(site.energizerRow(1));
+    QCOMPARE(lines(popup), QStringList({"North: Energizer(Energ2) status: Warning Low",
+                                        "North: Energizer(Energ1) status: Critical Short"}));
+}
+
 void TestCommonDlgAlarms::confirmationAuditsAndClearsLatches()
 {
     Installation site;
@@ -269,7 +359,7 @@ void TestCommonDlgAlarms::soundBoxFollowsAndSetsSetting()
     popup.addAlarm(site.energizerRow(2));
     QVERIFY(!soundBox(popup)->isChecked());
     // OK with an empty list still sets the sound and audits the empty batch.
-    popup.findChild<QTableWidget *>()->setRowCount(0);
+    table(popup)->setRowCount(0);
     soundBox(popup)->setChecked(true);
     clickOK(popup);
     QVERIFY(site.settings.soundAlarmActive);
