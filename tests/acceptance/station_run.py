@@ -10,6 +10,7 @@ window, a database row) up to a deadline; the deadline only turns a hang into a
 failure. Everything started here is stopped by `close()`.
 """
 
+import json
 import os
 import re
 import secrets
@@ -108,6 +109,37 @@ class Simulator:
         self._log.close()
 
 
+class SmtpServer:
+    """The project's SMTP server on loopback (plain, no login); one JSON file per mail."""
+
+    def __init__(self, source, work):
+        self.maildir = os.path.join(work, "mail")
+        self.process = subprocess.Popen(
+            # Debian's Python: aiosmtpd comes from its packages.
+            ["/usr/bin/python3", os.path.join(source, "tests", "support", "smtp_test_server.py"), "--maildir",
+             self.maildir],
+            stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        check(line.startswith("listening "), "the SMTP server did not start: %r" % line)
+        self.port = int(line.split()[1])
+
+    def mails(self):
+        if not os.path.isdir(self.maildir):
+            return []
+        result = []
+        for name in sorted(os.listdir(self.maildir)):
+            if name.endswith(".json"):
+                with open(os.path.join(self.maildir, name)) as f:
+                    result.append(json.load(f))
+        return result
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait()
+        self.process.stdout.close()
+
+
 class Display:
     def __init__(self, work):
         display_file = os.path.join(work, "display")
@@ -148,6 +180,7 @@ class Station:
         self.simulators = []
         self.display = None
         self.program = None
+        self.smtp = None
         self.runs = 0
 
     # -- the folder ------------------------------------------------------------------
@@ -191,6 +224,10 @@ class Station:
             self.simulators.append(sim)
         for sim in self.simulators:
             sim.wait_for(r"^listening ")
+
+    def start_smtp(self):
+        self.smtp = SmtpServer(self.source, self.work)
+        return self.smtp
 
     def start_display(self):
         self.display = Display(self.work)
@@ -262,6 +299,25 @@ class Station:
         self.open_menu(16)
         self.xdotool("key", "Up", "Return")
 
+    def alarm_popup(self):
+        ids = self.xdotool("search", "--onlyvisible", "--name", "^Alarm confirm$", check_result=False).split()
+        return ids[0] if ids else None
+
+    def confirm_alarms(self):
+        """Presses OK on the alarm pop-up (keys alone never close it) until it stays
+        closed: rows that arrive while it closes open it again."""
+        popup = self.find_window("^Alarm confirm$")
+        end = time.monotonic() + DEADLINE
+        while popup:
+            check(time.monotonic() < end, "the alarm pop-up does not close")
+            geometry = self.xdotool("getwindowgeometry", "--shell", popup)
+            size = dict(line.split("=") for line in geometry.split())
+            self.click(popup, int(size["WIDTH"]) - 138, int(size["HEIGHT"]) - 23)
+            closing = time.monotonic() + 5
+            while self.alarm_popup() and time.monotonic() < closing:
+                time.sleep(0.1)
+            popup = self.alarm_popup()
+
     def kill(self):
         self.program.send_signal(signal.SIGKILL)
         self.program.wait()
@@ -295,6 +351,8 @@ class Station:
             self.program.wait()
         for sim in self.simulators:
             sim.stop()
+        if self.smtp:
+            self.smtp.stop()
         if self.display:
             self.display.stop()
         if os.environ.get("VELKOR_KEEP_ACCEPTANCE"):
