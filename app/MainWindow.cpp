@@ -3,7 +3,9 @@
 #include "admin/UserRights.h"
 #include "admin/widgets/UserAdminDlg.h"
 #include "app/AboutDlg.h"
+#include "app/AlarmActionEditor.h"
 #include "app/CurrentUser.h"
+#include "app/MapEditCommands.h"
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
 #include "app/StationCallbacks.h"
@@ -40,6 +42,7 @@
 #include <QComboBox>
 #include <QDomDocument>
 #include <QFontComboBox>
+#include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QIntValidator>
 #include <QLabel>
@@ -93,6 +96,7 @@ MainWindow::MainWindow(QWidget *parent)
     delete ui->tab;
     ui->tab = nullptr;
     createWorkspaceTabs();
+    createEditingCommands();
     // The docks hold their panels now: their stored layout once more.
     viewSettings->restore();
 
@@ -211,6 +215,7 @@ void MainWindow::groupDrawingActions()
     alignment->setExclusive(true);
     for (QAction *action : {ui->actAlignLeft, ui->actAlignCenter, ui->actAlignRight})
         alignment->addAction(action);
+    connect(alignment, &QActionGroup::triggered, this, &MainWindow::actionAlignGroupClicked);
 
     // The data is the scene's insert mode of the tool.
     const QList<QPair<QAction *, int>> tools = {{ui->actSelectObject, GraphicsScene::SelectMode},
@@ -226,6 +231,7 @@ void MainWindow::groupDrawingActions()
         tool.first->setData(tool.second);
         drawing->addAction(tool.first);
     }
+    connect(drawing, &QActionGroup::triggered, this, &MainWindow::actionGroupClicked);
 }
 
 void MainWindow::connectViewSettings()
@@ -415,6 +421,149 @@ void MainWindow::createWorkspaceTabs()
     connect(ui->actDeleteWorkplace, &QAction::triggered, this, &MainWindow::deleteWorkspace);
     connect(ui->actWorkspaceSetup, &QAction::triggered, this, &MainWindow::workspaceSetup);
     addWorkspace(QString());
+}
+
+void MainWindow::createEditingCommands()
+{
+    const auto current = [this] { return currentScene(); };
+    MapEditCommands::Parts editing;
+    editing.copy = ui->actCopy;
+    editing.cut = ui->actCut;
+    editing.paste = ui->actPaste;
+    editing.save = ui->actSave;
+    editing.bold = ui->actBold;
+    editing.italic = ui->actItalic;
+    editing.underline = ui->actUnderline;
+    editing.fontColor = ui->actFontColor;
+    editing.backgroundColor = ui->actBackgroundColor;
+    editing.borderColor = ui->actBorderColor;
+    editing.alignLeft = ui->actAlignLeft;
+    editing.alignCenter = ui->actAlignCenter;
+    editing.alignRight = ui->actAlignRight;
+    editing.designMode = ui->actDesignMode;
+    editing.fontCombo = fontCombo;
+    editing.fontSizeCombo = fontSizeCombo;
+    editing.lineWidthCombo = lineWidthCombo;
+    editing.elements = siteTrees->workspaceModel;
+    editing.elementProxy = elementProxy;
+    editing.dialogParent = this;
+    editing.currentScene = current;
+    mapEditCommands = new MapEditCommands(editing, this);
+    connect(workspaceTabs, &WorkspaceTabs::workspaceAboutToBeEmptied, mapEditCommands,
+            &MapEditCommands::forgetWorkspace);
+    connect(workspaceTabs, &WorkspaceTabs::textItemChanged, this, &MainWindow::textChanged);
+    // The panel is emptied before it is bound: rows of the element shown before must
+    // never be edited into the new one.
+    connect(mapEditCommands, &MapEditCommands::propertiesWanted, this, [this](QGraphicsItem *, Node *node) {
+        PropertySet *panel = propertySets.first();
+        panel->clear();
+        panel->currentNode = node;
+    });
+    connect(mapEditCommands, &MapEditCommands::captionChanged, this, [this](Node *node, const QString &caption) {
+        for (PropertySet *panel : qAsConst(propertySets)) {
+            if (panel->node() == node)
+                panel->setValue(QStringLiteral("Caption"), caption);
+        }
+    });
+    for (QAction *action : {ui->actCopy, ui->actCut, ui->actPaste})
+        connect(action, &QAction::triggered, this, &MainWindow::clipBoard);
+    for (QAction *action : {ui->actBold, ui->actItalic, ui->actUnderline})
+        connect(action, &QAction::triggered, this, &MainWindow::handleFontChange);
+    connect(fontCombo, qOverload<int>(&QComboBox::activated), this, &MainWindow::handleFontChange);
+    connect(fontSizeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::handleFontChange);
+    for (QAction *action : {ui->actFontColor, ui->actBackgroundColor, ui->actBorderColor})
+        connect(action, &QAction::triggered, this, &MainWindow::chooseColor);
+    connect(lineWidthCombo, qOverload<int>(&QComboBox::activated), this, &MainWindow::changeLineThickenss);
+    connect(ui->treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::selectionTreeChanged);
+
+    AlarmActionEditor::Parts actions;
+    actions.treeView = ui->treeView;
+    actions.elementProxy = elementProxy;
+    actions.elements = siteTrees->workspaceModel;
+    actions.designMode = ui->actDesignMode;
+    actions.deleteItem = ui->actDelete;
+    actions.save = ui->actSave;
+    actions.dialogParent = this;
+    actions.currentScene = current;
+    actions.mayConnectActions = [] { return userHasRight(ConnectVisualAlarm, currentUserName); };
+    alarmActions = new AlarmActionEditor(actions, this);
+    connect(alarmActions, &AlarmActionEditor::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    connect(ui->actActionManager, &QAction::triggered, this, &MainWindow::showActionManager);
+    connect(ui->treeView, &QWidget::customContextMenuRequested, this, &MainWindow::onTreeViewContextMenu);
+}
+
+void MainWindow::actionGroupClicked(QAction *action)
+{
+    if (mapEditCommands)
+        mapEditCommands->chooseTool(action);
+}
+
+void MainWindow::actionAlignGroupClicked(QAction *action)
+{
+    if (mapEditCommands)
+        mapEditCommands->align(action);
+}
+
+void MainWindow::clipBoard()
+{
+    const QObject *action = sender();
+    if (action == ui->actCopy)
+        mapEditCommands->copy();
+    else if (action == ui->actCut)
+        mapEditCommands->cut();
+    else if (action == ui->actPaste)
+        mapEditCommands->paste();
+}
+
+void MainWindow::handleFontChange()
+{
+    mapEditCommands->changeFont();
+}
+
+void MainWindow::chooseColor()
+{
+    mapEditCommands->chooseColor(qobject_cast<QAction *>(sender()));
+}
+
+void MainWindow::changeLineThickenss()
+{
+    mapEditCommands->changeLineThickness();
+}
+
+void MainWindow::selectionTreeChanged(const QItemSelection &current, const QItemSelection &)
+{
+    mapEditCommands->followTreeSelection(current, QGuiApplication::keyboardModifiers());
+}
+
+void MainWindow::textChanged(QGraphicsItem *item)
+{
+    mapEditCommands->textChanged(item);
+}
+
+void MainWindow::showActionManager()
+{
+    alarmActions->showActionManager();
+}
+
+void MainWindow::selectSensorDlg()
+{
+    alarmActions->selectSensor();
+}
+
+void MainWindow::removeSensor()
+{
+    alarmActions->removeSensor();
+}
+
+void MainWindow::removeEnergAction()
+{
+    alarmActions->removeEnergAction();
+}
+
+void MainWindow::onTreeViewContextMenu(const QPoint &point)
+{
+    alarmActions->showMenu(treeContextMenu, point);
 }
 
 void MainWindow::releasePanelsInto(const Node *workspaceRoot)

@@ -17,15 +17,19 @@ class CommonDlg;
 class ConnectionStatus;
 class DataCenter;
 class ElementTreeProxyModel;
+class AlarmActionEditor;
 class AlarmLogWidget;
 class AlarmVisualizer;
 class GraphicsScene;
+class MapEditCommands;
 class GraphicsTalvik;
 class QGraphicsItem;
 class Node;
 class PropertySet;
 class QComboBox;
 class QDomDocument;
+class QItemSelection;
+class QPoint;
 class QFontComboBox;
 class QLabel;
 class QMediaPlayer;
@@ -138,6 +142,22 @@ private slots:
     // in the alarm log and handed to the command router as the station's own.
     void timerCommand(QUuid siteUuid, uchar eqType, int devNo, Velkor::CommandSend command, QVariant value);
 
+    // Map editing, by mapEditCommands; clipBoard and chooseColor branch on the sender.
+    void actionGroupClicked(QAction *action);
+    void actionAlignGroupClicked(QAction *action);
+    void clipBoard();
+    void handleFontChange();
+    void chooseColor();
+    void changeLineThickenss();
+    void selectionTreeChanged(const QItemSelection &current, const QItemSelection &previous);
+    void textChanged(QGraphicsItem *item);
+    // Alarm actions and sensors of the element tree, by alarmActions.
+    void showActionManager();
+    void selectSensorDlg();
+    void removeSensor();
+    void removeEnergAction();
+    void onTreeViewContextMenu(const QPoint &point);
+
 private:
     // Construction, by concern, in the order the constructor calls them.
     void createServices();
@@ -172,6 +192,8 @@ private:
     // Empties every property panel bound to a node below the workspace root.
     void releasePanelsInto(const Node *workspaceRoot);
     void startScheduler();
+    // The map editing commands and the element tree's alarm actions, on the tabs.
+    void createEditingCommands();
 
     // Teardown helper of the destructor.
     void deleteWorkspaceScenes();
@@ -205,6 +227,8 @@ private:
     ConnectionStatus *connectionStatus = nullptr;
     SiteTrees *siteTrees = nullptr;
     SchedulerThread *scheduler = nullptr;
+    MapEditCommands *mapEditCommands = nullptr;
+    AlarmActionEditor *alarmActions = nullptr;
     // The manager of the Properties dock's panel; the panel holds it unowned.
     std::unique_ptr<VariantManager> propertyManager;
 };
