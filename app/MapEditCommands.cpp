@@ -196,7 +196,12 @@ QGraphicsItem *MapEditCommands::pasteOne(GraphicsScene &target, QGraphicsItem *i
     // shown again where it was cut, never moved to another workspace.
     if (item->type() == MapItemType::Talvik && item->scene() != &target)
         return nullptr;
-    target.addMapItem(item, item->scene() == &target);
+    auto *source = qobject_cast<GraphicsScene *>(item->scene());
+    // The history of the workspace the item leaves holds it by pointer in its steps,
+    // which would act on it in the other scene: that history ends here.
+    if (source && source != &target)
+        source->undoStack()->clear();
+    target.addMapItem(item, source == &target);
     target.joinElementTree(helper->node());
     return item;
 }

@@ -5,6 +5,7 @@
 #include "map/GraphicsLabel.h"
 #include "map/GraphicsLine.h"
 #include "map/GraphicsScene.h"
+#include "map/PasteCommand.h"
 #include "model/Node.h"
 #include "services/widgets/Prompt.h"
 
@@ -59,6 +60,7 @@ private slots:
     void copyThenPasteTwiceGivesTwoDistinctCopies();
     void cutThenPasteMovesTheItemsOnce_data();
     void cutThenPasteMovesTheItemsOnce();
+    void movedItemLeavesTheHistoryOfItsWorkspace();
     void undoOfAPasteTakesTheCopyAndItsRow();
     void clipboardForgetsWhatIsGone();
     void fontReachesSelectedLabelsAndButtons();
@@ -225,6 +227,19 @@ void TestMapEditCommands::cutThenPasteMovesTheItemsOnce()
     QCOMPARE(target->undoStack()->count(), 0);
 }
 
+void TestMapEditCommands::movedItemLeavesTheHistoryOfItsWorkspace()
+{
+    GraphicsLabel *label = WorkspaceScenes::addLabel(*north, QStringLiteral("Gate A"));
+    north->undoStack()->push(new PasteCommand(label, north));
+    label->setItemSelected(true);
+    commands->cut();
+    current = south;
+    commands->paste();
+    // No step of the old workspace can take the item out of its new one.
+    QCOMPARE(north->undoStack()->count(), 0);
+    QCOMPARE(label->scene(), south);
+}
+
 void TestMapEditCommands::undoOfAPasteTakesTheCopyAndItsRow()
 {
     GraphicsLabel *label = WorkspaceScenes::addLabel(*north, QStringLiteral("Gate A"));
@@ -244,6 +259,13 @@ void TestMapEditCommands::undoOfAPasteTakesTheCopyAndItsRow()
     north->undoStack()->undo();
     north->undoStack()->clear();
     QCOMPARE(north->rootNode()->childCount(), 1);
+
+    // A workspace deleted while its history holds an undone paste.
+    label->setItemSelected(true);
+    commands->copy();
+    commands->paste();
+    north->undoStack()->undo();
+    workspaces->removeScene(north);
 }
 
 void TestMapEditCommands::clipboardForgetsWhatIsGone()
