@@ -1,11 +1,13 @@
 #include "app/MainWindow.h"
 
 #include "admin/UserRights.h"
+#include "admin/widgets/SettingDlg.h"
 #include "admin/widgets/UserAdminDlg.h"
 #include "app/AboutDlg.h"
 #include "app/AlarmActionEditor.h"
 #include "app/CurrentUser.h"
 #include "app/MapEditCommands.h"
+#include "app/PropertyEdits.h"
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
 #include "app/StationCallbacks.h"
@@ -19,13 +21,16 @@
 #include "comms/widgets/ConnectionStatus.h"
 #include "logs/AlarmLogWidget.h"
 #include "logs/UserActionLogDlg.h"
+#include "map/GraphicsHelperClass.h"
 #include "map/GraphicsScene.h"
+#include "map/MapItemType.h"
 #include "model/AlarmVisualizer.h"
 #include "model/ElementTreeProxyModel.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "platform/propertybrowser/QtProperty.h"
 #include "platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "properties/PropertyFiller.h"
 #include "properties/PropertySet.h"
 #include "properties/VariantManager.h"
 #include "services/Clock.h"
@@ -35,6 +40,8 @@
 #include "setup/StatesQX5_Widget.h"
 #include "setup/StatesTWNC_Widget.h"
 #include "setup/StatesTWS_Widget.h"
+#include "setup/SetupDlgTWNC.h"
+#include "setup/SetupDlgTWS.h"
 #include "ui_MainWindow.h"
 
 #include <QActionGroup>
@@ -97,6 +104,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->tab = nullptr;
     createWorkspaceTabs();
     createEditingCommands();
+    createPropertyEdits();
     // The docks hold their panels now: their stored layout once more.
     viewSettings->restore();
 
@@ -261,6 +269,9 @@ void MainWindow::connectDialogLaunchers()
     connect(ui->actUserAdministration, &QAction::triggered, this, &MainWindow::showUserAdmin);
     connect(ui->actAbout, &QAction::triggered, this, &MainWindow::showAbout);
     connect(ui->actTalvikOrnSetup, &QAction::triggered, this, &MainWindow::showTalvikOrnSetup);
+    connect(ui->actTWSensorsSetup, &QAction::triggered, this, &MainWindow::showTWS_Setup);
+    connect(ui->actTWNC_setup, &QAction::triggered, this, &MainWindow::showTWNC_Setup);
+    connect(ui->actSetting, &QAction::triggered, this, &MainWindow::showSettingDlg);
 }
 
 void MainWindow::applyRightsGating()
@@ -317,6 +328,53 @@ void MainWindow::showTalvikOrnSetup()
     workspaceTabs->runSiteSetupDialog(nullptr);
     // The dialog's edits apply at once to the live sites.
     ui->actSave->setEnabled(true);
+}
+
+void MainWindow::showTWS_Setup()
+{
+    if (!userHasRight(SensorsSetup, currentUserName)) {
+        Prompt::warning(this, tr("Warning"), tr("You have no right to set up sites."));
+        return;
+    }
+    SetupDlgTWS dialog(this);
+    runTautWireSetup(dialog, twsStatesWidget);
+}
+
+void MainWindow::showTWNC_Setup()
+{
+    if (!userHasRight(SensorsSetup, currentUserName)) {
+        Prompt::warning(this, tr("Warning"), tr("You have no right to set up sites."));
+        return;
+    }
+    SetupDlgTWNC dialog(this);
+    runTautWireSetup(dialog, twncStatesWidget);
+}
+
+void MainWindow::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel)
+{
+    dialog.setUnitWiring(unitWiring.get());
+    connect(&dialog, &TautWireSetupDlg::enabledStatesChanged, this, [this, panel] {
+        elementProxy->invalidateFilter();
+        panel->invalidate();
+    });
+    connect(&dialog, &TautWireSetupDlg::unitsChanged, connectionStatus, &ConnectionStatus::rebuild);
+    dialog.runSetup(currentScene());
+    // The dialog's edits apply at once to the live units and nodes.
+    ui->actSave->setEnabled(true);
+    connectionStatus->rebuild();
+}
+
+void MainWindow::showSettingDlg()
+{
+    if (!userHasRight(EditWorkspace, currentUserName)) {
+        Prompt::warning(this, tr("Warning"), tr("You have no right to change the settings."));
+        return;
+    }
+    SettingDlg dialog(this);
+    dialog.execSettings();
+    TreeModel *elements = siteTrees->workspaceModel;
+    ui->treeView->setCurrentIndex(elementProxy->mapFromSource(elements->index(0, 0)));
+    applyTextAlarmSettings();
 }
 
 void MainWindow::showAbout()
@@ -390,6 +448,41 @@ void MainWindow::createPropertyPanel()
             [this, panel](QtProperty *property, const QVariant &value) { propertyChanged(panel, property, value); });
 }
 
+void MainWindow::createPropertyEdits()
+{
+    PropertyFiller::TextToolBar toolBar;
+    toolBar.fontCombo = fontCombo;
+    toolBar.fontSizeCombo = fontSizeCombo;
+    toolBar.bold = ui->actBold;
+    toolBar.italic = ui->actItalic;
+    toolBar.underline = ui->actUnderline;
+    toolBar.alignLeft = ui->actAlignLeft;
+    toolBar.alignCenter = ui->actAlignCenter;
+    toolBar.alignRight = ui->actAlignRight;
+    propertyFiller = new PropertyFiller(toolBar, ui->tabWidget, this);
+
+    PropertyEdits::Parts parts;
+    parts.currentScene = [this] { return currentScene(); };
+    parts.applyTextAlarmSettings = [this] { applyTextAlarmSettings(); };
+    parts.tabs = ui->tabWidget;
+    parts.treeView = ui->treeView;
+    parts.elementProxy = elementProxy;
+    parts.dataCenter = dataCenter;
+    parts.designMode = ui->actDesignMode;
+    parts.save = ui->actSave;
+    parts.toolBar = toolBar;
+    parts.energizerPanel = energizerStatesWidget;
+    parts.twsPanel = twsStatesWidget;
+    parts.twncPanel = twncStatesWidget;
+    parts.panels = &propertySets;
+    parts.dialogParent = this;
+    propertyEdits = new PropertyEdits(parts, this);
+    connect(propertyFiller, &PropertyFiller::buttonClicked, this, &MainWindow::customBtnClick);
+    connect(propertyFiller, &PropertyFiller::checkBoxClicked, this, &MainWindow::chkClick);
+    connect(propertyEdits, &PropertyEdits::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    connect(workspaceTabs, &WorkspaceTabs::showParams, this, &MainWindow::showPopupParams);
+}
+
 void MainWindow::createWorkspaceTabs()
 {
     unitWiring = std::make_unique<UnitWiring>(alarmLogWidget);
@@ -452,12 +545,12 @@ void MainWindow::createEditingCommands()
     connect(workspaceTabs, &WorkspaceTabs::workspaceAboutToBeEmptied, mapEditCommands,
             &MapEditCommands::forgetWorkspace);
     connect(workspaceTabs, &WorkspaceTabs::textItemChanged, this, &MainWindow::textChanged);
-    // The panel is emptied before it is bound: rows of the element shown before must
-    // never be edited into the new one.
-    connect(mapEditCommands, &MapEditCommands::propertiesWanted, this, [this](QGraphicsItem *, Node *node) {
+    // The panel is bound to what it shows, so its edits reach that element.
+    connect(mapEditCommands, &MapEditCommands::propertiesWanted, this, [this](QGraphicsItem *item, Node *node) {
         PropertySet *panel = propertySets.first();
-        panel->clear();
-        panel->currentNode = node;
+        const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+        panel->currentNode = node ? node : helper ? helper->node() : nullptr;
+        fillPropertySet(panel, item, node);
     });
     connect(mapEditCommands, &MapEditCommands::captionChanged, this, [this](Node *node, const QString &caption) {
         for (PropertySet *panel : qAsConst(propertySets)) {
@@ -712,41 +805,42 @@ void MainWindow::deleteWorkspaceScenes()
     qDeleteAll(scenes);
 }
 
-namespace {
-
-// Rows whose values come from the devices; an edit never flows back from them.
-bool programWritten(const QString &name)
-{
-    static const QStringList names = {
-        "SensorState", "Status", "GateStatus", "Duration", "Attempts", "LastTried", "BatteryVoltage", "Tamper",
-        "MainFail", "FenceReturnVolt1", "FenceReturnVolt2", "FenceCondition1", "FenceCondition2", "FenceStatus1",
-        "FenceStatus2", "Input1", "Input2", "Input3", "Input4", "Input5", "Input6", "Input7", "Input8"};
-    return names.contains(name);
-}
-
-} // namespace
-
 void MainWindow::propertyChanged(PropertySet *propertySet, QtProperty *property, QVariant value)
 {
-    if (!propertySet || !propertySet->propertyKeys.contains(property) || programWritten(property->propertyName()))
+    if (propertyEdits)
+        propertyEdits->propertyChanged(propertySet, property, value);
+}
+
+void MainWindow::fillPropertySet(PropertySet *propertySet, QGraphicsItem *item, Node *node)
+{
+    propertyFiller->fill(propertySet, item, node);
+    setPropTreeElemReadOnly(ui->actDesignMode->isChecked());
+}
+
+void MainWindow::setPropTreeElemReadOnly(bool mode)
+{
+    propertyEdits->setPropTreeElemReadOnly(mode);
+}
+
+void MainWindow::chkClick(PropertySet *propertySet, QtProperty *property, bool checked)
+{
+    propertyEdits->chkClick(propertySet, property, checked);
+}
+
+void MainWindow::customBtnClick(PropertySet *propertySet, QtProperty *property)
+{
+    propertyEdits->customBtnClick(propertySet, property);
+}
+
+void MainWindow::showPopupParams(QGraphicsItem *item)
+{
+    if (!item || item->type() != MapItemType::Line)
         return;
-    const QString key = propertySet->propertyKeys.value(property);
-    Node *node = propertySet->node();
-    if (!node)
-        return;
-    if (key == QLatin1String("EnergizerName") || key == QLatin1String("LVMonitorName")
-        || key == QLatin1String("IOCardName")) {
-        const QString name = value.toString();
-        node->setData(0, name);
-        node->setData(1, name);
-        if (workspaceTreeModel)
-            workspaceTreeModel->refreshNode(node);
-        if (node->twin) {
-            node->twin->setData(0, name);
-            if (energizerStatesModel)
-                energizerStatesModel->refreshNode(node->twin);
-        }
-    }
+    // The page stays open on its own and deletes itself when closed.
+    auto *page = new CommonDlg(this);
+    page->showEnergizerProperty(item);
+    if (!page->isVisible())
+        delete page;
 }
 
 void MainWindow::timerCommand(QUuid siteUuid, uchar, int devNo, Velkor::CommandSend command, QVariant value)

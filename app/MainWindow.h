@@ -25,6 +25,8 @@ class MapEditCommands;
 class GraphicsTalvik;
 class QGraphicsItem;
 class Node;
+class PropertyEdits;
+class PropertyFiller;
 class PropertySet;
 class QComboBox;
 class QDomDocument;
@@ -37,10 +39,12 @@ class QMenu;
 class QTimer;
 class QtProperty;
 class SchedulerThread;
+class SensorStatesPanel;
 class SiteTrees;
 class StatesQX5_Widget;
 class StatesTWNC_Widget;
 class StatesTWS_Widget;
+class TautWireSetupDlg;
 class TimerUnit;
 class TreeModel;
 class UnitWiring;
@@ -98,11 +102,18 @@ public:
     QList<GraphicsTalvik *> talvikItemsOfTab(int tab) const;
     void applyTextAlarmSettings();
     void rebuildEnergizerStates();
+    // Clears the panel and fills it with the rows of the item when one is given, else
+    // of the node; then the rows take the read-only look of the current mode. The
+    // caller binds the panel to its node first.
+    void fillPropertySet(PropertySet *propertySet, QGraphicsItem *item, Node *node);
 
 public slots:
     // Applies one edit of a panel to the element the panel shows. Properties the
     // panel does not know, and the rows the program itself writes, are ignored.
     void propertyChanged(PropertySet *propertySet, QtProperty *property, QVariant value);
+    // Editable rows in design mode (`mode` true), fixed ones in run mode; command rows
+    // by the logged-in user's right to send commands.
+    void setPropTreeElemReadOnly(bool mode);
     void addWorkspace(QString caption);
     void newWorkspace();
     void deleteWorkspace();
@@ -135,12 +146,23 @@ private slots:
     void showAbout();
     // The energizer-site set-up of any site, for a user who holds `orn_setup`.
     void showTalvikOrnSetup();
+    // The set-up of the taut-wire sensor units and of the node controllers, for a
+    // user who holds `sensors_setup`.
+    void showTWS_Setup();
+    void showTWNC_Setup();
+    // The settings dialog, for a user who holds `edit_workspace`.
+    void showSettingDlg();
     // The scheduler's one-second tick: repaints the current workspace, so that
     // blinking and colours are redrawn.
     void timerTick();
     // A due entry of the weekly schedule, queued from the scheduler's thread: logged
     // in the alarm log and handed to the command router as the station's own.
     void timerCommand(QUuid siteUuid, uchar eqType, int devNo, Velkor::CommandSend command, QVariant value);
+    // A device check box or a button row of a property panel.
+    void chkClick(PropertySet *propertySet, QtProperty *property, bool checked);
+    void customBtnClick(PropertySet *propertySet, QtProperty *property);
+    // The energizer property page of a fence line; other items show nothing.
+    void showPopupParams(QGraphicsItem *item);
 
     // Map editing, by mapEditCommands; clipBoard and chooseColor branch on the sender.
     void actionGroupClicked(QAction *action);
@@ -186,6 +208,8 @@ private:
     void createUserActionLog();
     void createEnergizerPanel();
     void createPropertyPanel();
+    // Filling and edits of the property panels; after the workspace tabs they act on.
+    void createPropertyEdits();
     // The workspace tabs, wired to the window's panels and actions, with the first
     // workspace; before the scheduler, which then reaches every tab's scene.
     void createWorkspaceTabs();
@@ -194,6 +218,10 @@ private:
     void startScheduler();
     // The map editing commands and the element tree's alarm actions, on the tabs.
     void createEditingCommands();
+
+    // Runs a taut-wire set-up dialog for the current workspace; its enabling
+    // refilters the element tree and `panel`.
+    void runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel);
 
     // Teardown helper of the destructor.
     void deleteWorkspaceScenes();
@@ -229,6 +257,8 @@ private:
     SchedulerThread *scheduler = nullptr;
     MapEditCommands *mapEditCommands = nullptr;
     AlarmActionEditor *alarmActions = nullptr;
+    PropertyFiller *propertyFiller = nullptr;
+    PropertyEdits *propertyEdits = nullptr;
     // The manager of the Properties dock's panel; the panel holds it unowned.
     std::unique_ptr<VariantManager> propertyManager;
 };

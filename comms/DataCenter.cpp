@@ -48,12 +48,33 @@ void DataCenter::removeUnit(ControlUnitAbstract *unit)
         unit->stateModel->detachNode(state);
     if (unit->siteModel)
         unit->siteModel->detachNode(site);
+    if (state)
+        releaseAdoptedTwins(state, site, unit->siteModel);
     for (Node *node : {state, site}) {
         if (node)
             node->clearChildren();
     }
     m_units.erase(it);
     delete unit;
+}
+
+void DataCenter::releaseAdoptedTwins(Node *stateRow, const Node *site, TreeModel *siteModel)
+{
+    for (Node *row : qAsConst(stateRow->children)) {
+        releaseAdoptedTwins(row, site, siteModel);
+        QVector<Node *> twins = row->stateNodes;
+        if (!twins.contains(row->twin))
+            twins.append(row->twin);
+        for (Node *twin : qAsConst(twins)) {
+            if (!twin || twin->twin != row || (site && (twin == site || site->isAncestorOf(twin))))
+                continue;
+            if (siteModel)
+                siteModel->detachNode(twin);
+            if (twin->isListed())
+                twin->setParent(nullptr);
+            delete twin;
+        }
+    }
 }
 
 void DataCenter::removeUnitsOfType(const Node *workspace, int siteType)

@@ -11,6 +11,7 @@
 
 class ControlUnitAbstract;
 class Node;
+class TreeModel;
 struct CommandAction;
 
 // The registry of the station's control units, one per monitored site, in
@@ -110,6 +111,10 @@ private:
     void audit(Authority authority, Velkor::CommandSend command, const QString &message, CommandOutcome outcome);
     void auditRefused(Velkor::CommandSend command, const Node *target);
     int askGlobalCommand() const;
+    // Element-tree twins of the unit's state rows that another node adopted (a
+    // taut-wire sector holds the sensors assigned to it) would outlive the rows they
+    // point at: they leave that node, announced, and are deleted with the unit.
+    static void releaseAdoptedTwins(Node *stateRow, const Node *site, TreeModel *siteModel);
 
     std::vector<ControlUnitAbstract *> m_units;
     CommandRight m_commandRight;

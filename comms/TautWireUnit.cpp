@@ -9,6 +9,14 @@ TautWireUnit::TautWireUnit(Node *workspace, QObject *parent)
 {
 }
 
+TautWireUnit::~TautWireUnit()
+{
+    for (Node *root : {m_stateRoot, m_siteNode}) {
+        if (root && !root->isListed())
+            delete root;
+    }
+}
+
 QString TautWireUnit::defaultHost()
 {
     return QStringLiteral("192.168.0.100");

@@ -18,6 +18,10 @@ public:
     // workspace file gives it its own.
     static QString defaultHost();
 
+    // A root the registry took out of its tree (removing the unit) is deleted with the
+    // unit: nothing else owns it then. A root still in its tree goes with the tree.
+    ~TautWireUnit() override;
+
     Node *stateNode() override { return m_stateRoot; }
     Node *siteNode() override { return m_siteNode; }
     QUuid siteUuid() override { return m_siteUuid; }

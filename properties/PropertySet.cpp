@@ -13,8 +13,10 @@ PropertySet::~PropertySet() = default;
 
 void PropertySet::setValue(const QString &key, const QVariant &value)
 {
-    if (QtVariantProperty *property = propertyOf(key))
+    if (QtVariantProperty *property = propertyOf(key)) {
+        ValueWriteScope programWrite(*this);
         property->setValue(value);
+    }
 }
 
 void PropertySet::setBackgroundColor(const QString &key, const QColor &color)
@@ -38,6 +40,7 @@ QtVariantProperty *PropertySet::addProperty(const QString &key, int type, const 
     QtVariantProperty *property = manager->addProperty(type, key);
     if (!property)
         return nullptr;
+    ValueWriteScope programWrite(*this);
     property->setValue(value);
     property->setAttribute(QStringLiteral("readOnly"), readOnly);
     propertyKeys.insert(property, key);

@@ -17,11 +17,33 @@ class VariantManager;
 // and manager; whoever fills it sets the element shown. The panel reports nothing
 // itself: edits leave through the manager's valueChanged and through the editor
 // factory attached for it, and their receivers name a property by its key.
+//
+// Values the program writes (a filling, a live refresh through setValue) leave
+// through valueChanged too, since the browser and open editors follow that signal;
+// while such a write runs, writingValues() is true, and the edit handling ignores
+// what it hears then: a device's refresh never renames, sends or marks a change.
 class PropertySet : public QObject
 {
     Q_OBJECT
 
 public:
+    // Marks the panel as written by the program for its lifetime; nests.
+    class ValueWriteScope
+    {
+    public:
+        explicit ValueWriteScope(PropertySet &set)
+            : m_set(set)
+        {
+            ++m_set.valueWrites;
+        }
+        ~ValueWriteScope() { --m_set.valueWrites; }
+        ValueWriteScope(const ValueWriteScope &) = delete;
+        ValueWriteScope &operator=(const ValueWriteScope &) = delete;
+
+    private:
+        PropertySet &m_set;
+    };
+
     explicit PropertySet(QObject *parent = nullptr);
     ~PropertySet() override;
 
@@ -29,8 +51,11 @@ public:
     Node *node() const { return currentNode; }
 
     // Sets the value of the property registered under the key, through the manager,
-    // so that it leaves as valueChanged like a user's edit. An unknown key is ignored.
+    // as a program write (see writingValues). An unknown key is ignored.
     void setValue(const QString &key, const QVariant &value);
+    // True while the program writes values into the panel; a valueChanged heard then
+    // is no user's edit.
+    bool writingValues() const { return valueWrites > 0; }
     // Colours the first browser row of the property registered under the key; an
     // unknown key or a property without a row is ignored.
     void setBackgroundColor(const QString &key, const QColor &color);
@@ -48,6 +73,9 @@ public:
     QMap<QtProperty *, QString> propertyKeys;
     Node *currentNode = nullptr;              // not owned
 
-private:
+    // The property registered under the key, null when there is none.
     QtVariantProperty *propertyOf(const QString &key) const;
+
+private:
+    int valueWrites = 0;
 };

@@ -652,6 +652,8 @@ void CommonDlg::showEnergizerProperty(QGraphicsItem *item)
     }
     setAttribute(Qt::WA_DeleteOnClose);
     show();
+    if (theMainWindow)
+        theMainWindow->fillPropertySet(panel, nullptr, element);
 }
 
 void CommonDlg::closeIfElementLeaves(const QModelIndex &parent, int first, int last)

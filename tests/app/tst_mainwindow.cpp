@@ -21,6 +21,7 @@
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "platform/propertybrowser/QtVariantProperty.h"
 #include "properties/PropertySet.h"
 #include "services/Configuration.h"
 #include "services/widgets/CommonDlg.h"
@@ -50,6 +51,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -127,6 +129,9 @@ private slots:
     void destructionTakesWorkspacesDownBeforeTheirNodes();
     void everyWorkspaceBlinksWithTheScheduler();
     void textAlarmSettingsReachEveryWorkspace();
+    void cancelledSettingsStillReachEveryWorkspace();
+    void tautWireSetupAddsToTheCurrentWorkspace_data();
+    void tautWireSetupAddsToTheCurrentWorkspace();
     void deletedWorkspaceLeavesNoPanelBoundIntoIt();
     void rightsHideAndDisable_data();
     void rightsHideAndDisable();
@@ -527,8 +532,11 @@ void TestMainWindow::panelEditReachesTheElement()
     PropertySet *panel = m_window->propertySets.value(0);
     QVERIFY(panel);
     panel->currentNode = site.element(1);
-    QVERIFY(panel->addProperty(QStringLiteral("EnergizerName"), QVariant::String, QStringLiteral("Energ1"), false));
-    panel->setValue(QStringLiteral("EnergizerName"), QStringLiteral("East gate"));
+    QtVariantProperty *name =
+        panel->addProperty(QStringLiteral("EnergizerName"), QVariant::String, QStringLiteral("Energ1"), false);
+    QVERIFY(name);
+    // Through the property, as its editor sets it: the operator's edit.
+    name->setValue(QStringLiteral("East gate"));
     QCOMPARE(site.element(1)->data(0).toString(), QStringLiteral("East gate"));
     QCOMPARE(site.row(1)->data(0).toString(), QStringLiteral("East gate"));
 }
@@ -666,13 +674,16 @@ void TestMainWindow::deletedWorkspaceLeavesNoPanelBoundIntoIt()
 class DialogCloser
 {
 public:
-    explicit DialogCloser(const QByteArray &className)
+    // `beforeClosing` works on the open dialog first.
+    explicit DialogCloser(const QByteArray &className, std::function<void(QDialog &)> beforeClosing = {})
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, className] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, className, beforeClosing] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 auto *dialog = qobject_cast<QDialog *>(widget);
                 if (dialog && dialog->inherits(className) && dialog->isVisible()) {
                     m_seen = true;
+                    if (beforeClosing)
+                        beforeClosing(*dialog);
                     dialog->reject();
                 }
             }
@@ -747,6 +758,15 @@ void TestMainWindow::launchersOpenTheirDialogs_data()
     QTest::newRow("site set-up, Administrator")
         << "actTalvikOrnSetup" << QByteArray("SetupDlgTalvikOrn") << int(Administrator) << false << false;
     QTest::newRow("about box, Operator") << "actAbout" << QByteArray("AboutDlg") << int(Operator) << true << false;
+    QTest::newRow("taut-wire set-up, Installer")
+        << "actTWSensorsSetup" << QByteArray("SetupDlgTWS") << int(Installer) << true << true;
+    QTest::newRow("node-controller set-up, Installer")
+        << "actTWNC_setup" << QByteArray("SetupDlgTWNC") << int(Installer) << true << true;
+    QTest::newRow("taut-wire set-up, Administrator")
+        << "actTWSensorsSetup" << QByteArray("SetupDlgTWS") << int(Administrator) << false << false;
+    QTest::newRow("settings, Administrator")
+        << "actSetting" << QByteArray("SettingDlg") << int(Administrator) << true << false;
+    QTest::newRow("settings, Operator") << "actSetting" << QByteArray("SettingDlg") << int(Operator) << false << false;
 }
 
 // Each launcher asks the right itself, whatever reached its action.
@@ -768,6 +788,67 @@ void TestMainWindow::launchersOpenTheirDialogs()
     QCOMPARE(closer.seen(), opens);
     QCOMPARE(script.shown().size(), opens ? 0 : 1);
     QCOMPARE(m_ui->actSave->isEnabled(), marksChanged);
+}
+
+// Whatever the settings dialog's result, the launcher pushes the settings as they
+// then are into every workspace and makes the first workspace the tree's current row.
+void TestMainWindow::cancelledSettingsStillReachEveryWorkspace()
+{
+    m_window->addWorkspace(QStringLiteral("South"));
+    m_ui->tabWidget->setCurrentIndex(0);
+    m_ui->treeView->setCurrentIndex(QModelIndex());
+    theConfiguration->alarmCaption = QStringLiteral("BREACH");
+    QCOMPARE(Accounts::addAccount(QStringLiteral("keeper"), QStringLiteral("keeper-pass"), Administrator),
+             Accounts::AddResult::Added);
+    currentUserName = QStringLiteral("keeper");
+    Prompt::Script script;
+    DialogCloser closer("SettingDlg");
+    m_ui->actSetting->trigger();
+    currentUserName = QStringLiteral("Installer");
+    QVERIFY(closer.seen());
+    QCOMPARE(m_ui->treeView->currentIndex().data().toString(), m_ui->tabWidget->tabText(0));
+    for (int tab = 0; tab < m_ui->tabWidget->count(); ++tab) {
+        auto *scene = qobject_cast<GraphicsScene *>(
+            qobject_cast<QGraphicsView *>(m_ui->tabWidget->widget(tab))->scene());
+        QCOMPARE(scene->alarmCaption(), QStringLiteral("BREACH"));
+    }
+}
+
+void TestMainWindow::tautWireSetupAddsToTheCurrentWorkspace_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("dialog");
+    QTest::addColumn<int>("siteType");
+    QTest::newRow("sensor unit") << "actTWSensorsSetup" << QByteArray("SetupDlgTWS") << int(ControlUnitAbstract::TWS);
+    QTest::newRow("node controller") << "actTWNC_setup" << QByteArray("SetupDlgTWNC") << int(ControlUnitAbstract::TWNC);
+}
+
+// A unit added in the set-up joins the current workspace, and the connection strip
+// shows an icon for it once the dialog has closed.
+void TestMainWindow::tautWireSetupAddsToTheCurrentWorkspace()
+{
+    QFETCH(QString, action);
+    QFETCH(QByteArray, dialog);
+    QFETCH(int, siteType);
+    m_window->addWorkspace(QStringLiteral("South"));
+    auto *strip = m_window->statusBar()->findChild<ConnectionStatus *>();
+    const auto icons = [strip] { return strip->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(); };
+    const int iconsBefore = icons();
+    QCOMPARE(Accounts::addAccount(QStringLiteral("keeper"), QStringLiteral("keeper-pass"), Installer),
+             Accounts::AddResult::Added);
+    currentUserName = QStringLiteral("keeper");
+    DialogCloser closer(dialog, [](QDialog &setup) {
+        QTest::mouseClick(setup.findChild<QToolButton *>(QStringLiteral("btnAddTW")), Qt::LeftButton);
+    });
+    m_window->findChild<QAction *>(action)->trigger();
+    currentUserName = QStringLiteral("Installer");
+    QVERIFY(closer.seen());
+
+    const auto units = theDataCenter->unitsOfType(siteType);
+    QCOMPARE(int(units.size()), 1);
+    QCOMPARE(units.front()->workspace(), m_window->currentScene()->rootNode());
+    QCOMPARE(units.front()->host(), QStringLiteral("NEW"));
+    QCOMPARE(icons(), iconsBefore + 1);
 }
 
 void TestMainWindow::screenshot()

@@ -1,8 +1,11 @@
 #include "comms/ClientQX5.h"
+#include "comms/ControlUnitTWNC.h"
+#include "comms/ControlUnitTWS.h"
 #include "comms/DataCenter.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "SiteFixture.h"
+#include "WorkspaceModels.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -29,6 +32,8 @@ private slots:
     void commandName();
     void removeUnitsOfTypeTakesAdjacentUnits();
     void removeUnitLeavesStrangersAlone();
+    void removedUnitsSensorsLeaveTheirSectors_data();
+    void removedUnitsSensorsLeaveTheirSectors();
     void clearClosesQuietly();
     void connectAllOpensEveryLink();
     void afterTimerServesEveryUnitInOrder();
@@ -318,6 +323,50 @@ void TestDataCenter::removeUnitLeavesStrangersAlone()
     QCOMPARE(m_center->units(), std::vector<ControlUnitAbstract *>{kept});
     QCOMPARE(state.childCount(), 1);
     QCOMPARE(kept->stateNode()->childCount(), 2);
+}
+
+void TestDataCenter::removedUnitsSensorsLeaveTheirSectors_data()
+{
+    QTest::addColumn<int>("siteType");
+    QTest::newRow("sensor unit") << int(ControlUnitAbstract::TWS);
+    QTest::newRow("node controller") << int(ControlUnitAbstract::TWNC);
+}
+
+// A taut-wire sector holds the site sensors assigned to it, each pointing at its
+// state row. Removing the unit deletes those rows: the sensors must not stay in the
+// sector pointing at them.
+void TestDataCenter::removedUnitsSensorsLeaveTheirSectors()
+{
+    QFETCH(int, siteType);
+    WorkspaceModels models(QStringLiteral("North"), {"Name", "Status", "Status Ch2", "Workplace", "WorkplaceID"},
+                           WorkspaceModels::Checked);
+    TautWireUnit *unit = nullptr;
+    Node *sensor = nullptr;
+    if (siteType == ControlUnitAbstract::TWS) {
+        auto *tws = new ControlUnitTWS(models.workspace, nullptr);
+        models.attach(*tws);
+        tws->buildTree();
+        sensor = tws->siteNode()->child(4);
+        unit = tws;
+    } else {
+        auto *twnc = new ControlUnitTWNC(models.workspace, nullptr);
+        models.attach(*twnc);
+        twnc->buildTree();
+        // TW node 2, channel 1, sensor 3.
+        sensor = twnc->siteNode()->child(1)->child(0)->child(2);
+        unit = twnc;
+    }
+    m_center->addUnit(unit);
+    auto *sector = new Node(QStringLiteral("Sector 1"));
+    models.siteModel.insertNode(models.workspace, models.workspace->childCount(), sector);
+    models.siteModel.insertNode(sector, 0, sensor);
+    auto *label = new Node(QStringLiteral("Label"));
+    models.siteModel.insertNode(sector, 1, label);
+    QCOMPARE(sector->childCount(), 2);
+
+    m_center->removeUnit(unit);
+    QVERIFY(sector->isListed());
+    QCOMPARE(sector->children, QVector<Node *>{label});
 }
 
 void TestDataCenter::clearClosesQuietly()

@@ -5,9 +5,9 @@
 #include "model/TreeModel.h"
 #include "platform/propertybrowser/QtPropertyBrowser.h"
 #include "properties/PropertySet.h"
-#include "properties/VariantFactory.h"
 #include "properties/VariantManager.h"
 #include "services/widgets/CommonDlg.h"
+#include "ui_MainWindow.h"
 
 #include "MapTestItems.h"
 #include "SiteFixture.h"
@@ -113,6 +113,8 @@ private slots:
     void elementLeavingTheTreeClosesThePage_data();
     void elementLeavingTheTreeClosesThePage();
     void mainWindowMayGoWithPagesOpen();
+    void mainWindowOpensAFenceLinesPage_data();
+    void mainWindowOpensAFenceLinesPage();
 };
 
 void TestCommonDlgEnergizer::lineUnderAnEnergizerOpensItsPage_data()
@@ -187,13 +189,16 @@ void TestCommonDlgEnergizer::otherItemsOpenNothing()
 void TestCommonDlgEnergizer::editsReachTheMainWindow()
 {
     Workspace ws;
+    // Names are edited in design mode; in run mode their rows are fixed.
+    ws.window.ui->actDesignMode->setChecked(true);
     Node *element = ws.site->element(1);
     CommonDlg *page = ws.open(ws.lineUnder(element->child(0)));
     PropertySet *panel = ws.pagePanels().value(0);
     QVERIFY(panel);
-    // Filled as the main window fills an energizer's panel: the row, then the editors.
-    QtVariantProperty *name = panel->addProperty("EnergizerName", QMetaType::QString, element->data(0), false);
-    panel->browser->setFactoryForManager(panel->manager, new VariantFactory);
+    // The main window filled the page for the energizer, its editors attached.
+    QtVariantProperty *name = panel->propertyOf("EnergizerName");
+    QVERIFY(name);
+    QCOMPARE(name->value().toString(), QStringLiteral("Energ1"));
     QCOMPARE(element->data(0).toString(), QStringLiteral("Energ1"));
     QVERIFY(QTest::qWaitForWindowActive(page));
 
@@ -248,8 +253,10 @@ void TestCommonDlgEnergizer::closingLeavesTheBoundList()
     QCOMPARE(panels.size(), 2);
     QVERIFY(panels.at(0) != panels.at(1));
     QCOMPARE(panels.at(0)->node(), panels.at(1)->node());
-    for (PropertySet *panel : panels)
-        panel->addProperty("Status", QMetaType::QString, QStringLiteral("Alarm"), true);
+    // Both pages were filled for the energizer.
+    const int rows = panels.at(1)->propertyKeys.size();
+    QVERIFY(panels.at(0)->propertyKeys.contains(panels.at(0)->propertyOf("Status")));
+    QVERIFY(panels.at(1)->propertyKeys.contains(panels.at(1)->propertyOf("Status")));
     refreshBoundPanels(ws.window);
 
     QVERIFY(first->close());
@@ -257,7 +264,8 @@ void TestCommonDlgEnergizer::closingLeavesTheBoundList()
     QVERIFY(first.isNull());
     QCOMPARE(ws.window.propertySets, (QList<PropertySet *>{&ws.dockPanel, panels.at(1)}));
     refreshBoundPanels(ws.window);
-    QCOMPARE(panels.at(1)->propertyKeys.size(), 1);
+    QCOMPARE(panels.at(1)->propertyKeys.size(), rows);
+    QCOMPARE(panels.at(1)->propertyOf("Status")->value().toString(), QStringLiteral("OK"));
 
     QVERIFY(second->close());
     deleteClosedPages();
@@ -327,6 +335,40 @@ void TestCommonDlgEnergizer::mainWindowMayGoWithPagesOpen()
     delete window;
     deleteClosedPages();
     QVERIFY(!theMainWindow);
+}
+
+void TestCommonDlgEnergizer::mainWindowOpensAFenceLinesPage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("firstRows");
+    QTest::newRow("fence line under Sector2") << int(MapItemType::Line) << "ID EnergizerName Status";
+    QTest::newRow("label under Sector2") << int(MapItemType::Label) << "";
+}
+
+// A double click on a map item asks the main window for its parameters: a fence
+// line gets its energizer's page, filled like the docked panel; other items nothing.
+void TestCommonDlgEnergizer::mainWindowOpensAFenceLinesPage()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, firstRows);
+    Workspace ws;
+    auto *item = new TestMapItem(kind, kind == MapItemType::Line ? NodeType::Line : NodeType::Label);
+    ws.elements.insertNode(ws.site->element(2)->child(1), 0, item->node());
+    ws.lines.append(item);
+
+    QVERIFY(QMetaObject::invokeMethod(&ws.window, "showPopupParams", Q_ARG(QGraphicsItem *, item)));
+
+    const QList<PropertySet *> panels = ws.pagePanels();
+    QCOMPARE(panels.size(), firstRows.isEmpty() ? 0 : 1);
+    QCOMPARE(ws.window.findChildren<CommonDlg *>().size(), panels.size() + 1); // the alarm pop-up
+    if (panels.isEmpty())
+        return;
+    QCOMPARE(panels.first()->node(), ws.site->element(2));
+    QStringList shown;
+    for (QtBrowserItem *row : panels.first()->browser->topLevelItems().mid(0, 3))
+        shown << panels.first()->propertyKeys.value(row->property());
+    QCOMPARE(shown.join(' '), firstRows);
+    QCOMPARE(panels.first()->propertyOf("EnergizerName")->value().toString(), QStringLiteral("Energ2"));
 }
 
 QTEST_MAIN(TestCommonDlgEnergizer)

@@ -1,0 +1,574 @@
+#include "app/PropertyEdits.h"
+
+#include "admin/UserRights.h"
+#include "app/CurrentUser.h"
+#include "app/MainWindow.h"
+#include "app/WorkspaceTabs.h"
+#include "comms/CommandAction.h"
+#include "comms/ControlUnitAbstract.h"
+#include "comms/ControlUnitQX.h"
+#include "comms/DataCenter.h"
+#include "comms/EnergizerSite.h"
+#include "map/GraphicsBox.h"
+#include "map/GraphicsHelperClass.h"
+#include "map/GraphicsLabel.h"
+#include "map/GraphicsLine.h"
+#include "map/GraphicsScene.h"
+#include "map/GraphicsTalvik.h"
+#include "map/MapItemType.h"
+#include "model/ElementTreeProxyModel.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "platform/propertybrowser/QtProperty.h"
+#include "platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "platform/propertybrowser/QtVariantProperty.h"
+#include "properties/PropertySet.h"
+#include "properties/VariantManager.h"
+#include "services/Configuration.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
+#include "setup/SensorStatesPanel.h"
+#include "setup/StatesQX5_Widget.h"
+
+#include <QAction>
+#include <QBrush>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QTreeWidgetItem>
+
+#include <memory>
+
+namespace {
+
+// The label's alignment flags of the "Alignment" choices, in choice order.
+constexpr int alignLeft = Qt::AlignLeft;
+constexpr int alignCenter = Qt::AlignHCenter | Qt::AlignVCenter;
+constexpr int alignRight = Qt::AlignRight;
+
+constexpr Qt::ItemFlags editableRow = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled; // 35
+constexpr Qt::ItemFlags fixedRow = Qt::ItemIsSelectable | Qt::ItemIsEnabled;                         // 33
+
+const QStringList &commandRowKeys()
+{
+    static const QStringList keys = {"LowVoltageZone1", "LowVoltageZone2", "FenceOn1", "FenceOn2",
+                                     "Relay1",          "Relay2",          "Relay3",   "Relay4",
+                                     "Relay5",          "Relay6",          "Relay7",   "Relay8",
+                                     "GlobalCommand",   "ClearAlarm"};
+    return keys;
+}
+
+bool keyContains(const QString &key, const char *text)
+{
+    return key.contains(QLatin1String(text), Qt::CaseInsensitive);
+}
+
+void repaint(TreeModel *model, Node *node)
+{
+    if (model && node)
+        model->updateNode(node);
+}
+
+// The taut-wire unit a sensor hangs under, by type; -1 without one.
+int tautWireUnitTypeAbove(const Node *node)
+{
+    for (const Node *up = node ? node->parent() : nullptr; up; up = up->parent()) {
+        if (up->type == NodeType::TWSUnit || up->type == NodeType::TWNCUnit)
+            return up->type;
+    }
+    return -1;
+}
+
+GraphicsTalvik *siteItemOf(const Node *node)
+{
+    return node ? dynamic_cast<GraphicsTalvik *>(node->graphicsItem) : nullptr;
+}
+
+} // namespace
+
+PropertyEdits::PropertyEdits(const Parts &parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+{
+}
+
+const QStringList &PropertyEdits::programWrittenKeys()
+{
+    static const QStringList keys = {
+        "SensorState", "Status", "GateStatus", "Duration", "Attempts", "LastTried", "BatteryVoltage", "Tamper",
+        "MainFail", "FenceReturnVolt1", "FenceReturnVolt2", "FenceCondition1", "FenceCondition2", "FenceStatus1",
+        "FenceStatus2", "Input1", "Input2", "Input3", "Input4", "Input5", "Input6", "Input7", "Input8"};
+    return keys;
+}
+
+int PropertyEdits::commandOfCheckBox(const QString &key)
+{
+    if (key == QLatin1String("FenceOn1"))
+        return Velkor::ActivateEnergZone1;
+    if (key == QLatin1String("FenceOn2"))
+        return Velkor::ActivateEnergZone2;
+    if (key == QLatin1String("LowVoltageZone1"))
+        return Velkor::LowVoltageZone1;
+    if (key == QLatin1String("LowVoltageZone2"))
+        return Velkor::LowVoltageZone2;
+    if (key.startsWith(QLatin1String("Relay"))) {
+        bool ok = false;
+        const int relay = key.mid(5).toInt(&ok);
+        if (ok && relay >= 1 && relay <= 8)
+            return Velkor::ActivateRelay1 + relay - 1;
+    }
+    return Velkor::Empty;
+}
+
+GraphicsScene *PropertyEdits::currentScene() const
+{
+    return m_parts.currentScene ? m_parts.currentScene() : nullptr;
+}
+
+Node *PropertyEdits::currentTreeNode() const
+{
+    if (!m_parts.treeView || !m_parts.elementProxy)
+        return nullptr;
+    return TreeModel::nodeOf(m_parts.elementProxy->mapToSource(m_parts.treeView->currentIndex()));
+}
+
+void PropertyEdits::send(CommandAction &action)
+{
+    // The router checks the operator's right and audits a refusal.
+    if (m_parts.dataCenter)
+        m_parts.dataCenter->commandSending(action);
+}
+
+void PropertyEdits::propertyChanged(PropertySet *propertySet, QtProperty *property, const QVariant &value)
+{
+    // A value the program wrote is no edit: a filling or a device's refresh.
+    if (!propertySet || propertySet->writingValues() || !propertySet->propertyKeys.contains(property))
+        return;
+    if (programWrittenKeys().contains(property->propertyName()))
+        return;
+    const QString key = propertySet->propertyKeys.value(property);
+    if (!applyToNode(*propertySet, key, propertySet->node(), value))
+        return;
+    if (GraphicsScene *scene = currentScene()) {
+        const QList<QGraphicsItem *> selected = scene->selectedItems();
+        for (QGraphicsItem *item : selected) {
+            if (!applyToItem(*propertySet, property, key, item, value))
+                return;
+        }
+    }
+    if (m_parts.designMode && m_parts.designMode->isChecked() && m_parts.save)
+        m_parts.save->setEnabled(true);
+}
+
+bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node, const QVariant &value)
+{
+    VelkorPalisor::Configuration *settings = theConfiguration;
+    const QString text = value.toString();
+    if (key == QLatin1String("SoundAlarmActive")) {
+        CommandAction action;
+        action.command = Velkor::SoundAlarmActive;
+        action.value = value.toBool();
+        send(action);
+        return false;
+    }
+    if (keyContains(key, "TextAlarmBackground") || keyContains(key, "TextAlarmCaption")
+        || keyContains(key, "TextAlarmMode")) {
+        if (settings) {
+            if (keyContains(key, "TextAlarmBackground"))
+                settings->textAlarmBGColorMode = value.value<QColor>();
+            else if (keyContains(key, "TextAlarmCaption"))
+                settings->alarmCaption = value.canConvert<QString>() ? text : QString();
+            else
+                settings->textAlarmMode = value.toInt();
+        }
+        if (m_parts.applyTextAlarmSettings)
+            m_parts.applyTextAlarmSettings();
+        return true;
+    }
+    if (keyContains(key, "Bground image")) {
+        setBackgroundPicture(text);
+        return true;
+    }
+    if (key == QLatin1String("WorkspaceCaption")) {
+        renameWorkspace(text);
+        return true;
+    }
+    if (!node)
+        return true;
+
+    if (key == QLatin1String("TWS Name") || key == QLatin1String("TWNC Name")) {
+        node->setData(0, text);
+        repaint(workspaceTreeModel, node);
+        if (node->twin) {
+            node->twin->setData(0, text);
+            repaint(key == QLatin1String("TWS Name") ? twsStatesModel : twncStatesModel, node->twin);
+        }
+    } else if (key == QLatin1String("TWNodeName") || key == QLatin1String("SensorName")) {
+        renameTautWire(node, text, key);
+    } else if (key == QLatin1String("TWSectorName")) {
+        node->setData(0, text);
+        repaint(workspaceTreeModel, node);
+        if (GraphicsHelperClass *item = node->graphicsItem ? GraphicsHelperClass::of(node->graphicsItem) : nullptr)
+            item->setName(text);
+    } else if (key == QLatin1String("SectorName")) {
+        node->setData(0, text);
+        node->setData(1, text);
+        repaint(workspaceTreeModel, node);
+    } else if (key == QLatin1String("StateEnable")) {
+        const bool on = value.toBool();
+        node->setEnabled(on);
+        const QString onOff = on ? QStringLiteral("true") : QStringLiteral("false");
+        emit writeUserActionLog(QStringLiteral("AlarmAction"),
+                                tr("StateEnable for Alarm %1 set to %2").arg(node->data(0).toString(), onOff));
+    } else if (key == QLatin1String("EnergizerName") || key == QLatin1String("LVMonitorName")
+               || key == QLatin1String("IOCardName")) {
+        node->setData(0, text);
+        node->setData(1, text);
+        repaint(workspaceTreeModel, node);
+        if (node->twin) {
+            node->twin->setData(0, text);
+            repaint(energizerStatesModel, node->twin);
+        }
+    } else if (key == QLatin1String("Port")) {
+        // A refused port changes nothing, the workspace included.
+        return setSitePort(set, set.propertyOf(key), node, value);
+    } else if (key == QLatin1String("IP")) {
+        setSiteIp(node, text);
+    } else if (key == QLatin1String("IPTW") || key == QLatin1String("IPTWNC")) {
+        node->setData(1, text);
+        repaint(workspaceTreeModel, node);
+        // The unit closes its link and opens it again to the new host.
+        if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
+            unit->setHost(text);
+    }
+    return true;
+}
+
+void PropertyEdits::renameTautWire(Node *node, const QString &text, const QString &key)
+{
+    node->setData(0, text);
+    if (node->twin)
+        node->twin->setData(0, text);
+    if (workspaceTreeModel)
+        workspaceTreeModel->refreshNode(node);
+    const bool ofSensorUnit = key == QLatin1String("SensorName") && tautWireUnitTypeAbove(node) == NodeType::TWSUnit;
+    repaint(ofSensorUnit ? twsStatesModel : twncStatesModel, node->twin);
+}
+
+bool PropertyEdits::setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value)
+{
+    GraphicsTalvik *talvik = siteItemOf(node);
+    if (!talvik)
+        return true;
+    bool ok = false;
+    const int port = value.toString().trimmed().toInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+        // The site keeps the port it has; the row shows it again.
+        Prompt::warning(m_parts.dialogParent, tr("Error"),
+                        tr("%1 is not a port number (1 to 65535).").arg(value.toString()));
+        if (auto *row = set.manager->variantProperty(property)) {
+            PropertySet::ValueWriteScope programWrite(set);
+            row->setValue(QString::number(talvik->site()->port()));
+        }
+        return false;
+    }
+    talvik->site()->setPort(port);
+    repaint(workspaceTreeModel, talvik->node());
+    if (ControlUnitQX *unit = talvik->site()->unit())
+        unit->setPort(port);
+    return true;
+}
+
+void PropertyEdits::setSiteIp(Node *node, const QString &ip)
+{
+    GraphicsTalvik *talvik = siteItemOf(node);
+    if (!talvik)
+        return;
+    talvik->site()->setIp(ip);
+    repaint(workspaceTreeModel, talvik->node());
+    if (ControlUnitQX *unit = talvik->site()->unit())
+        unit->setHost(ip);
+}
+
+void PropertyEdits::setBackgroundPicture(const QString &path)
+{
+    GraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    QString problem;
+    if (!scene->setBackgroundImage(path, &problem))
+        Prompt::warning(m_parts.dialogParent, tr("Error"), tr("The picture %1 cannot be used:\n%2").arg(path, problem));
+}
+
+void PropertyEdits::renameWorkspace(const QString &caption)
+{
+    QTabWidget *tabs = m_parts.tabs;
+    if (tabs)
+        tabs->setTabText(tabs->currentIndex(), caption);
+    if (m_parts.energizerPanel)
+        m_parts.energizerPanel->workspaceName = caption;
+    if (m_parts.twsPanel)
+        m_parts.twsPanel->workspaceName = caption;
+    if (m_parts.twncPanel)
+        m_parts.twncPanel->workspaceName = caption;
+    if (workspaceTreeModel && m_parts.treeView && m_parts.elementProxy) {
+        const QModelIndex row = m_parts.elementProxy->mapToSource(m_parts.treeView->currentIndex());
+        if (row.isValid())
+            workspaceTreeModel->setData(row, caption, Qt::EditRole);
+    }
+    GraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    // The sensor units of this workspace show its caption in their Workplace column.
+    if (Node *stateRoot = twsStatesModel ? twsStatesModel->rootNode() : nullptr) {
+        for (Node *unitRow : qAsConst(stateRoot->children)) {
+            if (unitRow->data(3).value<Node *>() != scene->rootNode())
+                continue;
+            unitRow->setData(2, caption);
+            repaint(twsStatesModel, unitRow);
+            if (unitRow->twin) {
+                unitRow->twin->setData(2, caption);
+                repaint(workspaceTreeModel, unitRow->twin);
+            }
+        }
+    }
+    // The site's state rows show the caption in their Workspace column.
+    for (GraphicsTalvik *talvik : WorkspaceTabs::talvikItemsOf(scene)) {
+        Node *stateNode = talvik->site()->stateNode();
+        talvik->site()->setSiteCaption(caption);
+        repaint(energizerStatesModel, stateNode);
+        for (Node *row : qAsConst(stateNode->children))
+            repaint(energizerStatesModel, row);
+    }
+}
+
+bool PropertyEdits::applyToItem(PropertySet &set, QtProperty *property, const QString &key, QGraphicsItem *item,
+                                const QVariant &value)
+{
+    switch (item->type()) {
+    case MapItemType::Label: {
+        auto *label = dynamic_cast<GraphicsLabel *>(item);
+        if (!label)
+            break;
+        if (key == QLatin1String("Alignment")) {
+            static const int alignments[] = {alignLeft, alignCenter, alignRight};
+            QAction *actions[] = {m_parts.toolBar.alignLeft, m_parts.toolBar.alignCenter, m_parts.toolBar.alignRight};
+            const int choice = value.toInt();
+            if (choice >= 0 && choice < 3) {
+                label->setAlignment(alignments[choice]);
+                if (actions[choice])
+                    actions[choice]->setChecked(true);
+            }
+        } else if (key == QLatin1String("Caption")) {
+            label->setCaption(value.toString());
+            label->node()->setData(0, value.toString());
+            repaint(workspaceTreeModel, label->node());
+        } else if (key == QLatin1String("Font")) {
+            label->setFont(value.value<QFont>());
+            followFont(value.value<QFont>());
+        } else if (key == QLatin1String("FontColor")) {
+            label->setFontColor(value.value<QColor>());
+        } else if (key == QLatin1String("ObjectName")) {
+            return rename(set, property, item, value.toString());
+        } else if (key == QLatin1String("BorderColor")) {
+            label->setBorderColor(value.value<QColor>());
+        } else if (key == QLatin1String("ShowBorder")) {
+            label->setBorderVisible(value.toBool());
+        } else if (key == QLatin1String("BackgroundColor")) {
+            label->setBackgroundColor(value.value<QColor>());
+        }
+        label->update();
+        break;
+    }
+    case MapItemType::Talvik:
+        if (key == QLatin1String("Logo")) {
+            if (auto *talvik = dynamic_cast<GraphicsTalvik *>(item))
+                talvik->setLogoByIndex(value.toInt());
+        } else if (key == QLatin1String("ObjectName")) {
+            return rename(set, property, item, value.toString());
+        }
+        break;
+    case MapItemType::Box: {
+        auto *box = dynamic_cast<GraphicsBox *>(item);
+        if (!box)
+            break;
+        if (key == QLatin1String("BtnCaption")) {
+            box->setCaption(value.toString());
+            if (box->captionLabel)
+                box->captionLabel->setText(value.toString());
+            repaint(workspaceTreeModel, box->node());
+        } else if (key == QLatin1String("BtnCheckable")) {
+            if (box->pushButton)
+                box->pushButton->setCheckable(value.toBool());
+        } else if (key == QLatin1String("BackgroundColor")) {
+            box->setBackgroundColor(value.value<QColor>());
+        } else if (key == QLatin1String("Font")) {
+            const QFont font = value.value<QFont>();
+            followFont(font);
+            if (box->pushButton)
+                box->pushButton->setFont(font);
+            if (box->captionLabel)
+                box->captionLabel->setFont(font);
+        } else if (key == QLatin1String("ObjectName")) {
+            return rename(set, property, item, value.toString());
+        }
+        box->update();
+        break;
+    }
+    case MapItemType::Line:
+        if (key == QLatin1String("BorderColor")) {
+            if (auto *line = dynamic_cast<GraphicsLine *>(item)) {
+                line->setVisualAlarm(line->visualAlarmState(), value.value<QColor>());
+                line->update();
+            }
+        } else if (key == QLatin1String("ObjectName")) {
+            return rename(set, property, item, value.toString());
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool PropertyEdits::rename(PropertySet &set, QtProperty *property, QGraphicsItem *item, const QString &name)
+{
+    GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+    GraphicsScene *scene = currentScene();
+    if (!helper || !scene)
+        return true;
+    if (scene->nameExists(item, name)) {
+        Prompt::warning(m_parts.dialogParent, tr("Error"), tr("Such name already present!"));
+        // Written back as the program's value, so the row shows the kept name at once.
+        if (QtVariantProperty *row = set.manager->variantProperty(property)) {
+            PropertySet::ValueWriteScope programWrite(set);
+            row->setValue(helper->name());
+        }
+        if (m_parts.treeView)
+            m_parts.treeView->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    helper->setName(name);
+    repaint(workspaceTreeModel, helper->node());
+    return true;
+}
+
+void PropertyEdits::followFont(const QFont &font)
+{
+    if (m_parts.toolBar.bold)
+        m_parts.toolBar.bold->setChecked(font.weight() > 57);
+    if (m_parts.toolBar.italic)
+        m_parts.toolBar.italic->setChecked(font.style() != QFont::StyleNormal);
+    if (m_parts.toolBar.underline)
+        m_parts.toolBar.underline->setChecked(font.underline());
+}
+
+void PropertyEdits::chkClick(PropertySet *propertySet, QtProperty *property, bool checked)
+{
+    if (!propertySet || !property)
+        return;
+    const int command = commandOfCheckBox(propertySet->propertyKeys.value(property));
+    if (command == Velkor::Empty)
+        return;
+    CommandAction action;
+    action.node = propertySet->node();
+    action.command = Velkor::CommandSend(command);
+    action.value = checked;
+    send(action);
+}
+
+void PropertyEdits::customBtnClick(PropertySet *propertySet, QtProperty *property)
+{
+    if (!propertySet || !property)
+        return;
+    const QString name = property->propertyName();
+    if (name == tr("Bground image")) {
+        // The panel may go while the dialog is open (its page closed by a workspace
+        // change); a cancelled dialog keeps the picture the workspace has.
+        QPointer<PropertySet> panel(propertySet);
+        const QString path = Prompt::openFileName(m_parts.dialogParent, tr("Choose a file"));
+        if (!panel || path.isEmpty() || !panel->propertyKeys.contains(property))
+            return;
+        if (QtVariantProperty *row = panel->manager->variantProperty(property))
+            row->setValue(path);
+    } else if (name == tr("GlobalCommand")) {
+        CommandAction action;
+        action.node = currentTreeNode();
+        action.command = Velkor::ActivateAllEnerg;
+        action.value = 0;
+        send(action);
+    } else if (name == tr("ClearAlarm")) {
+        CommandAction action;
+        action.node = currentTreeNode();
+        action.command = Velkor::ClrAlms;
+        action.value = true;
+        send(action);
+    } else {
+        chooseButtonCommand(*propertySet, property);
+    }
+}
+
+void PropertyEdits::chooseButtonCommand(PropertySet &set, QtProperty *property)
+{
+    // A workspace change while the dialog is open may take the panel, its rows or the
+    // chosen node away: the panel is guarded and the node named only for its caption.
+    QPointer<PropertySet> panel(&set);
+    auto dialog = std::make_unique<CommonDlg>(m_parts.dialogParent);
+    const CommandAction chosen = dialog->selectAction();
+    if (dialog->result() != 1 || !panel || !panel->propertyKeys.contains(property))
+        return;
+    if (QtVariantProperty *row = panel->manager->variantProperty(property))
+        row->setValue(commandSendKeyName(chosen.command));
+    panel->setValue(QStringLiteral("CmdTarget"), chosen.node ? chosen.node->data(0).toString() : QString());
+    Node *current = currentTreeNode();
+    if (auto *box = current ? dynamic_cast<GraphicsBox *>(current->graphicsItem) : nullptr)
+        box->setCommandAction(chosen);
+}
+
+void PropertyEdits::setPropTreeElemReadOnly(bool mode)
+{
+    if (!m_parts.panels)
+        return;
+    const bool mayCommand = userHasRight(SendCommand, currentUserName);
+    const QBrush hatch(Qt::red, Qt::Dense6Pattern);
+    for (PropertySet *panel : *m_parts.panels) {
+        if (!panel || !panel->browser || !panel->manager)
+            continue;
+        QtTreePropertyBrowser &browser = *panel->browser;
+        QList<QtBrowserItem *> rows;
+        for (QtBrowserItem *top : browser.topLevelItems()) {
+            rows << top;
+            for (QtBrowserItem *sub : top->children())
+                rows << sub << sub->children();
+        }
+        for (QtBrowserItem *item : qAsConst(rows)) {
+            QTreeWidgetItem *treeItem = browser.treeItem(item);
+            if (!treeItem)
+                continue;
+            const QString name = item->property()->propertyName();
+            Qt::ItemFlags flags = mode ? editableRow : fixedRow;
+            QBrush brush;
+            if (commandRowKeys().contains(name)) {
+                flags = mayCommand ? editableRow : fixedRow;
+                if (!mayCommand)
+                    brush = hatch;
+            } else if (!mode) {
+                brush = hatch;
+            }
+            if (name == QLatin1String("StateEnable") || name == QLatin1String("SoundAlarmActive")) {
+                flags = editableRow;
+                brush = QBrush();
+            }
+            const bool channel = name == QLatin1String("SensorName")
+                                 && panel->manager->value(item->property()).toString().contains(QLatin1String("Ch"));
+            if (channel || name == QLatin1String("SensorState")) {
+                flags = fixedRow;
+                brush = hatch;
+            }
+            treeItem->setFlags(flags);
+            treeItem->setData(0, Qt::BackgroundRole, brush);
+        }
+    }
+}

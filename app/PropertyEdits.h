@@ -1,0 +1,102 @@
+#pragma once
+
+#include "properties/PropertyFiller.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class DataCenter;
+class ElementTreeProxyModel;
+class GraphicsScene;
+class Node;
+class PropertySet;
+class QAction;
+class QGraphicsItem;
+class QTabWidget;
+class QTreeView;
+class QtProperty;
+class SensorStatesPanel;
+class StatesQX5_Widget;
+struct CommandAction;
+
+// What the operator does in a property panel: a changed value applied to the panel's
+// element, to the selected map items of the current workspace, to the settings or to
+// a control unit; a click on a device's check box or on a button row turned into a
+// command for the router; and which rows may be edited in which mode by whom.
+//
+// Only an operator's edit counts: a value the program writes into a panel (a
+// filling, a live refresh) is ignored here, so it never renames, sends a command or
+// marks the workspace changed. Commands go to DataCenter::commandSending, the one
+// place where the right to send them is checked and refusals are audited.
+class PropertyEdits : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the edits work on; all owned elsewhere and alive as long as the edits.
+    struct Parts
+    {
+        // The scene of the current workspace tab; null while there is none.
+        std::function<GraphicsScene *()> currentScene;
+        // Pushes the text-alarm settings into every scene and saves them.
+        std::function<void()> applyTextAlarmSettings;
+        QTabWidget *tabs = nullptr;
+        QTreeView *treeView = nullptr;
+        ElementTreeProxyModel *elementProxy = nullptr;
+        DataCenter *dataCenter = nullptr;
+        QAction *designMode = nullptr;
+        QAction *save = nullptr;
+        // Follows the font and alignment the operator gives a label or button.
+        PropertyFiller::TextToolBar toolBar;
+        StatesQX5_Widget *energizerPanel = nullptr;
+        SensorStatesPanel *twsPanel = nullptr;
+        SensorStatesPanel *twncPanel = nullptr;
+        // The panels whose rows take the read-only look.
+        const QList<PropertySet *> *panels = nullptr;
+        // Parent of the messages and dialogs.
+        QWidget *dialogParent = nullptr;
+    };
+
+    explicit PropertyEdits(const Parts &parts, QObject *parent = nullptr);
+
+    // The keys of the rows that only the program writes; an edit never flows back.
+    static const QStringList &programWrittenKeys();
+    // The command a device check box stands for; Empty for any other key.
+    static int commandOfCheckBox(const QString &key);
+
+public slots:
+    void propertyChanged(PropertySet *propertySet, QtProperty *property, const QVariant &value);
+    void chkClick(PropertySet *propertySet, QtProperty *property, bool checked);
+    void customBtnClick(PropertySet *propertySet, QtProperty *property);
+    // Editable rows in design mode (`mode` true), fixed ones in run mode; command
+    // rows by the logged-in user's right to send commands, whatever the mode.
+    void setPropTreeElemReadOnly(bool mode);
+
+signals:
+    void writeUserActionLog(QString subject, QString message);
+
+private:
+    // Returns false when the slot ends here (a command without further handling).
+    bool applyToNode(PropertySet &set, const QString &key, Node *node, const QVariant &value);
+    // Returns false when a name clash ended the loop.
+    bool applyToItem(PropertySet &set, QtProperty *property, const QString &key, QGraphicsItem *item,
+                     const QVariant &value);
+    bool rename(PropertySet &set, QtProperty *property, QGraphicsItem *item, const QString &name);
+    void renameTautWire(Node *node, const QString &text, const QString &key);
+    void renameWorkspace(const QString &caption);
+    // False when the value is no port: refused with a message, the row set back.
+    bool setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value);
+    void setSiteIp(Node *node, const QString &ip);
+    void setBackgroundPicture(const QString &path);
+    void chooseButtonCommand(PropertySet &set, QtProperty *property);
+    void followFont(const QFont &font);
+    void send(CommandAction &action);
+    Node *currentTreeNode() const;
+    GraphicsScene *currentScene() const;
+
+    Parts m_parts;
+};

@@ -1,0 +1,19 @@
+#include "setup/SetupDlgTWNC.h"
+
+#include "app/MainWindow.h"
+#include "comms/ControlUnitTWNC.h"
+#include "ui_SetupDlgTWNC.h"
+
+SetupDlgTWNC::SetupDlgTWNC(QWidget *parent)
+    : TautWireSetupDlg(ControlUnitAbstract::TWNC, twncStatesModel, &TautWireSetupDlg::buildUnit<ControlUnitTWNC>, parent)
+    , ui(new Ui::SetupDlgTWNC)
+{
+    ui->setupUi(this);
+    setUpDialog({ui->cbTWsystem, ui->btnAddTW, ui->btnRemove, ui->edtIPAddress, ui->edtName, ui->btnSetIP,
+                 ui->chTWSensorsEnable, ui->chkAlarmSensorMode, ui->tableWidget, ui->btnClose});
+}
+
+SetupDlgTWNC::~SetupDlgTWNC()
+{
+    delete ui;
+}

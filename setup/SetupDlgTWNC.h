@@ -1,0 +1,20 @@
+#pragma once
+
+#include "setup/TautWireSetupDlg.h"
+
+namespace Ui {
+class SetupDlgTWNC;
+}
+
+// The set-up of the taut-wire node controllers (63 TW nodes each).
+class SetupDlgTWNC : public TautWireSetupDlg
+{
+    Q_OBJECT
+
+public:
+    explicit SetupDlgTWNC(QWidget *parent = nullptr);
+    ~SetupDlgTWNC() override;
+
+private:
+    Ui::SetupDlgTWNC *ui;
+};

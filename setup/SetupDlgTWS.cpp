@@ -1,0 +1,19 @@
+#include "setup/SetupDlgTWS.h"
+
+#include "app/MainWindow.h"
+#include "comms/ControlUnitTWS.h"
+#include "ui_SetupDlgTWS.h"
+
+SetupDlgTWS::SetupDlgTWS(QWidget *parent)
+    : TautWireSetupDlg(ControlUnitAbstract::TWS, twsStatesModel, &TautWireSetupDlg::buildUnit<ControlUnitTWS>, parent)
+    , ui(new Ui::SetupDlgTWS)
+{
+    ui->setupUi(this);
+    setUpDialog({ui->cbTWsystem, ui->btnAddTW, ui->btnRemove, ui->edtIPAddress, ui->edtName, ui->btnSetIP,
+                 ui->chTWSensorsEnable, ui->chkAlarmSensorMode, ui->tableWidget, ui->btnClose});
+}
+
+SetupDlgTWS::~SetupDlgTWS()
+{
+    delete ui;
+}
