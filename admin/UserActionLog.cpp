@@ -1,6 +1,8 @@
 #include "admin/UserActionLog.h"
 
 #include "services/Clock.h"
+#include "services/LogRetention.h"
+#include "services/LogStamp.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,7 +12,6 @@
 #include <QSqlTableModel>
 #include <QtDebug>
 
-#include <limits>
 
 namespace {
 
@@ -44,15 +45,10 @@ UserActionLog::UserActionLog(QObject *parent)
     m_model->setHeaderData(InfoColumn, Qt::Horizontal, translate("Info"));
 }
 
-QString UserActionLog::stamp(const QDateTime &time)
-{
-    return time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss "));
-}
-
 void UserActionLog::addRecord(const QString &subject, const QString &message, bool doSubmit)
 {
     QSqlRecord record = m_model->record();
-    record.setValue(DateTimeColumn, stamp(Clock::now()));
+    record.setValue(DateTimeColumn, LogStamp::dayFirst(Clock::now()));
     record.setValue(UserColumn, m_userName);
     record.setValue(SubjectColumn, subject);
     record.setValue(InfoColumn, message);
@@ -69,7 +65,7 @@ void UserActionLog::addRecordList(const ActionMsgList &messageList)
 {
     // Stored before they are shown: a burst that is stored costs the view one
     // fresh read, not one insertion per row.
-    const QString now = stamp(Clock::now());
+    const QString now = LogStamp::dayFirst(Clock::now());
     QSqlRecord record = m_model->record();
     record.setGenerated(KeyColumn, false);
     record.setValue(UserColumn, m_userName);
@@ -136,48 +132,9 @@ void UserActionLog::reselect()
 
 void UserActionLog::clearLog(int days)
 {
-    QSqlDatabase db = m_model->database();
-    QSqlQuery query(db);
-    bool deleted;
-    if (days == 0) {
-        deleted = query.exec(QStringLiteral("DELETE FROM logUserAction"));
-    } else {
-        // The stamp "dd.MM.yyyy hh:mm:ss " read as "yyyy-MM-dd hh:mm:ss"; a row whose
-        // stamp is no date has no age and stays. Now is UTC, as SQLite's own 'now'.
-        query.prepare(QStringLiteral(
-            "DELETE FROM logUserAction WHERE julianday(?) - julianday(substr(datetime, 7, 4) || '-' || "
-            "substr(datetime, 4, 2) || '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)) - 1 > ?"));
-        query.addBindValue(Clock::now().toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        query.addBindValue(days);
-        deleted = query.exec();
-    }
-    if (!deleted)
-        warn(query.lastError(), "clean-up failed:");
-    query.prepare(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
-    query.addBindValue(tableName);
-    if (!query.exec())
-        warn(query.lastError(), "key counter not reset:");
-    query.finish();
+    LogRetention::deleteExpired(LogRetention::UserActionLogTable, days);
     // Rows still pending are audit rows not stored yet: they stay and are stored
     // with the clean-up's own line.
     reselect();
     addRecord(QStringLiteral("UserActionLog"), translate("Clear user action log"), true);
-}
-
-bool UserActionLog::clearExpired(int keepDays, QDate &lastClear)
-{
-    const QDateTime now = Clock::now();
-    if (now.time().hour() != 0 || now.time().minute() != 0)
-        return false;
-    const QDate today = now.date();
-    // Once a day at most: with 0 days kept every tick of the minute would pass the
-    // test and empty the log again, with an audit line each time.
-    if (lastClear == today)
-        return false;
-    const qint64 elapsed = lastClear.isValid() ? lastClear.daysTo(today) : std::numeric_limits<qint32>::max();
-    if (elapsed < keepDays)
-        return false;
-    clearLog(keepDays);
-    lastClear = today;
-    return true;
 }

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QVector>
 
-class QDate;
-class QDateTime;
 class QSqlTableModel;
 
 // Several audit entries stored together: (subject, message) pairs.
@@ -39,9 +37,6 @@ public:
     // Rows added but not stored yet.
     int pendingCount() const { return m_pending.size(); }
 
-    // "dd.MM.yyyy hh:mm:ss " with its final blank, as in the alarm log.
-    static QString stamp(const QDateTime &time);
-
 public slots:
     // Adds one row stamped now with the user's name; with `doSubmit` it is stored at
     // once together with every row still pending.
@@ -52,11 +47,6 @@ public slots:
     // Deletes the rows older than `days` + 1 days, or every row with 0, restarts the
     // key counter after the highest key left and audits the clean-up.
     void clearLog(int days);
-    // The midnight clean-up, run on every tick: within the minute 00:00, when at least
-    // `keepDays` days have passed since `lastClear` (an invalid date counts as long
-    // ago) and it has not run today, clears the rows older than `keepDays` + 1 days
-    // and sets `lastClear` to today. True when it ran.
-    bool clearExpired(int keepDays, QDate &lastClear);
 
 private:
     void submit();

@@ -12,6 +12,8 @@
 #include "app/SiteTrees.h"
 #include "app/StationCallbacks.h"
 #include "app/UnitWiring.h"
+#include "logs/VoltageDiagrammsDlg.h"
+#include "services/LogRetention.h"
 #include "app/ViewSettings.h"
 #include "app/WorkspaceTabs.h"
 #include "comms/CommandAction.h"
@@ -91,6 +93,8 @@ MainWindow::MainWindow(QWidget *parent)
     createAlarmLog();
     createUserActionLog();
     emit writeUserActionLog(QStringLiteral("Application"), tr("Application start"));
+    createVoltageLog();
+    createLogRetention();
     createEnergizerPanel();
     createPropertyPanel();
     tabifyDockWidget(ui->dockLogs, ui->dockTWSState);
@@ -425,6 +429,29 @@ void MainWindow::createUserActionLog()
     connect(dataCenter, &DataCenter::writeUserActionLog, userActionLogDlg, addRecord);
 }
 
+void MainWindow::createVoltageLog()
+{
+    voltageDiagrammsDlg = new VoltageDiagrammsDlg(this);
+    connect(ui->actBatteryDiagram, &QAction::triggered, this, &MainWindow::showVDiagramms);
+    connect(ui->actOutputDiagram, &QAction::triggered, this, &MainWindow::showVDiagramms);
+}
+
+void MainWindow::showVDiagramms()
+{
+    const int kind = sender() == ui->actOutputDiagram ? VoltageLog::Outputs : VoltageLog::Battery;
+    voltageDiagrammsDlg->showDiagram(energizerStatesModel, kind);
+}
+
+void MainWindow::createLogRetention()
+{
+    logRetention = new LogRetention(this);
+    connect(logRetention, &LogRetention::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    connect(logRetention, &LogRetention::cleared, alarmLogWidget, [this](LogRetention::Log log) {
+        if (log == LogRetention::AlarmLogTable)
+            alarmLogWidget->reloadLog();
+    });
+}
+
 void MainWindow::createEnergizerPanel()
 {
     energizerStatesWidget = new StatesQX5_Widget(siteTrees->energizerStates, this);
@@ -486,6 +513,7 @@ void MainWindow::createPropertyEdits()
 void MainWindow::createWorkspaceTabs()
 {
     unitWiring = std::make_unique<UnitWiring>(alarmLogWidget);
+    unitWiring->setVoltageLog(voltageDiagrammsDlg->voltageLog());
     WorkspaceTabs::Parts parts;
     parts.tabs = ui->tabWidget;
     parts.treeView = ui->treeView;
@@ -736,7 +764,7 @@ void MainWindow::startScheduler()
     connect(timerUnit, &TimerUnit::timerTick, this, &MainWindow::timerTick);
     connect(timerUnit, &TimerUnit::timerTick, dataCenter, &DataCenter::afterTimer);
     connect(timerUnit, &TimerUnit::timerTick, alarmLogWidget, &AlarmLogWidget::afterTimer);
-    connect(timerUnit, &TimerUnit::timerTick, userActionLogDlg, &UserActionLogDlg::afterTimer);
+    connect(timerUnit, &TimerUnit::timerTick, logRetention, &LogRetention::afterTimer);
     workspaceTabs->setTickSource(timerUnit);
     scheduler->start();
     timerUnit->createDefaultTimers();

@@ -49,6 +49,8 @@ class TimerUnit;
 class TreeModel;
 class UnitWiring;
 class UserActionLogDlg;
+class LogRetention;
+class VoltageDiagrammsDlg;
 class VariantManager;
 class ViewSettings;
 class WorkspaceTabs;
@@ -146,6 +148,8 @@ private slots:
     void showAbout();
     // The energizer-site set-up of any site, for a user who holds `orn_setup`.
     void showTalvikOrnSetup();
+    // "Voltage diagrams": the battery summary, or the output one from its action.
+    void showVDiagramms();
     // The set-up of the taut-wire sensor units and of the node controllers, for a
     // user who holds `sensors_setup`.
     void showTWS_Setup();
@@ -206,6 +210,10 @@ private:
     // Builds userActionLogDlg for the logged-in user and connects the window's and
     // the registry's audit signals to it.
     void createUserActionLog();
+    // The voltage summary window, hidden; its voltage log samples from the start.
+    void createVoltageLog();
+    // The midnight clean-up of the three logs, audited through writeUserActionLog.
+    void createLogRetention();
     void createEnergizerPanel();
     void createPropertyPanel();
     // Filling and edits of the property panels; after the workspace tabs they act on.
@@ -241,6 +249,8 @@ private:
     StatesTWS_Widget *twsStatesWidget = nullptr;
     StatesTWNC_Widget *twncStatesWidget = nullptr;
     AlarmLogWidget *alarmLogWidget = nullptr;
+    VoltageDiagrammsDlg *voltageDiagrammsDlg = nullptr;
+    LogRetention *logRetention = nullptr;
     QAction *recentSeparator = nullptr;
     QMenu *treeContextMenu = nullptr;
     QMediaPlayer *mediaPlayer = nullptr;

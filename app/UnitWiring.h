@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/VoltageLog.h"
+
 #include <QPointer>
 
 class AlarmLogWidget;
@@ -18,10 +20,15 @@ class UnitWiring
 public:
     explicit UnitWiring(AlarmLogWidget *alarmLog);
 
-    // Connects the unit's alarm-log lines to the alarm log. Calling it twice for the
+    // Units wired from now on also write their voltage samples and link markers there.
+    void setVoltageLog(VoltageLog *voltageLog) { m_voltageLog = voltageLog; }
+
+    // Connects the unit's alarm-log lines to the alarm log and its voltage readings to
+    // the voltage log. Calling it twice for the
     // same unit makes no second connection.
     void wire(ControlUnitAbstract *unit) const;
 
 private:
     QPointer<AlarmLogWidget> m_alarmLog;
+    QPointer<VoltageLog> m_voltageLog;
 };

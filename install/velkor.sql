@@ -85,8 +85,12 @@ CREATE TABLE logVoltage (
     orn          TEXT      -- the host of the site's controller: the site's identity
 );
 
--- Summaries and charts read one site over a span of days.
+-- Charts read one site over a span of days.
 CREATE INDEX logVoltage_site_time ON logVoltage (orn, datetime);
+-- Summaries aggregate a month of one site's samples, close to a million rows at a
+-- site with 32 energizers: this index holds every column they read, in the order
+-- they group by, so they neither visit the table nor sort.
+CREATE INDEX logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage);
 -- The clean-up drops the rows older than a day count; it uses this index when it
 -- compares the stamp as text with the cut-off stamp (datetime < cut-off).
 CREATE INDEX logVoltage_time ON logVoltage (datetime);

@@ -91,6 +91,11 @@ void AlarmLogWidget::afterTimer()
     followToday();
 }
 
+void AlarmLogWidget::reloadLog()
+{
+    store->reload();
+}
+
 void AlarmLogWidget::followToday()
 {
     const QDate today = Clock::today();

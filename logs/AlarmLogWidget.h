@@ -42,6 +42,8 @@ public slots:
     void addRecord(QString site, QString source, QString reason, QString message);
     // The scheduler's one-second tick: keeps the window's last day on today.
     void afterTimer();
+    // Reads the stored rows afresh, after rows were deleted behind the panel.
+    void reloadLog();
 
 private slots:
     void print();

@@ -1,7 +1,6 @@
 #include "logs/UserActionLogDlg.h"
 
 #include "platform/report/DataSetInfo.h"
-#include "services/Configuration.h"
 #include "services/widgets/Prompt.h"
 #include "services/widgets/ReportPrint.h"
 #include "ui_UserActionLogDlg.h"
@@ -68,12 +67,6 @@ void UserActionLogDlg::addRecord(QString subject, QString message)
 void UserActionLogDlg::addRecordList(ActionMsgList messageList)
 {
     m_log->addRecordList(messageList);
-}
-
-void UserActionLogDlg::afterTimer()
-{
-    if (theConfiguration)
-        m_log->clearExpired(theConfiguration->ulKeepDays, theConfiguration->ulLastClear);
 }
 
 void UserActionLogDlg::clearLog(int days)

@@ -42,9 +42,6 @@ public slots:
     void addRecord(QString subject, QString message, bool doSubmit);
     void addRecord(QString subject, QString message);
     void addRecordList(ActionMsgList messageList);
-    // The scheduler's one-second tick: the midnight clean-up with the days to keep
-    // and the date of the last clean-up from the settings object.
-    void afterTimer();
 
 protected:
     // Non-modal on every show, also under exec().

@@ -1,6 +1,7 @@
 #include "services/AlarmLogStore.h"
 
 #include "services/Clock.h"
+#include "services/LogStamp.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -28,15 +29,10 @@ AlarmLogStore::~AlarmLogStore()
     flush();
 }
 
-QString AlarmLogStore::stamp(const QDateTime &time)
-{
-    return time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss "));
-}
-
 void AlarmLogStore::append(const QString &site, const QString &source, const QString &reason,
                            const QString &message)
 {
-    m_pending.append({0, stamp(Clock::now()), site, source, reason, message});
+    m_pending.append({0, LogStamp::dayFirst(Clock::now()), site, source, reason, message});
     // At the end of this turn, also when a retry was due later.
     if (!m_flushTimer.isActive() || m_flushTimer.interval() != 0)
         m_flushTimer.start(0);

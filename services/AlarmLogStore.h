@@ -25,9 +25,6 @@ public:
     // Stores the rows still waiting.
     ~AlarmLogStore() override;
 
-    // "dd.MM.yyyy hh:mm:ss " with its trailing blank: 20 characters.
-    static QString stamp(const QDateTime &time);
-
     AlarmLogModel *model() const { return m_model; }
     int pendingCount() const { return m_pending.size(); }
 

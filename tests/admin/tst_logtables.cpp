@@ -129,21 +129,22 @@ void TestLogTables::voltageReadsUseAnIndex_data()
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("index");
     QTest::newRow("battery summary")
-        << "SELECT energizer_no, MAX(voltage), MIN(voltage), AVG(voltage) FROM logVoltage"
-           " WHERE orn = 'a' AND energizer_no > 0 AND sector = -1 AND datetime BETWEEN '2026-01-01' AND '2026-01-08'"
+        << "SELECT energizer_no, -1, MAX(voltage), MIN(voltage), AVG(voltage) FROM logVoltage"
+           " WHERE orn = 'a' AND sector = -1 AND energizer_no > 0 AND datetime BETWEEN '2026-01-01' AND '2026-01-08'"
            " GROUP BY energizer_no ORDER BY energizer_no"
-        << "logVoltage_site_time";
+        << "COVERING INDEX logVoltage_site_summary";
     QTest::newRow("output summary")
         << "SELECT energizer_no, sector, MAX(voltage), MIN(voltage), AVG(voltage) FROM logVoltage"
-           " WHERE orn = 'a' AND energizer_no > 0 AND sector <> -1 AND datetime BETWEEN '2026-01-01' AND '2026-01-08'"
-           " GROUP BY energizer_no, sector ORDER BY energizer_no, sector"
-        << "logVoltage_site_time";
+           " WHERE orn = 'a' AND sector IN (0, 1) AND energizer_no > 0 AND datetime BETWEEN '2026-01-01' AND '2026-01-08'"
+           " GROUP BY sector, energizer_no ORDER BY energizer_no, sector"
+        << "COVERING INDEX logVoltage_site_summary";
     QTest::newRow("chart")
         << "SELECT datetime, voltage FROM logVoltage WHERE orn = 'a' AND datetime BETWEEN '2026-01-01' AND '2026-01-08'"
-           " AND ((sector = 0 AND energizer_no = 3) OR energizer_no = 0) ORDER BY datetime"
-        << "logVoltage_site_time";
-    QTest::newRow("clean-up by stamp") << "DELETE FROM logVoltage WHERE datetime < '2026-01-01 00:00:00'"
-                                       << "logVoltage_time";
+           " AND ((sector = 0 AND energizer_no = 3) OR energizer_no = 0) ORDER BY datetime, \"key\""
+        << "INDEX logVoltage_site_time";
+    QTest::newRow("clean-up by stamp")
+        << "DELETE FROM logVoltage WHERE datetime < '2026-01-01 00:00:00' AND julianday(datetime) IS NOT NULL"
+        << "INDEX logVoltage_time";
 }
 
 void TestLogTables::voltageReadsUseAnIndex()
@@ -155,7 +156,7 @@ void TestLogTables::voltageReadsUseAnIndex()
     QStringList plan;
     while (query.next())
         plan << query.value(3).toString();
-    QVERIFY2(plan.join(QLatin1Char('\n')).contains(QStringLiteral("USING INDEX ") + index),
+    QVERIFY2(plan.join(QLatin1Char('\n')).contains(QStringLiteral("USING ") + index),
              qPrintable(plan.join(QLatin1Char('\n'))));
 }
 

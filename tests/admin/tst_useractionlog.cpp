@@ -1,5 +1,6 @@
 #include "admin/AppDatabase.h"
 #include "admin/UserActionLog.h"
+#include "services/LogStamp.h"
 
 #include "TestSupport.h"
 
@@ -30,9 +31,6 @@ private slots:
     void clearAllRestartsKeys();
     void clearKeepsRecentRows_data();
     void clearKeepsRecentRows();
-    void midnightCleanUp_data();
-    void midnightCleanUp();
-    void midnightCleanUpRunsOnceADay();
 
 private:
     struct Row
@@ -213,12 +211,11 @@ void TestUserActionLog::clearKeepsRecentRows()
 {
     QFETCH(int, daysAgo);
     QFETCH(bool, kept);
-    // Stamps are local time, the age is reckoned from UTC: keep the test away from
-    // the edge by a few hours either way.
+    // A few hours either side of the edge: the age is whole days plus one.
     const QDateTime stamped = m_now.addDays(-daysAgo).addSecs(kept ? 6 * 3600 : -6 * 3600);
     exec(QStringLiteral("INSERT INTO logUserAction (datetime, \"user\", subject, info) VALUES ('%1', 'Operator', "
                         "'Application', 'old')")
-             .arg(UserActionLog::stamp(stamped)));
+             .arg(LogStamp::dayFirst(stamped)));
     exec(QStringLiteral("INSERT INTO logUserAction (datetime, \"user\", subject, info) VALUES ('no date', "
                         "'Operator', 'Application', 'undated')"));
     m_log->clearLog(30);
@@ -229,60 +226,6 @@ void TestUserActionLog::clearKeepsRecentRows()
     if (kept)
         expected.prepend(QStringLiteral("old"));
     QCOMPARE(infos, expected);
-}
-
-void TestUserActionLog::midnightCleanUp_data()
-{
-    QTest::addColumn<QTime>("time");
-    QTest::addColumn<int>("keepDays");
-    QTest::addColumn<int>("lastClearDaysAgo"); // -1: no date stored
-    QTest::addColumn<bool>("runs");
-    QTest::newRow("23:59:59") << QTime(23, 59, 59) << 30 << 40 << false;
-    QTest::newRow("00:01:00") << QTime(0, 1, 0) << 30 << 40 << false;
-    QTest::newRow("00:00:00, 30 days ago") << QTime(0, 0, 0) << 30 << 30 << true;
-    QTest::newRow("00:00:59, 30 days ago") << QTime(0, 0, 59) << 30 << 30 << true;
-    QTest::newRow("00:00:00, 29 days ago") << QTime(0, 0, 0) << 30 << 29 << false;
-    QTest::newRow("00:00:00, no date") << QTime(0, 0, 0) << 30 << -1 << true;
-}
-
-void TestUserActionLog::midnightCleanUp()
-{
-    QFETCH(QTime, time);
-    QFETCH(int, keepDays);
-    QFETCH(int, lastClearDaysAgo);
-    QFETCH(bool, runs);
-    m_now = QDateTime(QDate(2026, 12, 14), time);
-    exec(QStringLiteral("INSERT INTO logUserAction (datetime, \"user\", subject, info) VALUES ('%1', 'Operator', "
-                        "'Application', 'old')")
-             .arg(UserActionLog::stamp(m_now.addDays(-40))));
-    const QDate before = lastClearDaysAgo < 0 ? QDate() : m_now.date().addDays(-lastClearDaysAgo);
-    QDate lastClear = before;
-
-    QCOMPARE(m_log->clearExpired(keepDays, lastClear), runs);
-    QCOMPARE(lastClear, runs ? m_now.date() : before);
-    QStringList infos;
-    for (const Row &row : storedRows())
-        infos << row.info;
-    QCOMPARE(infos, runs ? QStringList{"Clear user action log"} : QStringList{"old"});
-}
-
-void TestUserActionLog::midnightCleanUpRunsOnceADay()
-{
-    // With no day kept, the first tick of the minute empties the log; the next
-    // ones leave the new rows and write no further audit line.
-    m_now = QDateTime(QDate(2026, 12, 14), QTime(0, 0, 0));
-    m_log->addRecord(QStringLiteral("Application"), QStringLiteral("before midnight"));
-    QDate lastClear = m_now.date().addDays(-1);
-    QVERIFY(m_log->clearExpired(0, lastClear));
-    m_log->addRecord(QStringLiteral("Application"), QStringLiteral("after the clean-up"));
-    for (int second = 1; second < 60; ++second) {
-        m_now = m_now.addSecs(1);
-        QVERIFY(!m_log->clearExpired(0, lastClear));
-    }
-    QStringList infos;
-    for (const Row &row : storedRows())
-        infos << row.info;
-    QCOMPARE(infos, QStringList({"Clear user action log", "after the clean-up"}));
 }
 
 QTEST_GUILESS_MAIN(TestUserActionLog)

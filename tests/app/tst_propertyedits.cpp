@@ -613,9 +613,9 @@ void TestPropertyEdits::programWritesChangeNothing_data()
         "FenceOn2", "LowVoltageZone1", "LowVoltageZone2", "GateStatus"};
     for (const QString &key : energizerKeys)
         QTest::addRow("energizer %s", qPrintable(key)) << int(Energizer1) << key;
-    for (const QString &key : {"FenceReturnVolt1", "FenceCondition1", "FenceStatus1", "FenceOn1", "LowVoltageZone1"})
+    for (const char *key : {"FenceReturnVolt1", "FenceCondition1", "FenceStatus1", "FenceOn1", "LowVoltageZone1"})
         QTest::addRow("Sector1 %s", qPrintable(key)) << int(Sector1) << QString(key);
-    for (const QString &key : {"FenceReturnVolt2", "FenceCondition2", "FenceStatus2", "FenceOn2", "LowVoltageZone2"})
+    for (const char *key : {"FenceReturnVolt2", "FenceCondition2", "FenceStatus2", "FenceOn2", "LowVoltageZone2"})
         QTest::addRow("Sector2 %s", qPrintable(key)) << int(Sector2) << QString(key);
     QTest::newRow("gate GateStatus") << int(Gate1) << "GateStatus";
     QTest::newRow("I/O card BatteryVoltage") << int(IOCard33) << "BatteryVoltage";

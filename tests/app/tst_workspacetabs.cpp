@@ -20,6 +20,7 @@
 #include "model/MetaTypes.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
+#include "services/VoltageLog.h"
 #include "services/widgets/Prompt.h"
 #include "setup/SetupDlgTalvikOrn.h"
 #include "setup/StatesQX5_Widget.h"
@@ -76,6 +77,7 @@ struct Station
         parts.twsPanel = &twsPanel;
         parts.twncPanel = &twncPanel;
         parts.lineWidthCombo = &lineWidth;
+        wiring.setVoltageLog(&voltageLog);
         parts.unitWiring = &wiring;
         workspaceTabs = std::make_unique<WorkspaceTabs>(parts);
         QObject::connect(&tabs, &QTabWidget::currentChanged, workspaceTabs.get(), &WorkspaceTabs::currentTabChanged);
@@ -118,6 +120,7 @@ struct Station
     SiteTrees trees;
     DataCenter dataCenter;
     AlarmLogWidget alarmLog;
+    VoltageLog voltageLog;
     UnitWiring wiring{&alarmLog};
     QTabWidget tabs;
     QTreeView treeView;
@@ -462,6 +465,9 @@ void TestWorkspaceTabs::drawnSiteConnectsAndItsRowsFill()
     // The unit's alarm-log lines go to the alarm log (the connection exists to be undone).
     QVERIFY(QObject::disconnect(unit, &ControlUnitAbstract::writeAlarmLog, &station.alarmLog,
                                 &AlarmLogWidget::addRecord));
+    // Its voltage readings and link markers go to the voltage log.
+    QVERIFY(QObject::disconnect(unit, &ControlUnitAbstract::writeVoltageLog, &station.voltageLog,
+                                &VoltageLog::writeVoltageLog));
 }
 
 void TestWorkspaceTabs::refusedPictureIsReported()

@@ -9,6 +9,7 @@
 #include "platform/report/ReportPreview.h"
 #include "services/AlarmLogStore.h"
 #include "services/Clock.h"
+#include "services/LogRetention.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateEdit>
@@ -108,6 +109,7 @@ private slots:
     void headerStateSurvivesARestart();
     void printsTheVisibleRowsInViewOrder_data();
     void printsTheVisibleRowsInViewOrder();
+    void cleanUpShowsTheRowsLeft();
 
 private:
     std::unique_ptr<AlarmLogWidget> makeWidget();
@@ -429,6 +431,27 @@ void TestAlarmLogWidget::printsTheVisibleRowsInViewOrder()
     const int energ3 = text.indexOf("Energ3");
     QVERIFY2(timer >= 0 && energ3 > timer, qPrintable(text));
     QVERIFY(text.contains("03.03.2024 09:05:07"));
+}
+
+void TestAlarmLogWidget::cleanUpShowsTheRowsLeft()
+{
+    storeRows({{"01.01.2024 10:00:00 ", "North", "Energ1", "Fence1 Alarm", "Critical"},
+               {"01.03.2024 10:00:00 ", "North", "Energ2", "Fence1 Alarm", "Warning"}});
+    auto widget = makeWidget();
+    part<QDateEdit>(*widget, "dtpFrom")->setDate(QDate(2023, 12, 1));
+    QCOMPARE(widget->proxyModel()->rowCount(), 2);
+    // As the main window connects them.
+    LogRetention retention;
+    connect(&retention, &LogRetention::cleared, widget.get(), [&widget](LogRetention::Log log) {
+        if (log == LogRetention::AlarmLogTable)
+            widget->reloadLog();
+    });
+
+    retention.clearLog(LogRetention::AlarmLogTable, 30);
+    QCOMPARE(storedRows().size(), 1);
+    const Rows shown = shownRows(*part<QTableView>(*widget, "tableLog"));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().at(2), QStringLiteral("Energ2"));
 }
 
 QTEST_MAIN(TestAlarmLogWidget)

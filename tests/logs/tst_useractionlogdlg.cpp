@@ -2,6 +2,7 @@
 #include "logs/UserActionLogDlg.h"
 #include "platform/report/ReportPreview.h"
 #include "services/Configuration.h"
+#include "services/LogRetention.h"
 #include "services/widgets/Prompt.h"
 
 #include "FormParts.h"
@@ -207,12 +208,20 @@ void TestUserActionLogDlg::midnightTickUsesTheStoredSettings()
     configuration.ulKeepDays = 30;
     configuration.ulLastClear = m_now.date().addDays(-30);
     UserActionLogDlg dialog;
+    // The main window hands the clean-up's audit line to the dialog.
+    LogRetention retention;
+    connect(&retention, &LogRetention::writeUserActionLog, &dialog,
+            qOverload<QString, QString>(&UserActionLogDlg::addRecord));
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("kept"));
     m_now = QDateTime(m_now.date().addDays(1), QTime(0, 0, 30));
+    // The other two logs are not due.
+    configuration.alLastClear = configuration.vlLastClear = m_now.date();
 
-    dialog.afterTimer();
+    retention.afterTimer();
     QCOMPARE(configuration.ulLastClear, m_now.date());
     QCOMPARE(storedRows(), 2);
+    // The view shows the audit line of the clean-up.
+    QCOMPARE(part<QTableView>(dialog, "tableLog")->model()->rowCount(), 2);
     // Stored with the next save of the settings, not here.
     QVERIFY(!QFileInfo::exists(m_dir->file(QStringLiteral("setting.ini"))));
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDateTime>
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+class RptFieldObject;
+
+namespace QtCharts {
+class QChart;
+class QChartView;
+}
+
+// The chart of one energizer's battery voltage or one fence zone's output voltage of
+// a site over a range of days, from the voltage log, with the site's link markers as
+// drops to 0 V; printed on a page built in code with the chart turned a quarter turn.
+// Built for one double click on a summary row, run modally and deleted after.
+class VChartDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit VChartDlg(QWidget *parent = nullptr);
+    ~VChartDlg() override;
+
+    // prepareChart, then runs the window.
+    void showChart(const QDateTime &firstDay, const QDateTime &lastDay, int energizer, int sector,
+                   const QString &caption, const QString &host);
+    // Stores the values, lays the window out and builds its chart.
+    void prepareChart(const QDateTime &firstDay, const QDateTime &lastDay, int energizer, int sector,
+                      const QString &caption, const QString &host);
+    // Fills `chart` (the window's own or a printed page's) from the stored values.
+    void buildChart(QtCharts::QChart *chart);
+
+    QtCharts::QChart *chart() const { return m_chart.get(); }
+    // "From <first day> to <the day after the last>", as the printed page shows it.
+    QString periodText() const { return m_periodText; }
+    QString titleText() const { return m_titleText; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void print();
+    void setValueImage(int recNo, QString paramName, QImage &paramValue, int reportPage);
+    void setChart(RptFieldObject &fieldObject, QtCharts::QChart &chart);
+
+private:
+    std::unique_ptr<QtCharts::QChart> m_chart;
+    QtCharts::QChartView *m_view = nullptr;
+    int m_energizer = 0;
+    int m_sector = -1;
+    QString m_host;
+    QString m_caption;
+    QDateTime m_firstDay;
+    QDateTime m_lastDay;
+    QString m_periodText;
+    QString m_titleText;
+};

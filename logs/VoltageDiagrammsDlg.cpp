@@ -1,0 +1,192 @@
+#include "logs/VoltageDiagrammsDlg.h"
+
+#include "comms/ControlUnitAbstract.h"
+#include "comms/DataCenter.h"
+#include "logs/VChartDlg.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "platform/report/DataSetInfo.h"
+#include "services/Clock.h"
+#include "services/widgets/ReportPrint.h"
+#include "ui_VoltageDiagrammsDlg.h"
+
+#include <QHeaderView>
+#include <QTableWidgetItem>
+
+namespace {
+
+const QString reportTemplate = QStringLiteral("VoltageLogReport.xml");
+constexpr int defaultRangeDays = 27;
+const int columnWidths[] = {250, 120, 120, 120};
+
+QTableWidgetItem *readOnlyItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+} // namespace
+
+VoltageDiagrammsDlg::VoltageDiagrammsDlg(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::VoltageDiagrammsDlg)
+    , m_voltageLog(new VoltageLog(this))
+{
+    ui->setupUi(this);
+    for (int column = 0; column < 4; ++column)
+        ui->tableWidget->setColumnWidth(column, columnWidths[column]);
+    connect(ui->btnRefresh, &QToolButton::clicked, this, &VoltageDiagrammsDlg::loadData);
+    connect(ui->btnPrintPreview, &QToolButton::clicked, this, &VoltageDiagrammsDlg::print);
+    connect(ui->dtpEnd, &QDateEdit::dateChanged, this, &VoltageDiagrammsDlg::dateChanged);
+    connect(ui->tableWidget, &QTableWidget::cellDoubleClicked, this, &VoltageDiagrammsDlg::cellDoubleClicked);
+}
+
+VoltageDiagrammsDlg::~VoltageDiagrammsDlg()
+{
+    delete ui;
+}
+
+void VoltageDiagrammsDlg::showEvent(QShowEvent *)
+{
+    setWindowModality(Qt::NonModal);
+}
+
+void VoltageDiagrammsDlg::showDiagram(TreeModel *model, int kind)
+{
+    prepareDiagram(model, kind);
+    exec();
+}
+
+void VoltageDiagrammsDlg::prepareDiagram(TreeModel *model, int kind)
+{
+    m_model = model;
+    m_kind = kind;
+    // These texts are the reports' own and stay untranslated.
+    if (kind == VoltageLog::Outputs) {
+        setWindowTitle(QStringLiteral("Output voltage diagram"));
+        setWindowIcon(QIcon(QStringLiteral(":/icons/if_caution_high_voltage_92571.png")));
+        m_captions = QStringList{QStringLiteral("Energizer/Sector"), QStringLiteral("MaxOutputVoltage"),
+                                 QStringLiteral("MinOutputVoltage"), QStringLiteral("AvgOutputVoltage")};
+    } else {
+        setWindowTitle(QStringLiteral("Battery voltage diagram"));
+        setWindowIcon(QIcon(QStringLiteral(":/icons/if_battery-charging-100_9197.png")));
+        m_captions = QStringList{QStringLiteral("Energizer"), QStringLiteral("MaxBatteryVoltage"),
+                                 QStringLiteral("MinBatteryVoltage"), QStringLiteral("AvgBatteryVoltage")};
+    }
+    // A new day moves the start with it; on the same day the operator's start stays.
+    ui->dtpEnd->setDate(Clock::today());
+    ui->tableWidget->setHorizontalHeaderLabels(m_captions);
+
+    ui->cmbSite->clear();
+    m_units.clear();
+    if (theDataCenter) {
+        for (ControlUnitAbstract *unit : theDataCenter->unitsOfType(ControlUnitAbstract::QX5)) {
+            m_units.append(unit);
+            ui->cmbSite->addItem(unit->siteName());
+        }
+    }
+    loadData();
+}
+
+void VoltageDiagrammsDlg::dateChanged(QDate date)
+{
+    ui->dtpStart->setDate(date.addDays(-defaultRangeDays));
+}
+
+void VoltageDiagrammsDlg::loadData()
+{
+    ui->tableWidget->setRowCount(0);
+    m_loadedHost.clear();
+    const int entry = ui->cmbSite->currentIndex();
+    ControlUnitAbstract *unit = entry >= 0 && entry < m_units.size() ? m_units.at(entry).data() : nullptr;
+    if (!unit || !m_model)
+        return;
+    // The site's state row through its unit, and only while it is one of the model's
+    // sites: the registry and the state tree need not list the sites alike.
+    Node *siteState = unit->stateNode();
+    if (!siteState || siteState->parent() != m_model->rootNode() || !siteState->isListed())
+        return;
+
+    m_loadedHost = unit->host();
+    m_loadedFrom = ui->dtpStart->date();
+    m_loadedTo = ui->dtpEnd->date();
+    const bool outputs = m_kind == VoltageLog::Outputs;
+    const auto kind = outputs ? VoltageLog::Outputs : VoltageLog::Battery;
+    const int decimals = outputs ? 0 : 1;
+    for (const VoltageLog::Summary &summary : VoltageLog::summaries(m_loadedHost, m_loadedFrom, m_loadedTo, kind)) {
+        Node *energizer = siteState->child(summary.energizer - 1);
+        if (!energizer || !energizer->enabled)
+            continue;
+        QString caption = energizer->data(0).toString();
+        if (outputs)
+            caption += QStringLiteral(", ") + tr("Sector %1").arg(summary.sector + 1);
+        QTableWidgetItem *captionItem = readOnlyItem(caption);
+        captionItem->setIcon(QIcon(QStringLiteral(":/icons/energizer.png")));
+        captionItem->setData(Qt::UserRole, summary.energizer);
+        QTableWidgetItem *maximumItem = readOnlyItem(QString::number(summary.maximum, 'f', decimals));
+        maximumItem->setData(Qt::UserRole, outputs ? summary.sector + 1 : 0);
+
+        const int row = ui->tableWidget->rowCount();
+        ui->tableWidget->insertRow(row);
+        ui->tableWidget->setItem(row, 0, captionItem);
+        ui->tableWidget->setItem(row, 1, maximumItem);
+        ui->tableWidget->setItem(row, 2, readOnlyItem(QString::number(summary.minimum, 'f', decimals)));
+        ui->tableWidget->setItem(row, 3, readOnlyItem(QString::number(summary.average, 'f', decimals)));
+    }
+}
+
+VoltageDiagrammsDlg::ChartRequest VoltageDiagrammsDlg::chartRequest(int row) const
+{
+    ChartRequest request;
+    const QTableWidgetItem *captionItem = ui->tableWidget->item(row, 0);
+    const QTableWidgetItem *sectorItem = ui->tableWidget->item(row, 1);
+    if (!captionItem || !sectorItem)
+        return request;
+    request.first = m_loadedFrom;
+    request.last = m_loadedTo;
+    request.energizer = captionItem->data(Qt::UserRole).toInt();
+    request.sector = sectorItem->data(Qt::UserRole).toInt() - 1;
+    request.caption = captionItem->text();
+    request.host = m_loadedHost;
+    return request;
+}
+
+void VoltageDiagrammsDlg::cellDoubleClicked(int row, int)
+{
+    const ChartRequest request = chartRequest(row);
+    if (request.host.isNull())
+        return;
+    VChartDlg chart(parentWidget());
+    chart.showChart(request.first.startOfDay(), request.last.startOfDay(), request.energizer, request.sector,
+                    request.caption, request.host);
+}
+
+void VoltageDiagrammsDlg::print()
+{
+    ReportPrint::run(reportTemplate, this, this);
+}
+
+void VoltageDiagrammsDlg::setDSInfo(DataSetInfo &dsInfo)
+{
+    dsInfo.recordCount = ui->tableWidget->rowCount();
+}
+
+void VoltageDiagrammsDlg::setValue(int recNo, QString paramName, QVariant &paramValue, int)
+{
+    if (paramName == QLatin1String("logname")) {
+        paramValue = windowTitle();
+    } else if (paramName == QLatin1String("period")) {
+        const QString format = QStringLiteral("dd MMM yyyy");
+        paramValue = tr("From %1 to %2").arg(m_loadedFrom.toString(format), m_loadedTo.toString(format));
+    } else if (paramName.size() == 4 && paramName.startsWith(QLatin1String("col"))) {
+        const int column = paramName.at(3).digitValue() - 1;
+        if (column >= 0 && column < m_captions.size())
+            paramValue = m_captions.at(column);
+    } else if (paramName.size() == 6 && paramName.startsWith(QLatin1String("value"))) {
+        const int column = paramName.at(5).digitValue() - 1;
+        const QTableWidgetItem *item = column >= 0 && column < 4 ? ui->tableWidget->item(recNo, column) : nullptr;
+        if (item)
+            paramValue = item->text();
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "services/VoltageLog.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class ControlUnitAbstract;
+class TreeModel;
+struct DataSetInfo;
+
+namespace Ui {
+class VoltageDiagrammsDlg;
+}
+
+// The voltage summary window: per energizer (battery) or per energizer and fence
+// zone (outputs) of one energizer-controller site, the highest, lowest and average
+// voltage over a range of days, printed through the report engine; a double click
+// on a row opens its chart. Built once, hidden, by the main window; it owns the
+// voltage log, which samples whether or not the window is open.
+//
+// A site is its control unit (its controller's host); the chart and the printout of
+// a table use the site and the days the table was loaded with.
+class VoltageDiagrammsDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // What a summary row's chart shows.
+    struct ChartRequest
+    {
+        QDate first;
+        QDate last;
+        int energizer = 0;
+        int sector = VoltageLog::BatterySector;
+        QString caption;
+        QString host;
+    };
+
+    explicit VoltageDiagrammsDlg(QWidget *parent = nullptr);
+    ~VoltageDiagrammsDlg() override;
+
+    VoltageLog *voltageLog() const { return m_voltageLog; }
+
+    // Fills the window for `kind` (VoltageLog::Kind) from the energizer-controller
+    // sites of the registry whose state rows hang in `model`, then runs it.
+    void showDiagram(TreeModel *model, int kind);
+    // showDiagram without running the window.
+    void prepareDiagram(TreeModel *model, int kind);
+    // The chart of summary row `row`; a null host when there is no such row.
+    ChartRequest chartRequest(int row) const;
+
+protected:
+    // Non-modal on every show, also under exec().
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void loadData();
+    void dateChanged(QDate date);
+    void cellDoubleClicked(int row, int column);
+    void print();
+    void setDSInfo(DataSetInfo &dsInfo);
+    void setValue(int recNo, QString paramName, QVariant &paramValue, int reportPage);
+
+private:
+    Ui::VoltageDiagrammsDlg *ui;
+    VoltageLog *m_voltageLog;
+    QPointer<TreeModel> m_model;
+    int m_kind = VoltageLog::Battery;
+    QStringList m_captions;
+    // The units behind the entries of cmbSite, in entry order.
+    QVector<QPointer<ControlUnitAbstract>> m_units;
+    // What the table shows: the site and the days it was loaded with.
+    QString m_loadedHost;
+    QDate m_loadedFrom;
+    QDate m_loadedTo;
+};

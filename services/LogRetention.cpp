@@ -1,0 +1,124 @@
+#include "services/LogRetention.h"
+
+#include "services/Clock.h"
+#include "services/Configuration.h"
+#include "services/LogStamp.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtDebug>
+
+namespace {
+
+using VelkorPalisor::Configuration;
+
+struct LogTable
+{
+    LogRetention::Log log;
+    const char *table;
+    LogStamp::Format stampFormat;
+    qint32 Configuration::*keepDays;
+    QDate Configuration::*lastClear;
+    const char *auditSubject;
+    // The audit message, translated in the context of the log's window.
+    const char *translationContext;
+    const char *auditMessage;
+};
+
+const LogTable logTables[] = {
+    {LogRetention::AlarmLogTable, "logAlarm", LogStamp::DayFirst, &Configuration::alKeepDays,
+     &Configuration::alLastClear, "AlarmLog", "AlarmLogWidget", QT_TRANSLATE_NOOP("AlarmLogWidget", "Clear log alarm")},
+    {LogRetention::UserActionLogTable, "logUserAction", LogStamp::DayFirst, &Configuration::ulKeepDays,
+     &Configuration::ulLastClear, "UserActionLog", "UserActionLogDlg",
+     QT_TRANSLATE_NOOP("UserActionLogDlg", "Clear user action log")},
+    {LogRetention::VoltageLogTable, "logVoltage", LogStamp::YearFirst, &Configuration::vlKeepDays,
+     &Configuration::vlLastClear, "VoltageLog", "VoltageDiagrammsDlg",
+     QT_TRANSLATE_NOOP("VoltageDiagrammsDlg", "Clear log voltage")},
+};
+
+const LogTable &tableOf(LogRetention::Log log)
+{
+    for (const LogTable &table : logTables) {
+        if (table.log == log)
+            return table;
+    }
+    return logTables[0];
+}
+
+} // namespace
+
+LogRetention::LogRetention(QObject *parent)
+    : QObject(parent)
+{
+    // cleared() may reach a receiver queued.
+    qRegisterMetaType<LogRetention::Log>();
+}
+
+bool LogRetention::deleteExpired(Log log, int days)
+{
+    const LogTable &table = tableOf(log);
+    const QString tableName = QString::fromLatin1(table.table);
+    QSqlQuery query(QSqlDatabase::database());
+    bool deleted;
+    if (days <= 0) {
+        deleted = query.exec(QStringLiteral("DELETE FROM %1").arg(tableName));
+    } else {
+        // A row goes when it is more than `days` + 1 days old. Compared as text in the
+        // year-first form, which the voltage log's stamp index serves; julianday() is
+        // NULL for a stamp that is no date, which therefore stays.
+        const QString stamp = LogStamp::yearFirstSql(table.stampFormat);
+        query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 < ? AND julianday(%2) IS NOT NULL").arg(tableName, stamp));
+        query.addBindValue(LogStamp::yearFirst(Clock::now().addDays(-(qint64(days) + 1))));
+        deleted = query.exec();
+    }
+    if (!deleted)
+        qWarning().noquote() << "Clean-up of" << tableName << "failed:" << query.lastError().text();
+    // The AUTOINCREMENT counter restarts after the highest key left, at 1 when empty.
+    query.prepare(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
+    query.addBindValue(tableName);
+    const bool reset = query.exec();
+    if (!reset)
+        qWarning().noquote() << "Key counter of" << tableName << "not reset:" << query.lastError().text();
+    return deleted && reset;
+}
+
+bool LogRetention::isDue(const QDateTime &now, int keepDays, const QDate &lastClear)
+{
+    if (now.time().hour() != 0 || now.time().minute() != 0)
+        return false;
+    const QDate today = now.date();
+    // Once a day at most: with 0 days kept every tick of the minute would pass the
+    // test and empty the log again, with an audit line each time.
+    if (lastClear == today)
+        return false;
+    return !lastClear.isValid() || lastClear.daysTo(today) >= keepDays;
+}
+
+void LogRetention::afterTimer()
+{
+    if (!theConfiguration)
+        return;
+    const QDateTime now = Clock::now();
+    for (const LogTable &table : logTables) {
+        const int keepDays = theConfiguration->*table.keepDays;
+        QDate &lastClear = theConfiguration->*table.lastClear;
+        if (!isDue(now, keepDays, lastClear))
+            continue;
+        // Set before the rows go: a failing statement is only a warning, and the next
+        // attempt comes after the kept number of days.
+        lastClear = now.date();
+        clearLog(table.log, keepDays);
+    }
+}
+
+void LogRetention::clearLog(Log log, int days)
+{
+    const LogTable &table = tableOf(log);
+    deleteExpired(log, days);
+    emit cleared(log);
+    emit writeUserActionLog(QString::fromLatin1(table.auditSubject),
+                            QCoreApplication::translate(table.translationContext, table.auditMessage));
+}

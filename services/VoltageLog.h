@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+class Node;
+
+// The voltage log, table logVoltage on the default connection: samples of the
+// battery voltage and the two fence output voltages of the energizers of the
+// energizer-controller sites, and marker rows (energizer 0, 0 V) where a site's link
+// came up, broke or went away. A site is identified by its controller's host.
+//
+// Readings arrive with every status change of every energizer; one sampling cycle,
+// shared by all sites, keeps those of a one-minute window: from 200 to 260 s after
+// the cycle's start every reading is written, the first one after 260 s is written
+// and starts the next cycle, all others are dropped. The rows of one turn of the
+// event loop (every site reporting on the same tick) are stored in one transaction.
+class VoltageLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Battery: one summary row per energizer; outputs: per energizer and fence zone.
+    enum Kind { Battery = 0, Outputs = 1 };
+    // `sector` of a row: -1 battery, 0 fence zone 1, 1 fence zone 2.
+    static constexpr int BatterySector = -1;
+
+    struct Summary
+    {
+        int energizer;
+        int sector;
+        double maximum;
+        double minimum;
+        double average;
+    };
+
+    // The sampling cycle starts now, by the station's clock.
+    explicit VoltageLog(QObject *parent = nullptr);
+    // Stores the rows still waiting.
+    ~VoltageLog() override;
+
+    // Rows taken and not yet stored.
+    int pendingCount() const { return m_pending.size(); }
+
+    // Per energizer (and zone for Outputs) of the site `host`: the highest, lowest and
+    // average voltage of the days `from` to `to`, both included, ordered by energizer
+    // and zone; marker rows never count. Empty, with a warning, when the query fails.
+    static QVector<Summary> summaries(const QString &host, const QDate &from, const QDate &to, Kind kind);
+    // The samples of one energizer's battery (`sector` -1) or fence zone of the site
+    // `host` in the days `first` to `last`, with the site's marker rows at 0 V, in time
+    // order: x in milliseconds since the epoch (local time), y the voltage. Empty when
+    // the query fails.
+    static QVector<QPointF> samples(const QString &host, const QDate &first, const QDate &last, int energizer,
+                                    int sector);
+
+public slots:
+    // `node` null: a marker row for `site`, whatever the cycle. Otherwise the three
+    // voltages of the energizer `node` when the cycle lets them through.
+    void writeVoltageLog(QString site, Node *node);
+    // Stores the waiting rows in one transaction. Rows the database refuses are
+    // warned about and dropped; when the commit itself fails they wait for the next
+    // flush. False when rows still wait.
+    bool flush();
+
+private:
+    struct Row
+    {
+        QString stamp;
+        double voltage;
+        int sector;
+        int energizer;
+        QString site;
+    };
+    void take(const QString &site, int energizer, int sector, double voltage);
+    // Whether a reading now is sampled; starts a new cycle after the window.
+    bool sampleNow(const QDateTime &now);
+
+    QDateTime m_cycleStart;
+    QVector<Row> m_pending;
+    QTimer m_flushTimer;
+};
