@@ -6,7 +6,9 @@
 #include "app/AboutDlg.h"
 #include "app/AlarmActionEditor.h"
 #include "app/CurrentUser.h"
+#include "app/LiveStatusDisplay.h"
 #include "app/MapEditCommands.h"
+#include "app/MediaSoundPlayer.h"
 #include "app/PropertyEdits.h"
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
@@ -514,6 +516,7 @@ void MainWindow::createWorkspaceTabs()
 {
     unitWiring = std::make_unique<UnitWiring>(alarmLogWidget);
     unitWiring->setVoltageLog(voltageDiagrammsDlg->voltageLog());
+    createLiveStatusDisplay();
     WorkspaceTabs::Parts parts;
     parts.tabs = ui->tabWidget;
     parts.treeView = ui->treeView;
@@ -610,6 +613,8 @@ void MainWindow::createEditingCommands()
     actions.mayConnectActions = [] { return userHasRight(ConnectVisualAlarm, currentUserName); };
     alarmActions = new AlarmActionEditor(actions, this);
     connect(alarmActions, &AlarmActionEditor::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    // An element's new actions take its energizer's look at once.
+    connect(alarmActions, &AlarmActionEditor::elementActionsChanged, liveStatus, &LiveStatusDisplay::energTick);
     connect(ui->actActionManager, &QAction::triggered, this, &MainWindow::showActionManager);
     connect(ui->treeView, &QWidget::customContextMenuRequested, this, &MainWindow::onTreeViewContextMenu);
 }
@@ -685,6 +690,30 @@ void MainWindow::removeEnergAction()
 void MainWindow::onTreeViewContextMenu(const QPoint &point)
 {
     alarmActions->showMenu(treeContextMenu, point);
+}
+
+void MainWindow::createLiveStatusDisplay()
+{
+    LiveStatusDisplay::Parts parts;
+    parts.tabs = ui->tabWidget;
+    parts.treeView = ui->treeView;
+    parts.elementProxy = elementProxy;
+    parts.propertySets = &propertySets;
+    parts.alarmPopup = alarmPopup;
+    parts.energizerPanel = energizerStatesWidget;
+    parts.twsPanel = twsStatesWidget;
+    parts.twncPanel = twncStatesWidget;
+    parts.dataCenter = dataCenter;
+    parts.designMode = ui->actDesignMode;
+    parts.addTwSector = ui->actAddTWsector;
+    parts.mailOwner = this;
+    liveStatus = new LiveStatusDisplay(parts, std::make_unique<MediaSoundPlayer>(mediaPlayer), this);
+    unitWiring->setLiveDisplay(liveStatus);
+}
+
+void MainWindow::updateAddTwSectorAction()
+{
+    liveStatus->updateAddTwSectorAction();
 }
 
 void MainWindow::releasePanelsInto(const Node *workspaceRoot)

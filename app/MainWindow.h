@@ -23,6 +23,7 @@ class AlarmVisualizer;
 class GraphicsScene;
 class MapEditCommands;
 class GraphicsTalvik;
+class LiveStatusDisplay;
 class QGraphicsItem;
 class Node;
 class PropertyEdits;
@@ -94,6 +95,9 @@ public:
     WorkspaceTabs *workspaceTabs = nullptr;
     // Connects every new control unit to the station's receivers.
     std::unique_ptr<UnitWiring> unitWiring;
+    // The units' heartbeats and ticks made visible and audible: state panels, alarm
+    // pop-up, alert e-mails, property panels, map colours and alarm sounds.
+    LiveStatusDisplay *liveStatus = nullptr;
 
     // Stores which docks are visible and saves the settings.
     void saveDockVisibility();
@@ -104,6 +108,8 @@ public:
     QList<GraphicsTalvik *> talvikItemsOfTab(int tab) const;
     void applyTextAlarmSettings();
     void rebuildEnergizerStates();
+    // Enables the taut-wire sector tool only where a sector can be drawn.
+    void updateAddTwSectorAction();
     // Clears the panel and fills it with the rows of the item when one is given, else
     // of the node; then the rows take the read-only look of the current mode. The
     // caller binds the panel to its node first.
@@ -221,6 +227,8 @@ private:
     // The workspace tabs, wired to the window's panels and actions, with the first
     // workspace; before the scheduler, which then reaches every tab's scene.
     void createWorkspaceTabs();
+    // The receiver of every unit's heartbeats and ticks; before the first unit is wired.
+    void createLiveStatusDisplay();
     // Empties every property panel bound to a node below the workspace root.
     void releasePanelsInto(const Node *workspaceRoot);
     void startScheduler();

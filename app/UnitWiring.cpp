@@ -1,6 +1,10 @@
 #include "app/UnitWiring.h"
 
+#include "app/LiveStatusDisplay.h"
 #include "comms/ControlUnitAbstract.h"
+#include "comms/ControlUnitQX.h"
+#include "comms/ControlUnitTWNC.h"
+#include "comms/ControlUnitTWS.h"
 #include "logs/AlarmLogWidget.h"
 #include "model/Node.h"
 
@@ -19,4 +23,31 @@ void UnitWiring::wire(ControlUnitAbstract *unit) const
     if (m_voltageLog)
         QObject::connect(unit, &ControlUnitAbstract::writeVoltageLog, m_voltageLog.data(), &VoltageLog::writeVoltageLog,
                          Qt::UniqueConnection);
+    wireLiveDisplay(unit);
+}
+
+void UnitWiring::setLiveDisplay(LiveStatusDisplay *display)
+{
+    m_liveDisplay = display;
+}
+
+void UnitWiring::wireLiveDisplay(ControlUnitAbstract *unit) const
+{
+    LiveStatusDisplay *display = m_liveDisplay.data();
+    if (!display)
+        return;
+    if (auto *energizers = qobject_cast<ControlUnitQX *>(unit)) {
+        QObject::connect(energizers, &ControlUnitQX::energHearbeat, display, &LiveStatusDisplay::energHearbeat,
+                         Qt::UniqueConnection);
+        QObject::connect(unit, &ControlUnitAbstract::tick, display, &LiveStatusDisplay::energTick,
+                         Qt::UniqueConnection);
+    } else if (auto *sensors = qobject_cast<ControlUnitTWS *>(unit)) {
+        QObject::connect(sensors, &TautWireUnit::sensorHearbeat, display, &LiveStatusDisplay::sensorHearbeat,
+                         Qt::UniqueConnection);
+        QObject::connect(unit, &ControlUnitAbstract::tick, display, &LiveStatusDisplay::twsTick, Qt::UniqueConnection);
+    } else if (auto *nodes = qobject_cast<ControlUnitTWNC *>(unit)) {
+        QObject::connect(nodes, &TautWireUnit::sensorHearbeat, display, &LiveStatusDisplay::twnsHeartbeat,
+                         Qt::UniqueConnection);
+        QObject::connect(unit, &ControlUnitAbstract::tick, display, &LiveStatusDisplay::twnTick, Qt::UniqueConnection);
+    }
 }

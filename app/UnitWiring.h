@@ -6,6 +6,7 @@
 
 class AlarmLogWidget;
 class ControlUnitAbstract;
+class LiveStatusDisplay;
 
 // The one place where a new control unit is connected to the station's receivers,
 // whatever made the unit: a site drawn on the map, a unit read from a workspace
@@ -22,13 +23,18 @@ public:
 
     // Units wired from now on also write their voltage samples and link markers there.
     void setVoltageLog(VoltageLog *voltageLog) { m_voltageLog = voltageLog; }
+    // The receiver of the units' heartbeats and ticks.
+    void setLiveDisplay(LiveStatusDisplay *display);
 
-    // Connects the unit's alarm-log lines to the alarm log and its voltage readings to
-    // the voltage log. Calling it twice for the
-    // same unit makes no second connection.
+    // Connects the unit's alarm-log lines to the alarm log, its voltage readings to
+    // the voltage log and its heartbeats and ticks to the live display. Calling it
+    // twice for the same unit makes no second connection.
     void wire(ControlUnitAbstract *unit) const;
 
 private:
+    void wireLiveDisplay(ControlUnitAbstract *unit) const;
+
     QPointer<AlarmLogWidget> m_alarmLog;
     QPointer<VoltageLog> m_voltageLog;
+    QPointer<LiveStatusDisplay> m_liveDisplay;
 };

@@ -1,0 +1,47 @@
+#include "app/AlertMail.h"
+
+#include "model/AlarmVisualizer.h"
+#include "model/Node.h"
+#include "services/Clock.h"
+#include "services/Configuration.h"
+#include "services/MailThread.h"
+
+AlertMail::AlertMail(QObject *owner)
+    : m_owner(owner)
+{
+}
+
+std::optional<SendEmail::MsgParts> AlertMail::compose(const Node *stateRow, const QDateTime &at)
+{
+    if (!stateRow || !stateRow->sendEmail || !stateRow->twin)
+        return std::nullopt;
+    QString kind;
+    if (stateRow->twin->type == NodeType::Energizer)
+        kind = QStringLiteral("Energizer");
+    else if (stateRow->twin->type == NodeType::IOCard)
+        kind = QStringLiteral("IOCard");
+    else
+        return std::nullopt;
+    // An I/O card's mail states the card's own level like an energizer's; reading it
+    // changes nothing on the card.
+    const QString statusWord = AlarmVisualizer::statusText(stateRow->status());
+    // One pass: a caption or status text holding "%2" is written as it is.
+    const QString body = (QStringLiteral("At %4, ") + kind + QStringLiteral(" %1 status: %2 %3"))
+                             .arg(stateRow->data(0).toString(), statusWord, stateRow->statusText,
+                                  at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss ")));
+    return SendEmail::MsgParts{QStringLiteral("Palisor state changed"), body};
+}
+
+void AlertMail::sendStatusMail(Node *stateRow) const
+{
+    const std::optional<SendEmail::MsgParts> parts = compose(stateRow, Clock::now());
+    if (!parts || !theConfiguration || !m_owner)
+        return;
+    QPointer<QObject> owner = m_owner;
+    // While the secret store is still answering for the password the mail waits for
+    // it instead of going out without.
+    theConfiguration->withSmtpSettings(owner, [owner, parts](const SmtpSettings &account) {
+        if (owner)
+            MailThread::send(account, *parts, owner);
+    });
+}

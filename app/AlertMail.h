@@ -1,0 +1,31 @@
+#pragma once
+
+#include "services/SendEmail.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <optional>
+
+class Node;
+
+// The alert e-mail of an energizer or I/O card whose alarm state changed, when an
+// active alarm condition of that state asks for a mail (the state row's send-e-mail
+// flag). Each mail goes out on a thread of its own (MailThread), owned by the given
+// owner, so the SMTP dialogue with its waits and retries never holds the GUI thread.
+class AlertMail
+{
+public:
+    explicit AlertMail(QObject *owner);
+
+    // Starts the mail for the state row, with the account of the settings; nothing
+    // when the row asks for none. Returns at once.
+    void sendStatusMail(Node *stateRow) const;
+
+    // Subject and body of the row's mail at that time; nothing when the row asks for
+    // no mail or is neither an energizer's nor an I/O card's.
+    static std::optional<SendEmail::MsgParts> compose(const Node *stateRow, const QDateTime &at);
+
+private:
+    QPointer<QObject> m_owner;
+};

@@ -1,0 +1,256 @@
+#include "app/LiveStatusDisplay.h"
+
+#include "app/AlarmSoundPlayer.h"
+#include "app/LivePanelValues.h"
+#include "comms/DataCenter.h"
+#include "map/GraphicsCircle.h"
+#include "map/GraphicsScene.h"
+#include "map/MapItemType.h"
+#include "model/AlarmStatus.h"
+#include "model/AlarmVisualizer.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "properties/PropertySet.h"
+#include "services/widgets/CommonDlg.h"
+#include "setup/SensorStatesPanel.h"
+#include "setup/StatesQX5_Widget.h"
+
+#include <QAction>
+#include <QGraphicsView>
+#include <QSortFilterProxyModel>
+#include <QTabWidget>
+#include <QTreeView>
+
+LiveStatusDisplay::LiveStatusDisplay(const Parts &parts, std::unique_ptr<AlarmSoundPlayer> player, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+    , m_sound(std::move(player))
+    , m_visual(m_sound, [this] { return currentScene(); })
+    , m_mail(parts.mailOwner)
+{
+}
+
+LiveStatusDisplay::~LiveStatusDisplay() = default;
+
+GraphicsScene *LiveStatusDisplay::sceneOfTab(int tab) const
+{
+    if (!m_parts.tabs)
+        return nullptr;
+    const auto *view = qobject_cast<const QGraphicsView *>(m_parts.tabs->widget(tab));
+    return view ? qobject_cast<GraphicsScene *>(view->scene()) : nullptr;
+}
+
+GraphicsScene *LiveStatusDisplay::currentScene() const
+{
+    return m_parts.tabs ? sceneOfTab(m_parts.tabs->currentIndex()) : nullptr;
+}
+
+void LiveStatusDisplay::energHearbeat(Node *stateNode, bool statusChanged)
+{
+    if (!stateNode)
+        return;
+    Node *element = stateNode->twin;
+    const bool device = element && (element->type == NodeType::Energizer || element->type == NodeType::IOCard);
+    // The unit sets the data flag once it has handled the record: the first report
+    // after a reset, and the reset itself, find it clear and alert nobody.
+    if (statusChanged && stateNode->hasData && device) {
+        const bool sensorMode = m_parts.dataCenter && m_parts.dataCenter->alarmSensorModeOf(stateNode);
+        if (!sensorMode && m_parts.alarmPopup)
+            m_parts.alarmPopup->addAlarm(stateNode);
+        m_mail.sendStatusMail(stateNode);
+    }
+    if (!element)
+        return;
+    // The map follows a change at once, not at the next tick.
+    if (statusChanged && device)
+        showDeviceOnMap(element);
+    if (m_parts.tabs) {
+        for (int tab = 0; tab < m_parts.tabs->count(); ++tab) {
+            if (GraphicsScene *scene = sceneOfTab(tab))
+                emit scene->setBtnState(element);
+        }
+    }
+    if (!m_parts.propertySets)
+        return;
+    for (PropertySet *panel : *m_parts.propertySets) {
+        // The panel's node is only compared: a panel may still name an element that
+        // has gone. The device and its children are alive.
+        const Node *bound = panel ? panel->node() : nullptr;
+        if (!bound || (bound != element && !element->children.contains(const_cast<Node *>(bound))))
+            continue;
+        LivePanelValues::write(*panel, *bound, *stateNode);
+        if (panel->browser)
+            panel->browser->update();
+    }
+}
+
+void LiveStatusDisplay::energTick(Node *elementNode)
+{
+    if (!elementNode || !elementNode->twin)
+        return;
+    // The unit has repainted its rows; the panel filters once for the whole tick.
+    m_energizerPanelDirty = true;
+    scheduleFinish();
+    showDeviceOnMap(elementNode);
+}
+
+void LiveStatusDisplay::showDeviceOnMap(Node *elementNode)
+{
+    Node *row = elementNode->twin;
+    int overall = AlarmStatus::OK;
+    if (elementNode->type == NodeType::Energizer) {
+        const bool failure = row->status() == AlarmStatus::Failure;
+        int level = AlarmStatus::OK;
+        // A row without data keeps the colours its reset gave it.
+        const bool evaluate = row->hasData;
+        const AlarmStateInfo zone1 = evaluate ? row->zone1State() : AlarmStateInfo();
+        const AlarmStateInfo zone2 = evaluate ? row->zone2State() : AlarmStateInfo();
+        const AlarmStateInfo gate = evaluate ? row->gateState() : AlarmStateInfo();
+        if (evaluate) {
+            row->zone1Color = zone1.color;
+            row->zone2Color = zone2.color;
+            row->gateColor = gate.color;
+        }
+        const AlarmStateInfo *levels[] = {&zone1, &zone2, &gate};
+        for (int child = 0; child < elementNode->childCount(); ++child) {
+            // A further child takes the level of the one before it.
+            if (child < 3)
+                level = failure ? int(AlarmStatus::Failure) : levels[child]->level;
+            m_visual.activateVisualAalrm(elementNode->child(child), level);
+        }
+        overall = row->updateEnergizerStatus();
+    } else {
+        overall = row->setStatusOk();
+    }
+    m_visual.activateVisualAalrm(elementNode, overall);
+}
+
+void LiveStatusDisplay::sensorHearbeat(Node *sensorNode)
+{
+    if (!sensorNode || !m_parts.alarmPopup)
+        return;
+    if (m_parts.dataCenter && m_parts.dataCenter->alarmSensorModeOf(sensorNode))
+        return;
+    m_parts.alarmPopup->addAlarm(sensorNode);
+}
+
+void LiveStatusDisplay::twnsHeartbeat(Node *sensorNode)
+{
+    // A node's rows alert once the node has reported before; a reset (the state
+    // root) finds its parent without data.
+    if (!sensorNode || !m_parts.alarmPopup || !sensorNode->parent() || !sensorNode->parent()->hasData)
+        return;
+    m_parts.alarmPopup->addAlarm(sensorNode);
+}
+
+void LiveStatusDisplay::twsTick(Node *sensorNode)
+{
+    if (!sensorNode)
+        return;
+    m_twsPanelDirty = true;
+    scheduleFinish();
+    Node *element = sensorNode->twin;
+    if (!element)
+        return;
+    showSensorState(element, sensorNode, 1);
+    recolourSectorOf(element);
+}
+
+void LiveStatusDisplay::twnTick(Node *sensorNode)
+{
+    if (!sensorNode)
+        return;
+    m_twncPanelDirty = true;
+    scheduleFinish();
+    for (int channel = 1; channel <= 2; ++channel) {
+        Node *element = sensorNode->stateNodes.value(channel - 1);
+        if (!element)
+            continue;
+        showSensorState(element, sensorNode, channel);
+        recolourSectorOf(element);
+    }
+}
+
+Node *LiveStatusDisplay::currentElement() const
+{
+    if (!m_parts.treeView || !m_parts.elementProxy)
+        return nullptr;
+    const QModelIndex index = m_parts.elementProxy->mapToSource(m_parts.treeView->currentIndex());
+    return index.isValid() ? TreeModel::nodeOf(index) : nullptr;
+}
+
+void LiveStatusDisplay::showSensorState(Node *element, Node *row, int column) const
+{
+    if (!m_parts.propertySets || currentElement() != element)
+        return;
+    const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(row->data(column).toInt());
+    for (PropertySet *panel : *m_parts.propertySets) {
+        if (!panel || panel->node() != element)
+            continue;
+        panel->setValue(QStringLiteral("SensorState"), info.texts.value(0));
+        panel->setBackgroundColor(QStringLiteral("SensorState"), info.color);
+    }
+}
+
+// A sector with many sensors is recoloured once per tick, after all of them reported.
+void LiveStatusDisplay::recolourSectorOf(Node *element)
+{
+    Node *sector = element->parent();
+    if (!sector || sector->type != NodeType::TWSector || !sector->enabled || !sector->graphicsItem
+        || sector->graphicsItem->type() != MapItemType::Circle)
+        return;
+    auto *circle = static_cast<GraphicsCircle *>(sector->graphicsItem);
+    if (m_sectorsListed.contains(circle))
+        return;
+    m_sectorsListed.insert(circle);
+    m_sectors.append(circle);
+    scheduleFinish();
+}
+
+void LiveStatusDisplay::scheduleFinish()
+{
+    if (m_finishPending)
+        return;
+    m_finishPending = true;
+    QMetaObject::invokeMethod(this, &LiveStatusDisplay::finishTick, Qt::QueuedConnection);
+}
+
+void LiveStatusDisplay::finishTick()
+{
+    m_finishPending = false;
+    if (m_energizerPanelDirty && m_parts.energizerPanel)
+        m_parts.energizerPanel->invalidate();
+    if (m_twsPanelDirty && m_parts.twsPanel)
+        m_parts.twsPanel->invalidate();
+    if (m_twncPanelDirty && m_parts.twncPanel)
+        m_parts.twncPanel->invalidate();
+    m_energizerPanelDirty = m_twsPanelDirty = m_twncPanelDirty = false;
+
+    const QList<QPointer<GraphicsCircle>> sectors = std::exchange(m_sectors, {});
+    m_sectorsListed.clear();
+    for (const QPointer<GraphicsCircle> &circle : sectors) {
+        // A sector deleted or disabled since its sensors reported is left alone.
+        if (!circle || !circle->node() || !circle->node()->enabled)
+            continue;
+        circle->showSensorState();
+        m_visual.activateVisualAalrm(circle->node(), AlarmVisualizer::sensorStateInfo(circle->sensorState()).level);
+    }
+}
+
+void LiveStatusDisplay::updateAddTwSectorAction()
+{
+    if (!m_parts.addTwSector)
+        return;
+    if (!m_parts.designMode || !m_parts.designMode->isChecked()) {
+        m_parts.addTwSector->setEnabled(false);
+        return;
+    }
+    GraphicsScene *scene = currentScene();
+    if (!scene || !scene->rootNode())
+        return;
+    for (const Node *child : qAsConst(scene->rootNode()->children)) {
+        if (child->type == NodeType::TWSUnit)
+            m_parts.addTwSector->setEnabled(child->enabled);
+    }
+}

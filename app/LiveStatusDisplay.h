@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/AlarmSound.h"
+#include "app/AlertMail.h"
+#include "app/VisualAlarm.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
+
+class AlarmSoundPlayer;
+class CommonDlg;
+class DataCenter;
+class GraphicsCircle;
+class GraphicsScene;
+class Node;
+class PropertySet;
+class QAction;
+class QSortFilterProxyModel;
+class QTabWidget;
+class QTreeView;
+class SensorStatesPanel;
+class StatesQX5_Widget;
+
+// Turns the control units' reports into what the operator sees and hears: each
+// handled record (a heartbeat) reaches the alarm-confirm pop-up, the alert e-mail, the
+// map's action buttons and the property panels showing the device; each second (a
+// tick) every device hands its level to the map's lines, labels, sectors and sounds.
+//
+// The per-second work that concerns all devices at once is done once per tick, not
+// once per device: the state panels filter again and every touched taut-wire sector
+// is recoloured in one pass queued behind the tick's device reports.
+//
+// Nothing is kept between calls but that pass's list; the states live in the nodes,
+// the colours in the map items, the sound in the one player.
+class LiveStatusDisplay : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the display works with; owned elsewhere, alive as long as the display.
+    struct Parts
+    {
+        QTabWidget *tabs = nullptr;             // the workspaces; each tab a view of a GraphicsScene
+        QTreeView *treeView = nullptr;          // the element tree
+        QSortFilterProxyModel *elementProxy = nullptr;
+        const QList<PropertySet *> *propertySets = nullptr;
+        CommonDlg *alarmPopup = nullptr;
+        StatesQX5_Widget *energizerPanel = nullptr;
+        SensorStatesPanel *twsPanel = nullptr;
+        SensorStatesPanel *twncPanel = nullptr;
+        DataCenter *dataCenter = nullptr;
+        QAction *designMode = nullptr;
+        QAction *addTwSector = nullptr;
+        QObject *mailOwner = nullptr;           // owns the threads of mails on their way
+    };
+
+    LiveStatusDisplay(const Parts &parts, std::unique_ptr<AlarmSoundPlayer> player, QObject *parent = nullptr);
+    ~LiveStatusDisplay() override;
+
+    AlarmSound &alarmSound() { return m_sound; }
+    VisualAlarm &visualAlarm() { return m_visual; }
+    GraphicsScene *currentScene() const;
+
+    // Keeps the map tool "add taut-wire sector" usable only in design mode on a
+    // workspace whose taut-wire sensor unit is enabled.
+    void updateAddTwSectorAction();
+
+public slots:
+    // An energizer's or I/O card's record was handled (or its site reset); a changed
+    // status reaches the map at once.
+    void energHearbeat(Node *stateNode, bool statusChanged);
+    // Once a second per energizer or I/O card of an energizer-controller site.
+    void energTick(Node *elementNode);
+    // A taut-wire sensor row changed.
+    void sensorHearbeat(Node *sensorNode);
+    // A node-controller sensor row changed; with the unit's state root, the unit reset.
+    void twnsHeartbeat(Node *sensorNode);
+    // Once a second per taut-wire sensor row.
+    void twsTick(Node *sensorNode);
+    // Once a second per node-controller sensor row.
+    void twnTick(Node *sensorNode);
+
+private slots:
+    void finishTick();
+
+private:
+    // The device's level on its zones', gate's and own map items and sounds.
+    void showDeviceOnMap(Node *elementNode);
+    Node *currentElement() const;
+    void showSensorState(Node *element, Node *row, int column) const;
+    void recolourSectorOf(Node *element);
+    void scheduleFinish();
+    GraphicsScene *sceneOfTab(int tab) const;
+
+    Parts m_parts;
+    AlarmSound m_sound;
+    VisualAlarm m_visual;
+    AlertMail m_mail;
+    // The pass behind the current tick's reports.
+    bool m_finishPending = false;
+    bool m_energizerPanelDirty = false;
+    bool m_twsPanelDirty = false;
+    bool m_twncPanelDirty = false;
+    QList<QPointer<GraphicsCircle>> m_sectors;
+    QSet<const GraphicsCircle *> m_sectorsListed;
+};

@@ -1,0 +1,367 @@
+#include "ControllerSimulator.h"
+#include "SiteFixture.h"
+#include "SmtpTestServer.h"
+#include "TestSupport.h"
+
+#include "admin/AppDatabase.h"
+#include "app/AlarmSoundPlayer.h"
+#include "app/CurrentUser.h"
+#include "app/LiveStatusDisplay.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "app/UnitWiring.h"
+#include "app/WorkspaceTabs.h"
+#include "comms/ControlUnitQX.h"
+#include "comms/ControlUnitTWS.h"
+#include "comms/DataCenter.h"
+#include "logs/AlarmLogWidget.h"
+#include "map/GraphicsCircle.h"
+#include "map/GraphicsLine.h"
+#include "map/GraphicsScene.h"
+#include "model/AlarmLogModel.h"
+#include "model/AlarmStatus.h"
+#include "model/AlarmVisualizer.h"
+#include "model/MetaTypes.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "services/Clock.h"
+#include "services/Configuration.h"
+#include "services/SoundPaths.h"
+#include "ui_MainWindow.h"
+
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QColor fenceAlarmColour(230, 0, 0);
+const QColor sensorAlarmColour(200, 0, 40);
+const SoundPaths energizersSound{QStringLiteral("Energizers"), QStringLiteral("/snd/ok.wav"),
+                                 QStringLiteral("/snd/warning.wav"), QStringLiteral("/snd/critical.wav")};
+
+// The station's player as the test sees it: every file it was asked to play, and
+// "playing" from then on.
+class RecordingPlayer : public AlarmSoundPlayer
+{
+public:
+    bool isPlaying() const override { return !requests.isEmpty(); }
+    QString currentFile() const override { return requests.value(requests.size() - 1); }
+    void play(const QString &file) override { requests << file; }
+    QStringList requests;
+};
+
+} // namespace
+
+class TestLiveStatusDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void controllerAlarmReachesEveryViewOnce();
+    void firstReportAfterALinkResetAlertsNobody();
+    void sensorModeSiteMailsWithoutPopUp();
+    void sectorShowsItsMostSevereSensor();
+    void designModeLeavesTheSectorToolOff();
+
+private:
+    // A site drawn on the current workspace, pointed at the simulator, its devices
+    // enabled, connected and with data on every row.
+    ControlUnitQX *drawConnectedSite();
+    // A fence line drawn on the current workspace and attached to an energizer's zone.
+    GraphicsLine *attachLine(Node *zone);
+    int popUpLines() const;
+    int alarmLogRows() const;
+    GraphicsScene *scene() const { return m_window->liveStatus->currentScene(); }
+
+    QDateTime m_now;
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<ControllerSimulator> m_sim;
+    std::unique_ptr<SmtpTestServer> m_smtp;
+    std::unique_ptr<MainWindow> m_window;
+    RecordingPlayer *m_player = nullptr;
+};
+
+void TestLiveStatusDisplay::initTestCase()
+{
+    Startup::initResources();
+    MetaTypes::registerSiteTreeTypes();
+    qRegisterMetaType<SendEmail::MsgParts>();
+    QVERIFY(ControllerSimulator::isBuilt());
+    Intervals quick = Intervals::current();
+    quick.reconnectMs = 100;
+    quick.pollStartMs = 10;
+    quick.schedulerTickMs = 50;
+    quick.mailRetryPauseMs = 20;
+    quick.mailWaitMs = 15000;
+    Intervals::setCurrent(quick);
+    currentUserName = QStringLiteral("Installer");
+    // The mail's time stamp, fixed.
+    m_now = QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9));
+    Clock::setSource([this] { return m_now; });
+}
+
+void TestLiveStatusDisplay::cleanupTestCase()
+{
+    Clock::setSource({});
+    Intervals::setCurrent(Intervals());
+    currentUserName.clear();
+}
+
+void TestLiveStatusDisplay::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    QVERIFY(m_dir->installDatabase());
+    QVERIFY(m_dir->installLogDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    m_sim = std::make_unique<ControllerSimulator>(
+        QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
+    QVERIFY(m_sim->port() != 0);
+    SmtpTestServer::Options options;
+    options.loginRequired = false;
+    m_smtp = std::make_unique<SmtpTestServer>(options);
+    QVERIFY2(m_smtp->start(), qPrintable(m_smtp->errorString()));
+
+    m_window = std::make_unique<MainWindow>();
+    auto player = std::make_unique<RecordingPlayer>();
+    m_player = player.get();
+    m_window->liveStatus->alarmSound().setPlayer(std::move(player));
+
+    VelkorPalisor::Configuration &settings = *theConfiguration;
+    settings.alarmConditions = {
+        activeCondition("StateIsOK", 0, Qt::green),
+        activeCondition("FenceAlarm_1", 2, fenceAlarmColour, true),
+        activeCondition("Ready", 0, Qt::green, false, AlarmCondition::SensorKind),
+        activeCondition("Alarm", 2, sensorAlarmColour, false, AlarmCondition::SensorKind),
+        activeCondition("Inactive", 8, Qt::gray, false, AlarmCondition::SensorKind),
+    };
+    settings.soundAlarmActive = true;
+    qDeleteAll(settings.soundAlarms);
+    auto *sound = new Node(energizersSound.name);
+    sound->type = NodeType::SoundAlarm;
+    sound->columns = {energizersSound.name, QVariant::fromValue(energizersSound), QUuid::createUuid().toString()};
+    settings.soundAlarms = {sound};
+    settings.smtpHost = QStringLiteral("127.0.0.1");
+    settings.smtpPort = m_smtp->port();
+    settings.smtpContype = 0;
+    settings.smtpAuth = false;
+    settings.smtpSender = QStringLiteral("station@fence.test");
+    settings.smtpRecipients = QStringLiteral("guard@fence.test");
+}
+
+void TestLiveStatusDisplay::cleanup()
+{
+    m_player = nullptr;
+    m_window.reset();
+    m_smtp.reset();
+    m_sim.reset();
+    AppDatabase::close();
+    m_dir.reset();
+}
+
+ControlUnitQX *TestLiveStatusDisplay::drawConnectedSite()
+{
+    ControlUnitQX *drawn = nullptr;
+    m_window->workspaceTabs->setSiteSetup([this, &drawn](ControlUnitQX *unit) {
+        drawn = unit;
+        for (int address : {1, 2, 33})
+            unit->siteNode()->child(address - 1)->setEnabled(true);
+        unit->setHost(QStringLiteral("127.0.0.1"));
+        unit->setPort(m_sim->port());
+    });
+    auto *view = qobject_cast<QGraphicsView *>(m_window->ui->tabWidget->currentWidget());
+    scene()->setMode(GraphicsScene::EnergizerMode);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(QPointF(120, 90)));
+    if (!drawn)
+        return nullptr;
+    drawn->connect();
+    if (!QTest::qWaitFor([drawn] { return drawn->isDataValid(); }, 10000))
+        return nullptr;
+    // The sweep's table came before the rows had data; a push gives it to them.
+    if (!m_sim->runAndAwaitAck())
+        return nullptr;
+    return drawn->stateNode()->child(0)->hasData ? drawn : nullptr;
+}
+
+GraphicsLine *TestLiveStatusDisplay::attachLine(Node *zone)
+{
+    auto *line = new GraphicsLine;
+    line->setPoints({QPointF(0, 0), QPointF(100, 0)});
+    scene()->addMapItem(line, false);
+    workspaceTreeModel->insertNode(zone, 0, line->node());
+    return line;
+}
+
+int TestLiveStatusDisplay::popUpLines() const
+{
+    const auto *table = m_window->findChild<QTableWidget *>(QStringLiteral("alarmTable"));
+    return table ? table->rowCount() : -1;
+}
+
+int TestLiveStatusDisplay::alarmLogRows() const
+{
+    const auto *log = m_window->findChild<AlarmLogWidget *>();
+    return log ? log->tableModel()->rowCount() : -1;
+}
+
+void TestLiveStatusDisplay::controllerAlarmReachesEveryViewOnce()
+{
+    ControlUnitQX *unit = drawConnectedSite();
+    QVERIFY(unit);
+    Node *row = unit->stateNode()->child(0);
+    Node *energizer = row->twin;
+    GraphicsLine *line = attachLine(energizer->child(0));
+    QSignalSpy ticks(scene(), &GraphicsScene::timerTick);
+    QVERIFY(ticks.wait());
+    QCOMPARE(row->status(), int(AlarmStatus::OK));
+    QCOMPARE(line->visualAlarmState(), int(AlarmStatus::OK));
+    const int logRows = alarmLogRows();
+    const int popUps = popUpLines();
+    QVERIFY(m_player->requests.isEmpty());
+
+    m_sim->run(QStringLiteral("alarm 1"));
+    QTRY_COMPARE(row->status(), int(AlarmStatus::Critical));
+    QTRY_COMPARE(line->visualAlarmState(), int(AlarmStatus::Critical));
+    QCOMPARE(line->lineColor(), fenceAlarmColour);
+    // It blinks with the workspace: hidden in one phase, shown in the next.
+    QTRY_COMPARE(line->alarmVisible(), 0);
+    QTRY_COMPARE(line->alarmVisible(), 1);
+    QTRY_COMPARE(m_smtp->receivedMails().size(), 1);
+
+    // Everything the controller sent before this push has been handled, and the
+    // workspace has ticked on since.
+    QVERIFY(m_sim->runAndAwaitAck());
+    ticks.clear();
+    QTRY_VERIFY(ticks.size() >= 3);
+    QCOMPARE(alarmLogRows(), logRows + 1);
+    QCOMPARE(popUpLines(), popUps + 1);
+    QCOMPARE(m_player->requests, QStringList{energizersSound.criticalSound});
+    QCOMPARE(m_smtp->receivedMails().size(), 1);
+    QCOMPARE(energizerStatesModel->indexFromNode(row).data(Qt::DisplayRole).toString(), row->data(0).toString());
+}
+
+void TestLiveStatusDisplay::firstReportAfterALinkResetAlertsNobody()
+{
+    ControlUnitQX *unit = drawConnectedSite();
+    QVERIFY(unit);
+    Node *row = unit->stateNode()->child(0);
+    const int popUps = popUpLines();
+    const int logRows = alarmLogRows();
+
+    // The link goes; while it is down energizer 1 raises its alarm.
+    m_sim->run(QStringLiteral("drop"));
+    QTRY_VERIFY(!row->hasData);
+    QCOMPARE(row->status(), int(AlarmStatus::Failure));
+    m_sim->run(QStringLiteral("alarm 1"));
+
+    // The first table after the reconnect changes the row and is logged, and
+    // alerts nobody.
+    QTRY_VERIFY_WITH_TIMEOUT(unit->isDataValid() && row->hasData, 10000);
+    QVERIFY(row->status() != int(AlarmStatus::Failure));
+    QVERIFY(alarmLogRows() > logRows);
+    QCOMPARE(popUpLines(), popUps);
+
+    // The next change alerts: the alarm's line and its mail are the only ones.
+    QVERIFY(m_sim->runAndAwaitAck());
+    QCOMPARE(row->status(), int(AlarmStatus::Critical));
+    QCOMPARE(row->statusColor, fenceAlarmColour);
+    QVERIFY(popUpLines() > popUps);
+    QTRY_COMPARE(m_smtp->receivedMails().size(), 1);
+    QVERIFY(m_smtp->receivedMails().first().value("body").toString().contains(
+        AlarmVisualizer::statusText(AlarmStatus::Critical)));
+}
+
+void TestLiveStatusDisplay::sensorModeSiteMailsWithoutPopUp()
+{
+    ControlUnitQX *unit = drawConnectedSite();
+    QVERIFY(unit);
+    unit->setAlarmSensorMode(true);
+    Node *row = unit->stateNode()->child(0);
+    const int popUps = popUpLines();
+
+    m_sim->run(QStringLiteral("alarm 1"));
+    QTRY_COMPARE(row->status(), int(AlarmStatus::Critical));
+    QCOMPARE(popUpLines(), popUps);
+    QTRY_COMPARE(m_smtp->receivedMails().size(), 1);
+    const QJsonObject mail = m_smtp->receivedMails().first();
+    QCOMPARE(mail.value("subject").toString(), QStringLiteral("Palisor state changed"));
+    const QString body = QStringLiteral("At 05.03.2026 07:08:09 , Energizer %1 status: %2 %3")
+                             .arg(row->data(0).toString(), AlarmVisualizer::statusText(AlarmStatus::Critical),
+                                  row->statusText);
+    QCOMPARE(mail.value("body").toString().trimmed(), body);
+    QCOMPARE(mail.value("rcpt_tos").toArray(), QJsonArray{QStringLiteral("guard@fence.test")});
+}
+
+void TestLiveStatusDisplay::sectorShowsItsMostSevereSensor()
+{
+    ControllerSimulator sensors(QStringList{"--kind", "tws", "--push-ms", "0", "--sensors", "2"});
+    QVERIFY(sensors.port() != 0);
+    auto *unit = new ControlUnitTWS(scene()->rootNode(), nullptr);
+    unit->stateModel = twsStatesModel;
+    unit->siteModel = workspaceTreeModel;
+    unit->buildTree();
+    theDataCenter->addUnit(unit);
+    m_window->unitWiring->wire(unit);
+
+    auto *sector = new GraphicsCircle;
+    scene()->addMapItem(sector, false);
+    workspaceTreeModel->insertNode(scene()->rootNode(), 0, sector->node());
+    for (int sensor = 0; sensor < 2; ++sensor) {
+        Node *element = unit->siteNode()->child(sensor);
+        element->setEnabled(true);
+        workspaceTreeModel->moveNode(sector->node(), element);
+    }
+    unit->setHost(QStringLiteral("127.0.0.1"));
+    unit->setPort(sensors.port());
+    unit->connect();
+    QVERIFY(!sensors.waitFor(QStringLiteral("connected")).isEmpty());
+    sensors.run(QStringLiteral("push"));
+    Node *alarmed = unit->stateNode()->child(0);
+    Node *inactive = unit->stateNode()->child(1);
+    QTRY_COMPARE_WITH_TIMEOUT(alarmed->data(1).toInt(), int(Velkor::SensorState::Ready), 10000);
+
+    sensors.run(QStringLiteral("sensor 2 00"));
+    QTRY_COMPARE(inactive->data(1).toInt(), int(Velkor::SensorState::Inactive));
+    sensors.run(QStringLiteral("sensor 1 e0"));
+    QTRY_COMPARE(alarmed->data(1).toInt(), int(Velkor::SensorState::Alarm));
+    QTRY_COMPARE(sector->visualAlarmState(), int(AlarmStatus::Critical));
+    QCOMPARE(sector->backgroundColor(), sensorAlarmColour);
+}
+
+void TestLiveStatusDisplay::designModeLeavesTheSectorToolOff()
+{
+    QAction *tool = m_window->ui->actAddTWsector;
+    auto *unit = new ControlUnitTWS(scene()->rootNode(), nullptr);
+    unit->stateModel = twsStatesModel;
+    unit->siteModel = workspaceTreeModel;
+    unit->buildTree();
+    theDataCenter->addUnit(unit);
+
+    m_window->ui->actDesignMode->setChecked(false);
+    tool->setEnabled(true);
+    m_window->updateAddTwSectorAction();
+    QVERIFY(!tool->isEnabled());
+
+    m_window->ui->actDesignMode->setChecked(true);
+    unit->siteNode()->setEnabled(true);
+    m_window->updateAddTwSectorAction();
+    QVERIFY(tool->isEnabled());
+    unit->siteNode()->setEnabled(false);
+    m_window->updateAddTwSectorAction();
+    QVERIFY(!tool->isEnabled());
+}
+
+QTEST_MAIN(TestLiveStatusDisplay)
+#include "tst_livestatusdisplay.moc"
