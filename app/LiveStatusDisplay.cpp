@@ -16,7 +16,6 @@
 #include "setup/SensorStatesPanel.h"
 #include "setup/StatesQX5_Widget.h"
 
-#include <QAction>
 #include <QGraphicsView>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
@@ -235,22 +234,5 @@ void LiveStatusDisplay::finishTick()
             continue;
         circle->showSensorState();
         m_visual.activateVisualAalrm(circle->node(), AlarmVisualizer::sensorStateInfo(circle->sensorState()).level);
-    }
-}
-
-void LiveStatusDisplay::updateAddTwSectorAction()
-{
-    if (!m_parts.addTwSector)
-        return;
-    if (!m_parts.designMode || !m_parts.designMode->isChecked()) {
-        m_parts.addTwSector->setEnabled(false);
-        return;
-    }
-    GraphicsScene *scene = currentScene();
-    if (!scene || !scene->rootNode())
-        return;
-    for (const Node *child : qAsConst(scene->rootNode()->children)) {
-        if (child->type == NodeType::TWSUnit)
-            m_parts.addTwSector->setEnabled(child->enabled);
     }
 }

@@ -18,7 +18,6 @@ class GraphicsCircle;
 class GraphicsScene;
 class Node;
 class PropertySet;
-class QAction;
 class QSortFilterProxyModel;
 class QTabWidget;
 class QTreeView;
@@ -53,8 +52,6 @@ public:
         SensorStatesPanel *twsPanel = nullptr;
         SensorStatesPanel *twncPanel = nullptr;
         DataCenter *dataCenter = nullptr;
-        QAction *designMode = nullptr;
-        QAction *addTwSector = nullptr;
         QObject *mailOwner = nullptr;           // owns the threads of mails on their way
     };
 
@@ -64,10 +61,6 @@ public:
     AlarmSound &alarmSound() { return m_sound; }
     VisualAlarm &visualAlarm() { return m_visual; }
     GraphicsScene *currentScene() const;
-
-    // Keeps the map tool "add taut-wire sector" usable only in design mode on a
-    // workspace whose taut-wire sensor unit is enabled.
-    void updateAddTwSectorAction();
 
 public slots:
     // An energizer's or I/O card's record was handled (or its site reset); a changed

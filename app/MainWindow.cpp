@@ -13,10 +13,12 @@
 #include "app/SchedulerThread.h"
 #include "app/SiteTrees.h"
 #include "app/StationCallbacks.h"
+#include "app/StationModes.h"
 #include "app/UnitWiring.h"
 #include "logs/VoltageDiagrammsDlg.h"
 #include "services/LogRetention.h"
 #include "app/ViewSettings.h"
+#include "app/WorkspaceFile.h"
 #include "app/WorkspaceTabs.h"
 #include "comms/CommandAction.h"
 #include "comms/ControlUnitAbstract.h"
@@ -51,7 +53,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
-#include <QDomDocument>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QGraphicsItem>
 #include <QGraphicsView>
@@ -103,7 +105,6 @@ MainWindow::MainWindow(QWidget *parent)
     tabifyDockWidget(ui->dockTWSState, ui->dockTWNCState);
     tabifyDockWidget(ui->dockTWNCState, ui->dockAlarmStates);
 
-    workspaceDocument = std::make_unique<QDomDocument>(QStringLiteral("Workplaces"));
     setWindowTitle(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
     // The form's placeholder page; the workspaces bring their own tabs.
     delete ui->tab;
@@ -111,13 +112,19 @@ MainWindow::MainWindow(QWidget *parent)
     createWorkspaceTabs();
     createEditingCommands();
     createPropertyEdits();
+    createStationModes();
     // The docks hold their panels now: their stored layout once more.
     viewSettings->restore();
 
     startScheduler();
+    createWorkspaceFile();
     // Repaints and the signals queued so far are handled before the start-up goes on.
     QCoreApplication::processEvents();
     applyRightsGating();
+    stationModes->completeStartup();
+    // The last workspace (or the auto-saved one) opens before the stored zoom that fits it.
+    openLastWorkspace();
+    viewSettings->applyStoredScale();
 }
 
 MainWindow::~MainWindow()
@@ -364,6 +371,7 @@ void MainWindow::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *p
         panel->invalidate();
     });
     connect(&dialog, &TautWireSetupDlg::unitsChanged, connectionStatus, &ConnectionStatus::rebuild);
+    connect(&dialog, &TautWireSetupDlg::unitsChanged, this, &MainWindow::updateAddTwSectorAction);
     dialog.runSetup(currentScene());
     // The dialog's edits apply at once to the live units and nodes.
     ui->actSave->setEnabled(true);
@@ -692,6 +700,48 @@ void MainWindow::onTreeViewContextMenu(const QPoint &point)
     alarmActions->showMenu(treeContextMenu, point);
 }
 
+void MainWindow::createStationModes()
+{
+    StationModes::Parts parts;
+    parts.window = this;
+    parts.ui = ui;
+    parts.configuration = theConfiguration;
+    parts.autoSaveTimer = autoSaveTimer;
+    parts.elementProxy = elementProxy;
+    parts.saveDockVisibility = [this] { saveDockVisibility(); };
+    parts.setPropTreeElemReadOnly = [this](bool mode) { setPropTreeElemReadOnly(mode); };
+    stationModes = new StationModes(parts, this);
+    stationModes->setSaveWorkspace([this] { return saveFile(); });
+    connect(stationModes, &StationModes::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    connect(ui->actDesignMode, &QAction::triggered, this, &MainWindow::setDesignMode);
+    connect(ui->actFullScreen, &QAction::triggered, this, &MainWindow::fullScreenMode);
+    connect(ui->actLockFullscrren, &QAction::triggered, this, &MainWindow::lockFullscreen);
+    connect(ui->actExit, &QAction::triggered, this, &MainWindow::closeApplication);
+    connect(workspaceTabs, &WorkspaceTabs::currentWorkspaceChanged, this, &MainWindow::updateAddTwSectorAction);
+}
+
+void MainWindow::setDesignMode(bool mode)
+{
+    const bool toggled = sender() == ui->actDesignMode;
+    stationModes->setDesignMode(mode, toggled ? StationModes::Origin::User : StationModes::Origin::Station);
+}
+
+void MainWindow::fullScreenMode(bool value)
+{
+    stationModes->fullScreenMode(value);
+}
+
+void MainWindow::lockFullscreen()
+{
+    const bool triggered = sender() == ui->actLockFullscrren;
+    stationModes->lockFullscreen(triggered ? StationModes::Origin::User : StationModes::Origin::Station);
+}
+
+void MainWindow::closeApplication()
+{
+    stationModes->closeApplication();
+}
+
 void MainWindow::createLiveStatusDisplay()
 {
     LiveStatusDisplay::Parts parts;
@@ -704,8 +754,6 @@ void MainWindow::createLiveStatusDisplay()
     parts.twsPanel = twsStatesWidget;
     parts.twncPanel = twncStatesWidget;
     parts.dataCenter = dataCenter;
-    parts.designMode = ui->actDesignMode;
-    parts.addTwSector = ui->actAddTWsector;
     parts.mailOwner = this;
     liveStatus = new LiveStatusDisplay(parts, std::make_unique<MediaSoundPlayer>(mediaPlayer), this);
     unitWiring->setLiveDisplay(liveStatus);
@@ -713,7 +761,18 @@ void MainWindow::createLiveStatusDisplay()
 
 void MainWindow::updateAddTwSectorAction()
 {
-    liveStatus->updateAddTwSectorAction();
+    stationModes->updateAddTwSectorAction();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    stationModes->handleCloseEvent(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    QMainWindow::keyPressEvent(event);
+    stationModes->handleKeyPress(event);
 }
 
 void MainWindow::releasePanelsInto(const Node *workspaceRoot)
@@ -797,6 +856,102 @@ void MainWindow::startScheduler()
     workspaceTabs->setTickSource(timerUnit);
     scheduler->start();
     timerUnit->createDefaultTimers();
+}
+
+void MainWindow::createWorkspaceFile()
+{
+    WorkspaceFile::Parts parts;
+    parts.workspaces = workspaceTabs;
+    parts.tabs = ui->tabWidget;
+    parts.dataCenter = dataCenter;
+    parts.elements = siteTrees->workspaceModel;
+    parts.energizerStates = siteTrees->energizerStates;
+    parts.twsStates = siteTrees->twsStates;
+    parts.twncStates = siteTrees->twncStates;
+    parts.unitWiring = unitWiring.get();
+    parts.save = ui->actSave;
+    parts.timers = timerUnit;
+    parts.window = this;
+    workspaceFile = new WorkspaceFile(parts, this);
+    connect(workspaceFile, &WorkspaceFile::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    connect(workspaceFile, &WorkspaceFile::recentFilesChanged, this, &MainWindow::updateRecentFileActions);
+    // The scenes of an opened file take the current mode; no audit, as nobody toggled it.
+    connect(workspaceFile, &WorkspaceFile::workspacesRead, this,
+            [this] { setDesignMode(ui->actDesignMode->isChecked()); });
+    connect(ui->actOpen, &QAction::triggered, this, &MainWindow::openFile);
+    connect(ui->actSave, &QAction::triggered, this, &MainWindow::saveFile);
+    connect(ui->actSaveAs, &QAction::triggered, this, &MainWindow::saveFileAs);
+    connect(ui->actNew, &QAction::triggered, this, &MainWindow::newFile);
+    connect(autoSaveTimer, &QTimer::timeout, this, &MainWindow::autoSaveTick);
+    for (QAction *entry : qAsConst(recentFileActions))
+        connect(entry, &QAction::triggered, this, &MainWindow::openRecentFile);
+    updateRecentFileActions();
+}
+
+void MainWindow::openLastWorkspace()
+{
+    workspaceFile->openLastWorkspace();
+}
+
+void MainWindow::openFile()
+{
+    if (!userHasRight(EditWorkspace, currentUserName)) {
+        Prompt::warning(this, tr("Warning"), tr("You have no right to open a workspace."));
+        return;
+    }
+    workspaceFile->open();
+}
+
+bool MainWindow::saveFile()
+{
+    if (sender() == ui->actSaveAs)
+        return saveFileAs();
+    saveDockVisibility();
+    return workspaceFile->save(false);
+}
+
+bool MainWindow::saveFileAs()
+{
+    saveDockVisibility();
+    return workspaceFile->save(true);
+}
+
+void MainWindow::newFile()
+{
+    workspaceFile->newFile();
+}
+
+void MainWindow::openRecentFile()
+{
+    auto *entry = qobject_cast<QAction *>(sender());
+    if (!entry || !recentFileActions.contains(entry))
+        return;
+    if (!userHasRight(EditWorkspace, currentUserName)) {
+        Prompt::warning(this, tr("Warning"), tr("You have no right to open a workspace."));
+        return;
+    }
+    workspaceFile->open(entry->data().toString());
+}
+
+void MainWindow::autoSaveTick()
+{
+    if (ui->actDesignMode->isChecked())
+        workspaceFile->autoSaveTick();
+}
+
+void MainWindow::updateRecentFileActions()
+{
+    const QStringList recent = theConfiguration ? theConfiguration->recentFileList : QStringList();
+    const int shown = qMin(int(recent.size()), int(recentFileActions.size()));
+    for (int entry = 0; entry < recentFileActions.size(); ++entry) {
+        QAction *action = recentFileActions.at(entry);
+        if (entry < shown) {
+            action->setText(tr("&%1 %2").arg(entry + 1).arg(QFileInfo(recent.at(entry)).fileName()));
+            action->setData(recent.at(entry));
+        }
+        action->setVisible(entry < shown);
+    }
+    recentSeparator->setVisible(shown > 0);
 }
 
 GraphicsScene *MainWindow::currentScene() const

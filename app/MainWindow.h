@@ -30,7 +30,6 @@ class PropertyEdits;
 class PropertyFiller;
 class PropertySet;
 class QComboBox;
-class QDomDocument;
 class QItemSelection;
 class QPoint;
 class QFontComboBox;
@@ -42,6 +41,7 @@ class QtProperty;
 class SchedulerThread;
 class SensorStatesPanel;
 class SiteTrees;
+class StationModes;
 class StatesQX5_Widget;
 class StatesTWNC_Widget;
 class StatesTWS_Widget;
@@ -54,6 +54,7 @@ class LogRetention;
 class VoltageDiagrammsDlg;
 class VariantManager;
 class ViewSettings;
+class WorkspaceFile;
 class WorkspaceTabs;
 
 namespace Ui {
@@ -95,9 +96,13 @@ public:
     WorkspaceTabs *workspaceTabs = nullptr;
     // Connects every new control unit to the station's receivers.
     std::unique_ptr<UnitWiring> unitWiring;
+    // Run and design mode, the tool-bar-less view, the lock and the closing.
+    StationModes *stationModes = nullptr;
     // The units' heartbeats and ticks made visible and audible: state panels, alarm
     // pop-up, alert e-mails, property panels, map colours and alarm sounds.
     LiveStatusDisplay *liveStatus = nullptr;
+    // The workspace file: save, open, new file, auto-save and the recent files.
+    WorkspaceFile *workspaceFile = nullptr;
 
     // Stores which docks are visible and saves the settings.
     void saveDockVisibility();
@@ -108,8 +113,6 @@ public:
     QList<GraphicsTalvik *> talvikItemsOfTab(int tab) const;
     void applyTextAlarmSettings();
     void rebuildEnergizerStates();
-    // Enables the taut-wire sector tool only where a sector can be drawn.
-    void updateAddTwSectorAction();
     // Clears the panel and fills it with the rows of the item when one is given, else
     // of the node; then the rows take the read-only look of the current mode. The
     // caller binds the panel to its node first.
@@ -129,6 +132,25 @@ public slots:
     void currentTabChanged(int index);
     void graphicsItemAdded(QGraphicsItem *item);
     void selectTreeNode(Node *node);
+    // Asks for a workspace file and opens it, for a user who holds `edit_workspace`.
+    void openFile();
+    // Save of actSave, and of actSaveAs when that is the sender; true when written.
+    bool saveFile();
+    bool saveFileAs();
+    void newFile();
+    // Opens the file of the recent-file entry that sent it.
+    void openRecentFile();
+    void autoSaveTick();
+    void updateRecentFileActions();
+    // Audited only when the operator toggled Design mode.
+    void setDesignMode(bool mode);
+    void fullScreenMode(bool value);
+    // From its action: after a login of a user holding `lock_screen`, toggles the lock.
+    void lockFullscreen();
+    void closeApplication();
+    // Enables the taut-wire sector tool only where a sector can be drawn; for
+    // whoever changes the taut-wire units.
+    void updateAddTwSectorAction();
 
 signals:
     void writeAlarmLog(QString site, QString source, QString reason, QString message);
@@ -140,6 +162,9 @@ signals:
 protected:
     // Every show re-applies the stored theme, dock visibility, geometry and state.
     void showEvent(QShowEvent *event) override;
+    // Refused while locked, and when closing stopped on a failed save.
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void changeScale();
@@ -227,6 +252,7 @@ private:
     // The workspace tabs, wired to the window's panels and actions, with the first
     // workspace; before the scheduler, which then reaches every tab's scene.
     void createWorkspaceTabs();
+    void createStationModes();
     // The receiver of every unit's heartbeats and ticks; before the first unit is wired.
     void createLiveStatusDisplay();
     // Empties every property panel bound to a node below the workspace root.
@@ -234,6 +260,10 @@ private:
     void startScheduler();
     // The map editing commands and the element tree's alarm actions, on the tabs.
     void createEditingCommands();
+    // The workspace file, after the scheduler whose schedule it saves.
+    void createWorkspaceFile();
+    // The end of start-up: the previous run's workspace, or the auto-saved one.
+    void openLastWorkspace();
 
     // Runs a taut-wire set-up dialog for the current workspace; its enabling
     // refilters the element tree and `panel`.
@@ -252,7 +282,6 @@ private:
     QComboBox *fontSizeCombo = nullptr;
     QComboBox *lineWidthCombo = nullptr;
     QComboBox *zoomCombo = nullptr;
-    std::unique_ptr<QDomDocument> workspaceDocument;
     StatesQX5_Widget *energizerStatesWidget = nullptr;
     StatesTWS_Widget *twsStatesWidget = nullptr;
     StatesTWNC_Widget *twncStatesWidget = nullptr;

@@ -139,10 +139,7 @@ GraphicsScene *WorkspaceTabs::createScene(const QString &caption)
     root->setData(UuidColumn, QUuid::createUuid().toString());
     if (TreeModel *elements = m_parts.elements) {
         elements->insertNode(elements->rootNode(), elements->rootNode()->childCount(), root);
-        scene->setNodeChangedCallback([elements](Node *node) { return elements->refreshNode(node); });
-        scene->setNodeRemovedCallback([elements](Node *node) { elements->detachNode(node); });
-        scene->setNodeInsertedCallback(
-            [elements](Node *parent, int row, Node *node) { elements->insertNode(parent, row, node); });
+        connectElementTree(scene);
     }
 
     if (m_parts.dataCenter)
@@ -218,7 +215,16 @@ void WorkspaceTabs::deleteWorkspace()
         != QMessageBox::Yes)
         return;
 
+    removeWorkspace(tab);
+}
+
+void WorkspaceTabs::removeWorkspace(int tab)
+{
+    GraphicsScene *scene = sceneOf(tab);
+    if (!scene)
+        return;
     Node *root = scene->rootNode();
+    returnActionsToTheirMaps(scene);
     if (DataCenter *units = m_parts.dataCenter) {
         units->removeUnitsOfType(root, ControlUnitAbstract::TWNC);
         units->removeUnitsOfType(root, ControlUnitAbstract::TWS);
@@ -257,6 +263,82 @@ void WorkspaceTabs::deleteWorkspace()
     }
     rebuildEnergizerStates();
     enableSave();
+}
+
+void WorkspaceTabs::takeOutOfElementTree(GraphicsScene *scene)
+{
+    if (!scene)
+        return;
+    if (m_parts.elements)
+        m_parts.elements->detachNode(scene->rootNode());
+    scene->rootNode()->setParent(nullptr);
+    scene->setNodeChangedCallback({});
+    scene->setNodeRemovedCallback({});
+    scene->setNodeInsertedCallback({});
+}
+
+void WorkspaceTabs::putIntoElementTree(GraphicsScene *scene)
+{
+    if (!scene || scene->rootNode()->isListed())
+        return;
+    TreeModel *elements = m_parts.elements;
+    if (!elements) {
+        scene->rootNode()->setParent(nullptr);
+        return;
+    }
+    // In tab order: after the roots of the tabs before it that the tree lists.
+    const int tab = m_parts.tabs->indexOf(viewOf(scene));
+    int row = 0;
+    for (int before = 0; before < tab; ++before) {
+        if (GraphicsScene *other = sceneOf(before); other && other->rootNode()->isListed()
+                                                   && other->rootNode()->parent() == elements->rootNode())
+            row = other->rootNode()->row() + 1;
+    }
+    elements->insertNode(elements->rootNode(), row, scene->rootNode());
+    connectElementTree(scene);
+}
+
+QWidget *WorkspaceTabs::viewOf(const GraphicsScene *scene) const
+{
+    for (int tab = 0; tab < count(); ++tab) {
+        if (sceneOf(tab) == scene)
+            return m_parts.tabs->widget(tab);
+    }
+    return nullptr;
+}
+
+void WorkspaceTabs::connectElementTree(GraphicsScene *scene) const
+{
+    TreeModel *elements = m_parts.elements;
+    if (!elements)
+        return;
+    scene->setNodeChangedCallback([elements](Node *node) { return elements->refreshNode(node); });
+    scene->setNodeRemovedCallback([elements](Node *node) { elements->detachNode(node); });
+    scene->setNodeInsertedCallback(
+        [elements](Node *parent, int row, Node *node) { elements->insertNode(parent, row, node); });
+}
+
+// A site's alarm actions are the nodes of labels and lines, which their map items
+// own: they go back under their own workspace's root before the units delete what
+// hangs below the sites.
+void WorkspaceTabs::returnActionsToTheirMaps(GraphicsScene *scene) const
+{
+    for (GraphicsTalvik *item : talvikItemsOf(scene)) {
+        for (Node *device : qAsConst(item->node()->children)) {
+            for (Node *sector : qAsConst(device->children)) {
+                const QVector<Node *> actions = sector->children;
+                for (Node *action : actions) {
+                    auto *home = action->graphicsItem ? qobject_cast<GraphicsScene *>(action->graphicsItem->scene())
+                                                      : nullptr;
+                    if (!home)
+                        continue;
+                    Node *root = home->rootNode();
+                    if (!(home->nodeRemoved(action) && home->nodeInserted(root, root->childCount(), action)))
+                        action->moveTo(root, -1);
+                }
+            }
+        }
+    }
 }
 
 // The units are gone and took the site nodes out of the element tree; the nodes and

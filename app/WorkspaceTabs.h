@@ -86,6 +86,15 @@ public:
     static QList<GraphicsTalvik *> talvikItemsOf(const GraphicsScene *scene);
     QList<GraphicsTalvik *> talvikItemsOfTab(int tab) const;
 
+    // Removes the tab's units, then the tab, without asking (the only tab is emptied
+    // and renamed instead, keeping its uuid).
+    void removeWorkspace(int tab);
+    // While a workspace is filled in bulk its root is out of the element tree, with
+    // no tree callbacks: nodes are linked without announcing each one. Putting it
+    // back announces the whole workspace as one row, in tab order.
+    void takeOutOfElementTree(GraphicsScene *scene);
+    void putIntoElementTree(GraphicsScene *scene);
+
 public slots:
     // A new tab, made current; an empty caption becomes "Untitled N" with N the
     // number of tabs it makes.
@@ -118,7 +127,10 @@ signals:
 private:
     GraphicsScene *createScene(const QString &caption);
     void registerItemFactories(GraphicsScene *scene) const;
+    void connectElementTree(GraphicsScene *scene) const;
+    QWidget *viewOf(const GraphicsScene *scene) const;
     void connectTick(GraphicsScene *scene);
+    void returnActionsToTheirMaps(GraphicsScene *scene) const;
     void releaseSites(GraphicsScene *scene) const;
     void filterPanels(const QString &workspaceName);
     void refilterEnabledDevices();

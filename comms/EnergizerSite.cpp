@@ -322,6 +322,13 @@ void EnergizerSite::writeXml(QDomDocument &doc, QDomElement &item) const
 
 void EnergizerSite::readXml(const QDomElement &element, const ActionMover &moveAction)
 {
+    readXmlLeavingActions(element);
+    resolveActions({}, moveAction);
+}
+
+void EnergizerSite::readXmlLeavingActions(const QDomElement &element)
+{
+    m_pendingActions.clear();
     m_ip = element.attribute(QStringLiteral("IP"));
     m_port = element.attribute(QStringLiteral("Port"), QString::number(DefaultPort)).toInt();
     m_alarmSensorMode = readFlag(element, QStringLiteral("AlarmSensorMode"), QStringLiteral("0"));
@@ -339,12 +346,25 @@ void EnergizerSite::readXml(const QDomElement &element, const ActionMover &moveA
         } else if (child.tagName() == QLatin1String("Energizer")) {
             // Devices are matched by their order; the id attribute is not used.
             if (Node *device = site->child(k++))
-                readDevice(device, child, moveAction);
+                readDevice(device, child);
         }
     }
 }
 
-void EnergizerSite::readDevice(Node *device, const QDomElement &element, const ActionMover &moveAction)
+void EnergizerSite::resolveActions(const ElementFinder &findElement, const ActionMover &moveAction)
+{
+    const QVector<PendingAction> pending = std::move(m_pendingActions);
+    m_pendingActions.clear();
+    for (const PendingAction &entry : pending) {
+        Node *action = findAction(entry, findElement);
+        if (!action)
+            continue;
+        action->setEnabled(entry.enabled);
+        adoptAction(entry.sector, action, moveAction);
+    }
+}
+
+void EnergizerSite::readDevice(Node *device, const QDomElement &element)
 {
     const QString deviceName = element.attribute(QStringLiteral("name"));
     device->setData(0, deviceName);
@@ -357,7 +377,7 @@ void EnergizerSite::readDevice(Node *device, const QDomElement &element, const A
             if (child.tagName() == QLatin1String("Sector")) {
                 const int id = child.attribute(QStringLiteral("id")).toInt();
                 if (Node *sector = device->child(id))
-                    readSector(sector, child, moveAction);
+                    readSector(sector, child);
             } else if (child.tagName() == QLatin1String("MapElement")) {
                 readRelayEntry(device, child);
             }
@@ -370,33 +390,30 @@ void EnergizerSite::readDevice(Node *device, const QDomElement &element, const A
     }
 }
 
-void EnergizerSite::readSector(Node *sector, const QDomElement &element, const ActionMover &moveAction)
+void EnergizerSite::readSector(Node *sector, const QDomElement &element)
 {
     sector->setData(0, element.attribute(QStringLiteral("name")));
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString uuidText = child.attribute(QStringLiteral("actRefObj"));
         if (QUuid::fromString(uuidText).isNull())
             continue;
-        Node *action = findAction(uuidText, child.attribute(QStringLiteral("actRefObjType")).toInt());
-        if (!action)
-            continue;
-        action->setEnabled(readFlag(child, QStringLiteral("StateEnable"), QStringLiteral("1")));
-        adoptAction(sector, action, moveAction);
+        m_pendingActions.append({sector, uuidText, child.attribute(QStringLiteral("actRefObjType")).toInt(),
+                                 readFlag(child, QStringLiteral("StateEnable"), QStringLiteral("1"))});
     }
 }
 
 // A sound alarm is copied (without its children) from the configured ones, the
 // last one of that uuid; any other action is the referenced element's own node,
-// the first of that uuid in the element tree.
-Node *EnergizerSite::findAction(const QString &uuidText, int actionType) const
+// by default the first of that uuid in the element tree.
+Node *EnergizerSite::findAction(const PendingAction &action, const ElementFinder &findElement) const
 {
-    if (actionType == NodeType::SoundAlarm) {
+    if (action.type == NodeType::SoundAlarm) {
         if (!theConfiguration)
             return nullptr;
         const QList<Node *> &configured = theConfiguration->soundAlarms;
         for (auto it = configured.crbegin(); it != configured.crend(); ++it) {
             Node *alarm = *it;
-            if (alarm->data(UuidColumn).toString() != uuidText)
+            if (alarm->data(UuidColumn).toString() != action.uuidText)
                 continue;
             QVector<Node *> children;
             std::swap(children, alarm->children);
@@ -406,8 +423,10 @@ Node *EnergizerSite::findAction(const QString &uuidText, int actionType) const
         }
         return nullptr;
     }
+    if (findElement)
+        return findElement(action.uuidText);
     Node *root = m_siteNode;
     while (root->parent())
         root = root->parent();
-    return findByColumn(root, UuidColumn, uuidText);
+    return findByColumn(root, UuidColumn, action.uuidText);
 }

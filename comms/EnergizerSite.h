@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUuid>
+#include <QVector>
 
 #include <functional>
 
@@ -37,6 +38,9 @@ public:
     // Moves `node` to the end of `newParent`'s rows as an announced change of the
     // element tree; false when nothing could announce it.
     using ActionMover = std::function<bool(Node *node, Node *newParent)>;
+    // The element of that uuid text to place as an alarm action (not a sound alarm,
+    // which is copied from the configured ones); null when there is none.
+    using ElementFinder = std::function<Node *(const QString &uuidText)>;
 
     // Builds the trees on `siteNode` (a map item's own node) or, without one, on a
     // node of the site's own, which carries a fresh uuid in column 2.
@@ -87,6 +91,14 @@ public:
     // site node already hangs in the element tree (alarm actions are looked up
     // there and moved through `moveAction` when given).
     void readXml(const QDomElement &element, const ActionMover &moveAction = {});
+    // The same without placing the alarm actions: they are remembered, in the order
+    // read, until resolveActions places them. A workspace file reads every site this
+    // way and resolves once all its elements are read, so that an action finds its
+    // label or line wherever the file has it.
+    void readXmlLeavingActions(const QDomElement &element);
+    // Places the remembered actions, found through `findElement` (by default in the
+    // element tree the site node hangs in), and forgets them.
+    void resolveActions(const ElementFinder &findElement = {}, const ActionMover &moveAction = {});
 
 signals:
     void countsChanged();
@@ -94,9 +106,18 @@ signals:
 private:
     void buildTrees();
     TreeModel *stateModel() const;
-    void readDevice(Node *device, const QDomElement &element, const ActionMover &moveAction);
-    void readSector(Node *sector, const QDomElement &element, const ActionMover &moveAction);
-    Node *findAction(const QString &uuidText, int actionType) const;
+    // An alarm action read but not yet placed.
+    struct PendingAction
+    {
+        Node *sector;
+        QString uuidText;
+        int type;
+        bool enabled;
+    };
+
+    void readDevice(Node *device, const QDomElement &element);
+    void readSector(Node *sector, const QDomElement &element);
+    Node *findAction(const PendingAction &action, const ElementFinder &findElement) const;
 
     Node *m_siteNode;
     Node *m_stateNode = nullptr;
@@ -108,4 +129,5 @@ private:
     int m_criticalCount = 0;
     int m_warningCount = 0;
     QPointer<ControlUnitQX> m_unit;
+    QVector<PendingAction> m_pendingActions;
 };

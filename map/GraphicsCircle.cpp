@@ -168,7 +168,14 @@ QDomElement GraphicsCircle::writeXml(QDomDocument &doc) const
 
 void GraphicsCircle::readXml(const QDomElement &element)
 {
+    readXmlLeavingMembers(element);
+    resolveMembers();
+}
+
+void GraphicsCircle::readXmlLeavingMembers(const QDomElement &element)
+{
     readShapeAttributes(element);
+    m_pendingMembers.clear();
     for (QDomElement action = element.firstChildElement(); !action.isNull();
          action = action.nextSiblingElement()) {
         const QUuid uuid = QUuid::fromString(action.attribute(QStringLiteral("actRefObj")));
@@ -177,21 +184,31 @@ void GraphicsCircle::readXml(const QDomElement &element)
         const int type = action.attribute(QStringLiteral("actRefObjType")).toInt();
         const bool enabled =
             action.attribute(QStringLiteral("StateEnable"), QStringLiteral("1")).toInt() != 0;
-        if (Node *member = findMember(type, uuid))
-            adoptMember(member, enabled);
+        m_pendingMembers.append({uuid, type, enabled});
+    }
+}
+
+void GraphicsCircle::resolveMembers(const std::function<Node *(const QString &uuidText)> &findElement)
+{
+    const QVector<PendingMember> pending = std::move(m_pendingMembers);
+    m_pendingMembers.clear();
+    for (const PendingMember &entry : pending) {
+        if (Node *member = findMember(entry, findElement))
+            adoptMember(member, entry.enabled);
     }
 }
 
 // A sound alarm is configured once and copied into every sector that sounds it;
 // the copy carries the configured alarm's uuid, by which it is found again.
-Node *GraphicsCircle::findMember(int nodeType, const QUuid &uuid) const
+Node *GraphicsCircle::findMember(const PendingMember &member,
+                                 const std::function<Node *(const QString &uuidText)> &findElement) const
 {
-    if (nodeType == NodeType::SoundAlarm) {
+    if (member.type == NodeType::SoundAlarm) {
         if (!theConfiguration)
             return nullptr;
         const QList<Node *> &configured = theConfiguration->soundAlarms;
         for (auto it = configured.crbegin(); it != configured.crend(); ++it) {
-            if (uuidOf(*it) != uuid)
+            if (uuidOf(*it) != member.uuid)
                 continue;
             // A copy takes no children; it must not take the links either.
             auto *copy = new Node(**it);
@@ -201,8 +218,10 @@ Node *GraphicsCircle::findMember(int nodeType, const QUuid &uuid) const
         }
         return nullptr;
     }
+    if (findElement)
+        return findElement(member.uuid.toString());
     const GraphicsScene *s = graphicsScene();
-    return findBelow(treeRoot(s ? s->rootNode() : node()), uuid);
+    return findBelow(treeRoot(s ? s->rootNode() : node()), member.uuid);
 }
 
 // Members keep the order of the file. Through the scene the element tree's model

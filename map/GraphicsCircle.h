@@ -2,6 +2,11 @@
 
 #include "map/MarkerItem.h"
 
+#include <QUuid>
+#include <QVector>
+
+#include <functional>
+
 class QDomDocument;
 class QDomElement;
 
@@ -39,6 +44,13 @@ public:
     // which the sector gets its own copy, any other member in the element tree this
     // sector's scene hangs in. They join in the order of the file.
     void readXml(const QDomElement &element) override;
+    // Reads the element but only remembers the members, in the order read, until
+    // resolveMembers places them: a workspace file resolves them once all its
+    // elements are read, wherever in the file a member is.
+    void readXmlLeavingMembers(const QDomElement &element);
+    // Places the remembered members, each found through `findElement` (by default
+    // in the element tree this sector's scene hangs in), and forgets them.
+    void resolveMembers(const std::function<Node *(const QString &uuidText)> &findElement = {});
 
     // The sensors and actions placed in a deleted sector stay in the tree, beside it.
     void aboutToBeDeleted(GraphicsScene &scene) override;
@@ -47,6 +59,16 @@ public:
     Node *restoredParent(Node *workspaceRoot) const override;
 
 private:
-    Node *findMember(int nodeType, const QUuid &uuid) const;
+    struct PendingMember
+    {
+        QUuid uuid;
+        int type;
+        bool enabled;
+    };
+
+    Node *findMember(const PendingMember &member,
+                     const std::function<Node *(const QString &uuidText)> &findElement) const;
     void adoptMember(Node *member, bool enabled);
+
+    QVector<PendingMember> m_pendingMembers;
 };

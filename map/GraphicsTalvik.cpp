@@ -81,16 +81,27 @@ QDomElement GraphicsTalvik::writeXml(QDomDocument &doc) const
     return item;
 }
 
-// Alarm actions move within the element tree through the scene's tree callbacks
-// when the scene has them.
 void GraphicsTalvik::readXml(const QDomElement &element)
+{
+    readXmlLeavingActions(element);
+    resolveActions();
+}
+
+void GraphicsTalvik::readXmlLeavingActions(const QDomElement &element)
 {
     readCommonAttributes(element);
     setWidth(element.attribute(QStringLiteral("width")).toInt());
     setHeight(element.attribute(QStringLiteral("height")).toInt());
     setItemKind(NodeType::Stage);
     setLogo(element.attribute(QStringLiteral("logo")));
-    m_site->readXml(element, [this](Node *action, Node *sector) {
+    m_site->readXmlLeavingActions(element);
+}
+
+// Alarm actions move within the element tree through the scene's tree callbacks
+// when the scene has them.
+void GraphicsTalvik::resolveActions(const std::function<Node *(const QString &uuidText)> &findElement)
+{
+    m_site->resolveActions(findElement, [this](Node *action, Node *sector) {
         GraphicsScene *s = graphicsScene();
         return s && s->nodeRemoved(action) && s->nodeInserted(sector, sector->childCount(), action);
     });

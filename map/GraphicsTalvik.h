@@ -6,7 +6,10 @@
 #include <QPixmap>
 #include <QStringList>
 
+#include <functional>
+
 class EnergizerSite;
+class Node;
 class QDomDocument;
 class QDomElement;
 
@@ -46,6 +49,12 @@ public:
     // Reads a "TalvikOrn" element into this fresh item, whose site node already
     // hangs in the element tree (alarm actions are looked up there).
     void readXml(const QDomElement &element) override;
+    // Reads the element but leaves the alarm actions to resolveActions (see
+    // EnergizerSite::readXmlLeavingActions).
+    void readXmlLeavingActions(const QDomElement &element);
+    // Places the actions read, each found through `findElement` (by default in the
+    // element tree), moved through the scene's tree callbacks when it has them.
+    void resolveActions(const std::function<Node *(const QString &uuidText)> &findElement = {});
 
     // A site is not copied: its trees and its unit are its own.
     QGraphicsItem *clone() const override { return nullptr; }

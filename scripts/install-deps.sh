@@ -11,6 +11,8 @@ packages=(
   libcurl4-openssl-dev qtkeychain-qt5-dev libsecret-1-0 libsodium-dev sqlite3
   # tests and tooling: headless display, PDF read-back, sound files, SMTP peer, secret store
   xvfb xauth imagemagick poppler-utils sox python3-aiosmtpd
+  # the screenshot of the running station: drives its login under Xvfb
+  xdotool
   # the report templates are laid out in DejaVu Sans
   fonts-dejavu-core
   gnome-keyring libsecret-tools dbus openssl

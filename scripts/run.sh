@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the station in Release, lays it out in its own
 # folder with its files and databases, makes the first account when there is none,
-# and starts it.
+# starts the controller simulators of the demo workspace and starts the station;
+# the simulators stop when the station exits.
 #   VELKOR_STATION_DIR  where the station lives (default ~/.local/share/velkor-palisor)
-#   scripts/run.sh --prepare   does everything but start it
+#   scripts/run.sh --prepare   does everything but start the simulators and the station
+#   scripts/run.sh --no-demo   starts the station without the simulators
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/release
 station=${VELKOR_STATION_DIR:-$HOME/.local/share/velkor-palisor}
 
+prepare_only=false
+demo=true
+for arg in "$@"; do
+  case "$arg" in
+    --prepare) prepare_only=true ;;
+    --no-demo) demo=false ;;
+    *) printf 'usage: %s [--prepare] [--no-demo]\n' "$0" >&2; exit 2 ;;
+  esac
+done
+
 "$root/scripts/install-deps.sh"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_TESTS=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" --target velkor-palisor velkor-account velkordb velkorhelp
+cmake --build "$build" --target velkor-palisor velkor-account velkordb velkorhelp velkor-controller-sim
 
 # The program, its tools and the files it reads beside itself are replaced by each
 # run; the databases hold the accounts and the logs, so an existing one is kept.
@@ -39,5 +51,83 @@ if [ "$accounts" -eq 0 ]; then
   unset password
 fi
 
-[ "${1:-}" = "--prepare" ] && exit 0
-exec "$station/velkor-palisor"
+# The demo workspace is the operator's file once copied: an existing one is kept.
+# On a first run the station is told to open it at start, as its last file.
+demo_file=$station/VelkorDemo.xml
+demo_source=$root/resources/demo/VelkorDemo.xml
+[ -f "$demo_file" ] || [ ! -f "$demo_source" ] || install -m 644 "$demo_source" "$demo_file"
+settings=$station/setting.ini
+if $demo && [ -f "$demo_file" ] && ! grep -q '^recentFileList=' "$settings" 2>/dev/null; then
+  # Quoted, so that a comma in the path does not make it a list.
+  entry=$(printf '%s' "$demo_file" | sed 's/\\/\\\\/g; s/"/\\"/g')
+  entry="recentFileList=\"$entry\""
+  if grep -q '^\[General\]' "$settings" 2>/dev/null; then
+    sed -i "/^\[General\]/a $(printf '%s' "$entry" | sed 's/[\\&/]/\\&/g')" "$settings"
+  else
+    { printf '[General]\n%s\n\n' "$entry"; cat "$settings" 2>/dev/null || true; } >"$settings.new"
+    mv "$settings.new" "$settings"
+  fi
+fi
+
+$prepare_only && exit 0
+if ! $demo; then
+  exec "$station/velkor-palisor"
+fi
+
+# The demo workspace's sites on 127.0.0.1: three energizer controllers, a taut-wire
+# sensor unit and a taut-wire node controller. Each pushes its states every second
+# and raises and clears an alarm now and then, so the station shows states move.
+sim=$build/tools/velkor-controller-sim
+work=$(mktemp -d)
+pids=()
+declare -A sim_pid
+stop_simulators() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap stop_simulators EXIT
+trap 'exit 130' INT TERM
+
+# Script lines of one simulator: an alarm on `address` after `delay` seconds, cleared
+# `hold` seconds later, over and over.
+demo_events() {
+  local address=$1 delay=$2 hold=$3 nap=
+  # Stopped, it takes its pending sleep along instead of leaving it behind.
+  trap 'kill $nap 2>/dev/null; exit 0' TERM
+  while :; do
+    sleep "$delay" & nap=$!; wait $nap
+    printf 'alarm %s\n' "$address"
+    sleep "$hold" & nap=$!; wait $nap
+    printf 'reset\n'
+  done
+}
+
+start_simulator() {
+  local name=$1 kind=$2 port=$3 address=$4 delay=$5
+  mkfifo "$work/$name.in"
+  "$sim" --kind "$kind" --port "$port" --push-ms 1000 <"$work/$name.in" >"$work/$name.log" 2>&1 &
+  sim_pid[$name]=$!
+  pids+=($!)
+  demo_events "$address" "$delay" 15 >"$work/$name.in" &
+  pids+=($!)
+}
+
+start_simulator energizers-1 qx5 6201 2 20
+start_simulator energizers-2 qx5 6202 1 35
+start_simulator energizers-3 qx5 6203 3 50
+start_simulator sensors tws 6211 3 25
+start_simulator nodes twnc 6212 1 40
+
+# Each simulator says "listening <port>" once it accepts connections; one that
+# ended instead (its port taken) is reported and the others go on.
+for name in energizers-1 energizers-2 energizers-3 sensors nodes; do
+  for _ in $(seq 50); do
+    grep -q '^listening' "$work/$name.log" 2>/dev/null && break
+    kill -0 "${sim_pid[$name]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q '^listening' "$work/$name.log" || printf 'simulator %s: %s\n' "$name" "$(cat "$work/$name.log")" >&2
+done
+
+"$station/velkor-palisor"

@@ -702,10 +702,12 @@ void TestMainWindow::rightsHideAndDisable_data()
     // The installed rights of each role (install/velkor.sql).
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("expected");
+    // The Edit menu is never among them: the start in run mode disables it whatever
+    // the right says, until design mode is entered.
     QTest::newRow("Installer") << int(Installer)
-                               << "clear design manager setting saveas edit view voltage users orn timers tws twnc";
+                               << "clear design manager setting saveas view voltage users orn timers tws twnc";
     QTest::newRow("Administrator") << int(Administrator)
-                                   << "clear design manager setting saveas edit view voltage users timers";
+                                   << "clear design manager setting saveas view voltage users timers";
     QTest::newRow("Operator") << int(Operator) << "voltage";
 }
 

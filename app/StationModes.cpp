@@ -1,0 +1,209 @@
+#include "app/StationModes.h"
+
+#include "admin/UserRights.h"
+#include "map/GraphicsScene.h"
+#include "model/ElementTreeProxyModel.h"
+#include "model/Node.h"
+#include "services/Configuration.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
+#include "ui_MainWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QGraphicsView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QTimer>
+#include <QToolBar>
+
+StationModes::StationModes(const Parts &parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+    , m_exitEventLoop([](int code) { QCoreApplication::exit(code); })
+{
+}
+
+bool StationModes::isLocked() const
+{
+    return m_parts.configuration->lockScreen;
+}
+
+void StationModes::setDesignMode(bool mode, Origin origin)
+{
+    Ui::MainWindow *ui = m_parts.ui;
+    if (origin == Origin::User) {
+        emit writeUserActionLog(QStringLiteral("Application"),
+                                mode ? tr("Entering into Design mode") : tr("Exit from Design mode"));
+    }
+    // A workspace opened from design mode comes back in run mode with the action
+    // showing it.
+    ui->actDesignMode->setChecked(mode);
+    for (QToolBar *bar : {ui->fontToolBar, ui->mapEditToolBar, ui->alarmToolBar, ui->editToolBar})
+        bar->setEnabled(mode);
+    for (QMenu *menu : {ui->menuWorkplace, ui->menuEdit})
+        menu->menuAction()->setEnabled(mode);
+    for (QAction *action :
+         {ui->actAddTalvikOrnWizard, ui->actTalvikOrnSetup, ui->actTWSensorsSetup, ui->actTWNC_setup, ui->actNew})
+        action->setEnabled(mode);
+    updateAddTwSectorAction();
+    for (int tab = 0; tab < ui->tabWidget->count(); ++tab) {
+        const auto *view = qobject_cast<const QGraphicsView *>(ui->tabWidget->widget(tab));
+        if (auto *scene = view ? qobject_cast<GraphicsScene *>(view->scene()) : nullptr)
+            scene->setDesignMode(mode);
+    }
+    if (m_parts.setPropTreeElemReadOnly)
+        m_parts.setPropTreeElemReadOnly(mode);
+    if (mode) {
+        Prompt::warning(m_parts.window, tr("Warning"),
+                        tr("In Design mode sound and visual alarms\non the workspace are disabled!"));
+        m_parts.autoSaveTimer->start();
+    } else {
+        if (m_parts.saveDockVisibility)
+            m_parts.saveDockVisibility();
+        m_parts.autoSaveTimer->stop();
+    }
+}
+
+void StationModes::fullScreenMode(bool value)
+{
+    Ui::MainWindow *ui = m_parts.ui;
+    ui->actFullScreen->setChecked(value);
+    // Every tool bar, also one hidden through the View menu, whose check mark stays.
+    for (QToolBar *bar : m_parts.window->findChildren<QToolBar *>())
+        bar->setVisible(!value);
+    if (value) {
+        m_parts.configuration->saveSettings();
+        ui->actFullScreen->setChecked(true);
+    } else {
+        ui->actFullScreen->setChecked(false);
+        if (m_parts.elementProxy)
+            m_parts.elementProxy->invalidateFilter();
+    }
+}
+
+void StationModes::lockFullscreen(Origin origin)
+{
+    bool locked = isLocked();
+    if (origin == Origin::User) {
+        QString userName;
+        if (!loginOnTop(userName))
+            return;
+        // Whoever holds the right may switch, not only the user of the window; without
+        // it the stored state is applied once more.
+        if (userHasRight(LockScreen, userName))
+            locked = m_parts.window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
+    }
+    applyLockState(locked);
+}
+
+void StationModes::applyLockState(bool locked)
+{
+    Ui::MainWindow *ui = m_parts.ui;
+    QMainWindow *window = m_parts.window;
+    // Design mode switches the alarms of the workspace off, and Design mode cannot be
+    // left while locked: a locked station always supervises.
+    if (locked && ui->actDesignMode->isChecked())
+        setDesignMode(false, Origin::Station);
+    ui->actFullScreen->setChecked(locked);
+    ui->actDesignMode->setEnabled(!locked);
+    ui->actExit->setEnabled(!locked);
+    m_parts.configuration->lockScreen = locked;
+
+    window->hide();
+    window->setWindowFlags(window->windowFlags() & ~(Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint));
+    const QDockWidget::DockWidgetFeatures features =
+        locked ? QDockWidget::NoDockWidgetFeatures
+               : QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+    for (QDockWidget *dock : {ui->dockTWNCState, ui->dockTWSState, ui->dockAlarmStates, ui->dockLogs, ui->dockAllList,
+                              ui->dockProperties})
+        dock->setFeatures(features);
+    if (locked) {
+        window->setWindowFlags(window->windowFlags() | Qt::WindowStaysOnTopHint);
+        window->show();
+        window->showFullScreen();
+    } else {
+        window->setWindowFlags(window->windowFlags() | Qt::WindowMinimizeButtonHint);
+        window->show();
+        window->showMaximized();
+    }
+    fullScreenMode(locked);
+}
+
+bool StationModes::loginOnTop(QString &userName) const
+{
+    CommonDlg dialog;
+    dialog.setWindowFlags(m_parts.window->windowFlags() | Qt::WindowStaysOnTopHint);
+    userName = dialog.login();
+    return dialog.result() == QDialog::Accepted;
+}
+
+bool StationModes::closeApplication()
+{
+    if (m_parts.ui->actSave->isEnabled()) {
+        const QMessageBox::StandardButton answer =
+            Prompt::question(m_parts.window, tr("Warning"), tr("The workspace was changed.\nSave it now?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+        // A save that did not happen must not end in an exit that drops the changes.
+        if (answer == QMessageBox::Yes && !(m_saveWorkspace && m_saveWorkspace()))
+            return false;
+    }
+    emit writeUserActionLog(QStringLiteral("Application"), tr("Application closed"));
+    if (m_parts.saveDockVisibility)
+        m_parts.saveDockVisibility();
+    m_exitEventLoop(0);
+    return true;
+}
+
+void StationModes::handleCloseEvent(QCloseEvent *event)
+{
+    if (isLocked() || !closeApplication())
+        event->ignore();
+    else
+        event->accept();
+}
+
+void StationModes::handleKeyPress(QKeyEvent *event)
+{
+    Ui::MainWindow *ui = m_parts.ui;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // Brings the tool bars back; a lock stays as it is.
+        if (ui->actFullScreen->isChecked())
+            ui->actFullScreen->trigger();
+        event->accept();
+        break;
+    case Qt::Key_Delete:
+        if (ui->treeView->hasFocus() && ui->treeView->selectionModel()
+            && ui->treeView->selectionModel()->hasSelection())
+            ui->actDelete->trigger();
+        break;
+    default:
+        break;
+    }
+}
+
+void StationModes::completeStartup()
+{
+    setDesignMode(false, Origin::Station);
+    fullScreenMode(false);
+    lockFullscreen(Origin::Station);
+}
+
+void StationModes::updateAddTwSectorAction()
+{
+    Ui::MainWindow *ui = m_parts.ui;
+    const auto *view = qobject_cast<const QGraphicsView *>(ui->tabWidget->currentWidget());
+    const auto *scene = view ? qobject_cast<const GraphicsScene *>(view->scene()) : nullptr;
+    bool usable = false;
+    if (ui->actDesignMode->isChecked() && scene && scene->rootNode()) {
+        // Any enabled unit will do: a sector's sensors may come from any of them.
+        for (const Node *child : scene->rootNode()->children) {
+            if (child->type == NodeType::TWSUnit && child->enabled)
+                usable = true;
+        }
+    }
+    ui->actAddTWsector->setEnabled(usable);
+}

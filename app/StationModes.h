@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class ElementTreeProxyModel;
+class QCloseEvent;
+class QKeyEvent;
+class QMainWindow;
+class QTimer;
+
+namespace Ui {
+class MainWindow;
+}
+namespace VelkorPalisor {
+class Configuration;
+}
+
+// The main window's three switches and its closing. Run or design mode decides
+// whether the maps can be edited (design mode enables the editing tool bars, menus
+// and set-up actions, puts every workspace scene into design mode and runs the
+// auto-save timer). The tool-bar-less view ("Full screen") hides every tool bar. The
+// lock turns the window into a stays-on-top full-screen window with fixed docks,
+// without Design mode and Exit; it is switched only after a second login by a user
+// who holds `lock_screen`, and survives a restart through the `LockScreen` setting.
+//
+// Closing asks to save unsaved changes and goes ahead only when the requested save
+// succeeded; it then audits, saves the settings and ends the event loop.
+class StationModes : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Parts
+    {
+        QMainWindow *window = nullptr;
+        Ui::MainWindow *ui = nullptr;
+        VelkorPalisor::Configuration *configuration = nullptr;
+        // Runs only in design mode; what it triggers is the auto-save's business.
+        QTimer *autoSaveTimer = nullptr;
+        ElementTreeProxyModel *elementProxy = nullptr;
+        // Stores the dock visibilities and saves every setting, window state included.
+        std::function<void()> saveDockVisibility;
+        // Marks the property panels' rows editable or read-only for the mode.
+        std::function<void(bool mode)> setPropTreeElemReadOnly;
+    };
+
+    // Who asked for a switch: the operator through its action, which is audited or
+    // needs a login, or the station itself (start-up, opening a workspace).
+    enum class Origin { Station, User };
+
+    StationModes(const Parts &parts, QObject *parent = nullptr);
+
+    // Saves the workspace when the operator asks for it at closing; true when saved.
+    // Without one, a requested save counts as failed and the station stays open.
+    void setSaveWorkspace(std::function<bool()> save) { m_saveWorkspace = std::move(save); }
+    // Ends the event loop with the exit code; QCoreApplication::exit by default.
+    void setEventLoopExit(std::function<void(int)> exit) { m_exitEventLoop = std::move(exit); }
+
+    bool isLocked() const;
+    const QTimer *autoSaveTimer() const { return m_parts.autoSaveTimer; }
+
+    void setDesignMode(bool mode, Origin origin);
+    void fullScreenMode(bool value);
+    void lockFullscreen(Origin origin);
+    // True when the station closed: the event loop ends. False when a requested save
+    // failed: nothing else happened and the window stays.
+    bool closeApplication();
+    // The window's close request: refused while locked or when closing stopped.
+    void handleCloseEvent(QCloseEvent *event);
+    // Escape leaves the tool-bar-less view; Delete deletes what the element tree has
+    // selected while it has the focus. Called after the window handled the key.
+    void handleKeyPress(QKeyEvent *event);
+
+    // The end of the window's construction: run mode without an audit entry, every
+    // tool bar shown, the stored lock state applied without a login.
+    void completeStartup();
+
+public slots:
+    // The taut-wire sector tool is offered only in design mode, on a workspace that
+    // holds an enabled taut-wire sensor unit.
+    void updateAddTwSectorAction();
+
+signals:
+    void writeUserActionLog(QString subject, QString message);
+
+private:
+    void applyLockState(bool locked);
+    // Asks the login page, on top of the window; the name when accepted.
+    bool loginOnTop(QString &userName) const;
+
+    Parts m_parts;
+    std::function<bool()> m_saveWorkspace;
+    std::function<void(int)> m_exitEventLoop;
+};

@@ -1,0 +1,495 @@
+#include "app/WorkspaceFile.h"
+
+#include "app/UnitWiring.h"
+#include "app/WorkspaceMigration.h"
+#include "app/WorkspaceTabs.h"
+#include "comms/ControlUnitQX.h"
+#include "comms/ControlUnitTWNC.h"
+#include "comms/ControlUnitTWS.h"
+#include "comms/DataCenter.h"
+#include "comms/TimerUnit.h"
+#include "map/GraphicsBox.h"
+#include "map/GraphicsCircle.h"
+#include "map/GraphicsLabel.h"
+#include "map/GraphicsLine.h"
+#include "map/GraphicsScene.h"
+#include "map/GraphicsTalvik.h"
+#include "map/GraphicsTriangle.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "services/Configuration.h"
+#include "services/XmlGate.h"
+#include "services/widgets/Prompt.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QUuid>
+#include <QWidget>
+
+#include <algorithm>
+
+const QString WorkspaceFile::AutoSaveName = QStringLiteral("AutoSave.xml");
+
+namespace {
+
+constexpr int UuidColumn = 2;
+
+const QString ItemTag = QStringLiteral("Item");
+
+QUuid uuidOf(const Node *node)
+{
+    const QVariant value = node->data(UuidColumn);
+    return value.userType() == QMetaType::QUuid ? value.toUuid() : QUuid::fromString(value.toString());
+}
+
+// Every node below the roots by uuid, the first in tree order where two share one.
+void indexByUuid(Node *node, QHash<QUuid, Node *> &index)
+{
+    for (Node *child : qAsConst(node->children)) {
+        const QUuid uuid = uuidOf(child);
+        if (!uuid.isNull() && !index.contains(uuid))
+            index.insert(uuid, child);
+        indexByUuid(child, index);
+    }
+}
+
+// The map items of a workspace element, in document order (topmost first).
+QList<QDomElement> itemElements(const QDomElement &workplace)
+{
+    QList<QDomElement> items;
+    for (QDomElement item = workplace.firstChildElement(ItemTag); !item.isNull();
+         item = item.nextSiblingElement(ItemTag))
+        items << item;
+    return items;
+}
+
+} // namespace
+
+WorkspaceFile::WorkspaceFile(const Parts &parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+{
+}
+
+bool WorkspaceFile::hasUnsavedChanges() const
+{
+    return m_parts.save && m_parts.save->isEnabled();
+}
+
+QDomDocument WorkspaceFile::buildDocument() const
+{
+    QDomDocument document;
+    QDomElement project = document.createElement(QStringLiteral("Project"));
+    project.setAttribute(QStringLiteral("Company"), QStringLiteral("Velkor Ltd"));
+    project.setAttribute(QStringLiteral("Product"), QStringLiteral("Palisor"));
+    project.setAttribute(QStringLiteral("Version"), QCoreApplication::applicationVersion());
+    document.appendChild(project);
+
+    QDomElement colorStatus = document.createElement(QStringLiteral("ColorStatus"));
+    colorStatus.setAttribute(QStringLiteral("alarmCaption"), theConfiguration ? theConfiguration->alarmCaption : QString());
+    project.appendChild(colorStatus);
+    if (theConfiguration)
+        theConfiguration->saveSoundAlarms(document, project);
+    if (m_parts.timers)
+        m_parts.timers->saveXml(document, project);
+
+    QDomElement workplaces = document.createElement(QStringLiteral("Workplaces"));
+    project.appendChild(workplaces);
+    WorkspaceTabs *tabs = m_parts.workspaces;
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        GraphicsScene *scene = tabs->sceneOf(tab);
+        if (!scene)
+            continue;
+        Node *root = scene->rootNode();
+        QDomElement workplace = document.createElement(QStringLiteral("Workplace"));
+        workplace.setAttribute(QStringLiteral("name"), m_parts.tabs->tabText(tab));
+        workplace.setAttribute(QStringLiteral("uuid"), uuidOf(root).toString());
+        workplaces.appendChild(workplace);
+        if (m_parts.dataCenter) {
+            for (int type : {ControlUnitAbstract::TWS, ControlUnitAbstract::TWNC}) {
+                for (ControlUnitAbstract *unit : m_parts.dataCenter->unitsOfType(type)) {
+                    if (unit->workspace() == root)
+                        unit->saveXml(document, workplace);
+                }
+            }
+        }
+        for (QGraphicsItem *item : scene->items(Qt::DescendingOrder)) {
+            const QDomElement element = GraphicsScene::saveItem(item, document);
+            if (!element.isNull())
+                workplace.appendChild(element);
+        }
+    }
+    return document;
+}
+
+QString WorkspaceFile::writeDocument(const QDomDocument &document, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const QByteArray bytes = document.toByteArray(2);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    return QString();
+}
+
+QString WorkspaceFile::notAWorkspace(const QDomDocument &document)
+{
+    if (document.documentElement().tagName() != QLatin1String("Project"))
+        return tr("its root element is not \"Project\"");
+    return QString();
+}
+
+QStringList WorkspaceFile::withRecentFile(const QStringList &list, const QString &fileName)
+{
+    QStringList recent = list;
+    recent.removeAll(fileName);
+    recent.prepend(fileName);
+    while (recent.size() > RecentFileCount)
+        recent.removeLast();
+    return recent;
+}
+
+void WorkspaceFile::setCurrentFile(const QString &fileName)
+{
+    if (m_parts.window)
+        m_parts.window->setWindowFilePath(fileName);
+    if (theConfiguration)
+        theConfiguration->recentFileList = withRecentFile(theConfiguration->recentFileList, fileName);
+    emit recentFilesChanged();
+}
+
+void WorkspaceFile::updateTitle()
+{
+    if (m_parts.window)
+        m_parts.window->setWindowTitle(QCoreApplication::applicationName() + QLatin1Char(' ')
+                                       + QCoreApplication::applicationVersion() + QLatin1Char(' ')
+                                       + m_currentFileName);
+}
+
+bool WorkspaceFile::save(bool askForName)
+{
+    const QDomDocument document = buildDocument();
+    QString fileName = m_currentFileName.isEmpty() ? AutoSaveName : m_currentFileName;
+    if (askForName && !m_autoSaving) {
+        const QString chosen =
+            Prompt::saveFileName(m_parts.window, tr("Save File"), QString(), tr("XML Files (*.xml)"));
+        if (chosen.isEmpty()) {
+            m_currentFileName = fileName;
+            return false;
+        }
+        fileName = chosen;
+    }
+    const QString target = m_autoSaving ? AutoSaveName : fileName;
+    const QString error = writeDocument(document, target);
+    if (!error.isEmpty()) {
+        // The workspaces stay unsaved and keep the name they had.
+        Prompt::warning(m_parts.window, tr("File writting error"), error);
+        return false;
+    }
+    m_currentFileName = fileName;
+    if (!m_autoSaving)
+        setCurrentFile(fileName);
+    updateTitle();
+    if (!m_autoSaving) {
+        if (m_parts.save)
+            m_parts.save->setEnabled(false);
+        // Not when the name chosen is the auto-save file itself, given with its folder.
+        const QString autoSavePath = QDir::current().absoluteFilePath(AutoSaveName);
+        if (QFileInfo(m_currentFileName).absoluteFilePath() != autoSavePath)
+            QFile::remove(autoSavePath);
+    }
+    return true;
+}
+
+void WorkspaceFile::autoSaveTick()
+{
+    if (!hasUnsavedChanges())
+        return;
+    m_autoSaving = true;
+    save();
+    m_autoSaving = false;
+}
+
+// Yes saves under the current name; false when that save failed, so that what was
+// asked for next does not go ahead as if the changes were kept.
+bool WorkspaceFile::saveChangesFirst()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    if (Prompt::question(m_parts.window, tr("Saving"), tr("The file was changed.\nSave the it?"),
+                         QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return true;
+    return save();
+}
+
+bool WorkspaceFile::open(const QString &fileName)
+{
+    if (!saveChangesFirst())
+        return false;
+    QString chosen = fileName;
+    if (chosen.isEmpty()) {
+        chosen = Prompt::openFileName(m_parts.window, tr("Select File"), QCoreApplication::applicationDirPath(),
+                                      QStringLiteral("XML (*.xml)"));
+        if (chosen.isEmpty())
+            return false;
+    }
+    return openGiven(chosen);
+}
+
+bool WorkspaceFile::openGiven(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.exists()) {
+        Prompt::warning(m_parts.window, tr("Error"), tr("The file %1 does not exist.").arg(fileName));
+        return false;
+    }
+    QDomDocument document;
+    QString reason;
+    if (!file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    else if (XmlGate::parse(file, document, &reason))
+        reason = notAWorkspace(document);
+    file.close();
+    if (!reason.isEmpty()) {
+        Prompt::warning(m_parts.window, tr("Error"),
+                        tr("The file %1 cannot be opened:\n%2\nThe open workspaces are kept.").arg(fileName, reason));
+        return false;
+    }
+
+    m_currentFileName = fileName;
+    setCurrentFile(fileName);
+    WorkspaceMigration::adaptXML_version(document, fileName, QCoreApplication::applicationVersion(), m_parts.window);
+    updateTitle();
+    emit writeUserActionLog(QStringLiteral("Application"), tr("Opening file %1").arg(fileName));
+    readDocument(document);
+    return true;
+}
+
+void WorkspaceFile::clearWorkspaces()
+{
+    WorkspaceTabs *tabs = m_parts.workspaces;
+    // The tab at index 0 stays, emptied, with its connections.
+    for (int tab = tabs->count() - 1; tab >= 0; --tab)
+        tabs->removeWorkspace(tab);
+    // Units that belong to no tab any more.
+    if (m_parts.dataCenter)
+        m_parts.dataCenter->clear();
+}
+
+void WorkspaceFile::readDocument(const QDomDocument &document)
+{
+    clearWorkspaces();
+    const QDomElement project = document.documentElement();
+    WorkspaceTabs *tabs = m_parts.workspaces;
+    GraphicsScene *first = tabs->sceneOf(0);
+    const QDomElement colorStatus = project.firstChildElement();
+    if (first)
+        first->setAlarmCaption(colorStatus.tagName() == QLatin1String("ColorStatus")
+                                   ? colorStatus.attribute(QStringLiteral("alarmCaption"))
+                                   : QString());
+    if (theConfiguration)
+        theConfiguration->loadSoundAlarms(project);
+    if (m_parts.timers)
+        m_parts.timers->loadXml(project);
+
+    QList<ControlUnitAbstract *> units;
+    QList<QObject *> pendingReferences;
+    const QDomElement workplaces = project.firstChildElement(QStringLiteral("Workplaces"));
+    int index = 0;
+    for (QDomElement workplace = workplaces.firstChildElement(); !workplace.isNull();
+         workplace = workplace.nextSiblingElement())
+        readWorkplace(workplace, index++, units, pendingReferences);
+    resolveReferences(pendingReferences);
+
+    for (int tab = 0; tab < tabs->count(); ++tab)
+        tabs->putIntoElementTree(tabs->sceneOf(tab));
+    for (ControlUnitAbstract *unit : qAsConst(units)) {
+        unit->siteModel = m_parts.elements;
+        if (m_parts.unitWiring)
+            m_parts.unitWiring->wire(unit);
+    }
+
+    tabs->rebuildEnergizerStates();
+    if (m_parts.save)
+        m_parts.save->setEnabled(false);
+    m_parts.tabs->setCurrentIndex(0);
+    emit workspacesRead();
+    tabs->currentTabChanged(0);
+    if (m_parts.dataCenter)
+        m_parts.dataCenter->connectAll();
+}
+
+// Filled while its root is out of the element tree: nodes are linked directly and
+// the tree is told once, when the workspace goes back in. Items are read bottom
+// first, so that items of one height stack as the file lists them.
+void WorkspaceFile::readWorkplace(const QDomElement &workplace, int index, QList<ControlUnitAbstract *> &units,
+                                  QList<QObject *> &pendingReferences)
+{
+    WorkspaceTabs *tabs = m_parts.workspaces;
+    const QString name = workplace.attribute(QStringLiteral("name"));
+    if (index > 0)
+        tabs->addWorkspace(name);
+    const int tab = tabs->count() - 1;
+    m_parts.tabs->setTabText(tab, name);
+    GraphicsScene *scene = tabs->sceneOf(tab);
+    tabs->takeOutOfElementTree(scene);
+    // Nothing is selected or shown while the items arrive outside the element tree.
+    const QSignalBlocker quiet(scene);
+    Node *root = scene->rootNode();
+    root->setData(0, name);
+    const QUuid uuid = QUuid::fromString(workplace.attribute(QStringLiteral("uuid")));
+    root->setData(UuidColumn, (uuid.isNull() ? QUuid::createUuid() : uuid).toString());
+
+    const auto registerUnit = [&](ControlUnitAbstract *unit) {
+        if (m_parts.dataCenter)
+            m_parts.dataCenter->addUnit(unit);
+        units << unit;
+    };
+    for (QDomElement element = workplace.firstChildElement(QStringLiteral("TWNC")); !element.isNull();
+         element = element.nextSiblingElement(QStringLiteral("TWNC"))) {
+        auto *unit = new ControlUnitTWNC(root, nullptr);
+        unit->stateModel = m_parts.twncStates;
+        unit->buildTree();
+        unit->loadXml(element);
+        registerUnit(unit);
+    }
+    for (QDomElement element = workplace.firstChildElement(QStringLiteral("TWSensors")); !element.isNull();
+         element = element.nextSiblingElement(QStringLiteral("TWSensors"))) {
+        auto *unit = new ControlUnitTWS(root, nullptr);
+        unit->stateModel = m_parts.twsStates;
+        unit->buildTree();
+        unit->loadXml(element);
+        registerUnit(unit);
+    }
+
+    const auto linkNode = [root](GraphicsHelperClass *helper) {
+        if (helper->node() && !helper->node()->parent())
+            helper->node()->setParent(root);
+    };
+    const QList<QDomElement> items = itemElements(workplace);
+    QList<QObject *> referencing;
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        const QDomElement &element = *it;
+        const QString type = element.attribute(QStringLiteral("itemType"));
+        if (type == QLatin1String("image") || type == QLatin1String("Button")) {
+            const bool picture = type == QLatin1String("image");
+            auto *box = new GraphicsBox(picture ? GraphicsBox::BackgroundPicture : GraphicsBox::ActionButton);
+            box->readXml(element);
+            scene->addMapItem(box, false);
+            if (picture) {
+                box->setZValue(0);
+                scene->setBackgroundItem(box);
+            } else {
+                linkNode(box);
+            }
+        } else if (type == QLatin1String("Text") || type == QLatin1String("line")) {
+            GraphicsHelperClass *helper = nullptr;
+            QGraphicsItem *item = nullptr;
+            if (type == QLatin1String("Text")) {
+                auto *label = new GraphicsLabel;
+                helper = label;
+                item = label;
+            } else {
+                auto *line = new GraphicsLine;
+                helper = line;
+                item = line;
+            }
+            helper->readXml(element);
+            scene->addMapItem(item, false);
+            linkNode(helper);
+        } else if (type == QLatin1String("TWSector")) {
+            auto *sector = new GraphicsCircle;
+            scene->addMapItem(sector, false);
+            linkNode(sector);
+            sector->readXmlLeavingMembers(element);
+            sector->mouseReleaseEvent(nullptr);
+            referencing.prepend(sector);
+        } else if (type == QLatin1String("Triangle")) {
+            auto *triangle = new GraphicsTriangle;
+            scene->addMapItem(triangle, false);
+            linkNode(triangle);
+            triangle->readXml(element);
+            triangle->mouseReleaseEvent(nullptr);
+        } else if (type == QLatin1String("TalvikOrn")) {
+            auto *site = new GraphicsTalvik;
+            site->readXmlLeavingActions(element);
+            scene->addMapItem(site, false);
+            linkNode(site);
+            auto *unit = new ControlUnitQX(site->site(), root, nullptr);
+            unit->stateModel = m_parts.energizerStates;
+            unit->joinModels();
+            registerUnit(unit);
+            referencing.prepend(site);
+        }
+    }
+    pendingReferences << referencing;
+    scene->deselectAll();
+    std::stable_sort(root->children.begin(), root->children.end(), nodeTypeLess);
+}
+
+// Sites and sectors name their actions and members by uuid; any element of any
+// workspace of the file may be one, wherever the file has it.
+void WorkspaceFile::resolveReferences(const QList<QObject *> &pendingReferences) const
+{
+    QHash<QUuid, Node *> index;
+    WorkspaceTabs *tabs = m_parts.workspaces;
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        if (GraphicsScene *scene = tabs->sceneOf(tab))
+            indexByUuid(scene->rootNode(), index);
+    }
+    const auto find = [&index](const QString &uuidText) { return index.value(QUuid::fromString(uuidText)); };
+    for (QObject *item : pendingReferences) {
+        if (auto *site = qobject_cast<GraphicsTalvik *>(item))
+            site->resolveActions(find);
+        else if (auto *sector = qobject_cast<GraphicsCircle *>(item))
+            sector->resolveMembers(find);
+    }
+}
+
+bool WorkspaceFile::newFile()
+{
+    if (!saveChangesFirst())
+        return false;
+    if (m_parts.save)
+        m_parts.save->setEnabled(false);
+    clearWorkspaces();
+    if (m_parts.timers)
+        m_parts.timers->createDefaultTimers();
+    WorkspaceTabs *tabs = m_parts.workspaces;
+    tabs->rebuildEnergizerStates();
+    tabs->currentTabChanged(0);
+    if (m_parts.save)
+        m_parts.save->setEnabled(false);
+    m_currentFileName.clear();
+    updateTitle();
+    return true;
+}
+
+void WorkspaceFile::openLastWorkspace()
+{
+    if (!theConfiguration || !theConfiguration->loadLastFile)
+        return;
+    const QStringList &recent = theConfiguration->recentFileList;
+    QString fileName = recent.value(0);
+    if (QFileInfo::exists(QDir::current().filePath(AutoSaveName))) {
+        if (Prompt::question(m_parts.window, tr("Warning"), tr("Temporarly AutoSave.xml found.\nDo you want load it?"),
+                             QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes)
+            fileName = AutoSaveName;
+        else
+            QFile::remove(QDir::current().filePath(AutoSaveName));
+    } else if (fileName == AutoSaveName) {
+        fileName = recent.value(1);
+    }
+    if (!fileName.isEmpty())
+        openGiven(fileName);
+}

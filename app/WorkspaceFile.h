@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class ControlUnitAbstract;
+class DataCenter;
+class GraphicsScene;
+class QAction;
+class QDomElement;
+class QTabWidget;
+class QWidget;
+class TimerUnit;
+class TreeModel;
+class UnitWiring;
+class WorkspaceTabs;
+
+// The workspace file: every open workspace (tab, map, sites, taut-wire units) with
+// the sound alarms, the alarm caption and the weekly schedule, as one XML document.
+// Builds the document from the open workspaces and writes it whole through
+// QSaveFile; reads a file through the XML gate and, only once it is known to be a
+// readable workspace file, replaces the open workspaces with what it holds. It also
+// keeps the current file's name, the recent-file list and the auto-save.
+//
+// The document's order: the frame (ColorStatus, SoundAlarm, Timer, Workplaces),
+// then per workspace its taut-wire sensor units, its node-controller units and
+// every map item, topmost first. Items are read back so that they stack as they
+// did; the alarm actions of sites and the members of taut-wire sectors are placed
+// once every element of the file is read, so none depends on where its target
+// stands in the file.
+class WorkspaceFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The name under which untitled workspaces and the auto-save are written, in the
+    // process's current directory.
+    static const QString AutoSaveName;
+    static constexpr int RecentFileCount = 5;
+
+    // What the document is made of and read into; all owned elsewhere and alive as
+    // long as this object.
+    struct Parts
+    {
+        WorkspaceTabs *workspaces = nullptr;
+        QTabWidget *tabs = nullptr;
+        DataCenter *dataCenter = nullptr;
+        TreeModel *elements = nullptr;
+        TreeModel *energizerStates = nullptr;
+        TreeModel *twsStates = nullptr;
+        TreeModel *twncStates = nullptr;
+        const UnitWiring *unitWiring = nullptr;
+        // Enabled while there are unsaved changes.
+        QAction *save = nullptr;
+        // Null while the scheduler has not started: the schedule is then not saved.
+        TimerUnit *timers = nullptr;
+        // Its title names the current file; parent of every question and message.
+        QWidget *window = nullptr;
+    };
+
+    explicit WorkspaceFile(const Parts &parts, QObject *parent = nullptr);
+
+    QString currentFileName() const { return m_currentFileName; }
+    bool isAutoSaving() const { return m_autoSaving; }
+    bool hasUnsavedChanges() const;
+
+    // The whole document of the open workspaces.
+    QDomDocument buildDocument() const;
+    // Writes the document whole or not at all; the error text when it cannot.
+    static QString writeDocument(const QDomDocument &document, const QString &fileName);
+    // Why `document` is no workspace file; empty when it is one.
+    static QString notAWorkspace(const QDomDocument &document);
+    // Replaces the open workspaces with those of `document`, which is a workspace
+    // file (notAWorkspace is empty), and connects the new units.
+    void readDocument(const QDomDocument &document);
+
+    // `list` with `fileName` in front, listed once, at most RecentFileCount long.
+    static QStringList withRecentFile(const QStringList &list, const QString &fileName);
+
+public slots:
+    // Saves under the current name ("AutoSave.xml" for untitled workspaces), or under
+    // a name asked for first when `askForName`; false when nothing was written (the
+    // name was not given, or the file could not be written, which is reported).
+    bool save(bool askForName = false);
+    // Writes "AutoSave.xml" while there are unsaved changes; the current name, the
+    // recent list and the unsaved state stay.
+    void autoSaveTick();
+    // Opens the file given, or asks for one when `fileName` is empty. Unsaved changes
+    // are saved first when the user wants it; the open stops if that save fails. A
+    // file that is missing or cannot be read is reported and the open workspaces
+    // stay as they were. True when the file was opened.
+    bool open(const QString &fileName = QString());
+    // One empty, untitled workspace with the default schedule; stops, returning false,
+    // when the user wanted the changes saved and the save failed.
+    bool newFile();
+    // The start-up's opening of the previous run's workspace, or of the auto-saved
+    // one when the user wants it; nothing while "LoadLastFile" is off.
+    void openLastWorkspace();
+
+signals:
+    void writeUserActionLog(QString subject, QString message);
+    // The recent-file list of the configuration changed.
+    void recentFilesChanged();
+    // The workspaces of a file are read and in the element tree, before the first tab
+    // is made current: the new scenes take the window's mode here.
+    void workspacesRead();
+
+private:
+    bool saveChangesFirst();
+    bool openGiven(const QString &fileName);
+    void setCurrentFile(const QString &fileName);
+    void updateTitle();
+    void clearWorkspaces();
+    void readWorkplace(const QDomElement &workplace, int index, QList<ControlUnitAbstract *> &units,
+                       QList<QObject *> &pendingReferences);
+    void resolveReferences(const QList<QObject *> &pendingReferences) const;
+
+    Parts m_parts;
+    QString m_currentFileName;
+    bool m_autoSaving = false;
+};

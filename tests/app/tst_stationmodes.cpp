@@ -1,0 +1,680 @@
+#include "admin/Accounts.h"
+#include "admin/AppDatabase.h"
+#include "app/CurrentUser.h"
+#include "app/MainWindow.h"
+#include "app/StationModes.h"
+#include "app/Startup.h"
+#include "map/GraphicsScene.h"
+#include "model/MetaTypes.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "properties/PropertySet.h"
+#include "services/AppPaths.h"
+#include "services/Configuration.h"
+#include "services/Clock.h"
+#include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
+#include "ui_MainWindow.h"
+
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidgetItem>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString designWarning = QStringLiteral("In Design mode sound and visual alarms\non the workspace are disabled!");
+const QString saveQuestion = QStringLiteral("The workspace was changed.\nSave it now?");
+
+// The accounts of the installed roles: Installer and Administrator hold
+// `lock_screen`, Operator does not.
+const QString installer = QStringLiteral("keeper");
+const QString operatorName = QStringLiteral("guard");
+const QString password = QStringLiteral("pass-word-1");
+
+bool enabledOf(QObject *object)
+{
+    if (auto *menu = qobject_cast<QMenu *>(object))
+        return menu->menuAction()->isEnabled();
+    if (auto *action = qobject_cast<QAction *>(object))
+        return action->isEnabled();
+    return qobject_cast<QWidget *>(object)->isEnabled();
+}
+
+QList<QToolBar *> toolBarsOf(QMainWindow *window)
+{
+    return window->findChildren<QToolBar *>();
+}
+
+bool allToolBarsVisible(QMainWindow *window, bool visible)
+{
+    for (QToolBar *bar : toolBarsOf(window)) {
+        if (bar->isVisible() != visible)
+            return false;
+    }
+    return true;
+}
+
+QList<QDockWidget *> docksOf(Ui::MainWindow *ui)
+{
+    return {ui->dockTWNCState, ui->dockTWSState, ui->dockAlarmStates, ui->dockLogs, ui->dockAllList, ui->dockProperties};
+}
+
+QVariant storedSetting(const QString &key)
+{
+    QSettings settings(AppPaths::file(QStringLiteral("/setting.ini")), QSettings::IniFormat);
+    return settings.value(key);
+}
+
+// Answers the login page that the next modal loop runs: types the name and the
+// password and confirms, or cancels. Counts the pages it met.
+void answerLogin(const QString &name, const QString &typed, bool cancel, int *pages)
+{
+    QTimer::singleShot(0, [=] {
+        auto *dialog = qobject_cast<CommonDlg *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        ++*pages;
+        dialog->findChild<QLineEdit *>(QStringLiteral("edtUseName"))->setText(name);
+        dialog->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(typed);
+        dialog->findChild<QPushButton *>(cancel ? QStringLiteral("btnCancel") : QStringLiteral("btnOK"))->click();
+    });
+}
+
+// The rows of a property panel that the operator may edit.
+int editableRows(PropertySet *panel)
+{
+    int editable = 0;
+    QList<QtBrowserItem *> rows = panel->browser->topLevelItems();
+    while (!rows.isEmpty()) {
+        QtBrowserItem *row = rows.takeFirst();
+        rows << row->children();
+        if (QTreeWidgetItem *item = panel->browser->treeItem(row); item && item->flags().testFlag(Qt::ItemIsEditable))
+            ++editable;
+    }
+    return editable;
+}
+
+} // namespace
+
+class TestStationModes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void designModeSwitchesExactlyItsObjects_data();
+    void designModeSwitchesExactlyItsObjects();
+    void designModeReachesEveryWorkspace();
+    void onlyTheUsersToggleIsAudited_data();
+    void onlyTheUsersToggleIsAudited();
+    void runModeSavesTheSettingsAndStopsTheAutoSave_data();
+    void runModeSavesTheSettingsAndStopsTheAutoSave();
+    void leavingTheToolBarLessViewShowsEveryToolBar();
+    void lockedStartComesUpLockedWithoutALogin();
+    void escapeWhileLockedKeepsTheLock();
+    void lockSwitchesOnlyForAUserWithTheRight_data();
+    void lockSwitchesOnlyForAUserWithTheRight();
+    void lockingLeavesDesignMode();
+    void closeWhileLockedIsIgnored();
+    void closingAsksToSaveUnsavedChanges_data();
+    void closingAsksToSaveUnsavedChanges();
+    void deleteNeedsTheTreesFocusAndASelection_data();
+    void deleteNeedsTheTreesFocusAndASelection();
+    void sectorToolNeedsAnEnabledSensorUnit_data();
+    void sectorToolNeedsAnEnabledSensorUnit();
+    void storedZoomIsApplied_data();
+    void storedZoomIsApplied();
+
+private:
+    void buildWindow();
+    void storeSetting(const QString &key, const QVariant &value);
+    QStringList auditMessages(const QSignalSpy &spy) const;
+
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<MainWindow> m_window;
+    Ui::MainWindow *m_ui = nullptr;
+    QList<int> m_exitCodes;
+    // Modal loops met while the window was built: a login would be one.
+    int m_modalsAtStart = 0;
+};
+
+void TestStationModes::initTestCase()
+{
+    Startup::initResources();
+    QCoreApplication::setApplicationName(QStringLiteral("Velkor Palisor"));
+    MetaTypes::registerSiteTreeTypes();
+    Intervals quick = Intervals::current();
+    quick.schedulerTickMs = 20;
+    Intervals::setCurrent(quick);
+    // One station directory for the whole run: hashing passwords is slow on purpose.
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    QVERIFY(m_dir->installDatabase());
+    QVERIFY(m_dir->installLogDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    QCOMPARE(Accounts::addAccount(installer, password, Installer), Accounts::AddResult::Added);
+    QCOMPARE(Accounts::addAccount(operatorName, password, Operator), Accounts::AddResult::Added);
+}
+
+void TestStationModes::cleanupTestCase()
+{
+    AppDatabase::close();
+    m_dir.reset();
+    Intervals::setCurrent(Intervals());
+    currentUserName.clear();
+}
+
+void TestStationModes::init()
+{
+    QFile::remove(m_dir->file(QStringLiteral("setting.ini")));
+    currentUserName = installer;
+    m_exitCodes.clear();
+}
+
+void TestStationModes::cleanup()
+{
+    m_ui = nullptr;
+    m_window.reset();
+}
+
+void TestStationModes::buildWindow()
+{
+    m_modalsAtStart = 0;
+    // Closes whatever modal loop the construction would run, and counts it.
+    QTimer guard;
+    guard.setInterval(0);
+    connect(&guard, &QTimer::timeout, [this] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            ++m_modalsAtStart;
+            modal->close();
+        }
+    });
+    guard.start();
+    m_window = std::make_unique<MainWindow>();
+    m_ui = m_window->ui;
+    m_window->stationModes->setEventLoopExit([this](int code) { m_exitCodes << code; });
+}
+
+void TestStationModes::storeSetting(const QString &key, const QVariant &value)
+{
+    QSettings settings(m_dir->file(QStringLiteral("setting.ini")), QSettings::IniFormat);
+    settings.setValue(key, value);
+}
+
+QStringList TestStationModes::auditMessages(const QSignalSpy &spy) const
+{
+    QStringList messages;
+    for (const QList<QVariant> &entry : spy) {
+        if (entry.value(0).toString() == QLatin1String("Application"))
+            messages << entry.value(1).toString();
+    }
+    return messages;
+}
+
+void TestStationModes::designModeSwitchesExactlyItsObjects_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<bool>("followsTheMode");
+    for (const char *name : {"fontToolBar", "mapEditToolBar", "alarmToolBar", "editToolBar", "menuWorkplace",
+                             "menuEdit", "actAddTalvikOrnWizard", "actTalvikOrnSetup", "actTWSensorsSetup",
+                             "actTWNC_setup", "actNew"})
+        QTest::newRow(name) << QString::fromLatin1(name) << true;
+    for (const char *name : {"fileToolBar", "zoomToolBar", "menuView", "menuFile", "actOpen", "actExit",
+                             "actLockFullscrren", "actDesignMode"})
+        QTest::newRow(name) << QString::fromLatin1(name) << false;
+}
+
+void TestStationModes::designModeSwitchesExactlyItsObjects()
+{
+    QFETCH(QString, object);
+    QFETCH(bool, followsTheMode);
+    buildWindow();
+    QObject *target = m_window->findChild<QObject *>(object);
+    QVERIFY(target);
+    const bool atStart = enabledOf(target);
+    QCOMPARE(atStart, !followsTheMode);
+
+    Prompt::Script script;
+    m_ui->actDesignMode->trigger();
+    QVERIFY(m_ui->actDesignMode->isChecked());
+    QCOMPARE(enabledOf(target), followsTheMode ? true : atStart);
+    m_ui->actDesignMode->trigger();
+    QCOMPARE(enabledOf(target), followsTheMode ? false : atStart);
+}
+
+void TestStationModes::designModeReachesEveryWorkspace()
+{
+    buildWindow();
+    m_window->addWorkspace(QStringLiteral("North"));
+    const auto scenes = [this] {
+        QList<GraphicsScene *> all;
+        for (int tab = 0; tab < m_ui->tabWidget->count(); ++tab)
+            all << qobject_cast<GraphicsScene *>(qobject_cast<QGraphicsView *>(m_ui->tabWidget->widget(tab))->scene());
+        return all;
+    };
+    QCOMPARE(scenes().size(), 2);
+    // The Properties panel shows the current workspace; in run mode its rows are fixed.
+    PropertySet *panel = m_window->propertySets.first();
+    panel->currentNode = m_window->currentScene()->rootNode();
+    m_window->fillPropertySet(panel, nullptr, panel->currentNode);
+    QVERIFY(panel->browser->topLevelItems().size() > 0);
+    const int editableInRunMode = editableRows(panel);
+    Prompt::Script script;
+    m_ui->actDesignMode->trigger();
+    for (GraphicsScene *scene : scenes())
+        QVERIFY(scene->isDesignMode());
+    QVERIFY(editableRows(panel) > editableInRunMode);
+    // Every entry warns that the alarms are off.
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().kind, Prompt::Kind::Warning);
+    QCOMPARE(script.shown().first().title, QStringLiteral("Warning"));
+    QCOMPARE(script.shown().first().text, designWarning);
+    m_ui->actDesignMode->trigger();
+    for (GraphicsScene *scene : scenes())
+        QVERIFY(!scene->isDesignMode());
+    QCOMPARE(editableRows(panel), editableInRunMode);
+    m_ui->actDesignMode->trigger();
+    QCOMPARE(script.shown().size(), 2);
+}
+
+void TestStationModes::onlyTheUsersToggleIsAudited_data()
+{
+    QTest::addColumn<bool>("byUser");
+    QTest::addColumn<QStringList>("audited");
+    QTest::newRow("the user's toggle") << true
+                                       << QStringList{"Entering into Design mode", "Exit from Design mode"};
+    // As the opening of a workspace file calls it.
+    QTest::newRow("a direct call") << false << QStringList();
+}
+
+void TestStationModes::onlyTheUsersToggleIsAudited()
+{
+    QFETCH(bool, byUser);
+    QFETCH(QStringList, audited);
+    QSqlQuery count;
+    const auto designRows = [&count] {
+        count.exec(QStringLiteral("SELECT count(*) FROM logUserAction WHERE info LIKE '%Design mode%'"));
+        return count.next() ? count.value(0).toInt() : -1;
+    };
+    const int rowsBefore = designRows();
+    buildWindow();
+    // The start-up's own switch to run mode is not audited.
+    QCOMPARE(designRows(), rowsBefore);
+
+    QSignalSpy spy(m_window.get(), &MainWindow::writeUserActionLog);
+    Prompt::Script script;
+    if (byUser) {
+        m_ui->actDesignMode->trigger();
+        m_ui->actDesignMode->trigger();
+    } else {
+        m_window->setDesignMode(true);
+        QVERIFY(m_ui->actDesignMode->isChecked());
+        m_window->setDesignMode(false);
+    }
+    QVERIFY(!m_ui->actDesignMode->isChecked());
+    QCOMPARE(auditMessages(spy), audited);
+}
+
+void TestStationModes::runModeSavesTheSettingsAndStopsTheAutoSave_data()
+{
+    QTest::addColumn<bool>("byUser");
+    QTest::newRow("the user's toggle") << true;
+    QTest::newRow("a direct call") << false;
+}
+
+void TestStationModes::runModeSavesTheSettingsAndStopsTheAutoSave()
+{
+    QFETCH(bool, byUser);
+    buildWindow();
+    // Every start returns to run mode, which writes the settings.
+    QVERIFY(QFile::exists(m_dir->file(QStringLiteral("setting.ini"))));
+    QVERIFY(!m_window->stationModes->autoSaveTimer()->isActive());
+
+    Prompt::Script script;
+    m_ui->actDesignMode->trigger();
+    QVERIFY(m_window->stationModes->autoSaveTimer()->isActive());
+    QVERIFY(QFile::remove(m_dir->file(QStringLiteral("setting.ini"))));
+    m_ui->dockAllList->hide();
+    if (byUser)
+        m_ui->actDesignMode->trigger();
+    else
+        m_window->setDesignMode(false);
+    QVERIFY(!m_window->stationModes->autoSaveTimer()->isActive());
+    QCOMPARE(storedSetting(QStringLiteral("DockTree")), QVariant(QStringLiteral("false")));
+    QVERIFY(storedSetting(QStringLiteral("geometry")).isValid());
+}
+
+void TestStationModes::leavingTheToolBarLessViewShowsEveryToolBar()
+{
+    buildWindow();
+    QVERIFY(allToolBarsVisible(m_window.get(), true));
+    m_ui->actionAlarm_toolbar->trigger();
+    QVERIFY(!m_ui->alarmToolBar->isVisible());
+    const bool alarmMark = m_ui->actionAlarm_toolbar->isChecked();
+
+    m_ui->actFullScreen->trigger();
+    QVERIFY(m_ui->actFullScreen->isChecked());
+    QVERIFY(allToolBarsVisible(m_window.get(), false));
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(!m_ui->actFullScreen->isChecked());
+    QVERIFY(allToolBarsVisible(m_window.get(), true));
+    QCOMPARE(m_ui->actionAlarm_toolbar->isChecked(), alarmMark);
+    // Unlocked, the window itself never left its maximised state.
+    QVERIFY(!m_window->isFullScreen());
+}
+
+void TestStationModes::lockedStartComesUpLockedWithoutALogin()
+{
+    storeSetting(QStringLiteral("LockScreen"), true);
+    buildWindow();
+    QCOMPARE(m_modalsAtStart, 0);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->isFullScreen());
+    QVERIFY(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!m_window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    for (QDockWidget *dock : docksOf(m_ui))
+        QCOMPARE(dock->features(), QDockWidget::NoDockWidgetFeatures);
+    QVERIFY(!m_ui->actDesignMode->isEnabled());
+    QVERIFY(!m_ui->actExit->isEnabled());
+    QVERIFY(m_ui->actFullScreen->isChecked());
+    QVERIFY(allToolBarsVisible(m_window.get(), false));
+    QVERIFY(theConfiguration->lockScreen);
+}
+
+void TestStationModes::escapeWhileLockedKeepsTheLock()
+{
+    storeSetting(QStringLiteral("LockScreen"), true);
+    buildWindow();
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    // The tool bars come back, so that the lock button can be reached.
+    QVERIFY(allToolBarsVisible(m_window.get(), true));
+    QVERIFY(!m_ui->actFullScreen->isChecked());
+    QVERIFY(m_window->isFullScreen());
+    QVERIFY(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    for (QDockWidget *dock : docksOf(m_ui))
+        QCOMPARE(dock->features(), QDockWidget::NoDockWidgetFeatures);
+    QVERIFY(!m_ui->actDesignMode->isEnabled());
+    QVERIFY(!m_ui->actExit->isEnabled());
+    QVERIFY(theConfiguration->lockScreen);
+    QCOMPARE(storedSetting(QStringLiteral("LockScreen")), QVariant(QStringLiteral("true")));
+}
+
+void TestStationModes::lockSwitchesOnlyForAUserWithTheRight_data()
+{
+    QTest::addColumn<bool>("lockedBefore");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("lockedAfter");
+    QTest::newRow("lock, with the right") << false << installer << password << false << true;
+    QTest::newRow("lock, without the right") << false << operatorName << password << false << false;
+    QTest::newRow("lock, wrong password") << false << installer << "nope" << false << false;
+    QTest::newRow("lock, cancelled") << false << installer << password << true << false;
+    QTest::newRow("unlock, with the right") << true << installer << password << false << false;
+    QTest::newRow("unlock, without the right") << true << operatorName << password << false << true;
+    QTest::newRow("unlock, cancelled") << true << installer << password << true << true;
+}
+
+void TestStationModes::lockSwitchesOnlyForAUserWithTheRight()
+{
+    QFETCH(bool, lockedBefore);
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(bool, cancel);
+    QFETCH(bool, lockedAfter);
+    storeSetting(QStringLiteral("LockScreen"), lockedBefore);
+    // Whoever is logged in to the window: the lock asks its own login.
+    currentUserName = operatorName;
+    buildWindow();
+    QCOMPARE(theConfiguration->lockScreen, lockedBefore);
+
+    int pages = 0;
+    answerLogin(name, typed, cancel, &pages);
+    m_ui->actLockFullscrren->trigger();
+    QCOMPARE(pages, 1);
+    QCOMPARE(theConfiguration->lockScreen, lockedAfter);
+    QCOMPARE(m_window->isFullScreen(), lockedAfter);
+    QCOMPARE(m_window->isMaximized(), !lockedAfter);
+    QCOMPARE(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), lockedAfter);
+    QCOMPARE(m_window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint), !lockedAfter);
+    // The operator's window shows no Design mode at all; locked, nobody's does.
+    if (lockedAfter)
+        QVERIFY(!m_ui->actDesignMode->isEnabled());
+    QCOMPARE(m_ui->actExit->isEnabled(), !lockedAfter);
+    QCOMPARE(m_ui->actFullScreen->isChecked(), lockedAfter);
+    QVERIFY(allToolBarsVisible(m_window.get(), !lockedAfter));
+    QCOMPARE(m_ui->dockLogs->features() == QDockWidget::NoDockWidgetFeatures, lockedAfter);
+    // The login of the lock changes neither the window's user nor its rights.
+    QCOMPARE(currentUserName, operatorName);
+    // Locking saves the state at once; unlocking keeps it for the next save.
+    if (lockedAfter && !lockedBefore)
+        QCOMPARE(storedSetting(QStringLiteral("LockScreen")), QVariant(QStringLiteral("true")));
+}
+
+void TestStationModes::lockingLeavesDesignMode()
+{
+    buildWindow();
+    Prompt::Script script;
+    m_ui->actDesignMode->trigger();
+    QVERIFY(m_window->stationModes->autoSaveTimer()->isActive());
+    int pages = 0;
+    answerLogin(installer, password, false, &pages);
+    m_ui->actLockFullscrren->trigger();
+    QVERIFY(theConfiguration->lockScreen);
+    // Design mode silences the workspace's alarms and could not be left while locked.
+    QVERIFY(!m_ui->actDesignMode->isChecked());
+    QVERIFY(!m_ui->mapEditToolBar->isEnabled());
+    QVERIFY(!m_window->stationModes->autoSaveTimer()->isActive());
+}
+
+void TestStationModes::closeWhileLockedIsIgnored()
+{
+    storeSetting(QStringLiteral("LockScreen"), true);
+    buildWindow();
+    m_ui->actSave->setEnabled(true);
+    QSignalSpy spy(m_window.get(), &MainWindow::writeUserActionLog);
+    Prompt::Script script;
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+    QVERIFY(script.shown().isEmpty());
+    QVERIFY(auditMessages(spy).isEmpty());
+    QVERIFY(m_exitCodes.isEmpty());
+}
+
+void TestStationModes::closingAsksToSaveUnsavedChanges_data()
+{
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saveSucceeds");
+    QTest::addColumn<bool>("throughCloseEvent");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<bool>("closed");
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    QTest::newRow("saved, Exit") << false << no << true << false << 0 << true;
+    QTest::newRow("saved, window closed") << false << no << true << true << 0 << true;
+    QTest::newRow("unsaved, No") << true << no << true << false << 0 << true;
+    QTest::newRow("unsaved, Yes, saved") << true << yes << true << false << 1 << true;
+    QTest::newRow("unsaved, Yes, saved, window closed") << true << yes << true << true << 1 << true;
+    QTest::newRow("unsaved, Yes, save failed") << true << yes << false << false << 1 << false;
+    QTest::newRow("unsaved, Yes, save failed, window closed") << true << yes << false << true << 1 << false;
+}
+
+void TestStationModes::closingAsksToSaveUnsavedChanges()
+{
+    QFETCH(bool, unsaved);
+    QFETCH(int, answer);
+    QFETCH(bool, saveSucceeds);
+    QFETCH(bool, throughCloseEvent);
+    QFETCH(int, saves);
+    QFETCH(bool, closed);
+    buildWindow();
+    int savesMade = 0;
+    m_window->stationModes->setSaveWorkspace([&savesMade, saveSucceeds] {
+        ++savesMade;
+        return saveSucceeds;
+    });
+    m_ui->actSave->setEnabled(unsaved);
+    QVERIFY(QFile::remove(m_dir->file(QStringLiteral("setting.ini"))));
+    QSignalSpy spy(m_window.get(), &MainWindow::writeUserActionLog);
+    Prompt::Script script;
+    script.answer(answer);
+    if (throughCloseEvent)
+        QCOMPARE(m_window->close(), closed);
+    else
+        m_ui->actExit->trigger();
+
+    QCOMPARE(script.shown().size(), unsaved ? 1 : 0);
+    if (unsaved) {
+        QCOMPARE(script.shown().first().kind, Prompt::Kind::Question);
+        QCOMPARE(script.shown().first().title, QStringLiteral("Warning"));
+        QCOMPARE(script.shown().first().text, saveQuestion);
+    }
+    QCOMPARE(savesMade, saves);
+    QCOMPARE(auditMessages(spy), closed ? QStringList{"Application closed"} : QStringList());
+    QCOMPARE(m_exitCodes, closed ? QList<int>{0} : QList<int>());
+    QCOMPARE(QFile::exists(m_dir->file(QStringLiteral("setting.ini"))), closed);
+    if (closed)
+        return;
+    // The window stays with its changes; the next close asks again.
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_ui->actSave->isEnabled());
+    script.answer(int(QMessageBox::No));
+    m_ui->actExit->trigger();
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(m_exitCodes, QList<int>{0});
+}
+
+void TestStationModes::deleteNeedsTheTreesFocusAndASelection_data()
+{
+    QTest::addColumn<bool>("treeFocused");
+    QTest::addColumn<bool>("rowSelected");
+    QTest::addColumn<int>("deletes");
+    QTest::newRow("focus and selection") << true << true << 1;
+    QTest::newRow("focus, nothing selected") << true << false << 0;
+    QTest::newRow("selection, focus elsewhere") << false << true << 0;
+}
+
+void TestStationModes::deleteNeedsTheTreesFocusAndASelection()
+{
+    QFETCH(bool, treeFocused);
+    QFETCH(bool, rowSelected);
+    QFETCH(int, deletes);
+    buildWindow();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTreeView *tree = m_ui->treeView;
+    tree->selectionModel()->clearSelection();
+    if (rowSelected)
+        tree->selectionModel()->select(tree->model()->index(0, 0), QItemSelectionModel::Select);
+    QWidget *focus = treeFocused ? static_cast<QWidget *>(tree) : m_ui->tabWidget->currentWidget();
+    focus->setFocus();
+    QTRY_VERIFY(focus->hasFocus());
+
+    QSignalSpy triggered(m_ui->actDelete, &QAction::triggered);
+    Prompt::Script script;
+    QTest::keyClick(focus, Qt::Key_Delete);
+    QCOMPARE(triggered.count(), deletes);
+}
+
+void TestStationModes::sectorToolNeedsAnEnabledSensorUnit_data()
+{
+    QTest::addColumn<bool>("designMode");
+    // One flag per taut-wire sensor unit of the current workspace, in order.
+    QTest::addColumn<QList<bool>>("units");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("run mode, enabled unit") << false << QList<bool>{true} << false;
+    QTest::newRow("design, no unit") << true << QList<bool>{} << false;
+    QTest::newRow("design, enabled unit") << true << QList<bool>{true} << true;
+    QTest::newRow("design, disabled unit") << true << QList<bool>{false} << false;
+    QTest::newRow("design, enabled unit before a disabled one") << true << QList<bool>{true, false} << true;
+}
+
+void TestStationModes::sectorToolNeedsAnEnabledSensorUnit()
+{
+    QFETCH(bool, designMode);
+    QFETCH(QList<bool>, units);
+    QFETCH(bool, offered);
+    buildWindow();
+    QVERIFY(!m_ui->actAddTWsector->isEnabled());
+    GraphicsScene *scene = m_window->currentScene();
+    QVERIFY(scene);
+    for (bool enabled : units) {
+        auto *unit = new Node(QStringLiteral("TWS"));
+        unit->type = NodeType::TWSUnit;
+        unit->enabled = enabled;
+        workspaceTreeModel->insertNode(scene->rootNode(), scene->rootNode()->childCount(), unit);
+    }
+    Prompt::Script script;
+    m_window->setDesignMode(designMode);
+    QCOMPARE(m_ui->actAddTWsector->isEnabled(), offered);
+
+    // Another workspace without units: the tool goes with the change of tab, and
+    // comes back with the first one.
+    m_window->addWorkspace(QStringLiteral("South"));
+    QVERIFY(!m_ui->actAddTWsector->isEnabled());
+    m_ui->tabWidget->setCurrentIndex(0);
+    QCOMPARE(m_ui->actAddTWsector->isEnabled(), offered);
+    // A unit switched on or off in its set-up dialog asks again.
+    if (!units.isEmpty()) {
+        for (Node *child : scene->rootNode()->children)
+            child->enabled = false;
+        m_window->updateAddTwSectorAction();
+        QVERIFY(!m_ui->actAddTWsector->isEnabled());
+    }
+}
+
+void TestStationModes::storedZoomIsApplied_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<int>("scaleAfter");
+    QTest::newRow("none: the default") << QVariant() << "100%" << 2;
+    QTest::newRow("2") << QVariant(2) << "100%" << 2;
+    QTest::newRow("0") << QVariant(0) << "50%" << 0;
+    QTest::newRow("6") << QVariant(6) << "200%" << 6;
+    // The fits leave the level as it was and stay fits.
+    QTest::newRow("-1: fitted to the height") << QVariant(-1) << "100%" << -1;
+    QTest::newRow("-2: fitted to the width") << QVariant(-2) << "100%" << -2;
+}
+
+void TestStationModes::storedZoomIsApplied()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, level);
+    QFETCH(int, scaleAfter);
+    if (stored.isValid())
+        storeSetting(QStringLiteral("Scale"), stored);
+    buildWindow();
+    const QList<QAction *> zoomBar = m_ui->zoomToolBar->actions();
+    auto *zoomCombo = qobject_cast<QComboBox *>(
+        m_ui->zoomToolBar->widgetForAction(zoomBar.at(zoomBar.indexOf(m_ui->actScaleToWidth) - 1)));
+    QVERIFY(zoomCombo);
+    QCOMPARE(zoomCombo->currentText(), level);
+    QCOMPARE(theConfiguration->scale, scaleAfter);
+    const auto *view = qobject_cast<QGraphicsView *>(m_ui->tabWidget->currentWidget());
+    if (scaleAfter >= 0)
+        QCOMPARE(view->transform().m11(), level.chopped(1).toDouble() / 100);
+}
+
+QTEST_MAIN(TestStationModes)
+#include "tst_stationmodes.moc"

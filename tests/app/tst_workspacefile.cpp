@@ -1,0 +1,769 @@
+#include "TestSupport.h"
+
+#include "admin/Accounts.h"
+#include "admin/AppDatabase.h"
+#include "app/CurrentUser.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "app/WorkspaceFile.h"
+#include "app/WorkspaceTabs.h"
+#include "comms/ControlUnitAbstract.h"
+#include "comms/ControlUnitQX.h"
+#include "comms/DataCenter.h"
+#include "comms/EnergizerSite.h"
+#include "comms/TimerUnit.h"
+#include "map/GraphicsHelperClass.h"
+#include "map/GraphicsScene.h"
+#include "model/MetaTypes.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "services/Configuration.h"
+#include "services/XmlGate.h"
+#include "services/widgets/Prompt.h"
+#include "ui_MainWindow.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char *const SaveChildVariable = "VELKOR_WORKSPACE_SAVE_CHILD";
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString pictureText()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(png.toBase64());
+}
+
+// Every kind of element a workspace file holds, on two workspaces. The site on the
+// first refers to a label of the second and to a line read before it, the sector to
+// a label read after it. Fence lines lie one level above the rest.
+QByteArray everyKindFile()
+{
+    return QString::fromUtf8(R"xml(<Project Company="Velkor Ltd" Product="Palisor" Version="2.6.9">
+  <ColorStatus alarmCaption="ALARM!"/>
+  <SoundAlarm name="Energizer sound" okSound="" warningSound="w.wav" criticalSound="c.wav" guid="{3f0c6a52-6d0e-4a8e-9a51-0b7f0a0c1d11}"/>
+  <SoundAlarm name="Gate sound" okSound="" warningSound="" criticalSound="g.wav" guid="{8a1d2b7e-5c44-4f0a-8e2d-6f3c9b1a7e22}"/>
+  <Timer uuid="{d3c5f7a9-2b4d-4f6b-8c8e-1a3f5d7b9c44}" name="Relay 1 nights" active="1" siteUuid="{5e7a9c1b-3d5f-4a7b-9c1d-3e5f7a9b1c55}" devName="IOCard35" eqType="0x00" devNo="35" cmd="ActivateRelay1" from="22:00" to="06:00" dayMon="1" dayTue="1" dayWed="1" dayThu="1" dayFri="1" daySat="0" daySun="0"/>
+  <Workplaces>
+    <Workplace name="North fence" uuid="{1b3d5f7a-9c1e-4b3d-8f5a-7c9e1b3d5f66}">
+      <TWSensors IP="127.0.0.1" Port="6179" AlarmSensorMode="0" name="TWS" enabled="1" uuid="{2c4e6a8b-0d2f-4c4e-9a6b-8d0f2c4e6a77}">
+        <Sensor name="Sensor1" uuid="{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c01}" enabled="1"/>
+        <Sensor name="Sensor2" uuid="{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c02}" enabled="0"/>
+      </TWSensors>
+      <TWNC IP="127.0.0.1" name="TWNC" Port="6180" AlarmSensorMode="1" enabled="1" uuid="{3d5f7b9c-1e3a-4d5f-8b7c-9e1a3d5f7b88}">
+        <TWN name="TWNode 1" enabled="1" id="1">
+          <Sensor name1="N1 Ch1 S1" name2="N1 Ch2 S1" uuid1="{0b1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c01}" uuid2="{0c1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c01}" enabled="1"/>
+        </TWN>
+      </TWNC>
+      <Item name="fence1" uuid="{5f7b9d1e-3a5c-4f7b-8d9e-1a3c5f7b9daa}" zvalue="2" x="0" y="0" itemType="line" borderColor="rgba(128,128,128,255)" borderWidth="2">
+        <Point x="10" y="10"/>
+        <Point x="400" y="10"/>
+      </Item>
+      <Item itemType="TalvikOrn" IP="127.0.0.1" Port="6201" AlarmSensorMode="0" ReverseLogic="1" logo="Talvik" name="North site" uuid="{5e7a9c1b-3d5f-4a7b-9c1d-3e5f7a9b1c55}" zvalue="1" x="300" y="200" width="180" height="90">
+        <MapElement id="36" latchingCode="0"><Relay codedValue="1024"/><Relay codedValue="0"/><Relay codedValue="0"/><Relay codedValue="0"/><Relay codedValue="0"/><Relay codedValue="0"/><Relay codedValue="0"/><Relay codedValue="0"/></MapElement>
+        <Energizer id="1" name="Gate energizer" enable="1" DetectType="1">
+          <Sector id="0" name="Sector1">
+            <Action actRefObjType="2" StateEnable="1" actRefObj="{7b9d1f3a-5c7e-4b9d-8f1a-3c5e7b9d1fcc}"/>
+            <Action actRefObjType="3" StateEnable="0" actRefObj="{5f7b9d1e-3a5c-4f7b-8d9e-1a3c5f7b9daa}"/>
+            <Action actRefObjType="7" StateEnable="1" actRefObj="{3f0c6a52-6d0e-4a8e-9a51-0b7f0a0c1d11}"/>
+          </Sector>
+          <Sector id="1" name="Sector2"/>
+          <Sector id="2" name="Gate"/>
+          <MapElement id="35" latchingCode="4096"><Relay codedValue="1"/><Relay codedValue="0"/><Relay codedValue="0"/><Relay codedValue="0"/><Relay codedValue="0"/><Relay codedValue="0"/><Relay codedValue="0"/><Relay codedValue="0"/></MapElement>
+        </Energizer>
+        <Energizer id="2" name="Energ2" enable="0"/>
+      </Item>
+      <Item name="sector1" uuid="{8c0e2a4b-6d8f-4c0e-9a2b-4d6f8c0e2add}" zvalue="1" x="40" y="40" itemType="TWSector" width="40" height="40" backgroundColor="rgba(0,255,0,255)" borderColor="rgba(0,0,0,255)">
+        <Action actRefObjType="16" StateEnable="1" actRefObj="{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c01}"/>
+        <Action actRefObjType="2" StateEnable="1" actRefObj="{4e6a8c0d-2f4b-4e6a-9c8d-0f2b4e6a8c99}"/>
+        <Action actRefObjType="7" StateEnable="0" actRefObj="{8a1d2b7e-5c44-4f0a-8e2d-6f3c9b1a7e22}"/>
+      </Item>
+      <Item name="triangle1" uuid="{9d1f3b5c-7e9a-4d1f-8b3c-5e7a9d1f3bee}" zvalue="1" x="600" y="300" itemType="Triangle" width="40" height="40" backgroundColor="rgba(255,0,0,255)" borderColor="rgba(0,0,0,255)"/>
+      <Item name="button1" uuid="{6a8c0e2f-4b6d-4a8c-9e0f-2b4d6a8c0ebb}" zvalue="1" x="500" y="60" itemType="Button" width="120" height="50" backgroundColor="rgba(240,240,240,255)" borderColor="rgba(0,0,0,255)" fontItalic="0" fontBold="0" fontUnderline="0" fontSize="9" ButtonCaption="Zone 1" ButtonCheckable="1">
+        <Action command="ActivateEnergZone1" siteUuid="{5e7a9c1b-3d5f-4a7b-9c1d-3e5f7a9b1c55}" objectID="1" eqType="0x00"/>
+      </Item>
+      <Item name="label1" uuid="{4e6a8c0d-2f4b-4e6a-9c8d-0f2b4e6a8c99}" zvalue="1" x="120" y="40" itemType="Text" alignment="132" borderVisible="1" width="120" height="30" caption="Gate A" fontItalic="0" fontBold="1" fontUnderline="0" fontSize="10" fontColor="rgba(0,0,0,255)" backgroundColor="rgba(255,255,255,255)" borderColor="rgba(0,0,0,255)"/>
+      <Item name="backgroundImage" uuid="{aa1f3b5c-7e9a-4d1f-8b3c-5e7a9d1f3b01}" zvalue="0" x="-23" y="-23" itemType="image" width="4" height="4" imgFormat="PNG" picture="%1"/>
+    </Workplace>
+    <Workplace name="South" uuid="{2b3d5f7a-9c1e-4b3d-8f5a-7c9e1b3d5f67}">
+      <Item name="labelSouth" uuid="{7b9d1f3a-5c7e-4b9d-8f1a-3c5e7b9d1fcc}" zvalue="1" x="10" y="10" itemType="Text" width="100" height="30" caption="South gate"/>
+    </Workplace>
+  </Workplaces>
+</Project>
+)xml")
+        .arg(pictureText())
+        .toUtf8();
+}
+
+QByteArray projectWithTabs(const QStringList &names, const QString &version = QStringLiteral("2.6.9"))
+{
+    QString workplaces;
+    for (const QString &name : names)
+        workplaces += QStringLiteral("<Workplace name=\"%1\"/>").arg(name);
+    return QStringLiteral("<Project Company=\"Velkor Ltd\" Product=\"Palisor\" Version=\"%1\"><ColorStatus "
+                          "alarmCaption=\"\"/><Workplaces>%2</Workplaces></Project>")
+        .arg(version, workplaces)
+        .toUtf8();
+}
+
+QStringList uuidsBelow(const Node *node)
+{
+    QStringList uuids;
+    for (const Node *child : node->children)
+        uuids << child->data(2).toString();
+    return uuids;
+}
+
+int count(const QDomDocument &document, const QString &tag, const QString &itemType = QString())
+{
+    int found = 0;
+    const QDomNodeList elements = document.elementsByTagName(tag);
+    for (int i = 0; i < elements.size(); ++i) {
+        if (itemType.isEmpty() || elements.at(i).toElement().attribute(QStringLiteral("itemType")) == itemType)
+            ++found;
+    }
+    return found;
+}
+
+// Child mode: saves a large workspace document over the target again and again
+// until it is killed.
+int runSaveChild(const QString &target)
+{
+    QDomDocument document;
+    QDomElement project = document.createElement(QStringLiteral("Project"));
+    document.appendChild(project);
+    QDomElement workplace = document.createElement(QStringLiteral("Workplace"));
+    project.appendChild(document.createElement(QStringLiteral("Workplaces"))).appendChild(workplace);
+    for (int i = 0; i < 40000; ++i) {
+        QDomElement item = document.createElement(QStringLiteral("Item"));
+        item.setAttribute(QStringLiteral("itemType"), QStringLiteral("Text"));
+        item.setAttribute(QStringLiteral("name"), QStringLiteral("label%1").arg(i));
+        item.setAttribute(QStringLiteral("caption"), QString(60, QLatin1Char('x')));
+        workplace.appendChild(item);
+    }
+    QTextStream(stdout) << "saving" << Qt::endl;
+    for (;;)
+        WorkspaceFile::writeDocument(document, target);
+}
+
+} // namespace
+
+class TestWorkspaceFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void everyKindSurvivesARoundTripByteForByte();
+    void referencesResolveWhereverTheirTargetStands();
+    void documentFollowsTheFileOrder();
+    void failedSaveLeavesTheWorkspacesUnsaved_data();
+    void failedSaveLeavesTheWorkspacesUnsaved();
+    void failedRequestedSaveStopsWhatFollows_data();
+    void failedRequestedSaveStopsWhatFollows();
+    void killedSaveLeavesThePreviousFileWhole();
+    void unreadableFileKeepsTheWorkspaces_data();
+    void unreadableFileKeepsTheWorkspaces();
+    void saveOfUntitledWorkspacesUsesAutoSave();
+    void recentFilesNewestFirstAndCapped();
+    void autoSaveOnlyInDesignModeWithChanges_data();
+    void autoSaveOnlyInDesignModeWithChanges();
+    void newFileLeavesOneEmptyWorkspace();
+    void openingNeedsTheEditRight();
+    void lastWorkspaceAtStartUp_data();
+    void lastWorkspaceAtStartUp();
+    void olderFileIsMigratedAndOpens();
+    void demoWorkspaceHoldsTheSimulatedSites();
+
+private:
+    void buildWindow();
+    QString path(const QString &name) const { return m_dir->file(name); }
+    bool openFile(const QString &fileName);
+    QStringList tabTexts() const;
+    int unitsOfType(int type) const;
+
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<MainWindow> m_window;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
+    QString m_startDir;
+};
+
+void TestWorkspaceFile::initTestCase()
+{
+    Startup::initResources();
+    QCoreApplication::setApplicationName(QStringLiteral("Velkor Palisor"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Velkor Ltd"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.6.9"));
+    MetaTypes::registerSiteTreeTypes();
+    currentUserName = QStringLiteral("Installer");
+    m_startDir = QDir::currentPath();
+}
+
+void TestWorkspaceFile::cleanupTestCase()
+{
+    currentUserName.clear();
+    QDir::setCurrent(m_startDir);
+}
+
+// Each case runs in a fresh application directory, which is also the current
+// directory, where "AutoSave.xml" lives. The window is built by the case, after it
+// has laid out the settings the start-up reads.
+void TestWorkspaceFile::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    QVERIFY(m_dir->installDatabase());
+    QVERIFY(m_dir->installLogDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    // The logged-in user may edit workspaces, which opening a file needs.
+    QCOMPARE(Accounts::addAccount(currentUserName, QStringLiteral("night-pass"), Installer),
+             Accounts::AddResult::Added);
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void TestWorkspaceFile::cleanup()
+{
+    m_testers.clear();
+    m_window.reset();
+    AppDatabase::close();
+    QDir::setCurrent(m_startDir);
+    m_dir.reset();
+}
+
+void TestWorkspaceFile::buildWindow()
+{
+    m_window = std::make_unique<MainWindow>();
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+    for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
+             workspaceTreeModel, energizerStatesModel, twsStatesModel, twncStatesModel})
+        m_testers.push_back(std::make_unique<QAbstractItemModelTester>(model, mode));
+}
+
+bool TestWorkspaceFile::openFile(const QString &fileName)
+{
+    return m_window->workspaceFile->open(fileName);
+}
+
+QStringList TestWorkspaceFile::tabTexts() const
+{
+    QStringList texts;
+    for (int tab = 0; tab < m_window->ui->tabWidget->count(); ++tab)
+        texts << m_window->ui->tabWidget->tabText(tab);
+    return texts;
+}
+
+int TestWorkspaceFile::unitsOfType(int type) const
+{
+    return int(theDataCenter->unitsOfType(type).size());
+}
+
+void TestWorkspaceFile::everyKindSurvivesARoundTripByteForByte()
+{
+    buildWindow();
+    QVERIFY(writeAll(path("every.xml"), everyKindFile()));
+    QVERIFY(openFile(path("every.xml")));
+    QCOMPARE(tabTexts(), QStringList({"North fence", "South"}));
+
+    // What the station writes of it, read back and written again, is the same.
+    QVERIFY(m_window->workspaceFile->save(false));
+    const QByteArray first = readAll(path("every.xml"));
+    QVERIFY(openFile(path("every.xml")));
+    QVERIFY(m_window->workspaceFile->save(false));
+    const QByteArray second = readAll(path("every.xml"));
+    QCOMPARE(second, first);
+
+    QDomDocument saved;
+    QVERIFY(XmlGate::parse(first, saved));
+    const QList<QPair<QString, int>> expected = {{"SoundAlarm", 2}, {"Timer", 1},   {"Workplace", 2},
+                                                 {"TWSensors", 1},  {"TWNC", 1},    {"TWN", 63},
+                                                 {"Energizer", 63}, {"Action", 7}};
+    for (const auto &tag : expected)
+        QCOMPARE(count(saved, tag.first), tag.second);
+    for (const char *type : {"TalvikOrn", "TWSector", "Triangle", "Button", "line", "Text", "image"})
+        QVERIFY2(count(saved, "Item", type) >= 1, qPrintable(type));
+    QCOMPARE(count(saved, "Item", "Text"), 2);
+    QCOMPARE(saved.elementsByTagName("TWSensors").at(0).childNodes().size(), 31);
+    const QDomElement site = saved.elementsByTagName("Item").at(1).toElement();
+    QCOMPARE(site.attribute("itemType"), QStringLiteral("TalvikOrn"));
+    QCOMPARE(site.attribute("ReverseLogic"), QStringLiteral("1"));
+    QCOMPARE(site.firstChildElement("MapElement").attribute("id"), QStringLiteral("36"));
+    QCOMPARE(saved.documentElement().firstChildElement().tagName(), QStringLiteral("ColorStatus"));
+    QCOMPARE(saved.documentElement().lastChildElement().tagName(), QStringLiteral("Workplaces"));
+    QVERIFY(!m_window->ui->actSave->isEnabled());
+}
+
+void TestWorkspaceFile::referencesResolveWhereverTheirTargetStands()
+{
+    buildWindow();
+    QVERIFY(writeAll(path("every.xml"), everyKindFile()));
+    QVERIFY(openFile(path("every.xml")));
+
+    auto *unit = qobject_cast<ControlUnitQX *>(theDataCenter->unitsOfType(ControlUnitAbstract::QX5).at(0));
+    QVERIFY(unit);
+    const Node *sector1 = unit->site()->siteNode()->child(0)->child(0);
+    // The label stands on the second workspace, the line after the site.
+    QCOMPARE(uuidsBelow(sector1), QStringList({"{7b9d1f3a-5c7e-4b9d-8f1a-3c5e7b9d1fcc}",
+                                               "{5f7b9d1e-3a5c-4f7b-8d9e-1a3c5f7b9daa}",
+                                               "{3f0c6a52-6d0e-4a8e-9a51-0b7f0a0c1d11}"}));
+    QVERIFY(sector1->child(0)->enabled);
+    QVERIFY(!sector1->child(1)->enabled);
+
+    GraphicsScene *north = m_window->workspaceTabs->sceneOf(0);
+    const Node *sectorNode = nullptr;
+    for (QGraphicsItem *item : north->items()) {
+        if (const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+            helper && helper->name() == QLatin1String("sector1"))
+            sectorNode = helper->node();
+    }
+    QVERIFY(sectorNode);
+    // A sensor of the unit read before, a label read after, a sound alarm.
+    QCOMPARE(uuidsBelow(sectorNode), QStringList({"{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c01}",
+                                                  "{4e6a8c0d-2f4b-4e6a-9c8d-0f2b4e6a8c99}",
+                                                  "{8a1d2b7e-5c44-4f0a-8e2d-6f3c9b1a7e22}"}));
+    // Both workspaces are in the element tree, each as one row under its root.
+    const Node *root = workspaceTreeModel->rootNode();
+    QCOMPARE(root->childCount(), 2);
+    QCOMPARE(root->child(0), north->rootNode());
+    QCOMPARE(root->child(0)->data(2).toString(), QStringLiteral("{1b3d5f7a-9c1e-4b3d-8f5a-7c9e1b3d5f66}"));
+    QCOMPARE(energizerStatesModel->rootNode()->childCount(), 1);
+    QCOMPARE(twsStatesModel->rootNode()->childCount(), 1);
+    QCOMPARE(twncStatesModel->rootNode()->childCount(), 1);
+}
+
+// Units first, then the items topmost first; items of equal height keep their order.
+void TestWorkspaceFile::documentFollowsTheFileOrder()
+{
+    buildWindow();
+    QVERIFY(writeAll(path("every.xml"), everyKindFile()));
+    QVERIFY(openFile(path("every.xml")));
+    const QDomDocument document = m_window->workspaceFile->buildDocument();
+    QStringList order;
+    const QDomElement north = document.documentElement().firstChildElement("Workplaces").firstChildElement();
+    for (QDomElement child = north.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        order << (child.tagName() == QLatin1String("Item") ? child.attribute("name") : child.tagName());
+    QCOMPARE(order, QStringList({"TWSensors", "TWNC", "fence1", "North site", "sector1", "triangle1", "button1",
+                                 "label1", "backgroundImage"}));
+}
+
+void TestWorkspaceFile::failedSaveLeavesTheWorkspacesUnsaved_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("read-only folder") << "locked" << true;
+    // Fails for every user, root included.
+    QTest::newRow("folder that is a file") << "plain.txt" << false;
+}
+
+void TestWorkspaceFile::failedSaveLeavesTheWorkspacesUnsaved()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, readOnly);
+    if (readOnly && geteuid() == 0)
+        QSKIP("Running as root, which writes into a read-only folder; the next row fails for root too.");
+    buildWindow();
+    QVERIFY(writeAll(path("start.xml"), projectWithTabs({"A"})));
+    QVERIFY(openFile(path("start.xml")));
+    if (readOnly) {
+        QVERIFY(QDir(m_dir->path()).mkdir(folder));
+        QVERIFY(QFile::setPermissions(path(folder), QFile::ReadOwner | QFile::ExeOwner));
+    } else {
+        QVERIFY(writeAll(path(folder), "not a folder"));
+    }
+    m_window->ui->actSave->setEnabled(true);
+    const QString title = m_window->windowTitle();
+    const QStringList recent = theConfiguration->recentFileList;
+
+    Prompt::Script script;
+    script.answer(path(folder) + QStringLiteral("/saved.xml"));
+    QVERIFY(!m_window->saveFileAs());
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().at(1).kind, Prompt::Kind::Warning);
+    QCOMPARE(script.shown().at(1).title, QStringLiteral("File writting error"));
+    QVERIFY(m_window->ui->actSave->isEnabled());
+    QCOMPARE(m_window->windowTitle(), title);
+    QCOMPARE(m_window->workspaceFile->currentFileName(), path("start.xml"));
+    QCOMPARE(theConfiguration->recentFileList, recent);
+    QVERIFY(!QFile::exists(path(folder) + QStringLiteral("/saved.xml")));
+    if (readOnly)
+        QFile::setPermissions(path(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestWorkspaceFile::failedRequestedSaveStopsWhatFollows_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("open") << "open";
+    QTest::newRow("new file") << "new";
+}
+
+// The changes are to be saved, but the current file can no longer be written (its
+// folder became a file): the workspaces stay as they are instead of being replaced.
+void TestWorkspaceFile::failedRequestedSaveStopsWhatFollows()
+{
+    QFETCH(QString, operation);
+    buildWindow();
+    QVERIFY(QDir(m_dir->path()).mkdir("sub"));
+    QVERIFY(writeAll(path("sub/start.xml"), projectWithTabs({"A", "B"})));
+    QVERIFY(writeAll(path("other.xml"), projectWithTabs({"Other"})));
+    QVERIFY(openFile(path("sub/start.xml")));
+    QVERIFY(QDir(m_dir->path()).rename("sub", "moved"));
+    QVERIFY(writeAll(path("sub"), "not a folder"));
+    m_window->ui->actSave->setEnabled(true);
+
+    Prompt::Script script;
+    script.answer(QMessageBox::Yes);
+    if (operation == QLatin1String("open"))
+        QVERIFY(!openFile(path("other.xml")));
+    else
+        QVERIFY(!m_window->workspaceFile->newFile());
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().at(0).title, QStringLiteral("Saving"));
+    QCOMPARE(script.shown().at(1).title, QStringLiteral("File writting error"));
+    QCOMPARE(tabTexts(), QStringList({"A", "B"}));
+    QVERIFY(m_window->ui->actSave->isEnabled());
+    QCOMPARE(m_window->workspaceFile->currentFileName(), path("sub/start.xml"));
+}
+
+void TestWorkspaceFile::killedSaveLeavesThePreviousFileWhole()
+{
+    const QString target = path("site.xml");
+    const QByteArray previous = projectWithTabs({"Kept"});
+    QVERIFY(writeAll(target, previous));
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(SaveChildVariable), target);
+    // The child is killed on purpose: what it leaks is of no interest.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted());
+    // The child says so right before it starts saving, again and again: killed now,
+    // it is in the middle of a save. The save's own file has no name on disk.
+    QVERIFY2(child.waitForReadyRead(60000), qPrintable(child.errorString()));
+    child.kill();
+    QVERIFY(child.waitForFinished());
+
+    const QByteArray after = readAll(target);
+    if (after != previous) {
+        // The kill came after a save was complete: the file is that whole save.
+        QDomDocument document;
+        QVERIFY(XmlGate::parse(after, document));
+        QCOMPARE(count(document, "Item"), 40000);
+    }
+}
+
+void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("exists");
+    const QByteArray whole = everyKindFile();
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("not XML") << QByteArray("Project, but no XML\n") << true;
+    QTest::newRow("truncated") << whole.left(whole.size() / 2) << true;
+    QTest::newRow("no workspace file") << QByteArray("<Report version=\"1\"/>") << true;
+    QTest::newRow("document type") << QByteArray("<!DOCTYPE Project [<!ENTITY a \"x\">]><Project>&a;</Project>")
+                                   << true;
+}
+
+void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, exists);
+    buildWindow();
+    QVERIFY(writeAll(path("every.xml"), everyKindFile()));
+    QVERIFY(openFile(path("every.xml")));
+    m_window->ui->actSave->setEnabled(true);
+    const QByteArray before = m_window->workspaceFile->buildDocument().toByteArray(2);
+    const QString title = m_window->windowTitle();
+    if (exists)
+        QVERIFY(writeAll(path("bad.xml"), content));
+
+    Prompt::Script script;
+    script.answer(QMessageBox::No);
+    QVERIFY(!openFile(path("bad.xml")));
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().at(1).kind, Prompt::Kind::Warning);
+    QVERIFY(script.shown().at(1).text.contains(path("bad.xml")));
+
+    QCOMPARE(m_window->workspaceFile->buildDocument().toByteArray(2), before);
+    QCOMPARE(tabTexts(), QStringList({"North fence", "South"}));
+    QCOMPARE(unitsOfType(ControlUnitAbstract::QX5), 1);
+    QCOMPARE(m_window->workspaceFile->currentFileName(), path("every.xml"));
+    QCOMPARE(m_window->windowTitle(), title);
+    QVERIFY(m_window->ui->actSave->isEnabled());
+    QCOMPARE(theConfiguration->recentFileList.value(0), path("every.xml"));
+}
+
+void TestWorkspaceFile::saveOfUntitledWorkspacesUsesAutoSave()
+{
+    buildWindow();
+    QVERIFY(m_window->workspaceFile->currentFileName().isEmpty());
+    {
+        Prompt::Script script;
+        script.answer(QString());
+        QVERIFY(!m_window->saveFileAs());
+    }
+    QCOMPARE(m_window->workspaceFile->currentFileName(), WorkspaceFile::AutoSaveName);
+    QVERIFY(!QFile::exists(path(WorkspaceFile::AutoSaveName)));
+
+    QVERIFY(m_window->saveFile());
+    QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
+    QCOMPARE(m_window->workspaceFile->currentFileName(), WorkspaceFile::AutoSaveName);
+
+    // Named with its folder, the auto-save file is still the file saved.
+    m_window->ui->actSave->setEnabled(true);
+    {
+        Prompt::Script script;
+        script.answer(path(WorkspaceFile::AutoSaveName));
+        QVERIFY(m_window->saveFileAs());
+    }
+    QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
+
+    // Saved under its own name, the workspace needs the auto-save no more.
+    m_window->ui->actSave->setEnabled(true);
+    Prompt::Script script;
+    script.answer(path("named.xml"));
+    QVERIFY(m_window->saveFileAs());
+    QVERIFY(!QFile::exists(path(WorkspaceFile::AutoSaveName)));
+    QVERIFY(m_window->windowTitle().endsWith(QStringLiteral(" 2.6.9 ") + path("named.xml")));
+}
+
+void TestWorkspaceFile::recentFilesNewestFirstAndCapped()
+{
+    QCOMPARE(WorkspaceFile::withRecentFile({"b", "a", "b"}, "a"), QStringList({"a", "b", "b"}));
+    buildWindow();
+    QVERIFY(!m_window->ui->menuFile->actions().isEmpty());
+    QStringList names;
+    for (int file = 1; file <= 6; ++file) {
+        names << path(QStringLiteral("f%1.xml").arg(file));
+        QVERIFY(writeAll(names.last(), projectWithTabs({QStringLiteral("W%1").arg(file)})));
+        QVERIFY(openFile(names.last()));
+    }
+    QCOMPARE(theConfiguration->recentFileList, QStringList({names[5], names[4], names[3], names[2], names[1]}));
+
+    QList<QAction *> entries;
+    for (QAction *action : m_window->ui->menuFile->actions()) {
+        if (action->data().toString().endsWith(QLatin1String(".xml")))
+            entries << action;
+    }
+    QCOMPARE(entries.size(), 5);
+    QCOMPARE(entries.at(0)->text(), QStringLiteral("&1 f6.xml"));
+    QCOMPARE(entries.at(4)->text(), QStringLiteral("&5 f2.xml"));
+
+    // The third entry, opened, moves to the top; listed once.
+    entries.at(2)->trigger();
+    QCOMPARE(tabTexts(), QStringList({"W4"}));
+    QCOMPARE(theConfiguration->recentFileList, QStringList({names[3], names[5], names[4], names[2], names[1]}));
+    QCOMPARE(entries.at(0)->text(), QStringLiteral("&1 f4.xml"));
+}
+
+void TestWorkspaceFile::autoSaveOnlyInDesignModeWithChanges_data()
+{
+    QTest::addColumn<bool>("designMode");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("design mode, changes") << true << true << true;
+    QTest::newRow("design mode, no changes") << true << false << false;
+    QTest::newRow("run mode, changes") << false << true << false;
+}
+
+void TestWorkspaceFile::autoSaveOnlyInDesignModeWithChanges()
+{
+    QFETCH(bool, designMode);
+    QFETCH(bool, changed);
+    QFETCH(bool, written);
+    buildWindow();
+    QVERIFY(writeAll(path("named.xml"), projectWithTabs({"A"})));
+    QVERIFY(openFile(path("named.xml")));
+    const QStringList recent = theConfiguration->recentFileList;
+    m_window->ui->actDesignMode->setChecked(designMode);
+    m_window->ui->actSave->setEnabled(changed);
+
+    m_window->autoSaveTick();
+    QCOMPARE(QFile::exists(path(WorkspaceFile::AutoSaveName)), written);
+    // The auto-save leaves the name, the recent list and the unsaved state alone.
+    QCOMPARE(m_window->workspaceFile->currentFileName(), path("named.xml"));
+    QCOMPARE(theConfiguration->recentFileList, recent);
+    QCOMPARE(m_window->ui->actSave->isEnabled(), changed);
+    QCOMPARE(readAll(path("named.xml")), projectWithTabs({"A"}));
+}
+
+void TestWorkspaceFile::newFileLeavesOneEmptyWorkspace()
+{
+    buildWindow();
+    QVERIFY(writeAll(path("every.xml"), everyKindFile()));
+    QVERIFY(openFile(path("every.xml")));
+    QVERIFY(m_window->workspaceFile->newFile());
+
+    QCOMPARE(tabTexts(), QStringList({"Untitled 1"}));
+    QVERIFY(theDataCenter->units().empty());
+    QVERIFY(m_window->workspaceTabs->sceneOf(0)->items().isEmpty());
+    QCOMPARE(workspaceTreeModel->rootNode()->childCount(), 1);
+    QCOMPARE(workspaceTreeModel->rootNode()->child(0)->childCount(), 0);
+    QCOMPARE(energizerStatesModel->rootNode()->childCount(), 0);
+    QCOMPARE(twsStatesModel->rootNode()->childCount(), 0);
+    QCOMPARE(twncStatesModel->rootNode()->childCount(), 0);
+    QStringList timers;
+    for (const TimerEntry &entry : theTimerUnit->timers())
+        timers << entry.name;
+    QCOMPARE(timers, QStringList({"Timer1", "Timer2"}));
+    QVERIFY(m_window->workspaceFile->currentFileName().isEmpty());
+    QVERIFY(m_window->windowTitle().endsWith(QStringLiteral("2.6.9 ")));
+    QVERIFY(!m_window->ui->actSave->isEnabled());
+}
+
+void TestWorkspaceFile::openingNeedsTheEditRight()
+{
+    currentUserName = QStringLiteral("nobody");
+    buildWindow();
+    Prompt::Script script;
+    m_window->openFile();
+    currentUserName = QStringLiteral("Installer");
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().at(0).kind, Prompt::Kind::Warning);
+}
+
+void TestWorkspaceFile::lastWorkspaceAtStartUp_data()
+{
+    QTest::addColumn<bool>("loadLastFile");
+    QTest::addColumn<bool>("autoSaved");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("recent");
+    QTest::addColumn<QStringList>("expectedTabs");
+    QTest::addColumn<bool>("autoSaveKept");
+
+    const QStringList recent = {"last.xml", "before.xml"};
+    const QStringList autoSaveFirst = {WorkspaceFile::AutoSaveName, "before.xml"};
+    QTest::newRow("last file") << true << false << 0 << recent << QStringList{"Last"} << false;
+    QTest::newRow("auto-save loaded") << true << true << int(QMessageBox::Yes) << recent
+                                      << QStringList{"Auto"} << true;
+    QTest::newRow("auto-save declined") << true << true << int(QMessageBox::No) << recent
+                                        << QStringList{"Last"} << false;
+    QTest::newRow("auto-save gone, named first") << true << false << 0 << autoSaveFirst
+                                                 << QStringList{"Before"} << false;
+    QTest::newRow("not wanted") << false << true << 0 << recent << QStringList{"Untitled 1"} << true;
+    QTest::newRow("no recent file") << true << false << 0 << QStringList() << QStringList{"Untitled 1"} << false;
+}
+
+void TestWorkspaceFile::lastWorkspaceAtStartUp()
+{
+    QFETCH(bool, loadLastFile);
+    QFETCH(bool, autoSaved);
+    QFETCH(int, answer);
+    QFETCH(QStringList, recent);
+    QFETCH(QStringList, expectedTabs);
+    QFETCH(bool, autoSaveKept);
+    QVERIFY(writeAll(path("last.xml"), projectWithTabs({"Last"})));
+    QVERIFY(writeAll(path("before.xml"), projectWithTabs({"Before"})));
+    if (autoSaved)
+        QVERIFY(writeAll(path(WorkspaceFile::AutoSaveName), projectWithTabs({"Auto"})));
+    QStringList recentPaths;
+    for (const QString &name : recent)
+        recentPaths << (name == WorkspaceFile::AutoSaveName ? name : path(name));
+    {
+        QSettings settings(path("setting.ini"), QSettings::IniFormat);
+        settings.setValue("LoadLastFile", loadLastFile);
+        settings.setValue("recentFileList", recentPaths);
+    }
+
+    Prompt::Script script;
+    if (answer)
+        script.answer(answer);
+    buildWindow();
+    QCOMPARE(script.shown().size(), (loadLastFile && autoSaved) ? 1 : 0);
+    if (!script.shown().isEmpty())
+        QCOMPARE(script.shown().at(0).text, QStringLiteral("Temporarly AutoSave.xml found.\nDo you want load it?"));
+    QCOMPARE(tabTexts(), expectedTabs);
+    QCOMPARE(QFile::exists(path(WorkspaceFile::AutoSaveName)), autoSaveKept);
+}
+
+void TestWorkspaceFile::olderFileIsMigratedAndOpens()
+{
+    buildWindow();
+    QVERIFY(writeAll(path("old.xml"), projectWithTabs({"Old"}, QStringLiteral("2.5.0"))));
+    Prompt::Script script;
+    script.answer(QMessageBox::Yes);
+    QVERIFY(openFile(path("old.xml")));
+    QCOMPARE(tabTexts(), QStringList({"Old"}));
+    QVERIFY(QFile::exists(path("old_old.xml")));
+    QDomDocument converted;
+    QVERIFY(XmlGate::parse(readAll(path("old.xml")), converted));
+    QCOMPARE(converted.documentElement().attribute("Version"), QStringLiteral("2.6.9"));
+}
+
+// The run command's workspace: three energizer-controller sites and one unit of each
+// taut-wire kind, each on the simulator port the run script starts.
+void TestWorkspaceFile::demoWorkspaceHoldsTheSimulatedSites()
+{
+    buildWindow();
+    QVERIFY(openFile(TestSupport::sourceDir() + QStringLiteral("/resources/demo/VelkorDemo.xml")));
+    QStringList sites;
+    for (ControlUnitAbstract *unit : theDataCenter->unitsOfType(ControlUnitAbstract::QX5)) {
+        auto *energizers = static_cast<ControlUnitQX *>(unit);
+        int energizerCount = 0;
+        int cardCount = 0;
+        for (const Node *device : energizers->site()->siteNode()->children) {
+            if (device->enabled)
+                ++(device->type == NodeType::Energizer ? energizerCount : cardCount);
+        }
+        sites << QStringLiteral("%1:%2 %3+%4").arg(unit->host()).arg(unit->port()).arg(energizerCount).arg(cardCount);
+    }
+    sites.sort();
+    QCOMPARE(sites, QStringList({"127.0.0.1:6201 4+2", "127.0.0.1:6202 4+2", "127.0.0.1:6203 4+2"}));
+    const auto address = [](int type) {
+        const std::vector<ControlUnitAbstract *> units = theDataCenter->unitsOfType(type);
+        return units.size() == 1 ? QStringLiteral("%1:%2").arg(units[0]->host()).arg(units[0]->port()) : QString();
+    };
+    QCOMPARE(address(ControlUnitAbstract::TWS), QStringLiteral("127.0.0.1:6211"));
+    QCOMPARE(address(ControlUnitAbstract::TWNC), QStringLiteral("127.0.0.1:6212"));
+}
+
+int main(int argc, char *argv[])
+{
+    const QString saveChildTarget = qEnvironmentVariable(SaveChildVariable);
+    if (!saveChildTarget.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return runSaveChild(saveChildTarget);
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestWorkspaceFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_workspacefile.moc"
