@@ -9,6 +9,7 @@ then pass their integrity check and hold every row the shift produced.
 """
 
 import os
+import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
@@ -58,6 +59,20 @@ def main():
                      "Taut wire east: Sensor(East sensor 3) status: Alarm",
                      "Taut wire north, North node 1: Ch1(N1 Ch1 S1) status: Alarm"):
             check(any(text in line for line in confirmed), "no confirmation of %r in %s" % (text, confirmed))
+
+        # The alarm log printed to PDF: the bottom dock's Logs tab, the print preview
+        # button of its panel, then Print in the preview.
+        station.fit_main_window()
+        station.click(station.main, 25, Station.HEIGHT - 44)
+        station.click(station.main, 84, Station.HEIGHT - 260)
+        printed = os.path.join(station.work, "alarm-log.pdf")
+        station.print_to_pdf(printed)
+        # One text line per table row; the source column is elided on paper.
+        lines = subprocess.run(["pdftotext", "-raw", printed, "-"], capture_output=True, text=True,
+                               check=True).stdout.splitlines()
+        for site, _, reason, info in expected_alarms:
+            check(any(site in line and reason in line and info in line for line in lines),
+                  "the printed alarm log lacks %s: %s:\n%s" % (site, reason, "\n".join(lines)))
 
         # The link of one site drops; the station connects again and starts a new
         # voltage series for it (a marker row).

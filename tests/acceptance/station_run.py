@@ -164,6 +164,8 @@ class Display:
 class Station:
     """A station folder with its program, databases, account, workspace and simulators."""
 
+    # The main window's size under the 1600 x 1000 screen, below its 20-pixel offset.
+    WIDTH, HEIGHT = 1600, 980
     SITE_PORTS = (6201, 6202, 6203, 6211, 6212)
     SITE_KINDS = ("qx5", "qx5", "qx5", "tws", "twnc")
 
@@ -267,6 +269,15 @@ class Station:
             return ids[0] if ids else None
         return wait_until(found, "a window named '%s'" % pattern)
 
+    def window_size(self, window):
+        shell = self.xdotool("getwindowgeometry", "--shell", window)
+        geometry = dict(line.split("=") for line in shell.split())
+        return int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+
+    def window_gone(self, pattern):
+        wait_until(lambda: not self.xdotool("search", "--onlyvisible", "--name", pattern,
+                                            check_result=False).split(), "'%s' to close" % pattern)
+
     def window_name(self, window):
         return self.xdotool("getwindowname", window).strip()
 
@@ -279,11 +290,19 @@ class Station:
         self.xdotool("type", "--delay", "20", self.password)
         self.xdotool("key", "Return")
         main = self.find_window("^Velkor Palisor [0-9]")
-        # No window manager: the window is placed and sized by hand.
-        self.xdotool("windowmove", "--sync", main, "0", "0")
-        self.xdotool("windowsize", "--sync", main, "1600", "1000", check_result=False)
         self.main = main
         return main
+
+    def fit_main_window(self):
+        """Places the main window at the screen's top and sizes it to the screen, so
+        that its panels stand where the drivers click. There is no window manager, and
+        the window settles its own geometry once after it is shown: size it until it
+        keeps the size."""
+        def fitted():
+            self.xdotool("windowmove", "--sync", self.main, "0", "0")
+            self.xdotool("windowsize", self.main, str(self.WIDTH), str(self.HEIGHT))
+            return self.window_size(self.main) == (self.WIDTH, self.HEIGHT)
+        wait_until(fitted, "the main window to take the screen's size", poll=0.5)
 
     def click(self, window, x, y):
         self.xdotool("mousemove", "--window", window, str(x), str(y))
@@ -310,13 +329,25 @@ class Station:
         end = time.monotonic() + DEADLINE
         while popup:
             check(time.monotonic() < end, "the alarm pop-up does not close")
-            geometry = self.xdotool("getwindowgeometry", "--shell", popup)
-            size = dict(line.split("=") for line in geometry.split())
-            self.click(popup, int(size["WIDTH"]) - 138, int(size["HEIGHT"]) - 23)
+            width, height = self.window_size(popup)
+            self.click(popup, width - 138, height - 23)
             closing = time.monotonic() + 5
             while self.alarm_popup() and time.monotonic() < closing:
                 time.sleep(0.1)
             popup = self.alarm_popup()
+
+    def print_to_pdf(self, pdf):
+        """From an open print preview: its Print button, then the print dialog's
+        output file (Alt+F) set to `pdf`; waits until the preview has closed."""
+        preview = self.find_window("^Print Preview$")
+        width, _ = self.window_size(preview)
+        self.click(preview, width - 104, 20)
+        dialog = self.find_window("^Print$")
+        self.xdotool("windowfocus", "--sync", dialog)
+        self.xdotool("key", "alt+f", "ctrl+a")
+        self.xdotool("type", "--delay", "10", pdf)
+        self.xdotool("key", "Return")
+        self.window_gone("^Print Preview$")
 
     def kill(self):
         self.program.send_signal(signal.SIGKILL)
