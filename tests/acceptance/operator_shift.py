@@ -2,10 +2,11 @@
 """An operator's shift on the real station.
 
 Alarms raised at the simulated sites reach the alarm log and the alert mail on a
-real SMTP server; the operator confirms them on the pop-up; the link of one site
-drops and comes back; the workspace is saved under a new name; the station exits
-through File / Exit and, started again, opens the file saved last. The databases
-then pass their integrity check and hold every row the shift produced.
+real SMTP server; the operator confirms them on the pop-up; the alarm log and the
+user-action log are printed to PDF; the link of one site drops and comes back; the
+workspace is saved under a new name; the station exits through File / Exit and,
+started again, opens the file saved last. The databases then pass their integrity
+check and hold every row the shift produced.
 """
 
 import os
@@ -73,6 +74,23 @@ def main():
         for site, _, reason, info in expected_alarms:
             check(any(site in line and reason in line and info in line for line in lines),
                   "the printed alarm log lacks %s: %s:\n%s" % (site, reason, "\n".join(lines)))
+
+        # The user-action log printed to PDF: Service / Show user action log (its first
+        # entry), the dialog's print preview button, then Close.
+        station.open_menu(268)
+        station.xdotool("key", "Down", "Return")
+        dialog = station.find_window("^User action log$")
+        station.click(dialog, 53, 21)
+        printed = os.path.join(station.work, "user-action-log.pdf")
+        station.print_to_pdf(printed)
+        width, height = station.window_size(dialog)
+        station.click(dialog, width - 55, height - 22)
+        station.window_gone("^User action log$")
+        lines = subprocess.run(["pdftotext", "-raw", printed, "-"], capture_output=True, text=True,
+                               check=True).stdout.splitlines()
+        check(any("ConfirmAlarm" in line and "North gate energizer 2" in line for line in lines)
+              and any("Opening file" in line for line in lines),
+              "the printed user-action log lacks the shift's actions:\n" + "\n".join(lines))
 
         # The link of one site drops; the station connects again and starts a new
         # voltage series for it (a marker row).
