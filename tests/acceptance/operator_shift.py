@@ -54,6 +54,7 @@ def main():
         check(mail["subject"] == "Palisor state changed" and mail["to"] == ["guard@example.org"]
               and "status: Critical" in mail["body"], "alert mail: %s" % mail)
 
+        station.find_window("^Alarm confirm$")
         station.confirm_alarms()
         confirmed = [row[4] for row in rows_where(station, "logUserAction", lambda row: row[3] == "ConfirmAlarm")]
         for text in ("North gate: Energizer(North gate energizer 2) status: Critical Sector1: Alarm",
@@ -91,6 +92,19 @@ def main():
         check(any("ConfirmAlarm" in line and "North gate energizer 2" in line for line in lines)
               and any("Opening file" in line for line in lines),
               "the printed user-action log lacks the shift's actions:\n" + "\n".join(lines))
+
+        # North gate's action button (zone 1 of its energizer 1) on the map, in run mode:
+        # the command reaches the controller as a register write (function 16) and is
+        # audited.
+        def register_writes():
+            return [line for line in north_gate.lines[writes_before:]
+                    if line.startswith("recv ") and line.split()[2][14:16] == "10"]
+        writes_before = len(north_gate.lines)
+        station.click(station.main, 132, 538)
+        wait_until(register_writes, "the zone command at the North gate controller")
+        wait_until(lambda: rows_where(station, "logUserAction", lambda row: row[3:] == (
+            "Energizer", "ActivateEnergZone1 North gate energizer 1 set to false")), "the command's audit row")
+        station.confirm_alarms()
 
         # The link of one site drops; the station connects again and starts a new
         # voltage series for it (a marker row).

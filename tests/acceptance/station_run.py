@@ -323,9 +323,9 @@ class Station:
         return ids[0] if ids else None
 
     def confirm_alarms(self):
-        """Presses OK on the alarm pop-up (keys alone never close it) until it stays
-        closed: rows that arrive while it closes open it again."""
-        popup = self.find_window("^Alarm confirm$")
+        """Presses OK on the alarm pop-up, when it is shown (keys alone never close
+        it), until it stays closed: rows that arrive while it closes open it again."""
+        popup = self.alarm_popup()
         end = time.monotonic() + DEADLINE
         while popup:
             check(time.monotonic() < end, "the alarm pop-up does not close")
