@@ -30,19 +30,6 @@ bool isSectorOrGate(int type)
     return type == NodeType::Sector || type == NodeType::Gate;
 }
 
-QGraphicsItem *mapItemOf(const GraphicsScene *scene, const Node *node)
-{
-    if (!scene || !node)
-        return nullptr;
-    const QList<QGraphicsItem *> all = scene->items();
-    for (QGraphicsItem *item : all) {
-        const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
-        if (helper && helper->node() == node)
-            return item;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 AlarmActionEditor::AlarmActionEditor(const Parts &parts, QObject *parent)
@@ -192,7 +179,8 @@ void AlarmActionEditor::removeSensor()
     if (destination && m_parts.elements)
         m_parts.elements->moveNode(destination, sensor);
 
-    if (auto *marker = dynamic_cast<GraphicsCircle *>(mapItemOf(scene(), sector)))
+    GraphicsScene *current = scene();
+    if (auto *marker = dynamic_cast<GraphicsCircle *>(current ? current->itemOfNode(sector) : nullptr))
         marker->setVisualAlarm(OffLineState, QColor(196, 196, 196));
     enableSave();
 }
@@ -214,7 +202,7 @@ void AlarmActionEditor::removeEnergAction()
         delete action;
     } else if (GraphicsScene *current = scene()) {
         current->joinElementTree(action);
-        QGraphicsItem *item = mapItemOf(current, action);
+        QGraphicsItem *item = current->itemOfNode(action);
         GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
         auto *box = dynamic_cast<AbstractGraphics *>(item);
         if (box && item->type() == MapItemType::Box) {

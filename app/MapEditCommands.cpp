@@ -55,17 +55,6 @@ bool isMapElement(int nodeType)
     }
 }
 
-QGraphicsItem *mapItemOf(const GraphicsScene &scene, const Node *node)
-{
-    const QList<QGraphicsItem *> all = scene.items();
-    for (QGraphicsItem *item : all) {
-        const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
-        if (helper && helper->node() == node)
-            return item;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 MapEditCommands::MapEditCommands(const Parts &parts, QObject *parent)
@@ -314,7 +303,7 @@ void MapEditCommands::followTreeSelection(const QItemSelection &current, Qt::Key
     const bool design = currentScene->isDesignMode();
     if (modifiers != Qt::ControlModifier || !design)
         currentScene->deselectAll();
-    QGraphicsItem *item = mapItemOf(*currentScene, node);
+    QGraphicsItem *item = currentScene->itemOfNode(node);
     if (!item)
         return;
     if (design)
