@@ -66,7 +66,7 @@ QString fence(int number, const QList<QPoint> &points)
 QString button(int number, int x, int y, const QString &caption, const QString &command, int site, int device)
 {
     return QStringLiteral("<Item itemType=\"Button\" name=\"button%1\" uuid=\"%2\" zvalue=\"10\" x=\"%3\" y=\"%4\" "
-                          "width=\"130\" height=\"40\" backgroundColor=\"rgba(236,240,244,255)\" "
+                          "width=\"200\" height=\"80\" backgroundColor=\"rgba(236,240,244,255)\" "
                           "borderColor=\"rgba(0,0,0,255)\" fontItalic=\"0\" fontBold=\"0\" fontUnderline=\"0\" "
                           "fontSize=\"9\" ButtonCaption=\"%5\" ButtonCheckable=\"0\">"
                           "<Action command=\"%6\" siteUuid=\"%7\" objectID=\"%8\" eqType=\"0x00\"/></Item>")
