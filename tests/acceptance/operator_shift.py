@@ -3,12 +3,14 @@
 
 Alarms raised at the simulated sites reach the alarm log and the alert mail on a
 real SMTP server; the operator confirms them on the pop-up; the alarm log and the
-user-action log are printed to PDF; the link of one site drops and comes back; the
-workspace is saved under a new name; the station exits through File / Exit and,
-started again, opens the file saved last. The databases then pass their integrity
-check and hold every row the shift produced.
+user-action log are printed to PDF; an action button on the map and a weekly
+schedule entry send commands that reach the controllers; the link of one site
+drops and comes back; the workspace is saved under a new name; the station exits
+through File / Exit and, started again, opens the file saved last. The databases
+then pass their integrity check and hold every row the shift produced.
 """
 
+import datetime
 import os
 import subprocess
 import sys
@@ -26,7 +28,16 @@ def main():
     station = Station()
     try:
         smtp = station.start_smtp()
-        station.prepare(extra_settings=(
+        # A weekly schedule entry for Fuel depot's energizer 1 that switches its zone 1
+        # on in this minute and off in the next: whenever the station starts, one of
+        # the two is due while it runs.
+        now = datetime.datetime.now()
+        minutes = [(now + datetime.timedelta(minutes=n)).strftime("%H:%M") for n in (0, 1)]
+        timer = ('<Timer uuid="{d0e00000-0000-4000-8000-000a00000001}" name="Depot zone" active="1" '
+                 'siteUuid="{d0e00000-0000-4000-8000-000200000003}" devName="Fuel depot energizer 1" '
+                 'eqType="0x00" devNo="1" cmd="ActivateEnergZone1" from="%s" to="%s" dayMon="1" dayTue="1" '
+                 'dayWed="1" dayThu="1" dayFri="1" daySat="1" daySun="1"/>' % tuple(minutes))
+        station.prepare(timers=timer, extra_settings=(
             "SmtpHost=127.0.0.1\nSmtpPort=%d\nSmtpContype=0\nSmtpAuth=false\n"
             "SmtpSender=palisor@example.org\nSmtpRecipients=guard@example.org\n" % smtp.port))
         station.start_simulators()
@@ -38,7 +49,7 @@ def main():
 
         # Ports in the order of the demo workspace: North gate, Loading yard, Fuel depot,
         # Taut wire east, Taut wire north.
-        north_gate, loading_yard, _, east, north = station.simulators
+        north_gate, loading_yard, fuel_depot, east, north = station.simulators
         north_gate.send("alarm 2")
         east.send("alarm 3")
         north.send("alarm 1")
@@ -105,6 +116,13 @@ def main():
         wait_until(lambda: rows_where(station, "logUserAction", lambda row: row[3:] == (
             "Energizer", "ActivateEnergZone1 North gate energizer 1 set to false")), "the command's audit row")
         station.confirm_alarms()
+
+        # The scheduled command has fired: logged as the timer's and written to Fuel
+        # depot's controller.
+        wait_until(lambda: rows_where(station, "logAlarm", lambda row: row[2:4] == ("Fuel depot energizer 1", "Timer")
+                                      and row[4].startswith("Triggered")), "the scheduled command")
+        wait_until(lambda: any(line.startswith("recv ") and line.split()[2][14:16] == "10"
+                               for line in fuel_depot.lines), "the scheduled command at Fuel depot's controller")
 
         # The link of one site drops; the station connects again and starts a new
         # voltage series for it (a marker row).

@@ -187,7 +187,7 @@ class Station:
 
     # -- the folder ------------------------------------------------------------------
 
-    def prepare(self, extra_settings=""):
+    def prepare(self, extra_settings="", timers=""):
         os.makedirs(self.dir)
         for name in ("velkor-palisor", "velkor-account"):
             shutil.copy2(os.path.join(self.build, name), self.dir)
@@ -209,6 +209,9 @@ class Station:
         for old, new in zip(self.SITE_PORTS, self.ports):
             text, replaced = re.subn(r'Port="%d"' % old, 'Port="%d"' % new, text)
             check(replaced > 0, "the demo workspace has no site on port %d" % old)
+        if timers:
+            check("<Workplaces>" in text, "the demo workspace has no Workplaces element")
+            text = text.replace("<Workplaces>", timers + "<Workplaces>", 1)
         with open(self.workspace, "w", encoding="utf-8") as f:
             f.write(text)
         with open(os.path.join(self.dir, "setting.ini"), "w", encoding="utf-8") as f:
