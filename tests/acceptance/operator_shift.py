@@ -28,15 +28,18 @@ def main():
     station = Station()
     try:
         smtp = station.start_smtp()
-        # A weekly schedule entry for Fuel depot's energizer 1 that switches its zone 1
-        # on in this minute and off in the next: whenever the station starts, one of
-        # the two is due while it runs.
+        # Weekly schedule entries for Fuel depot's energizer 1 that switch its zone 1 on
+        # and off at every minute of the next eight: a command sent while the links are
+        # still coming up is lost, so a slow start must still find one due once the
+        # station is connected.
         now = datetime.datetime.now()
-        minutes = [(now + datetime.timedelta(minutes=n)).strftime("%H:%M") for n in (0, 1)]
-        timer = ('<Timer uuid="{d0e00000-0000-4000-8000-000a00000001}" name="Depot zone" active="1" '
-                 'siteUuid="{d0e00000-0000-4000-8000-000200000003}" devName="Fuel depot energizer 1" '
-                 'eqType="0x00" devNo="1" cmd="ActivateEnergZone1" from="%s" to="%s" dayMon="1" dayTue="1" '
-                 'dayWed="1" dayThu="1" dayFri="1" daySat="1" daySun="1"/>' % tuple(minutes))
+        minute = lambda n: (now + datetime.timedelta(minutes=n)).strftime("%H:%M")
+        timer = "".join(
+            '<Timer uuid="{d0e00000-0000-4000-8000-000a0000000%d}" name="Depot zone %d" active="1" '
+            'siteUuid="{d0e00000-0000-4000-8000-000200000003}" devName="Fuel depot energizer 1" '
+            'eqType="0x00" devNo="1" cmd="ActivateEnergZone1" from="%s" to="%s" dayMon="1" dayTue="1" '
+            'dayWed="1" dayThu="1" dayFri="1" daySat="1" daySun="1"/>' % (k + 1, k + 1, minute(2 * k), minute(2 * k + 1))
+            for k in range(4))
         station.prepare(timers=timer, extra_settings=(
             "SmtpHost=127.0.0.1\nSmtpPort=%d\nSmtpContype=0\nSmtpAuth=false\n"
             "SmtpSender=palisor@example.org\nSmtpRecipients=guard@example.org\n" % smtp.port))
