@@ -13,6 +13,12 @@ namespace {
 // The tables the station reads and writes.
 const char *const requiredTables[] = {"users", "rights", "logAlarm", "logUserAction", "logVoltage"};
 
+// Indexes added after the first stations were installed; a database kept from then
+// gets them at its next opening. The same statements stand in install/velkor.sql.
+const char *const addedIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage)",
+};
+
 QString translate(const char *text)
 {
     return QCoreApplication::translate("AppDatabase", text);
@@ -53,6 +59,12 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
     if (!missing.isEmpty()) {
         return translate("The database %1 lacks the tables %2: it was not installed with this version of the station.")
             .arg(path, missing.join(QStringLiteral(", ")));
+    }
+    // Only speed depends on them: a database that cannot take one still serves.
+    for (const char *statement : addedIndexes) {
+        QSqlQuery index(db);
+        if (!index.exec(QLatin1String(statement)))
+            qWarning().noquote() << index.lastError().text();
     }
     return QString();
 }

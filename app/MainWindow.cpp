@@ -4,8 +4,10 @@
 #include "admin/widgets/SettingDlg.h"
 #include "admin/widgets/UserAdminDlg.h"
 #include "app/AboutDlg.h"
+#include "app/AlarmActionEditor.h"
 #include "app/CurrentUser.h"
 #include "app/LiveStatusDisplay.h"
+#include "app/MapEditCommands.h"
 #include "app/MediaSoundPlayer.h"
 #include "app/PropertyEdits.h"
 #include "app/SchedulerThread.h"
@@ -25,6 +27,7 @@
 #include "comms/widgets/ConnectionStatus.h"
 #include "logs/AlarmLogWidget.h"
 #include "logs/UserActionLogDlg.h"
+#include "map/GraphicsHelperClass.h"
 #include "map/GraphicsScene.h"
 #include "map/MapItemType.h"
 #include "model/AlarmVisualizer.h"
@@ -107,6 +110,7 @@ MainWindow::MainWindow(QWidget *parent)
     delete ui->tab;
     ui->tab = nullptr;
     createWorkspaceTabs();
+    createEditingCommands();
     createPropertyEdits();
     createStationModes();
     // The docks hold their panels now: their stored layout once more.
@@ -232,6 +236,7 @@ void MainWindow::groupDrawingActions()
     alignment->setExclusive(true);
     for (QAction *action : {ui->actAlignLeft, ui->actAlignCenter, ui->actAlignRight})
         alignment->addAction(action);
+    connect(alignment, &QActionGroup::triggered, this, &MainWindow::actionAlignGroupClicked);
 
     // The data is the scene's insert mode of the tool.
     const QList<QPair<QAction *, int>> tools = {{ui->actSelectObject, GraphicsScene::SelectMode},
@@ -247,6 +252,7 @@ void MainWindow::groupDrawingActions()
         tool.first->setData(tool.second);
         drawing->addAction(tool.first);
     }
+    connect(drawing, &QActionGroup::triggered, this, &MainWindow::actionGroupClicked);
 }
 
 void MainWindow::connectViewSettings()
@@ -547,6 +553,151 @@ void MainWindow::createWorkspaceTabs()
     connect(ui->actDeleteWorkplace, &QAction::triggered, this, &MainWindow::deleteWorkspace);
     connect(ui->actWorkspaceSetup, &QAction::triggered, this, &MainWindow::workspaceSetup);
     addWorkspace(QString());
+}
+
+void MainWindow::createEditingCommands()
+{
+    const auto current = [this] { return currentScene(); };
+    MapEditCommands::Parts editing;
+    editing.copy = ui->actCopy;
+    editing.cut = ui->actCut;
+    editing.paste = ui->actPaste;
+    editing.save = ui->actSave;
+    editing.bold = ui->actBold;
+    editing.italic = ui->actItalic;
+    editing.underline = ui->actUnderline;
+    editing.fontColor = ui->actFontColor;
+    editing.backgroundColor = ui->actBackgroundColor;
+    editing.borderColor = ui->actBorderColor;
+    editing.alignLeft = ui->actAlignLeft;
+    editing.alignCenter = ui->actAlignCenter;
+    editing.alignRight = ui->actAlignRight;
+    editing.designMode = ui->actDesignMode;
+    editing.fontCombo = fontCombo;
+    editing.fontSizeCombo = fontSizeCombo;
+    editing.lineWidthCombo = lineWidthCombo;
+    editing.elements = siteTrees->workspaceModel;
+    editing.elementProxy = elementProxy;
+    editing.dialogParent = this;
+    editing.currentScene = current;
+    mapEditCommands = new MapEditCommands(editing, this);
+    connect(workspaceTabs, &WorkspaceTabs::workspaceAboutToBeEmptied, mapEditCommands,
+            &MapEditCommands::forgetWorkspace);
+    connect(workspaceTabs, &WorkspaceTabs::textItemChanged, this, &MainWindow::textChanged);
+    // The panel is bound to what it shows, so its edits reach that element.
+    connect(mapEditCommands, &MapEditCommands::propertiesWanted, this, [this](QGraphicsItem *item, Node *node) {
+        PropertySet *panel = propertySets.first();
+        const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+        panel->currentNode = node ? node : helper ? helper->node() : nullptr;
+        fillPropertySet(panel, item, node);
+    });
+    connect(mapEditCommands, &MapEditCommands::captionChanged, this, [this](Node *node, const QString &caption) {
+        for (PropertySet *panel : qAsConst(propertySets)) {
+            if (panel->node() == node)
+                panel->setValue(QStringLiteral("Caption"), caption);
+        }
+    });
+    for (QAction *action : {ui->actCopy, ui->actCut, ui->actPaste})
+        connect(action, &QAction::triggered, this, &MainWindow::clipBoard);
+    for (QAction *action : {ui->actBold, ui->actItalic, ui->actUnderline})
+        connect(action, &QAction::triggered, this, &MainWindow::handleFontChange);
+    connect(fontCombo, qOverload<int>(&QComboBox::activated), this, &MainWindow::handleFontChange);
+    connect(fontSizeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::handleFontChange);
+    for (QAction *action : {ui->actFontColor, ui->actBackgroundColor, ui->actBorderColor})
+        connect(action, &QAction::triggered, this, &MainWindow::chooseColor);
+    connect(lineWidthCombo, qOverload<int>(&QComboBox::activated), this, &MainWindow::changeLineThickenss);
+    connect(ui->treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::selectionTreeChanged);
+
+    AlarmActionEditor::Parts actions;
+    actions.treeView = ui->treeView;
+    actions.elementProxy = elementProxy;
+    actions.elements = siteTrees->workspaceModel;
+    actions.designMode = ui->actDesignMode;
+    actions.deleteItem = ui->actDelete;
+    actions.save = ui->actSave;
+    actions.dialogParent = this;
+    actions.currentScene = current;
+    actions.mayConnectActions = [] { return userHasRight(ConnectVisualAlarm, currentUserName); };
+    alarmActions = new AlarmActionEditor(actions, this);
+    connect(alarmActions, &AlarmActionEditor::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    // An element's new actions take its energizer's look at once.
+    connect(alarmActions, &AlarmActionEditor::elementActionsChanged, liveStatus, &LiveStatusDisplay::energTick);
+    connect(ui->actActionManager, &QAction::triggered, this, &MainWindow::showActionManager);
+    connect(ui->treeView, &QWidget::customContextMenuRequested, this, &MainWindow::onTreeViewContextMenu);
+}
+
+void MainWindow::actionGroupClicked(QAction *action)
+{
+    if (mapEditCommands)
+        mapEditCommands->chooseTool(action);
+}
+
+void MainWindow::actionAlignGroupClicked(QAction *action)
+{
+    if (mapEditCommands)
+        mapEditCommands->align(action);
+}
+
+void MainWindow::clipBoard()
+{
+    const QObject *action = sender();
+    if (action == ui->actCopy)
+        mapEditCommands->copy();
+    else if (action == ui->actCut)
+        mapEditCommands->cut();
+    else if (action == ui->actPaste)
+        mapEditCommands->paste();
+}
+
+void MainWindow::handleFontChange()
+{
+    mapEditCommands->changeFont();
+}
+
+void MainWindow::chooseColor()
+{
+    mapEditCommands->chooseColor(qobject_cast<QAction *>(sender()));
+}
+
+void MainWindow::changeLineThickenss()
+{
+    mapEditCommands->changeLineThickness();
+}
+
+void MainWindow::selectionTreeChanged(const QItemSelection &current, const QItemSelection &)
+{
+    mapEditCommands->followTreeSelection(current, QGuiApplication::keyboardModifiers());
+}
+
+void MainWindow::textChanged(QGraphicsItem *item)
+{
+    mapEditCommands->textChanged(item);
+}
+
+void MainWindow::showActionManager()
+{
+    alarmActions->showActionManager();
+}
+
+void MainWindow::selectSensorDlg()
+{
+    alarmActions->selectSensor();
+}
+
+void MainWindow::removeSensor()
+{
+    alarmActions->removeSensor();
+}
+
+void MainWindow::removeEnergAction()
+{
+    alarmActions->removeEnergAction();
+}
+
+void MainWindow::onTreeViewContextMenu(const QPoint &point)
+{
+    alarmActions->showMenu(treeContextMenu, point);
 }
 
 void MainWindow::createStationModes()

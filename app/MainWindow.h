@@ -17,9 +17,11 @@ class CommonDlg;
 class ConnectionStatus;
 class DataCenter;
 class ElementTreeProxyModel;
+class AlarmActionEditor;
 class AlarmLogWidget;
 class AlarmVisualizer;
 class GraphicsScene;
+class MapEditCommands;
 class GraphicsTalvik;
 class LiveStatusDisplay;
 class QGraphicsItem;
@@ -28,6 +30,8 @@ class PropertyEdits;
 class PropertyFiller;
 class PropertySet;
 class QComboBox;
+class QItemSelection;
+class QPoint;
 class QFontComboBox;
 class QLabel;
 class QMediaPlayer;
@@ -195,6 +199,22 @@ private slots:
     // The energizer property page of a fence line; other items show nothing.
     void showPopupParams(QGraphicsItem *item);
 
+    // Map editing, by mapEditCommands; clipBoard and chooseColor branch on the sender.
+    void actionGroupClicked(QAction *action);
+    void actionAlignGroupClicked(QAction *action);
+    void clipBoard();
+    void handleFontChange();
+    void chooseColor();
+    void changeLineThickenss();
+    void selectionTreeChanged(const QItemSelection &current, const QItemSelection &previous);
+    void textChanged(QGraphicsItem *item);
+    // Alarm actions and sensors of the element tree, by alarmActions.
+    void showActionManager();
+    void selectSensorDlg();
+    void removeSensor();
+    void removeEnergAction();
+    void onTreeViewContextMenu(const QPoint &point);
+
 private:
     // Construction, by concern, in the order the constructor calls them.
     void createServices();
@@ -238,6 +258,8 @@ private:
     // Empties every property panel bound to a node below the workspace root.
     void releasePanelsInto(const Node *workspaceRoot);
     void startScheduler();
+    // The map editing commands and the element tree's alarm actions, on the tabs.
+    void createEditingCommands();
     // The workspace file, after the scheduler whose schedule it saves.
     void createWorkspaceFile();
     // The end of start-up: the previous run's workspace, or the auto-saved one.
@@ -280,6 +302,8 @@ private:
     ConnectionStatus *connectionStatus = nullptr;
     SiteTrees *siteTrees = nullptr;
     SchedulerThread *scheduler = nullptr;
+    MapEditCommands *mapEditCommands = nullptr;
+    AlarmActionEditor *alarmActions = nullptr;
     PropertyFiller *propertyFiller = nullptr;
     PropertyEdits *propertyEdits = nullptr;
     // The manager of the Properties dock's panel; the panel holds it unowned.

@@ -6,20 +6,14 @@
 // then open (file read through the XML gate, workspaces replaced), the headline.
 // Goals: save at most 5, open at most 10.
 
-#include "app/SiteTrees.h"
-#include "app/UnitWiring.h"
-#include "app/WorkspaceFile.h"
-#include "app/WorkspaceTabs.h"
-#include "comms/DataCenter.h"
+#include "app/WindowlessWorkspace.h"
 #include "model/MetaTypes.h"
 #include "services/Configuration.h"
 #include "services/XmlGate.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -174,32 +168,8 @@ int main(int argc, char *argv[])
     VelkorPalisor::Configuration configuration;
     QTemporaryDir dir;
 
-    SiteTrees trees;
-    QTabWidget tabs;
-    DataCenter dataCenter;
-    UnitWiring wiring(nullptr);
-    QAction save(nullptr);
-    WorkspaceTabs::Parts tabParts;
-    tabParts.tabs = &tabs;
-    tabParts.elements = trees.workspaceModel;
-    tabParts.energizerStates = trees.energizerStates;
-    tabParts.dataCenter = &dataCenter;
-    tabParts.save = &save;
-    tabParts.unitWiring = &wiring;
-    WorkspaceTabs workspaceTabs(tabParts);
-    workspaceTabs.addWorkspace(QString());
-
-    WorkspaceFile::Parts fileParts;
-    fileParts.workspaces = &workspaceTabs;
-    fileParts.tabs = &tabs;
-    fileParts.dataCenter = &dataCenter;
-    fileParts.elements = trees.workspaceModel;
-    fileParts.energizerStates = trees.energizerStates;
-    fileParts.twsStates = trees.twsStates;
-    fileParts.twncStates = trees.twncStates;
-    fileParts.unitWiring = &wiring;
-    fileParts.save = &save;
-    WorkspaceFile file(fileParts);
+    WindowlessWorkspace station;
+    WorkspaceFile &file = station.file();
 
     // The file as the station writes it.
     QDomDocument seed;
@@ -219,7 +189,7 @@ int main(int argc, char *argv[])
         document.setContent(bytes);
     });
     const double saveMs = medianMs([&] {
-        save.setEnabled(true);
+        station.saveAction().setEnabled(true);
         if (!file.save())
             std::fprintf(stderr, "save failed\n");
     });
@@ -227,7 +197,6 @@ int main(int argc, char *argv[])
         if (!file.open(path))
             std::fprintf(stderr, "open failed\n");
     });
-    dataCenter.clear();
 
     std::printf("file: %.1f MB, %d sites, %d taut-wire units, %d map items\n", bytes.size() / 1e6,
                 workspaces * sitesPerWorkspace, workspaces * unitsPerWorkspace, workspaces * itemsPerWorkspace);

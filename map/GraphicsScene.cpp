@@ -634,6 +634,19 @@ void GraphicsScene::sceneModeChanged(QGraphicsItem *item, GraphicsScene::Mode mo
 // rank before or with it, as one announced insertion, so that every view and proxy
 // of the element tree shows it at once. Sorting the rows behind the views' back
 // would leave them showing the old rows.
+QGraphicsItem *GraphicsScene::itemOfNode(const Node *node) const
+{
+    if (!node)
+        return nullptr;
+    const QList<QGraphicsItem *> all = items();
+    for (QGraphicsItem *item : all) {
+        const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+        if (helper && helper->node() == node)
+            return item;
+    }
+    return nullptr;
+}
+
 void GraphicsScene::joinElementTree(Node *node)
 {
     if (node->parent() == m_rootNode && node->isListed())

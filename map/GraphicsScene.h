@@ -121,6 +121,11 @@ public:
     void deselectAll();
     void deleteSelected();
     bool nameExists(const QGraphicsItem *leftOut, const QString &name) const;
+    // The map item drawn for an element node; null when none of this scene is.
+    QGraphicsItem *itemOfNode(const Node *node) const;
+    // Hangs a map item's node under the workspace's root, in type order, as an
+    // announced change of the element tree (taken from where it hung before).
+    void joinElementTree(Node *node);
 
 public slots:
     void deleteItem();
@@ -195,7 +200,6 @@ private:
     // Settles the nodes of the scene's items before the items are destroyed.
     void settleItemNodes();
     void releaseNodes(QGraphicsItem *item);
-    void joinElementTree(Node *node);
     void enableSave();
     bool isBackground(const QGraphicsItem *item) const;
 };

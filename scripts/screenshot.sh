@@ -77,5 +77,7 @@ xdotool windowsize --sync "$main" 1600 1000 || true
 # The simulators push every second; the links connect within a few.
 sleep "$wait_seconds"
 mkdir -p "$(dirname "$picture")"
-import -window "$main" "$picture"
+# The whole screen: the alarm pop-up is a window of its own above the main window,
+# and a grab of the main window alone shows it as a black hole.
+import -window root "$picture"
 printf 'screenshot: %s\n' "$picture"

@@ -1,7 +1,9 @@
 #include "admin/widgets/SettingDlg.h"
 
+#include "admin/widgets/AlarmConditionsPage.h"
 #include "admin/widgets/MailSettingsPage.h"
 #include "admin/widgets/MiscSettingsPage.h"
+#include "admin/widgets/VisualAlarmsPage.h"
 #include "services/Configuration.h"
 #include "services/widgets/Prompt.h"
 #include "ui_SettingDlg.h"
@@ -13,6 +15,8 @@ SettingDlg::SettingDlg(QWidget *parent)
     ui->setupUi(this);
     m_miscPage = std::make_unique<MiscSettingsPage>(*ui);
     m_mailPage = new MailSettingsPage(*ui, this);
+    m_conditionsPage = new AlarmConditionsPage(*ui, this);
+    m_visualAlarmsPage = new VisualAlarmsPage(*ui, this);
     connect(ui->btnSendTest, &QPushButton::clicked, this, &SettingDlg::sendTest);
     connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -38,6 +42,8 @@ int SettingDlg::execSettings()
         return QDialog::Rejected;
     m_miscPage->fill(*theConfiguration);
     m_mailPage->fill(*theConfiguration);
+    m_conditionsPage->fill(*theConfiguration);
+    m_visualAlarmsPage->fill(*theConfiguration);
     return exec();
 }
 
@@ -67,6 +73,8 @@ void SettingDlg::storeAndSave()
     VelkorPalisor::Configuration &configuration = *theConfiguration;
     m_mailPage->store(configuration);
     m_miscPage->store(configuration);
+    m_visualAlarmsPage->store(configuration);
+    m_conditionsPage->store(configuration);
     if (!configuration.saveSettings())
         Prompt::warning(this, tr("Warning"), tr("The settings could not be saved."));
 }

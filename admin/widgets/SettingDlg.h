@@ -4,8 +4,10 @@
 
 #include <memory>
 
+class AlarmConditionsPage;
 class MailSettingsPage;
 class MiscSettingsPage;
+class VisualAlarmsPage;
 
 namespace Ui {
 class SettingDlg;
@@ -49,5 +51,7 @@ private:
     Ui::SettingDlg *ui;
     std::unique_ptr<MiscSettingsPage> m_miscPage;
     MailSettingsPage *m_mailPage;
+    AlarmConditionsPage *m_conditionsPage;
+    VisualAlarmsPage *m_visualAlarmsPage;
     QMetaObject::Connection m_awaitedSave;
 };

@@ -14,6 +14,7 @@ class TestAppDatabase : public QObject
 private slots:
     void opensWhereverItIsInstalled_data();
     void opensWhereverItIsInstalled();
+    void keptDatabaseGetsTheLaterIndexes();
 };
 
 void TestAppDatabase::opensWhereverItIsInstalled_data()
@@ -55,6 +56,32 @@ void TestAppDatabase::opensWhereverItIsInstalled()
     check = QSqlDatabase();
     AppDatabase::close(QStringLiteral("check"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+void TestAppDatabase::keptDatabaseGetsTheLaterIndexes()
+{
+    TempAppDir dir;
+    QVERIFY(dir.installDatabase());
+    const QString path = dir.file(QStringLiteral("velkor.db"));
+    const QString indexQuery =
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'logVoltage_site_summary'");
+    {
+        QSqlDatabase older = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        older.setDatabaseName(path);
+        QVERIFY(older.open());
+        QSqlQuery query(older);
+        QVERIFY(query.exec(QStringLiteral("DROP INDEX logVoltage_site_summary")));
+    }
+    AppDatabase::close(QStringLiteral("older"));
+
+    QCOMPARE(AppDatabase::open(path), QString());
+    {
+        QSqlQuery query;
+        QVERIFY(query.exec(indexQuery));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
+    }
+    AppDatabase::close();
 }
 
 QTEST_GUILESS_MAIN(TestAppDatabase)

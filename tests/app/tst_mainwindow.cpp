@@ -659,7 +659,8 @@ void TestMainWindow::deletedWorkspaceLeavesNoPanelBoundIntoIt()
     m_ui->actDeleteWorkplace->trigger();
     QCOMPARE(script.shown().size(), 1);
     QCOMPARE(m_ui->tabWidget->count(), 1);
-    QCOMPARE(panel->node(), nullptr);
+    // Emptied, or bound to the row the tree selects next: the remaining workspace's.
+    QVERIFY(!panel->node() || panel->node() == first->rootNode());
     QCOMPARE(m_window->currentScene(), first);
 
     panel->currentNode = first->rootNode();

@@ -7,18 +7,12 @@
 //
 //   velkor-demo-workspace <output file>
 
-#include "app/SiteTrees.h"
-#include "app/UnitWiring.h"
-#include "app/WorkspaceFile.h"
-#include "app/WorkspaceTabs.h"
-#include "comms/DataCenter.h"
+#include "app/WindowlessWorkspace.h"
 #include "model/MetaTypes.h"
 #include "services/Configuration.h"
 #include "services/XmlGate.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QTabWidget>
 #include <QTextStream>
 #include <QUuid>
 
@@ -72,7 +66,7 @@ QString fence(int number, const QList<QPoint> &points)
 QString button(int number, int x, int y, const QString &caption, const QString &command, int site, int device)
 {
     return QStringLiteral("<Item itemType=\"Button\" name=\"button%1\" uuid=\"%2\" zvalue=\"10\" x=\"%3\" y=\"%4\" "
-                          "width=\"130\" height=\"40\" backgroundColor=\"rgba(236,240,244,255)\" "
+                          "width=\"200\" height=\"80\" backgroundColor=\"rgba(236,240,244,255)\" "
                           "borderColor=\"rgba(0,0,0,255)\" fontItalic=\"0\" fontBold=\"0\" fontUnderline=\"0\" "
                           "fontSize=\"9\" ButtonCaption=\"%5\" ButtonCheckable=\"0\">"
                           "<Action command=\"%6\" siteUuid=\"%7\" objectID=\"%8\" eqType=\"0x00\"/></Item>")
@@ -218,33 +212,8 @@ int main(int argc, char *argv[])
     VelkorPalisor::Configuration configuration;
     configuration.alarmCaption = QStringLiteral("ALARM!");
 
-    // The trees outlive the scenes (children of the tab widget) whose items point into them.
-    SiteTrees trees;
-    QTabWidget tabs;
-    DataCenter dataCenter;
-    UnitWiring wiring(nullptr);
-    QAction save(nullptr);
-    WorkspaceTabs::Parts tabParts;
-    tabParts.tabs = &tabs;
-    tabParts.elements = trees.workspaceModel;
-    tabParts.energizerStates = trees.energizerStates;
-    tabParts.dataCenter = &dataCenter;
-    tabParts.save = &save;
-    tabParts.unitWiring = &wiring;
-    WorkspaceTabs workspaces(tabParts);
-    workspaces.addWorkspace(QString());
-
-    WorkspaceFile::Parts fileParts;
-    fileParts.workspaces = &workspaces;
-    fileParts.tabs = &tabs;
-    fileParts.dataCenter = &dataCenter;
-    fileParts.elements = trees.workspaceModel;
-    fileParts.energizerStates = trees.energizerStates;
-    fileParts.twsStates = trees.twsStates;
-    fileParts.twncStates = trees.twncStates;
-    fileParts.unitWiring = &wiring;
-    fileParts.save = &save;
-    WorkspaceFile file(fileParts);
+    WindowlessWorkspace station;
+    WorkspaceFile &file = station.file();
 
     QDomDocument seed;
     QString reason;
@@ -259,6 +228,5 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "cannot write " << argv[1] << ": " << error << '\n';
         return 1;
     }
-    dataCenter.clear();
     return 0;
 }

@@ -1,0 +1,236 @@
+#include "app/AlarmActionEditor.h"
+
+#include "app/ActionManagerDlg.h"
+#include "map/AbstractGraphics.h"
+#include "map/GraphicsCircle.h"
+#include "map/GraphicsHelperClass.h"
+#include "map/GraphicsLine.h"
+#include "map/GraphicsScene.h"
+#include "map/MapItemType.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "services/widgets/CommonDlg.h"
+
+#include <QAbstractProxyModel>
+#include <QAction>
+#include <QMenu>
+#include <QTreeView>
+
+namespace {
+
+constexpr int OffLineState = 8;
+
+bool isMapElementType(int type)
+{
+    return type == NodeType::Stage || type == NodeType::Label || type == NodeType::Line || type == NodeType::Button;
+}
+
+bool isSectorOrGate(int type)
+{
+    return type == NodeType::Sector || type == NodeType::Gate;
+}
+
+} // namespace
+
+AlarmActionEditor::AlarmActionEditor(const Parts &parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+{
+}
+
+GraphicsScene *AlarmActionEditor::scene() const
+{
+    return m_parts.currentScene ? m_parts.currentScene() : nullptr;
+}
+
+QModelIndex AlarmActionEditor::currentSourceIndex() const
+{
+    QModelIndex index = m_parts.treeView ? m_parts.treeView->currentIndex() : QModelIndex();
+    if (m_parts.elementProxy && index.model() == m_parts.elementProxy)
+        index = m_parts.elementProxy->mapToSource(index);
+    return index;
+}
+
+Node *AlarmActionEditor::currentElement() const
+{
+    return TreeModel::nodeOf(currentSourceIndex());
+}
+
+void AlarmActionEditor::buildMenu(QMenu *menu)
+{
+    menu->clear();
+    Node *element = currentElement();
+    if (!element || !element->parent() || !m_parts.mayConnectActions || !m_parts.mayConnectActions())
+        return;
+    const bool design = m_parts.designMode && m_parts.designMode->isChecked();
+    const int type = element->type;
+    const int parentType = element->parent()->type;
+    const auto add = [menu, design](const QString &text, const QString &icon) {
+        QAction *entry = icon.isEmpty() ? menu->addAction(text) : menu->addAction(QIcon(icon), text);
+        entry->setEnabled(design);
+        return entry;
+    };
+    const auto addDelete = [this, &add] {
+        QAction *entry = add(tr("Delete item"), QStringLiteral(":/icons/delete.png"));
+        if (m_parts.deleteItem)
+            connect(entry, &QAction::triggered, m_parts.deleteItem, &QAction::trigger);
+    };
+    const QString managerIcon = QStringLiteral(":/icons/actionManager.png");
+    if (type == NodeType::TWSector) {
+        connect(add(tr("Add action"), managerIcon), &QAction::triggered, this, &AlarmActionEditor::showActionManager);
+        connect(add(tr("Add sensor"), QStringLiteral(":/icons/sensor_BW.png")), &QAction::triggered, this,
+                &AlarmActionEditor::selectSensor);
+        addDelete();
+    } else if (isSectorOrGate(type)) {
+        connect(add(tr("Add action"), managerIcon), &QAction::triggered, this, &AlarmActionEditor::showActionManager);
+    } else if (type == NodeType::TWSensor && parentType == NodeType::TWSector) {
+        connect(add(tr("Remove from sector"), QString()), &QAction::triggered, this, &AlarmActionEditor::removeSensor);
+    } else if (type == NodeType::SoundAlarm && isSectorOrGate(parentType)) {
+        connect(add(tr("Remove action"), QString()), &QAction::triggered, this,
+                &AlarmActionEditor::removeEnergAction);
+    } else if (isMapElementType(type) && (parentType == NodeType::Energizer || isSectorOrGate(parentType))) {
+        connect(add(tr("Remove action"), QString()), &QAction::triggered, this,
+                &AlarmActionEditor::removeEnergAction);
+        addDelete();
+    } else if (isMapElementType(type)) {
+        addDelete();
+    }
+}
+
+void AlarmActionEditor::showMenu(QMenu *menu, const QPoint &point)
+{
+    buildMenu(menu);
+    if (!menu->isEmpty())
+        menu->popup(m_parts.treeView->viewport()->mapToGlobal(point));
+}
+
+void AlarmActionEditor::showActionManager()
+{
+    // The element is taken again once the dialog has closed: the station stays usable
+    // while it is open, and the row may have gone with its workspace.
+    const QPersistentModelIndex element(currentSourceIndex());
+    QList<Node *> actions;
+    {
+        ActionManagerDlg dialog(m_parts.dialogParent);
+        actions = dialog.selectActions(scene());
+    }
+    Node *target = element.isValid() ? TreeModel::nodeOf(element) : nullptr;
+    attachActions(target && target->parent() ? target : nullptr, actions);
+    enableSave();
+}
+
+void AlarmActionEditor::attachActions(Node *element, const QList<Node *> &actions)
+{
+    if (!element || !m_parts.elements) {
+        for (Node *action : actions) {
+            if (!action->parent())
+                delete action; // a sound-alarm copy made for nothing
+        }
+        return;
+    }
+    for (Node *action : actions) {
+        if (action == element || action->isAncestorOf(element))
+            continue;
+        if (action->parent())
+            m_parts.elements->moveNode(element, action);
+        else
+            m_parts.elements->insertNode(element, 0, action);
+        emit elementActionsChanged(element->parent());
+    }
+    expand(element);
+}
+
+void AlarmActionEditor::selectSensor()
+{
+    const QPersistentModelIndex element(currentSourceIndex());
+    CommonDlg chooser(m_parts.dialogParent);
+    Node *sensor = chooser.selectNode(4);
+    Node *target = element.isValid() ? TreeModel::nodeOf(element) : nullptr;
+    if (sensor && target && m_parts.elements && !sensor->isAncestorOf(target)) {
+        if (sensor->parent())
+            m_parts.elements->moveNode(target, sensor);
+        else
+            m_parts.elements->insertNode(target, 0, sensor);
+        expand(target);
+    }
+    enableSave();
+}
+
+void AlarmActionEditor::removeSensor()
+{
+    Node *sensor = currentElement();
+    Node *sector = sensor ? sensor->parent() : nullptr;
+    if (!sensor || !sector || sensor->type != NodeType::TWSensor || sector->type != NodeType::TWSector)
+        return;
+    emit writeUserActionLog(QStringLiteral("AlarmAction"),
+                            tr("From TWSector %1 removed Sensor %2").arg(sector->caption, sensor->caption));
+
+    // Back to its unit: a node-controller sensor to its channel row ("Ch1" for the
+    // first of its two element nodes), any other sensor to its unit's site node.
+    const Node *stateRow = sensor->twin;
+    const Node *stateParent = stateRow ? stateRow->parent() : nullptr;
+    Node *destination = nullptr;
+    if (stateParent && stateParent->type == NodeType::TWNode && stateParent->twin) {
+        const bool firstChannel = stateRow->stateNodes.value(0) == sensor;
+        destination = stateParent->twin->child(firstChannel ? 0 : 1);
+    } else if (stateParent) {
+        destination = stateParent->twin;
+    }
+    if (destination && m_parts.elements)
+        m_parts.elements->moveNode(destination, sensor);
+
+    GraphicsScene *current = scene();
+    if (auto *marker = dynamic_cast<GraphicsCircle *>(current ? current->itemOfNode(sector) : nullptr))
+        marker->setVisualAlarm(OffLineState, QColor(196, 196, 196));
+    enableSave();
+}
+
+void AlarmActionEditor::removeEnergAction()
+{
+    Node *action = currentElement();
+    Node *holder = action ? action->parent() : nullptr;
+    if (!action || !holder || !m_parts.elements)
+        return;
+    const Node *energizer = holder->parent();
+    emit writeUserActionLog(QStringLiteral("AlarmAction"),
+                            tr("From Energizer %1 removed AlarmAction %2")
+                                .arg(energizer ? energizer->caption : QString(), action->caption));
+    if (action->type == NodeType::SoundAlarm) {
+        // The element's own copy: the tree was its one owner.
+        m_parts.elements->detachNode(action);
+        action->setParent(nullptr);
+        delete action;
+    } else if (GraphicsScene *current = scene()) {
+        current->joinElementTree(action);
+        QGraphicsItem *item = current->itemOfNode(action);
+        GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+        auto *box = dynamic_cast<AbstractGraphics *>(item);
+        if (box && item->type() == MapItemType::Box) {
+            box->setBorderColor(Qt::black);
+            helper->setAlarmVisible(true);
+        } else if (auto *line = dynamic_cast<GraphicsLine *>(item)) {
+            line->setVisualAlarm(line->visualAlarmState(), Qt::black);
+            helper->setAlarmVisible(true);
+        }
+        if (item)
+            item->update();
+    }
+    enableSave();
+}
+
+void AlarmActionEditor::expand(Node *element)
+{
+    if (!m_parts.treeView || !m_parts.elements)
+        return;
+    QModelIndex index = m_parts.elements->indexFromNode(element);
+    if (m_parts.elementProxy)
+        index = m_parts.elementProxy->mapFromSource(index);
+    if (index.isValid())
+        m_parts.treeView->expand(index);
+}
+
+void AlarmActionEditor::enableSave()
+{
+    if (m_parts.save)
+        m_parts.save->setEnabled(true);
+}

@@ -1,0 +1,350 @@
+#include "app/MapEditCommands.h"
+
+#include "map/GraphicsBox.h"
+#include "map/GraphicsHelperClass.h"
+#include "map/GraphicsLabel.h"
+#include "map/GraphicsLine.h"
+#include "map/GraphicsScene.h"
+#include "map/MapItemType.h"
+#include "map/PasteCommand.h"
+#include "model/Node.h"
+#include "model/TreeModel.h"
+#include "services/widgets/Prompt.h"
+
+#include <QAbstractProxyModel>
+#include <QAction>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QItemSelection>
+#include <QLabel>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QUndoStack>
+
+namespace {
+
+// The selected items of a scene, topmost first.
+QList<QGraphicsItem *> selectedMapItems(const GraphicsScene &scene)
+{
+    QList<QGraphicsItem *> selected;
+    const QList<QGraphicsItem *> all = scene.items(Qt::DescendingOrder);
+    for (QGraphicsItem *item : all) {
+        if (item->isSelected() && GraphicsHelperClass::of(item))
+            selected.append(item);
+    }
+    return selected;
+}
+
+// Element types that have no map item: the panel shows the node alone.
+bool isMapElement(int nodeType)
+{
+    switch (nodeType) {
+    case NodeType::Workspace:
+    case NodeType::SoundAlarm:
+    case NodeType::Energizer:
+    case NodeType::IOCard:
+    case NodeType::Sector:
+    case NodeType::Gate:
+    case NodeType::TWSUnit:
+    case NodeType::TWSensor:
+    case NodeType::TWNCUnit:
+    case NodeType::TWNode:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+MapEditCommands::MapEditCommands(const Parts &parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(parts)
+{
+}
+
+GraphicsScene *MapEditCommands::scene() const
+{
+    return m_parts.currentScene ? m_parts.currentScene() : nullptr;
+}
+
+void MapEditCommands::chooseTool(QAction *tool)
+{
+    GraphicsScene *current = scene();
+    if (!current || !tool)
+        return;
+    const int mode = tool->data().toInt();
+    current->setMode(GraphicsScene::Mode(mode));
+    if (mode != GraphicsScene::SelectMode)
+        return;
+    const QList<QGraphicsItem *> selected = selectedMapItems(*current);
+    if (!selected.isEmpty())
+        emit propertiesWanted(selected.first(), nullptr);
+}
+
+void MapEditCommands::align(QAction *alignment)
+{
+    GraphicsScene *current = scene();
+    if (!current || !alignment)
+        return;
+    int flags = 0;
+    if (alignment == m_parts.alignLeft)
+        flags = Qt::AlignLeft;
+    else if (alignment == m_parts.alignCenter)
+        flags = Qt::AlignCenter;
+    else if (alignment == m_parts.alignRight)
+        flags = Qt::AlignRight;
+    else
+        return;
+    for (QGraphicsItem *item : selectedMapItems(*current)) {
+        if (auto *label = dynamic_cast<GraphicsLabel *>(item)) {
+            label->setAlignment(flags);
+            label->update();
+            emit propertiesWanted(item, label->node());
+        }
+    }
+}
+
+void MapEditCommands::copy()
+{
+    takeSelection(true);
+}
+
+void MapEditCommands::cut()
+{
+    takeSelection(false);
+    for (const ClipboardEntry &entry : qAsConst(clipboardItems)) {
+        if (QGraphicsItem *item = resolve(entry))
+            item->hide();
+    }
+}
+
+void MapEditCommands::takeSelection(bool copyMode)
+{
+    GraphicsScene *current = scene();
+    if (!current)
+        return;
+    clipboardCopyMode = copyMode;
+    clipboardItems.clear();
+    for (QGraphicsItem *item : selectedMapItems(*current))
+        clipboardItems.append({current, GraphicsHelperClass::of(item)->uuid()});
+    if (m_parts.paste)
+        m_parts.paste->setEnabled(true);
+}
+
+QGraphicsItem *MapEditCommands::resolve(const ClipboardEntry &entry) const
+{
+    if (!entry.scene)
+        return nullptr;
+    const QList<QGraphicsItem *> all = entry.scene->items();
+    for (QGraphicsItem *item : all) {
+        const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+        if (helper && helper->uuid() == entry.uuid)
+            return item;
+    }
+    return nullptr;
+}
+
+void MapEditCommands::paste()
+{
+    GraphicsScene *target = scene();
+    if (!target || clipboardItems.isEmpty())
+        return;
+    QList<QGraphicsItem *> pasted;
+    for (const ClipboardEntry &entry : qAsConst(clipboardItems)) {
+        if (QGraphicsItem *item = resolve(entry)) {
+            if (QGraphicsItem *result = pasteOne(*target, item))
+                pasted.append(result);
+        }
+    }
+    // Adding an item clears the scene's selection: the pasted ones are selected last.
+    for (QGraphicsItem *item : qAsConst(pasted))
+        GraphicsHelperClass::of(item)->setItemSelected(true);
+    if (!pasted.isEmpty() && m_parts.save)
+        m_parts.save->setEnabled(true);
+    if (auto *filter = qobject_cast<QSortFilterProxyModel *>(m_parts.elementProxy))
+        filter->invalidate();
+}
+
+QGraphicsItem *MapEditCommands::pasteOne(GraphicsScene &target, QGraphicsItem *item)
+{
+    GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+    helper->setItemSelected(false);
+    if (clipboardCopyMode) {
+        QGraphicsItem *copy = GraphicsScene::cloneItem(item);
+        if (!copy)
+            return nullptr; // sites and pictures are not copied
+        target.assignDefaultName(copy);
+        target.addMapItem(copy, false);
+        target.joinElementTree(GraphicsHelperClass::of(copy)->node());
+        target.undoStack()->push(new PasteCommand(copy, &target));
+        return copy;
+    }
+    item->show();
+    // A site belongs to its workspace with its control unit and state rows: it is
+    // shown again where it was cut, never moved to another workspace.
+    if (item->type() == MapItemType::Talvik && item->scene() != &target)
+        return nullptr;
+    auto *source = qobject_cast<GraphicsScene *>(item->scene());
+    // The history of the workspace the item leaves holds it by pointer in its steps,
+    // which would act on it in the other scene: that history ends here.
+    if (source && source != &target)
+        source->undoStack()->clear();
+    target.addMapItem(item, source == &target);
+    target.joinElementTree(helper->node());
+    return item;
+}
+
+void MapEditCommands::changeFont()
+{
+    if (GraphicsScene *current = scene()) {
+        QFont font = m_parts.fontCombo->currentFont();
+        const int size = m_parts.fontSizeCombo->currentText().toInt();
+        if (size > 0)
+            font.setPointSize(size);
+        font.setWeight(m_parts.bold->isChecked() ? QFont::Bold : QFont::Normal);
+        font.setItalic(m_parts.italic->isChecked());
+        font.setUnderline(m_parts.underline->isChecked());
+        for (QGraphicsItem *item : selectedMapItems(*current)) {
+            if (auto *box = dynamic_cast<GraphicsBox *>(item)) {
+                if (box->pushButton)
+                    box->pushButton->setFont(font);
+                if (box->captionLabel)
+                    box->captionLabel->setFont(font);
+                emit propertiesWanted(item, box->node());
+            } else if (auto *label = dynamic_cast<GraphicsLabel *>(item)) {
+                label->setFont(font);
+                label->update();
+                emit propertiesWanted(item, label->node());
+            }
+        }
+    }
+    if (m_parts.save)
+        m_parts.save->setEnabled(true);
+}
+
+void MapEditCommands::chooseColor(QAction *target)
+{
+    const QColor color = Prompt::color(QColor(), m_parts.dialogParent);
+    if (!color.isValid())
+        return;
+    if (m_parts.save)
+        m_parts.save->setEnabled(true);
+    GraphicsScene *current = scene();
+    if (!current)
+        return;
+    for (QGraphicsItem *item : selectedMapItems(*current)) {
+        if (auto *label = dynamic_cast<GraphicsLabel *>(item)) {
+            if (target == m_parts.fontColor)
+                label->setFontColor(color);
+            else if (target == m_parts.backgroundColor)
+                label->setBackgroundColor(color);
+            else if (target == m_parts.borderColor)
+                label->setBorderColor(color);
+            label->update();
+            emit propertiesWanted(item, label->node());
+        } else if (auto *line = dynamic_cast<GraphicsLine *>(item)) {
+            // The line colour is the colour the line is saved with.
+            line->setVisualAlarm(line->visualAlarmState(), color);
+        }
+    }
+}
+
+void MapEditCommands::changeLineThickness()
+{
+    GraphicsScene *current = scene();
+    if (!current)
+        return;
+    const int width = m_parts.lineWidthCombo->currentText().toInt();
+    if (width <= 0)
+        return;
+    const QList<QGraphicsItem *> all = current->items();
+    for (QGraphicsItem *item : all) {
+        if (auto *line = dynamic_cast<GraphicsLine *>(item))
+            line->setPenWidth(width);
+    }
+}
+
+QList<QObject *> MapEditCommands::formattingControls() const
+{
+    return {m_parts.bold,        m_parts.italic,        m_parts.underline,     m_parts.fontColor,
+            m_parts.backgroundColor, m_parts.borderColor, m_parts.fontCombo, m_parts.fontSizeCombo,
+            m_parts.alignLeft,   m_parts.alignCenter,   m_parts.alignRight};
+}
+
+void MapEditCommands::setFormattingEnabled(const QList<QObject *> &controls, bool on)
+{
+    for (QObject *control : controls) {
+        if (auto *action = qobject_cast<QAction *>(control))
+            action->setEnabled(on);
+        else if (auto *widget = qobject_cast<QWidget *>(control))
+            widget->setEnabled(on);
+    }
+}
+
+void MapEditCommands::followTreeSelection(const QItemSelection &current, Qt::KeyboardModifiers modifiers)
+{
+    setFormattingEnabled(formattingControls(), false);
+    if (current.isEmpty() || current.indexes().isEmpty())
+        return;
+    QModelIndex index = current.indexes().first();
+    if (m_parts.elementProxy && index.model() == m_parts.elementProxy)
+        index = m_parts.elementProxy->mapToSource(index);
+    Node *node = TreeModel::nodeOf(index);
+    if (!node)
+        return;
+    if (!isMapElement(node->type)) {
+        emit propertiesWanted(nullptr, node);
+        return;
+    }
+    GraphicsScene *currentScene = scene();
+    if (!currentScene)
+        return;
+    const bool design = currentScene->isDesignMode();
+    if (modifiers != Qt::ControlModifier || !design)
+        currentScene->deselectAll();
+    QGraphicsItem *item = currentScene->itemOfNode(node);
+    if (!item)
+        return;
+    if (design)
+        GraphicsHelperClass::of(item)->setItemSelected(true);
+    switch (item->type()) {
+    case MapItemType::Line:
+        setFormattingEnabled({m_parts.borderColor}, true);
+        break;
+    case MapItemType::Label:
+        setFormattingEnabled(formattingControls(), true);
+        break;
+    case MapItemType::Box:
+        if (node->type == NodeType::Button)
+            setFormattingEnabled({m_parts.bold, m_parts.italic, m_parts.underline, m_parts.fontCombo,
+                                  m_parts.fontSizeCombo},
+                                 true);
+        break;
+    default:
+        break;
+    }
+    emit propertiesWanted(item, node);
+}
+
+void MapEditCommands::textChanged(QGraphicsItem *item)
+{
+    auto *label = dynamic_cast<GraphicsLabel *>(item);
+    Node *node = label ? label->node() : nullptr;
+    if (!node)
+        return;
+    node->setData(0, label->caption());
+    if (m_parts.elements)
+        m_parts.elements->refreshNode(node);
+    emit captionChanged(node, label->caption());
+}
+
+void MapEditCommands::forgetWorkspace(Node *workspaceRoot)
+{
+    for (auto it = clipboardItems.begin(); it != clipboardItems.end();) {
+        if (!it->scene || it->scene->rootNode() == workspaceRoot)
+            it = clipboardItems.erase(it);
+        else
+            ++it;
+    }
+}

@@ -1,0 +1,47 @@
+#include "app/WindowlessWorkspace.h"
+
+namespace {
+
+WorkspaceTabs::Parts tabParts(SiteTrees &trees, QTabWidget &tabs, DataCenter &dataCenter, QAction &save,
+                              const UnitWiring &wiring)
+{
+    WorkspaceTabs::Parts parts;
+    parts.tabs = &tabs;
+    parts.elements = trees.workspaceModel;
+    parts.energizerStates = trees.energizerStates;
+    parts.dataCenter = &dataCenter;
+    parts.save = &save;
+    parts.unitWiring = &wiring;
+    return parts;
+}
+
+WorkspaceFile::Parts fileParts(WorkspaceTabs &workspaces, SiteTrees &trees, QTabWidget &tabs,
+                               DataCenter &dataCenter, QAction &save, const UnitWiring &wiring)
+{
+    WorkspaceFile::Parts parts;
+    parts.workspaces = &workspaces;
+    parts.tabs = &tabs;
+    parts.dataCenter = &dataCenter;
+    parts.elements = trees.workspaceModel;
+    parts.energizerStates = trees.energizerStates;
+    parts.twsStates = trees.twsStates;
+    parts.twncStates = trees.twncStates;
+    parts.unitWiring = &wiring;
+    parts.save = &save;
+    return parts;
+}
+
+} // namespace
+
+WindowlessWorkspace::WindowlessWorkspace()
+    : m_workspaces(tabParts(m_trees, m_tabs, m_dataCenter, m_save, m_wiring))
+    , m_file(fileParts(m_workspaces, m_trees, m_tabs, m_dataCenter, m_save, m_wiring))
+{
+    m_workspaces.addWorkspace(QString());
+}
+
+WindowlessWorkspace::~WindowlessWorkspace()
+{
+    // Control units point at map items and nodes: they go while both still stand.
+    m_dataCenter.clear();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/SiteTrees.h"
+#include "app/UnitWiring.h"
+#include "app/WorkspaceFile.h"
+#include "app/WorkspaceTabs.h"
+#include "comms/DataCenter.h"
+
+#include <QAction>
+#include <QTabWidget>
+
+// The workspace tabs, element trees and workspace file of a station without its
+// window, for programs that read and write workspace files in batch (the demo
+// workspace generator, the workspace benchmark). Units are not wired to receivers.
+//
+// Members stand in construction order: the trees outlive the scenes (children of the
+// tab widget) whose items point into them, and the registry's units go first of all.
+class WindowlessWorkspace
+{
+public:
+    WindowlessWorkspace();
+    ~WindowlessWorkspace();
+
+    WorkspaceFile &file() { return m_file; }
+    // Enabled while the workspaces hold unsaved changes.
+    QAction &saveAction() { return m_save; }
+
+private:
+    SiteTrees m_trees;
+    QTabWidget m_tabs;
+    DataCenter m_dataCenter;
+    UnitWiring m_wiring{nullptr};
+    QAction m_save{nullptr};
+    WorkspaceTabs m_workspaces;
+    WorkspaceFile m_file;
+};

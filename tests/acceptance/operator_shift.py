@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""An operator's shift on the real station.
+
+Alarms raised at the simulated sites reach the alarm log and the alert mail on a
+real SMTP server; the operator confirms them on the pop-up; the alarm log and the
+user-action log are printed to PDF; an action button on the map and a weekly
+schedule entry send commands that reach the controllers; the link of one site
+drops and comes back; the workspace is saved under a new name; the station exits
+through File / Exit and, started again, opens the file saved last. The databases
+then pass their integrity check and hold every row the shift produced.
+"""
+
+import datetime
+import os
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from station_run import Failure, Station, check, sanitizer_reports, wait_until  # noqa: E402
+
+
+def rows_where(station, table, predicate):
+    return [row for row in station.read_rows(table) if predicate(row)]
+
+
+def main():
+    station = Station()
+    try:
+        smtp = station.start_smtp()
+        # Weekly schedule entries for Fuel depot's energizer 1 that switch its zone 1 on
+        # and off at every minute of the next eight: a command sent while the links are
+        # still coming up is lost, so a slow start must still find one due once the
+        # station is connected.
+        now = datetime.datetime.now()
+        minute = lambda n: (now + datetime.timedelta(minutes=n)).strftime("%H:%M")
+        timer = "".join(
+            '<Timer uuid="{d0e00000-0000-4000-8000-000a0000000%d}" name="Depot zone %d" active="1" '
+            'siteUuid="{d0e00000-0000-4000-8000-000200000003}" devName="Fuel depot energizer 1" '
+            'eqType="0x00" devNo="1" cmd="ActivateEnergZone1" from="%s" to="%s" dayMon="1" dayTue="1" '
+            'dayWed="1" dayThu="1" dayFri="1" daySat="1" daySun="1"/>' % (k + 1, k + 1, minute(2 * k), minute(2 * k + 1))
+            for k in range(4))
+        station.prepare(timers=timer, extra_settings=(
+            "SmtpHost=127.0.0.1\nSmtpPort=%d\nSmtpContype=0\nSmtpAuth=false\n"
+            "SmtpSender=palisor@example.org\nSmtpRecipients=guard@example.org\n" % smtp.port))
+        station.start_simulators()
+        station.start_display()
+        station.start()
+        station.login()
+        for sim in station.simulators:
+            sim.wait_for(r"^hello ok")
+
+        # Ports in the order of the demo workspace: North gate, Loading yard, Fuel depot,
+        # Taut wire east, Taut wire north.
+        north_gate, loading_yard, fuel_depot, east, north = station.simulators
+        north_gate.send("alarm 2")
+        east.send("alarm 3")
+        north.send("alarm 1")
+        expected_alarms = [
+            ("North gate", "North gate energizer 2", "Sector1: Alarm", "Status is Critical"),
+            ("Taut wire east", "East sensor 3", "Alarm", "change sensor status to Alarm"),
+            ("Taut wire north", "N1 Ch1 S1", "Alarm", "Sensor changed status to Alarm"),
+        ]
+        wait_until(lambda: all(any(row[2:] == alarm for row in station.read_rows("logAlarm"))
+                               for alarm in expected_alarms), "the alarms in the alarm log")
+        mail = wait_until(lambda: [m for m in smtp.mails() if "North gate energizer 2" in (m["body"] or "")],
+                          "the alert mail of the fence alarm")[0]
+        check(mail["subject"] == "Palisor state changed" and mail["to"] == ["guard@example.org"]
+              and "status: Critical" in mail["body"], "alert mail: %s" % mail)
+
+        station.find_window("^Alarm confirm$")
+        station.confirm_alarms()
+        confirmed = [row[4] for row in rows_where(station, "logUserAction", lambda row: row[3] == "ConfirmAlarm")]
+        for text in ("North gate: Energizer(North gate energizer 2) status: Critical Sector1: Alarm",
+                     "Taut wire east: Sensor(East sensor 3) status: Alarm",
+                     "Taut wire north, North node 1: Ch1(N1 Ch1 S1) status: Alarm"):
+            check(any(text in line for line in confirmed), "no confirmation of %r in %s" % (text, confirmed))
+
+        # The alarm log printed to PDF: the bottom dock's Logs tab, the print preview
+        # button of its panel, then Print in the preview.
+        station.fit_main_window()
+        station.click(station.main, 25, Station.HEIGHT - 44)
+        station.click(station.main, 84, Station.HEIGHT - 260)
+        printed = os.path.join(station.work, "alarm-log.pdf")
+        station.print_to_pdf(printed)
+        # One text line per table row; the source column is elided on paper.
+        lines = subprocess.run(["pdftotext", "-raw", printed, "-"], capture_output=True, text=True,
+                               check=True).stdout.splitlines()
+        for site, _, reason, info in expected_alarms:
+            check(any(site in line and reason in line and info in line for line in lines),
+                  "the printed alarm log lacks %s: %s:\n%s" % (site, reason, "\n".join(lines)))
+
+        # The user-action log printed to PDF: Service / Show user action log (its first
+        # entry), the dialog's print preview button, then Close.
+        station.open_menu(268)
+        station.xdotool("key", "Down", "Return")
+        dialog = station.find_window("^User action log$")
+        station.click(dialog, 53, 21)
+        printed = os.path.join(station.work, "user-action-log.pdf")
+        station.print_to_pdf(printed)
+        width, height = station.window_size(dialog)
+        station.click(dialog, width - 55, height - 22)
+        station.window_gone("^User action log$")
+        lines = subprocess.run(["pdftotext", "-raw", printed, "-"], capture_output=True, text=True,
+                               check=True).stdout.splitlines()
+        check(any("ConfirmAlarm" in line and "North gate energizer 2" in line for line in lines)
+              and any("Opening file" in line for line in lines),
+              "the printed user-action log lacks the shift's actions:\n" + "\n".join(lines))
+
+        # North gate's action button (zone 1 of its energizer 1) on the map, in run mode:
+        # the command reaches the controller as a register write (function 16) and is
+        # audited.
+        def register_writes():
+            return [line for line in north_gate.lines[writes_before:]
+                    if line.startswith("recv ") and line.split()[2][14:16] == "10"]
+        writes_before = len(north_gate.lines)
+        station.click(station.main, 132, 538)
+        wait_until(register_writes, "the zone command at the North gate controller")
+        wait_until(lambda: rows_where(station, "logUserAction", lambda row: row[3:] == (
+            "Energizer", "ActivateEnergZone1 North gate energizer 1 set to false")), "the command's audit row")
+        station.confirm_alarms()
+
+        # The scheduled command has fired: logged as the timer's and written to Fuel
+        # depot's controller.
+        wait_until(lambda: rows_where(station, "logAlarm", lambda row: row[2:4] == ("Fuel depot energizer 1", "Timer")
+                                      and row[4].startswith("Triggered")), "the scheduled command")
+        wait_until(lambda: any(line.startswith("recv ") and line.split()[2][14:16] == "10"
+                               for line in fuel_depot.lines), "the scheduled command at Fuel depot's controller")
+
+        # The link of one site drops; the station connects again and starts a new
+        # voltage series for it (a marker row).
+        def markers():
+            return rows_where(station, "logVoltage", lambda row: row[4] == 0)
+        markers_before = len(markers())
+        loading_yard.send("drop")
+        loading_yard.wait_for(r"^disconnected")
+        loading_yard.wait_for(r"^hello ok", times=2)
+        wait_until(lambda: len(markers()) > markers_before, "the marker row of the new connection")
+
+        # File / Save as... (New and Save are disabled: the menu skips them).
+        saved_as = os.path.join(station.dir, "Shift.xml")
+        station.open_menu(16)
+        station.xdotool("key", "Down", "Down", "Return")
+        dialog = station.find_window("^Save File$")
+        station.xdotool("windowfocus", "--sync", dialog)
+        station.xdotool("type", "--delay", "10", saved_as)
+        station.xdotool("key", "Return")
+        wait_until(lambda: station.window_name(station.main).endswith(saved_as), "the new name in the title")
+        with open(saved_as, "rb") as f:
+            saved = f.read()
+        root = ElementTree.fromstring(saved)
+        names = {item.get("name") for item in root.iter("Item")} | {unit.get("name") for unit in root.iter("TWSensors")} \
+            | {unit.get("name") for unit in root.iter("TWNC")}
+        check({"North gate", "Loading yard", "Fuel depot", "Taut wire east", "Taut wire north"} <= names,
+              "the saved workspace lacks sites: %s" % sorted(n for n in names if n))
+
+        shift_alarms = station.read_rows("logAlarm")
+        shift_actions = station.read_rows("logUserAction")
+        station.exit_through_file_menu()
+        code = station.wait_exit()
+        output = station.output()
+        check(code == 0, "the station exited with %s:\n%s" % (code, output))
+        check(not sanitizer_reports(output), "sanitizer reports:\n" + output)
+
+        # Started again, it opens the file saved last.
+        station.start()
+        main_window = station.login()
+        wait_until(lambda: station.window_name(main_window).endswith(saved_as), "the saved file reopened")
+        for sim in station.simulators:
+            sim.wait_for(r"^hello ok", times=3 if sim is loading_yard else 2)
+        station.exit_through_file_menu()
+        code = station.wait_exit()
+        output = station.output()
+        check(code == 0 and not sanitizer_reports(output), "the second run exited with %s:\n%s" % (code, output))
+        with open(saved_as, "rb") as f:
+            check(f.read() == saved, "the saved workspace changed without a save")
+
+        for name in ("velkor.db", "AppLog.db"):
+            check(station.integrity(name) == ["ok"], "%s: %s" % (name, station.integrity(name)))
+        alarms = station.read_rows("logAlarm")
+        actions = station.read_rows("logUserAction")
+        check(all(row in alarms for row in shift_alarms), "alarm rows of the shift are gone")
+        check(all(row in actions for row in shift_actions), "user-action rows of the shift are gone")
+        closed = [row for row in actions if row[3:] == ("Application", "Application closed")]
+        check(len(closed) == 2, "'Application closed' rows: %s" % closed)
+        print("shift: %d alarm rows, %d user actions, %d mails" % (len(alarms), len(actions), len(smtp.mails())))
+    finally:
+        station.close()
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print("FAIL:", failure, file=sys.stderr)
+        sys.exit(1)

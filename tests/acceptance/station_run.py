@@ -1,0 +1,399 @@
+"""The real station driven from outside, for the acceptance runs of tests/acceptance.
+
+A station folder laid out as `scripts/run.sh --prepare` lays it out (the program, its
+tools, the files beside it and the built databases), an account made with the
+account command, a copy of the demo workspace whose sites point at controller
+simulators on free loopback ports, a display of its own (Xvfb) and the program
+logged in through its login page by X test-extension keystrokes (xdotool), as an
+operator's keyboard would. Every wait polls for a sentinel (a simulator's line, a
+window, a database row) up to a deadline; the deadline only turns a hang into a
+failure. Everything started here is stopped by `close()`.
+"""
+
+import json
+import os
+import re
+import secrets
+import shutil
+import signal
+import socket
+import sqlite3
+import subprocess
+import tempfile
+import threading
+import time
+
+DEADLINE = 90.0  # seconds; a sanitizer build on a loaded machine is slow to start
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(predicate, what, deadline=DEADLINE, poll=0.1):
+    """Polls `predicate` until it returns something true; fails after `deadline`."""
+    end = time.monotonic() + deadline
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(poll)
+
+
+def free_ports(count):
+    sockets = []
+    try:
+        for _ in range(count):
+            s = socket.socket()
+            s.bind(("127.0.0.1", 0))
+            sockets.append(s)
+        return [s.getsockname()[1] for s in sockets]
+    finally:
+        for s in sockets:
+            s.close()
+
+
+class Simulator:
+    """One controller simulator: script lines in, event lines out."""
+
+    def __init__(self, program, kind, port, log_path):
+        self.kind = kind
+        self.port = port
+        self.lines = []
+        self._cond = threading.Condition()
+        self._log = open(log_path, "w")
+        self.process = subprocess.Popen(
+            [program, "--kind", kind, "--port", str(port), "--push-ms", "1000"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self._log.write(line)
+            self._log.flush()
+            with self._cond:
+                self.lines.append(line.rstrip("\n"))
+                self._cond.notify_all()
+
+    def count(self, pattern):
+        with self._cond:
+            return sum(1 for line in self.lines if re.match(pattern, line))
+
+    def wait_for(self, pattern, times=1, deadline=DEADLINE):
+        end = time.monotonic() + deadline
+        with self._cond:
+            while sum(1 for line in self.lines if re.match(pattern, line)) < times:
+                left = end - time.monotonic()
+                check(left > 0 and self.process.poll() is None,
+                      "simulator %s:%d never said %r; it said:\n%s" % (self.kind, self.port, pattern,
+                                                                       "\n".join(self.lines[-20:])))
+                self._cond.wait(min(left, 0.5))
+
+    def send(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self._reader.join(5)
+        self._log.close()
+
+
+class SmtpServer:
+    """The project's SMTP server on loopback (plain, no login); one JSON file per mail."""
+
+    def __init__(self, source, work):
+        self.maildir = os.path.join(work, "mail")
+        self.process = subprocess.Popen(
+            # Debian's Python: aiosmtpd comes from its packages.
+            ["/usr/bin/python3", os.path.join(source, "tests", "support", "smtp_test_server.py"), "--maildir",
+             self.maildir],
+            stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        check(line.startswith("listening "), "the SMTP server did not start: %r" % line)
+        self.port = int(line.split()[1])
+
+    def mails(self):
+        if not os.path.isdir(self.maildir):
+            return []
+        result = []
+        for name in sorted(os.listdir(self.maildir)):
+            if name.endswith(".json"):
+                with open(os.path.join(self.maildir, name)) as f:
+                    result.append(json.load(f))
+        return result
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait()
+        self.process.stdout.close()
+
+
+class Display:
+    def __init__(self, work):
+        display_file = os.path.join(work, "display")
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stderr=open(os.path.join(work, "xvfb.log"), "w"))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        check(number, "Xvfb did not start")
+        self.name = ":" + number
+        with open(display_file, "w") as f:
+            f.write(self.name)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait()
+
+
+class Station:
+    """A station folder with its program, databases, account, workspace and simulators."""
+
+    # The main window's size under the 1600 x 1000 screen, below its 20-pixel offset.
+    WIDTH, HEIGHT = 1600, 980
+    SITE_PORTS = (6201, 6202, 6203, 6211, 6212)
+    SITE_KINDS = ("qx5", "qx5", "qx5", "tws", "twnc")
+
+    def __init__(self):
+        self.source = os.environ["VELKOR_SOURCE_DIR"]
+        self.build = os.environ["VELKOR_PROGRAM_DIR"]
+        self.tools = os.environ["VELKOR_TOOLS_DIR"]
+        # Under the build tree: the copied program is large and stays on one disk.
+        self.work = tempfile.mkdtemp(prefix="acceptance-", dir=self.build)
+        self.dir = os.path.join(self.work, "station")
+        self.workspace = os.path.join(self.dir, "VelkorDemo.xml")
+        self.user = "operator"
+        self.password = secrets.token_hex(12)  # never read as an option of xdotool
+        self.simulators = []
+        self.display = None
+        self.program = None
+        self.smtp = None
+        self.runs = 0
+
+    # -- the folder ------------------------------------------------------------------
+
+    def prepare(self, extra_settings="", timers=""):
+        os.makedirs(self.dir)
+        for name in ("velkor-palisor", "velkor-account"):
+            shutil.copy2(os.path.join(self.build, name), self.dir)
+        install = os.path.join(self.source, "install")
+        for name in os.listdir(install):
+            if not name.endswith(".sql"):
+                shutil.copy2(os.path.join(install, name), self.dir)
+        for name in ("velkor.db", "AppLog.db", "VelkorPalisorReadme.pdf"):
+            shutil.copy2(os.path.join(self.build, name), self.dir)
+        subprocess.run([os.path.join(self.dir, "velkor-account"), "--database", self.db_path(),
+                        self.user, "Installer"], input=self.password + "\n", text=True, check=True,
+                       stdout=subprocess.DEVNULL)
+
+        # The demo workspace, its sites moved to free ports so that runs side by side
+        # (and a station started by the run command) do not meet.
+        self.ports = free_ports(len(self.SITE_PORTS))
+        with open(os.path.join(self.source, "resources", "demo", "VelkorDemo.xml"), encoding="utf-8") as f:
+            text = f.read()
+        for old, new in zip(self.SITE_PORTS, self.ports):
+            text, replaced = re.subn(r'Port="%d"' % old, 'Port="%d"' % new, text)
+            check(replaced > 0, "the demo workspace has no site on port %d" % old)
+        if timers:
+            check("<Workplaces>" in text, "the demo workspace has no Workplaces element")
+            text = text.replace("<Workplaces>", timers + "<Workplaces>", 1)
+        with open(self.workspace, "w", encoding="utf-8") as f:
+            f.write(text)
+        with open(os.path.join(self.dir, "setting.ini"), "w", encoding="utf-8") as f:
+            f.write('[General]\nrecentFileList="%s"\n%s' % (self.workspace, extra_settings))
+
+    def db_path(self, name="velkor.db"):
+        return os.path.join(self.dir, name)
+
+    # -- simulators and display ------------------------------------------------------
+
+    def start_simulators(self):
+        program = os.path.join(self.tools, "velkor-controller-sim")
+        for kind, port in zip(self.SITE_KINDS, self.ports):
+            sim = Simulator(program, kind, port, os.path.join(self.work, "sim-%d.log" % port))
+            self.simulators.append(sim)
+        for sim in self.simulators:
+            sim.wait_for(r"^listening ")
+
+    def start_smtp(self):
+        self.smtp = SmtpServer(self.source, self.work)
+        return self.smtp
+
+    def start_display(self):
+        self.display = Display(self.work)
+
+    # -- the program -----------------------------------------------------------------
+
+    def start(self):
+        self.runs += 1
+        env = dict(os.environ, DISPLAY=self.display.name, QT_QPA_PLATFORM="xcb")
+        # libxkbcommon-x11 strndup()s keymap names out of unterminated reply buffers,
+        # bounded by their length: legal, but strict string checks take it for an
+        # overflow. The program's own code keeps every other check.
+        env["ASAN_OPTIONS"] = ":".join(option for option in env.get("ASAN_OPTIONS", "").split(":")
+                                       if option and not option.startswith("strict_string_checks"))
+        self.stderr_path = os.path.join(self.work, "station-%d.log" % self.runs)
+        with open(self.stderr_path, "w") as stderr:
+            self.program = subprocess.Popen([os.path.join(self.dir, "velkor-palisor")], cwd=self.dir, env=env,
+                                            stdout=subprocess.DEVNULL, stderr=stderr)
+
+    def output(self):
+        with open(self.stderr_path, errors="replace") as f:
+            return f.read()
+
+    def xdotool(self, *args, check_result=True):
+        env = dict(os.environ, DISPLAY=self.display.name)
+        result = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True)
+        if check_result and result.returncode != 0:
+            raise Failure("xdotool %s: %s" % (" ".join(args), result.stderr))
+        return result.stdout
+
+    def find_window(self, pattern):
+        def found():
+            check(self.program.poll() is None,
+                  "the station ended (%s) while waiting for '%s':\n%s" % (self.program.returncode, pattern,
+                                                                         self.output()))
+            ids = self.xdotool("search", "--onlyvisible", "--name", pattern, check_result=False).split()
+            return ids[0] if ids else None
+        return wait_until(found, "a window named '%s'" % pattern)
+
+    def window_size(self, window):
+        shell = self.xdotool("getwindowgeometry", "--shell", window)
+        geometry = dict(line.split("=") for line in shell.split())
+        return int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+
+    def window_gone(self, pattern):
+        wait_until(lambda: not self.xdotool("search", "--onlyvisible", "--name", pattern,
+                                            check_result=False).split(), "'%s' to close" % pattern)
+
+    def window_name(self, window):
+        return self.xdotool("getwindowname", window).strip()
+
+    def login(self):
+        """Logs in through the login page; returns the main window."""
+        login = self.find_window("^Velkor Palisor$")
+        self.xdotool("windowfocus", "--sync", login)
+        self.xdotool("type", "--delay", "20", self.user)
+        self.xdotool("key", "Tab")
+        self.xdotool("type", "--delay", "20", self.password)
+        self.xdotool("key", "Return")
+        main = self.find_window("^Velkor Palisor [0-9]")
+        self.main = main
+        return main
+
+    def fit_main_window(self):
+        """Places the main window at the screen's top and sizes it to the screen, so
+        that its panels stand where the drivers click. There is no window manager, and
+        the window settles its own geometry once after it is shown: size it until it
+        keeps the size."""
+        def fitted():
+            self.xdotool("windowmove", "--sync", self.main, "0", "0")
+            self.xdotool("windowsize", self.main, str(self.WIDTH), str(self.HEIGHT))
+            return self.window_size(self.main) == (self.WIDTH, self.HEIGHT)
+        wait_until(fitted, "the main window to take the screen's size", poll=0.5)
+
+    def click(self, window, x, y):
+        self.xdotool("mousemove", "--window", window, str(x), str(y))
+        self.xdotool("click", "1")
+
+    def open_menu(self, x):
+        """Opens the menu of the main window's menu bar whose title lies at `x`."""
+        self.click(self.main, x, 12)
+
+    def exit_through_file_menu(self):
+        # File is the menu bar's first entry; from a freshly opened menu, Up reaches
+        # its last entry, Exit.
+        self.open_menu(16)
+        self.xdotool("key", "Up", "Return")
+
+    def alarm_popup(self):
+        ids = self.xdotool("search", "--onlyvisible", "--name", "^Alarm confirm$", check_result=False).split()
+        return ids[0] if ids else None
+
+    def confirm_alarms(self):
+        """Presses OK on the alarm pop-up, when it is shown (keys alone never close
+        it), until it stays closed: rows that arrive while it closes open it again."""
+        popup = self.alarm_popup()
+        end = time.monotonic() + DEADLINE
+        while popup:
+            check(time.monotonic() < end, "the alarm pop-up does not close")
+            width, height = self.window_size(popup)
+            self.click(popup, width - 138, height - 23)
+            closing = time.monotonic() + 5
+            while self.alarm_popup() and time.monotonic() < closing:
+                time.sleep(0.1)
+            popup = self.alarm_popup()
+
+    def print_to_pdf(self, pdf):
+        """From an open print preview: its Print button, then the print dialog's
+        output file (Alt+F) set to `pdf`; waits until the preview has closed."""
+        preview = self.find_window("^Print Preview$")
+        width, _ = self.window_size(preview)
+        self.click(preview, width - 104, 20)
+        dialog = self.find_window("^Print$")
+        self.xdotool("windowfocus", "--sync", dialog)
+        self.xdotool("key", "alt+f", "ctrl+a")
+        self.xdotool("type", "--delay", "10", pdf)
+        self.xdotool("key", "Return")
+        self.window_gone("^Print Preview$")
+
+    def kill(self):
+        self.program.send_signal(signal.SIGKILL)
+        self.program.wait()
+
+    def wait_exit(self):
+        try:
+            return self.program.wait(DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure("the station did not exit:\n" + self.output())
+
+    # -- the databases ---------------------------------------------------------------
+
+    def read_rows(self, table, name="velkor.db"):
+        """The rows of `table` as a reader sees them while the station runs."""
+        connection = sqlite3.connect("file:%s?mode=ro" % self.db_path(name), uri=True, timeout=10)
+        try:
+            return connection.execute('SELECT * FROM %s ORDER BY "key"' % table).fetchall()
+        finally:
+            connection.close()
+
+    def integrity(self, name):
+        connection = sqlite3.connect(self.db_path(name), timeout=10)
+        try:
+            return [row[0] for row in connection.execute("PRAGMA integrity_check")]
+        finally:
+            connection.close()
+
+    def close(self):
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        for sim in self.simulators:
+            sim.stop()
+        if self.smtp:
+            self.smtp.stop()
+        if self.display:
+            self.display.stop()
+        if os.environ.get("VELKOR_KEEP_ACCEPTANCE"):
+            print("station kept in", self.work)
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+
+def sanitizer_reports(text):
+    return [line for line in text.splitlines() if re.search(r"(Address|Leak|UndefinedBehavior)Sanitizer|runtime error:", line)]
