@@ -27,6 +27,7 @@
 #include "services/Clock.h"
 #include "services/Configuration.h"
 #include "services/SoundPaths.h"
+#include "services/widgets/CommonDlg.h"
 #include "ui_MainWindow.h"
 
 #include <QGraphicsView>
@@ -206,6 +207,9 @@ GraphicsLine *TestLiveStatusDisplay::attachLine(Node *zone)
 
 int TestLiveStatusDisplay::popUpLines() const
 {
+    // The pop-up lists the lines of one burst together, posted to itself.
+    if (auto *popup = m_window->findChild<CommonDlg *>(QString(), Qt::FindDirectChildrenOnly))
+        QCoreApplication::sendPostedEvents(popup, QEvent::MetaCall);
     const auto *table = m_window->findChild<QTableWidget *>(QStringLiteral("alarmTable"));
     return table ? table->rowCount() : -1;
 }
@@ -270,7 +274,8 @@ void TestLiveStatusDisplay::firstReportAfterALinkResetAlertsNobody()
     // alerts nobody.
     QTRY_VERIFY_WITH_TIMEOUT(unit->isDataValid() && row->hasData, 10000);
     QVERIFY(row->status() != int(AlarmStatus::Failure));
-    QVERIFY(alarmLogRows() > logRows);
+    // The log store writes its rows on a timer of its own.
+    QTRY_VERIFY(alarmLogRows() > logRows);
     QCOMPARE(popUpLines(), popUps);
 
     // The next change alerts: the alarm's line and its mail are the only ones.
