@@ -345,22 +345,26 @@ void MainWindow::showTalvikOrnSetup()
 
 void MainWindow::showTWS_Setup()
 {
-    if (!userHasRight(SensorsSetup, currentUserName)) {
-        Prompt::warning(this, tr("Warning"), tr("You have no right to set up sites."));
+    if (!maySetUpSensors())
         return;
-    }
     SetupDlgTWS dialog(this);
     runTautWireSetup(dialog, twsStatesWidget);
 }
 
 void MainWindow::showTWNC_Setup()
 {
-    if (!userHasRight(SensorsSetup, currentUserName)) {
-        Prompt::warning(this, tr("Warning"), tr("You have no right to set up sites."));
+    if (!maySetUpSensors())
         return;
-    }
     SetupDlgTWNC dialog(this);
     runTautWireSetup(dialog, twncStatesWidget);
+}
+
+bool MainWindow::maySetUpSensors()
+{
+    if (userHasRight(SensorsSetup, currentUserName))
+        return true;
+    Prompt::warning(this, tr("Warning"), tr("You have no right to set up sites."));
+    return false;
 }
 
 void MainWindow::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel)
