@@ -1,6 +1,7 @@
 #include "app/AlarmActionEditor.h"
 
 #include "app/ActionManagerDlg.h"
+#include "app/CurrentUser.h"
 #include "map/AbstractGraphics.h"
 #include "map/GraphicsCircle.h"
 #include "map/GraphicsHelperClass.h"
@@ -104,8 +105,15 @@ void AlarmActionEditor::showMenu(QMenu *menu, const QPoint &point)
         menu->popup(m_parts.treeView->viewport()->mapToGlobal(point));
 }
 
+bool AlarmActionEditor::mayConnect() const
+{
+    return authorize(ConnectVisualAlarm, tr("connect alarm actions"), m_parts.dialogParent);
+}
+
 void AlarmActionEditor::showActionManager()
 {
+    if (!mayConnect())
+        return;
     // The element is taken again once the dialog has closed: the station stays usable
     // while it is open, and the row may have gone with its workspace.
     const QPersistentModelIndex element(currentSourceIndex());
@@ -121,7 +129,7 @@ void AlarmActionEditor::showActionManager()
 
 void AlarmActionEditor::attachActions(Node *element, const QList<Node *> &actions)
 {
-    if (!element || !m_parts.elements) {
+    if (!element || !m_parts.elements || !mayConnect()) {
         for (Node *action : actions) {
             if (!action->parent())
                 delete action; // a sound-alarm copy made for nothing
@@ -142,6 +150,8 @@ void AlarmActionEditor::attachActions(Node *element, const QList<Node *> &action
 
 void AlarmActionEditor::selectSensor()
 {
+    if (!mayConnect())
+        return;
     const QPersistentModelIndex element(currentSourceIndex());
     CommonDlg chooser(m_parts.dialogParent);
     Node *sensor = chooser.selectNode(4);
@@ -160,7 +170,8 @@ void AlarmActionEditor::removeSensor()
 {
     Node *sensor = currentElement();
     Node *sector = sensor ? sensor->parent() : nullptr;
-    if (!sensor || !sector || sensor->type != NodeType::TWSensor || sector->type != NodeType::TWSector)
+    if (!sensor || !sector || sensor->type != NodeType::TWSensor || sector->type != NodeType::TWSector
+        || !mayConnect())
         return;
     emit writeUserActionLog(QStringLiteral("AlarmAction"),
                             tr("From TWSector %1 removed Sensor %2").arg(sector->caption, sensor->caption));
@@ -189,7 +200,7 @@ void AlarmActionEditor::removeEnergAction()
 {
     Node *action = currentElement();
     Node *holder = action ? action->parent() : nullptr;
-    if (!action || !holder || !m_parts.elements)
+    if (!action || !holder || !m_parts.elements || !mayConnect())
         return;
     const Node *energizer = holder->parent();
     emit writeUserActionLog(QStringLiteral("AlarmAction"),

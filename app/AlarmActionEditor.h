@@ -54,6 +54,8 @@ public:
     // Builds the menu and shows it at the tree view's point (nothing when empty).
     void showMenu(QMenu *menu, const QPoint &point);
 
+    // Each of the four below first asks for `connect_visual_alarm`; a refusal is
+    // shown and audited, and nothing moves.
     // Runs the action manager and hangs the chosen actions at row 0 of the current
     // element.
     void showActionManager();
@@ -73,6 +75,7 @@ signals:
     void elementActionsChanged(Node *elementParent);
 
 private:
+    bool mayConnect() const;
     QModelIndex currentSourceIndex() const;
     void expand(Node *element);
     void enableSave();

@@ -167,10 +167,14 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
     VelkorPalisor::Configuration *settings = theConfiguration;
     const QString text = value.toString();
     if (key == QLatin1String("SoundAlarmActive")) {
-        CommandAction action;
-        action.command = Velkor::SoundAlarmActive;
-        action.value = value.toBool();
-        send(action);
+        // The operator's silence, the switch the alarm pop-up sets too: any user may
+        // set it, it is no command for a unit, and it is no change of the workspace.
+        const bool on = value.toBool();
+        if (settings && settings->soundAlarmActive != on) {
+            settings->soundAlarmActive = on;
+            emit writeUserActionLog(QStringLiteral("Workplace"),
+                                    tr("SoundAlarmActive set to %1").arg(on ? QStringLiteral("true") : QStringLiteral("false")));
+        }
         return false;
     }
     if (keyContains(key, "TextAlarmBackground") || keyContains(key, "TextAlarmCaption")
@@ -217,6 +221,11 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
         node->setData(1, text);
         repaint(workspaceTreeModel, node);
     } else if (key == QLatin1String("StateEnable")) {
+        // Switching an element off takes it out of supervision.
+        if (!authorize(EditWorkspace, tr("switch an element's supervision"), m_parts.dialogParent)) {
+            showAgain(set, key, node->enabled);
+            return false;
+        }
         const bool on = value.toBool();
         node->setEnabled(on);
         const QString onOff = on ? QStringLiteral("true") : QStringLiteral("false");
@@ -231,12 +240,25 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
             node->twin->setData(0, text);
             repaint(energizerStatesModel, node->twin);
         }
-    } else if (key == QLatin1String("Port")) {
-        // A refused port changes nothing, the workspace included.
-        return setSitePort(set, set.propertyOf(key), node, value);
-    } else if (key == QLatin1String("IP")) {
+    } else if (key == QLatin1String("Port") || key == QLatin1String("IP")) {
+        // Re-pointing a site's controller is its set-up; a refused one changes nothing,
+        // the workspace included.
+        if (!authorize(OrnSetup, tr("set up sites"), m_parts.dialogParent)) {
+            GraphicsTalvik *talvik = siteItemOf(node);
+            if (talvik && talvik->site()) {
+                const EnergizerSite &site = *talvik->site();
+                showAgain(set, key, key == QLatin1String("IP") ? site.ip() : QString::number(site.port()));
+            }
+            return false;
+        }
+        if (key == QLatin1String("Port"))
+            return setSitePort(set, set.propertyOf(key), node, value);
         setSiteIp(node, text);
     } else if (key == QLatin1String("IPTW") || key == QLatin1String("IPTWNC")) {
+        if (!authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
+            showAgain(set, key, node->data(1));
+            return false;
+        }
         node->setData(1, text);
         repaint(workspaceTreeModel, node);
         // The unit closes its link and opens it again to the new host.
@@ -268,10 +290,7 @@ bool PropertyEdits::setSitePort(PropertySet &set, QtProperty *property, Node *no
         // The site keeps the port it has; the row shows it again.
         Prompt::warning(m_parts.dialogParent, tr("Error"),
                         tr("%1 is not a port number (1 to 65535).").arg(value.toString()));
-        if (auto *row = set.manager->variantProperty(property)) {
-            PropertySet::ValueWriteScope programWrite(set);
-            row->setValue(QString::number(talvik->site()->port()));
-        }
+        showAgain(set, set.propertyKeys.value(property), QString::number(talvik->site()->port()));
         return false;
     }
     talvik->site()->setPort(port);
@@ -279,6 +298,14 @@ bool PropertyEdits::setSitePort(PropertySet &set, QtProperty *property, Node *no
     if (ControlUnitQX *unit = talvik->site()->unit())
         unit->setPort(port);
     return true;
+}
+
+void PropertyEdits::showAgain(PropertySet &set, const QString &key, const QVariant &value)
+{
+    if (QtVariantProperty *row = set.propertyOf(key)) {
+        PropertySet::ValueWriteScope programWrite(set);
+        row->setValue(value);
+    }
 }
 
 void PropertyEdits::setSiteIp(Node *node, const QString &ip)
@@ -532,6 +559,7 @@ void PropertyEdits::setPropTreeElemReadOnly(bool mode)
     if (!m_parts.panels)
         return;
     const bool mayCommand = userHasRight(SendCommand, currentUserName);
+    const bool mayEditWorkspace = userHasRight(EditWorkspace, currentUserName);
     const QBrush hatch(Qt::red, Qt::Dense6Pattern);
     for (PropertySet *panel : *m_parts.panels) {
         if (!panel || !panel->browser || !panel->manager)
@@ -557,9 +585,15 @@ void PropertyEdits::setPropTreeElemReadOnly(bool mode)
             } else if (!mode) {
                 brush = hatch;
             }
-            if (name == QLatin1String("StateEnable") || name == QLatin1String("SoundAlarmActive")) {
+            // The operator's silence is everyone's, in either mode; supervision is
+            // switched only by who may edit the workspace, in either mode too.
+            if (name == QLatin1String("SoundAlarmActive")
+                || (name == QLatin1String("StateEnable") && mayEditWorkspace)) {
                 flags = editableRow;
                 brush = QBrush();
+            } else if (name == QLatin1String("StateEnable")) {
+                flags = fixedRow;
+                brush = hatch;
             }
             const bool channel = name == QLatin1String("SensorName")
                                  && panel->manager->value(item->property()).toString().contains(QLatin1String("Ch"));

@@ -91,6 +91,8 @@ private:
     // False when the value is no port: refused with a message, the row set back.
     bool setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value);
     void setSiteIp(Node *node, const QString &ip);
+    // Writes the element's own value back into a row whose edit was refused.
+    void showAgain(PropertySet &set, const QString &key, const QVariant &value);
     void setBackgroundPicture(const QString &path);
     void chooseButtonCommand(PropertySet &set, QtProperty *property);
     void followFont(const QFont &font);

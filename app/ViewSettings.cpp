@@ -1,5 +1,6 @@
 #include "app/ViewSettings.h"
 
+#include "app/CurrentUser.h"
 #include "comms/TimerUnit.h"
 #include "comms/widgets/TimerDlg.h"
 #include "map/GraphicsScene.h"
@@ -226,7 +227,7 @@ void ViewSettings::toggleSnapToGrid()
 
 void ViewSettings::showTimers(TimerUnit *timerUnit)
 {
-    if (!timerUnit)
+    if (!timerUnit || !authorize(TimersSetup, tr("set up the schedule"), m_window))
         return;
     TimerDlg dialog(m_window);
     if (dialog.editTimers(timerUnit->timers()) != QDialog::Accepted)

@@ -1,5 +1,6 @@
 #include "app/WorkspaceFile.h"
 
+#include "app/CurrentUser.h"
 #include "app/UnitWiring.h"
 #include "app/WorkspaceMigration.h"
 #include "app/WorkspaceTabs.h"
@@ -176,6 +177,9 @@ void WorkspaceFile::updateTitle()
 
 bool WorkspaceFile::save(bool askForName)
 {
+    // The auto-save runs only in design mode, which the right opened.
+    if (!m_autoSaving && !authorize(EditWorkspace, tr("save the workspace"), m_parts.window))
+        return false;
     const QDomDocument document = buildDocument();
     QString fileName = m_currentFileName.isEmpty() ? AutoSaveName : m_currentFileName;
     if (askForName && !m_autoSaving) {
@@ -457,6 +461,8 @@ void WorkspaceFile::resolveReferences(const QList<QObject *> &pendingReferences)
 
 bool WorkspaceFile::newFile()
 {
+    if (!authorize(EditWorkspace, tr("start a new workspace"), m_parts.window))
+        return false;
     if (!saveChangesFirst())
         return false;
     if (m_parts.save)

@@ -406,11 +406,11 @@ void WorkspaceTabs::applyTextAlarmSettings()
     settings->saveSettings();
 }
 
-void WorkspaceTabs::runSiteSetupDialog(ControlUnitQX *unit)
+bool WorkspaceTabs::runSiteSetupDialog(ControlUnitQX *unit)
 {
     SetupDlgTalvikOrn dialog(m_parts.dialogParent);
     connect(&dialog, &SetupDlgTalvikOrn::devicesEnabledChanged, this, &WorkspaceTabs::refilterEnabledDevices);
-    dialog.runSetup(unit);
+    return dialog.runSetup(unit);
 }
 
 void WorkspaceTabs::refilterEnabledDevices()

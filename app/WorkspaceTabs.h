@@ -112,7 +112,8 @@ public slots:
     void selectTreeNode(Node *node);
     // The energizer-site set-up: with the unit of a site just drawn, or without one to
     // choose any site. The views of enabled devices filter again after each change.
-    void runSiteSetupDialog(ControlUnitQX *unit);
+    // False when the user may not set up sites.
+    bool runSiteSetupDialog(ControlUnitQX *unit);
 
 signals:
     void mousePos(QPointF pos);

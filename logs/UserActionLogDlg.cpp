@@ -1,5 +1,6 @@
 #include "logs/UserActionLogDlg.h"
 
+#include "app/CurrentUser.h"
 #include "platform/report/DataSetInfo.h"
 #include "services/widgets/Prompt.h"
 #include "services/widgets/ReportPrint.h"
@@ -76,6 +77,8 @@ void UserActionLogDlg::clearLog(int days)
 
 void UserActionLogDlg::clearAllLog()
 {
+    if (!authorize(ClearLog, tr("clear the user-action log"), this))
+        return;
     if (Prompt::question(this, tr("Warning"), tr("Realy clear all log?"), QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)
         clearLog(0);

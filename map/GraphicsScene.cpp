@@ -296,10 +296,15 @@ void GraphicsScene::deselectAll()
 
 void GraphicsScene::deleteSelected()
 {
-    if (!selectedItems().isEmpty())
+    // Only design mode edits the map, and a change is marked only when something went.
+    if (!m_designMode)
+        return;
+    const bool deleting = !selectedItems().isEmpty();
+    if (deleting)
         m_undoStack->push(new DelItemCommand(this));
     itemSelected(nullptr);
-    enableSave();
+    if (deleting)
+        enableSave();
 }
 
 bool GraphicsScene::nameExists(const QGraphicsItem *leftOut, const QString &name) const

@@ -1,5 +1,6 @@
 #include "setup/TautWireSetupDlg.h"
 
+#include "app/CurrentUser.h"
 #include "app/MainWindow.h"
 #include "app/UnitWiring.h"
 #include "comms/DataCenter.h"
@@ -90,6 +91,8 @@ void TautWireSetupDlg::watchStateModel()
 
 int TautWireSetupDlg::runSetup(QGraphicsScene *scene)
 {
+    if (!authorize(SensorsSetup, tr("set up taut-wire units"), parentWidget()))
+        return -1;
     disconnect(m_sceneGone);
     m_scene = qobject_cast<GraphicsScene *>(scene);
     // Units are added to this workspace only: once it is gone the dialog has no

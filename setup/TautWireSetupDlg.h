@@ -45,7 +45,8 @@ class TautWireSetupDlg : public QDialog
 
 public:
     // Remembers the scene new units are placed in, shows the first unit and runs the
-    // dialog; returns its result.
+    // dialog; returns its result. Needs `sensors_setup`: without it the refusal is
+    // shown and audited and the answer is -1, the dialog never shown.
     int runSetup(QGraphicsScene *scene);
 
     // Connects every unit the dialog creates to the station's receivers. Not owned.

@@ -565,9 +565,14 @@ bool CommonDlg::selectedNodeAcceptable()
 
 void CommonDlg::confirmAlarms()
 {
-    if (theConfiguration)
-        theConfiguration->soundAlarmActive = ui->chkSoundOn->isChecked();
     ActionMsgList messages;
+    // The box is the station's master switch for every alarm sound: a change is on record.
+    const bool soundOn = ui->chkSoundOn->isChecked();
+    if (theConfiguration && theConfiguration->soundAlarmActive != soundOn) {
+        theConfiguration->soundAlarmActive = soundOn;
+        messages.append({QStringLiteral("Workplace"), tr("SoundAlarmActive set to %1")
+                                                          .arg(soundOn ? QStringLiteral("true") : QStringLiteral("false"))});
+    }
     QTableWidget *table = ui->alarmTable;
     for (int line = 0; line < table->rowCount(); ++line) {
         const QTableWidgetItem *item = table->item(line, 0);

@@ -1,3 +1,4 @@
+#include "SignedInUser.h"
 #include "ControllerSimulator.h"
 #include "TestSupport.h"
 
@@ -536,7 +537,9 @@ void TestWorkspaceTabs::siteSetUpRefiltersTheElementTree()
         }
     });
     closer.start(10);
-    station.workspaceTabs->runSiteSetupDialog(nullptr);
+    SignedInUser installer;
+    QVERIFY(installer.isReady());
+    QVERIFY(station.workspaceTabs->runSiteSetupDialog(nullptr));
     QVERIFY(shown);
     QCOMPARE(station.proxy.rowCount(siteRow), 1);
 }

@@ -41,6 +41,8 @@ private slots:
     void dragIsUndoneInOneStep();
     void controlClickPushesNoMove();
     void deletingSelectionIsOneStep();
+    void deletingMarksAChangeOnlyWhenSomethingWent_data();
+    void deletingMarksAChangeOnlyWhenSomethingWent();
     void deletingNothingPushesNothing();
     void deletingSectorKeepsItsSensors();
     void undoDeletePutsSectorUnderLastSensorUnit();
@@ -372,6 +374,34 @@ void TestGraphicsScene::controlClickPushesNoMove()
     QCOMPARE(m_scene->undoStack()->count(), 0);
 }
 
+void TestGraphicsScene::deletingMarksAChangeOnlyWhenSomethingWent_data()
+{
+    QTest::addColumn<bool>("design");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("design mode") << true << true;
+    QTest::newRow("run mode") << false << false;
+}
+
+// Only design mode edits the map: outside it a selected item stays and nothing counts
+// as changed.
+void TestGraphicsScene::deletingMarksAChangeOnlyWhenSomethingWent()
+{
+    QFETCH(bool, design);
+    QFETCH(bool, deleted);
+    QAction save;
+    save.setEnabled(false);
+    m_scene->setActions(nullptr, nullptr, nullptr, &save, nullptr);
+    TestMapItem *item = adopt(new TestMapItem, QPointF(0, 0));
+    item->setSelected(true);
+    m_scene->setDesignMode(design);
+
+    m_scene->deleteSelected();
+
+    QCOMPARE(item->node()->parent() == nullptr, deleted);
+    QCOMPARE(m_scene->undoStack()->count(), deleted ? 1 : 0);
+    QCOMPARE(save.isEnabled(), deleted);
+}
+
 void TestGraphicsScene::deletingSelectionIsOneStep()
 {
     QList<TestMapItem *> items;
@@ -414,7 +444,8 @@ void TestGraphicsScene::deletingNothingPushesNothing()
     QCOMPARE(m_scene->undoStack()->count(), 0);
     QCOMPARE(selectedNode.count(), 1);
     QCOMPARE(selectedNode.at(0).at(0).value<Node *>(), m_scene->rootNode());
-    QVERIFY(save.isEnabled());
+    // Nothing went: the workspace is as it was.
+    QVERIFY(!save.isEnabled());
 }
 
 void TestGraphicsScene::deletingSectorKeepsItsSensors()

@@ -1,4 +1,5 @@
 #include "DialogSteps.h"
+#include "SignedInUser.h"
 #include "TestSupport.h"
 
 #include "app/SiteTrees.h"
@@ -255,6 +256,10 @@ private slots:
     void alarmSensorModeTakesEffectAtOnce();
     void workspaceChangeBehindTheDialog_data();
     void workspaceChangeBehindTheDialog();
+
+private:
+    // Who may set up taut-wire units.
+    std::unique_ptr<SignedInUser> m_user;
 };
 
 void TestTautWireSetupDlg::initTestCase()
@@ -262,10 +267,13 @@ void TestTautWireSetupDlg::initTestCase()
     Startup::initResources();
     MetaTypes::registerSiteTreeTypes();
     Intervals::setCurrent(TestSupport::quickLinkIntervals());
+    m_user = std::make_unique<SignedInUser>();
+    QVERIFY(m_user->isReady());
 }
 
 void TestTautWireSetupDlg::cleanupTestCase()
 {
+    m_user.reset();
     Intervals::setCurrent(Intervals());
 }
 

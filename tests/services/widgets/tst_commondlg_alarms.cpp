@@ -355,16 +355,28 @@ void TestCommonDlgAlarms::soundBoxFollowsAndSetsSetting()
     soundBox(popup)->setChecked(false);
     clickOK(popup);
     QVERIFY(!site.settings.soundAlarmActive);
+    // The switch silences every alarm sound of the station: its change is on record.
+    const auto first = audit.at(0).at(0).value<ActionMsgList>();
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(first.at(0), qMakePair(QStringLiteral("Workplace"), QStringLiteral("SoundAlarmActive set to false")));
 
     popup.addAlarm(site.energizerRow(2));
     QVERIFY(!soundBox(popup)->isChecked());
-    // OK with an empty list still sets the sound and audits the empty batch.
+    // OK with an empty list still sets the sound and audits it.
     table(popup)->setRowCount(0);
     soundBox(popup)->setChecked(true);
     clickOK(popup);
     QVERIFY(site.settings.soundAlarmActive);
     QCOMPARE(audit.count(), 2);
-    QVERIFY(audit.at(1).at(0).value<ActionMsgList>().isEmpty());
+    QCOMPARE(audit.at(1).at(0).value<ActionMsgList>(),
+             ActionMsgList{qMakePair(QStringLiteral("Workplace"), QStringLiteral("SoundAlarmActive set to true"))});
+
+    // OK without touching the box writes no sound line.
+    popup.addAlarm(site.energizerRow(3));
+    table(popup)->setRowCount(0);
+    clickOK(popup);
+    QCOMPARE(audit.count(), 3);
+    QVERIFY(audit.at(2).at(0).value<ActionMsgList>().isEmpty());
 }
 
 void TestCommonDlgAlarms::cancelKeepsLines()
