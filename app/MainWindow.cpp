@@ -26,6 +26,8 @@
 #include "comms/TimerUnit.h"
 #include "comms/widgets/ConnectionStatus.h"
 #include "logs/AlarmLogWidget.h"
+#include "logs/LogStorageStatus.h"
+#include "services/widgets/FaultLabel.h"
 #include "logs/UserActionLogDlg.h"
 #include "map/GraphicsHelperClass.h"
 #include "map/GraphicsScene.h"
@@ -99,6 +101,8 @@ MainWindow::MainWindow(QWidget *parent)
     setRightsAudit([this](const QString &subject, const QString &message) { emit writeUserActionLog(subject, message); });
     emit writeUserActionLog(QStringLiteral("Application"), tr("Application start"));
     createVoltageLog();
+    watchLogStorage();
+    showConditionFallbacks();
     createLogRetention();
     createEnergizerPanel();
     createPropertyPanel();
@@ -431,6 +435,29 @@ void MainWindow::createVoltageLog()
     voltageDiagrammsDlg = new VoltageDiagrammsDlg(this);
     connect(ui->actBatteryDiagram, &QAction::triggered, this, &MainWindow::showVDiagramms);
     connect(ui->actOutputDiagram, &QAction::triggered, this, &MainWindow::showVDiagramms);
+}
+
+void MainWindow::watchLogStorage()
+{
+    auto *storage = new LogStorageStatus(this);
+    statusBar()->addPermanentWidget(storage, 3);
+    storage->watch(alarmLogWidget->pendingRows());
+    storage->watch(userActionLogDlg->log()->pendingRows());
+    storage->watch(voltageDiagrammsDlg->voltageLog()->pendingRows());
+}
+
+void MainWindow::showConditionFallbacks()
+{
+    const QStringList &fallbacks = theConfiguration->conditionFallbacks;
+    if (fallbacks.isEmpty())
+        return;
+    for (const QString &fallback : fallbacks)
+        emit writeAlarmLog(tr("Station"), QStringLiteral("Settings"), tr("Fallback"),
+                           tr("Alarm conditions: %1").arg(fallback));
+    auto *label = new FaultLabel(tr("Alarm conditions from a fallback: see the alarm log"), this);
+    label->setObjectName(QStringLiteral("conditionFallbackStatus"));
+    label->setToolTip(fallbacks.join(QLatin1Char('\n')));
+    statusBar()->addPermanentWidget(label, 3);
 }
 
 void MainWindow::showVDiagramms()

@@ -11,11 +11,14 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QMetaEnum>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QtDebug>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 Logger *theLogger = nullptr;
 
@@ -124,7 +127,7 @@ void Logger::writeLine(EventType eventType, const QString &source, const QString
         entryLost();
         return;
     }
-    if (maxFileSize != 0 && file->size() > qint64(maxFileSize)) {
+    if (maxFileSize != 0 && file->size() > qMax(qint64(maxFileSize), rotationRetrySize)) {
         rotate();
         if (!file->isOpen()) {
             entryLost();
@@ -179,24 +182,34 @@ void Logger::entryLost()
     file->setFileName(fileName);
 }
 
-// Keeps one backup generation. The backup is written whole through QSaveFile, so
-// an older backup is replaced only by a complete copy, and the live log is emptied
-// only once its copy is safe; when the copy fails the log goes on in the same file.
+// Keeps one backup generation by renaming the live file over the backup, an atomic
+// step that needs no room on the disk: the log's lines are never copied, so no
+// rotation can leave a cut-off backup or an emptied live log. When the rename fails,
+// the log goes on in the live file, says so once, and tries again only once the
+// file has grown by a sixteenth of its limit.
 void Logger::rotate()
 {
-    file->flush();
     file->close();
-
-    bool backedUp = false;
-    QFile live(fileName);
-    if (live.open(QIODevice::ReadOnly)) {
-        QSaveFile backup(fileName + QLatin1String(".bak"));
-        if (backup.open(QIODevice::WriteOnly)) {
-            backup.write(live.readAll());
-            backedUp = live.error() == QFileDevice::NoError && backup.commit();
-        }
+    const QString backup = fileName + QLatin1String(".bak");
+    if (std::rename(QFile::encodeName(fileName).constData(), QFile::encodeName(backup).constData()) == 0) {
+        rotationRetrySize = 0;
+        if (rotationFailed)
+            qWarning().noquote() << QStringLiteral("The text log %1 is rotated again").arg(fileName);
+        rotationFailed = false;
+        openFile(true);
+        return;
     }
-    openFile(!backedUp);
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    openFile(true);
+    rotationRetrySize = file->size() + qMax<qint64>(maxFileSize / 16, 1);
+    if (rotationFailed)
+        return;
+    rotationFailed = true;
+    const QString message =
+        QStringLiteral("The text log cannot be moved to %1 (%2): it goes on growing past its limit").arg(backup, reason);
+    qWarning().noquote() << QStringLiteral("Log: ") + message;
+    if (file->isOpen())
+        writeLine(SystemError, QStringLiteral("Log"), message);
 }
 
 bool Logger::openFile(bool append)
