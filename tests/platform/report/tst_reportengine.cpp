@@ -357,7 +357,7 @@ void TestReportEngine::unreadableTemplates_data()
     QTest::newRow("margin far off the page") << QByteArray(R"(<Report><Page marginLeft="-1e300"/></Report>)")
                                              << "marginLeft \"-1e300\" is outside";
     QTest::newRow("huge font") << QByteArray(R"(<Report><Page><Band type="MasterData" height="9">)"
-                                             R"(<Field width="10" fontSize="1e9"/></Band></Page></Report>)")
+                                             R"(<Field width="10" fontSize="5000"/></Band></Page></Report>)")
                                << "font size must be positive and at most 1000";
     // Past the bounds on what a template may hold, refused before it is parsed.
     QTest::newRow("too many pages") << "<Report>" + QByteArray("<Page/>").repeated(ReportTemplateReader::MaxPages + 1)
