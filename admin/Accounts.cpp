@@ -70,6 +70,15 @@ bool Accounts::checkLogin(const QString &name, const QString &password, const QS
     return false;
 }
 
+QString Accounts::tableProblem(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT id_user, \"user\", password, active, role_id, role_text FROM users LIMIT 1")))
+        return QString();
+    return query.lastError().text();
+}
+
 Accounts::NameCheck Accounts::checkName(const QString &name, const QSqlDatabase &db)
 {
     QSqlQuery query(db);

@@ -2,6 +2,7 @@
 
 #include "services/TelemetryRecord.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QList>
 #include <QObject>
@@ -54,8 +55,13 @@ private slots:
 private:
     void sortRecords();
     void dropEarlierDays();
+    // The position in `records` of the record with `record`'s key, or -1.
+    int indexOf(const TelemetryRecord &record);
 
     QList<TelemetryRecord> records;
+    // Positions in `records` by key, so that folding a long file in stays linear;
+    // emptied whenever `records` is reordered and made again on the next look-up.
+    QHash<QString, int> recordIndex;
     QSqlDatabase *db = nullptr;
     QFile *csvFile = nullptr;
 };
