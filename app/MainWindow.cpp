@@ -505,6 +505,9 @@ void MainWindow::createPropertyEdits()
     PropertyEdits::Parts parts;
     parts.currentScene = [this] { return currentScene(); };
     parts.applyTextAlarmSettings = [this] { applyTextAlarmSettings(); };
+    parts.renameCurrentWorkspace = [this](const QString &caption) {
+        workspaceTabs->renameWorkspace(ui->tabWidget->currentIndex(), caption);
+    };
     parts.tabs = ui->tabWidget;
     parts.treeView = ui->treeView;
     parts.elementProxy = elementProxy;

@@ -44,6 +44,8 @@ public:
         std::function<GraphicsScene *()> currentScene;
         // Pushes the text-alarm settings into every scene and saves them.
         std::function<void()> applyTextAlarmSettings;
+        // Gives the current workspace (tab, root node, filters) a new caption.
+        std::function<void(const QString &)> renameCurrentWorkspace;
         QTabWidget *tabs = nullptr;
         QTreeView *treeView = nullptr;
         ElementTreeProxyModel *elementProxy = nullptr;
@@ -95,7 +97,6 @@ private:
     void chooseButtonCommand(PropertySet &set, QtProperty *property);
     void followFont(const QFont &font);
     void send(CommandAction &action);
-    Node *currentTreeNode() const;
     GraphicsScene *currentScene() const;
 
     Parts m_parts;

@@ -105,6 +105,9 @@ public slots:
     // emptied and renamed instead).
     void deleteWorkspace();
     void workspaceSetup();
+    // The tab's text and its root node take `caption`; the element tree and the state
+    // panels, which show the current workspace by its caption, keep showing it.
+    void renameWorkspace(int tab, const QString &caption);
     void currentTabChanged(int index);
     void applyTextAlarmSettings();
     void rebuildEnergizerStates();
