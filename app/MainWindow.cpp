@@ -543,6 +543,7 @@ void MainWindow::createWorkspaceTabs()
     parts.designMode = ui->actDesignMode;
     parts.elements = siteTrees->workspaceModel;
     parts.energizerStates = siteTrees->energizerStates;
+    parts.twsStates = siteTrees->twsStates;
     parts.elementProxy = elementProxy;
     parts.dataCenter = dataCenter;
     parts.connectionStatus = connectionStatus;

@@ -185,7 +185,8 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
         return true;
     }
     if (key == QLatin1String("WorkspaceCaption")) {
-        renameWorkspace(text);
+        if (m_parts.renameCurrentWorkspace)
+            m_parts.renameCurrentWorkspace(text);
         return true;
     }
     if (!node)
@@ -293,36 +294,6 @@ void PropertyEdits::setBackgroundPicture(const QString &path)
     QString problem;
     if (!scene->setBackgroundImage(path, &problem))
         Prompt::warning(m_parts.dialogParent, tr("Error"), tr("The picture %1 cannot be used:\n%2").arg(path, problem));
-}
-
-void PropertyEdits::renameWorkspace(const QString &caption)
-{
-    if (m_parts.renameCurrentWorkspace)
-        m_parts.renameCurrentWorkspace(caption);
-    GraphicsScene *scene = currentScene();
-    if (!scene)
-        return;
-    // The sensor units of this workspace show its caption in their Workplace column.
-    if (Node *stateRoot = twsStatesModel ? twsStatesModel->rootNode() : nullptr) {
-        for (Node *unitRow : qAsConst(stateRoot->children)) {
-            if (unitRow->data(3).value<Node *>() != scene->rootNode())
-                continue;
-            unitRow->setData(2, caption);
-            repaint(twsStatesModel, unitRow);
-            if (unitRow->twin) {
-                unitRow->twin->setData(2, caption);
-                repaint(workspaceTreeModel, unitRow->twin);
-            }
-        }
-    }
-    // The site's state rows show the caption in their Workspace column.
-    for (GraphicsTalvik *talvik : WorkspaceTabs::talvikItemsOf(scene)) {
-        Node *stateNode = talvik->site()->stateNode();
-        talvik->site()->setSiteCaption(caption);
-        repaint(energizerStatesModel, stateNode);
-        for (Node *row : qAsConst(stateNode->children))
-            repaint(energizerStatesModel, row);
-    }
 }
 
 bool PropertyEdits::applyToItem(PropertySet &set, QtProperty *property, const QString &key, QGraphicsItem *item,

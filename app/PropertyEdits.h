@@ -89,7 +89,6 @@ private:
                      const QVariant &value);
     bool rename(PropertySet &set, QtProperty *property, QGraphicsItem *item, const QString &name);
     void renameTautWire(Node *node, const QString &text, const QString &key);
-    void renameWorkspace(const QString &caption);
     // False when the value is no port: refused with a message, the row set back.
     bool setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value);
     void setSiteIp(Node *node, const QString &ip);

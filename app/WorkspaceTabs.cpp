@@ -211,9 +211,31 @@ void WorkspaceTabs::renameWorkspace(int tab, const QString &caption)
     // the workspace's row unwanted and the tree's current row stays.
     if (current && m_parts.elementProxy)
         m_parts.elementProxy->workspaceFilter = caption;
-    scene->rootNode()->setData(0, caption);
+    Node *root = scene->rootNode();
+    root->setData(0, caption);
     if (m_parts.elements)
-        m_parts.elements->refreshNode(scene->rootNode());
+        m_parts.elements->refreshNode(root);
+    if (Node *stateRoot = m_parts.twsStates ? m_parts.twsStates->rootNode() : nullptr) {
+        for (Node *unitRow : qAsConst(stateRoot->children)) {
+            if (unitRow->data(3).value<Node *>() != root)
+                continue;
+            unitRow->setData(2, caption);
+            m_parts.twsStates->updateNode(unitRow);
+            if (unitRow->twin && m_parts.elements) {
+                unitRow->twin->setData(2, caption);
+                m_parts.elements->updateNode(unitRow->twin);
+            }
+        }
+    }
+    for (GraphicsTalvik *talvik : talvikItemsOf(scene)) {
+        Node *stateNode = talvik->site()->stateNode();
+        talvik->site()->setSiteCaption(caption);
+        if (m_parts.energizerStates) {
+            m_parts.energizerStates->updateNode(stateNode);
+            for (Node *row : qAsConst(stateNode->children))
+                m_parts.energizerStates->updateNode(row);
+        }
+    }
     if (current) {
         if (m_parts.elementProxy)
             m_parts.elementProxy->invalidateFilter();

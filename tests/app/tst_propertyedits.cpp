@@ -392,7 +392,7 @@ void TestPropertyEdits::editsReachTheirTarget_data()
     QTest::newRow("text-alarm caption") << int(WorkspaceRoot) << "TextAlarmCaption" << QVariant("INTRUDER")
                                         << QStringList{"setting=INTRUDER", "scene=INTRUDER"};
     QTest::newRow("workspace renamed") << int(WorkspaceRoot) << "WorkspaceCaption" << QVariant("Yard")
-                                       << QStringList{"tab=Yard", "tree=Yard", "site's rows=Yard"};
+                                       << QStringList{"tab=Yard", "tree=Yard"};
     // Not a port: the site keeps its own, and the row shows it again.
     QTest::newRow("port out of range") << int(SpareSiteItem) << "Port" << QVariant("70000")
                                        << QStringList{"site port=6201", "row=6201", "save=false",
