@@ -11,6 +11,7 @@
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -32,6 +33,11 @@ bool isSectorOrGate(int type)
 }
 
 } // namespace
+
+bool AlarmActionEditor::carriesActions(const Node *element)
+{
+    return element && element->parent() && (isSectorOrGate(element->type) || element->type == NodeType::TWSector);
+}
 
 AlarmActionEditor::AlarmActionEditor(const Parts &parts, QObject *parent)
     : QObject(parent)
@@ -117,19 +123,27 @@ void AlarmActionEditor::showActionManager()
     // The element is taken again once the dialog has closed: the station stays usable
     // while it is open, and the row may have gone with its workspace.
     const QPersistentModelIndex element(currentSourceIndex());
+    // Any other row would take the actions among its own children, where its devices
+    // or sectors are found by position: they would shift, be renamed and be saved so.
+    if (!carriesActions(TreeModel::nodeOf(element))) {
+        Prompt::warning(m_parts.dialogParent, tr("Action manager"),
+                        tr("Alarm actions are attached to a sector, a gate or a taut-wire sector.\n"
+                           "Choose one in the element tree first."));
+        return;
+    }
     QList<Node *> actions;
     {
         ActionManagerDlg dialog(m_parts.dialogParent);
         actions = dialog.selectActions(scene());
     }
     Node *target = element.isValid() ? TreeModel::nodeOf(element) : nullptr;
-    attachActions(target && target->parent() ? target : nullptr, actions);
+    attachActions(target, actions);
     enableSave();
 }
 
 void AlarmActionEditor::attachActions(Node *element, const QList<Node *> &actions)
 {
-    if (!element || !m_parts.elements || !mayConnect()) {
+    if (!m_parts.elements || !mayConnect() || !carriesActions(element)) {
         for (Node *action : actions) {
             if (!action->parent())
                 delete action; // a sound-alarm copy made for nothing

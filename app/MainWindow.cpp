@@ -515,6 +515,9 @@ void MainWindow::createPropertyEdits()
     PropertyEdits::Parts parts;
     parts.currentScene = [this] { return currentScene(); };
     parts.applyTextAlarmSettings = [this] { applyTextAlarmSettings(); };
+    parts.renameCurrentWorkspace = [this](const QString &caption) {
+        workspaceTabs->renameWorkspace(ui->tabWidget->currentIndex(), caption);
+    };
     parts.tabs = ui->tabWidget;
     parts.treeView = ui->treeView;
     parts.elementProxy = elementProxy;
@@ -550,6 +553,7 @@ void MainWindow::createWorkspaceTabs()
     parts.designMode = ui->actDesignMode;
     parts.elements = siteTrees->workspaceModel;
     parts.energizerStates = siteTrees->energizerStates;
+    parts.twsStates = siteTrees->twsStates;
     parts.elementProxy = elementProxy;
     parts.dataCenter = dataCenter;
     parts.connectionStatus = connectionStatus;

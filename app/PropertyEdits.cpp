@@ -127,13 +127,6 @@ GraphicsScene *PropertyEdits::currentScene() const
     return m_parts.currentScene ? m_parts.currentScene() : nullptr;
 }
 
-Node *PropertyEdits::currentTreeNode() const
-{
-    if (!m_parts.treeView || !m_parts.elementProxy)
-        return nullptr;
-    return TreeModel::nodeOf(m_parts.elementProxy->mapToSource(m_parts.treeView->currentIndex()));
-}
-
 void PropertyEdits::send(CommandAction &action)
 {
     // The router checks the operator's right and audits a refusal.
@@ -196,7 +189,8 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
         return true;
     }
     if (key == QLatin1String("WorkspaceCaption")) {
-        renameWorkspace(text);
+        if (m_parts.renameCurrentWorkspace)
+            m_parts.renameCurrentWorkspace(text);
         return true;
     }
     if (!node)
@@ -327,48 +321,6 @@ void PropertyEdits::setBackgroundPicture(const QString &path)
     QString problem;
     if (!scene->setBackgroundImage(path, &problem))
         Prompt::warning(m_parts.dialogParent, tr("Error"), tr("The picture %1 cannot be used:\n%2").arg(path, problem));
-}
-
-void PropertyEdits::renameWorkspace(const QString &caption)
-{
-    QTabWidget *tabs = m_parts.tabs;
-    if (tabs)
-        tabs->setTabText(tabs->currentIndex(), caption);
-    if (m_parts.energizerPanel)
-        m_parts.energizerPanel->workspaceName = caption;
-    if (m_parts.twsPanel)
-        m_parts.twsPanel->workspaceName = caption;
-    if (m_parts.twncPanel)
-        m_parts.twncPanel->workspaceName = caption;
-    if (workspaceTreeModel && m_parts.treeView && m_parts.elementProxy) {
-        const QModelIndex row = m_parts.elementProxy->mapToSource(m_parts.treeView->currentIndex());
-        if (row.isValid())
-            workspaceTreeModel->setData(row, caption, Qt::EditRole);
-    }
-    GraphicsScene *scene = currentScene();
-    if (!scene)
-        return;
-    // The sensor units of this workspace show its caption in their Workplace column.
-    if (Node *stateRoot = twsStatesModel ? twsStatesModel->rootNode() : nullptr) {
-        for (Node *unitRow : qAsConst(stateRoot->children)) {
-            if (unitRow->data(3).value<Node *>() != scene->rootNode())
-                continue;
-            unitRow->setData(2, caption);
-            repaint(twsStatesModel, unitRow);
-            if (unitRow->twin) {
-                unitRow->twin->setData(2, caption);
-                repaint(workspaceTreeModel, unitRow->twin);
-            }
-        }
-    }
-    // The site's state rows show the caption in their Workspace column.
-    for (GraphicsTalvik *talvik : WorkspaceTabs::talvikItemsOf(scene)) {
-        Node *stateNode = talvik->site()->stateNode();
-        talvik->site()->setSiteCaption(caption);
-        repaint(energizerStatesModel, stateNode);
-        for (Node *row : qAsConst(stateNode->children))
-            repaint(energizerStatesModel, row);
-    }
 }
 
 bool PropertyEdits::applyToItem(PropertySet &set, QtProperty *property, const QString &key, QGraphicsItem *item,
@@ -521,14 +473,16 @@ void PropertyEdits::customBtnClick(PropertySet *propertySet, QtProperty *propert
         if (QtVariantProperty *row = panel->manager->variantProperty(property))
             row->setValue(path);
     } else if (name == tr("GlobalCommand")) {
+        // A panel's buttons act on the element it shows: the tree's current row may be
+        // another element (the alarm pop-up's pages never follow the tree).
         CommandAction action;
-        action.node = currentTreeNode();
+        action.node = propertySet->node();
         action.command = Velkor::ActivateAllEnerg;
         action.value = 0;
         send(action);
     } else if (name == tr("ClearAlarm")) {
         CommandAction action;
-        action.node = currentTreeNode();
+        action.node = propertySet->node();
         action.command = Velkor::ClrAlms;
         action.value = true;
         send(action);
@@ -549,7 +503,7 @@ void PropertyEdits::chooseButtonCommand(PropertySet &set, QtProperty *property)
     if (QtVariantProperty *row = panel->manager->variantProperty(property))
         row->setValue(commandSendKeyName(chosen.command));
     panel->setValue(QStringLiteral("CmdTarget"), chosen.node ? chosen.node->data(0).toString() : QString());
-    Node *current = currentTreeNode();
+    Node *current = panel->node();
     if (auto *box = current ? dynamic_cast<GraphicsBox *>(current->graphicsItem) : nullptr)
         box->setCommandAction(chosen);
 }

@@ -44,6 +44,8 @@ public:
         std::function<GraphicsScene *()> currentScene;
         // Pushes the text-alarm settings into every scene and saves them.
         std::function<void()> applyTextAlarmSettings;
+        // Gives the current workspace (tab, root node, filters) a new caption.
+        std::function<void(const QString &)> renameCurrentWorkspace;
         QTabWidget *tabs = nullptr;
         QTreeView *treeView = nullptr;
         ElementTreeProxyModel *elementProxy = nullptr;
@@ -87,7 +89,6 @@ private:
                      const QVariant &value);
     bool rename(PropertySet &set, QtProperty *property, QGraphicsItem *item, const QString &name);
     void renameTautWire(Node *node, const QString &text, const QString &key);
-    void renameWorkspace(const QString &caption);
     // False when the value is no port: refused with a message, the row set back.
     bool setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value);
     void setSiteIp(Node *node, const QString &ip);
@@ -97,7 +98,6 @@ private:
     void chooseButtonCommand(PropertySet &set, QtProperty *property);
     void followFont(const QFont &font);
     void send(CommandAction &action);
-    Node *currentTreeNode() const;
     GraphicsScene *currentScene() const;
 
     Parts m_parts;

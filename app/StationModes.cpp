@@ -153,11 +153,14 @@ bool StationModes::loginOnTop(QString &userName) const
 bool StationModes::closeApplication()
 {
     if (m_parts.ui->actSave->isEnabled()) {
-        const QMessageBox::StandardButton answer =
-            Prompt::question(m_parts.window, tr("Warning"), tr("The workspace was changed.\nSave it now?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+        // Cancel keeps the station running with its changes; only Discard drops them.
+        const QMessageBox::StandardButton answer = Prompt::question(
+            m_parts.window, tr("Warning"), tr("The workspace was changed.\nSave it now?"),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer != QMessageBox::Save && answer != QMessageBox::Discard)
+            return false;
         // A save that did not happen must not end in an exit that drops the changes.
-        if (answer == QMessageBox::Yes && !(m_saveWorkspace && m_saveWorkspace()))
+        if (answer == QMessageBox::Save && !(m_saveWorkspace && m_saveWorkspace()))
             return false;
     }
     emit writeUserActionLog(QStringLiteral("Application"), tr("Application closed"));

@@ -52,6 +52,7 @@ public:
         QAction *designMode = nullptr;
         TreeModel *elements = nullptr;
         TreeModel *energizerStates = nullptr;
+        TreeModel *twsStates = nullptr;
         ElementTreeProxyModel *elementProxy = nullptr;
         DataCenter *dataCenter = nullptr;
         ConnectionStatus *connectionStatus = nullptr;
@@ -105,6 +106,10 @@ public slots:
     // emptied and renamed instead).
     void deleteWorkspace();
     void workspaceSetup();
+    // The tab's text, its root node and the Workspace column of its units' and sites'
+    // state rows take `caption`; the element tree and the state panels, which show the
+    // current workspace by its caption, keep showing it.
+    void renameWorkspace(int tab, const QString &caption);
     void currentTabChanged(int index);
     void applyTextAlarmSettings();
     void rebuildEnergizerStates();

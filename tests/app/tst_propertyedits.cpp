@@ -153,6 +153,12 @@ struct Station
             map.scene.setAlarmCaption(theConfiguration->alarmCaption);
             ++textAlarmApplied;
         };
+        // The window's tabs rename the workspace (their own test covers how).
+        parts.renameCurrentWorkspace = [this](const QString &caption) {
+            tabs.setTabText(tabs.currentIndex(), caption);
+            map.scene.rootNode()->setData(0, caption);
+            map.workspace.elementModel.refreshNode(map.scene.rootNode());
+        };
         parts.tabs = &tabs;
         parts.treeView = &treeView;
         parts.elementProxy = &proxy;
@@ -391,7 +397,7 @@ void TestPropertyEdits::editsReachTheirTarget_data()
     QTest::newRow("text-alarm caption") << int(WorkspaceRoot) << "TextAlarmCaption" << QVariant("INTRUDER")
                                         << QStringList{"setting=INTRUDER", "scene=INTRUDER"};
     QTest::newRow("workspace renamed") << int(WorkspaceRoot) << "WorkspaceCaption" << QVariant("Yard")
-                                       << QStringList{"tab=Yard", "tree=Yard", "site's rows=Yard"};
+                                       << QStringList{"tab=Yard", "tree=Yard"};
     // Not a port: the site keeps its own, and the row shows it again.
     QTest::newRow("node controller's address") << int(NodeControllerUnit) << "IPTWNC" << QVariant("10.0.0.12")
                                                << QStringList{"column 1=10.0.0.12"};
@@ -520,7 +526,7 @@ void TestPropertyEdits::clicksSendTheirCommand_data()
         << "Energizer|LowVoltageZone1 %1 set to true";
     QTest::newRow("relay 1 of an I/O card") << int(IOCard33) << "Relay1" << frameHex(33, 0, 1, 0)
                                             << "IOCard|ActivateIOCard %1 Relay1 set to true";
-    QTest::newRow("clear alarm of the current element")
+    QTest::newRow("clear alarm of the panel's element")
         << int(Energizer1) << "ClearAlarm" << frameHex(1, ZonesOnHigh, ZonesOnHigh, ZonesOnHigh)
         << "ClearAlarm|Clear alarm of QX5 %1";
 }
@@ -534,7 +540,9 @@ void TestPropertyEdits::clicksSendTheirCommand()
     QFETCH(QString, audit);
     Station &station = *m_station;
     station.fill(Target(target));
-    station.makeCurrentInTree(station.element(1));
+    // The tree's current row is another site: the panel's rows act on the panel's
+    // element all the same.
+    station.makeCurrentInTree(station.spareUnit->siteNode());
 
     if (key == QLatin1String("ClearAlarm"))
         QTest::mouseClick(station.panel.openEditor<FileEdit>(key)->findChild<QToolButton *>(), Qt::LeftButton);

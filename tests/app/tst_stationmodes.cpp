@@ -539,15 +539,18 @@ void TestStationModes::closingAsksToSaveUnsavedChanges_data()
     QTest::addColumn<bool>("throughCloseEvent");
     QTest::addColumn<int>("saves");
     QTest::addColumn<bool>("closed");
-    const int yes = QMessageBox::Yes;
-    const int no = QMessageBox::No;
-    QTest::newRow("saved, Exit") << false << no << true << false << 0 << true;
-    QTest::newRow("saved, window closed") << false << no << true << true << 0 << true;
-    QTest::newRow("unsaved, No") << true << no << true << false << 0 << true;
-    QTest::newRow("unsaved, Yes, saved") << true << yes << true << false << 1 << true;
-    QTest::newRow("unsaved, Yes, saved, window closed") << true << yes << true << true << 1 << true;
-    QTest::newRow("unsaved, Yes, save failed") << true << yes << false << false << 1 << false;
-    QTest::newRow("unsaved, Yes, save failed, window closed") << true << yes << false << true << 1 << false;
+    const int save = QMessageBox::Save;
+    const int discard = QMessageBox::Discard;
+    const int cancel = QMessageBox::Cancel;
+    QTest::newRow("saved, Exit") << false << discard << true << false << 0 << true;
+    QTest::newRow("saved, window closed") << false << discard << true << true << 0 << true;
+    QTest::newRow("unsaved, Discard") << true << discard << true << false << 0 << true;
+    QTest::newRow("unsaved, Save, saved") << true << save << true << false << 1 << true;
+    QTest::newRow("unsaved, Save, saved, window closed") << true << save << true << true << 1 << true;
+    QTest::newRow("unsaved, Save, save failed") << true << save << false << false << 1 << false;
+    QTest::newRow("unsaved, Save, save failed, window closed") << true << save << false << true << 1 << false;
+    QTest::newRow("unsaved, Cancel") << true << cancel << true << false << 0 << false;
+    QTest::newRow("unsaved, Cancel, window closed") << true << cancel << true << true << 0 << false;
 }
 
 void TestStationModes::closingAsksToSaveUnsavedChanges()
@@ -589,7 +592,7 @@ void TestStationModes::closingAsksToSaveUnsavedChanges()
     // The window stays with its changes; the next close asks again.
     QVERIFY(m_window->isVisible());
     QVERIFY(m_ui->actSave->isEnabled());
-    script.answer(int(QMessageBox::No));
+    script.answer(int(QMessageBox::Discard));
     m_ui->actExit->trigger();
     QCOMPARE(script.shown().size(), 2);
     QCOMPARE(m_exitCodes, QList<int>{0});

@@ -163,6 +163,7 @@ private slots:
     void placedItemJoinsItsWorkspaceInTheTree();
     void drawnSiteConnectsAndItsRowsFill();
     void refusedPictureIsReported();
+    void renamedWorkspaceNamesItsSitesRows();
     void siteSetUpRefiltersTheElementTree();
     void mapSelectionSelectsTheTreeRow();
 
@@ -492,6 +493,25 @@ void TestWorkspaceTabs::refusedPictureIsReported()
     QCOMPARE(script.shown().first().kind, Prompt::Kind::Warning);
     QVERIFY2(script.shown().first().text.contains(notAPicture), qPrintable(script.shown().first().text));
     QVERIFY(station.save.isEnabled());
+}
+
+// The state panels show the current workspace by the rows' Workspace column: a rename
+// through the workspace page reaches the site's rows, as the panel's caption row does.
+void TestWorkspaceTabs::renamedWorkspaceNamesItsSitesRows()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.place(GraphicsScene::EnergizerMode);
+    QCOMPARE(station.setUpSites.size(), 1);
+    Node *state = station.setUpSites.first()->stateNode();
+    station.workspaceTabs->setWorkspacePage([](QString &caption, QString &) {
+        caption = QStringLiteral("Yard");
+        return true;
+    });
+    station.workspaceTabs->workspaceSetup();
+    QCOMPARE(station.tabs.tabText(0), QStringLiteral("Yard"));
+    QCOMPARE(state->data(10).toString(), QStringLiteral("Yard"));
+    QCOMPARE(state->child(0)->data(10).toString(), QStringLiteral("Yard"));
 }
 
 void TestWorkspaceTabs::mapSelectionSelectsTheTreeRow()

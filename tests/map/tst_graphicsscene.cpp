@@ -243,17 +243,22 @@ void TestGraphicsScene::takingInConnectsOnce()
     QVERIFY(item->designMode());
 }
 
+// Only an item that moved is a change: a press and release in place is none.
 void TestGraphicsScene::pressRecordsAndEnablesSave()
 {
     QAction save;
     save.setEnabled(false);
     m_scene->setActions(nullptr, nullptr, nullptr, &save, nullptr);
-    adopt(new TestMapItem, QPointF(100, 100));
+    m_scene->setDesignMode(true);
+    TestMapItem *item = adopt(new TestMapItem, QPointF(100, 100));
     MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(500, 500));
     QVERIFY(m_scene->isRecording());
-    QVERIFY(!save.isEnabled());   // nothing pressed, nothing recorded
     MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseRelease, QPointF(500, 500));
-    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(150, 150));
+    QVERIFY(!save.isEnabled());   // nothing pressed, nothing recorded
+    MapTest::click(*m_scene, QPointF(150, 150));
+    QVERIFY(!save.isEnabled());   // pressed in place: not moved
+    MapTest::drag(*m_scene, QPointF(150, 150), QPointF(170, 150));
+    QCOMPARE(item->pos(), QPointF(120, 100));
     QVERIFY(save.isEnabled());
     QSignalSpy position(m_scene, &GraphicsScene::mousePos);
     MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseMove, QPointF(160, 170));
