@@ -90,6 +90,10 @@ private:
     void renameWorkspace(const QString &caption);
     // False when the value is no port: refused with a message, the row set back.
     bool setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value);
+    bool setUnitPort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value);
+    // The port typed into a row, or 0 after telling the operator and showing the
+    // current port again.
+    int portOrRefusal(PropertySet &set, QtProperty *property, const QVariant &value, int currentPort);
     void setSiteIp(Node *node, const QString &ip);
     void setBackgroundPicture(const QString &path);
     void chooseButtonCommand(PropertySet &set, QtProperty *property);

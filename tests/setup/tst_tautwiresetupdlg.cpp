@@ -275,13 +275,14 @@ void TestTautWireSetupDlg::formFollowsItsKind_data()
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<QString>("enableText");
+    QTest::addColumn<QString>("title");
 
     QTest::newRow("sensor units") << ControlUnitAbstract::TWS << "SetupDlgTWS"
                                   << QStringList{"Select TW system:", "TWS address:", "TWS name:"}
-                                  << "TW Sensors enable";
+                                  << "TW Sensors enable" << "TW sensor setup";
     QTest::newRow("node controllers") << ControlUnitAbstract::TWNC << "SetupDlgTWNC"
                                       << QStringList{"Select TWNC system:", "TWNC address:", "TWNC name:"}
-                                      << "TWNC enable";
+                                      << "TWNC enable" << "TWNC setup";
 }
 
 void TestTautWireSetupDlg::formFollowsItsKind()
@@ -290,11 +291,12 @@ void TestTautWireSetupDlg::formFollowsItsKind()
     QFETCH(QString, objectName);
     QFETCH(QStringList, labels);
     QFETCH(QString, enableText);
+    QFETCH(QString, title);
 
     Station station;
     const auto dialog = dialogFor(type);
     QCOMPARE(dialog->objectName(), objectName);
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("TW sensor setup"));
+    QCOMPARE(dialog->windowTitle(), title);
     QVERIFY(!dialog->windowIcon().isNull());
     QCOMPARE((QStringList{child<QLabel>(*dialog, "label_2")->text(), child<QLabel>(*dialog, "label")->text(),
                           child<QLabel>(*dialog, "label_3")->text()}),
