@@ -212,9 +212,7 @@ private slots:
     void lastWorkspaceAtStartUp();
     void olderFileIsMigratedAndOpens();
     void demoWorkspaceHoldsTheSimulatedSites();
-    void demoButtonsDoWhatTheirCaptionsSay();
-    void demoScriptedAlarmsAreOnTheMaps();
-    void demoLabelsHoldTheirText();
+    void demoDoesWhatItShows();
 
 private:
     void buildWindow();
@@ -224,7 +222,10 @@ private:
     int unitsOfType(int type) const;
     // Every item of every workspace of the open file.
     QList<QGraphicsItem *> mapItems() const;
-    bool openDemo();
+    // Parts of demoDoesWhatItShows, on the demo opened once.
+    void demoButtonsDoWhatTheirCaptionsSay();
+    void demoScriptedAlarmsAreOnTheMaps();
+    void demoLabelsHoldTheirText();
 
     std::unique_ptr<TempAppDir> m_dir;
     std::unique_ptr<MainWindow> m_window;
@@ -773,17 +774,23 @@ QList<QGraphicsItem *> TestWorkspaceFile::mapItems() const
     return items;
 }
 
-bool TestWorkspaceFile::openDemo()
+void TestWorkspaceFile::demoDoesWhatItShows()
 {
     buildWindow();
-    return openFile(TestSupport::sourceDir() + QStringLiteral("/resources/demo/VelkorDemo.xml"));
+    QVERIFY(openFile(TestSupport::sourceDir() + QStringLiteral("/resources/demo/VelkorDemo.xml")));
+    demoButtonsDoWhatTheirCaptionsSay();
+    if (QTest::currentTestFailed())
+        return;
+    demoScriptedAlarmsAreOnTheMaps();
+    if (QTest::currentTestFailed())
+        return;
+    demoLabelsHoldTheirText();
 }
 
 // The demo's buttons switch a zone: the caption names the site, the zone and
 // "on/off", and a click sends the state the zone does not have yet.
 void TestWorkspaceFile::demoButtonsDoWhatTheirCaptionsSay()
 {
-    QVERIFY(openDemo());
     m_window->ui->actDesignMode->setChecked(false);
     const QRegularExpression captionForm(QStringLiteral("^(\\w+) zone (\\d) on/off$"));
     int buttons = 0;
@@ -825,7 +832,6 @@ void TestWorkspaceFile::demoButtonsDoWhatTheirCaptionsSay()
 // <name> <kind> <port> <address> <delay>") is on a device an item of the maps shows.
 void TestWorkspaceFile::demoScriptedAlarmsAreOnTheMaps()
 {
-    QVERIFY(openDemo());
     QFile script(TestSupport::sourceDir() + QStringLiteral("/scripts/run.sh"));
     QVERIFY(script.open(QIODevice::ReadOnly | QIODevice::Text));
     const QRegularExpression start(QStringLiteral("^start_simulator \\S+ (\\w+) (\\d+) (\\d+) \\d+$"),
@@ -868,7 +874,6 @@ void TestWorkspaceFile::demoScriptedAlarmsAreOnTheMaps()
 
 void TestWorkspaceFile::demoLabelsHoldTheirText()
 {
-    QVERIFY(openDemo());
     int labels = 0;
     for (QGraphicsItem *item : mapItems()) {
         const auto *label = dynamic_cast<GraphicsLabel *>(item);
