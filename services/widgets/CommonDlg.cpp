@@ -490,6 +490,8 @@ void CommonDlg::listPendingAlarms()
         }
         table->setItem(first + i, 0, item);
     }
+    // The newest line is the one the operator has not seen; scrolling takes no focus.
+    table->scrollToBottom();
 }
 
 void CommonDlg::forgetLineTexts(const QModelIndex &, int first, int last)
