@@ -280,7 +280,7 @@ void MainWindow::connectViewSettings()
             userActionLogDlg->showLog();
     });
     connect(ui->actTimers, &QAction::triggered, this, &MainWindow::showTimers);
-    connect(ui->actPalisorReadme, &QAction::triggered, this, &ViewSettings::showReadme);
+    connect(ui->actPalisorReadme, &QAction::triggered, this, [this] { ViewSettings::showReadme(this); });
 }
 
 void MainWindow::connectDialogLaunchers()

@@ -248,6 +248,13 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
         if (key == QLatin1String("Port"))
             return setSitePort(set, set.propertyOf(key), node, value);
         setSiteIp(node, text);
+    } else if (key == QLatin1String("PortTW") || key == QLatin1String("PortTWNC")) {
+        if (!authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
+            if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
+                showAgain(set, key, QString::number(unit->port()));
+            return false;
+        }
+        return setUnitPort(set, set.propertyOf(key), node, value);
     } else if (key == QLatin1String("IPTW") || key == QLatin1String("IPTWNC")) {
         if (!authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
             showAgain(set, key, node->data(1));
@@ -273,20 +280,42 @@ void PropertyEdits::renameTautWire(Node *node, const QString &text, const QStrin
     repaint(ofSensorUnit ? twsStatesModel : twncStatesModel, node->twin);
 }
 
+int PropertyEdits::portOrRefusal(PropertySet &set, QtProperty *property, const QVariant &value, int currentPort)
+{
+    bool ok = false;
+    const int port = value.toString().trimmed().toInt(&ok);
+    if (ok && port >= 1 && port <= 65535)
+        return port;
+    // The site keeps the port it has; the row shows it again.
+    Prompt::warning(m_parts.dialogParent, tr("Error"), tr("%1 is not a port number (1 to 65535).").arg(value.toString()));
+    if (auto *row = set.manager->variantProperty(property)) {
+        PropertySet::ValueWriteScope programWrite(set);
+        row->setValue(QString::number(currentPort));
+    }
+    return 0;
+}
+
+bool PropertyEdits::setUnitPort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value)
+{
+    ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr;
+    if (!unit)
+        return true;
+    const int port = portOrRefusal(set, property, value, unit->port());
+    if (port == 0)
+        return false;
+    // The unit closes its link and opens it again on the new port.
+    unit->setPort(port);
+    return true;
+}
+
 bool PropertyEdits::setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value)
 {
     GraphicsTalvik *talvik = siteItemOf(node);
     if (!talvik)
         return true;
-    bool ok = false;
-    const int port = value.toString().trimmed().toInt(&ok);
-    if (!ok || port < 1 || port > 65535) {
-        // The site keeps the port it has; the row shows it again.
-        Prompt::warning(m_parts.dialogParent, tr("Error"),
-                        tr("%1 is not a port number (1 to 65535).").arg(value.toString()));
-        showAgain(set, set.propertyKeys.value(property), QString::number(talvik->site()->port()));
+    const int port = portOrRefusal(set, property, value, talvik->site()->port());
+    if (port == 0)
         return false;
-    }
     talvik->site()->setPort(port);
     repaint(workspaceTreeModel, talvik->node());
     if (ControlUnitQX *unit = talvik->site()->unit())

@@ -91,6 +91,10 @@ private:
     void renameTautWire(Node *node, const QString &text, const QString &key);
     // False when the value is no port: refused with a message, the row set back.
     bool setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value);
+    bool setUnitPort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value);
+    // The port typed into a row, or 0 after telling the operator and showing the
+    // current port again.
+    int portOrRefusal(PropertySet &set, QtProperty *property, const QVariant &value, int currentPort);
     void setSiteIp(Node *node, const QString &ip);
     // Writes the element's own value back into a row whose edit was refused.
     void showAgain(PropertySet &set, const QString &key, const QVariant &value);

@@ -144,7 +144,8 @@ void StationModes::applyLockState(bool locked)
 
 bool StationModes::loginOnTop(QString &userName) const
 {
-    CommonDlg dialog;
+    // Over the main window, centred on it like every dialog the station opens.
+    CommonDlg dialog(m_parts.window);
     dialog.setWindowFlags(m_parts.window->windowFlags() | Qt::WindowStaysOnTopHint);
     userName = dialog.login();
     return dialog.result() == QDialog::Accepted;

@@ -38,6 +38,12 @@ UserActionLogDlg::UserActionLogDlg(QWidget *parent)
     m_proxy->setSourceModel(m_log->model());
     ui->tableLog->setModel(m_proxy);
     ui->tableLog->hideColumn(UserActionLog::KeyColumn);
+    // The date and time are read whole ("14.12.2026 ..." says nothing): the column
+    // follows its contents as rows come. The operator may still widen it.
+    const auto fitDateColumn = [view = ui->tableLog] { view->resizeColumnToContents(UserActionLog::DateTimeColumn); };
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, fitDateColumn);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, fitDateColumn);
+    fitDateColumn();
 }
 
 UserActionLogDlg::~UserActionLogDlg()

@@ -18,6 +18,7 @@ class QGraphicsScene;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 class QTableWidgetItem;
 class QToolButton;
@@ -74,6 +75,8 @@ protected:
         QCheckBox *alarmSensorMode;
         QTableWidget *table;
         QPushButton *close;
+        // Set with the address by the same button.
+        QSpinBox *port;
     };
     // Makes a unit of the kind placed in the workspace, host and mode set, and builds
     // its trees in the two models.

@@ -129,15 +129,25 @@ def main():
         wait_until(lambda: any(line.startswith("recv ") and line.split()[2][14:16] == "10"
                                for line in fuel_depot.lines), "the scheduled command at Fuel depot's controller")
 
-        # The link of one site drops; the station connects again and starts a new
-        # voltage series for it (a marker row).
+        # The link of one site drops: one alarm row and one pop-up line say so, and the
+        # station is photographed; it connects again, one row says so, and it starts a
+        # new voltage series for the site (a marker row).
         def markers():
             return rows_where(station, "logVoltage", lambda row: row[4] == 0)
+
+        def link_rows(reason):
+            return rows_where(station, "logAlarm", lambda row: row[2] == "Loading yard" and row[4] == reason)
         markers_before = len(markers())
         loading_yard.send("drop")
         loading_yard.wait_for(r"^disconnected")
+        lost = wait_until(lambda: link_rows("Link lost"), "the alarm row of the lost link")
+        check(len(lost) == 1 and lost[0][3].startswith("Link 127.0.0.1:"), "link-loss rows: %s" % lost)
+        station.find_window("^Alarm confirm$")
+        station.photograph("link-lost.png")
         loading_yard.wait_for(r"^hello ok", times=2)
         wait_until(lambda: len(markers()) > markers_before, "the marker row of the new connection")
+        wait_until(lambda: link_rows("Link restored"), "the alarm row of the link's return")
+        check(len(link_rows("Link lost")) == 1, "link-loss rows: %s" % link_rows("Link lost"))
 
         # In design mode (the file tool bar's Design mode, its warning answered) the
         # workspace is renamed through Workspace / Workspace setup, and fence4 is attached

@@ -14,7 +14,9 @@
 #include "comms/DataCenter.h"
 #include "comms/EnergizerSite.h"
 #include "comms/TimerUnit.h"
+#include "map/GraphicsBox.h"
 #include "map/GraphicsHelperClass.h"
+#include "map/GraphicsLabel.h"
 #include "map/GraphicsScene.h"
 #include "map/GraphicsTalvik.h"
 #include "model/MetaTypes.h"
@@ -31,6 +33,9 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
+#include <QFontMetrics>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QAbstractProxyModel>
@@ -286,6 +291,7 @@ private slots:
     void lastWorkspaceAtStartUp();
     void olderFileIsMigratedAndOpens();
     void demoWorkspaceHoldsTheSimulatedSites();
+    void demoDoesWhatItShows();
 
 private:
     void buildWindow();
@@ -293,6 +299,12 @@ private:
     bool openFile(const QString &fileName);
     QStringList tabTexts() const;
     int unitsOfType(int type) const;
+    // Every item of every workspace of the open file.
+    QList<QGraphicsItem *> mapItems() const;
+    // Parts of demoDoesWhatItShows, on the demo opened once.
+    void demoButtonsDoWhatTheirCaptionsSay();
+    void demoScriptedAlarmsAreOnTheMaps();
+    void demoLabelsHoldTheirText();
 
     std::unique_ptr<TempAppDir> m_dir;
     // The folder the station is started from: no file of the station's lands there.
@@ -976,6 +988,132 @@ void TestWorkspaceFile::demoWorkspaceHoldsTheSimulatedSites()
     };
     QCOMPARE(address(ControlUnitAbstract::TWS), QStringLiteral("127.0.0.1:6211"));
     QCOMPARE(address(ControlUnitAbstract::TWNC), QStringLiteral("127.0.0.1:6212"));
+}
+
+QList<QGraphicsItem *> TestWorkspaceFile::mapItems() const
+{
+    QList<QGraphicsItem *> items;
+    for (int tab = 0; tab < m_window->ui->tabWidget->count(); ++tab) {
+        if (const GraphicsScene *scene = m_window->workspaceTabs->sceneOf(tab))
+            items += scene->items();
+    }
+    return items;
+}
+
+void TestWorkspaceFile::demoDoesWhatItShows()
+{
+    buildWindow();
+    QVERIFY(openFile(TestSupport::sourceDir() + QStringLiteral("/resources/demo/VelkorDemo.xml")));
+    demoButtonsDoWhatTheirCaptionsSay();
+    if (QTest::currentTestFailed())
+        return;
+    demoScriptedAlarmsAreOnTheMaps();
+    if (QTest::currentTestFailed())
+        return;
+    demoLabelsHoldTheirText();
+}
+
+// The demo's buttons switch a zone: the caption names the site, the zone and
+// "on/off", and a click sends the state the zone does not have yet.
+void TestWorkspaceFile::demoButtonsDoWhatTheirCaptionsSay()
+{
+    m_window->ui->actDesignMode->setChecked(false);
+    const QRegularExpression captionForm(QStringLiteral("^(\\w+) zone (\\d) on/off$"));
+    int buttons = 0;
+    for (QGraphicsItem *item : mapItems()) {
+        auto *box = dynamic_cast<GraphicsBox *>(item);
+        if (!box || !box->pushButton)
+            continue;
+        ++buttons;
+        const QString caption = box->pushButton->text();
+        const QRegularExpressionMatch words = captionForm.match(caption);
+        QVERIFY2(words.hasMatch(), qPrintable(caption));
+        const int zone = words.captured(2).toInt();
+        QCOMPARE(int(box->commandAction.command),
+                 int(zone == 1 ? Velkor::ActivateEnergZone1 : Velkor::ActivateEnergZone2));
+        Node *target = theDataCenter->findNode(box->commandAction.siteUuid, box->commandAction.devNo);
+        QVERIFY2(target && target->type == NodeType::Energizer, qPrintable(caption));
+        QVERIFY2(target->parent()->data(0).toString().contains(words.captured(1), Qt::CaseInsensitive),
+                 qPrintable(caption));
+        QVERIFY(box->pushButton->isCheckable());
+
+        QVariantList sent;
+        auto *scene = qobject_cast<GraphicsScene *>(box->scene());
+        const QMetaObject::Connection listening =
+            connect(scene, &GraphicsScene::btnCmdClick, this, [&sent](CommandAction &action) { sent << action.value; });
+        for (const bool zoneOn : {false, true}) {
+            std::vector<unsigned char> &outputs = target->twin->outputState;
+            outputs[4] = static_cast<unsigned char>(zoneOn ? outputs[4] | (1 << (zone - 1))
+                                                           : outputs[4] & ~(1 << (zone - 1)));
+            box->setBtnState(target);
+            box->pushButton->click();
+        }
+        disconnect(listening);
+        QCOMPARE(sent, (QVariantList{true, false}));
+    }
+    QCOMPARE(buttons, 3);
+}
+
+// Each alarm the run command's script raises (scripts/run.sh, "start_simulator
+// <name> <kind> <port> <address> <delay>") is on a device an item of the maps shows.
+void TestWorkspaceFile::demoScriptedAlarmsAreOnTheMaps()
+{
+    QFile script(TestSupport::sourceDir() + QStringLiteral("/scripts/run.sh"));
+    QVERIFY(script.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QRegularExpression start(QStringLiteral("^start_simulator \\S+ (\\w+) (\\d+) (\\d+) \\d+$"),
+                                   QRegularExpression::MultilineOption);
+    const auto shownOnAMap = [](const Node *element) {
+        return element && element->graphicsItem && element->graphicsItem->scene();
+    };
+    int alarms = 0;
+    for (auto it = start.globalMatch(QString::fromUtf8(script.readAll())); it.hasNext();) {
+        const QRegularExpressionMatch line = it.next();
+        const QString kind = line.captured(1);
+        const int port = line.captured(2).toInt();
+        const int address = line.captured(3).toInt();
+        ++alarms;
+        ControlUnitAbstract *unit = nullptr;
+        for (ControlUnitAbstract *candidate : theDataCenter->units()) {
+            if (candidate->port() == port)
+                unit = candidate;
+        }
+        QVERIFY2(unit, qPrintable(line.captured(0)));
+        bool shown = false;
+        if (kind == QLatin1String("qx5")) {
+            // A fence alarm of zone 1: a line under the energizer's first zone.
+            const Node *energizer = unit->siteNode()->child(address - 1);
+            QVERIFY(energizer && energizer->enabled);
+            for (const Node *member : energizer->child(0)->children)
+                shown = shown || shownOnAMap(member);
+        } else {
+            // A sensor (a node's first sensor on channel 1): its sector.
+            const Node *row = unit->stateNode()->child(address - 1);
+            const Node *element = kind == QLatin1String("tws") ? row->twin : row->child(0)->stateNodes.value(0);
+            QVERIFY(element);
+            shown = element->parent() && element->parent()->type == NodeType::TWSector
+                    && shownOnAMap(element->parent());
+        }
+        QVERIFY2(shown, qPrintable(line.captured(0)));
+    }
+    QCOMPARE(alarms, 5);
+}
+
+void TestWorkspaceFile::demoLabelsHoldTheirText()
+{
+    int labels = 0;
+    for (QGraphicsItem *item : mapItems()) {
+        const auto *label = dynamic_cast<GraphicsLabel *>(item);
+        if (!label)
+            continue;
+        ++labels;
+        const QFontMetrics metrics(label->font());
+        const QRectF frame = label->frameRect();
+        QVERIFY2(frame.height() >= metrics.height() && frame.width() >= metrics.horizontalAdvance(label->caption()),
+                 qPrintable(label->caption()));
+        // Drawn inside the item, where it is not clipped.
+        QVERIFY(label->boundingRect().contains(frame));
+    }
+    QVERIFY(labels >= 7);
 }
 
 int main(int argc, char *argv[])
