@@ -3,7 +3,6 @@
 #include "admin/UserRights.h"
 #include "app/CurrentUser.h"
 #include "app/MainWindow.h"
-#include "app/WorkspaceTabs.h"
 #include "comms/CommandAction.h"
 #include "comms/ControlUnitAbstract.h"
 #include "comms/ControlUnitQX.h"
