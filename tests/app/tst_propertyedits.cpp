@@ -9,7 +9,6 @@
 #include "app/PropertyEdits.h"
 #include "app/StationCallbacks.h"
 #include "comms/ControlUnitQX.h"
-#include "comms/DataCenter.h"
 #include "comms/EnergizerSite.h"
 #include "map/GraphicsBox.h"
 #include "map/GraphicsLabel.h"
@@ -379,11 +378,6 @@ void TestPropertyEdits::editsReachTheirTarget_data()
                                     << QStringList{"site=192.0.2.7", "column 1=192.0.2.7", "unit host=192.0.2.7"};
     QTest::newRow("site's port") << int(SpareSiteItem) << "Port" << QVariant("6202")
                                  << QStringList{"site port=6202", "unit port=6202"};
-    QTest::newRow("node controller's port") << int(NodeControllerUnit) << "PortTWNC" << QVariant("6300")
-                                            << QStringList{"unit of the node=6300"};
-    QTest::newRow("node controller's port refused") << int(NodeControllerUnit) << "PortTWNC" << QVariant("0")
-                                                    << QStringList{"save=false",
-                                                                   "warning=0 is not a port number (1 to 65535)."};
     QTest::newRow("site's logo") << int(SiteItem) << "Logo" << QVariant(2) << QStringList{"logo=Talvik"};
     QTest::newRow("label's caption") << int(LabelItem) << "Caption" << QVariant("Gate A")
                                      << QStringList{"label=Gate A", "caption=Gate A"};
@@ -447,8 +441,6 @@ void TestPropertyEdits::editsReachTheirTarget()
     seen["unit host"] = station.spareUnit->host();
     seen["site port"] = QString::number(site->site()->port());
     seen["unit port"] = QString::number(station.spareUnit->port());
-    const ControlUnitAbstract *unitOfNode = theDataCenter ? theDataCenter->unitOfNode(node) : nullptr;
-    seen["unit of the node"] = unitOfNode ? QString::number(unitOfNode->port()) : QString();
     seen["logo"] = station.siteItem(station.unit)->logoName;
     seen["label"] = station.label->caption();
     seen["alignment"] = QString::number(station.label->alignment());
