@@ -271,8 +271,6 @@ private:
 
     // Runs a taut-wire set-up dialog for the current workspace; its enabling
     // refilters the element tree and `panel`.
-    // Whether the logged-in user may set up taut-wire sites; warns when not.
-    bool maySetUpSensors();
     void runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel);
 
     // Teardown helper of the destructor.

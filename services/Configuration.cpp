@@ -11,6 +11,7 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <limits>
@@ -240,6 +241,19 @@ private:
     const Configuration &c;
 };
 
+// setting.ini names the mail account and server: only its owner may read it. A new
+// file is made owner-only before anything is written into it, an older one is
+// tightened, and the rewrite through QSettings keeps the permissions of the file it
+// replaces. Whatever is in the way that is no file is left to the write to report.
+void keepOwnerOnly(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo::exists(path) && file.open(QIODevice::WriteOnly))
+        file.close();
+    if (QFileInfo(path).isFile())
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 } // namespace
 
 Configuration::Configuration(QObject *parent) : QObject(parent)
@@ -258,6 +272,8 @@ Configuration::~Configuration()
 
 std::unique_ptr<QSettings> Configuration::openSettings()
 {
+    // Reading writes too: the condition groups come back from the defaults.
+    keepOwnerOnly(AppPaths::file(settingsFileName));
     auto settings = std::make_unique<QSettings>(AppPaths::file(settingsFileName), QSettings::IniFormat);
     settings->setIniCodec("UTF-8");
     return settings;
@@ -301,6 +317,16 @@ void Configuration::loadSoundAlarms(const QDomNode &parent)
 void Configuration::saveSoundAlarms(QDomDocument &document, QDomNode &parent) const
 {
     SoundAlarmXml::writeSoundAlarms(document, parent, soundAlarms);
+}
+
+QVariantMap Configuration::savedValues() const
+{
+    QVariantMap values;
+    for (const SettingKey &key : settingKeys()) {
+        if (key.saving != Saving::Never)
+            values.insert(key.key, std::visit(StoredValue(*this), key.member));
+    }
+    return values;
 }
 
 bool Configuration::saveSettings()

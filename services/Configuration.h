@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,9 @@ public:
     // written (the members keep their values); the store's part is answered by
     // smtpPasswordSaved().
     bool saveSettings();
+    // The value of every saved member under its key in setting.ini, as saveSettings
+    // writes it: what a change of the settings is audited from.
+    QVariantMap savedValues() const;
     void setAlarmConditions(const QList<AlarmCondition> &conditions);
     // The account record for one alert e-mail, with the password in plain text.
     SmtpSettings smtpSettings() const;

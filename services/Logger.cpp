@@ -25,7 +25,10 @@ Logger *theLogger = nullptr;
 namespace {
 
 constexpr int ReadBackLines = 1000;
-const QString DatabaseConnection = QStringLiteral("LOGGER");
+// Each log opens the database under a name of its own: a shared name would let a
+// second log replace the first one's connection, and the first one's end close the
+// second's.
+const QString DatabaseConnectionPrefix = QStringLiteral("LOGGER");
 const QByteArray ClearLogCommand = QByteArrayLiteral("clearLog");
 const QByteArray ClearTelemetryCommand = QByteArrayLiteral("clearTelemetry");
 constexpr int CommandPayload = 2;
@@ -80,8 +83,10 @@ Logger::~Logger()
         delete telemetry;
         delete store;
         db.close();
+        const QString connection = db.connectionName();
         db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(DatabaseConnection);
+        if (!connection.isEmpty())
+            QSqlDatabase::removeDatabase(connection);
     }
     if (theLogger == this)
         theLogger = nullptr;
@@ -266,7 +271,9 @@ void Logger::started()
     if (loggerMode != SQLDB || db.isValid())
         return;
     const QString path = AppPaths::file(QStringLiteral("/AppLog.db"));
-    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), DatabaseConnection);
+    const QString connection =
+        DatabaseConnectionPrefix + QLatin1Char('-') + QString::number(quintptr(this), 16);
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(path);
     // SQLite would create an empty file in place of a missing one, without the
     // tables the log needs; the database is installed with the program instead.

@@ -25,7 +25,8 @@ struct Message;
 // always one line. Callers never pass secrets (passwords, identification texts).
 //
 // Built without a file name, the log keeps its entries in the table Log of
-// "AppLog.db" in the application directory (connection "LOGGER") and folds
+// "AppLog.db" in the application directory (a connection named "LOGGER-" and an
+// identity of the log, one per log) and folds
 // TelemetryData entries into daily summaries (Telemetry). As a server (ipcMode 0)
 // it carries out the entries and clear commands that clients of the same user send
 // over a local socket; as a client (ipcMode 1) it sends them there instead.

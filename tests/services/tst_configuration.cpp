@@ -131,6 +131,8 @@ private slots:
     void logSizeLimit();
     void malformedSettingsFile();
     void unwritableSettingsFileIsReported();
+    void settingsFileIsOwnerOnly_data();
+    void settingsFileIsOwnerOnly();
     void loadThenSaveKeepsTheFileByteForByte();
     void windowBytesRoundTrip();
     void windowKeysNeedHandedBytes();
@@ -813,6 +815,37 @@ void TestConfiguration::malformedSettingsFile()
     Configuration reloaded(nullptr);
     reloaded.loadSettings();
     QCOMPARE(reloaded.smtpPort, 587);
+}
+
+void TestConfiguration::settingsFileIsOwnerOnly_data()
+{
+    // The permissions of a file an older station left, if any.
+    QTest::addColumn<int>("before");
+    QTest::newRow("new file") << 0;
+    QTest::newRow("readable by everyone") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                 | QFile::ReadOther);
+    QTest::newRow("writable by the group") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                  | QFile::WriteGroup);
+}
+
+// The file names the mail account and its server: no other local user reads it.
+void TestConfiguration::settingsFileIsOwnerOnly()
+{
+    QFETCH(int, before);
+    TempAppDir dir;
+    const QString path = dir.file(QStringLiteral("setting.ini"));
+    if (before) {
+        iniOf(dir)->setValue(QStringLiteral("SmtpHost"), QStringLiteral("mail.example"));
+        QVERIFY(QFile::setPermissions(path, QFile::Permissions(before)));
+    }
+    Configuration c(nullptr);
+    c.loadSettings();
+    c.smtpHost = QStringLiteral("relay.example");
+    QVERIFY(c.saveSettings());
+
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("SmtpHost")).toString(), QStringLiteral("relay.example"));
 }
 
 void TestConfiguration::unwritableSettingsFileIsReported()
