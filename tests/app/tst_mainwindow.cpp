@@ -7,6 +7,8 @@
 #include "logs/UserActionLogDlg.h"
 #include "app/CurrentUser.h"
 #include "app/MainWindow.h"
+#include "logs/LogStorageStatus.h"
+#include "services/widgets/FaultLabel.h"
 #include "app/Startup.h"
 #include "app/StationModes.h"
 #include "app/WorkspaceTabs.h"
@@ -357,7 +359,11 @@ void TestMainWindow::windowLook()
 void TestMainWindow::statusBar()
 {
     QStatusBar *bar = m_window->statusBar();
-    const QList<QLabel *> labels = bar->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    QList<QLabel *> labels;
+    for (QLabel *label : bar->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!qobject_cast<FaultLabel *>(label))
+            labels << label;
+    }
     QCOMPARE(labels.size(), 3);
     QCOMPARE(labels.at(0)->text(), QStringLiteral("X: 0 Y: 0"));
     QCOMPARE(labels.at(0)->width(), 100);
@@ -371,6 +377,10 @@ void TestMainWindow::statusBar()
     QVERIFY(labels.at(0)->x() < strip->x());
     QVERIFY(strip->x() < labels.at(1)->x());
     QVERIFY(labels.at(1)->x() < labels.at(2)->x());
+    // The logs' fault field waits, hidden while the database takes every row.
+    auto *storage = bar->findChild<LogStorageStatus *>();
+    QVERIFY(storage);
+    QVERIFY(storage->isHidden());
 }
 
 void TestMainWindow::toolBarCombos()
