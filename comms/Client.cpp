@@ -83,7 +83,7 @@ void Client::connectToServer()
     m_stalled = false;
     setStatus(Connecting);
     m_socket.connectToHost(m_host, quint16(m_port));
-    m_lastReceive = Clock::now();
+    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
     m_heartbeatTimer.start(Intervals::current().heartbeatCheckMs);
     m_partialFrameTimer.stop();
     reception().reset();
@@ -97,7 +97,7 @@ void Client::helloPacket()
     setStatus(Connected);
     send(LinkFrames::hello(m_helloText));
     m_reconnectTimer.stop();
-    m_lastReceive = Clock::now();
+    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
 }
 
 void Client::connectionClosedByServer()
@@ -134,7 +134,7 @@ void Client::error(QAbstractSocket::SocketError sockeError)
 
 void Client::heartbeatTimeOut()
 {
-    if (Clock::now().toSecsSinceEpoch() - m_lastReceive.toSecsSinceEpoch() < HeartbeatLimitSecs)
+    if (Clock::msecsSinceEpoch() / 1000 - m_lastReceiveSecs < HeartbeatLimitSecs)
         return;
     setStatus(HeartbeatTimedOut);
     connectionClosedByServer();
@@ -248,7 +248,7 @@ void Client::closeAndReconnectAfter(int pauseMs)
 
 void Client::signOfLife()
 {
-    m_lastReceive = Clock::now();
+    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
 }
 
 void Client::dataUpdated()

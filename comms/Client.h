@@ -123,7 +123,8 @@ private:
     ClientStatus m_status = NotConnected;
     int m_linkType;
     QByteArray m_helloText;
-    QDateTime m_lastReceive;
+    // Seconds since the epoch, read many times a second: no local time needed.
+    qint64 m_lastReceiveSecs = 0;
     QTimer m_heartbeatTimer;
     QTimer m_reconnectTimer;
     QTimer m_partialFrameTimer;  // single shot, from the first byte of an unfinished frame

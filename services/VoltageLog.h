@@ -77,10 +77,16 @@ private:
         QString site;
     };
     void take(const QString &site, int energizer, int sector, double voltage);
-    // Whether a reading now is sampled; starts a new cycle after the window.
-    bool sampleNow(const QDateTime &now);
+    // Whether a reading at `nowMs` is sampled; starts a new cycle after the window.
+    bool sampleNow(qint64 nowMs);
+    // The stamp of a row taken at `nowMs`, made once per second: a wave of
+    // readings from every site would otherwise convert the same second to local
+    // time thousands of times.
+    const QString &stamp(qint64 nowMs);
 
-    QDateTime m_cycleStart;
+    qint64 m_cycleStartMs;
+    qint64 m_stampSecond = -1;
+    QString m_stamp;
     QVector<Row> m_pending;
     QTimer m_flushTimer;
 };
