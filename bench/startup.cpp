@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -55,7 +56,23 @@ bool fill(const QString &path)
         QSqlQuery query(db);
         // Filling is not what is measured: no journal and no syncs while it runs.
         if (!exec(query, QStringLiteral("PRAGMA journal_mode = OFF")) ||
-            !exec(query, QStringLiteral("PRAGMA synchronous = OFF")) || !db.transaction())
+            !exec(query, QStringLiteral("PRAGMA synchronous = OFF")) ||
+            !exec(query, QStringLiteral("PRAGMA cache_size = -262144")))
+            return false;
+        // The indexes are made again after the rows, in one sorted pass each.
+        QStringList indexes;
+        if (!exec(query, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                        "AND tbl_name IN ('logVoltage', 'logAlarm')")))
+            return false;
+        QStringList names;
+        while (query.next()) {
+            names << query.value(0).toString();
+            indexes << query.value(1).toString();
+        }
+        for (const QString &name : qAsConst(names))
+            if (!exec(query, QStringLiteral("DROP INDEX \"%1\"").arg(name)))
+                return false;
+        if (!db.transaction())
             return false;
         QSqlQuery voltage(db);
         voltage.prepare(QStringLiteral(
@@ -92,7 +109,10 @@ bool fill(const QString &path)
         }
         voltage.finish();
         alarm.finish();
-        filled = db.commit() && exec(query, QStringLiteral("PRAGMA journal_mode = WAL"));
+        filled = db.commit();
+        for (const QString &index : qAsConst(indexes))
+            filled = filled && exec(query, index);
+        filled = filled && exec(query, QStringLiteral("PRAGMA journal_mode = WAL"));
     }
     QSqlDatabase::removeDatabase(kConnection);
     return filled;

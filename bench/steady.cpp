@@ -91,6 +91,7 @@ int main(int argc, char *argv[])
         const qint64 waited = roundTrip();
         quick = allHaveData() && waited < kQuickNs ? quick + 1 : 0;
     }
+    const qint64 settled = clock.nsecsElapsed();
 
     // Watched: sparse probes, so that watching costs the main thread next to nothing.
     qint64 longestWait = 0;
@@ -132,7 +133,7 @@ int main(int argc, char *argv[])
     const double busiest = *std::max_element(busyShares.begin(), busyShares.end());
 
     const auto fixed = [](double value, int decimals) { return QString::number(value, 'f', decimals); };
-    out << "settled after " << fixed(clock.nsecsElapsed() / 1e9 - kWatchedSeconds, 1) << " s; watched "
+    out << "settled after " << fixed(settled / 1e9, 1) << " s; watched "
         << kWatchedSeconds << " s, " << probes << " probes" << Qt::endl;
     out << "main thread's mean busy share of a second: " << fixed(meanBusy, 4) << Qt::endl;
     out << "longest wait of a posted event (s, goal <= " << kWaitGoal << "): " << fixed(longestWait / 1e9, 4)
