@@ -21,6 +21,10 @@ public:
     static bool checkLogin(const QString &name, const QString &password,
                            const QSqlDatabase &db = QSqlDatabase::database());
 
+    // Empty when the `users` table holds the columns the login and the user
+    // administration read; otherwise the driver's reason.
+    static QString tableProblem(const QSqlDatabase &db = QSqlDatabase::database());
+
     enum class NameCheck { Free, Taken, StatementFailed };
 
     // Whether an account of exactly that name exists.

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "admin/Accounts.h"
 #include "admin/AppDatabase.h"
 #include "admin/DatabaseUpkeep.h"
 #include "app/CurrentUser.h"
@@ -90,7 +91,8 @@ int Startup::run()
     logger.write(Logger::SystemInfo, QLatin1String(sourceName),
                  QStringLiteral("App starting ") + QCoreApplication::applicationVersion());
 
-    const QString databaseProblem = AppDatabase::open(AppPaths::file(QStringLiteral("/velkor.db")));
+    const QString databasePath = AppPaths::file(QStringLiteral("/velkor.db"));
+    const QString databaseProblem = AppDatabase::open(databasePath);
     if (!databaseProblem.isEmpty()) {
         qWarning().noquote() << databaseProblem;
         logger.write(Logger::SystemError, QLatin1String(sourceName), databaseProblem);
@@ -99,6 +101,17 @@ int Startup::run()
         AppDatabase::close();
         return 1;
     }
+    // No login could succeed, and none should look like a wrong password.
+    if (const QString problem = Accounts::tableProblem(); !problem.isEmpty()) {
+        const QString text = translate("The user accounts in %1 cannot be read: %2").arg(databasePath, problem);
+        qWarning().noquote() << text;
+        logger.write(Logger::SystemError, QLatin1String(sourceName), text);
+        Prompt::critical(nullptr, translate("Error"),
+                         text + QLatin1Char('\n') + translate("The station cannot start without them."));
+        AppDatabase::close();
+        return 1;
+    }
+
     DatabaseUpkeep::tidyAtStart(QSqlDatabase::database());
     {
         QSqlQuery query;

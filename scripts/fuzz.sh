@@ -5,6 +5,7 @@
 # The targets are built in <build>/tree.
 #   scripts/fuzz.sh [target]   target defaults to fuzz_reception
 #   VELKOR_FUZZ_SECONDS        run time (default 60)
+# tools/fuzz/<target>.lsan.supp, when there, names leaks of system libraries.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-fuzz_reception}
@@ -37,6 +38,14 @@ PY
 fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# A target whose inputs reach a known leak inside a system library names it in
+# <target>.lsan.supp; the library is built without frame pointers, so its stacks
+# are unwound in full to reach the named function.
+suppressions=$root/tools/fuzz/$target.lsan.supp
+if [ -f "$suppressions" ]; then
+  ASAN_OPTIONS+=:fast_unwind_on_malloc=0
+  export LSAN_OPTIONS=suppressions=$suppressions:print_suppressions=0
+fi
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$build/tree/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$tree/artifacts/" "$tree/corpus" "$seeds"

@@ -49,6 +49,8 @@ void LogServer::readFrom(QLocalSocket *connection)
     switch (decoded) {
     case Message::Decoded::Corrupt:
         qWarning() << "Log forwarding: dropped bytes that are no message";
+        // What the peer sends next is out of step with the messages: none of it is read.
+        connection->abort();
         break;
     case Message::Decoded::Partial:
         if (bytes.size() > MaxPendingBytes) {

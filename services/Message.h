@@ -17,6 +17,10 @@ class QDataStream;
 struct Message
 {
     static constexpr int StreamVersion = 17;   // QDataStream::Qt_5_6
+    // The most bytes a text or byte field may claim; a message claiming more is
+    // corrupt. Only a text or a number is read as `payload`: other types, lists
+    // among them, make a message corrupt.
+    static constexpr int MaxFieldBytes = 1024 * 1024;
 
     qint32 head1 = 8;
     qint32 head2 = 21;

@@ -61,6 +61,12 @@ CsvContents readCsv(const QString &fileName)
     return contents;
 }
 
+// What TelemetryRecord::sameKey compares, as one text (a null site is the empty one).
+QString keyOf(const TelemetryRecord &record)
+{
+    return QStringLiteral("%1/%2/%3/%4").arg(record.date.toJulianDay()).arg(record.devNo).arg(record.eqType).arg(record.site);
+}
+
 } // namespace
 
 Telemetry::Telemetry(bool active, QSqlDatabase *db, QObject *parent) : QObject(parent), db(db)
@@ -96,21 +102,32 @@ void Telemetry::addSample(const QString &source, const QString &message)
     addRecord(sample);
 }
 
+int Telemetry::indexOf(const TelemetryRecord &record)
+{
+    if (recordIndex.size() != records.size()) {
+        recordIndex.clear();
+        for (int i = 0; i < records.size(); ++i)
+            recordIndex.insert(keyOf(records.at(i)), i);
+    }
+    return recordIndex.value(keyOf(record), -1);
+}
+
 void Telemetry::addRecord(const TelemetryRecord &record)
 {
-    const auto found = std::find_if(records.begin(), records.end(),
-                                     [&record](const TelemetryRecord &held) { return held.sameKey(record); });
-    if (found == records.end()) {
+    const int found = indexOf(record);
+    if (found < 0) {
+        recordIndex.insert(keyOf(record), records.size());
         records.append(record);
         records.last().beginSummary();
     } else {
-        found->absorb(record);
+        records[found].absorb(record);
     }
 }
 
 void Telemetry::sortRecords()
 {
     std::stable_sort(records.begin(), records.end(), TelemetryRecord::lessThan);
+    recordIndex.clear();
 }
 
 void Telemetry::dropEarlierDays()
@@ -119,6 +136,7 @@ void Telemetry::dropEarlierDays()
     records.erase(std::remove_if(records.begin(), records.end(),
                                  [&today](const TelemetryRecord &record) { return record.date != today; }),
                   records.end());
+    recordIndex.clear();
 }
 
 void Telemetry::loadToday()
@@ -196,6 +214,7 @@ void Telemetry::savingToSQLite()
 void Telemetry::clearRecords()
 {
     records.clear();
+    recordIndex.clear();
     if (!db->isOpen())
         return;
     QSqlQuery query(*db);
@@ -227,9 +246,7 @@ void Telemetry::savingToCSV()
     CsvContents contents = readCsv(csvFile->fileName());
     QList<TelemetryRecord> lines;
     for (const TelemetryRecord &stored : qAsConst(contents.records)) {
-        const bool superseded = std::any_of(records.cbegin(), records.cend(),
-                                            [&stored](const TelemetryRecord &held) { return held.sameKey(stored); });
-        if (!superseded)
+        if (indexOf(stored) < 0)
             lines.append(stored);
     }
     lines.append(records);
@@ -288,9 +305,9 @@ QJsonArray Telemetry::dbToJson(const QDate &from, const QDate &to) const
 void Telemetry::insertAverages(const TelemetryRecord &record)
 {
     QSqlQuery query(*db);
-    query.prepare(QStringLiteral("INSERT INTO Telemetry (logDateTime, site, eqType, devNo, battery_avg, output1_avg, "
-                                 "output2_avg) VALUES (:logDateTime, :site, :eqType, :devNo, :battery_avg, "
-                                 ":output1_avg, :output2_avg)"));
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO Telemetry (logDateTime, site, eqType, devNo, battery_avg, "
+                                 "output1_avg, output2_avg) VALUES (:logDateTime, :site, :eqType, :devNo, "
+                                 ":battery_avg, :output1_avg, :output2_avg)"));
     query.bindValue(QStringLiteral(":logDateTime"), record.date.toString(DateFormat));
     query.bindValue(QStringLiteral(":site"), siteText(record.site));
     query.bindValue(QStringLiteral(":eqType"), record.eqType);

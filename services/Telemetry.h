@@ -2,6 +2,7 @@
 
 #include "services/TelemetryRecord.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QList>
 #include <QObject>
@@ -44,7 +45,8 @@ public:
     QJsonArray csvToJson(const QDate &from, const QDate &to) const;
     // Rows of the table dated from `from` to `to`, both included.
     QJsonArray dbToJson(const QDate &from, const QDate &to) const;
-    // Inserts only the averages of `record` as a row of its day.
+    // Stores only the averages of `record` as the row of its day and device,
+    // replacing the row that day and device already have.
     void insertAverages(const TelemetryRecord &record);
 
 private slots:
@@ -54,8 +56,13 @@ private slots:
 private:
     void sortRecords();
     void dropEarlierDays();
+    // The position in `records` of the record with `record`'s key, or -1.
+    int indexOf(const TelemetryRecord &record);
 
     QList<TelemetryRecord> records;
+    // Positions in `records` by key, so that folding a long file in stays linear;
+    // emptied whenever `records` is reordered and made again on the next look-up.
+    QHash<QString, int> recordIndex;
     QSqlDatabase *db = nullptr;
     QFile *csvFile = nullptr;
 };

@@ -11,7 +11,6 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -156,9 +155,19 @@ XYZ_SystemInfo::NetworkInfo XYZ_SystemInfo::networkConfig()
     NetworkInfo info;
     QFile file(AppPaths::file(QStringLiteral("/interfaces.txt")));
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream stream(&file);
-        QString line;
-        while (stream.readLineInto(&line)) {
+        // A network configuration line is short; a longer one is no configuration
+        // and is passed over in pieces, never held whole.
+        constexpr qint64 maxLineBytes = 4096;
+        int skipped = 0;
+        while (!file.atEnd()) {
+            const QByteArray bytes = file.readLine(maxLineBytes + 1);
+            if (!bytes.endsWith('\n') && !file.atEnd()) {
+                ++skipped;
+                while (!file.atEnd() && !file.readLine(maxLineBytes + 1).endsWith('\n')) {
+                }
+                continue;
+            }
+            const QString line = QString::fromUtf8(bytes);
             // Keywords are whole first words: "hwaddress" is not "address".
             const QStringList words = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
             if (words.isEmpty())
@@ -176,6 +185,9 @@ XYZ_SystemInfo::NetworkInfo XYZ_SystemInfo::networkConfig()
             else if (keyword == QLatin1String("iface"))
                 info.dhcp = words.contains(QLatin1String("dhcp"));
         }
+        if (skipped > 0)
+            info.error = QStringLiteral("%1: %2 line(s) longer than %3 bytes skipped")
+                             .arg(file.fileName()).arg(skipped).arg(maxLineBytes);
         return info;
     }
 #ifdef Q_OS_WIN

@@ -24,7 +24,7 @@ void setReason(QString *reason, const QString &text)
 
 } // namespace
 
-QString XmlGate::refusal(const QByteArray &xml)
+QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits)
 {
     if (xml.size() > MaxBytes)
         return tooLarge();
@@ -32,6 +32,7 @@ QString XmlGate::refusal(const QByteArray &xml)
     QXmlStreamReader reader(xml);
     int depth = 0;
     qint64 elements = 0;
+    QVector<qint64> counts(limits.size(), 0);
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
@@ -45,6 +46,13 @@ QString XmlGate::refusal(const QByteArray &xml)
                 return QStringLiteral("nests elements deeper than %1 levels%2").arg(MaxDepth).arg(at(reader));
             if (++elements > MaxElements)
                 return QStringLiteral("holds more than %1 elements").arg(MaxElements);
+            for (int i = 0; i < limits.size(); ++i) {
+                const ElementLimit &limit = limits.at(i);
+                if ((limit.name.isEmpty() || reader.name() == limit.name) && ++counts[i] > limit.most)
+                    return limit.name.isEmpty()
+                               ? QStringLiteral("holds more than %1 elements").arg(limit.most)
+                               : QStringLiteral("holds more than %1 \"%2\" elements").arg(limit.most).arg(limit.name);
+            }
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -58,9 +66,9 @@ QString XmlGate::refusal(const QByteArray &xml)
     return QString();
 }
 
-bool XmlGate::parse(const QByteArray &xml, QDomDocument &document, QString *reason)
+bool XmlGate::parse(const QByteArray &xml, QDomDocument &document, QString *reason, const ElementLimits &limits)
 {
-    const QString refused = refusal(xml);
+    const QString refused = refusal(xml, limits);
     if (!refused.isEmpty()) {
         setReason(reason, refused);
         return false;
@@ -80,7 +88,7 @@ bool XmlGate::parse(const QByteArray &xml, QDomDocument &document, QString *reas
     return true;
 }
 
-bool XmlGate::parse(QIODevice &device, QDomDocument &document, QString *reason)
+bool XmlGate::parse(QIODevice &device, QDomDocument &document, QString *reason, const ElementLimits &limits)
 {
     // A file says its size: one larger than the limit is not read at all.
     if (!device.isSequential()) {
@@ -88,7 +96,7 @@ bool XmlGate::parse(QIODevice &device, QDomDocument &document, QString *reason)
             setReason(reason, tooLarge());
             return false;
         }
-        return parse(device.readAll(), document, reason);
+        return parse(device.readAll(), document, reason, limits);
     }
     // A stream is read in small pieces, one byte past the limit at most.
     constexpr qint64 piece = 64 * 1024;
@@ -99,5 +107,5 @@ bool XmlGate::parse(QIODevice &device, QDomDocument &document, QString *reason)
             break;
         xml += more;
     }
-    return parse(xml, document, reason);
+    return parse(xml, document, reason, limits);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 class QDomDocument;
 class QIODevice;
@@ -23,15 +24,27 @@ public:
     static constexpr qint64 MaxBytes = qint64(128) * 1024 * 1024;
     static constexpr qint64 MaxElements = 2000000;
 
+    // A reader's own bound on the elements of one name (every element when `name` is
+    // empty), checked with the others before any document is built: what a reader
+    // makes of each element costs more than the element's bytes.
+    struct ElementLimit
+    {
+        QString name;
+        qint64 most = 0;
+    };
+    using ElementLimits = QVector<ElementLimit>;
+
     // Empty when `xml` may be handed to a DOM parser; otherwise why it may not, as a
     // sentence part that fits after the file's name ("nests deeper than ...").
-    static QString refusal(const QByteArray &xml);
+    static QString refusal(const QByteArray &xml, const ElementLimits &limits = {});
 
     // Checks `xml` and, when it passes, parses it into `document`. False with the
     // reason in `reason` when the document is refused or the DOM parser fails; the
     // document is then left as it was.
-    static bool parse(const QByteArray &xml, QDomDocument &document, QString *reason = nullptr);
+    static bool parse(const QByteArray &xml, QDomDocument &document, QString *reason = nullptr,
+                      const ElementLimits &limits = {});
     // The same for the rest of an open device: a file over the size limit is not read,
     // a sequential device no further than one byte past it.
-    static bool parse(QIODevice &device, QDomDocument &document, QString *reason = nullptr);
+    static bool parse(QIODevice &device, QDomDocument &document, QString *reason = nullptr,
+                      const ElementLimits &limits = {});
 };

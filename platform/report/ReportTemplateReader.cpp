@@ -66,7 +66,10 @@ bool ReportTemplateReader::read(const QString &fileName)
     }
     QDomDocument document;
     QString refusal;
-    if (!XmlGate::parse(file, document, &refusal)) {
+    const XmlGate::ElementLimits limits = {{QStringLiteral("Page"), MaxPages},
+                                           {QStringLiteral("Band"), MaxBands},
+                                           {QStringLiteral("Field"), MaxFields}};
+    if (!XmlGate::parse(file, document, &refusal, limits)) {
         m_error = QStringLiteral("%1: the template %2").arg(fileName, refusal);
         return false;
     }
@@ -177,8 +180,8 @@ bool ReportTemplateReader::readField(const QDomElement &element, RptBandObject &
     qreal fontSize = 0;
     if (!number(element, QStringLiteral("fontSize"), field->font.pointSizeF(), fontSize))
         return false;
-    if (fontSize <= 0)
-        return fail(element, QStringLiteral("a font size must be positive"));
+    if (fontSize <= 0 || fontSize > MaxFontSize)
+        return fail(element, QStringLiteral("a font size must be positive and at most %1").arg(MaxFontSize));
     field->font.setPointSizeF(fontSize);
     field->font.setBold(flag(element, QStringLiteral("bold")));
     field->font.setItalic(flag(element, QStringLiteral("italic")));
@@ -244,6 +247,10 @@ bool ReportTemplateReader::number(const QDomElement &element, const QString &att
     value = element.attribute(attribute).toDouble(&ok);
     if (!ok || !qIsFinite(value))
         return fail(element, QStringLiteral("%1 \"%2\" is not a number").arg(attribute, element.attribute(attribute)));
+    if (qAbs(value) > MaxLength)
+        return fail(element, QStringLiteral("%1 \"%2\" is outside -%3 to %3")
+                                 .arg(attribute, element.attribute(attribute))
+                                 .arg(MaxLength));
     return true;
 }
 

@@ -20,10 +20,22 @@ class RptPageObject;
 //
 // Band types are those of RptBandObject; a field's type is Text (default), Image
 // (Base64 PNG as the element's text) or Diagram. Lengths are points. A template that
-// cannot be read gives no pages and a message saying where it went wrong.
+// cannot be read, or holds more than the limits below, gives no pages and a message
+// saying where it went wrong.
 class ReportTemplateReader
 {
 public:
+    // Far above any report of the station; a template past one of them is refused
+    // before it is parsed, so that neither reading it nor laying it out takes memory
+    // out of proportion to the file.
+    static constexpr int MaxPages = 100;
+    static constexpr int MaxBands = 1000;
+    static constexpr int MaxFields = 5000;
+    // Numbers are points, and a length beyond this is on no paper; it also keeps every
+    // number inside what the conversions to whole points can hold.
+    static constexpr qreal MaxLength = 100000;
+    static constexpr qreal MaxFontSize = 1000;
+
     using Pages = std::vector<std::unique_ptr<RptPageObject>>;
 
     bool read(const QString &fileName);

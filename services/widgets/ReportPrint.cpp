@@ -2,9 +2,11 @@
 
 #include "platform/report/ReportEngine.h"
 #include "services/AppPaths.h"
+#include "services/widgets/Prompt.h"
 
 #include <QDebug>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 
@@ -14,6 +16,11 @@ void ReportPrint::run(const QString &templateName, QObject *answerer, QObject *r
     if (!report->loadReport(AppPaths::appDir() + QLatin1Char('/') + templateName)) {
         qWarning("Report file not found");
         qDebug().noquote() << report->errorString();
+        // An empty preview would read as a report with nothing to print.
+        Prompt::warning(qobject_cast<QWidget *>(answerer), QObject::tr("Report"),
+                        QObject::tr("The report cannot be printed: its template cannot be read.\n%1")
+                            .arg(report->errorString()));
+        return;
     }
     QObject::connect(report.get(), SIGNAL(setValue(int, QString, QVariant &, int)), answerer,
                      SLOT(setValue(int, QString, QVariant &, int)));

@@ -8,7 +8,7 @@ class QObject;
 // directory, answered by `answerer`'s slots setDSInfo(DataSetInfo&) and
 // setValue(int,QString,QVariant&,int), shown in the print preview, maximised, on
 // the default printer. A template that cannot be read is reported as "Report file
-// not found" in the debug output, and the preview opens all the same.
+// not found" in the debug output and to the operator, and no preview opens.
 class ReportPrint
 {
 public:

@@ -25,7 +25,7 @@ namespace {
 
 const char *const checkConnection = "check";
 
-enum DatabaseFile { Missing, NotADatabase, EmptyFile, OlderSchema };
+enum DatabaseFile { Missing, NotADatabase, EmptyFile, OlderSchema, BrokenUsers };
 
 // The log-in page itself, typed into and confirmed or cancelled once it runs.
 Startup::Login typedLogin(const QString &name, const QString &password, bool cancel, int *runs)
@@ -255,13 +255,27 @@ void TestStartup::unusableDatabaseEndsWithAMessage_data()
     // SQLite takes an empty file for an empty database.
     QTest::newRow("empty file") << int(EmptyFile) << "lacks the tables users, rights, logAlarm";
     QTest::newRow("older schema") << int(OlderSchema) << "lacks the tables logAlarm, logUserAction, logVoltage";
+    // Every table there, but the accounts' columns are not: no login could succeed.
+    QTest::newRow("users without their columns") << int(BrokenUsers) << "user accounts in";
 }
 
 void TestStartup::unusableDatabaseEndsWithAMessage()
 {
     QFETCH(int, file);
     QFETCH(QString, reason);
-    QVERIFY(QFile::remove(databasePath()));
+    if (file == BrokenUsers) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
+            db.setDatabaseName(databasePath());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("DROP TABLE users")));
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE users (id_user INTEGER PRIMARY KEY, name TEXT)")));
+        }
+        AppDatabase::close(QLatin1String(checkConnection));
+    } else {
+        QVERIFY(QFile::remove(databasePath()));
+    }
     if (file == OlderSchema) {
         // A database of the first schema: accounts and rights only.
         {
@@ -273,7 +287,7 @@ void TestStartup::unusableDatabaseEndsWithAMessage()
             QVERIFY(query.exec(QStringLiteral("CREATE TABLE rights (id_right INTEGER PRIMARY KEY)")));
         }
         AppDatabase::close(QLatin1String(checkConnection));
-    } else if (file != Missing) {
+    } else if (file != Missing && file != BrokenUsers) {
         QFile written(databasePath());
         QVERIFY(written.open(QIODevice::WriteOnly));
         if (file == NotADatabase)

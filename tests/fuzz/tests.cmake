@@ -13,6 +13,7 @@ endfunction()
 
 velkor_add_fuzz_test(fuzz_reception 60)
 velkor_add_fuzz_test(fuzz_codec 30)
+velkor_add_fuzz_test(fuzz_message 30)
 velkor_add_fuzz_test(fuzz_utilities 30)
 velkor_add_fuzz_test(fuzz_settings 30)
 velkor_add_fuzz_test(fuzz_mapitems 30)

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocalServer>
@@ -61,6 +62,8 @@ private slots:
     void corruptBytesAreDropped();
     void sizeIsKnownBeforeTheMessageIsWhole_data();
     void sizeIsKnownBeforeTheMessageIsWhole();
+    void hostileMessagesAreDropped_data();
+    void hostileMessagesAreDropped();
 
     void serverCarriesOutMessages_data();
     void serverCarriesOutMessages();
@@ -176,7 +179,6 @@ void TestLogForwarding::corruptBytesAreDropped()
     }
     bytes += corrupt + entry("Event+S", "after").toBytes();
     QList<Message> messages;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QVariant::load: unknown user type"));
     QCOMPARE(Message::takeMessages(bytes, messages), Message::Decoded::Corrupt);
     QVERIFY(bytes.isEmpty());
     QCOMPARE(messages.size(), 1);
@@ -223,6 +225,77 @@ void TestLogForwarding::sizeIsKnownBeforeTheMessageIsWhole()
         const qint64 needed = Message::sizeOfFirst(bytes.left(prefix));
         QVERIFY2(needed > prefix && needed <= size, qPrintable(QString("%1: %2").arg(prefix).arg(needed)));
     }
+}
+
+void TestLogForwarding::hostileMessagesAreDropped_data()
+{
+    QTest::addColumn<QByteArray>("hostile");
+
+    // Three heads, then the payload's type and null flag.
+    const auto start = [](quint32 type) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(Message::StreamVersion);
+        out << qint32(8) << qint32(21) << qint32(0) << type << qint8(0);
+        return bytes;
+    };
+    const auto number = [](quint32 value) {
+        QByteArray bytes;
+        QDataStream(&bytes, QIODevice::WriteOnly) << value;
+        return bytes;
+    };
+    // Qt's reader of a variant ends the process on a type it has no stream form for.
+    QTest::newRow("pointer payload") << start(QMetaType::QObjectStar) + QByteArray(8, '\1');
+    // ...and recurses once per nesting level.
+    QByteArray nested = start(QMetaType::QVariantList);
+    for (int level = 0; level < 200000; ++level)
+        nested += number(1) + number(QMetaType::QVariantList) + QByteArray(1, '\0');
+    QTest::newRow("200,000 nested lists") << nested;
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray pictureBytes;
+    {
+        QDataStream out(&pictureBytes, QIODevice::WriteOnly);
+        out.setVersion(Message::StreamVersion);
+        out << qint32(8) << qint32(21) << qint32(0) << QVariant(picture);
+    }
+    QTest::newRow("picture payload") << pictureBytes;
+    // Lengths past the limit are refused before anything is allocated for them.
+    QTest::newRow("text claiming 1 GiB") << start(QMetaType::QString) + number(0x40000000u);
+    QTest::newRow("body claiming 2 MiB") << start(QMetaType::QString) + number(0) + number(2 * 1024 * 1024)
+                                                + QByteArray(64, 'x');
+}
+
+// Each hostile message is corrupt at once, without waiting for bytes that would
+// never come; what was whole before it is kept. The server closes the connection
+// that sent it and goes on with the next one.
+void TestLogForwarding::hostileMessagesAreDropped()
+{
+    QFETCH(QByteArray, hostile);
+
+    QByteArray bytes = entry("Event+S", "before").toBytes() + hostile;
+    QList<Message> messages;
+    QCOMPARE(Message::takeMessages(bytes, messages), Message::Decoded::Corrupt);
+    QVERIFY(bytes.isEmpty());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().body, QByteArray("before"));
+
+    Logger server(m_dir->file(QStringLiteral("Log.txt")), Logger::Server, m_serverName);
+    server.setEnabled(true);
+    QTest::ignoreMessage(QtWarningMsg, "Log forwarding: dropped bytes that are no message");
+    QLocalSocket attacker;
+    attacker.connectToServer(m_serverName);
+    QVERIFY(attacker.waitForConnected(5000));
+    QSignalSpy closed(&attacker, &QLocalSocket::disconnected);
+    attacker.write(hostile);
+    // Out of step with the messages, the rest of what it sends is not read.
+    QVERIFY(closed.wait(5000));
+    QLocalSocket client;
+    client.connectToServer(m_serverName);
+    QVERIFY(client.waitForConnected(5000));
+    client.write(entry("Event+end", "sentinel").toBytes());
+    QVERIFY(client.waitForBytesWritten(5000));
+    QTRY_COMPARE(serverLog(), QByteArray("Event;end;sentinel\n"));
 }
 
 void TestLogForwarding::serverCarriesOutMessages_data()
@@ -310,7 +383,7 @@ void TestLogForwarding::longMessageInManyPiecesArrivesWhole()
     client.connectToServer(m_serverName);
     QVERIFY(client.waitForConnected(5000));
 
-    const QByteArray text(1 << 20, 'w');
+    const QByteArray text(1 << 19, 'w');
     const QByteArray bytes = entry("Event+S", text).toBytes() + entry("Event+S", "after").toBytes();
     // More than the socket holds: it arrives in many reads while the server runs.
     client.write(bytes);

@@ -62,6 +62,7 @@ private slots:
     void textAndBytes();
     void interfacesFile_data();
     void interfacesFile();
+    void overlongLinesAreSkippedAndReported();
     void missingInterfacesFileIsReported();
     void powerShellListing();
     void scriptsReceiveExactArguments_data();
@@ -147,6 +148,22 @@ void TestSystemInfo::interfacesFile()
     QTEST(info.gateway, "gateway");
     QTEST(info.dhcp, "dhcp");
     QTEST(info.dns, "dns");
+}
+
+// A line far past any configuration (here 8 MB, one without its end too) is passed
+// over in pieces; the lines around it are read.
+void TestSystemInfo::overlongLinesAreSkippedAndReported()
+{
+    TempAppDir dir;
+    const QByteArray junk(8 * 1024 * 1024, 'x');
+    writeFile(dir.file(QStringLiteral("interfaces.txt")),
+              "address 10.0.0.5\n" + junk + "\ngateway 10.0.0.1\n" + junk);
+
+    const XYZ_SystemInfo::NetworkInfo info = XYZ_SystemInfo::networkConfig();
+    QCOMPARE(info.ip, QStringLiteral("10.0.0.5"));
+    QCOMPARE(info.gateway, QStringLiteral("10.0.0.1"));
+    QVERIFY2(info.error.contains(QStringLiteral("interfaces.txt: 2 line(s) longer than 4096 bytes skipped")),
+             qPrintable(info.error));
 }
 
 void TestSystemInfo::missingInterfacesFileIsReported()

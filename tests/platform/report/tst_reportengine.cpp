@@ -3,9 +3,11 @@
 #include "model/AlarmLogProxyModel.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/report/ReportTemplateReader.h"
 #include "platform/report/RptBandObject.h"
 #include "platform/report/RptFieldObject.h"
 #include "platform/report/RptPageObject.h"
+#include "services/widgets/Prompt.h"
 #include "services/widgets/ReportPrint.h"
 #include "services/ReportTableFields.h"
 
@@ -331,7 +333,7 @@ void TestReportEngine::unreadableTemplates_data()
 
     QTest::newRow("missing") << QByteArray() << "No such file";
     QTest::newRow("not XML") << QByteArray("<Report><Page>") << "the template is not well-formed XML";
-    QTest::newRow("nested 25000 deep") << QByteArray("<Report>" + QByteArray("<Page>").repeated(25000))
+    QTest::newRow("nested 25000 deep") << QByteArray("<Report>" + QByteArray("<Group>").repeated(25000))
                                        << "nests elements deeper than 256 levels";
     QTest::newRow("entity") << QByteArray("<!DOCTYPE Report [<!ENTITY e \"x\">]><Report fontFamily=\"&e;\"/>")
                             << "document type declaration";
@@ -348,6 +350,27 @@ void TestReportEngine::unreadableTemplates_data()
     QTest::newRow("paper") << QByteArray(R"(<Report><Page size="B9"/></Report>)") << "paper size";
     QTest::newRow("margins") << QByteArray(R"(<Report><Page marginLeft="400" marginRight="400"/></Report>)")
                              << "margins";
+    // Numbers past any paper, which the conversions to whole points could not hold.
+    QTest::newRow("field far off the page") << QByteArray(R"(<Report><Page><Band type="MasterData" height="9">)"
+                                                          R"(<Field x="1e300" width="10"/></Band></Page></Report>)")
+                                            << "x \"1e300\" is outside -100000 to 100000";
+    QTest::newRow("margin far off the page") << QByteArray(R"(<Report><Page marginLeft="-1e300"/></Report>)")
+                                             << "marginLeft \"-1e300\" is outside";
+    QTest::newRow("huge font") << QByteArray(R"(<Report><Page><Band type="MasterData" height="9">)"
+                                             R"(<Field width="10" fontSize="5000"/></Band></Page></Report>)")
+                               << "font size must be positive and at most 1000";
+    // Past the bounds on what a template may hold, refused before it is parsed.
+    QTest::newRow("too many pages") << "<Report>" + QByteArray("<Page/>").repeated(ReportTemplateReader::MaxPages + 1)
+                                           + "</Report>"
+                                    << "more than 100 \"Page\" elements";
+    QTest::newRow("too many bands")
+        << "<Report><Page>" + QByteArray(R"(<Band type="MasterData" height="9"/>)").repeated(ReportTemplateReader::MaxBands + 1)
+               + "</Page></Report>"
+        << "more than 1000 \"Band\" elements";
+    QTest::newRow("too many fields")
+        << R"(<Report><Page><Band type="MasterData" height="9">)"
+               + QByteArray(R"(<Field width="10"/>)").repeated(ReportTemplateReader::MaxFields + 1) + "</Band></Page></Report>"
+        << "more than 5000 \"Field\" elements";
 }
 
 void TestReportEngine::unreadableTemplates()
@@ -456,22 +479,32 @@ void TestReportEngine::printRunsThePreview()
     Answerer answerer(model.get(), userActionFields);
     const QString pdf = dir.file(QStringLiteral("shown.pdf"));
     ReportPreview::Script preview(pdf);
+    Prompt::Script prompts;
     if (!installed)
         QTest::ignoreMessage(QtWarningMsg, "Report file not found");
 
     ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &answerer, this);
 
+    // Without its template the operator is told so, and no empty preview opens.
+    if (!installed) {
+        QVERIFY(preview.shown().isEmpty());
+        QCOMPARE(prompts.shown().size(), 1);
+        QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Warning);
+        QVERIFY(prompts.shown().first().text.contains(QLatin1String("UserActionLogReport.xml")));
+        QVERIFY(findChildren<ReportEngine *>().isEmpty());
+        return;
+    }
+    QVERIFY(prompts.shown().isEmpty());
     QCOMPARE(preview.shown().size(), 1);
     const ReportPreview::Shown &shown = preview.shown().first();
     QVERIFY(shown.maximum);
     QVERIFY(!shown.direct);
     QVERIFY(shown.printerName.isEmpty());
-    // Without its template the preview opens on an empty report.
-    QCOMPARE(shown.pages, installed ? 1 : 0);
+    QCOMPARE(shown.pages, 1);
     // The report object is gone with the preview.
     QVERIFY(findChildren<ReportEngine *>().isEmpty());
     const QString text = PdfTools::pageTexts(pdf).value(0);
-    QCOMPARE(linesWith(text, {"Installer", "Application start"}).size(), installed ? 1 : 0);
+    QCOMPARE(linesWith(text, {"Installer", "Application start"}).size(), 1);
 }
 
 void TestReportEngine::deferredPrintRunsOnALaterTurn()
