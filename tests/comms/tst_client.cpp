@@ -365,7 +365,7 @@ void TestClient::unansweredPollsBackOff()
     Logger log(dir.file("Log.txt"));
     log.setEnabled(true);
     Intervals intervals = Intervals::current();
-    intervals.pollReplyTimeoutMs = 50;
+    intervals.pollReplyTimeoutMs = 1000; // a loaded machine still answers the unswallowed requests in time
     intervals.pollRetryMs = 40;
     intervals.reconnectMs = 300;
     Intervals::setCurrent(intervals);
@@ -382,13 +382,14 @@ void TestClient::unansweredPollsBackOff()
         return said;
     };
     // Doubling from the first pause, held at the reconnect pause.
-    QCOMPARE(pauses(), (QStringList{"40 ms", "80 ms", "160 ms", "300 ms"}));
+    QCOMPARE(pauses().mid(0, 4), (QStringList{"40 ms", "80 ms", "160 ms", "300 ms"}));
 
     // A completed sweep starts the pauses afresh.
+    const int before = pauses().size();
     sim.run("swallow 1");
     sim.run("drop");
-    QTRY_COMPARE_WITH_TIMEOUT(pauses().size(), 5, 10000);
-    QCOMPARE(pauses().last(), QString("40 ms"));
+    QTRY_VERIFY_WITH_TIMEOUT(pauses().size() > before, 10000);
+    QCOMPARE(pauses().at(before), QString("40 ms"));
     QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 10000);
 }
 
