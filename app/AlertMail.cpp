@@ -4,10 +4,10 @@
 #include "model/Node.h"
 #include "services/Clock.h"
 #include "services/Configuration.h"
-#include "services/MailThread.h"
+#include "services/MailQueue.h"
 
 AlertMail::AlertMail(QObject *owner)
-    : m_owner(owner)
+    : m_queue(owner ? new MailQueue(owner) : nullptr)
 {
 }
 
@@ -35,13 +35,13 @@ std::optional<SendEmail::MsgParts> AlertMail::compose(const Node *stateRow, cons
 void AlertMail::sendStatusMail(Node *stateRow) const
 {
     const std::optional<SendEmail::MsgParts> parts = compose(stateRow, Clock::now());
-    if (!parts || !theConfiguration || !m_owner)
+    if (!parts || !theConfiguration || !m_queue)
         return;
-    QPointer<QObject> owner = m_owner;
+    QPointer<MailQueue> queue = m_queue;
     // While the secret store is still answering for the password the mail waits for
     // it instead of going out without.
-    theConfiguration->withSmtpSettings(owner, [owner, parts](const SmtpSettings &account) {
-        if (owner)
-            MailThread::send(account, *parts, owner);
+    theConfiguration->withSmtpSettings(queue, [queue, parts](const SmtpSettings &account) {
+        if (queue)
+            queue->post(account, *parts);
     });
 }

@@ -5,17 +5,21 @@
 #include <QDateTime>
 #include <QPointer>
 
+class MailQueue;
+
 #include <optional>
 
 class Node;
 
 // The alert e-mail of an energizer or I/O card whose alarm state changed, when an
 // active alarm condition of that state asks for a mail (the state row's send-e-mail
-// flag). Each mail goes out on a thread of its own (MailThread), owned by the given
-// owner, so the SMTP dialogue with its waits and retries never holds the GUI thread.
+// flag). The mails go out through one mail queue owned by the given owner, on its
+// thread, so the SMTP dialogue with its waits and retries never holds the GUI
+// thread, and a burst of changes makes few mails and a bounded number of them.
 class AlertMail
 {
 public:
+    // Without an owner no mail is sent.
     explicit AlertMail(QObject *owner);
 
     // Starts the mail for the state row, with the account of the settings; nothing
@@ -27,5 +31,5 @@ public:
     static std::optional<SendEmail::MsgParts> compose(const Node *stateRow, const QDateTime &at);
 
 private:
-    QPointer<QObject> m_owner;
+    QPointer<MailQueue> m_queue;
 };

@@ -52,7 +52,7 @@ public:
         SensorStatesPanel *twsPanel = nullptr;
         SensorStatesPanel *twncPanel = nullptr;
         DataCenter *dataCenter = nullptr;
-        QObject *mailOwner = nullptr;           // owns the threads of mails on their way
+        QObject *mailOwner = nullptr;           // owns the alert mail queue and its thread
     };
 
     LiveStatusDisplay(const Parts &parts, std::unique_ptr<AlarmSoundPlayer> player, QObject *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "admin/Accounts.h"
 #include "admin/AppDatabase.h"
+#include "admin/DatabaseUpkeep.h"
 #include "app/CurrentUser.h"
 #include "app/MainWindow.h"
 #include "model/MetaTypes.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextCodec>
@@ -110,13 +112,9 @@ int Startup::run()
         return 1;
     }
 
+    DatabaseUpkeep::tidyAtStart(QSqlDatabase::database());
     {
         QSqlQuery query;
-        // VACUUM cannot run inside a transaction; the connection is fresh and holds
-        // none, so this statement normally fails, which is of no interest.
-        query.exec(QStringLiteral("end transaction;"));
-        if (!query.exec(QStringLiteral("VACUUM;")))
-            qWarning().noquote() << query.lastError().text();
         // A committed log row must survive a power cut.
         if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL")))
             qWarning().noquote() << query.lastError().text();

@@ -3,16 +3,22 @@
 // 31 I/O cards takes, how long a site whose controller swallows one poll reply
 // stays without valid data, how long a push announcing 8,000 bytes leaves the
 // link deaf, and how late an operator's command reaches the controller while
-// the controller pushes 100 times a second for 10 s. Prints each in seconds;
-// the headline, last, is the latest command of that burst.
+// the controller pushes 100 times a second for 10 s; then what a controller
+// that never reads for 30 s costs the station's memory (its link must close),
+// and what 1,000 alert mails in 10 s cost in threads and memory while the mail
+// server stalls. Prints each in seconds or megabytes; the headline, last, is
+// the latest command of that burst.
 
 #include "comms/ClientQX5.h"
+#include "services/MailQueue.h"
 
 #include "ControllerSimulator.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTextStream>
 
 #include <algorithm>
@@ -122,6 +128,79 @@ double commandUnderPushesSeconds(double *median)
     return latencies.back();
 }
 
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096 / (1024 * 1024) : -1;
+}
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// A controller floods minimal pushes for 30 s and reads none of the
+// acknowledgements: the growth of the station's resident memory over that
+// time, in MB; `closed` tells whether the link was closed.
+double neverReadingPeerMegabytes(bool *closed)
+{
+    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
+    auto client = connectedClient(sim.port());
+    *closed = false;
+    QObject::connect(client.get(), &Client::commStatus, [closed](Client::ClientStatus status) {
+        if (status == Client::ClosedByServer)
+            *closed = true;
+    });
+    client->connectToServer();
+    if (!waitUntil([&] { return client->isDataValid(); }, 60000))
+        return -1;
+    sim.run(QStringLiteral("deaf on"));
+    const double before = residentMegabytes();
+    double highest = before;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000) {
+        sim.run(QStringLiteral("pushes 5000"));
+        waitUntil([] { return false; }, 5);
+        highest = std::max(highest, residentMegabytes());
+    }
+    return highest - before;
+}
+
+// 1,000 alert mails over 10 s, queued for a server that accepts and never
+// greets: the most threads beyond those at rest, and the growth of resident
+// memory in MB.
+double stalledMailServer(int *extraThreads)
+{
+    QTcpServer stalled;
+    if (!stalled.listen(QHostAddress::LocalHost))
+        return -1;
+    SmtpSettings account;
+    account.host = QStringLiteral("127.0.0.1");
+    account.port = stalled.serverPort();
+    account.sender = QStringLiteral("palisor@example.org");
+    account.recipients = QStringLiteral("guard@example.org");
+    const int atRest = threadCount();
+    const double before = residentMegabytes();
+    double highest = before;
+    *extraThreads = 0;
+    {
+        MailQueue queue;
+        for (int n = 0; n < 1000; ++n) {
+            queue.post(account, {QStringLiteral("Palisor state changed"),
+                                 QStringLiteral("At 07.03.2026 04:05:06 , Energizer Energ%1 status: Alarm Fence alarm")
+                                     .arg(n % 32 + 1)});
+            waitUntil([] { return false; }, 10);
+            *extraThreads = std::max(*extraThreads, threadCount() - atRest);
+            highest = std::max(highest, residentMegabytes());
+        }
+    }
+    return highest - before;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -140,9 +219,17 @@ int main(int argc, char *argv[])
     out << "connect to valid data, one poll reply swallowed (s): " << figure(recovery) << Qt::endl;
     const double lying = lyingLengthSeconds();
     out << "link deaf after a push announcing 8,000 bytes (s): " << figure(lying) << Qt::endl;
+    bool closed = false;
+    const double deaf = neverReadingPeerMegabytes(&closed);
+    out << "resident memory growth while a controller reads nothing for 30 s (MB, goal <= 5; link "
+        << (closed ? "closed" : "NOT closed") << "): " << QString::number(deaf, 'f', 1) << Qt::endl;
+    int extraThreads = 0;
+    const double mails = stalledMailServer(&extraThreads);
+    out << "1,000 alert mails in 10 s to a stalled server: threads beyond those at rest (goal <= 2): "
+        << extraThreads << ", resident memory growth (MB): " << QString::number(mails, 'f', 1) << Qt::endl;
     double median = 0;
     const double command = commandUnderPushesSeconds(&median);
     out << "command to controller under 100 pushes per second, median (s): " << figure(median) << Qt::endl;
     out << "command to controller under 100 pushes per second, latest of 10 (s): " << figure(command) << Qt::endl;
-    return sweep < 0 || recovery < 0 || lying < 0 || command < 0 ? 1 : 0;
+    return sweep < 0 || recovery < 0 || lying < 0 || command < 0 || deaf < 0 || !closed || mails < 0 ? 1 : 0;
 }

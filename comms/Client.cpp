@@ -80,9 +80,10 @@ void Client::connectToServer()
     m_reconnectTimer.stop();
     m_heartbeatTimer.stop();
     m_closed = false;
+    m_stalled = false;
     setStatus(Connecting);
     m_socket.connectToHost(m_host, quint16(m_port));
-    m_lastReceive = Clock::now();
+    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
     m_heartbeatTimer.start(Intervals::current().heartbeatCheckMs);
     m_partialFrameTimer.stop();
     reception().reset();
@@ -96,7 +97,7 @@ void Client::helloPacket()
     setStatus(Connected);
     send(LinkFrames::hello(m_helloText));
     m_reconnectTimer.stop();
-    m_lastReceive = Clock::now();
+    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
 }
 
 void Client::connectionClosedByServer()
@@ -133,7 +134,7 @@ void Client::error(QAbstractSocket::SocketError sockeError)
 
 void Client::heartbeatTimeOut()
 {
-    if (Clock::now().toSecsSinceEpoch() - m_lastReceive.toSecsSinceEpoch() < HeartbeatLimitSecs)
+    if (Clock::msecsSinceEpoch() / 1000 - m_lastReceiveSecs < HeartbeatLimitSecs)
         return;
     setStatus(HeartbeatTimedOut);
     connectionClosedByServer();
@@ -179,8 +180,8 @@ void Client::partialFrameTimeOut()
         updateReceived();
     if (reception().hasPartialFrame() && reception().partialFramesBegun() == m_watchedPartialFrame)
         reception().dropPartialFrame();
-    else
-        watchPartialFrame();
+    // What follows a dropped frame's header may be the start of another.
+    watchPartialFrame();
 }
 
 bool Client::isLinkUp() const
@@ -215,17 +216,39 @@ void Client::sendBinary(QByteArray data)
 // Every frame is written at once, in one write: an acknowledgement or a poll
 // request that waited behind others would keep the controller waiting, and an
 // operator's command behind a burst of acknowledgements would come late.
+//
+// A peer that takes nothing leaves the bytes in the socket's buffer; past the
+// bound the link is closed, after the frame handling under way has finished.
 bool Client::send(const QByteArray &frame)
 {
-    if (!isWritable())
+    if (!isWritable() || m_stalled)
         return false;
     m_socket.write(frame);
+    if (m_socket.bytesToWrite() > MaxUnsentBytes) {
+        m_stalled = true;
+        QMetaObject::invokeMethod(this, &Client::closeStalledLink, Qt::QueuedConnection);
+    }
     return true;
+}
+
+void Client::closeStalledLink()
+{
+    if (!m_stalled || m_closed)
+        return;
+    frameRejected(QStringLiteral("the controller takes none of the bytes sent (%1 unsent); link closed")
+                      .arg(m_socket.bytesToWrite()));
+    connectionClosedByServer();
+}
+
+void Client::closeAndReconnectAfter(int pauseMs)
+{
+    connectionClosedByServer();
+    m_reconnectTimer.start(pauseMs);
 }
 
 void Client::signOfLife()
 {
-    m_lastReceive = Clock::now();
+    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
 }
 
 void Client::dataUpdated()

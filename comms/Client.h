@@ -39,6 +39,10 @@ public:
     Q_ENUM(ClientStatus)
 
     static constexpr int ReadSize = 2048;
+    // Bytes written and not yet taken by the peer past which the link is given
+    // up: a controller that stops reading would otherwise hold the station's
+    // memory without bound, and a command behind that much would come too late.
+    static constexpr qint64 MaxUnsentBytes = 64 * 1024;
     // Seconds without a sign of life after which the link is dropped.
     static constexpr int HeartbeatLimitSecs = 32;
 
@@ -81,6 +85,7 @@ private slots:
     void heartbeatTimeOut();
     void updateReceived();
     void partialFrameTimeOut();
+    void closeStalledLink();
 
 protected:
     virtual LinkReception &reception() = 0;
@@ -91,6 +96,9 @@ protected:
     void setStatus(ClientStatus status);
     int pollStartRegister() const { return m_pollStartRegister; }
     int pollRegisterCount() const { return m_pollRegisterCount; }
+    // Closes the link and makes the next attempt after `pauseMs` instead of the
+    // usual reconnect pause.
+    void closeAndReconnectAfter(int pauseMs);
 
     // ReceptionSink
     void signOfLife() override;
@@ -115,7 +123,8 @@ private:
     ClientStatus m_status = NotConnected;
     int m_linkType;
     QByteArray m_helloText;
-    QDateTime m_lastReceive;
+    // Seconds since the epoch, read many times a second: no local time needed.
+    qint64 m_lastReceiveSecs = 0;
     QTimer m_heartbeatTimer;
     QTimer m_reconnectTimer;
     QTimer m_partialFrameTimer;  // single shot, from the first byte of an unfinished frame
@@ -125,5 +134,6 @@ private:
     int m_pollRegisterCount = 32;
     bool m_closing = false;      // the socket's own disconnected signal while we close it
     bool m_closed = false;       // the close work of this connection has run
+    bool m_stalled = false;      // the peer left too much unread; the close is on its way
 };
 

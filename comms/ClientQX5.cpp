@@ -39,12 +39,24 @@ void ClientQX5::pollReplyAwaited(bool awaited)
 void ClientQX5::pollReplyTimedOut()
 {
     // A late reply could only land in the wrong row; a fresh connection starts
-    // a fresh sweep. The controller was reachable a moment ago, so the attempt
-    // is made now rather than after the reconnect pause.
-    frameRejected(QStringLiteral("poll request unanswered for %1 ms; link closed and opened again")
-                      .arg(Intervals::current().pollReplyTimeoutMs));
-    connectionClosedByServer();
-    connectToServer();
+    // a fresh sweep. The controller was reachable a moment ago, so the first
+    // attempt comes well before the reconnect pause; one that accepts and never
+    // answers is not hammered for ever.
+    const Intervals &intervals = Intervals::current();
+    m_pollRetryPauseMs =
+        qMin(m_pollRetryPauseMs == 0 ? intervals.pollRetryMs : 2 * m_pollRetryPauseMs, intervals.reconnectMs);
+    frameRejected(QStringLiteral("poll request unanswered for %1 ms; link closed, opened again in %2 ms")
+                      .arg(intervals.pollReplyTimeoutMs)
+                      .arg(m_pollRetryPauseMs));
+    closeAndReconnectAfter(m_pollRetryPauseMs);
+}
+
+void ClientQX5::tableUpdated()
+{
+    // A completed sweep: the controller answers again.
+    if (m_reception.isDataValid())
+        m_pollRetryPauseMs = 0;
+    Client::tableUpdated();
 }
 
 void ClientQX5::sendRequestFC3()

@@ -337,6 +337,20 @@ void ControlUnitQX::globalClsAlrmCmd()
     m_clearSweeps = 0;
 }
 
+// Every site's tick of one second shows the same time: it is converted to
+// local time and written out once, not once per site.
+const QString &ControlUnitQX::lastTryText()
+{
+    static qint64 shownSecond = -1;
+    static QString text;
+    const qint64 second = Clock::msecsSinceEpoch() / 1000;
+    if (second != shownSecond) {
+        shownSecond = second;
+        text = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("hh:mm:ss dd.MM.yyyy"));
+    }
+    return text;
+}
+
 void ControlUnitQX::afterTimer()
 {
     Node *state = stateNode();
@@ -345,7 +359,7 @@ void ControlUnitQX::afterTimer()
     int ok = 0;
     int warning = 0;
     int critical = 0;
-    const QString lastTry = Clock::now().toString(QStringLiteral("hh:mm:ss dd.MM.yyyy"));
+    const QString lastTry = lastTryText();
     // Every reported row changes each second: a view is told of each run of
     // neighbouring rows at once, which costs it what one row costs.
     int runStart = -1;

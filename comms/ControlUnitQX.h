@@ -63,6 +63,8 @@ private slots:
     void resetSite();
 
 private:
+    // The local time of the current second as the rows' last-try column shows it.
+    static const QString &lastTryText();
     void takeSettingsFrom(const EnergizerSite &site);
     bool updateDevice(Node *row, const DeviceData &record);
     void updateZone(Node *row, DeviceData &newRecord, const DeviceData &oldRecord, int zone, bool &clearAlarms);

@@ -20,6 +20,11 @@ LinkReception::LinkReception(ReceptionSink &sink)
 void LinkReception::feed(const char *data, int size)
 {
     m_assembler.append(data, size);
+    handleFrames();
+}
+
+void LinkReception::handleFrames()
+{
     const unsigned char *frame = nullptr;
     int frameSize = 0;
     for (;;) {
@@ -27,8 +32,8 @@ void LinkReception::feed(const char *data, int size)
         case FrameAssembler::NeedMore:
             return;
         case FrameAssembler::Garbage:
-            m_sink.frameRejected(QStringLiteral("bytes that cannot start a frame; receive buffer cleared"));
-            return;
+            m_sink.frameRejected(QStringLiteral("bytes that cannot start a frame skipped up to the next header"));
+            break;
         case FrameAssembler::Frame:
             if (frame[7] == LinkFrames::Identification)
                 qCDebug(lcLink) << "Device Identification";
@@ -50,10 +55,13 @@ void LinkReception::dropPartialFrame()
         return;
     const int announced = m_assembler.announcedSize();
     m_sink.frameRejected(QStringLiteral("partial frame of %1 bytes dropped: %2 announced, the rest did not come in time; "
-                                        "receive buffer cleared")
+                                        "its bytes searched for the next header")
                              .arg(m_assembler.pending())
                              .arg(announced > 0 ? QString::number(announced) : QStringLiteral("no length")));
-    m_assembler.clear();
+    // The frames a lying length field swallowed are still in its bytes.
+    m_assembler.skipPartialFrame();
+    m_assembler.append(nullptr, 0);
+    handleFrames();
 }
 
 void LinkReception::reject(const char *what, const unsigned char *frame)

@@ -32,6 +32,7 @@ public:
     int partialFramesBegun() const { return m_assembler.partialFramesBegun(); }
     // Gives up the partial frame, with a text-log line: its length field
     // announced bytes that never came, and it would swallow the frames after it.
+    // Whole frames among its bytes are handled.
     void dropPartialFrame();
 
     const DeviceTable &table() const { return m_table; }
@@ -52,5 +53,7 @@ protected:
     DeviceTable m_table;
 
 private:
+    void handleFrames();
+
     FrameAssembler m_assembler;
 };

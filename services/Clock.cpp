@@ -8,6 +8,11 @@ QDateTime Clock::now()
     return s_source ? s_source() : QDateTime::currentDateTime();
 }
 
+qint64 Clock::msecsSinceEpoch()
+{
+    return s_source ? s_source().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
+
 void Clock::setSource(Source source)
 {
     s_source = std::move(source);

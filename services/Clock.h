@@ -12,6 +12,9 @@ public:
     using Source = std::function<QDateTime()>;
 
     static QDateTime now();
+    // The same clock in milliseconds since the epoch: no local-time conversion,
+    // for code that asks many times a second.
+    static qint64 msecsSinceEpoch();
     static QDate today() { return now().date(); }
 
     // Tests only: an empty source returns to the system clock.
@@ -27,6 +30,7 @@ struct Intervals
     int reconnectMs = 30000;        // pause between connection attempts
     int pollStartMs = 500;          // delay before a register sweep starts
     int pollReplyTimeoutMs = 3000;  // a sweep's request unanswered this long: the link is dead
+    int pollRetryMs = 1000;         // first pause before reopening such a link; doubles up to reconnectMs
     int partialFrameMs = 1000;      // a frame not complete this long after its first byte is dropped
     int clearAlarmPaceMs = 400;     // pace of a site-wide clear-alarm sweep
     int autoSaveMs = 30000;         // auto-save of a changed workspace in design mode

@@ -38,10 +38,15 @@ void LogServer::readFrom(QLocalSocket *connection)
 {
     if (connection->bytesAvailable() <= 0)
         return;
-    QByteArray &bytes = pending[connection];
+    Pending &unfinished = pending[connection];
+    QByteArray &bytes = unfinished.bytes;
     bytes.append(connection->readAll());
     QList<Message> messages;
-    switch (Message::takeMessages(bytes, messages)) {
+    // A long message comes in many reads: it is decoded once, when all its bytes are here.
+    const Message::Decoded decoded =
+        bytes.size() < unfinished.needed ? Message::Decoded::Partial : Message::takeMessages(bytes, messages);
+    unfinished.needed = 0;
+    switch (decoded) {
     case Message::Decoded::Corrupt:
         qWarning() << "Log forwarding: dropped bytes that are no message";
         // What the peer sends next is out of step with the messages: none of it is read.
@@ -51,6 +56,8 @@ void LogServer::readFrom(QLocalSocket *connection)
         if (bytes.size() > MaxPendingBytes) {
             qWarning() << "Log forwarding: dropped an unfinished message of" << bytes.size() << "bytes";
             bytes.clear();
+        } else {
+            unfinished.needed = Message::sizeOfFirst(bytes);
         }
         break;
     case Message::Decoded::Complete:

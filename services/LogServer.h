@@ -32,5 +32,10 @@ private:
     void acceptConnections();
     void readFrom(QLocalSocket *connection);
 
-    QHash<QLocalSocket *, QByteArray> pending;
+    struct Pending
+    {
+        QByteArray bytes;
+        qint64 needed = 0; // bytes the unfinished message takes, as far as known
+    };
+    QHash<QLocalSocket *, Pending> pending;
 };

@@ -39,6 +39,12 @@ struct Message
     // Corrupt: the bytes cannot be messages; what decoded before them is kept and
     // `bytes` is emptied.
     static Decoded takeMessages(QByteArray &bytes, QList<Message> &messages);
+    // The bytes the message at the front of `bytes` takes, read from its length
+    // fields without decoding it; while a length field has not arrived, a lower
+    // bound (up to that field). -1 when its payload is of a kind whose size
+    // cannot be told so. A receiver waits for that many bytes before decoding, so
+    // a long message is decoded once, not once per read.
+    static qint64 sizeOfFirst(const QByteArray &bytes);
 };
 
 QDataStream &operator<<(QDataStream &out, const Message &message);

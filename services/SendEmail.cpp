@@ -25,7 +25,7 @@ bool stopRequested()
 
 } // namespace
 
-SendEmail::SendEmail(QObject *parent) : QObject(parent), intervals(Intervals::current())
+SendEmail::SendEmail(QObject *parent, const Intervals &intervals) : QObject(parent), intervals(intervals)
 {
     qRegisterMetaType<SendEmail::MsgParts>("SendEmail::MsgParts");
 }

@@ -25,7 +25,9 @@ public:
         QString body;
     };
 
-    explicit SendEmail(QObject *parent = nullptr);
+    // The intervals are taken on the creating thread, so the mail thread never
+    // reads the shared seam.
+    explicit SendEmail(QObject *parent = nullptr, const Intervals &intervals = Intervals::current());
 
     void setSmtpSettings(const SmtpSettings &settings) { account = settings; }
     // The file stays the caller's and must outlive the send.
@@ -48,7 +50,6 @@ private:
     QString body;
     SmtpSettings account;
     QList<QFile *> attachments;
-    // Taken on the creating thread, so the mail thread never reads the shared seam.
     Intervals intervals;
 };
 

@@ -50,7 +50,7 @@ QString dayBound(const QDate &date)
 
 VoltageLog::VoltageLog(QObject *parent)
     : QObject(parent)
-    , m_cycleStart(Clock::now())
+    , m_cycleStartMs(Clock::msecsSinceEpoch())
     , m_kept(QStringLiteral("logVoltage"), QStringLiteral("voltage log rows"))
 {
     m_flushTimer.setSingleShot(true);
@@ -79,27 +79,37 @@ void VoltageLog::writeVoltageLog(QString site, Node *node)
         take(site, 0, 0, 0);
         return;
     }
-    if (!sampleNow(Clock::now()))
+    if (!sampleNow(Clock::msecsSinceEpoch()))
         return;
     const int energizer = node->address();
     for (const SampledParameter &sampled : sampledParameters)
         take(site, energizer, sampled.sector, sampledVoltage(node->energizerParam(sampled.param)));
 }
 
-bool VoltageLog::sampleNow(const QDateTime &now)
+bool VoltageLog::sampleNow(qint64 nowMs)
 {
     const Intervals &intervals = Intervals::current();
-    const qint64 seconds = m_cycleStart.secsTo(now);
+    const qint64 seconds = (nowMs - m_cycleStartMs) / 1000;
     if (seconds < intervals.voltageWindowMinSecs)
         return false;
     if (seconds > intervals.voltageWindowMaxSecs)
-        m_cycleStart = now;
+        m_cycleStartMs = nowMs;
     return true;
+}
+
+const QString &VoltageLog::stamp(qint64 nowMs)
+{
+    const qint64 second = nowMs / 1000;
+    if (second != m_stampSecond) {
+        m_stampSecond = second;
+        m_stamp = LogStamp::yearFirst(QDateTime::fromMSecsSinceEpoch(second * 1000));
+    }
+    return m_stamp;
 }
 
 void VoltageLog::take(const QString &site, int energizer, int sector, double voltage)
 {
-    m_pending.append({LogStamp::yearFirst(Clock::now()), voltage, sector, energizer, site});
+    m_pending.append({stamp(Clock::msecsSinceEpoch()), voltage, sector, energizer, site});
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }

@@ -84,10 +84,16 @@ private:
     void endOfTurn();
     // A waiting row as the disk keeps it.
     QVariantList keptRow(int index) const;
-    // Whether a reading now is sampled; starts a new cycle after the window.
-    bool sampleNow(const QDateTime &now);
+    // Whether a reading at `nowMs` is sampled; starts a new cycle after the window.
+    bool sampleNow(qint64 nowMs);
+    // The stamp of a row taken at `nowMs`, made once per second: a wave of
+    // readings from every site would otherwise convert the same second to local
+    // time thousands of times.
+    const QString &stamp(qint64 nowMs);
 
-    QDateTime m_cycleStart;
+    qint64 m_cycleStartMs;
+    qint64 m_stampSecond = -1;
+    QString m_stamp;
     QVector<Row> m_pending;
     PendingRows m_kept;
     QTimer m_flushTimer;

@@ -1,9 +1,13 @@
 #include "admin/AppDatabase.h"
+#include "admin/DatabaseUpkeep.h"
+#include "services/LogStamp.h"
 
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -15,7 +19,21 @@ private slots:
     void opensWhereverItIsInstalled_data();
     void opensWhereverItIsInstalled();
     void keptDatabaseGetsTheLaterIndexes();
+    void startCompactsOnlyAMostlyFreeFile_data();
+    void startCompactsOnlyAMostlyFreeFile();
 };
+
+namespace {
+
+qint64 pragma(const char *name)
+{
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(name))) || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+} // namespace
 
 void TestAppDatabase::opensWhereverItIsInstalled_data()
 {
@@ -80,6 +98,66 @@ void TestAppDatabase::keptDatabaseGetsTheLaterIndexes()
         QVERIFY(query.exec(indexQuery));
         QVERIFY(query.next());
         QCOMPARE(query.value(0).toInt(), 1);
+    }
+    AppDatabase::close();
+}
+
+void TestAppDatabase::startCompactsOnlyAMostlyFreeFile_data()
+{
+    QTest::addColumn<int>("deletedPercent");
+    QTest::addColumn<bool>("compacted");
+    QTest::newRow("nothing cleaned") << 0 << false;
+    QTest::newRow("a fifth cleaned") << 20 << false;
+    QTest::newRow("a third cleaned") << 33 << true;
+    QTest::newRow("most cleaned") << 90 << true;
+}
+
+void TestAppDatabase::startCompactsOnlyAMostlyFreeFile()
+{
+    QFETCH(int, deletedPercent);
+    QFETCH(bool, compacted);
+    TempAppDir dir;
+    QVERIFY(dir.installDatabase());
+    const QString path = dir.file(QStringLiteral("velkor.db"));
+    QCOMPARE(AppDatabase::open(path), QString());
+    constexpr int rows = 20000;
+    {
+        QSqlDatabase db = QSqlDatabase::database();
+        QVERIFY(db.transaction());
+        QSqlQuery insert;
+        QVERIFY(insert.prepare(QStringLiteral("INSERT INTO logVoltage (datetime, voltage, sector, energizer_no, orn) "
+                                              "VALUES (?, 9.6, 0, ?, '127.0.0.1')")));
+        for (int n = 0; n < rows; ++n) {
+            // In time order, as the station writes them; the clean-up takes the oldest.
+            insert.addBindValue(LogStamp::yearFirst(QDateTime(QDate(2026, 3, 7), QTime(0, 0)).addSecs(n)));
+            insert.addBindValue(n);
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(db.commit());
+        QSqlQuery clean;
+        QVERIFY(clean.exec(QStringLiteral("DELETE FROM logVoltage WHERE energizer_no < %1")
+                               .arg(rows * deletedPercent / 100)));
+    }
+    AppDatabase::close();
+
+    // The next start.
+    QCOMPARE(AppDatabase::open(path), QString());
+    const qint64 pagesBefore = pragma("page_count");
+    const qint64 freeBefore = pragma("freelist_count");
+    QCOMPARE(DatabaseUpkeep::tidyAtStart(QSqlDatabase::database()), compacted);
+    if (compacted) {
+        QCOMPARE(pragma("freelist_count"), 0);
+        QVERIFY(pragma("page_count") <= pagesBefore - freeBefore);
+    } else {
+        QCOMPARE(pragma("freelist_count"), freeBefore);
+        QCOMPARE(pragma("page_count"), pagesBefore);
+    }
+    // Whatever it did went through the write-ahead log, which is empty again.
+    QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    {
+        QSqlQuery count;
+        QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM logVoltage")) && count.next());
+        QCOMPARE(count.value(0).toInt(), rows - rows * deletedPercent / 100);
     }
     AppDatabase::close();
 }

@@ -81,6 +81,8 @@ private slots:
     void sweepFillsRowsByAddress();
     void silentPeerIsDroppedAndReconnected();
     void unansweredPollReopensTheLink();
+    void unansweredPollsBackOff();
+    void peerThatReadsNothingIsClosed();
     void splitAndCoalescedReads();
     void lyingLengthLeavesTheTable();
     void unfinishedFrameIsDroppedInTime();
@@ -357,6 +359,72 @@ void TestClient::unansweredPollReopensTheLink()
     QCOMPARE(int(table.last().at(0).value<DeviceDataVector>().at(33).at(0)), 33);
 }
 
+void TestClient::unansweredPollsBackOff()
+{
+    TempAppDir dir;
+    Logger log(dir.file("Log.txt"));
+    log.setEnabled(true);
+    Intervals intervals = Intervals::current();
+    intervals.pollReplyTimeoutMs = 1000; // a loaded machine still answers the unswallowed requests in time
+    intervals.pollRetryMs = 40;
+    intervals.reconnectMs = 300;
+    Intervals::setCurrent(intervals);
+    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
+    // Four sweeps go unanswered, the fifth completes.
+    sim.run("swallow 4");
+    auto client = makeClient<ClientQX5>(0, sim.port());
+    client->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 10000);
+    const auto pauses = [&log] {
+        QStringList said;
+        for (const QString &line : log.readLog().filter("poll request unanswered"))
+            said << line.section(" opened again in ", 1);
+        return said;
+    };
+    // Doubling from the first pause, held at the reconnect pause.
+    QCOMPARE(pauses().mid(0, 4), (QStringList{"40 ms", "80 ms", "160 ms", "300 ms"}));
+
+    // A completed sweep starts the pauses afresh.
+    const int before = pauses().size();
+    sim.run("swallow 1");
+    sim.run("drop");
+    QTRY_VERIFY_WITH_TIMEOUT(pauses().size() > before, 10000);
+    QCOMPARE(pauses().at(before), QString("40 ms"));
+    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 10000);
+}
+
+void TestClient::peerThatReadsNothingIsClosed()
+{
+    TempAppDir dir;
+    Logger log(dir.file("Log.txt"));
+    log.setEnabled(true);
+    Intervals intervals = Intervals::current();
+    intervals.pollStartMs = 600000;
+    intervals.reconnectMs = 200;
+    Intervals::setCurrent(intervals);
+    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
+    auto client = makeClient<ClientQX5>(0, sim.port());
+    QSignalSpy status(client.get(), &Client::commStatus);
+    client->connectToServer();
+    QVERIFY(sim.runAndAwaitAck());
+
+    // Pushes keep coming while the controller takes none of the acknowledgements:
+    // they fill the sockets' buffers, then the station's own.
+    sim.run("deaf on");
+    const auto closed = [&status] { return statuses(status).contains(Client::ClosedByServer); };
+    for (int burst = 0; burst < 200 && !closed(); ++burst) {
+        sim.run("pushes 20000");
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(closed());
+    const QStringList said = log.readLog().filter("takes none of the bytes sent");
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().startsWith(QString("SystemError;Link 127.0.0.1:%1;").arg(sim.port())),
+             qPrintable(said.first()));
+    // The next attempt comes on the link's schedule.
+    QTRY_VERIFY(statuses(status).mid(statuses(status).indexOf(Client::ClosedByServer)).contains(Client::Connecting));
+}
+
 void TestClient::splitAndCoalescedReads()
 {
     ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
@@ -399,8 +467,8 @@ void TestClient::lyingLengthLeavesTheTable()
     table.clear();
     // A push of nine sensors whose count claims more bytes than the frame has,
     // then register writes of row 5 whose length fields lie both ways; the
-    // second leaves six bytes that cannot start a frame, which clear the buffer
-    // and everything read with them.
+    // second leaves six bytes that cannot start a frame, skipped up to the next
+    // header (none in them).
     sim.run("raw 000000010007015a0900ffffff");
     sim.run("raw 000000010029011000a000200001020304050607080910111213141516171819202122232425262728293031320000");
     sim.run("raw 000000010020011000a000200001020304050607080910111213141516171819202122232425262728293031");

@@ -73,6 +73,11 @@ QByteArray hex(const char *text)
     return QByteArray::fromHex(text);
 }
 
+int LinkFramesLength(const QByteArray &frame)
+{
+    return (quint8(frame[4]) << 8) | quint8(frame[5]);
+}
+
 } // namespace
 
 class TestLinkReception : public QObject
@@ -97,7 +102,9 @@ private slots:
     void splitAndJoinedReads();
     void lyingFramesLeaveTheTable_data();
     void lyingFramesLeaveTheTable();
-    void garbageClearsTheBuffer();
+    void garbageIsSkippedToTheNextHeader();
+    void lyingLengthCostsFewPushes_data();
+    void lyingLengthCostsFewPushes();
     void spareBytesAfterTheEntries_data();
     void spareBytesAfterTheEntries();
     void partialFrameCanBeDropped();
@@ -401,17 +408,69 @@ void TestLinkReception::lyingFramesLeaveTheTable()
     QCOMPARE(reception.energizerCount(), 1);
 }
 
-void TestLinkReception::garbageClearsTheBuffer()
+void TestLinkReception::garbageIsSkippedToTheNextHeader()
 {
     RecordingSink sink;
     TwsReception reception(sink);
-    const QByteArray garbage = hex("0000000100010164") + push(QByteArray(), QByteArray());
+    // A length no frame has, then a push in the same read: the push is found.
+    const QByteArray garbage = hex("0000000100010164") + frame(0x5A, hex("0500ffffffffff"));
     reception.feed(garbage.constData(), garbage.size());
     QCOMPARE(sink.rejected, 1);
-    QVERIFY(sink.events.isEmpty());
-    const QByteArray next = frame(0x5A, hex("0500ffffffffff"));
-    reception.feed(next.constData(), next.size());
     QCOMPARE(sink.events, QStringList({"life", "table", "updated"}));
+    QVERIFY(!reception.hasPartialFrame());
+}
+
+// A site of 32 energizers and 31 I/O cards pushing once a second, one push per
+// read, and a push whose length field lies; a partial frame still unfinished at
+// the next read is dropped, as the link's one-second watch does.
+void TestLinkReception::lyingLengthCostsFewPushes_data()
+{
+    QTest::addColumn<int>("lie");
+    QTest::addColumn<int>("readSize");
+    QTest::newRow("100 bytes too long") << 100 << 0;
+    QTest::newRow("100 bytes too long, 100-byte reads") << 100 << 100;
+    QTest::newRow("1 byte too long") << 1 << 0;
+    QTest::newRow("300 bytes too long") << 300 << 0;
+    QTest::newRow("700 bytes too long") << 700 << 0;
+    QTest::newRow("7,900 bytes too long") << 7900 << 0;
+    QTest::newRow("100 bytes too short") << -100 << 0;
+    QTest::newRow("1 byte too short, 100-byte reads") << -1 << 100;
+}
+
+void TestLinkReception::lyingLengthCostsFewPushes()
+{
+    QFETCH(int, lie);
+    QFETCH(int, readSize);
+    constexpr int pushes = 12;
+    constexpr int lyingPush = 3;
+    RecordingSink sink;
+    Qx5Reception reception(sink);
+    QByteArray energizers, ioCards;
+    for (int k = 1; k <= 32; ++k)
+        energizers += QByteArray::fromHex("e00a5a030bb8").replace(1, 1, QByteArray(1, char(k)));
+    for (int k = 1; k <= 31; ++k)
+        ioCards += QByteArray::fromHex("0100");
+    for (int n = 0; n < pushes; ++n) {
+        QByteArray bytes = push(energizers, ioCards);
+        bytes[1] = char(n); // its transaction, echoed by its acknowledgement
+        if (n == lyingPush) {
+            const int length = LinkFramesLength(bytes) + lie;
+            bytes[4] = char(length >> 8);
+            bytes[5] = char(length);
+        }
+        const int begun = reception.partialFramesBegun();
+        const bool waiting = reception.hasPartialFrame();
+        for (int at = 0; at < bytes.size(); at += readSize > 0 ? readSize : bytes.size()) {
+            const QByteArray read = bytes.mid(at, readSize > 0 ? readSize : bytes.size());
+            reception.feed(read.constData(), read.size());
+        }
+        if (waiting && reception.hasPartialFrame() && reception.partialFramesBegun() == begun)
+            reception.dropPartialFrame();
+    }
+    QStringList acknowledged = sink.events.filter("send ");
+    QVERIFY2(acknowledged.size() >= pushes - 3, qPrintable(acknowledged.join(' ')));
+    // The pushes after the lie are all heard once the link has found its feet.
+    QVERIFY(acknowledged.contains(QString("send 12%1").arg(pushes - 1, 2, 16, QChar('0')) + "00010000015a"));
 }
 
 void TestLinkReception::spareBytesAfterTheEntries_data()
@@ -463,13 +522,12 @@ void TestLinkReception::partialFrameCanBeDropped()
     QVERIFY(sink.events.isEmpty()); // swallowed by the lying frame
     QCOMPARE(reception.partialFramesBegun(), begun);
 
+    // The push it swallowed is found among its bytes.
     reception.dropPartialFrame();
     QVERIFY(!reception.hasPartialFrame());
     QCOMPARE(sink.rejected, 1);
-    reception.feed(next.constData(), next.size());
     QCOMPARE(sink.events, QStringList({"life", "table", "updated"}));
     QCOMPARE(row(reception.table(), 1).left(2), hex("02e0"));
-    QCOMPARE(sink.rejected, 1);
 }
 
 void TestLinkReception::twsPush()

@@ -16,6 +16,7 @@
 #include <QUuid>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(Message)
 Q_DECLARE_METATYPE(QList<Message>)
 
 namespace {
@@ -59,6 +60,8 @@ private slots:
     void messagesSplitAnywhereDecodeWhole_data();
     void messagesSplitAnywhereDecodeWhole();
     void corruptBytesAreDropped();
+    void sizeIsKnownBeforeTheMessageIsWhole_data();
+    void sizeIsKnownBeforeTheMessageIsWhole();
     void hostileMessagesAreDropped_data();
     void hostileMessagesAreDropped();
 
@@ -66,6 +69,7 @@ private slots:
     void serverCarriesOutMessages();
     void messageWrittenInTwoPiecesArrivesWhole_data();
     void messageWrittenInTwoPiecesArrivesWhole();
+    void longMessageInManyPiecesArrivesWhole();
     void serverAdmitsOnlyItsOwnUser();
 
     void clientProcessForwardsEntries();
@@ -179,6 +183,48 @@ void TestLogForwarding::corruptBytesAreDropped()
     QVERIFY(bytes.isEmpty());
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().body, QByteArray("M"));
+}
+
+void TestLogForwarding::sizeIsKnownBeforeTheMessageIsWhole_data()
+{
+    QTest::addColumn<Message>("message");
+    QTest::addColumn<bool>("sizeKnown");
+    QTest::newRow("entry") << entry(QString::fromUtf8("Event+Süd"), "text") << true;
+    Message full = entry("SystemError+S", QByteArray(5000, 'x'));
+    full.extra = "extra";
+    full.uuid2 = QUuid::createUuid();
+    QTest::newRow("long entry with extra") << full << true;
+    QTest::newRow("null body") << entry("Event+S", QByteArray()) << true;
+    QTest::newRow("null payload text") << entry(QString(), "M") << true;
+    QTest::newRow("command") << command("clearLog") << true;
+    Message invalid = command("clearLog");
+    invalid.payload = QVariant();
+    QTest::newRow("no payload") << invalid << true;
+    Message bytesPayload = command("clearLog");
+    bytesPayload.payload = QByteArray("raw");
+    QTest::newRow("byte array payload") << bytesPayload << true;
+    Message listPayload = command("clearLog");
+    listPayload.payload = QStringList{"a", "b"};
+    QTest::newRow("payload of another kind") << listPayload << false;
+}
+
+// Every prefix of a message tells the receiver to wait for more, and at most
+// for the message's own bytes; the whole message gives its size.
+void TestLogForwarding::sizeIsKnownBeforeTheMessageIsWhole()
+{
+    QFETCH(Message, message);
+    QFETCH(bool, sizeKnown);
+    const QByteArray bytes = message.toBytes() + entry("Event+S", "next").toBytes();
+    const int size = message.toBytes().size();
+    if (!sizeKnown) {
+        QCOMPARE(Message::sizeOfFirst(bytes), qint64(-1));
+        return;
+    }
+    QCOMPARE(Message::sizeOfFirst(bytes), qint64(size));
+    for (int prefix = 0; prefix < size; ++prefix) {
+        const qint64 needed = Message::sizeOfFirst(bytes.left(prefix));
+        QVERIFY2(needed > prefix && needed <= size, qPrintable(QString("%1: %2").arg(prefix).arg(needed)));
+    }
 }
 
 void TestLogForwarding::hostileMessagesAreDropped_data()
@@ -327,6 +373,21 @@ void TestLogForwarding::messageWrittenInTwoPiecesArrivesWhole()
     client.write(second.mid(cut));
     QVERIFY(client.waitForBytesWritten(5000));
     QTRY_COMPARE(serverLog(), QByteArray("Event;S;one\nSystemError;S;zwei \xe2\x80\x94 ganz\n"));
+}
+
+void TestLogForwarding::longMessageInManyPiecesArrivesWhole()
+{
+    Logger server(m_dir->file(QStringLiteral("Log.txt")), Logger::Server, m_serverName);
+    server.setEnabled(true);
+    QLocalSocket client;
+    client.connectToServer(m_serverName);
+    QVERIFY(client.waitForConnected(5000));
+
+    const QByteArray text(1 << 19, 'w');
+    const QByteArray bytes = entry("Event+S", text).toBytes() + entry("Event+S", "after").toBytes();
+    // More than the socket holds: it arrives in many reads while the server runs.
+    client.write(bytes);
+    QTRY_COMPARE(serverLog(), QByteArray("Event;S;" + text + "\nEvent;S;after\n"));
 }
 
 void TestLogForwarding::serverAdmitsOnlyItsOwnUser()

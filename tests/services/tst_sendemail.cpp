@@ -1,5 +1,6 @@
 #include "services/Clock.h"
 #include "services/Logger.h"
+#include "services/MailQueue.h"
 #include "services/MailThread.h"
 #include "services/SendEmail.h"
 #include "platform/smtp/SmtpClient.h"
@@ -7,11 +8,14 @@
 #include "SmtpTestServer.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QMutex>
 #include <QPointer>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <memory>
 
 using Mode = SmtpTestServer::Mode;
 Q_DECLARE_METATYPE(SmtpTestServer::Mode)
@@ -56,6 +60,8 @@ private slots:
     void failureAfterAllAttemptsLogsOnce_data();
     void failureAfterAllAttemptsLogsOnce();
     void exitStopsMailStillTrying();
+    void queueMergesABurst();
+    void queueIsBoundedWhileTheServerStalls();
 
 private:
     // Sends through the mail thread, as the station does, and waits until both the
@@ -280,6 +286,67 @@ void TestSendEmail::exitStopsMailStillTrying()
     QTRY_VERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(100));
     delete owner;   // as the main window does at exit
     QVERIFY(thread.isNull());
+    QCOMPARE(sentLines(), 0);
+}
+
+void TestSendEmail::queueMergesABurst()
+{
+    SmtpTestServer server({});
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    MailQueue queue;
+    constexpr int alerts = 40;
+    for (int n = 0; n < alerts; ++n)
+        queue.post(accountFor(server, 0, 0), {"Palisor state changed", QString("Energizer %1 status: Alarm").arg(n)});
+    const auto mailedLines = [&server] {
+        QStringList lines;
+        for (const QJsonObject &mail : server.receivedMails())
+            lines += mail["body"].toString().split("\r\n", Qt::SkipEmptyParts);
+        return lines;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(mailedLines().size(), alerts, 30000);
+    // The first mail may leave before the rest are posted; the rest go together.
+    QVERIFY2(server.receivedMails().size() <= 2, qPrintable(QString::number(server.receivedMails().size())));
+    for (int n = 0; n < alerts; ++n)
+        QCOMPARE(mailedLines().count(QString("Energizer %1 status: Alarm").arg(n)), 1);
+    QCOMPARE(server.receivedMails().first()["subject"].toString(), QString("Palisor state changed"));
+    QVERIFY(logLines().isEmpty());
+}
+
+void TestSendEmail::queueIsBoundedWhileTheServerStalls()
+{
+    // A server that accepts and never greets holds the first mail for the whole test.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    Intervals intervals;
+    intervals.mailWaitMs = 600000;
+    Intervals::setCurrent(intervals);
+    SmtpSettings account;
+    account.host = "127.0.0.1";
+    account.port = silent.serverPort();
+    account.sender = "palisor@example.org";
+    account.recipients = "guard@example.org";
+    const auto threads = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+
+    const int atRest = threads();
+    auto queue = std::make_unique<MailQueue>();
+    constexpr int alerts = 1000;
+    for (int n = 0; n < alerts; ++n)
+        queue->post(account, {"Palisor state changed", QString("alert %1").arg(n)});
+    QTRY_VERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(100));
+    QVERIFY(threads() <= atRest + 2);
+
+    // What is neither waiting nor on its way is in the text log, alert by alert.
+    constexpr int bound = MailQueue::MaxWaitingMails * MailQueue::MaxAlertsPerMail;
+    QVERIFY(queue->waitingAlerts() <= bound);
+    const QStringList dropped = logLines().filter("MAIL: Not sent, 8 alert mails wait for the server already: alert ");
+    QCOMPARE(dropped.size(), logLines().size());
+    QVERIFY2(dropped.size() + queue->waitingAlerts() >= alerts - MailQueue::MaxAlertsPerMail,
+             qPrintable(QString("%1 + %2").arg(dropped.size()).arg(queue->waitingAlerts())));
+    QVERIFY(dropped.size() + queue->waitingAlerts() < alerts);
+    QVERIFY2(dropped.last().contains(QString("wait for the server already: alert %1").arg(alerts - 1)), qPrintable(dropped.last()));
+
+    queue.reset(); // as the program's end does: the attempt under way stops
+    QTRY_VERIFY(threads() <= atRest);
     QCOMPARE(sentLines(), 0);
 }
 

@@ -79,6 +79,8 @@ int SimulatorServer::clientFrameSize() const
 
 void SimulatorServer::readFrames()
 {
+    if (m_deaf)
+        return;
     m_received.append(m_peer->readAll());
     for (int size = clientFrameSize(); size > 0 && m_received.size() >= size; size = clientFrameSize()) {
         const QByteArray frame = m_received.left(size);
@@ -169,6 +171,14 @@ bool SimulatorServer::runCommand(const QString &line)
         write(bytes);
     } else if (command == QLatin1String("silent")) {
         m_silent = arg1 != QLatin1String("off");
+    } else if (command == QLatin1String("deaf")) {
+        // Reads nothing more: what the station sends stays in the sockets' buffers.
+        m_deaf = arg1 != QLatin1String("off");
+        if (m_peer) {
+            m_peer->setReadBufferSize(m_deaf ? 1 : 0);
+            if (!m_deaf)
+                readFrames();
+        }
     } else if (command == QLatin1String("drop")) {
         if (m_peer)
             m_peer->disconnectFromHost();

@@ -56,5 +56,6 @@ private:
     QElapsedTimer m_clock;
     quint16 m_transaction = 0;
     bool m_silent = false;
+    bool m_deaf = false;
     int m_pollRepliesToSwallow = 0;
 };

@@ -10,6 +10,7 @@
 //   swallow <n>             answer none of the next <n> poll requests
 //   pushes <n>              n status pushes in one write
 //   silent on|off           send nothing at all (pushes, replies) while on
+//   deaf on|off             read nothing from the station while on
 //   drop                    close the station's connection
 //   raw <hex>               write these bytes in one write (a lying length field, say)
 //   split <hex> <at> <ms>   write the first <at> bytes, the rest <ms> later

@@ -1,0 +1,202 @@
+// How long the station takes from its start to the login page when its logs are
+// full: the start-up sequence of the program (text log, application database and
+// its upkeep, login page) on a database holding 13 million voltage-log rows and a
+// million alarm-log rows, against the same start on the installed database with
+// empty logs. The full database is made once, in one transaction, and kept under
+// the build folder (bench-startup/); a start never changes it.
+//
+// Prints the median seconds of both starts, and last the headline: the full start
+// as a multiple of the empty one (goal <= 1.5).
+
+#include "LoadedStation.h"
+
+#include "services/LogStamp.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kVoltageRows = 13'000'000;
+constexpr qint64 kAlarmRows = 1'000'000;
+constexpr int kRounds = 5;
+constexpr double kGoal = 1.5;
+const QString kConnection = QStringLiteral("fill");
+
+bool exec(QSqlQuery &query, const QString &statement)
+{
+    if (query.exec(statement))
+        return true;
+    std::fprintf(stderr, "%s: %s\n", qPrintable(statement), qPrintable(query.lastError().text()));
+    return false;
+}
+
+// 100 sites of 32 energizers sampled as the station samples (three rows per
+// energizer reading), and alarm rows of those sites, in time order.
+bool fill(const QString &path)
+{
+    bool filled = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        db.setDatabaseName(path);
+        if (!db.open())
+            return false;
+        QSqlQuery query(db);
+        // Filling is not what is measured: no journal and no syncs while it runs.
+        if (!exec(query, QStringLiteral("PRAGMA journal_mode = OFF")) ||
+            !exec(query, QStringLiteral("PRAGMA synchronous = OFF")) ||
+            !exec(query, QStringLiteral("PRAGMA cache_size = -262144")))
+            return false;
+        // The indexes are made again after the rows, in one sorted pass each.
+        QStringList indexes;
+        if (!exec(query, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                        "AND tbl_name IN ('logVoltage', 'logAlarm')")))
+            return false;
+        QStringList names;
+        while (query.next()) {
+            names << query.value(0).toString();
+            indexes << query.value(1).toString();
+        }
+        for (const QString &name : qAsConst(names))
+            if (!exec(query, QStringLiteral("DROP INDEX \"%1\"").arg(name)))
+                return false;
+        if (!db.transaction())
+            return false;
+        QSqlQuery voltage(db);
+        voltage.prepare(QStringLiteral(
+            "INSERT INTO logVoltage (datetime, voltage, sector, energizer_no, orn) VALUES (?, ?, ?, ?, ?)"));
+        QSqlQuery alarm(db);
+        alarm.prepare(QStringLiteral("INSERT INTO logAlarm (datetime, site, source, reason, info) VALUES (?, ?, ?, ?, ?)"));
+        const QDateTime start(QDate(2026, 2, 1), QTime(0, 0));
+        qint64 rows = 0;
+        qint64 alarms = 0;
+        for (qint64 reading = 0; rows < kVoltageRows; ++reading) {
+            const int site = int(reading % 100);
+            const int energizer = int(reading / 100 % 32) + 1;
+            const QDateTime at = start.addSecs(reading / 3200 * 261 + 230);
+            const QString stamp = LogStamp::yearFirst(at);
+            const QString host = QStringLiteral("10.20.0.%1").arg(site + 10);
+            for (int sector = -1; sector <= 1 && rows < kVoltageRows; ++sector, ++rows) {
+                voltage.addBindValue(stamp);
+                voltage.addBindValue(sector < 0 ? 12.5 : 7000.0 + double(reading % 40) * 10);
+                voltage.addBindValue(sector);
+                voltage.addBindValue(energizer);
+                voltage.addBindValue(host);
+                if (!voltage.exec())
+                    return false;
+            }
+            if (reading % 4 == 0 && alarms++ < kAlarmRows) {
+                alarm.addBindValue(LogStamp::dayFirst(at));
+                alarm.addBindValue(QStringLiteral("Site %1").arg(site + 1));
+                alarm.addBindValue(QStringLiteral("Energ%1").arg(energizer));
+                alarm.addBindValue(QStringLiteral("Fence alarm"));
+                alarm.addBindValue(QStringLiteral("Critical"));
+                if (!alarm.exec())
+                    return false;
+            }
+        }
+        voltage.finish();
+        alarm.finish();
+        filled = db.commit();
+        for (const QString &index : qAsConst(indexes))
+            filled = filled && exec(query, index);
+        filled = filled && exec(query, QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
+    QSqlDatabase::removeDatabase(kConnection);
+    return filled;
+}
+
+bool copyBuilt(const QString &name, const QString &folder)
+{
+    const QString target = QDir(folder).filePath(name);
+    QFile::remove(target);
+    return !LoadedStation::builtFile(name).isEmpty() && QFile::copy(LoadedStation::builtFile(name), target);
+}
+
+// The folder of the full station, made when missing.
+QString fullStation()
+{
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-startup"));
+    const QString database = QDir(folder).filePath(QStringLiteral("velkor.db"));
+    if (QFileInfo::exists(database))
+        return folder;
+    QDir().mkpath(folder);
+    const QString building = database + QStringLiteral(".new");
+    QFile::remove(building);
+    std::fprintf(stderr, "making a database of %lld voltage and %lld alarm rows (once)\n", kVoltageRows, kAlarmRows);
+    if (!copyBuilt(QStringLiteral("AppLog.db"), folder) || !QFile::copy(LoadedStation::builtFile("velkor.db"), building) ||
+        !fill(building) || !QFile::rename(building, database))
+        return QString();
+    return folder;
+}
+
+// Seconds from the start until the login page is asked for.
+double startSeconds(const QString &folder)
+{
+    AppPaths::setAppDir(folder);
+    QElapsedTimer timer;
+    double seconds = -1;
+    Startup startup;
+    startup.login = [&](QString &) {
+        seconds = timer.nsecsElapsed() / 1e9;
+        return false;
+    };
+    timer.start();
+    startup.run();
+    return seconds;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    Startup::initResources();
+    QTextStream out(stdout);
+    QTemporaryDir empty;
+    if (!copyBuilt(QStringLiteral("velkor.db"), empty.path()) || !copyBuilt(QStringLiteral("AppLog.db"), empty.path())) {
+        std::fprintf(stderr, "cannot find the built databases beside the benchmark\n");
+        return 1;
+    }
+    const QString full = fullStation();
+    if (full.isEmpty()) {
+        std::fprintf(stderr, "cannot make the full database\n");
+        return 1;
+    }
+    std::vector<double> emptyStarts, fullStarts;
+    for (int round = 0; round < kRounds; ++round) {
+        emptyStarts.push_back(startSeconds(empty.path()));
+        fullStarts.push_back(startSeconds(full));
+    }
+    const double emptyStart = median(emptyStarts);
+    const double fullStart = median(fullStarts);
+    if (emptyStart <= 0 || fullStart <= 0) {
+        std::fprintf(stderr, "the login page was not reached\n");
+        return 1;
+    }
+    const auto fixed = [](double value, int decimals) { return QString::number(value, 'f', decimals); };
+    out << "start to login page, empty logs (s): " << fixed(emptyStart, 3) << Qt::endl;
+    out << "start to login page, " << kVoltageRows / 1'000'000 << " M voltage and " << kAlarmRows / 1'000'000
+        << " M alarm rows (s): " << fixed(fullStart, 3) << Qt::endl;
+    out << "start with full logs as a multiple of the start with empty ones (goal <= " << kGoal
+        << "): " << fixed(fullStart / emptyStart, 2) << Qt::endl;
+    return 0;
+}

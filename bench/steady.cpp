@@ -1,0 +1,144 @@
+// The station in steady operation: the real main window with its docks, shown,
+// 100 energizer-controller sites (32 energizers and 31 I/O cards each) drawn on
+// one workspace, every site's unit linked over loopback to its own simulated
+// controller, each pushing its status every second. Once every row has its data
+// and posted events are handled at once again, the main thread is watched for
+// 30 s: its processor time in each second, and how long a posted event waits
+// (a probe is posted every 5 ms; the wait is what an operator's click would
+// wait).
+//
+// Prints the mean busy share, the longest wait of a posted event (goal <= 0.02 s)
+// and, last, the headline: the main thread's busy share of the busiest second
+// (goal <= 0.02).
+
+#include "LoadedStation.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr int kSites = 100;
+constexpr int kEnergizers = 32;
+constexpr int kIoCards = 31;
+constexpr qint64 kQuickNs = 20'000'000;
+constexpr qint64 kGiveUpNs = 180'000'000'000;
+constexpr int kWatchedSeconds = 30;
+constexpr int kProbeMs = 5;
+constexpr double kBusyGoal = 0.02;
+constexpr double kWaitGoal = 0.02;
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    if (!LoadedStation::prepare(dir))
+        return 1;
+    const LoadedStation::SimulatedControllers controllers(kSites, kEnergizers, kIoCards);
+    if (!controllers.listening()) {
+        std::fprintf(stderr, "a simulator cannot listen\n");
+        return 1;
+    }
+
+    MainWindow window;
+    LoadedStation::raiseFenceAlarmsOnly();
+    window.show();
+    const std::vector<ControlUnitQX *> units = LoadedStation::drawSites(window, controllers, kEnergizers + kIoCards);
+    if (int(units.size()) != kSites)
+        return 1;
+    const auto allHaveData = [&] {
+        return std::all_of(units.begin(), units.end(), [](ControlUnitQX *unit) {
+            const Node *state = unit->stateNode();
+            return std::all_of(state->children.cbegin(), state->children.cend(),
+                               [](const Node *row) { return row->hasData; });
+        });
+    };
+    const auto roundTrip = [&app] {
+        QElapsedTimer waiting;
+        waiting.start();
+        bool handled = false;
+        QTimer::singleShot(0, &app, [&handled] { handled = true; });
+        while (!handled)
+            app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        return waiting.nsecsElapsed();
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    for (ControlUnitQX *unit : units)
+        unit->connect();
+    for (int quick = 0; quick < 3;) {
+        if (clock.nsecsElapsed() > kGiveUpNs) {
+            std::fprintf(stderr, "not settled after %.0f s\n", kGiveUpNs / 1e9);
+            return 1;
+        }
+        const qint64 waited = roundTrip();
+        quick = allHaveData() && waited < kQuickNs ? quick + 1 : 0;
+    }
+    const qint64 settled = clock.nsecsElapsed();
+
+    // Watched: sparse probes, so that watching costs the main thread next to nothing.
+    qint64 longestWait = 0;
+    int probes = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, &app, [&] {
+        QElapsedTimer posted;
+        posted.start();
+        QMetaObject::invokeMethod(
+            &app,
+            [&longestWait, &probes, posted] {
+                longestWait = std::max(longestWait, posted.nsecsElapsed());
+                ++probes;
+            },
+            Qt::QueuedConnection);
+    });
+    std::vector<double> busyShares;
+    qint64 lastCpu = threadCpuNs();
+    QElapsedTimer second;
+    QTimer seconds;
+    seconds.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&seconds, &QTimer::timeout, &app, [&] {
+        const qint64 cpu = threadCpuNs();
+        busyShares.push_back(double(cpu - lastCpu) / double(second.nsecsElapsed()));
+        lastCpu = cpu;
+        second.restart();
+        if (int(busyShares.size()) == kWatchedSeconds)
+            app.quit();
+    });
+    const qint64 firstCpu = threadCpuNs();
+    QElapsedTimer watched;
+    watched.start();
+    second.start();
+    probe.start(kProbeMs);
+    seconds.start(1000);
+    app.exec();
+    const double meanBusy = double(threadCpuNs() - firstCpu) / double(watched.nsecsElapsed());
+    const double busiest = *std::max_element(busyShares.begin(), busyShares.end());
+
+    const auto fixed = [](double value, int decimals) { return QString::number(value, 'f', decimals); };
+    out << "settled after " << fixed(settled / 1e9, 1) << " s; watched "
+        << kWatchedSeconds << " s, " << probes << " probes" << Qt::endl;
+    out << "main thread's mean busy share of a second: " << fixed(meanBusy, 4) << Qt::endl;
+    out << "longest wait of a posted event (s, goal <= " << kWaitGoal << "): " << fixed(longestWait / 1e9, 4)
+        << Qt::endl;
+    out << "main thread's busy share of the busiest second (goal <= " << kBusyGoal << "): " << fixed(busiest, 4)
+        << Qt::endl;
+    return 0;
+}
