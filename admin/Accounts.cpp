@@ -41,20 +41,32 @@ bool Accounts::checkLogin(const QString &name, const QString &password, const QS
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT id_user, password FROM users WHERE \"user\" = ? AND active = 1"));
     query.addBindValue(name);
-    if (!execOrWarn(query))
+    // An unknown or inactive name, or one whose stored value is no Argon2id string,
+    // still costs one Argon2id verification: the time of a refusal must not tell
+    // which account names exist.
+    const quint64 spentBefore = PasswordHash::argon2idVerifications();
+    const auto spendWork = [&] {
+        if (PasswordHash::argon2idVerifications() == spentBefore)
+            PasswordHash::verifyDummy(password);
+    };
+    if (!execOrWarn(query)) {
+        spendWork();
         return false;
+    }
     // Names are unique in the installed schema; an older file may repeat one, and
     // then the first row whose password matches is the account.
     while (query.next()) {
         const QString stored = query.value(1).toString();
         if (!PasswordHash::verify(stored, password))
             continue;
+        spendWork();
         const qint64 userId = query.value(0).toLongLong();
         query.finish();
         if (PasswordHash::isLegacy(stored))
             upgradeLegacyPassword(db, userId, stored, password);
         return true;
     }
+    spendWork();
     return false;
 }
 

@@ -34,7 +34,11 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
     // "mode=rw" opens an existing file only; a plain name would create it.
     QUrl uri = QUrl::fromLocalFile(path);
     uri.setQuery(QStringLiteral("mode=rw"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    // Writes run on the GUI thread, beside the controller links: while another
+    // process holds the write lock, a write gives up after a short wait and its rows
+    // wait on disk for a later attempt, instead of stalling the window and the polls
+    // for the driver's default of 5 s.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
     if (!db.open()) {
         qWarning().noquote() << db.lastError().text();

@@ -9,6 +9,9 @@
 class AppDatabase
 {
 public:
+    // How long a statement waits for another connection's lock before it fails.
+    static constexpr int busyTimeoutMs = 100;
+
     // Adds the connection `connectionName` (the default connection when empty) on the
     // database file `path` and opens it for reading and writing. Answers an empty
     // text when the file is an application database with every table the station

@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 
+#include <atomic>
+
 #include <sodium.h>
 
 namespace {
@@ -12,6 +14,13 @@ bool sodiumReady()
     // -1 only when the library cannot work at all.
     return sodium_init() >= 0;
 }
+
+std::atomic<quint64> verifications{0};
+
+// An Argon2id string of a random password nobody knows, made with the limits hash()
+// uses, so verifying against it costs what verifying a real account costs.
+const char dummyHash[] =
+    "$argon2id$v=19$m=65536,t=2,p=1$F+4rs2DA2zPpMWBNgVNnww$/Eavs8EW6ptQosuHgsaGw3+hdK5bVBs66Pp7E1gSEow";
 
 bool isHexDigit(QChar c)
 {
@@ -53,11 +62,22 @@ bool PasswordHash::verify(const QString &stored, const QString &password)
     if (storedText.size() >= int(crypto_pwhash_STRBYTES))
         return false;
     const QByteArray utf8 = password.toUtf8();
+    ++verifications;
     // crypto_pwhash_str_verify compares in constant time and reads the algorithm,
     // salt and cost from the stored string.
     return crypto_pwhash_str_verify(storedText.constData(), utf8.constData(),
                                     static_cast<unsigned long long>(utf8.size()))
         == 0;
+}
+
+void PasswordHash::verifyDummy(const QString &password)
+{
+    verify(QLatin1String(dummyHash), password);
+}
+
+quint64 PasswordHash::argon2idVerifications()
+{
+    return verifications.load();
 }
 
 bool PasswordHash::isLegacy(const QString &stored)

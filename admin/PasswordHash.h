@@ -21,6 +21,15 @@ public:
     // unrecognised stored value matches nothing.
     static bool verify(const QString &stored, const QString &password);
 
+    // Spends the work of one Argon2id verification and matches nothing: what a login
+    // does for a name without a usable Argon2id string (unknown, inactive, legacy),
+    // so that the time of the answer does not tell which account names exist.
+    static void verifyDummy(const QString &password);
+
+    // How many Argon2id verifications this process has run, dummies included: the
+    // seam through which tests see how much work a login spent.
+    static quint64 argon2idVerifications();
+
     // Whether a stored value is of the legacy MD5 form and should be replaced.
     static bool isLegacy(const QString &stored);
 

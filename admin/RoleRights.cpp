@@ -52,8 +52,15 @@ Accounts::ChangeResult RoleRights::write(const QVector<RoleRightsRow> &rows, con
                 for (UserRight right : written)
                     query.addBindValue(row.values[right]);
                 query.addBindValue(row.idRight);
-                if (!query.exec())
+                // Half a grid is no change the user asked for: one row failing undoes all.
+                if (!query.exec()) {
                     qWarning().noquote() << query.lastError().text() << statement;
+                    return false;
+                }
+                if (query.numRowsAffected() != 1) {
+                    qWarning().noquote() << "No rights row" << row.idRight << "to write";
+                    return false;
+                }
             }
             return true;
         },

@@ -28,9 +28,10 @@ public:
     static bool read(QVector<RoleRightsRow> &rows, const QSqlDatabase &db = QSqlDatabase::database());
 
     // Writes the `rights` given in `written` of each row to the row of its own
-    // id_right, all rows in one transaction. A failing row is warned about and the
-    // others are still written. Refused, with nothing written, when it would leave
-    // no active account holding edit_users.
+    // id_right, all rows in one transaction: a row that fails, or whose id_right is
+    // gone, is warned about and the whole change is rolled back (StatementFailed).
+    // Refused, with nothing written, when it would leave no active account holding
+    // edit_users.
     static Accounts::ChangeResult write(const QVector<RoleRightsRow> &rows, const QVector<UserRight> &written,
                                         const QSqlDatabase &db = QSqlDatabase::database());
 };

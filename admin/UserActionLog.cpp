@@ -27,11 +27,13 @@ void warn(const QSqlError &error, const char *what)
     qWarning().noquote() << "User action log:" << what << error.text();
 }
 
+
 } // namespace
 
 UserActionLog::UserActionLog(QObject *parent)
     : QObject(parent)
     , m_model(new QSqlTableModel(this, QSqlDatabase::database()))
+    , m_kept(QStringLiteral("logUserAction"), QStringLiteral("user action log rows"))
 {
     m_model->setTable(tableName);
     m_model->setSort(KeyColumn, Qt::DescendingOrder);
@@ -43,6 +45,49 @@ UserActionLog::UserActionLog(QObject *parent)
     m_model->setHeaderData(UserColumn, Qt::Horizontal, translate("User"));
     m_model->setHeaderData(SubjectColumn, Qt::Horizontal, translate("Subject"));
     m_model->setHeaderData(InfoColumn, Qt::Horizontal, translate("Info"));
+
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(Intervals::current().logRetryMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &UserActionLog::flush);
+    QSqlRecord record = m_model->record();
+    record.setGenerated(KeyColumn, false);
+    for (const QVariantList &kept : m_kept.readKept()) {
+        for (int column = DateTimeColumn; column <= InfoColumn; ++column)
+            record.setValue(column, kept.value(column - DateTimeColumn).toString());
+        m_pending.append(record);
+    }
+    if (!m_pending.isEmpty()) {
+        showPending();
+        QTimer::singleShot(0, this, &UserActionLog::flush);
+    }
+}
+
+UserActionLog::~UserActionLog()
+{
+    flush();
+    m_kept.finish(m_pending.size());
+}
+
+bool UserActionLog::flush()
+{
+    if (!m_pending.isEmpty())
+        submit();
+    return m_pending.isEmpty();
+}
+
+QVariantList UserActionLog::keptRow(int index) const
+{
+    const QSqlRecord &record = m_pending.at(index);
+    return {record.value(DateTimeColumn), record.value(UserColumn), record.value(SubjectColumn),
+            record.value(InfoColumn)};
+}
+
+void UserActionLog::keepPending()
+{
+    showPending();
+    m_kept.update(0, m_pending.size(), [this](int index) { return keptRow(index); });
+    if (!m_retryTimer.isActive())
+        m_retryTimer.start();
 }
 
 void UserActionLog::addRecord(const QString &subject, const QString &message, bool doSubmit)
@@ -55,8 +100,10 @@ void UserActionLog::addRecord(const QString &subject, const QString &message, bo
     // The database assigns the key.
     record.setGenerated(KeyColumn, false);
     m_pending.append(record);
-    if (doSubmit)
+    if (doSubmit && !m_retryTimer.isActive())
         submit();
+    else if (doSubmit)
+        keepPending();
     else
         showPending();
 }
@@ -75,7 +122,10 @@ void UserActionLog::addRecordList(const ActionMsgList &messageList)
         record.setValue(InfoColumn, message);
         m_pending.append(record);
     }
-    submit();
+    if (m_retryTimer.isActive())
+        keepPending();
+    else
+        submit();
 }
 
 void UserActionLog::showPending()
@@ -89,11 +139,14 @@ void UserActionLog::submit()
     // The rows are written here, in one transaction, rather than by the model's own
     // submission: that one marks each row written as it goes, so a failure part-way
     // or a failed commit would drop rows that never reached the file.
+    m_retryTimer.stop();
     if (!m_pending.isEmpty()) {
+        const bool wasFailing = m_kept.waiting() > 0;
         QSqlDatabase db = m_model->database();
         if (!db.transaction()) {
-            warn(db.lastError(), "rows kept pending, no transaction:");
-            showPending();
+            if (!wasFailing)
+                warn(db.lastError(), "rows kept pending, no transaction:");
+            keepPending();
             return;
         }
         QSqlQuery insert(db);
@@ -106,19 +159,22 @@ void UserActionLog::submit()
                 insert.bindValue(column - DateTimeColumn, record.value(column));
             stored = insert.exec();
         }
-        if (!stored)
+        if (!stored && !wasFailing)
             warn(insert.lastError(), "rows kept pending:");
         insert.finish();
         if (stored && !db.commit()) {
-            warn(db.lastError(), "rows kept pending, the commit failed:");
+            if (!wasFailing)
+                warn(db.lastError(), "rows kept pending, the commit failed:");
             stored = false;
         }
         if (!stored) {
             db.rollback();
-            showPending();
+            keepPending();
             return;
         }
+        const int storedCount = m_pending.size();
         m_pending.clear();
+        m_kept.update(storedCount, 0, [this](int index) { return keptRow(index); });
     }
     reselect();
 }

@@ -5,7 +5,10 @@
 #include <QPair>
 #include <QSqlRecord>
 #include <QString>
+#include <QTimer>
 #include <QVector>
+
+#include "services/PendingRows.h"
 
 class QSqlTableModel;
 
@@ -17,7 +20,10 @@ using ActionMsgList = QList<QPair<QString, QString>>;
 // user who logged in at start-up. Rows can be added as pending (shown, not yet
 // stored) and are stored by the next submission, one transaction per submission:
 // a batch is stored whole or not at all, and rows that could not be stored stay
-// pending, so no audit row is lost to a failed write.
+// pending, so no audit row is lost to a failed write. Pending rows wait on disk
+// beside the database (PendingRows) and are offered again after a short pause (not
+// at every new row, so a locked database costs one short wait per pause); rows kept
+// by an earlier run are shown and stored at the start.
 class UserActionLog : public QObject
 {
     Q_OBJECT
@@ -27,6 +33,8 @@ public:
     enum Column { KeyColumn, DateTimeColumn, UserColumn, SubjectColumn, InfoColumn };
 
     explicit UserActionLog(QObject *parent = nullptr);
+    // Stores the rows still pending; those the database refuses stay on disk.
+    ~UserActionLog() override;
 
     // The rows of the table, newest first, then the pending rows.
     QSqlTableModel *model() const { return m_model; }
@@ -36,6 +44,7 @@ public:
 
     // Rows added but not stored yet.
     int pendingCount() const { return m_pending.size(); }
+    PendingRows *pendingRows() { return &m_kept; }
 
 public slots:
     // Adds one row stamped now with the user's name; with `doSubmit` it is stored at
@@ -48,8 +57,14 @@ public slots:
     // key counter after the highest key left and audits the clean-up.
     void clearLog(int days);
 
+    // Stores the pending rows now; false when some still wait.
+    bool flush();
+
 private:
     void submit();
+    // Keeps the pending rows on disk; the database is offered them when the retry is due.
+    void keepPending();
+    QVariantList keptRow(int index) const;
     // Adds the pending rows not shown yet to the end of the model.
     void showPending();
     // Reads the table afresh and shows the pending rows again after it.
@@ -60,4 +75,6 @@ private:
     QVector<QSqlRecord> m_pending;
     // How many of the pending rows, from the first, the model shows.
     int m_pendingShown = 0;
+    PendingRows m_kept;
+    QTimer m_retryTimer;
 };

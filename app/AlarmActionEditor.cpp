@@ -1,6 +1,7 @@
 #include "app/AlarmActionEditor.h"
 
 #include "app/ActionManagerDlg.h"
+#include "app/CurrentUser.h"
 #include "map/AbstractGraphics.h"
 #include "map/GraphicsCircle.h"
 #include "map/GraphicsHelperClass.h"
@@ -10,6 +11,7 @@
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "services/widgets/CommonDlg.h"
+#include "services/widgets/Prompt.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -31,6 +33,11 @@ bool isSectorOrGate(int type)
 }
 
 } // namespace
+
+bool AlarmActionEditor::carriesActions(const Node *element)
+{
+    return element && element->parent() && (isSectorOrGate(element->type) || element->type == NodeType::TWSector);
+}
 
 AlarmActionEditor::AlarmActionEditor(const Parts &parts, QObject *parent)
     : QObject(parent)
@@ -104,24 +111,39 @@ void AlarmActionEditor::showMenu(QMenu *menu, const QPoint &point)
         menu->popup(m_parts.treeView->viewport()->mapToGlobal(point));
 }
 
+bool AlarmActionEditor::mayConnect() const
+{
+    return authorize(ConnectVisualAlarm, tr("connect alarm actions"), m_parts.dialogParent);
+}
+
 void AlarmActionEditor::showActionManager()
 {
+    if (!mayConnect())
+        return;
     // The element is taken again once the dialog has closed: the station stays usable
     // while it is open, and the row may have gone with its workspace.
     const QPersistentModelIndex element(currentSourceIndex());
+    // Any other row would take the actions among its own children, where its devices
+    // or sectors are found by position: they would shift, be renamed and be saved so.
+    if (!carriesActions(TreeModel::nodeOf(element))) {
+        Prompt::warning(m_parts.dialogParent, tr("Action manager"),
+                        tr("Alarm actions are attached to a sector, a gate or a taut-wire sector.\n"
+                           "Choose one in the element tree first."));
+        return;
+    }
     QList<Node *> actions;
     {
         ActionManagerDlg dialog(m_parts.dialogParent);
         actions = dialog.selectActions(scene());
     }
     Node *target = element.isValid() ? TreeModel::nodeOf(element) : nullptr;
-    attachActions(target && target->parent() ? target : nullptr, actions);
+    attachActions(target, actions);
     enableSave();
 }
 
 void AlarmActionEditor::attachActions(Node *element, const QList<Node *> &actions)
 {
-    if (!element || !m_parts.elements) {
+    if (!m_parts.elements || !mayConnect() || !carriesActions(element)) {
         for (Node *action : actions) {
             if (!action->parent())
                 delete action; // a sound-alarm copy made for nothing
@@ -142,6 +164,8 @@ void AlarmActionEditor::attachActions(Node *element, const QList<Node *> &action
 
 void AlarmActionEditor::selectSensor()
 {
+    if (!mayConnect())
+        return;
     const QPersistentModelIndex element(currentSourceIndex());
     CommonDlg chooser(m_parts.dialogParent);
     Node *sensor = chooser.selectNode(4);
@@ -160,7 +184,8 @@ void AlarmActionEditor::removeSensor()
 {
     Node *sensor = currentElement();
     Node *sector = sensor ? sensor->parent() : nullptr;
-    if (!sensor || !sector || sensor->type != NodeType::TWSensor || sector->type != NodeType::TWSector)
+    if (!sensor || !sector || sensor->type != NodeType::TWSensor || sector->type != NodeType::TWSector
+        || !mayConnect())
         return;
     emit writeUserActionLog(QStringLiteral("AlarmAction"),
                             tr("From TWSector %1 removed Sensor %2").arg(sector->caption, sensor->caption));
@@ -189,7 +214,7 @@ void AlarmActionEditor::removeEnergAction()
 {
     Node *action = currentElement();
     Node *holder = action ? action->parent() : nullptr;
-    if (!action || !holder || !m_parts.elements)
+    if (!action || !holder || !m_parts.elements || !mayConnect())
         return;
     const Node *energizer = holder->parent();
     emit writeUserActionLog(QStringLiteral("AlarmAction"),

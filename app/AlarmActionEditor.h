@@ -48,17 +48,23 @@ public:
 
     // The element of the tree's current row; null without one.
     Node *currentElement() const;
+    // Whether alarm actions may hang below `element`: a sector or gate of an
+    // energizer, or a taut-wire sector.
+    static bool carriesActions(const Node *element);
 
     // Fills `menu` anew with the entries for the current row.
     void buildMenu(QMenu *menu);
     // Builds the menu and shows it at the tree view's point (nothing when empty).
     void showMenu(QMenu *menu, const QPoint &point);
 
+    // Each of the four below first asks for `connect_visual_alarm`; a refusal is
+    // shown and audited, and nothing moves.
     // Runs the action manager and hangs the chosen actions at row 0 of the current
-    // element.
+    // element; on a row that carries no actions it says so and changes nothing.
     void showActionManager();
     // Inserts the chosen actions, each at row 0 of the element (so they end up in
-    // reverse order); null element: the copies are dropped and nothing moves.
+    // reverse order); an element that carries no actions, or none: the copies are
+    // dropped and nothing moves.
     void attachActions(Node *element, const QList<Node *> &actions);
     void selectSensor();
     // The current row, a taut-wire sensor in a taut-wire sector, goes back to its unit.
@@ -73,6 +79,7 @@ signals:
     void elementActionsChanged(Node *elementParent);
 
 private:
+    bool mayConnect() const;
     QModelIndex currentSourceIndex() const;
     void expand(Node *element);
     void enableSave();

@@ -15,6 +15,10 @@ QString soundFileFor(int status, const SoundPaths &paths)
         return paths.warningSound;
     case AlarmStatus::Critical:
     case AlarmStatus::Tamper:
+    // A failed or off-line device (a lost link among them) is a fault, heard like
+    // an alarm.
+    case AlarmStatus::Failure:
+    case AlarmStatus::OffLine:
         return paths.criticalSound;
     default:
         return QString();

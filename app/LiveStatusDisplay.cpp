@@ -2,6 +2,7 @@
 
 #include "app/AlarmSoundPlayer.h"
 #include "app/LivePanelValues.h"
+#include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
 #include "map/GraphicsCircle.h"
 #include "map/GraphicsScene.h"
@@ -119,8 +120,11 @@ void LiveStatusDisplay::showDeviceOnMap(Node *elementNode)
             m_visual.activateVisualAalrm(elementNode->child(child), level);
         }
         overall = row->updateEnergizerStatus();
-    } else {
+    } else if (row->hasData || row->status() != AlarmStatus::Failure) {
         overall = row->setStatusOk();
+    } else {
+        // An I/O card whose link is lost keeps the failure its reset gave it.
+        overall = AlarmStatus::Failure;
     }
     m_visual.activateVisualAalrm(elementNode, overall);
 }
@@ -130,6 +134,10 @@ void LiveStatusDisplay::sensorHearbeat(Node *sensorNode)
     if (!sensorNode || !m_parts.alarmPopup)
         return;
     if (m_parts.dataCenter && m_parts.dataCenter->alarmSensorModeOf(sensorNode))
+        return;
+    // The rows a lost link resets add no line: the loss is the site's one line.
+    const auto *unit = qobject_cast<const ControlUnitAbstract *>(sender());
+    if (unit && unit->isLinkLost())
         return;
     m_parts.alarmPopup->addAlarm(sensorNode);
 }
@@ -169,6 +177,16 @@ void LiveStatusDisplay::twnTick(Node *sensorNode)
         showSensorState(element, sensorNode, channel);
         recolourSectorOf(element);
     }
+}
+
+void LiveStatusDisplay::linkLost()
+{
+    auto *unit = qobject_cast<ControlUnitAbstract *>(sender());
+    if (!unit || !m_parts.alarmPopup || unit->alarmSensorMode())
+        return;
+    m_parts.alarmPopup->addLinkAlarm(tr("%1: %2 status: %3 Link lost")
+                                         .arg(unit->siteName(), unit->linkSource(),
+                                              AlarmVisualizer::statusText(AlarmStatus::Failure)));
 }
 
 Node *LiveStatusDisplay::currentElement() const

@@ -26,6 +26,8 @@
 #include "comms/TimerUnit.h"
 #include "comms/widgets/ConnectionStatus.h"
 #include "logs/AlarmLogWidget.h"
+#include "logs/LogStorageStatus.h"
+#include "services/widgets/FaultLabel.h"
 #include "logs/UserActionLogDlg.h"
 #include "map/GraphicsHelperClass.h"
 #include "map/GraphicsScene.h"
@@ -96,8 +98,11 @@ MainWindow::MainWindow(QWidget *parent)
     createStatePanels();
     createAlarmLog();
     createUserActionLog();
+    setRightsAudit([this](const QString &subject, const QString &message) { emit writeUserActionLog(subject, message); });
     emit writeUserActionLog(QStringLiteral("Application"), tr("Application start"));
     createVoltageLog();
+    watchLogStorage();
+    showConditionFallbacks();
     createLogRetention();
     createEnergizerPanel();
     createPropertyPanel();
@@ -132,6 +137,7 @@ MainWindow::~MainWindow()
     // Nothing may call into a window that is being taken apart.
     if (theMainWindow == this)
         theMainWindow = nullptr;
+    setRightsAudit(nullptr);
     // No tick or scheduled command after this; the unit is deleted in its thread.
     scheduler->stop();
     timerUnit = nullptr;
@@ -274,7 +280,7 @@ void MainWindow::connectViewSettings()
             userActionLogDlg->showLog();
     });
     connect(ui->actTimers, &QAction::triggered, this, &MainWindow::showTimers);
-    connect(ui->actPalisorReadme, &QAction::triggered, this, &ViewSettings::showReadme);
+    connect(ui->actPalisorReadme, &QAction::triggered, this, [this] { ViewSettings::showReadme(this); });
 }
 
 void MainWindow::connectDialogLaunchers()
@@ -323,10 +329,8 @@ void MainWindow::applyRightsGating()
 
 void MainWindow::showUserAdmin()
 {
-    if (!userHasRight(EditUsers, currentUserName)) {
-        Prompt::warning(this, tr("Warning"), tr("You have no right to administer users."));
+    if (!authorize(EditUsers, tr("administer users"), this))
         return;
-    }
     UserAdminDlg dialog(this);
     connect(&dialog, &UserAdminDlg::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     dialog.exec();
@@ -334,37 +338,21 @@ void MainWindow::showUserAdmin()
 
 void MainWindow::showTalvikOrnSetup()
 {
-    if (!userHasRight(OrnSetup, currentUserName)) {
-        Prompt::warning(this, tr("Warning"), tr("You have no right to set up sites."));
-        return;
-    }
-    workspaceTabs->runSiteSetupDialog(nullptr);
     // The dialog's edits apply at once to the live sites.
-    ui->actSave->setEnabled(true);
+    if (workspaceTabs->runSiteSetupDialog(nullptr))
+        ui->actSave->setEnabled(true);
 }
 
 void MainWindow::showTWS_Setup()
 {
-    if (!maySetUpSensors())
-        return;
     SetupDlgTWS dialog(this);
     runTautWireSetup(dialog, twsStatesWidget);
 }
 
 void MainWindow::showTWNC_Setup()
 {
-    if (!maySetUpSensors())
-        return;
     SetupDlgTWNC dialog(this);
     runTautWireSetup(dialog, twncStatesWidget);
-}
-
-bool MainWindow::maySetUpSensors()
-{
-    if (userHasRight(SensorsSetup, currentUserName))
-        return true;
-    Prompt::warning(this, tr("Warning"), tr("You have no right to set up sites."));
-    return false;
 }
 
 void MainWindow::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel)
@@ -376,7 +364,8 @@ void MainWindow::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *p
     });
     connect(&dialog, &TautWireSetupDlg::unitsChanged, connectionStatus, &ConnectionStatus::rebuild);
     connect(&dialog, &TautWireSetupDlg::unitsChanged, this, &MainWindow::updateAddTwSectorAction);
-    dialog.runSetup(currentScene());
+    if (dialog.runSetup(currentScene()) < 0)
+        return;
     // The dialog's edits apply at once to the live units and nodes.
     ui->actSave->setEnabled(true);
     connectionStatus->rebuild();
@@ -384,12 +373,10 @@ void MainWindow::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *p
 
 void MainWindow::showSettingDlg()
 {
-    if (!userHasRight(EditWorkspace, currentUserName)) {
-        Prompt::warning(this, tr("Warning"), tr("You have no right to change the settings."));
-        return;
-    }
     SettingDlg dialog(this);
-    dialog.execSettings();
+    connect(&dialog, &SettingDlg::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    if (dialog.execSettings() < 0)
+        return;
     TreeModel *elements = siteTrees->workspaceModel;
     ui->treeView->setCurrentIndex(elementProxy->mapFromSource(elements->index(0, 0)));
     applyTextAlarmSettings();
@@ -450,6 +437,29 @@ void MainWindow::createVoltageLog()
     connect(ui->actOutputDiagram, &QAction::triggered, this, &MainWindow::showVDiagramms);
 }
 
+void MainWindow::watchLogStorage()
+{
+    auto *storage = new LogStorageStatus(this);
+    statusBar()->addPermanentWidget(storage, 3);
+    storage->watch(alarmLogWidget->pendingRows());
+    storage->watch(userActionLogDlg->log()->pendingRows());
+    storage->watch(voltageDiagrammsDlg->voltageLog()->pendingRows());
+}
+
+void MainWindow::showConditionFallbacks()
+{
+    const QStringList &fallbacks = theConfiguration->conditionFallbacks;
+    if (fallbacks.isEmpty())
+        return;
+    for (const QString &fallback : fallbacks)
+        emit writeAlarmLog(tr("Station"), QStringLiteral("Settings"), tr("Fallback"),
+                           tr("Alarm conditions: %1").arg(fallback));
+    auto *label = new FaultLabel(tr("Alarm conditions from a fallback: see the alarm log"), this);
+    label->setObjectName(QStringLiteral("conditionFallbackStatus"));
+    label->setToolTip(fallbacks.join(QLatin1Char('\n')));
+    statusBar()->addPermanentWidget(label, 3);
+}
+
 void MainWindow::showVDiagramms()
 {
     const int kind = sender() == ui->actOutputDiagram ? VoltageLog::Outputs : VoltageLog::Battery;
@@ -505,6 +515,9 @@ void MainWindow::createPropertyEdits()
     PropertyEdits::Parts parts;
     parts.currentScene = [this] { return currentScene(); };
     parts.applyTextAlarmSettings = [this] { applyTextAlarmSettings(); };
+    parts.renameCurrentWorkspace = [this](const QString &caption) {
+        workspaceTabs->renameWorkspace(ui->tabWidget->currentIndex(), caption);
+    };
     parts.tabs = ui->tabWidget;
     parts.treeView = ui->treeView;
     parts.elementProxy = elementProxy;
@@ -540,6 +553,7 @@ void MainWindow::createWorkspaceTabs()
     parts.designMode = ui->actDesignMode;
     parts.elements = siteTrees->workspaceModel;
     parts.energizerStates = siteTrees->energizerStates;
+    parts.twsStates = siteTrees->twsStates;
     parts.elementProxy = elementProxy;
     parts.dataCenter = dataCenter;
     parts.connectionStatus = connectionStatus;
@@ -899,10 +913,8 @@ void MainWindow::openLastWorkspace()
 
 void MainWindow::openFile()
 {
-    if (!userHasRight(EditWorkspace, currentUserName)) {
-        Prompt::warning(this, tr("Warning"), tr("You have no right to open a workspace."));
+    if (!authorize(EditWorkspace, tr("open a workspace"), this))
         return;
-    }
     workspaceFile->open();
 }
 
@@ -930,10 +942,8 @@ void MainWindow::openRecentFile()
     auto *entry = qobject_cast<QAction *>(sender());
     if (!entry || !recentFileActions.contains(entry))
         return;
-    if (!userHasRight(EditWorkspace, currentUserName)) {
-        Prompt::warning(this, tr("Warning"), tr("You have no right to open a workspace."));
+    if (!authorize(EditWorkspace, tr("open a workspace"), this))
         return;
-    }
     workspaceFile->open(entry->data().toString());
 }
 

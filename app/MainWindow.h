@@ -243,6 +243,10 @@ private:
     void createUserActionLog();
     // The voltage summary window, hidden; its voltage log samples from the start.
     void createVoltageLog();
+    // The status bar's word while the logs' rows wait for the database.
+    void watchLogStorage();
+    // Alarm conditions from a fallback are a fault: the alarm log and the status bar say so.
+    void showConditionFallbacks();
     // The midnight clean-up of the three logs, audited through writeUserActionLog.
     void createLogRetention();
     void createEnergizerPanel();
@@ -267,8 +271,6 @@ private:
 
     // Runs a taut-wire set-up dialog for the current workspace; its enabling
     // refilters the element tree and `panel`.
-    // Whether the logged-in user may set up taut-wire sites; warns when not.
-    bool maySetUpSensors();
     void runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel);
 
     // Teardown helper of the destructor.

@@ -127,13 +127,6 @@ GraphicsScene *PropertyEdits::currentScene() const
     return m_parts.currentScene ? m_parts.currentScene() : nullptr;
 }
 
-Node *PropertyEdits::currentTreeNode() const
-{
-    if (!m_parts.treeView || !m_parts.elementProxy)
-        return nullptr;
-    return TreeModel::nodeOf(m_parts.elementProxy->mapToSource(m_parts.treeView->currentIndex()));
-}
-
 void PropertyEdits::send(CommandAction &action)
 {
     // The router checks the operator's right and audits a refusal.
@@ -167,10 +160,14 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
     VelkorPalisor::Configuration *settings = theConfiguration;
     const QString text = value.toString();
     if (key == QLatin1String("SoundAlarmActive")) {
-        CommandAction action;
-        action.command = Velkor::SoundAlarmActive;
-        action.value = value.toBool();
-        send(action);
+        // The operator's silence, the switch the alarm pop-up sets too: any user may
+        // set it, it is no command for a unit, and it is no change of the workspace.
+        const bool on = value.toBool();
+        if (settings && settings->soundAlarmActive != on) {
+            settings->soundAlarmActive = on;
+            emit writeUserActionLog(QStringLiteral("Workplace"),
+                                    tr("SoundAlarmActive set to %1").arg(on ? QStringLiteral("true") : QStringLiteral("false")));
+        }
         return false;
     }
     if (keyContains(key, "TextAlarmBackground") || keyContains(key, "TextAlarmCaption")
@@ -192,7 +189,8 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
         return true;
     }
     if (key == QLatin1String("WorkspaceCaption")) {
-        renameWorkspace(text);
+        if (m_parts.renameCurrentWorkspace)
+            m_parts.renameCurrentWorkspace(text);
         return true;
     }
     if (!node)
@@ -217,6 +215,11 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
         node->setData(1, text);
         repaint(workspaceTreeModel, node);
     } else if (key == QLatin1String("StateEnable")) {
+        // Switching an element off takes it out of supervision.
+        if (!authorize(EditWorkspace, tr("switch an element's supervision"), m_parts.dialogParent)) {
+            showAgain(set, key, node->enabled);
+            return false;
+        }
         const bool on = value.toBool();
         node->setEnabled(on);
         const QString onOff = on ? QStringLiteral("true") : QStringLiteral("false");
@@ -231,12 +234,32 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
             node->twin->setData(0, text);
             repaint(energizerStatesModel, node->twin);
         }
-    } else if (key == QLatin1String("Port")) {
-        // A refused port changes nothing, the workspace included.
-        return setSitePort(set, set.propertyOf(key), node, value);
-    } else if (key == QLatin1String("IP")) {
+    } else if (key == QLatin1String("Port") || key == QLatin1String("IP")) {
+        // Re-pointing a site's controller is its set-up; a refused one changes nothing,
+        // the workspace included.
+        if (!authorize(OrnSetup, tr("set up sites"), m_parts.dialogParent)) {
+            GraphicsTalvik *talvik = siteItemOf(node);
+            if (talvik && talvik->site()) {
+                const EnergizerSite &site = *talvik->site();
+                showAgain(set, key, key == QLatin1String("IP") ? site.ip() : QString::number(site.port()));
+            }
+            return false;
+        }
+        if (key == QLatin1String("Port"))
+            return setSitePort(set, set.propertyOf(key), node, value);
         setSiteIp(node, text);
+    } else if (key == QLatin1String("PortTW") || key == QLatin1String("PortTWNC")) {
+        if (!authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
+            if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
+                showAgain(set, key, QString::number(unit->port()));
+            return false;
+        }
+        return setUnitPort(set, set.propertyOf(key), node, value);
     } else if (key == QLatin1String("IPTW") || key == QLatin1String("IPTWNC")) {
+        if (!authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
+            showAgain(set, key, node->data(1));
+            return false;
+        }
         node->setData(1, text);
         repaint(workspaceTreeModel, node);
         // The unit closes its link and opens it again to the new host.
@@ -257,28 +280,55 @@ void PropertyEdits::renameTautWire(Node *node, const QString &text, const QStrin
     repaint(ofSensorUnit ? twsStatesModel : twncStatesModel, node->twin);
 }
 
+int PropertyEdits::portOrRefusal(PropertySet &set, QtProperty *property, const QVariant &value, int currentPort)
+{
+    bool ok = false;
+    const int port = value.toString().trimmed().toInt(&ok);
+    if (ok && port >= 1 && port <= 65535)
+        return port;
+    // The site keeps the port it has; the row shows it again.
+    Prompt::warning(m_parts.dialogParent, tr("Error"), tr("%1 is not a port number (1 to 65535).").arg(value.toString()));
+    if (auto *row = set.manager->variantProperty(property)) {
+        PropertySet::ValueWriteScope programWrite(set);
+        row->setValue(QString::number(currentPort));
+    }
+    return 0;
+}
+
+bool PropertyEdits::setUnitPort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value)
+{
+    ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr;
+    if (!unit)
+        return true;
+    const int port = portOrRefusal(set, property, value, unit->port());
+    if (port == 0)
+        return false;
+    // The unit closes its link and opens it again on the new port.
+    unit->setPort(port);
+    return true;
+}
+
 bool PropertyEdits::setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value)
 {
     GraphicsTalvik *talvik = siteItemOf(node);
     if (!talvik)
         return true;
-    bool ok = false;
-    const int port = value.toString().trimmed().toInt(&ok);
-    if (!ok || port < 1 || port > 65535) {
-        // The site keeps the port it has; the row shows it again.
-        Prompt::warning(m_parts.dialogParent, tr("Error"),
-                        tr("%1 is not a port number (1 to 65535).").arg(value.toString()));
-        if (auto *row = set.manager->variantProperty(property)) {
-            PropertySet::ValueWriteScope programWrite(set);
-            row->setValue(QString::number(talvik->site()->port()));
-        }
+    const int port = portOrRefusal(set, property, value, talvik->site()->port());
+    if (port == 0)
         return false;
-    }
     talvik->site()->setPort(port);
     repaint(workspaceTreeModel, talvik->node());
     if (ControlUnitQX *unit = talvik->site()->unit())
         unit->setPort(port);
     return true;
+}
+
+void PropertyEdits::showAgain(PropertySet &set, const QString &key, const QVariant &value)
+{
+    if (QtVariantProperty *row = set.propertyOf(key)) {
+        PropertySet::ValueWriteScope programWrite(set);
+        row->setValue(value);
+    }
 }
 
 void PropertyEdits::setSiteIp(Node *node, const QString &ip)
@@ -300,48 +350,6 @@ void PropertyEdits::setBackgroundPicture(const QString &path)
     QString problem;
     if (!scene->setBackgroundImage(path, &problem))
         Prompt::warning(m_parts.dialogParent, tr("Error"), tr("The picture %1 cannot be used:\n%2").arg(path, problem));
-}
-
-void PropertyEdits::renameWorkspace(const QString &caption)
-{
-    QTabWidget *tabs = m_parts.tabs;
-    if (tabs)
-        tabs->setTabText(tabs->currentIndex(), caption);
-    if (m_parts.energizerPanel)
-        m_parts.energizerPanel->workspaceName = caption;
-    if (m_parts.twsPanel)
-        m_parts.twsPanel->workspaceName = caption;
-    if (m_parts.twncPanel)
-        m_parts.twncPanel->workspaceName = caption;
-    if (workspaceTreeModel && m_parts.treeView && m_parts.elementProxy) {
-        const QModelIndex row = m_parts.elementProxy->mapToSource(m_parts.treeView->currentIndex());
-        if (row.isValid())
-            workspaceTreeModel->setData(row, caption, Qt::EditRole);
-    }
-    GraphicsScene *scene = currentScene();
-    if (!scene)
-        return;
-    // The sensor units of this workspace show its caption in their Workplace column.
-    if (Node *stateRoot = twsStatesModel ? twsStatesModel->rootNode() : nullptr) {
-        for (Node *unitRow : qAsConst(stateRoot->children)) {
-            if (unitRow->data(3).value<Node *>() != scene->rootNode())
-                continue;
-            unitRow->setData(2, caption);
-            repaint(twsStatesModel, unitRow);
-            if (unitRow->twin) {
-                unitRow->twin->setData(2, caption);
-                repaint(workspaceTreeModel, unitRow->twin);
-            }
-        }
-    }
-    // The site's state rows show the caption in their Workspace column.
-    for (GraphicsTalvik *talvik : WorkspaceTabs::talvikItemsOf(scene)) {
-        Node *stateNode = talvik->site()->stateNode();
-        talvik->site()->setSiteCaption(caption);
-        repaint(energizerStatesModel, stateNode);
-        for (Node *row : qAsConst(stateNode->children))
-            repaint(energizerStatesModel, row);
-    }
 }
 
 bool PropertyEdits::applyToItem(PropertySet &set, QtProperty *property, const QString &key, QGraphicsItem *item,
@@ -494,14 +502,16 @@ void PropertyEdits::customBtnClick(PropertySet *propertySet, QtProperty *propert
         if (QtVariantProperty *row = panel->manager->variantProperty(property))
             row->setValue(path);
     } else if (name == tr("GlobalCommand")) {
+        // A panel's buttons act on the element it shows: the tree's current row may be
+        // another element (the alarm pop-up's pages never follow the tree).
         CommandAction action;
-        action.node = currentTreeNode();
+        action.node = propertySet->node();
         action.command = Velkor::ActivateAllEnerg;
         action.value = 0;
         send(action);
     } else if (name == tr("ClearAlarm")) {
         CommandAction action;
-        action.node = currentTreeNode();
+        action.node = propertySet->node();
         action.command = Velkor::ClrAlms;
         action.value = true;
         send(action);
@@ -522,7 +532,7 @@ void PropertyEdits::chooseButtonCommand(PropertySet &set, QtProperty *property)
     if (QtVariantProperty *row = panel->manager->variantProperty(property))
         row->setValue(commandSendKeyName(chosen.command));
     panel->setValue(QStringLiteral("CmdTarget"), chosen.node ? chosen.node->data(0).toString() : QString());
-    Node *current = currentTreeNode();
+    Node *current = panel->node();
     if (auto *box = current ? dynamic_cast<GraphicsBox *>(current->graphicsItem) : nullptr)
         box->setCommandAction(chosen);
 }
@@ -532,6 +542,7 @@ void PropertyEdits::setPropTreeElemReadOnly(bool mode)
     if (!m_parts.panels)
         return;
     const bool mayCommand = userHasRight(SendCommand, currentUserName);
+    const bool mayEditWorkspace = userHasRight(EditWorkspace, currentUserName);
     const QBrush hatch(Qt::red, Qt::Dense6Pattern);
     for (PropertySet *panel : *m_parts.panels) {
         if (!panel || !panel->browser || !panel->manager)
@@ -557,9 +568,15 @@ void PropertyEdits::setPropTreeElemReadOnly(bool mode)
             } else if (!mode) {
                 brush = hatch;
             }
-            if (name == QLatin1String("StateEnable") || name == QLatin1String("SoundAlarmActive")) {
+            // The operator's silence is everyone's, in either mode; supervision is
+            // switched only by who may edit the workspace, in either mode too.
+            if (name == QLatin1String("SoundAlarmActive")
+                || (name == QLatin1String("StateEnable") && mayEditWorkspace)) {
                 flags = editableRow;
                 brush = QBrush();
+            } else if (name == QLatin1String("StateEnable")) {
+                flags = fixedRow;
+                brush = hatch;
             }
             const bool channel = name == QLatin1String("SensorName")
                                  && panel->manager->value(item->property()).toString().contains(QLatin1String("Ch"));

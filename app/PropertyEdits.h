@@ -44,6 +44,8 @@ public:
         std::function<GraphicsScene *()> currentScene;
         // Pushes the text-alarm settings into every scene and saves them.
         std::function<void()> applyTextAlarmSettings;
+        // Gives the current workspace (tab, root node, filters) a new caption.
+        std::function<void(const QString &)> renameCurrentWorkspace;
         QTabWidget *tabs = nullptr;
         QTreeView *treeView = nullptr;
         ElementTreeProxyModel *elementProxy = nullptr;
@@ -87,15 +89,19 @@ private:
                      const QVariant &value);
     bool rename(PropertySet &set, QtProperty *property, QGraphicsItem *item, const QString &name);
     void renameTautWire(Node *node, const QString &text, const QString &key);
-    void renameWorkspace(const QString &caption);
     // False when the value is no port: refused with a message, the row set back.
     bool setSitePort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value);
+    bool setUnitPort(PropertySet &set, QtProperty *property, Node *node, const QVariant &value);
+    // The port typed into a row, or 0 after telling the operator and showing the
+    // current port again.
+    int portOrRefusal(PropertySet &set, QtProperty *property, const QVariant &value, int currentPort);
     void setSiteIp(Node *node, const QString &ip);
+    // Writes the element's own value back into a row whose edit was refused.
+    void showAgain(PropertySet &set, const QString &key, const QVariant &value);
     void setBackgroundPicture(const QString &path);
     void chooseButtonCommand(PropertySet &set, QtProperty *property);
     void followFont(const QFont &font);
     void send(CommandAction &action);
-    Node *currentTreeNode() const;
     GraphicsScene *currentScene() const;
 
     Parts m_parts;

@@ -1,6 +1,6 @@
 #include "app/StationModes.h"
 
-#include "admin/UserRights.h"
+#include "app/CurrentUser.h"
 #include "map/GraphicsScene.h"
 #include "model/ElementTreeProxyModel.h"
 #include "model/Node.h"
@@ -34,6 +34,11 @@ bool StationModes::isLocked() const
 void StationModes::setDesignMode(bool mode, Origin origin)
 {
     Ui::MainWindow *ui = m_parts.ui;
+    // Design mode silences the workspace's alarms and opens the map to edits.
+    if (mode && origin == Origin::User && !authorize(EditWorkspace, tr("enter design mode"), m_parts.window)) {
+        ui->actDesignMode->setChecked(false);
+        return;
+    }
     if (origin == Origin::User) {
         emit writeUserActionLog(QStringLiteral("Application"),
                                 mode ? tr("Entering into Design mode") : tr("Exit from Design mode"));
@@ -93,8 +98,13 @@ void StationModes::lockFullscreen(Origin origin)
             return;
         // Whoever holds the right may switch, not only the user of the window; without
         // it the stored state is applied once more.
-        if (userHasRight(LockScreen, userName))
-            locked = m_parts.window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
+        const bool wanted = m_parts.window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
+        if (authorize(LockScreen, wanted ? tr("lock the screen") : tr("unlock the screen"), m_parts.window,
+                      userName)) {
+            locked = wanted;
+            emit writeUserActionLog(QStringLiteral("Application"), locked ? tr("Screen locked by %1").arg(userName)
+                                                                          : tr("Screen unlocked by %1").arg(userName));
+        }
     }
     applyLockState(locked);
 }
@@ -134,7 +144,8 @@ void StationModes::applyLockState(bool locked)
 
 bool StationModes::loginOnTop(QString &userName) const
 {
-    CommonDlg dialog;
+    // Over the main window, centred on it like every dialog the station opens.
+    CommonDlg dialog(m_parts.window);
     dialog.setWindowFlags(m_parts.window->windowFlags() | Qt::WindowStaysOnTopHint);
     userName = dialog.login();
     return dialog.result() == QDialog::Accepted;
@@ -143,11 +154,14 @@ bool StationModes::loginOnTop(QString &userName) const
 bool StationModes::closeApplication()
 {
     if (m_parts.ui->actSave->isEnabled()) {
-        const QMessageBox::StandardButton answer =
-            Prompt::question(m_parts.window, tr("Warning"), tr("The workspace was changed.\nSave it now?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+        // Cancel keeps the station running with its changes; only Discard drops them.
+        const QMessageBox::StandardButton answer = Prompt::question(
+            m_parts.window, tr("Warning"), tr("The workspace was changed.\nSave it now?"),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer != QMessageBox::Save && answer != QMessageBox::Discard)
+            return false;
         // A save that did not happen must not end in an exit that drops the changes.
-        if (answer == QMessageBox::Yes && !(m_saveWorkspace && m_saveWorkspace()))
+        if (answer == QMessageBox::Save && !(m_saveWorkspace && m_saveWorkspace()))
             return false;
     }
     emit writeUserActionLog(QStringLiteral("Application"), tr("Application closed"));
@@ -170,14 +184,15 @@ void StationModes::handleKeyPress(QKeyEvent *event)
     Ui::MainWindow *ui = m_parts.ui;
     switch (event->key()) {
     case Qt::Key_Escape:
-        // Brings the tool bars back; a lock stays as it is.
-        if (ui->actFullScreen->isChecked())
+        // Brings the tool bars back; a lock stays as it is. A key triggers only what
+        // the user could click: trigger() fires a disabled action too.
+        if (ui->actFullScreen->isChecked() && ui->actFullScreen->isEnabled())
             ui->actFullScreen->trigger();
         event->accept();
         break;
     case Qt::Key_Delete:
         if (ui->treeView->hasFocus() && ui->treeView->selectionModel()
-            && ui->treeView->selectionModel()->hasSelection())
+            && ui->treeView->selectionModel()->hasSelection() && ui->actDelete->isEnabled())
             ui->actDelete->trigger();
         break;
     default:

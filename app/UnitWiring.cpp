@@ -36,6 +36,8 @@ void UnitWiring::wireLiveDisplay(ControlUnitAbstract *unit) const
     LiveStatusDisplay *display = m_liveDisplay.data();
     if (!display)
         return;
+    QObject::connect(unit, &ControlUnitAbstract::linkLost, display, &LiveStatusDisplay::linkLost,
+                     Qt::UniqueConnection);
     if (auto *energizers = qobject_cast<ControlUnitQX *>(unit)) {
         QObject::connect(energizers, &ControlUnitQX::energHearbeat, display, &LiveStatusDisplay::energHearbeat,
                          Qt::UniqueConnection);

@@ -1,5 +1,6 @@
 #include "app/ViewSettings.h"
 
+#include "app/CurrentUser.h"
 #include "comms/TimerUnit.h"
 #include "comms/widgets/TimerDlg.h"
 #include "map/GraphicsScene.h"
@@ -11,11 +12,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QUndoStack>
-#include <QUrl>
 
 ViewSettings::ViewSettings(QMainWindow *window, Ui::MainWindow *ui, VelkorPalisor::Configuration *configuration,
                            QObject *parent)
@@ -25,6 +27,14 @@ ViewSettings::ViewSettings(QMainWindow *window, Ui::MainWindow *ui, VelkorPaliso
     , m_configuration(configuration)
     , m_defaultPalette(QApplication::palette())
 {
+    // The platform's own keys for the file and history commands, as every desktop
+    // program has them.
+    const std::pair<QAction *, QKeySequence::StandardKey> keys[] = {
+        {ui->actNew, QKeySequence::New},   {ui->actOpen, QKeySequence::Open}, {ui->actSave, QKeySequence::Save},
+        {ui->actUndo, QKeySequence::Undo}, {ui->actRedo, QKeySequence::Redo},
+    };
+    for (const auto &[action, key] : keys)
+        action->setShortcuts(key);
 }
 
 QStringList ViewSettings::zoomLevels()
@@ -226,7 +236,7 @@ void ViewSettings::toggleSnapToGrid()
 
 void ViewSettings::showTimers(TimerUnit *timerUnit)
 {
-    if (!timerUnit)
+    if (!timerUnit || !authorize(TimersSetup, tr("set up the schedule"), m_window))
         return;
     TimerDlg dialog(m_window);
     if (dialog.editTimers(timerUnit->timers()) != QDialog::Accepted)
@@ -241,7 +251,33 @@ void ViewSettings::showTimers(TimerUnit *timerUnit)
                     tr("The schedule was replaced while the dialog was open: the changes were not applied."));
 }
 
-void ViewSettings::showReadme()
+void ViewSettings::showReadme(QWidget *parent)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(AppPaths::appDir() + QLatin1Char('/') + helpDocumentName()));
+    const QString path = AppPaths::appDir() + QLatin1Char('/') + helpDocumentName();
+    if (!QFileInfo::exists(path)) {
+        Prompt::warning(parent, tr("Palisor readme"), tr("The operator's guide %1 is missing.").arg(path));
+        return;
+    }
+    // Without a PDF viewer the desktop's opener fails out of sight: it is run here,
+    // so that its failure (not found, or no program for PDF) reaches the operator
+    // with the place of the guide. The window is not held up meanwhile.
+    QPointer<QWidget> owner = parent;
+    auto *opener = new QProcess(parent ? static_cast<QObject *>(parent) : QCoreApplication::instance());
+    const auto tell = [owner, path, opener] {
+        opener->deleteLater();
+        Prompt::information(owner, tr("Palisor readme"),
+                            tr("No program to show PDF documents was found. The operator's guide is %1.").arg(path));
+    };
+    connect(opener, &QProcess::errorOccurred, opener, [tell](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            tell();
+    });
+    connect(opener, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), opener,
+            [tell, opener](int code, QProcess::ExitStatus status) {
+                if (code != 0 || status != QProcess::NormalExit)
+                    tell();
+                else
+                    opener->deleteLater();
+            });
+    opener->start(QStringLiteral("xdg-open"), {path});
 }

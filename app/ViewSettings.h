@@ -12,6 +12,7 @@ class QDockWidget;
 class QGraphicsView;
 class QLabel;
 class QMainWindow;
+class QWidget;
 class TimerUnit;
 
 namespace Ui {
@@ -73,7 +74,8 @@ public:
     // Edits a copy of the schedule; an accepted copy replaces the scheduler's
     // entries and marks the workspace changed.
     void showTimers(TimerUnit *timerUnit);
-    static void showReadme();
+    // Opens the operator's guide in the desktop's PDF viewer; says so when it cannot.
+    static void showReadme(QWidget *parent);
 
     GraphicsScene *currentScene() const;
 

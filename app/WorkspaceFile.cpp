@@ -1,5 +1,6 @@
 #include "app/WorkspaceFile.h"
 
+#include "app/CurrentUser.h"
 #include "app/LoadProgress.h"
 #include "app/UnitWiring.h"
 #include "app/WorkspaceMigration.h"
@@ -18,13 +19,13 @@
 #include "map/GraphicsTriangle.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
+#include "services/AppPaths.h"
 #include "services/Configuration.h"
 #include "services/XmlGate.h"
 #include "services/widgets/Prompt.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -200,47 +201,65 @@ void WorkspaceFile::updateTitle()
                                        + m_currentFileName);
 }
 
+QString WorkspaceFile::autoSavePath()
+{
+    return AppPaths::file(AutoSaveName);
+}
+
+bool WorkspaceFile::isAutoSaveFile(const QString &fileName)
+{
+    return !fileName.isEmpty()
+           && QFileInfo(fileName).absoluteFilePath() == QFileInfo(autoSavePath()).absoluteFilePath();
+}
+
+// Untitled workspaces are named by the operator: the auto-save file is a backup that
+// the next start may delete, never the only copy of what the operator saved.
 bool WorkspaceFile::save(bool askForName)
 {
+    // The auto-save runs only in design mode, which the right opened.
+    if (!m_autoSaving && !authorize(EditWorkspace, tr("save the workspace"), m_parts.window))
+        return false;
     const QDomDocument document = buildDocument();
-    QString fileName = m_currentFileName.isEmpty() ? AutoSaveName : m_currentFileName;
-    if (askForName && !m_autoSaving) {
+    QString fileName = m_currentFileName;
+    if (askForName || fileName.isEmpty()) {
         const QString chosen =
             Prompt::saveFileName(m_parts.window, tr("Save File"), QString(), tr("XML Files (*.xml)"));
-        if (chosen.isEmpty()) {
-            m_currentFileName = fileName;
+        if (chosen.isEmpty())
             return false;
-        }
         fileName = chosen;
     }
-    const QString target = m_autoSaving ? AutoSaveName : fileName;
-    const QString error = writeDocument(document, target);
+    const QString error = writeDocument(document, fileName);
     if (!error.isEmpty()) {
         // The workspaces stay unsaved and keep the name they had.
         Prompt::warning(m_parts.window, tr("File writting error"), error);
         return false;
     }
     m_currentFileName = fileName;
-    if (!m_autoSaving)
-        setCurrentFile(fileName);
+    setCurrentFile(fileName);
     updateTitle();
-    if (!m_autoSaving) {
-        if (m_parts.save)
-            m_parts.save->setEnabled(false);
-        // Not when the name chosen is the auto-save file itself, given with its folder.
-        const QString autoSavePath = QDir::current().absoluteFilePath(AutoSaveName);
-        if (QFileInfo(m_currentFileName).absoluteFilePath() != autoSavePath)
-            QFile::remove(autoSavePath);
-    }
+    if (m_parts.save)
+        m_parts.save->setEnabled(false);
+    // Not when the name chosen is the auto-save file itself.
+    if (!isAutoSaveFile(m_currentFileName))
+        QFile::remove(autoSavePath());
     return true;
 }
 
+// The current name, the recent list and the unsaved state stay as they are. A
+// failure is reported once until an auto-save succeeds again: the warning of the
+// first failure may still be open when the next tick comes.
 void WorkspaceFile::autoSaveTick()
 {
-    if (!hasUnsavedChanges())
+    if (!hasUnsavedChanges() || m_autoSaving)
         return;
     m_autoSaving = true;
-    save();
+    const QString error = writeDocument(buildDocument(), autoSavePath());
+    if (error.isEmpty()) {
+        m_autoSaveFailing = false;
+    } else if (!m_autoSaveFailing) {
+        m_autoSaveFailing = true;
+        Prompt::warning(m_parts.window, tr("File writting error"), error);
+    }
     m_autoSaving = false;
 }
 
@@ -510,6 +529,8 @@ int WorkspaceFile::resolveReferences(const QList<QObject *> &pendingReferences) 
 
 bool WorkspaceFile::newFile()
 {
+    if (!authorize(EditWorkspace, tr("start a new workspace"), m_parts.window))
+        return false;
     if (!saveChangesFirst())
         return false;
     if (m_parts.save)
@@ -532,17 +553,44 @@ void WorkspaceFile::openLastWorkspace()
     if (!theConfiguration || !theConfiguration->loadLastFile)
         return;
     const QStringList &recent = theConfiguration->recentFileList;
-    QString fileName = recent.value(0);
-    if (QFileInfo::exists(QDir::current().filePath(AutoSaveName))) {
+    const QString fileName = recent.value(0);
+    const QString autoSave = autoSavePath();
+    if (QFileInfo::exists(autoSave)) {
+        // A file the operator saved or opened under that name is no backup: it opens as
+        // itself and is never dropped.
+        const bool chosen = isAutoSaveFile(m_currentFileName)
+                            || std::any_of(recent.cbegin(), recent.cend(),
+                                           [](const QString &entry) { return isAutoSaveFile(entry); });
         if (Prompt::question(m_parts.window, tr("Warning"), tr("Temporarly AutoSave.xml found.\nDo you want load it?"),
                              QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes)
-            fileName = AutoSaveName;
-        else
-            QFile::remove(QDir::current().filePath(AutoSaveName));
-    } else if (fileName == AutoSaveName) {
-        fileName = recent.value(1);
+            == QMessageBox::Yes) {
+            if (chosen)
+                openGiven(autoSave);
+            else
+                openAutoSave();
+            return;
+        }
+        if (!chosen)
+            QFile::remove(autoSave);
     }
     if (!fileName.isEmpty())
         openGiven(fileName);
+}
+
+// The backup's workspaces come back untitled and unsaved: the next Save asks for a
+// name, and the backup stays until then.
+void WorkspaceFile::openAutoSave()
+{
+    const QString autoSave = autoSavePath();
+    if (!openGiven(autoSave))
+        return;
+    m_currentFileName.clear();
+    if (theConfiguration)
+        theConfiguration->recentFileList.removeAll(autoSave);
+    emit recentFilesChanged();
+    if (m_parts.window)
+        m_parts.window->setWindowFilePath(QString());
+    updateTitle();
+    if (m_parts.save)
+        m_parts.save->setEnabled(true);
 }

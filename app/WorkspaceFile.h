@@ -37,9 +37,11 @@ class WorkspaceFile : public QObject
     Q_OBJECT
 
 public:
-    // The name under which untitled workspaces and the auto-save are written, in the
-    // process's current directory.
+    // The auto-save's file, in the application directory (never the working
+    // directory, which may be any folder the station was started from).
     static const QString AutoSaveName;
+    static QString autoSavePath();
+    static bool isAutoSaveFile(const QString &fileName);
     static constexpr int RecentFileCount = 5;
     // Bounds far above a real installation; a file past one is refused before a
     // document is built, since each element becomes objects (a tab, a map item, a
@@ -91,12 +93,13 @@ public:
     static QStringList withRecentFile(const QStringList &list, const QString &fileName);
 
 public slots:
-    // Saves under the current name ("AutoSave.xml" for untitled workspaces), or under
-    // a name asked for first when `askForName`; false when nothing was written (the
-    // name was not given, or the file could not be written, which is reported).
+    // Saves under the current name, or under a name asked for first when `askForName`
+    // or when the workspaces are untitled; false when nothing was written (the name
+    // was not given, or the file could not be written, which is reported).
     bool save(bool askForName = false);
-    // Writes "AutoSave.xml" while there are unsaved changes; the current name, the
-    // recent list and the unsaved state stay.
+    // Writes the auto-save file while there are unsaved changes; the current name, the
+    // recent list and the unsaved state stay. A failure is reported once, not again
+    // at every tick while it lasts.
     void autoSaveTick();
     // Opens the file given, or asks for one when `fileName` is empty. Unsaved changes
     // are saved first when the user wants it; the open stops if that save fails. A
@@ -121,6 +124,7 @@ signals:
 private:
     bool saveChangesFirst();
     bool openGiven(const QString &fileName);
+    void openAutoSave();
     void setCurrentFile(const QString &fileName);
     void updateTitle();
     void clearWorkspaces();
@@ -132,4 +136,5 @@ private:
     Parts m_parts;
     QString m_currentFileName;
     bool m_autoSaving = false;
+    bool m_autoSaveFailing = false;
 };

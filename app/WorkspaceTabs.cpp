@@ -187,10 +187,7 @@ void WorkspaceTabs::workspaceSetup()
     QString caption = m_parts.tabs->tabText(tab);
     QString picture;
     if (m_workspacePage && m_workspacePage(caption, picture)) {
-        m_parts.tabs->setTabText(tab, caption);
-        scene->rootNode()->setData(0, caption);
-        if (m_parts.elements)
-            m_parts.elements->refreshNode(scene->rootNode());
+        renameWorkspace(tab, caption);
         QString problem;
         if (!picture.isEmpty() && !scene->setBackgroundImage(picture, &problem))
             Prompt::warning(m_parts.dialogParent, tr("Error"),
@@ -201,6 +198,49 @@ void WorkspaceTabs::workspaceSetup()
     enableSave();
     if (m_parts.elementProxy)
         m_parts.elementProxy->invalidate();
+}
+
+void WorkspaceTabs::renameWorkspace(int tab, const QString &caption)
+{
+    GraphicsScene *scene = sceneOf(tab);
+    if (!scene)
+        return;
+    m_parts.tabs->setTabText(tab, caption);
+    const bool current = tab == m_parts.tabs->currentIndex();
+    // The filter takes the new caption before the row does, so the proxy never finds
+    // the workspace's row unwanted and the tree's current row stays.
+    if (current && m_parts.elementProxy)
+        m_parts.elementProxy->workspaceFilter = caption;
+    Node *root = scene->rootNode();
+    root->setData(0, caption);
+    if (m_parts.elements)
+        m_parts.elements->refreshNode(root);
+    if (Node *stateRoot = m_parts.twsStates ? m_parts.twsStates->rootNode() : nullptr) {
+        for (Node *unitRow : qAsConst(stateRoot->children)) {
+            if (unitRow->data(3).value<Node *>() != root)
+                continue;
+            unitRow->setData(2, caption);
+            m_parts.twsStates->updateNode(unitRow);
+            if (unitRow->twin && m_parts.elements) {
+                unitRow->twin->setData(2, caption);
+                m_parts.elements->updateNode(unitRow->twin);
+            }
+        }
+    }
+    for (GraphicsTalvik *talvik : talvikItemsOf(scene)) {
+        Node *stateNode = talvik->site()->stateNode();
+        talvik->site()->setSiteCaption(caption);
+        if (m_parts.energizerStates) {
+            m_parts.energizerStates->updateNode(stateNode);
+            for (Node *row : qAsConst(stateNode->children))
+                m_parts.energizerStates->updateNode(row);
+        }
+    }
+    if (current) {
+        if (m_parts.elementProxy)
+            m_parts.elementProxy->invalidateFilter();
+        filterPanels(caption);
+    }
 }
 
 void WorkspaceTabs::deleteWorkspace()
@@ -225,6 +265,9 @@ void WorkspaceTabs::removeWorkspace(int tab)
         return;
     Node *root = scene->rootNode();
     returnActionsToTheirMaps(scene);
+    // Before the units go: they take their devices' nodes with them, which a panel
+    // may be showing.
+    emit workspaceAboutToBeEmptied(root);
     if (DataCenter *units = m_parts.dataCenter) {
         units->removeUnitsOfType(root, ControlUnitAbstract::TWNC);
         units->removeUnitsOfType(root, ControlUnitAbstract::TWS);
@@ -234,7 +277,6 @@ void WorkspaceTabs::removeWorkspace(int tab)
         m_parts.connectionStatus->rebuild();
     releaseSites(scene);
 
-    emit workspaceAboutToBeEmptied(root);
     if (count() == 1) {
         scene->clear();
         scene->undoStack()->clear();
@@ -406,11 +448,11 @@ void WorkspaceTabs::applyTextAlarmSettings()
     settings->saveSettings();
 }
 
-void WorkspaceTabs::runSiteSetupDialog(ControlUnitQX *unit)
+bool WorkspaceTabs::runSiteSetupDialog(ControlUnitQX *unit)
 {
     SetupDlgTalvikOrn dialog(m_parts.dialogParent);
     connect(&dialog, &SetupDlgTalvikOrn::devicesEnabledChanged, this, &WorkspaceTabs::refilterEnabledDevices);
-    dialog.runSetup(unit);
+    return dialog.runSetup(unit);
 }
 
 void WorkspaceTabs::refilterEnabledDevices()

@@ -52,6 +52,7 @@ public:
         QAction *designMode = nullptr;
         TreeModel *elements = nullptr;
         TreeModel *energizerStates = nullptr;
+        TreeModel *twsStates = nullptr;
         ElementTreeProxyModel *elementProxy = nullptr;
         DataCenter *dataCenter = nullptr;
         ConnectionStatus *connectionStatus = nullptr;
@@ -105,6 +106,10 @@ public slots:
     // emptied and renamed instead).
     void deleteWorkspace();
     void workspaceSetup();
+    // The tab's text, its root node and the Workspace column of its units' and sites'
+    // state rows take `caption`; the element tree and the state panels, which show the
+    // current workspace by its caption, keep showing it.
+    void renameWorkspace(int tab, const QString &caption);
     void currentTabChanged(int index);
     void applyTextAlarmSettings();
     void rebuildEnergizerStates();
@@ -112,7 +117,8 @@ public slots:
     void selectTreeNode(Node *node);
     // The energizer-site set-up: with the unit of a site just drawn, or without one to
     // choose any site. The views of enabled devices filter again after each change.
-    void runSiteSetupDialog(ControlUnitQX *unit);
+    // False when the user may not set up sites.
+    bool runSiteSetupDialog(ControlUnitQX *unit);
 
 signals:
     void mousePos(QPointF pos);

@@ -4,6 +4,8 @@
 #include "model/Node.h"
 #include "model/TreeModel.h"
 
+#include <utility>
+
 ControlUnitAbstract::ControlUnitAbstract(Node *workspace, QObject *parent)
     : QObject(parent)
     , m_workspace(workspace)
@@ -85,6 +87,11 @@ QString ControlUnitAbstract::siteName()
     return site ? site->data(0).toString() : QString();
 }
 
+QString ControlUnitAbstract::linkSource() const
+{
+    return QStringLiteral("Link %1:%2").arg(m_host).arg(m_port);
+}
+
 void ControlUnitAbstract::requestConstatus()
 {
     connStatus(m_client ? m_client->status() : Client::NotConnected);
@@ -100,10 +107,24 @@ void ControlUnitAbstract::connStatus(Client::ClientStatus value)
         if (!m_linkLost) {
             m_linkLost = true;
             emit comBreaked();
+            // A lost link is an alarm of the site, once per loss like the close work,
+            // whatever the kind of controller. A link closed while it was still
+            // trying to connect (its address changed, say) was never up: no alarm.
+            if (m_linkUp) {
+                m_linkUp = false;
+                m_lossReported = true;
+                emit writeAlarmLog(siteName(), linkSource(), QStringLiteral("Link lost"),
+                                   ConStatus::fromLinkStatus(value).text);
+                emit linkLost();
+            }
         }
         break;
     case Client::Connected:
         m_linkLost = false;
+        m_linkUp = true;
+        if (std::exchange(m_lossReported, false))
+            emit writeAlarmLog(siteName(), linkSource(), QStringLiteral("Link restored"),
+                               ConStatus::fromLinkStatus(value).text);
         // A new connection starts a new voltage series for the site.
         if (m_siteType == QX5)
             emit writeVoltageLog(m_host, nullptr);

@@ -85,6 +85,11 @@ public:
 
     // Column 0 of the site node.
     QString siteName();
+    // Between a loss reported by comBreaked and the next connection.
+    bool isLinkLost() const { return m_linkLost; }
+    // The source column of the site's link rows in the alarm log: the controller's
+    // address, so that two sites of one name are told apart.
+    QString linkSource() const;
     Node *workspace() const { return m_workspace; }
     SiteType siteType() const { return m_siteType; }
     Client *client() const { return m_client; }
@@ -108,6 +113,8 @@ signals:
     // The link was lost: heartbeat timed out or closed by the server. Once per
     // loss: the next one can only follow a connection that came up again.
     void comBreaked();
+    // A link that was up is lost: the site's alarm (after comBreaked, once per loss).
+    void linkLost();
 
 protected slots:
     // The extra signal of a state (comBreaked, the voltage-log reset) goes out
@@ -132,4 +139,6 @@ private:
     Client *m_client = nullptr;
     SiteType m_siteType = QX5;
     bool m_linkLost = false; // comBreaked went out for the current loss
+    bool m_linkUp = false;   // connected since the last loss
+    bool m_lossReported = false; // linkLost went out; the next connection is logged
 };

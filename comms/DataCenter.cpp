@@ -411,10 +411,13 @@ void DataCenter::dispatch(Node *node, CommandSend command, const QVariant &value
         qDebug() << "Site is not found";
         return;
     }
-    if (unit->siteType() == ControlUnitAbstract::QX5 || command == Velkor::SoundAlarmActive)
+    // Clearing a taut-wire unit's alarms is audited like a site's, as the workspace's
+    // clear already does; its other commands carry no audit line.
+    if (unit->siteType() == ControlUnitAbstract::QX5 || command == Velkor::SoundAlarmActive
+        || command == Velkor::ClrAlms)
         sendUnitCommand(unit, node, command, value, -1, authority);
     else
-        unit->command(node->twin, command, value); // taut-wire sites: no audit line
+        unit->command(node->twin, command, value);
 }
 
 void DataCenter::sweepWorkspace(Node *workspace, CommandSend command, const QVariant &value, Authority authority)

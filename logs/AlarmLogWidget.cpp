@@ -80,6 +80,11 @@ AlarmLogModel *AlarmLogWidget::tableModel() const
     return store->model();
 }
 
+PendingRows *AlarmLogWidget::pendingRows() const
+{
+    return store->pendingRows();
+}
+
 void AlarmLogWidget::addRecord(QString site, QString source, QString reason, QString message)
 {
     followToday();

@@ -12,6 +12,7 @@
 class AlarmLogModel;
 class AlarmLogProxyModel;
 class AlarmLogStore;
+class PendingRows;
 struct DataSetInfo;
 
 namespace Ui {
@@ -36,6 +37,8 @@ public:
 
     AlarmLogModel *tableModel() const;
     AlarmLogProxyModel *proxyModel() const { return proxy; }
+    // The rows the database has not taken yet.
+    PendingRows *pendingRows() const;
 
 public slots:
     // One alarm event: stored with the current time, shown at once when it passes the filter.

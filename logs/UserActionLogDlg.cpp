@@ -1,5 +1,6 @@
 #include "logs/UserActionLogDlg.h"
 
+#include "app/CurrentUser.h"
 #include "platform/report/DataSetInfo.h"
 #include "services/widgets/Prompt.h"
 #include "services/widgets/ReportPrint.h"
@@ -37,6 +38,12 @@ UserActionLogDlg::UserActionLogDlg(QWidget *parent)
     m_proxy->setSourceModel(m_log->model());
     ui->tableLog->setModel(m_proxy);
     ui->tableLog->hideColumn(UserActionLog::KeyColumn);
+    // The date and time are read whole ("14.12.2026 ..." says nothing): the column
+    // follows its contents as rows come. The operator may still widen it.
+    const auto fitDateColumn = [view = ui->tableLog] { view->resizeColumnToContents(UserActionLog::DateTimeColumn); };
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, fitDateColumn);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, fitDateColumn);
+    fitDateColumn();
 }
 
 UserActionLogDlg::~UserActionLogDlg()
@@ -76,6 +83,8 @@ void UserActionLogDlg::clearLog(int days)
 
 void UserActionLogDlg::clearAllLog()
 {
+    if (!authorize(ClearLog, tr("clear the user-action log"), this))
+        return;
     if (Prompt::question(this, tr("Warning"), tr("Realy clear all log?"), QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)
         clearLog(0);

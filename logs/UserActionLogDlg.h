@@ -42,6 +42,8 @@ public slots:
     void addRecord(QString subject, QString message, bool doSubmit);
     void addRecord(QString subject, QString message);
     void addRecordList(ActionMsgList messageList);
+    // The Clear button: needs `clear_log`, then asks before emptying the log.
+    void clearAllLog();
 
 protected:
     // Non-modal on every show, also under exec().
@@ -49,7 +51,6 @@ protected:
 
 private slots:
     void clearLog(int days);
-    void clearAllLog();
     void print();
     void setDSInfo(DataSetInfo &dsInfo);
     void setValue(int recNo, QString paramName, QVariant &paramValue, int reportPage);

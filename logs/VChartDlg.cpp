@@ -118,8 +118,9 @@ void VChartDlg::buildChart(QChart *chart)
     const QDateTime end = m_lastDay.addDays(1);
     const QString dayFormat = QStringLiteral("yyyy-MM-dd");
     const QString from = m_firstDay.toString(dayFormat);
-    // The period names the day after the last one: the range ends at its midnight.
-    m_periodText = tr("From %1 to %2").arg(from, end.toString(dayFormat));
+    // The period names the days of the fields; only the axis runs on to the last
+    // day's end, the next midnight.
+    m_periodText = tr("From %1 to %2").arg(from, m_lastDay.toString(dayFormat));
     const QString shownPeriod = singleDay ? from : m_periodText;
 
     QString caption = m_caption;

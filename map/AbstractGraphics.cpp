@@ -202,7 +202,7 @@ QVariant AbstractGraphics::itemChange(GraphicsItemChange change, const QVariant 
 {
     if (change == ItemPositionChange) {
         if (GraphicsScene *s = graphicsScene())
-            s->recordItemState(this);
+            s->itemAboutToMove(this);
     }
     return QGraphicsObject::itemChange(change, value);
 }

@@ -359,7 +359,7 @@ QVariant GraphicsLine::itemChange(GraphicsItemChange change, const QVariant &val
 {
     if (change == ItemPositionChange) {
         if (GraphicsScene *s = graphicsScene())
-            s->recordItemState(this);
+            s->itemAboutToMove(this);
     } else if (change == ItemPositionHasChanged) {
         // Keyboard moves and undo steps place the line directly; a later drag must
         // start from where it stands, not from where it was last dragged to.

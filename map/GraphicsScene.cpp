@@ -249,6 +249,11 @@ void GraphicsScene::recordItemState(QGraphicsItem *item)
             m_moveRecords.append(record);
         }
     }
+}
+
+void GraphicsScene::itemAboutToMove(QGraphicsItem *item)
+{
+    recordItemState(item);
     if (m_designMode)
         enableSave();
 }
@@ -297,10 +302,15 @@ void GraphicsScene::deselectAll()
 
 void GraphicsScene::deleteSelected()
 {
-    if (!selectedItems().isEmpty())
+    // Only design mode edits the map, and a change is marked only when something went.
+    if (!m_designMode)
+        return;
+    const bool deleting = !selectedItems().isEmpty();
+    if (deleting)
         m_undoStack->push(new DelItemCommand(this));
     itemSelected(nullptr);
-    enableSave();
+    if (deleting)
+        enableSave();
 }
 
 bool GraphicsScene::nameExists(const QGraphicsItem *leftOut, const QString &name) const
@@ -522,21 +532,29 @@ void GraphicsScene::selectUnderCursor(QPointF at)
     }
 }
 
+// A plain click records its item too and gives its undo step as before; only an
+// item that really moved or changed size is an unsaved change.
 void GraphicsScene::pushMoveCommands()
 {
+    bool changed = false;
     for (ItemMoveRecord *record : qAsConst(m_moveRecords)) {
         if (AbstractGraphics *rectangular = asRectangular(record->item)) {
             record->newWidth = rectangular->width();
             record->newHeight = rectangular->height();
             record->newPos = rectangular->pos();
+            changed = changed || record->newPos != record->oldPos || record->newWidth != record->oldWidth
+                      || record->newHeight != record->oldHeight;
             m_undoStack->push(new MoveItemCommand(record));
         } else if (LineHelper *line = asLine(record->item)) {
             record->newPoints = line->points();
             record->newPos = record->item->pos();
+            changed = changed || record->newPos != record->oldPos || record->newPoints != record->oldPoints;
             m_undoStack->push(new MoveLineCommand(record));
         }
     }
     clearMoveRecords();
+    if (changed && m_designMode)
+        enableSave();
 }
 
 void GraphicsScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)

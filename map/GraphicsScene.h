@@ -118,7 +118,12 @@ public:
     static QDomElement saveItem(QGraphicsItem *item, QDomDocument &doc);
     void setMode(Mode mode);
     void assignDefaultName(QGraphicsItem *item);
+    // Remembers where and how large `item` is as a gesture starts (a press on it or on
+    // one of its handles); the release turns what really changed into undo steps.
     void recordItemState(QGraphicsItem *item);
+    // `item` is about to move (a drag, a key, an undo step): an unsaved change in
+    // design mode.
+    void itemAboutToMove(QGraphicsItem *item);
     void setDesignMode(bool on);
     void deselectAll();
     void deleteSelected();

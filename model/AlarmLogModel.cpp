@@ -1,5 +1,7 @@
 #include "model/AlarmLogModel.h"
 
+#include <QFont>
+
 AlarmLogModel::AlarmLogModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_captions{QStringLiteral("key"),   QStringLiteral("datetime"), QStringLiteral("site"),
@@ -19,10 +21,29 @@ int AlarmLogModel::columnCount(const QModelIndex &parent) const
 
 QVariant AlarmLogModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)
-        || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
     const AlarmLogRow &row = rowAt(index.row());
+    const bool stored = m_rows.size() - 1 - index.row() < m_firstWaiting;
+    switch (role) {
+    case StoredRole:
+        return stored;
+    case Qt::FontRole:
+        if (stored)
+            return QVariant();
+        {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+    case Qt::ToolTipRole:
+        return stored ? QVariant() : QVariant(tr("Not stored yet: the database does not take the alarm log"));
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        break;
+    default:
+        return QVariant();
+    }
     switch (index.column()) {
     case KeyColumn:
         return row.key;
@@ -63,6 +84,7 @@ void AlarmLogModel::setRows(QVector<AlarmLogRow> oldestFirst)
 {
     beginResetModel();
     m_rows = std::move(oldestFirst);
+    m_firstWaiting = m_rows.size();
     endResetModel();
 }
 
@@ -71,6 +93,24 @@ void AlarmLogModel::addNewRows(const QVector<AlarmLogRow> &oldestFirst)
     if (oldestFirst.isEmpty())
         return;
     beginInsertRows(QModelIndex(), 0, oldestFirst.size() - 1);
+    const bool allStored = m_firstWaiting == m_rows.size();
     m_rows.append(oldestFirst);
+    if (allStored) {
+        while (m_firstWaiting < m_rows.size() && m_rows.at(m_firstWaiting).key != 0)
+            ++m_firstWaiting;
+    }
     endInsertRows();
+}
+
+void AlarmLogModel::markStored(const QVector<qint64> &keys)
+{
+    const int count = qMin(keys.size(), m_rows.size() - m_firstWaiting);
+    if (count <= 0)
+        return;
+    for (int index = 0; index < count; ++index)
+        m_rows[m_firstWaiting + index].key = keys.at(index);
+    // Model rows run newest first: the rows just stored sit right above the older ones.
+    const int lastRow = m_rows.size() - 1 - m_firstWaiting;
+    m_firstWaiting += count;
+    emit dataChanged(index(lastRow - count + 1, 0), index(lastRow, ColumnCount - 1));
 }

@@ -257,8 +257,9 @@ void Node::reset()
         if (column < columns.size())
             columns[column] = int(AlarmStatus::Failure);
     }
-    // A device without data is painted like a mains failure.
-    const QColor failure = AlarmVisualizer::alarmColor(Velkor::MainsFail);
+    // A device whose link is lost shows the link failure's condition: a fault
+    // colour, never one that reads as normal.
+    const QColor failure = AlarmVisualizer::alarmColor(Velkor::ECommsFail);
     statusColor = failure;
     zone1Color = failure;
     zone2Color = failure;
@@ -347,6 +348,13 @@ int Node::updateEnergizerStatus()
     sendEmail = false;
 
     if (!hasData) {
+        // A row reset by a lost link (its record cleared) keeps its failure until
+        // the controller reports again; a row that never had data, or whose first
+        // record is being taken, reads as off.
+        if (status() == AlarmStatus::Failure && !AlarmVisualizer::recordHasData(deviceData)) {
+            statusColor = looks.alarmColor(Velkor::ECommsFail);
+            return AlarmStatus::Failure;
+        }
         statusColor = QColor(85, 255, 255);
         return AlarmStatus::Off;
     }

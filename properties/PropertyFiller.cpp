@@ -1,5 +1,6 @@
 #include "properties/PropertyFiller.h"
 
+#include "comms/ControlUnitAbstract.h"
 #include "comms/DataCenter.h"
 #include "comms/EnergizerSite.h"
 #include "map/GraphicsBox.h"
@@ -215,6 +216,13 @@ void PropertyFiller::fillBox(PropertySet &set, GraphicsBox &box)
     followFont(font);
 }
 
+// The port of the unit whose site node this is, beside its address.
+QString PropertyFiller::unitPort(Node *siteNode)
+{
+    const ControlUnitAbstract *unit = theDataCenter ? theDataCenter->unitOfNode(siteNode) : nullptr;
+    return unit ? QString::number(unit->port()) : QString();
+}
+
 void PropertyFiller::fillNode(PropertySet &set, Node *node)
 {
     Node none;
@@ -222,6 +230,7 @@ void PropertyFiller::fillNode(PropertySet &set, Node *node)
     case NodeType::TWNCUnit:
         addText(set, QStringLiteral("TWNC Name"), text(node->data(0)));
         addText(set, QStringLiteral("IPTWNC"), text(node->data(1)));
+        addText(set, QStringLiteral("PortTWNC"), unitPort(node));
         break;
     case NodeType::TWNode:
         addText(set, QStringLiteral("TWNodeName"), text(node->data(0)));
@@ -229,6 +238,7 @@ void PropertyFiller::fillNode(PropertySet &set, Node *node)
     case NodeType::TWSUnit:
         addText(set, QStringLiteral("TWS Name"), text(node->data(0)));
         addText(set, QStringLiteral("IPTW"), text(node->data(1)));
+        addText(set, QStringLiteral("PortTW"), unitPort(node));
         addButton(set, QStringLiteral("ClearAlarm"));
         break;
     case NodeType::TWSensor: {

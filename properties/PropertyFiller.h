@@ -72,6 +72,7 @@ signals:
 private:
     void fillItem(PropertySet &set, QGraphicsItem *item);
     void fillNode(PropertySet &set, Node *node);
+    static QString unitPort(Node *siteNode);
     void fillLabel(PropertySet &set, GraphicsLabel &label);
     void fillBox(PropertySet &set, GraphicsBox &box);
     void fillEnergizer(PropertySet &set, Node &element);

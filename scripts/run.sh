@@ -90,9 +90,10 @@ trap stop_simulators EXIT
 trap 'exit 130' INT TERM
 
 # Script lines of one simulator: an alarm on `address` after `delay` seconds, cleared
-# `hold` seconds later, over and over.
+# `hold` seconds later, over and over. An energizer controller's pushes do not carry
+# fence alarms, so its cleared record is sent whole, as the alarm was.
 demo_events() {
-  local address=$1 delay=$2 hold=$3 nap=
+  local kind=$1 address=$2 delay=$3 hold=$4 nap=
   # Stopped, it takes its pending sleep along instead of leaving it behind.
   trap 'kill $nap 2>/dev/null; exit 0' TERM
   while :; do
@@ -100,6 +101,7 @@ demo_events() {
     printf 'alarm %s\n' "$address"
     sleep "$hold" & nap=$!; wait $nap
     printf 'reset\n'
+    [ "$kind" != qx5 ] || printf 'record %s\n' "$address"
   done
 }
 
@@ -109,13 +111,16 @@ start_simulator() {
   "$sim" --kind "$kind" --port "$port" --push-ms 1000 <"$work/$name.in" >"$work/$name.log" 2>&1 &
   sim_pid[$name]=$!
   pids+=($!)
-  demo_events "$address" "$delay" 15 >"$work/$name.in" &
+  demo_events "$kind" "$address" "$delay" 20 >"$work/$name.in" &
   pids+=($!)
 }
 
-start_simulator energizers-1 qx5 6201 2 20
+# Every scripted alarm is on a device the demo's maps show: energizer 1 of each
+# energizer site (its zone 1 fence line), east sensor 3 (the second sector), node 1
+# (its first sensor, the control room's sector). The first rises soon after the start.
+start_simulator energizers-1 qx5 6201 1 8
 start_simulator energizers-2 qx5 6202 1 35
-start_simulator energizers-3 qx5 6203 3 50
+start_simulator energizers-3 qx5 6203 1 50
 start_simulator sensors tws 6211 3 25
 start_simulator nodes twnc 6212 1 40
 

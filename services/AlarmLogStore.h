@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AlarmLogModel.h"
+#include "services/PendingRows.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -13,20 +14,24 @@
 // one turn of the event loop (every device of a site changing at once, a burst of
 // scheduled commands) are stored together in one transaction at the end of that
 // turn, one synchronous commit per burst instead of one per row, and reach the model
-// as one insertion once committed. Rows the database refuses are kept in memory,
-// with the time they happened, and stored with the next burst or after a short
-// pause, so that a briefly locked or failing database loses no alarm.
+// as one insertion at the end of that turn. Every row is shown at once; a row the database has not taken
+// yet has no key and is marked so in the model. Rows the database refuses are kept
+// on disk beside it (PendingRows), with the time they happened, and offered again
+// after a short pause, never more than once per pause: a locked database costs the
+// event loop one short busy wait per pause, not one per burst. Rows kept by an
+// earlier run are shown and stored at the start.
 class AlarmLogStore : public QObject
 {
     Q_OBJECT
 
 public:
     explicit AlarmLogStore(QObject *parent = nullptr);
-    // Stores the rows still waiting.
+    // Stores the rows still waiting; those the database refuses stay on disk.
     ~AlarmLogStore() override;
 
     AlarmLogModel *model() const { return m_model; }
     int pendingCount() const { return m_pending.size(); }
+    PendingRows *pendingRows() { return &m_kept; }
 
 public slots:
     // Takes one alarm event, stamped now by the station's clock.
@@ -37,9 +42,20 @@ public slots:
     void reload();
 
 private:
+    // The end of a turn: stores the new rows, or only keeps them on disk while the
+    // database is being left alone until the next retry.
+    void endOfTurn();
+    void afterAttempt(int stored);
+    // Puts the rows of this turn into the model, as one insertion.
+    void showNew();
+
     AlarmLogModel *m_model;
-    // Oldest first; their keys are not known yet.
+    // Oldest first, shown in the model without their keys.
     QVector<AlarmLogRow> m_pending;
+    // How many of them, from the oldest, the model shows.
+    int m_shown = 0;
+    PendingRows m_kept;
     QTimer m_flushTimer;
+    QTimer m_retryTimer;
     bool m_failing = false;
 };

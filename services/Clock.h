@@ -36,6 +36,7 @@ struct Intervals
     int mailWaitMs = 30000;         // each of an e-mail's connect, login and send waits
     int mailRetryPauseMs = 10000;   // pause after a failed e-mail attempt
     int telemetrySaveMs = 2000;     // the telemetry collector writes its summaries this often
+    int logRetryMs = 1000;          // pause before log rows the database refused are offered again
 
     static const Intervals &current();
     // Tests only.

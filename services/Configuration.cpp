@@ -11,6 +11,7 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <limits>
@@ -18,12 +19,21 @@
 
 VelkorPalisor::Configuration *theConfiguration = nullptr;
 
+// The shipped defaults file compiled into the library, for a station whose own
+// copy is missing or refused. The library is static: its resources are linked in
+// only when named.
+static void initBuiltInDefaults()
+{
+    Q_INIT_RESOURCE(defaults);
+}
+
 namespace VelkorPalisor {
 
 namespace {
 
 const QString settingsFileName = QStringLiteral("/setting.ini");
 const QString defaultsFileName = QStringLiteral("/DefaultParams.xml");
+const QString builtInDefaultsPath = QStringLiteral(":/defaults/DefaultParams.xml");
 const QString logSource = QStringLiteral("Settings");
 // Conditions name one of about a hundred parameter and sensor-state keys; ten times
 // that is more than any operator configures, and bounds what a damaged size costs.
@@ -231,6 +241,19 @@ private:
     const Configuration &c;
 };
 
+// setting.ini names the mail account and server: only its owner may read it. A new
+// file is made owner-only before anything is written into it, an older one is
+// tightened, and the rewrite through QSettings keeps the permissions of the file it
+// replaces. Whatever is in the way that is no file is left to the write to report.
+void keepOwnerOnly(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo::exists(path) && file.open(QIODevice::WriteOnly))
+        file.close();
+    if (QFileInfo(path).isFile())
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 } // namespace
 
 Configuration::Configuration(QObject *parent) : QObject(parent)
@@ -249,6 +272,8 @@ Configuration::~Configuration()
 
 std::unique_ptr<QSettings> Configuration::openSettings()
 {
+    // Reading writes too: the condition groups come back from the defaults.
+    keepOwnerOnly(AppPaths::file(settingsFileName));
     auto settings = std::make_unique<QSettings>(AppPaths::file(settingsFileName), QSettings::IniFormat);
     settings->setIniCodec("UTF-8");
     return settings;
@@ -277,7 +302,7 @@ void Configuration::loadSettings()
 
     QDomDocument defaults(QStringLiteral("Defaults"));
     const bool defaultsRead = readDefaults(defaults);
-    loadAlarmConditions(*settings, defaults);
+    loadAlarmConditions(*settings, defaults, defaultsRead);
     // A defaults file that could not be read leaves the sound alarms in force.
     if (defaultsRead)
         loadSoundAlarms(defaults.documentElement());
@@ -292,6 +317,16 @@ void Configuration::loadSoundAlarms(const QDomNode &parent)
 void Configuration::saveSoundAlarms(QDomDocument &document, QDomNode &parent) const
 {
     SoundAlarmXml::writeSoundAlarms(document, parent, soundAlarms);
+}
+
+QVariantMap Configuration::savedValues() const
+{
+    QVariantMap values;
+    for (const SettingKey &key : settingKeys()) {
+        if (key.saving != Saving::Never)
+            values.insert(key.key, std::visit(StoredValue(*this), key.member));
+    }
+    return values;
 }
 
 bool Configuration::saveSettings()
@@ -381,58 +416,129 @@ bool Configuration::readDefaults(QDomDocument &defaults)
 {
     QFile file(AppPaths::file(defaultsFileName));
     if (!file.open(QIODevice::ReadOnly)) {
-        reportWarning(logSource, QStringLiteral("%1 cannot be opened (%2): no default alarm conditions")
+        reportWarning(logSource, QStringLiteral("%1 cannot be opened (%2): its defaults are not used")
                                      .arg(file.fileName(), file.errorString()));
         return false;
     }
     QString reason;
     if (!XmlGate::parse(file, defaults, &reason)) {
-        reportWarning(logSource, QStringLiteral("%1 is refused: it %2; no default alarm conditions")
+        reportWarning(logSource, QStringLiteral("%1 is refused: it %2; its defaults are not used")
                                      .arg(file.fileName(), reason));
         return false;
     }
     return true;
 }
 
-void Configuration::loadAlarmConditions(QSettings &settings, const QDomDocument &defaults)
+void Configuration::loadAlarmConditions(QSettings &settings, const QDomDocument &defaults, bool defaultsRead)
 {
     alarmConditions.clear();
+    conditionFallbacks.clear();
+    // Both groups are read first: whether the station stores any condition decides
+    // what an empty group means.
+    int claimed[2] = {0, 0};
+    QList<AlarmCondition> stored[2];
+    for (const qint32 kind : conditionKinds)
+        stored[kind] = readConditionGroup(settings, kind, claimed[kind]);
+    const bool nothingStored = stored[0].isEmpty() && stored[1].isEmpty();
+
     const QDomElement root = defaults.documentElement();
+    QDomDocument builtIn;
     for (const qint32 kind : conditionKinds) {
         const QString group = conditionGroupName(kind);
-        settings.beginGroup(group);
-        const int count = settings.beginReadArray(group);
-        if (count < 1) {
-            for (QDomElement element = root.firstChildElement(group); !element.isNull();
-                 element = element.nextSiblingElement(group))
-                alarmConditions.append(conditionFromElement(element, kind));
-            settings.endArray();
-            // The defaults go into setting.ini at once, so the file shows what is in force.
-            writeConditionArray(settings, alarmConditions, kind);
-        } else {
-            // The size is only the file's claim: the items are read as far as they go,
-            // and never beyond what the station can hold.
-            const int readable = qMin(count, maxConditionsPerGroup);
-            int read = 0;
-            for (; read < readable; ++read) {
-                settings.setArrayIndex(read);
-                if (settings.childKeys().isEmpty())
-                    break;
-                if (settings.value(QStringLiteral("GroupName"), QString()).toString() == group)
-                    alarmConditions.append(conditionFromSettings(settings, kind));
-            }
-            settings.endArray();
-            if (read < count)
-                reportWarning(logSource, QStringLiteral("The group %1 of %2 claims %3 conditions, but only its "
-                                                        "first %4 are read (it holds no more, and at most %5 "
-                                                        "are kept)")
-                                             .arg(group, settings.fileName())
-                                             .arg(count)
-                                             .arg(read)
-                                             .arg(maxConditionsPerGroup));
+        QList<AlarmCondition> &conditions = stored[kind];
+        // A group that claims conditions and yields none is damaged: supervising
+        // without it would show every alarm of its kind as normal.
+        const bool damaged = claimed[kind] >= 1 && conditions.isEmpty();
+        if (!conditions.isEmpty()) {
+            alarmConditions += conditions;
+            continue;
         }
-        settings.endGroup();
+        if (!damaged && defaultsRead) {
+            conditions = conditionsOf(root, group, kind);
+            // The defaults go into setting.ini at once, so the file shows what is in force.
+            settings.beginGroup(group);
+            writeConditionArray(settings, conditions, kind);
+            settings.endGroup();
+        } else if (damaged || nothingStored) {
+            // An empty group beside stored conditions of the other kind is the
+            // operator's choice; a station that stores none has never been set up.
+            const QString problem =
+                damaged ? QStringLiteral("The group %1 of %2 is damaged (it claims %3 conditions and none can be read)")
+                              .arg(group, settings.fileName())
+                              .arg(claimed[kind])
+                        : QStringLiteral("%1 holds no group %2").arg(settings.fileName(), group);
+            if (defaultsRead)
+                conditions = conditionsOf(root, group, kind);
+            if (!conditions.isEmpty()) {
+                reportFallback(problem + QStringLiteral(": the station supervises with the conditions of %1")
+                                             .arg(AppPaths::file(defaultsFileName)));
+            } else {
+                if (builtIn.isNull())
+                    readBuiltInDefaults(builtIn);
+                conditions = conditionsOf(builtIn.documentElement(), group, kind);
+                reportFallback(problem
+                               + QStringLiteral(" and %1 gives none: the station supervises with its built-in copy "
+                                                "of the shipped conditions (%2 of them)")
+                                     .arg(AppPaths::file(defaultsFileName))
+                                     .arg(conditions.size()));
+            }
+        }
+        alarmConditions += conditions;
     }
+}
+
+QList<AlarmCondition> Configuration::readConditionGroup(QSettings &settings, qint32 kind, int &claimed)
+{
+    const QString group = conditionGroupName(kind);
+    QList<AlarmCondition> conditions;
+    settings.beginGroup(group);
+    claimed = settings.beginReadArray(group);
+    // The size is only the file's claim: the items are read as far as they go, and
+    // never beyond what the station can hold.
+    const int readable = qMin(claimed, maxConditionsPerGroup);
+    int read = 0;
+    for (; read < readable; ++read) {
+        settings.setArrayIndex(read);
+        if (settings.childKeys().isEmpty())
+            break;
+        if (settings.value(QStringLiteral("GroupName"), QString()).toString() == group)
+            conditions.append(conditionFromSettings(settings, kind));
+    }
+    settings.endArray();
+    settings.endGroup();
+    if (claimed >= 1 && read < claimed)
+        reportWarning(logSource, QStringLiteral("The group %1 of %2 claims %3 conditions, but only its first %4 are "
+                                                "read (it holds no more, and at most %5 are kept)")
+                                     .arg(group, settings.fileName())
+                                     .arg(claimed)
+                                     .arg(read)
+                                     .arg(maxConditionsPerGroup));
+    return conditions;
+}
+
+QList<AlarmCondition> Configuration::conditionsOf(const QDomElement &root, const QString &group, qint32 kind)
+{
+    QList<AlarmCondition> conditions;
+    for (QDomElement element = root.firstChildElement(group); !element.isNull();
+         element = element.nextSiblingElement(group))
+        conditions.append(conditionFromElement(element, kind));
+    return conditions;
+}
+
+void Configuration::readBuiltInDefaults(QDomDocument &builtIn)
+{
+    initBuiltInDefaults();
+    QFile file(builtInDefaultsPath);
+    QString reason;
+    // Compiled in from the shipped file: failing here is a fault of the build.
+    if (!file.open(QIODevice::ReadOnly) || !XmlGate::parse(file, builtIn, &reason))
+        reportWarning(logSource, QStringLiteral("The built-in alarm conditions cannot be read (%1)").arg(reason));
+}
+
+void Configuration::reportFallback(const QString &message)
+{
+    conditionFallbacks.append(message);
+    reportWarning(logSource, message);
 }
 
 void Configuration::saveAlarmConditions(QSettings &settings) const

@@ -11,12 +11,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 
 class Node;
 class QDomDocument;
+class QDomElement;
 class QDomNode;
 class QSettings;
 
@@ -51,6 +53,9 @@ public:
     // written (the members keep their values); the store's part is answered by
     // smtpPasswordSaved().
     bool saveSettings();
+    // The value of every saved member under its key in setting.ini, as saveSettings
+    // writes it: what a change of the settings is audited from.
+    QVariantMap savedValues() const;
     void setAlarmConditions(const QList<AlarmCondition> &conditions);
     // The account record for one alert e-mail, with the password in plain text.
     SmtpSettings smtpSettings() const;
@@ -83,6 +88,11 @@ public:
     qint32 logMaxFileSize = 0;
     bool soundAlarmActive = false;
     QList<AlarmCondition> alarmConditions; // alarm conditions first, then sensor conditions
+    // Why condition groups of this run come from a fallback (the defaults file in
+    // place of a damaged group of setting.ini, or the built-in copy of the shipped
+    // defaults), one sentence per group; empty when none did. Set by loadSettings;
+    // the station shows them on screen.
+    QStringList conditionFallbacks;
     qint32 alKeepDays = 0;
     qint32 ulKeepDays = 0;
     qint32 vlKeepDays = 0;
@@ -141,7 +151,18 @@ private:
     void passwordSaved(bool persisted);
     // False, reported, when DefaultParams.xml is missing, refused or malformed.
     static bool readDefaults(QDomDocument &defaults);
-    void loadAlarmConditions(QSettings &settings, const QDomDocument &defaults);
+    // Group by group: setting.ini's conditions; when it has none, those of the
+    // defaults file (written back). A damaged group, or an empty one on a station
+    // that stores no condition while the defaults file is unreadable, takes the
+    // defaults file's or else the built-in copy, each fallback reported
+    // (conditionFallbacks).
+    void loadAlarmConditions(QSettings &settings, const QDomDocument &defaults, bool defaultsRead);
+    // The conditions of one group of setting.ini as far as they can be read;
+    // `claimed` is the group's array size.
+    static QList<AlarmCondition> readConditionGroup(QSettings &settings, qint32 kind, int &claimed);
+    static QList<AlarmCondition> conditionsOf(const QDomElement &root, const QString &group, qint32 kind);
+    static void readBuiltInDefaults(QDomDocument &builtIn);
+    void reportFallback(const QString &message);
     void saveAlarmConditions(QSettings &settings) const;
 
     SmtpPasswordKeeper m_smtpPasswordKeeper;

@@ -11,18 +11,24 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QMetaEnum>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QtDebug>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 Logger *theLogger = nullptr;
 
 namespace {
 
 constexpr int ReadBackLines = 1000;
-const QString DatabaseConnection = QStringLiteral("LOGGER");
+// Each log opens the database under a name of its own: a shared name would let a
+// second log replace the first one's connection, and the first one's end close the
+// second's.
+const QString DatabaseConnectionPrefix = QStringLiteral("LOGGER");
 const QByteArray ClearLogCommand = QByteArrayLiteral("clearLog");
 const QByteArray ClearTelemetryCommand = QByteArrayLiteral("clearTelemetry");
 constexpr int CommandPayload = 2;
@@ -77,8 +83,10 @@ Logger::~Logger()
         delete telemetry;
         delete store;
         db.close();
+        const QString connection = db.connectionName();
         db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(DatabaseConnection);
+        if (!connection.isEmpty())
+            QSqlDatabase::removeDatabase(connection);
     }
     if (theLogger == this)
         theLogger = nullptr;
@@ -124,7 +132,7 @@ void Logger::writeLine(EventType eventType, const QString &source, const QString
         entryLost();
         return;
     }
-    if (maxFileSize != 0 && file->size() > qint64(maxFileSize)) {
+    if (maxFileSize != 0 && file->size() > qMax(qint64(maxFileSize), rotationRetrySize)) {
         rotate();
         if (!file->isOpen()) {
             entryLost();
@@ -179,24 +187,34 @@ void Logger::entryLost()
     file->setFileName(fileName);
 }
 
-// Keeps one backup generation. The backup is written whole through QSaveFile, so
-// an older backup is replaced only by a complete copy, and the live log is emptied
-// only once its copy is safe; when the copy fails the log goes on in the same file.
+// Keeps one backup generation by renaming the live file over the backup, an atomic
+// step that needs no room on the disk: the log's lines are never copied, so no
+// rotation can leave a cut-off backup or an emptied live log. When the rename fails,
+// the log goes on in the live file, says so once, and tries again only once the
+// file has grown by a sixteenth of its limit.
 void Logger::rotate()
 {
-    file->flush();
     file->close();
-
-    bool backedUp = false;
-    QFile live(fileName);
-    if (live.open(QIODevice::ReadOnly)) {
-        QSaveFile backup(fileName + QLatin1String(".bak"));
-        if (backup.open(QIODevice::WriteOnly)) {
-            backup.write(live.readAll());
-            backedUp = live.error() == QFileDevice::NoError && backup.commit();
-        }
+    const QString backup = fileName + QLatin1String(".bak");
+    if (std::rename(QFile::encodeName(fileName).constData(), QFile::encodeName(backup).constData()) == 0) {
+        rotationRetrySize = 0;
+        if (rotationFailed)
+            qWarning().noquote() << QStringLiteral("The text log %1 is rotated again").arg(fileName);
+        rotationFailed = false;
+        openFile(true);
+        return;
     }
-    openFile(!backedUp);
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    openFile(true);
+    rotationRetrySize = file->size() + qMax<qint64>(maxFileSize / 16, 1);
+    if (rotationFailed)
+        return;
+    rotationFailed = true;
+    const QString message =
+        QStringLiteral("The text log cannot be moved to %1 (%2): it goes on growing past its limit").arg(backup, reason);
+    qWarning().noquote() << QStringLiteral("Log: ") + message;
+    if (file->isOpen())
+        writeLine(SystemError, QStringLiteral("Log"), message);
 }
 
 bool Logger::openFile(bool append)
@@ -253,7 +271,9 @@ void Logger::started()
     if (loggerMode != SQLDB || db.isValid())
         return;
     const QString path = AppPaths::file(QStringLiteral("/AppLog.db"));
-    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), DatabaseConnection);
+    const QString connection =
+        DatabaseConnectionPrefix + QLatin1Char('-') + QString::number(quintptr(this), 16);
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(path);
     // SQLite would create an empty file in place of a missing one, without the
     // tables the log needs; the database is installed with the program instead.

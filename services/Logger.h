@@ -25,7 +25,8 @@ struct Message;
 // always one line. Callers never pass secrets (passwords, identification texts).
 //
 // Built without a file name, the log keeps its entries in the table Log of
-// "AppLog.db" in the application directory (connection "LOGGER") and folds
+// "AppLog.db" in the application directory (a connection named "LOGGER-" and an
+// identity of the log, one per log) and folds
 // TelemetryData entries into daily summaries (Telemetry). As a server (ipcMode 0)
 // it carries out the entries and clear commands that clients of the same user send
 // over a local socket; as a client (ipcMode 1) it sends them there instead.
@@ -60,8 +61,9 @@ public:
 
     void setEnabled(bool on) { enabled = on; }
     bool isEnabled() const { return enabled; }
-    // Size in bytes past which the next entry first moves the file to "<fileName>.bak";
-    // 0 never rotates.
+    // Size in bytes past which the next entry first moves the file to "<fileName>.bak"
+    // (replacing the older backup); 0 never rotates. When the move fails the log
+    // goes on in the live file and says so once.
     void setMaxFileSize(int bytes) { maxFileSize = bytes; }
     int maxSize() const { return maxFileSize; }
     void setTimestamp(bool on) { withTimestamp = on; }
@@ -123,6 +125,10 @@ private:
     // written, and whether that last write left a line unfinished.
     qint64 lostEntries = 0;
     bool lineUnfinished = false;
+    // After a failed rotation: the size at which the next one is tried, and whether
+    // the failure was reported.
+    qint64 rotationRetrySize = 0;
+    bool rotationFailed = false;
 };
 
 // The most recently built log; cleared when that log is destroyed.

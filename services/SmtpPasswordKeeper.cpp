@@ -1,8 +1,9 @@
 #include "services/SmtpPasswordKeeper.h"
 
-#include "services/Diagnostics.h"
+#include "services/Logger.h"
 
 #include <QSettings>
+#include <QtDebug>
 
 #include <algorithm>
 
@@ -135,9 +136,14 @@ void SmtpPasswordKeeper::storeFailed(const SecretStore::Result &result)
     if (m_warned)
         return;
     m_warned = true;
-    reportWarning(QStringLiteral("Settings"), QStringLiteral("The desktop's secret store cannot keep the SMTP password (%1); "
-                                                             "it is kept for this run only.")
-                                                  .arg(result.error));
+    // One plain line on the console, which a newcomer can act on; the store's own
+    // words (D-Bus names, backend errors) go to the text log only.
+    qWarning().noquote() << QStringLiteral("No secret store is available: the SMTP password is kept for this run only.");
+    if (theLogger)
+        theLogger->write(Logger::SystemError, QStringLiteral("Settings"),
+                         QStringLiteral("The desktop's secret store cannot keep the SMTP password (%1); "
+                                        "it is kept for this run only.")
+                             .arg(result.error));
 }
 
 QString SmtpPasswordKeeper::decode(const QString &encodedPassword)

@@ -305,9 +305,9 @@ QJsonArray Telemetry::dbToJson(const QDate &from, const QDate &to) const
 void Telemetry::insertAverages(const TelemetryRecord &record)
 {
     QSqlQuery query(*db);
-    query.prepare(QStringLiteral("INSERT INTO Telemetry (logDateTime, site, eqType, devNo, battery_avg, output1_avg, "
-                                 "output2_avg) VALUES (:logDateTime, :site, :eqType, :devNo, :battery_avg, "
-                                 ":output1_avg, :output2_avg)"));
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO Telemetry (logDateTime, site, eqType, devNo, battery_avg, "
+                                 "output1_avg, output2_avg) VALUES (:logDateTime, :site, :eqType, :devNo, "
+                                 ":battery_avg, :output1_avg, :output2_avg)"));
     query.bindValue(QStringLiteral(":logDateTime"), record.date.toString(DateFormat));
     query.bindValue(QStringLiteral(":site"), siteText(record.site));
     query.bindValue(QStringLiteral(":eqType"), record.eqType);

@@ -45,7 +45,8 @@ public:
     QJsonArray csvToJson(const QDate &from, const QDate &to) const;
     // Rows of the table dated from `from` to `to`, both included.
     QJsonArray dbToJson(const QDate &from, const QDate &to) const;
-    // Inserts only the averages of `record` as a row of its day.
+    // Stores only the averages of `record` as the row of its day and device,
+    // replacing the row that day and device already have.
     void insertAverages(const TelemetryRecord &record);
 
 private slots:

@@ -63,8 +63,8 @@ void TelemetryRecord::beginSummary()
 
 void TelemetryRecord::absorb(const TelemetryRecord &samples)
 {
-    // A record that stands for no samples adds none.
-    if (samples.count <= 0)
+    // A negative count comes only from a damaged text file: nothing of it is taken.
+    if (samples.count < 0)
         return;
     battery_min = qMin(battery_min, samples.battery_avg);
     battery_max = qMax(battery_max, samples.battery_avg);
@@ -72,6 +72,10 @@ void TelemetryRecord::absorb(const TelemetryRecord &samples)
     output1_max = qMax(output1_max, samples.output1_avg);
     output2_min = qMin(output2_min, samples.output2_avg);
     output2_max = qMax(output2_max, samples.output2_avg);
+    // A record that stands for no samples still widens the range, but weighs nothing
+    // in the averages.
+    if (samples.count == 0)
+        return;
     batterySum += samples.battery_avg * samples.count;
     output1Sum = saturatedSum(output1Sum, saturatedProduct(samples.output1_avg, samples.count));
     output2Sum = saturatedSum(output2Sum, saturatedProduct(samples.output2_avg, samples.count));

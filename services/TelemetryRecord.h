@@ -41,7 +41,8 @@ struct TelemetryRecord
     // for `count` samples, widen its minimum and maximum.
     void beginSummary();
     // Folds `samples` in as samples.count samples, all equal to its averages; its
-    // own minima and maxima are not used.
+    // own minima and maxima are not used. Its averages widen the minimum and maximum
+    // even when it stands for no samples.
     void absorb(const TelemetryRecord &samples);
 
     // Earlier day first; within a day, the smaller device number first.

@@ -45,20 +45,32 @@ QString dayBound(const QDate &date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+
 } // namespace
 
 VoltageLog::VoltageLog(QObject *parent)
     : QObject(parent)
     , m_cycleStart(Clock::now())
+    , m_kept(QStringLiteral("logVoltage"), QStringLiteral("voltage log rows"))
 {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);
-    connect(&m_flushTimer, &QTimer::timeout, this, &VoltageLog::flush);
+    connect(&m_flushTimer, &QTimer::timeout, this, &VoltageLog::endOfTurn);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(Intervals::current().logRetryMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &VoltageLog::flush);
+    for (const QVariantList &kept : m_kept.readKept()) {
+        m_pending.append({kept.value(0).toString(), kept.value(1).toDouble(), kept.value(2).toInt(),
+                          kept.value(3).toInt(), kept.value(4).toString()});
+    }
+    if (!m_pending.isEmpty())
+        m_flushTimer.start();
 }
 
 VoltageLog::~VoltageLog()
 {
     flush();
+    m_kept.finish(m_pending.size());
 }
 
 void VoltageLog::writeVoltageLog(QString site, Node *node)
@@ -92,38 +104,60 @@ void VoltageLog::take(const QString &site, int energizer, int sector, double vol
         m_flushTimer.start();
 }
 
+QVariantList VoltageLog::keptRow(int index) const
+{
+    const Row &row = m_pending.at(index);
+    return {row.stamp, row.voltage, row.sector, row.energizer, row.site};
+}
+
+void VoltageLog::endOfTurn()
+{
+    if (!m_retryTimer.isActive()) {
+        flush();
+        return;
+    }
+    m_kept.update(0, m_pending.size(), [this](int index) { return keptRow(index); });
+}
+
 bool VoltageLog::flush()
 {
     m_flushTimer.stop();
+    m_retryTimer.stop();
     if (m_pending.isEmpty())
         return true;
+    const bool wasFailing = m_kept.waiting() > 0;
     QSqlDatabase db = QSqlDatabase::database();
     // Inside a transaction another writer holds open, the rows join it.
     const bool ownTransaction = db.transaction();
+    bool stored = true;
     {
         QSqlQuery insert(db);
-        if (!insert.prepare(insertStatement)) {
-            qWarning().noquote() << "Voltage log:" << insertStatement << insert.lastError().text();
-        } else {
-            for (const Row &row : qAsConst(m_pending)) {
-                insert.addBindValue(row.stamp);
-                insert.addBindValue(row.voltage);
-                insert.addBindValue(row.sector);
-                insert.addBindValue(row.energizer);
-                insert.addBindValue(row.site);
-                // A refused row is reported and the next one still made.
-                if (!insert.exec())
-                    qWarning().noquote() << "Voltage log:" << insertStatement << insert.lastError().text();
-            }
+        stored = insert.prepare(insertStatement);
+        for (int index = 0; stored && index < m_pending.size(); ++index) {
+            const Row &row = m_pending.at(index);
+            insert.addBindValue(row.stamp);
+            insert.addBindValue(row.voltage);
+            insert.addBindValue(row.sector);
+            insert.addBindValue(row.energizer);
+            insert.addBindValue(row.site);
+            stored = insert.exec();
         }
+        if (!stored && !wasFailing)
+            qWarning().noquote() << "Voltage log:" << insertStatement << insert.lastError().text();
     }
-    if (ownTransaction && !db.commit()) {
-        qWarning().noquote() << "Voltage log rows wait for the next write:" << db.lastError().text();
+    if (ownTransaction && stored && !db.commit()) {
+        if (!wasFailing)
+            qWarning().noquote() << "Voltage log rows wait for the next write:" << db.lastError().text();
+        stored = false;
+    }
+    if (ownTransaction && !stored)
         db.rollback();
-        return false;
-    }
-    m_pending.clear();
-    return true;
+    const int storedCount = stored ? m_pending.size() : 0;
+    m_pending.remove(0, storedCount);
+    m_kept.update(storedCount, m_pending.size(), [this](int index) { return keptRow(index); });
+    if (!m_pending.isEmpty())
+        m_retryTimer.start();
+    return m_pending.isEmpty();
 }
 
 QVector<VoltageLog::Summary> VoltageLog::summaries(const QString &host, const QDate &from, const QDate &to, Kind kind)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/PendingRows.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
@@ -20,6 +22,8 @@ class Node;
 // the cycle's start every reading is written, the first one after 260 s is written
 // and starts the next cycle, all others are dropped. The rows of one turn of the
 // event loop (every site reporting on the same tick) are stored in one transaction.
+// Rows the database refuses wait on disk beside it (PendingRows) and are offered
+// again after a short pause, like those of the alarm log.
 class VoltageLog : public QObject
 {
     Q_OBJECT
@@ -41,11 +45,12 @@ public:
 
     // The sampling cycle starts now, by the station's clock.
     explicit VoltageLog(QObject *parent = nullptr);
-    // Stores the rows still waiting.
+    // Stores the rows still waiting; those the database refuses stay on disk.
     ~VoltageLog() override;
 
     // Rows taken and not yet stored.
     int pendingCount() const { return m_pending.size(); }
+    PendingRows *pendingRows() { return &m_kept; }
 
     // Per energizer (and zone for Outputs) of the site `host`: the highest, lowest and
     // average voltage of the days `from` to `to`, both included, ordered by energizer
@@ -62,9 +67,7 @@ public slots:
     // `node` null: a marker row for `site`, whatever the cycle. Otherwise the three
     // voltages of the energizer `node` when the cycle lets them through.
     void writeVoltageLog(QString site, Node *node);
-    // Stores the waiting rows in one transaction. Rows the database refuses are
-    // warned about and dropped; when the commit itself fails they wait for the next
-    // flush. False when rows still wait.
+    // Stores the waiting rows in one transaction, all or none. False when rows still wait.
     bool flush();
 
 private:
@@ -77,10 +80,16 @@ private:
         QString site;
     };
     void take(const QString &site, int energizer, int sector, double voltage);
+    // The end of a turn: stores, or only keeps on disk until the retry is due.
+    void endOfTurn();
+    // A waiting row as the disk keeps it.
+    QVariantList keptRow(int index) const;
     // Whether a reading now is sampled; starts a new cycle after the window.
     bool sampleNow(const QDateTime &now);
 
     QDateTime m_cycleStart;
     QVector<Row> m_pending;
+    PendingRows m_kept;
     QTimer m_flushTimer;
+    QTimer m_retryTimer;
 };

@@ -10,7 +10,8 @@ SetupDlgTWNC::SetupDlgTWNC(QWidget *parent)
 {
     ui->setupUi(this);
     setUpDialog({ui->cbTWsystem, ui->btnAddTW, ui->btnRemove, ui->edtIPAddress, ui->edtName, ui->btnSetIP,
-                 ui->chTWSensorsEnable, ui->chkAlarmSensorMode, ui->tableWidget, ui->btnClose});
+                 ui->chTWSensorsEnable, ui->chkAlarmSensorMode, ui->tableWidget, ui->btnClose,
+                 ui->spnPort});
 }
 
 SetupDlgTWNC::~SetupDlgTWNC()

@@ -1,5 +1,6 @@
 #include "setup/SetupDlgTalvikOrn.h"
 
+#include "app/CurrentUser.h"
 #include "app/MainWindow.h"
 #include "comms/ControlUnitQX.h"
 #include "comms/EnergizerSite.h"
@@ -110,8 +111,10 @@ SetupDlgTalvikOrn::~SetupDlgTalvikOrn()
     delete ui;
 }
 
-void SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
+bool SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
 {
+    if (!authorize(OrnSetup, tr("set up sites"), parentWidget()))
+        return false;
     stateRoot = stateModel ? stateModel->rootNode() : nullptr;
     if (stateRoot) {
         for (Node *site : qAsConst(stateRoot->children))
@@ -124,7 +127,7 @@ void SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
         ui->edtName->hide();
         ui->lblAction->setText(tr("Select QX5 system"));
         exec();
-        return;
+        return true;
     }
 
     // The site is held by its unit and its map item, which a workspace change may
@@ -145,7 +148,7 @@ void SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
     ui->chkReverseLogic->setChecked(siteUnit->reverseLogic());
     ui->lblAction->setText(tr("Please indicate the IP address"));
     if (exec() != QDialog::Accepted || !guardedUnit || !site)
-        return;
+        return true;
 
     const QString ip = ui->edtIP->text();
     const QString name = ui->edtName->text();
@@ -168,6 +171,7 @@ void SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
     if (elementModel)
         elementModel->updateNode(siteNode);
     guardedUnit->connect();
+    return true;
 }
 
 void SetupDlgTalvikOrn::ornChanged(QString value)

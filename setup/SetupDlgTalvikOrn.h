@@ -37,8 +37,10 @@ public:
 
     // Without a unit: choose any site of the energizer-state tree and edit it. With
     // the unit of a newly placed site: ask for its address and name, written to the
-    // unit, its site item and its nodes when the dialog is accepted.
-    void runSetup(ControlUnitAbstract *unit);
+    // unit, its site item and its nodes when the dialog is accepted. Needs
+    // `orn_setup`, also when a drawn site asks; false when refused (nothing shown
+    // but the refusal, nothing changed).
+    bool runSetup(ControlUnitAbstract *unit);
 
 signals:
     // Devices were enabled or disabled: views that show enabled devices only (the

@@ -1,5 +1,6 @@
 #include "setup/TautWireSetupDlg.h"
 
+#include "app/CurrentUser.h"
 #include "app/MainWindow.h"
 #include "app/UnitWiring.h"
 #include "comms/DataCenter.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -90,6 +92,8 @@ void TautWireSetupDlg::watchStateModel()
 
 int TautWireSetupDlg::runSetup(QGraphicsScene *scene)
 {
+    if (!authorize(SensorsSetup, tr("set up taut-wire units"), parentWidget()))
+        return -1;
     disconnect(m_sceneGone);
     m_scene = qobject_cast<GraphicsScene *>(scene);
     // Units are added to this workspace only: once it is gone the dialog has no
@@ -138,7 +142,8 @@ void TautWireSetupDlg::showNoUnit()
     form.unitEnabled->setChecked(false);
     form.unitEnabled->setEnabled(false);
     for (QWidget *editor : {static_cast<QWidget *>(form.setAddress), static_cast<QWidget *>(form.address),
-                            static_cast<QWidget *>(form.alarmSensorMode), static_cast<QWidget *>(form.name)})
+                            static_cast<QWidget *>(form.alarmSensorMode), static_cast<QWidget *>(form.name),
+                            static_cast<QWidget *>(form.port)})
         editor->setEnabled(false);
     form.address->clear();
     form.name->clear();
@@ -154,7 +159,7 @@ void TautWireSetupDlg::twsystemChanged(int index)
     }
     for (QWidget *editor : {static_cast<QWidget *>(form.unitEnabled), static_cast<QWidget *>(form.setAddress),
                             static_cast<QWidget *>(form.address), static_cast<QWidget *>(form.alarmSensorMode),
-                            static_cast<QWidget *>(form.name)})
+                            static_cast<QWidget *>(form.name), static_cast<QWidget *>(form.port)})
         editor->setEnabled(true);
     TautWireUnit *unit = currentUnit();
     Node *stateNode = unit ? unit->stateNode() : nullptr;
@@ -164,6 +169,7 @@ void TautWireSetupDlg::twsystemChanged(int index)
     fillSensorTable(stateNode);
     form.table->setEnabled(form.unitEnabled->isChecked());
     form.address->setText(form.units->currentText());
+    form.port->setValue(unit->port());
     form.alarmSensorMode->setChecked(unit->alarmSensorMode());
     form.name->setText(stateNode->data(0).toString());
 }
@@ -282,6 +288,9 @@ void TautWireSetupDlg::setIPaddress()
     updateInModels(stateNode);
     form.units->setItemText(form.units->currentIndex(), address);
     unit->setHost(address);
+    // A controller listening elsewhere than the kind's default port is reached too.
+    if (unit->port() != form.port->value())
+        unit->setPort(form.port->value());
     unit->setAlarmSensorMode(form.alarmSensorMode->isChecked());
 }
 

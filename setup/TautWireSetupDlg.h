@@ -18,6 +18,7 @@ class QGraphicsScene;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 class QTableWidgetItem;
 class QToolButton;
@@ -45,7 +46,8 @@ class TautWireSetupDlg : public QDialog
 
 public:
     // Remembers the scene new units are placed in, shows the first unit and runs the
-    // dialog; returns its result.
+    // dialog; returns its result. Needs `sensors_setup`: without it the refusal is
+    // shown and audited and the answer is -1, the dialog never shown.
     int runSetup(QGraphicsScene *scene);
 
     // Connects every unit the dialog creates to the station's receivers. Not owned.
@@ -73,6 +75,8 @@ protected:
         QCheckBox *alarmSensorMode;
         QTableWidget *table;
         QPushButton *close;
+        // Set with the address by the same button.
+        QSpinBox *port;
     };
     // Makes a unit of the kind placed in the workspace, host and mode set, and builds
     // its trees in the two models.

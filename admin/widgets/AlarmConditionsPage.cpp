@@ -57,7 +57,7 @@ QList<ComboboxItem> AlarmConditionsPage::levels()
 QColor AlarmConditionsPage::levelColor(const QString &levelText)
 {
     for (const ComboboxItem &level : levels()) {
-        if (level.text == levelText)
+        if (level.text.compare(levelText, Qt::CaseInsensitive) == 0)
             return level.color;
     }
     return {};

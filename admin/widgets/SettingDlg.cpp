@@ -4,6 +4,7 @@
 #include "admin/widgets/MailSettingsPage.h"
 #include "admin/widgets/MiscSettingsPage.h"
 #include "admin/widgets/VisualAlarmsPage.h"
+#include "app/CurrentUser.h"
 #include "services/Configuration.h"
 #include "services/widgets/Prompt.h"
 #include "ui_SettingDlg.h"
@@ -38,6 +39,8 @@ void SettingDlg::showEvent(QShowEvent *event)
 
 int SettingDlg::execSettings()
 {
+    if (!authorize(EditWorkspace, tr("change the settings"), parentWidget()))
+        return -1;
     if (!theConfiguration)
         return QDialog::Rejected;
     m_miscPage->fill(*theConfiguration);
@@ -71,10 +74,21 @@ void SettingDlg::reject()
 void SettingDlg::storeAndSave()
 {
     VelkorPalisor::Configuration &configuration = *theConfiguration;
+    const QVariantMap before = configuration.savedValues();
     m_mailPage->store(configuration);
     m_miscPage->store(configuration);
     m_visualAlarmsPage->store(configuration);
     m_conditionsPage->store(configuration);
+    const QVariantMap after = configuration.savedValues();
+    QStringList changed;
+    for (auto value = after.cbegin(); value != after.cend(); ++value) {
+        if (before.value(value.key()) != value.value())
+            changed << value.key();
+    }
+    // The keys only: the values may name the mail account.
+    emit writeUserActionLog(QStringLiteral("Settings"), changed.isEmpty()
+                                                            ? tr("Settings saved")
+                                                            : tr("Settings changed: %1").arg(changed.join(QStringLiteral(", "))));
     if (!configuration.saveSettings())
         Prompt::warning(this, tr("Warning"), tr("The settings could not be saved."));
 }

@@ -28,9 +28,13 @@ public:
     ~SettingDlg() override;
 
     // Fills the form from theConfiguration, runs the dialog until it is accepted or
-    // rejected and, when accepted, writes the form back and saves. Returns the
-    // dialog's result.
+    // rejected and, when accepted, writes the form back, saves and audits which keys
+    // changed. Returns the dialog's result, or -1 when the logged-in user may not
+    // change the settings (`edit_workspace`): the dialog is then never shown.
     int execSettings();
+
+signals:
+    void writeUserActionLog(QString subject, QString message);
 
 public slots:
     void accept() override;

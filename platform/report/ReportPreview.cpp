@@ -2,8 +2,13 @@
 
 #include "platform/report/ReportEngine.h"
 
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
+
+#include <algorithm>
 
 ReportPreview::Script *ReportPreview::s_script = nullptr;
 
@@ -17,6 +22,16 @@ ReportPreview::Script::~Script()
 {
     if (s_script == this)
         s_script = nullptr;
+}
+
+void ReportPreview::fitPreview(QPrintPreviewDialog &dialog)
+{
+    const QWidget *over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    const QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    dialog.resize(std::max(640, room.width() * 2 / 3), std::max(480, room.height() * 9 / 10));
+    if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
+        view->fitInView();
 }
 
 void ReportPreview::exec(ReportEngine &engine, bool maximum, bool direct, const QString &printerName)
@@ -38,6 +53,9 @@ void ReportPreview::exec(ReportEngine &engine, bool maximum, bool direct, const 
     QPrintPreviewDialog dialog(&printer, qobject_cast<QWidget *>(engine.parent()));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &engine,
                      [&engine](QPrinter *target) { engine.render(*target); });
+    // Opened at a size a page can be read at, the page fitted to it; the dialog's own
+    // size would be its tool bar's and show the page at a few per cent.
+    fitPreview(dialog);
     if (maximum)
         dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     dialog.exec();

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+class QPrintPreviewDialog;
 class ReportEngine;
 
 // Shows a report: the print preview window, or the printer at once. The only part
@@ -37,6 +38,8 @@ public:
     };
 
     static void exec(ReportEngine &engine, bool maximum, bool direct, const QString &printerName);
+    // Sizes the preview to most of its screen and fits the whole page in it.
+    static void fitPreview(QPrintPreviewDialog &dialog);
 
 private:
     static Script *s_script;

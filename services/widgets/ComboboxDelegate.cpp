@@ -25,15 +25,21 @@ void ComboboxDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
     auto *combo = qobject_cast<QComboBox *>(editor);
     if (!combo)
         return;
-    // No matching entry leaves the combo box without a current item.
-    combo->setCurrentIndex(
-        combo->findData(index.data(Qt::EditRole).toString(), Qt::DisplayRole, Qt::MatchCaseSensitive));
+    // Stored texts may differ in case from the entries ("critical"); no matching entry
+    // leaves the combo box without a current item.
+    combo->setCurrentIndex(combo->findData(index.data(Qt::EditRole).toString(), Qt::DisplayRole, Qt::MatchFixedString));
 }
 
+// Only a choice is written: an editor opened and left without one keeps the cell's
+// text, whatever its case, so a stored value never changes behind the user's back.
 void ComboboxDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
-        model->setData(index, combo->currentText(), Qt::EditRole);
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    if (!combo || combo->currentIndex() < 0)
+        return;
+    const QString chosen = combo->currentText();
+    if (chosen.compare(index.data(Qt::EditRole).toString(), Qt::CaseInsensitive) != 0)
+        model->setData(index, chosen, Qt::EditRole);
 }
 
 QVariant ComboboxDelegate::dataOf(const QString &text) const
@@ -58,7 +64,7 @@ void ComboboxDelegate::commitAndCloseEditor()
 const ComboboxItem *ComboboxDelegate::itemOf(const QString &text) const
 {
     for (const ComboboxItem &item : m_items) {
-        if (item.text == text)
+        if (item.text.compare(text, Qt::CaseInsensitive) == 0)
             return &item;
     }
     return nullptr;

@@ -21,8 +21,8 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
-    // Exact, case-sensitive look-ups of the first entry with that text; invalid when
-    // no entry has it.
+    // Look-ups of the first entry with that text, case ignored; invalid when no entry
+    // has it.
     QVariant dataOf(const QString &text) const;
     QColor colorOf(const QString &text) const;
 

@@ -6,6 +6,7 @@
 #include "comms/DataCenter.h"
 #include "comms/TimerEntry.h"
 #include "map/GraphicsHelperClass.h"
+#include "model/AlarmStatus.h"
 #include "model/AlarmVisualizer.h"
 #include "model/ElementTreeProxyModel.h"
 #include "model/Node.h"
@@ -109,8 +110,10 @@ QString sensorStateText(int state)
 }
 
 // The line of the alarm pop-up for a state row: where, what kind of device, which
-// row, its level and its status text as they are now.
-QString alarmText(Node *row)
+// row, its level and its status text as they are now. `color` is the colour the row
+// shows for its level, invalid when the row is at OK: an alarm stands out from the
+// return-to-normal lines listed with it.
+QString alarmText(Node *row, QColor &color)
 {
     // Read first: the I/O card's level below rewrites the status text.
     const QString status = row->statusText;
@@ -118,10 +121,18 @@ QString alarmText(Node *row)
     QString name = captionOf(parent);
     QString kind;
     QString level;
+    auto sensorLook = [&](int state) {
+        const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(state);
+        if (info.level != AlarmStatus::OK)
+            color = info.color;
+        return info.texts.value(0);
+    };
     const int twinType = row->twin ? row->twin->type : -1;
     if (twinType == NodeType::Energizer) {
         kind = QStringLiteral("Energizer");
         level = AlarmVisualizer::statusText(row->status());
+        if (row->status() != AlarmStatus::OK)
+            color = row->statusColor;
     } else if (twinType == NodeType::IOCard) {
         kind = QStringLiteral("IOCard");
         level = AlarmVisualizer::statusText(row->setStatusOk());
@@ -133,14 +144,20 @@ QString alarmText(Node *row)
             kind += QStringLiteral("Ch1");
         if (channels & 0x10)
             kind += QStringLiteral("Ch2");
-        level = sensorStateText(row->data(channel1 ? 1 : 2).toInt());
+        level = sensorLook(row->data(channel1 ? 1 : 2).toInt());
     } else if (row->type == NodeType::TWSensor) {
         kind = QStringLiteral("Sensor");
         // A sensor that has sent nothing yet has no record to read a state from.
         const bool hasRecord = row->deviceData.size() >= 2;
-        level = sensorStateText(hasRecord ? int(twSensorState(row->deviceData)) : int(Velkor::SensorState::Undefinied));
+        level = sensorLook(hasRecord ? int(twSensorState(row->deviceData)) : int(Velkor::SensorState::Undefinied));
     }
     return name + QStringLiteral(": ") + kind + QStringLiteral("(%1) status: %2 %3").arg(captionOf(row), level, status);
+}
+
+// Text readable on a line's level colour, which may be dark (a failure) or light.
+QColor textColourOn(const QColor &background)
+{
+    return background.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 // The state model whose tree holds the row, or null.
@@ -404,8 +421,19 @@ void CommonDlg::addAlarm(Node *stateRow)
 {
     if (!stateRow)
         return;
+    QColor color;
+    const QString text = alarmText(stateRow, color);
+    queueAlarmLine(text, color, stateRow);
+}
+
+void CommonDlg::addLinkAlarm(const QString &text)
+{
+    queueAlarmLine(text, AlarmVisualizer::alarmColor(Velkor::ECommsFail), nullptr);
+}
+
+void CommonDlg::queueAlarmLine(const QString &text, const QColor &color, Node *stateRow)
+{
     showAlarmPage();
-    const QString text = alarmText(stateRow);
     if (theConfiguration)
         ui->chkSoundOn->setChecked(theConfiguration->soundAlarmActive);
 
@@ -417,10 +445,10 @@ void CommonDlg::addAlarm(Node *stateRow)
     if (alarmLineTexts.contains(text))
         return;
     alarmLineTexts.insert(text);
-    PendingAlarmLine line{text, nullptr, nullptr};
+    PendingAlarmLine line{text, color, nullptr, nullptr};
     // Only a row that a state model holds is kept with its line: the model tells
     // when the row goes (watchStateModels). Any other row is shown but never touched.
-    if (TreeModel *model = stateModelOf(stateRow)) {
+    if (TreeModel *model = stateRow ? stateModelOf(stateRow) : nullptr) {
         watchStateModels();
         line.row = stateRow;
         line.model = model;
@@ -452,12 +480,18 @@ void CommonDlg::listPendingAlarms()
     table->setRowCount(first + lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         auto *item = new QTableWidgetItem(lines[i].text);
+        if (lines[i].color.isValid()) {
+            item->setBackground(lines[i].color);
+            item->setForeground(textColourOn(lines[i].color));
+        }
         if (lines[i].row) {
             item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void *>(lines[i].row)));
             item->setData(lineModelRole, QVariant::fromValue(static_cast<void *>(lines[i].model)));
         }
         table->setItem(first + i, 0, item);
     }
+    // The newest line is the one the operator has not seen; scrolling takes no focus.
+    table->scrollToBottom();
 }
 
 void CommonDlg::forgetLineTexts(const QModelIndex &, int first, int last)
@@ -565,9 +599,14 @@ bool CommonDlg::selectedNodeAcceptable()
 
 void CommonDlg::confirmAlarms()
 {
-    if (theConfiguration)
-        theConfiguration->soundAlarmActive = ui->chkSoundOn->isChecked();
     ActionMsgList messages;
+    // The box is the station's master switch for every alarm sound: a change is on record.
+    const bool soundOn = ui->chkSoundOn->isChecked();
+    if (theConfiguration && theConfiguration->soundAlarmActive != soundOn) {
+        theConfiguration->soundAlarmActive = soundOn;
+        messages.append({QStringLiteral("Workplace"), tr("SoundAlarmActive set to %1")
+                                                          .arg(soundOn ? QStringLiteral("true") : QStringLiteral("false"))});
+    }
     QTableWidget *table = ui->alarmTable;
     for (int line = 0; line < table->rowCount(); ++line) {
         const QTableWidgetItem *item = table->item(line, 0);

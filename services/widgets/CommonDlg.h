@@ -2,6 +2,7 @@
 
 #include "comms/CommandAction.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QModelIndex>
 #include <QSet>
@@ -69,6 +70,9 @@ public:
     // Shows the modeless pop-up and lists the state row's alarm unless the same text
     // is listed already.
     void addAlarm(Node *stateRow);
+    // Lists a line that belongs to no row, such as a site's lost link, in the colour
+    // of a link failure; an equal line is not listed twice.
+    void addLinkAlarm(const QString &text);
     // Shows, modeless, a property panel of its own for the energizer or gate that the
     // fence line belongs to (two levels above the line's node), and binds it to the
     // main window, which forwards the panel's edits and refreshes its values. Closing
@@ -102,6 +106,7 @@ private:
     bool saveUser();
     bool selectedNodeAcceptable();
     void confirmAlarms();
+    void queueAlarmLine(const QString &text, const QColor &color, Node *stateRow);
     void showAlarmPage();
     Node *proxyNode(const QModelIndex &proxyIndex) const;
     // A pop-up line must never reach a row that has gone: the lines of rows that
@@ -126,6 +131,8 @@ private:
     struct PendingAlarmLine
     {
         QString text;
+        // The line's level colour; invalid for a line at OK.
+        QColor color;
         Node *row;
         TreeModel *model;
     };

@@ -5,7 +5,9 @@ Alarms raised at the simulated sites reach the alarm log and the alert mail on a
 real SMTP server; the operator confirms them on the pop-up; the alarm log and the
 user-action log are printed to PDF; an action button on the map and a weekly
 schedule entry send commands that reach the controllers; the link of one site
-drops and comes back; the workspace is saved under a new name; the station exits
+drops and comes back; in design mode the workspace is renamed and a fence line is
+attached to a sector through the action manager; the workspace is saved under a
+new name; the station exits
 through File / Exit and, started again, opens the file saved last. The databases
 then pass their integrity check and hold every row the shift produced.
 """
@@ -127,20 +129,58 @@ def main():
         wait_until(lambda: any(line.startswith("recv ") and line.split()[2][14:16] == "10"
                                for line in fuel_depot.lines), "the scheduled command at Fuel depot's controller")
 
-        # The link of one site drops; the station connects again and starts a new
-        # voltage series for it (a marker row).
+        # The link of one site drops: one alarm row and one pop-up line say so, and the
+        # station is photographed; it connects again, one row says so, and it starts a
+        # new voltage series for the site (a marker row).
         def markers():
             return rows_where(station, "logVoltage", lambda row: row[4] == 0)
+
+        def link_rows(reason):
+            return rows_where(station, "logAlarm", lambda row: row[2] == "Loading yard" and row[4] == reason)
         markers_before = len(markers())
         loading_yard.send("drop")
         loading_yard.wait_for(r"^disconnected")
+        lost = wait_until(lambda: link_rows("Link lost"), "the alarm row of the lost link")
+        check(len(lost) == 1 and lost[0][3].startswith("Link 127.0.0.1:"), "link-loss rows: %s" % lost)
+        station.find_window("^Alarm confirm$")
+        station.photograph("link-lost.png")
         loading_yard.wait_for(r"^hello ok", times=2)
         wait_until(lambda: len(markers()) > markers_before, "the marker row of the new connection")
+        wait_until(lambda: link_rows("Link restored"), "the alarm row of the link's return")
+        check(len(link_rows("Link lost")) == 1, "link-loss rows: %s" % link_rows("Link lost"))
 
-        # File / Save as... (New and Save are disabled: the menu skips them).
+        # In design mode (the file tool bar's Design mode, its warning answered) the
+        # workspace is renamed through Workspace / Workspace setup, and fence4 is attached
+        # as a visual action to Sector2 of North gate's energizer 1, chosen in the element
+        # tree, through Alarms / Action manager; then back to run mode.
+        station.confirm_alarms()
+        station.click(station.main, 166, 39)
+        station.xdotool("key", "Return")
+        station.open_menu(73)
+        station.xdotool("key", "Down", "Down", "Return")
+        dialog = station.find_window("^Workspace setup$")
+        station.xdotool("windowfocus", "--sync", dialog)
+        station.xdotool("key", "ctrl+a")
+        station.xdotool("type", "--delay", "10", "Perimeter night")
+        width, height = station.window_size(dialog)
+        station.click(dialog, width - 138, height - 25)
+        station.window_gone("^Workspace setup$")
+        # The renamed workspace stays in the tree: North gate is its ninth row.
+        station.click(station.main, 1428, 372)
+        station.xdotool("key", "Right", "Down", "Right", "Down", "Down")
+        station.open_menu(174)
+        station.xdotool("key", "Up", "Return")
+        dialog = station.find_window("^Action manager$")
+        station.click(dialog, 112, 110)
+        width, height = station.window_size(dialog)
+        station.click(dialog, width - 138, height - 22)
+        station.window_gone("^Action manager$")
+        station.click(station.main, 166, 39)
+
+        # File / Save as... (New is disabled in run mode, Save skipped: the third entry).
         saved_as = os.path.join(station.dir, "Shift.xml")
         station.open_menu(16)
-        station.xdotool("key", "Down", "Down", "Return")
+        station.xdotool("key", "Down", "Down", "Down", "Return")
         dialog = station.find_window("^Save File$")
         station.xdotool("windowfocus", "--sync", dialog)
         station.xdotool("type", "--delay", "10", saved_as)
@@ -153,6 +193,22 @@ def main():
             | {unit.get("name") for unit in root.iter("TWNC")}
         check({"North gate", "Loading yard", "Fuel depot", "Taut wire east", "Taut wire north"} <= names,
               "the saved workspace lacks sites: %s" % sorted(n for n in names if n))
+        check("Perimeter night" in [w.get("name") for w in root.iter("Workplace")],
+              "the renamed workspace is not saved: %s" % [w.get("name") for w in root.iter("Workplace")])
+        fence4 = [item.get("uuid") for item in root.iter("Item") if item.get("name") == "fence4"]
+        north_gate_site = next(item for item in root.iter("Item") if item.get("name") == "North gate"
+                               and item.get("itemType") == "TalvikOrn")
+        sector2 = north_gate_site.find("Energizer[@id='1']/Sector[@id='1']")
+        check(sector2 is not None and fence4 and any(action.get("actRefObj") == fence4[0]
+                                                      for action in sector2.iter("Action")),
+              "fence4 is not an action of North gate energizer 1's Sector2")
+        with open(station.workspace, "rb") as f:
+            demo = ElementTree.fromstring(f.read())
+        devices = lambda tree: [(site.get("name"), energizer.get("id"), energizer.get("name"), energizer.get("enable"),
+                                 [sector.get("name") for sector in energizer.iter("Sector")])
+                                for site in tree.iter("Item") if site.get("itemType") == "TalvikOrn"
+                                for energizer in site.iter("Energizer")]
+        check(devices(root) == devices(demo), "the sites' devices changed with the action manager")
 
         shift_alarms = station.read_rows("logAlarm")
         shift_actions = station.read_rows("logUserAction")

@@ -339,12 +339,21 @@ class Station:
                 time.sleep(0.1)
             popup = self.alarm_popup()
 
+    def photograph(self, name):
+        """A picture of the whole screen (the pop-up is a window of its own) beside the
+        build's other pictures, kept after the run for a look."""
+        folder = os.path.join(self.build, "tests", "acceptance-pictures")
+        os.makedirs(folder, exist_ok=True)
+        env = dict(os.environ, DISPLAY=self.display.name)
+        subprocess.run(["import", "-window", "root", os.path.join(folder, name)], env=env, check=True)
+
     def print_to_pdf(self, pdf):
         """From an open print preview: its Print button, then the print dialog's
         output file (Alt+F) set to `pdf`; waits until the preview has closed."""
         preview = self.find_window("^Print Preview$")
-        width, _ = self.window_size(preview)
-        self.click(preview, width - 104, 20)
+        # The tool bar stands at the preview's left whatever its size; Print is its
+        # last button.
+        self.click(preview, 682, 20)
         dialog = self.find_window("^Print$")
         self.xdotool("windowfocus", "--sync", dialog)
         self.xdotool("key", "alt+f", "ctrl+a")

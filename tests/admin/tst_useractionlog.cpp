@@ -160,7 +160,8 @@ void TestUserActionLog::burstIsStoredCompletely()
 void TestUserActionLog::failedBatchStaysPendingWhole()
 {
     // A write refused by the database in the middle of a batch: nothing of the
-    // batch is stored, every row stays shown and is stored with the next submission.
+    // batch is stored, every row stays shown and is stored at the next attempt,
+    // which a new row does not bring forward.
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON logUserAction WHEN NEW.info = 'refused' "
                         "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("rows kept pending.*disk trouble")));
@@ -173,10 +174,14 @@ void TestUserActionLog::failedBatchStaysPendingWhole()
 
     exec(QStringLiteral("DROP TRIGGER refuse"));
     m_log->addRecord(QStringLiteral("Application"), QStringLiteral("later"));
-    QStringList infos;
-    for (const Row &row : storedRows())
-        infos << row.info;
-    QCOMPARE(infos, QStringList({"kept 1", "refused", "kept 2", "later"}));
+    QCOMPARE(m_log->model()->rowCount(), 4);
+    const auto storedInfos = [] {
+        QStringList infos;
+        for (const Row &row : storedRows())
+            infos << row.info;
+        return infos;
+    };
+    QTRY_COMPARE(storedInfos(), QStringList({"kept 1", "refused", "kept 2", "later"}));
     QCOMPARE(m_log->pendingCount(), 0);
 }
 

@@ -1,5 +1,8 @@
 #include "admin/UserRights.h"
 
+#include "admin/Accounts.h"
+#include "admin/PasswordHash.h"
+
 #include "TestSupport.h"
 
 #include <QSqlDatabase>
@@ -69,6 +72,8 @@ private slots:
     void schemaRefusesBadNames_data();
     void schemaRefusesBadNames();
     void failingStatementWarnsAndRefuses();
+    void loginSpendsOneVerificationWhateverTheName_data();
+    void loginSpendsOneVerificationWhateverTheName();
 
 private:
     bool addAccount(const QString &name, int roleId, int active = 1);
@@ -335,6 +340,43 @@ void TestUserRights::failingStatementWarnsAndRefuses()
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("no such table: rights.*SELECT rights\\.\\* FROM users.*\\?")));
     QVERIFY(!userHasRight(EditWorkspace, QStringLiteral("installer")));
+}
+
+
+void TestUserRights::loginSpendsOneVerificationWhateverTheName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("known, right password") << "guard" << "night-pass" << true;
+    QTest::newRow("known, wrong password") << "guard" << "day-pass" << false;
+    QTest::newRow("unknown name") << "intruder" << "night-pass" << false;
+    QTest::newRow("empty name") << "" << "" << false;
+    QTest::newRow("inactive, right password") << "retired" << "old-pass" << false;
+    QTest::newRow("legacy digest, wrong password") << "veteran" << "guess" << false;
+}
+
+// A refusal costs what an acceptance costs: one Argon2id verification, against a
+// dummy string where the name has no Argon2id string to verify, so the time of the
+// answer does not tell which names exist.
+void TestUserRights::loginSpendsOneVerificationWhateverTheName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QCOMPARE(Accounts::addAccount(QStringLiteral("guard"), QStringLiteral("night-pass"), Operator),
+             Accounts::AddResult::Added);
+    QCOMPARE(Accounts::addAccount(QStringLiteral("retired"), QStringLiteral("old-pass"), Operator),
+             Accounts::AddResult::Added);
+    QVERIFY(exec(QStringLiteral("UPDATE users SET active = 0 WHERE \"user\" = 'retired'")));
+    // An account an older version wrote: the MD5 digest of "old-pass".
+    QVERIFY(exec(QStringLiteral("INSERT INTO users (\"user\", password, active, role_id, role_text)"
+                                " VALUES ('veteran', '%1', 1, 2, 'Operator')")
+                     .arg(PasswordHash::legacyDigest(QStringLiteral("old-pass")))));
+
+    const quint64 before = PasswordHash::argon2idVerifications();
+    QCOMPARE(Accounts::checkLogin(name, typed), accepted);
+    QCOMPARE(PasswordHash::argon2idVerifications() - before, quint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestUserRights)

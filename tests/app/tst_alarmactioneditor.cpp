@@ -1,3 +1,4 @@
+#include "SignedInUser.h"
 #include "app/ActionManagerDlg.h"
 #include "app/AlarmActionEditor.h"
 
@@ -57,7 +58,8 @@ class TestAlarmActionEditor : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qRegisterMetaType<Node *>(); }
+    void initTestCase();
+    void cleanupTestCase() { user.reset(); }
     void init();
     void cleanup();
 
@@ -78,6 +80,8 @@ private:
     QTreeWidgetItem *offeredRow(ActionManagerDlg &dialog, const QString &kind, const QString &name) const;
     Node *sector(int energizer, int which) const { return site->node()->child(energizer)->child(which); }
 
+    // Who may attach and remove alarm actions.
+    std::unique_ptr<SignedInUser> user;
     std::unique_ptr<Configuration> configuration;
     std::unique_ptr<WorkspaceScenes> workspaces;
     GraphicsScene *scene = nullptr;
@@ -93,6 +97,13 @@ private:
     std::unique_ptr<AlarmActionEditor> editor;
     std::unique_ptr<Node> stateRoot;
 };
+
+void TestAlarmActionEditor::initTestCase()
+{
+    qRegisterMetaType<Node *>();
+    user = std::make_unique<SignedInUser>();
+    QVERIFY(user->isReady());
+}
 
 void TestAlarmActionEditor::init()
 {

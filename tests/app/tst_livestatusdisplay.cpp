@@ -12,6 +12,7 @@
 #include "app/UnitWiring.h"
 #include "app/WorkspaceTabs.h"
 #include "comms/ControlUnitQX.h"
+#include "comms/ControlUnitTWNC.h"
 #include "comms/ControlUnitTWS.h"
 #include "comms/DataCenter.h"
 #include "logs/AlarmLogWidget.h"
@@ -75,6 +76,8 @@ private slots:
     void sensorModeSiteMailsWithoutPopUp();
     void sectorShowsItsMostSevereSensor();
     void designModeLeavesTheSectorToolOff();
+    void lostLinkIsOneAlarmUntilItReturns_data();
+    void lostLinkIsOneAlarmUntilItReturns();
 
 private:
     // A site drawn on the current workspace, pointed at the simulator, its devices
@@ -84,6 +87,10 @@ private:
     GraphicsLine *attachLine(Node *zone);
     int popUpLines() const;
     int alarmLogRows() const;
+    // The alarm log's rows whose reason is `reason`.
+    int alarmLogRowsFor(const QString &reason) const;
+    // The pop-up's lines that contain `text`.
+    QList<QTableWidgetItem *> popUpLinesWith(const QString &text) const;
     GraphicsScene *scene() const { return m_window->liveStatus->currentScene(); }
 
     QDateTime m_now;
@@ -92,6 +99,8 @@ private:
     std::unique_ptr<SmtpTestServer> m_smtp;
     std::unique_ptr<MainWindow> m_window;
     RecordingPlayer *m_player = nullptr;
+    // The conditions the station loaded from the shipped defaults.
+    QList<AlarmCondition> m_shippedConditions;
 };
 
 void TestLiveStatusDisplay::initTestCase()
@@ -141,6 +150,7 @@ void TestLiveStatusDisplay::init()
     m_window->liveStatus->alarmSound().setPlayer(std::move(player));
 
     VelkorPalisor::Configuration &settings = *theConfiguration;
+    m_shippedConditions = settings.alarmConditions;
     settings.alarmConditions = {
         activeCondition("StateIsOK", 0, Qt::green),
         activeCondition("FenceAlarm_1", 2, fenceAlarmColour, true),
@@ -220,6 +230,30 @@ int TestLiveStatusDisplay::alarmLogRows() const
     return log ? log->tableModel()->rowCount() : -1;
 }
 
+int TestLiveStatusDisplay::alarmLogRowsFor(const QString &reason) const
+{
+    const auto *log = m_window->findChild<AlarmLogWidget *>();
+    if (!log)
+        return -1;
+    const QAbstractItemModel *model = log->tableModel();
+    int rows = 0;
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows += model->index(row, AlarmLogModel::ReasonColumn).data().toString() == reason ? 1 : 0;
+    return rows;
+}
+
+QList<QTableWidgetItem *> TestLiveStatusDisplay::popUpLinesWith(const QString &text) const
+{
+    popUpLines();
+    QList<QTableWidgetItem *> lines;
+    const auto *table = m_window->findChild<QTableWidget *>(QStringLiteral("alarmTable"));
+    for (int line = 0; table && line < table->rowCount(); ++line) {
+        if (table->item(line, 0)->text().contains(text))
+            lines << table->item(line, 0);
+    }
+    return lines;
+}
+
 void TestLiveStatusDisplay::controllerAlarmReachesEveryViewOnce()
 {
     ControlUnitQX *unit = drawConnectedSite();
@@ -268,6 +302,9 @@ void TestLiveStatusDisplay::firstReportAfterALinkResetAlertsNobody()
     m_sim->run(QStringLiteral("drop"));
     QTRY_VERIFY(!row->hasData);
     QCOMPARE(row->status(), int(AlarmStatus::Failure));
+    // The loss is the site's one line; its rows add none.
+    QTRY_COMPARE(popUpLines(), popUps + 1);
+    QTRY_COMPARE(alarmLogRows(), logRows + 1);
     m_sim->run(QStringLiteral("alarm 1"));
 
     // The first table after the reconnect changes the row and is logged, and
@@ -275,14 +312,15 @@ void TestLiveStatusDisplay::firstReportAfterALinkResetAlertsNobody()
     QTRY_VERIFY_WITH_TIMEOUT(unit->isDataValid() && row->hasData, 10000);
     QVERIFY(row->status() != int(AlarmStatus::Failure));
     // The log store writes its rows on a timer of its own.
-    QTRY_VERIFY(alarmLogRows() > logRows);
-    QCOMPARE(popUpLines(), popUps);
+    // (the loss, the return and the table)
+    QTRY_VERIFY(alarmLogRows() > logRows + 2);
+    QCOMPARE(popUpLines(), popUps + 1);
 
     // The next change alerts: the alarm's line and its mail are the only ones.
     QVERIFY(m_sim->runAndAwaitAck());
     QCOMPARE(row->status(), int(AlarmStatus::Critical));
     QCOMPARE(row->statusColor, fenceAlarmColour);
-    QVERIFY(popUpLines() > popUps);
+    QVERIFY(popUpLines() > popUps + 1);
     QTRY_COMPARE(m_smtp->receivedMails().size(), 1);
     QVERIFY(m_smtp->receivedMails().first().value("body").toString().contains(
         AlarmVisualizer::statusText(AlarmStatus::Critical)));
@@ -366,6 +404,104 @@ void TestLiveStatusDisplay::designModeLeavesTheSectorToolOff()
     unit->siteNode()->setEnabled(false);
     m_window->updateAddTwSectorAction();
     QVERIFY(!tool->isEnabled());
+}
+
+void TestLiveStatusDisplay::lostLinkIsOneAlarmUntilItReturns_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("energizer controller") << "qx5";
+    QTest::newRow("taut-wire sensor unit") << "tws";
+    QTest::newRow("taut-wire node controller") << "twnc";
+}
+
+// The controller of a site is killed: the loss is one alarm-log row, one pop-up line
+// in a fault colour and the fault sound, the site's rows show the shipped fault
+// condition; the controller back on its port, one row says so.
+void TestLiveStatusDisplay::lostLinkIsOneAlarmUntilItReturns()
+{
+    QFETCH(QString, kind);
+    theConfiguration->alarmConditions = m_shippedConditions;
+    const QColor normal = AlarmVisualizer::alarmColor(Velkor::StateIsOK);
+    const QColor linkFailure = AlarmVisualizer::alarmColor(Velkor::ECommsFail);
+    QVERIFY(linkFailure != normal);
+
+    ControlUnitAbstract *unit = nullptr;
+    std::unique_ptr<ControllerSimulator> &sim = m_sim;
+    if (kind == QLatin1String("qx5")) {
+        unit = drawConnectedSite();
+    } else {
+        sim = std::make_unique<ControllerSimulator>(QStringList{"--kind", kind, "--push-ms", "0"});
+        QVERIFY(sim->port() != 0);
+        TautWireUnit *tautWire = nullptr;
+        if (kind == QLatin1String("tws")) {
+            auto *sensorUnit = new ControlUnitTWS(scene()->rootNode(), nullptr);
+            sensorUnit->stateModel = twsStatesModel;
+            sensorUnit->siteModel = workspaceTreeModel;
+            sensorUnit->buildTree();
+            tautWire = sensorUnit;
+        } else {
+            auto *nodeController = new ControlUnitTWNC(scene()->rootNode(), nullptr);
+            nodeController->stateModel = twncStatesModel;
+            nodeController->siteModel = workspaceTreeModel;
+            nodeController->buildTree();
+            tautWire = nodeController;
+        }
+        tautWire->siteNode()->child(0)->setEnabled(true);
+        theDataCenter->addUnit(tautWire);
+        m_window->unitWiring->wire(tautWire);
+        tautWire->setHost(QStringLiteral("127.0.0.1"));
+        tautWire->setPort(sim->port());
+        tautWire->connect();
+        QVERIFY(!sim->waitFor(QStringLiteral("connected")).isEmpty());
+        sim->run(QStringLiteral("push"));
+        unit = tautWire;
+    }
+    QVERIFY(unit);
+    QTRY_VERIFY(unit->client()->isLinkUp());
+    const int port = sim->port();
+    const QString lineText = QStringLiteral("Link lost");
+    QCOMPARE(popUpLinesWith(lineText).size(), 0);
+    m_player->requests.clear();
+
+    sim.reset();
+    QTRY_COMPARE(alarmLogRowsFor(QStringLiteral("Link lost")), 1);
+    QTRY_COMPARE(popUpLinesWith(lineText).size(), 1);
+    const QTableWidgetItem *line = popUpLinesWith(lineText).first();
+    QVERIFY(line->text().startsWith(unit->siteName() + QStringLiteral(": ")));
+    QCOMPARE(line->background().color(), linkFailure);
+
+    Node *firstRow = unit->stateNode()->child(0);
+    if (kind == QLatin1String("qx5")) {
+        // Every reported row fails in the link failure's colours, the I/O card too,
+        // and the energizer sounds its fault on the next ticks.
+        Node *card = unit->stateNode()->child(32);
+        QSignalSpy ticks(scene(), &GraphicsScene::timerTick);
+        QVERIFY(ticks.wait());
+        QVERIFY(ticks.wait());
+        for (const Node *row : {firstRow, card})
+            QCOMPARE(row->status(), int(AlarmStatus::Failure));
+        QCOMPARE(firstRow->statusColor, linkFailure);
+        QCOMPARE(firstRow->zone1Color, linkFailure);
+        QCOMPARE(card->cardColor, linkFailure);
+        QCOMPARE(energizerStatesModel->indexFromNode(firstRow).siblingAtColumn(1).data(Qt::BackgroundRole).value<QColor>(), linkFailure);
+        QCOMPARE(m_player->requests.value(0), energizersSound.criticalSound);
+    } else {
+        if (kind == QLatin1String("twnc"))
+            firstRow = firstRow->child(0);
+        QTRY_COMPARE(firstRow->data(1).toInt(), int(Velkor::SensorState::Inactive));
+        const AlarmStateInfo shown = AlarmVisualizer::sensorStateInfo(firstRow->data(1).toInt());
+        QVERIFY(shown.level >= AlarmStatus::Failure);
+        QVERIFY(shown.color != AlarmVisualizer::sensorColor(int(Velkor::SensorState::Ready)));
+    }
+
+    // The reconnect attempts that fail make no further alarm; the controller back
+    // on its port makes one row of its own.
+    sim = std::make_unique<ControllerSimulator>(
+        QStringList{"--kind", kind, "--push-ms", "0", "--port", QString::number(port)});
+    QCOMPARE(sim->port(), port);
+    QTRY_COMPARE_WITH_TIMEOUT(alarmLogRowsFor(QStringLiteral("Link restored")), 1, 10000);
+    QCOMPARE(alarmLogRowsFor(QStringLiteral("Link lost")), 1);
+    QCOMPARE(popUpLinesWith(lineText).size(), 1);
 }
 
 QTEST_MAIN(TestLiveStatusDisplay)

@@ -8,6 +8,8 @@
 #include "app/CurrentUser.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "app/StationModes.h"
+#include "app/WorkspaceTabs.h"
 #include "comms/CommandAction.h"
 #include "comms/DataCenter.h"
 #include "comms/TimerUnit.h"
@@ -133,6 +135,9 @@ private slots:
     void tautWireSetupAddsToTheCurrentWorkspace_data();
     void tautWireSetupAddsToTheCurrentWorkspace();
     void deletedWorkspaceLeavesNoPanelBoundIntoIt();
+    void renamedWorkspaceStaysInTheTree_data();
+    void renamedWorkspaceStaysInTheTree();
+    void clickInPlaceIsNoChange();
     void rightsHideAndDisable_data();
     void rightsHideAndDisable();
     void launchersOpenTheirDialogs_data();
@@ -667,6 +672,85 @@ void TestMainWindow::deletedWorkspaceLeavesNoPanelBoundIntoIt()
     script.answer(int(QMessageBox::No));
     m_ui->actDeleteWorkplace->trigger();
     QCOMPARE(panel->node(), first->rootNode());
+}
+
+void TestMainWindow::renamedWorkspaceStaysInTheTree_data()
+{
+    QTest::addColumn<bool>("throughPanel");
+    QTest::addColumn<int>("tabs");
+    QTest::newRow("workspace set-up, one tab") << false << 1;
+    QTest::newRow("workspace set-up, two tabs") << false << 2;
+    QTest::newRow("panel's caption, one tab") << true << 1;
+    QTest::newRow("panel's caption, two tabs") << true << 2;
+}
+
+// The tree shows the current workspace by its caption: renamed, it still shows it,
+// with its rows, and keeps it as the current row.
+void TestMainWindow::renamedWorkspaceStaysInTheTree()
+{
+    QFETCH(bool, throughPanel);
+    QFETCH(int, tabs);
+    for (int tab = 1; tab < tabs; ++tab)
+        m_window->addWorkspace(QStringLiteral("South"));
+    m_ui->tabWidget->setCurrentIndex(0);
+    GraphicsScene *scene = m_window->currentScene();
+    auto *view = qobject_cast<QGraphicsView *>(m_ui->tabWidget->currentWidget());
+    scene->setMode(GraphicsScene::TextMode);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(QPointF(100, 80)));
+    Node *root = scene->rootNode();
+    QCOMPARE(root->childCount(), 1);
+    QAbstractItemModel *tree = m_ui->treeView->model();
+    const auto shownRoot = [tree] { return tree->index(0, 0); };
+    QCOMPARE(tree->rowCount(), 1);
+    QCOMPARE(tree->rowCount(shownRoot()), 1);
+    m_ui->treeView->setCurrentIndex(shownRoot());
+
+    if (throughPanel) {
+        PropertySet *panel = m_window->propertySets.value(0);
+        panel->currentNode = root;
+        QtVariantProperty *caption = panel->addProperty(QStringLiteral("WorkspaceCaption"), QVariant::String,
+                                                        m_ui->tabWidget->tabText(0), false);
+        QVERIFY(caption);
+        caption->setValue(QStringLiteral("Yard"));
+    } else {
+        m_window->workspaceTabs->setWorkspacePage([](QString &caption, QString &) {
+            caption = QStringLiteral("Yard");
+            return true;
+        });
+        m_ui->actWorkspaceSetup->trigger();
+    }
+
+    QCOMPARE(m_ui->tabWidget->tabText(0), QStringLiteral("Yard"));
+    QCOMPARE(root->data(0).toString(), QStringLiteral("Yard"));
+    QCOMPARE(tree->rowCount(), 1);
+    QCOMPARE(shownRoot().data().toString(), QStringLiteral("Yard"));
+    QCOMPARE(tree->rowCount(shownRoot()), 1);
+    QCOMPARE(m_ui->treeView->currentIndex(), shownRoot());
+    QCOMPARE(m_window->findChild<StatesQX5_Widget *>()->workspaceName, QStringLiteral("Yard"));
+}
+
+// In design mode a press and release on an item without moving it changes nothing:
+// Save stays off and Exit asks no question.
+void TestMainWindow::clickInPlaceIsNoChange()
+{
+    m_window->stationModes->setEventLoopExit([](int) {});
+    Prompt::Script script;
+    m_ui->actDesignMode->trigger();
+    QVERIFY(m_ui->actDesignMode->isChecked());
+    GraphicsScene *scene = m_window->currentScene();
+    auto *view = qobject_cast<QGraphicsView *>(m_ui->tabWidget->currentWidget());
+    scene->setMode(GraphicsScene::TextMode);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(QPointF(100, 80)));
+    QCOMPARE(scene->rootNode()->childCount(), 1);
+    m_ui->actSave->setEnabled(false);
+
+    const QPoint onTheLabel = view->mapFromScene(QPointF(110, 90));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onTheLabel);
+    QVERIFY(!m_ui->actSave->isEnabled());
+
+    m_ui->actExit->trigger();
+    for (const Prompt::Shown &shown : script.shown())
+        QVERIFY2(shown.kind != Prompt::Kind::Question, qPrintable(shown.text));
 }
 
 // Closes every visible dialog of the given class while a modal loop runs, and says

@@ -9,6 +9,7 @@
 #include "app/PropertyEdits.h"
 #include "app/StationCallbacks.h"
 #include "comms/ControlUnitQX.h"
+#include "comms/DataCenter.h"
 #include "comms/EnergizerSite.h"
 #include "map/GraphicsBox.h"
 #include "map/GraphicsLabel.h"
@@ -46,8 +47,9 @@ constexpr auto frameHex = &ControllerSimulator::energizerCommandHex;
 constexpr int editableRow = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
 constexpr int fixedRow = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 
-// The installed accounts database as the default connection, with an operator, who
-// may send commands, and a viewer, whose role holds no right at all.
+// The installed accounts database as the default connection, with an installer, who
+// holds every right, an operator, who may send commands, and a viewer, whose role
+// holds no right at all.
 class Accounts
 {
 public:
@@ -60,7 +62,7 @@ public:
         QSqlQuery query;
         QVERIFY(query.exec(
             QStringLiteral("INSERT INTO rights (id_right, role_id, role_text) VALUES (4, 3, 'Viewer')")));
-        for (const auto &[name, role] : {std::pair<const char *, int>{"operator", Operator}, {"viewer", 3}}) {
+        for (const auto &[name, role] : {std::pair<const char *, int>{"installer", Installer}, {"operator", Operator}, {"viewer", 3}}) {
             query.prepare(QStringLiteral("INSERT INTO users (\"user\", password, active, role_id, role_text) "
                                          "VALUES (?, 'x', 1, ?, '')"));
             query.addBindValue(QString::fromLatin1(name));
@@ -151,6 +153,12 @@ struct Station
         parts.applyTextAlarmSettings = [this] {
             map.scene.setAlarmCaption(theConfiguration->alarmCaption);
             ++textAlarmApplied;
+        };
+        // The window's tabs rename the workspace (their own test covers how).
+        parts.renameCurrentWorkspace = [this](const QString &caption) {
+            tabs.setTabText(tabs.currentIndex(), caption);
+            map.scene.rootNode()->setData(0, caption);
+            map.workspace.elementModel.refreshNode(map.scene.rootNode());
         };
         parts.tabs = &tabs;
         parts.treeView = &treeView;
@@ -286,6 +294,8 @@ private slots:
     void rowsFollowModeAndRight_data();
     void rowsFollowModeAndRight();
     void commandWithoutRightIsRefused();
+    void panelEditsNeedTheirRight_data();
+    void panelEditsNeedTheirRight();
     void programWritesChangeNothing_data();
     void programWritesChangeNothing();
     void backgroundPictureChoice_data();
@@ -339,6 +349,8 @@ void TestPropertyEdits::init()
     station.label->setSelected(true);
     station.line->setSelected(true);
     station.siteItem(station.spareUnit)->site()->setPort(6201);
+    theConfiguration->soundAlarmActive = false;
+    station.label->node()->setEnabled(true);
 }
 
 void TestPropertyEdits::editsReachTheirTarget_data()
@@ -367,6 +379,11 @@ void TestPropertyEdits::editsReachTheirTarget_data()
                                     << QStringList{"site=192.0.2.7", "column 1=192.0.2.7", "unit host=192.0.2.7"};
     QTest::newRow("site's port") << int(SpareSiteItem) << "Port" << QVariant("6202")
                                  << QStringList{"site port=6202", "unit port=6202"};
+    QTest::newRow("node controller's port") << int(NodeControllerUnit) << "PortTWNC" << QVariant("6300")
+                                            << QStringList{"unit of the node=6300"};
+    QTest::newRow("node controller's port refused") << int(NodeControllerUnit) << "PortTWNC" << QVariant("0")
+                                                    << QStringList{"save=false",
+                                                                   "warning=0 is not a port number (1 to 65535)."};
     QTest::newRow("site's logo") << int(SiteItem) << "Logo" << QVariant(2) << QStringList{"logo=Talvik"};
     QTest::newRow("label's caption") << int(LabelItem) << "Caption" << QVariant("Gate A")
                                      << QStringList{"label=Gate A", "caption=Gate A"};
@@ -386,8 +403,14 @@ void TestPropertyEdits::editsReachTheirTarget_data()
     QTest::newRow("text-alarm caption") << int(WorkspaceRoot) << "TextAlarmCaption" << QVariant("INTRUDER")
                                         << QStringList{"setting=INTRUDER", "scene=INTRUDER"};
     QTest::newRow("workspace renamed") << int(WorkspaceRoot) << "WorkspaceCaption" << QVariant("Yard")
-                                       << QStringList{"tab=Yard", "tree=Yard", "site's rows=Yard"};
+                                       << QStringList{"tab=Yard", "tree=Yard"};
     // Not a port: the site keeps its own, and the row shows it again.
+    QTest::newRow("node controller's address") << int(NodeControllerUnit) << "IPTWNC" << QVariant("10.0.0.12")
+                                               << QStringList{"column 1=10.0.0.12"};
+    // The station's silence, no change of the workspace.
+    QTest::newRow("sound switched on") << int(WorkspaceRoot) << "SoundAlarmActive" << QVariant(true)
+                                       << QStringList{"sound=true", "save=false",
+                                                      "audit=Workplace|SoundAlarmActive set to true"};
     QTest::newRow("port out of range") << int(SpareSiteItem) << "Port" << QVariant("70000")
                                        << QStringList{"site port=6201", "row=6201", "save=false",
                                                       "warning=70000 is not a port number (1 to 65535)."};
@@ -400,6 +423,8 @@ void TestPropertyEdits::editsReachTheirTarget()
     QFETCH(QVariant, value);
     QFETCH(QStringList, expected);
     Station &station = *m_station;
+    // Who may set up sites and edit the workspace.
+    currentUserName = QStringLiteral("installer");
     const auto [item, node] = station.target(Target(target));
     // The operator selected what the panel shows.
     if (item)
@@ -422,6 +447,8 @@ void TestPropertyEdits::editsReachTheirTarget()
     seen["unit host"] = station.spareUnit->host();
     seen["site port"] = QString::number(site->site()->port());
     seen["unit port"] = QString::number(station.spareUnit->port());
+    const ControlUnitAbstract *unitOfNode = theDataCenter ? theDataCenter->unitOfNode(node) : nullptr;
+    seen["unit of the node"] = unitOfNode ? QString::number(unitOfNode->port()) : QString();
     seen["logo"] = station.siteItem(station.unit)->logoName;
     seen["label"] = station.label->caption();
     seen["alignment"] = QString::number(station.label->alignment());
@@ -438,6 +465,7 @@ void TestPropertyEdits::editsReachTheirTarget()
     seen["tab"] = station.tabs.tabText(0);
     seen["site's rows"] = station.unit->stateNode()->child(0)->data(10).toString();
     seen["row"] = station.panel.value(key).toString();
+    seen["sound"] = theConfiguration->soundAlarmActive ? "true" : "false";
     QStringList repainted;
     if (!sensorPanel.isEmpty())
         repainted << QStringLiteral("sensor panel");
@@ -506,7 +534,7 @@ void TestPropertyEdits::clicksSendTheirCommand_data()
         << "Energizer|LowVoltageZone1 %1 set to true";
     QTest::newRow("relay 1 of an I/O card") << int(IOCard33) << "Relay1" << frameHex(33, 0, 1, 0)
                                             << "IOCard|ActivateIOCard %1 Relay1 set to true";
-    QTest::newRow("clear alarm of the current element")
+    QTest::newRow("clear alarm of the panel's element")
         << int(Energizer1) << "ClearAlarm" << frameHex(1, ZonesOnHigh, ZonesOnHigh, ZonesOnHigh)
         << "ClearAlarm|Clear alarm of QX5 %1";
 }
@@ -520,7 +548,9 @@ void TestPropertyEdits::clicksSendTheirCommand()
     QFETCH(QString, audit);
     Station &station = *m_station;
     station.fill(Target(target));
-    station.makeCurrentInTree(station.element(1));
+    // The tree's current row is another site: the panel's rows act on the panel's
+    // element all the same.
+    station.makeCurrentInTree(station.spareUnit->siteNode());
 
     if (key == QLatin1String("ClearAlarm"))
         QTest::mouseClick(station.panel.openEditor<FileEdit>(key)->findChild<QToolButton *>(), Qt::LeftButton);
@@ -552,14 +582,22 @@ void TestPropertyEdits::rowsFollowModeAndRight_data()
     const QStringList workspaceRows = {"WorkspaceCaption", "Bground image", "SoundAlarmActive",
                                        "TextAlarmBackground", "TextAlarmCaption", "TextAlarmMode"};
 
-    QTest::newRow("operator, design mode") << "operator" << true << int(Energizer1) << all;
+    // Switching supervision off needs the right to edit the workspace, in either mode.
+    QStringList allButStateEnable = all;
+    allButStateEnable.removeAll(QStringLiteral("StateEnable"));
+    QStringList allButCommandsAndStateEnable = allButCommands;
+    allButCommandsAndStateEnable.removeAll(QStringLiteral("StateEnable"));
+    QTest::newRow("installer, design mode") << "installer" << true << int(Energizer1) << all;
+    QTest::newRow("operator, design mode") << "operator" << true << int(Energizer1) << allButStateEnable;
     QTest::newRow("operator, run mode") << "operator" << false << int(Energizer1) << commands;
-    QTest::newRow("viewer, design mode") << "viewer" << true << int(Energizer1) << allButCommands;
+    QTest::newRow("viewer, design mode") << "viewer" << true << int(Energizer1) << allButCommandsAndStateEnable;
     QTest::newRow("viewer, run mode") << "viewer" << false << int(Energizer1) << QStringList();
     QTest::newRow("workspace, design mode") << "viewer" << true << int(WorkspaceRoot) << workspaceRows;
     QTest::newRow("workspace, run mode") << "viewer" << false << int(WorkspaceRoot)
                                          << QStringList{"SoundAlarmActive"};
-    QTest::newRow("label, run mode") << "viewer" << false << int(LabelItem) << QStringList{"StateEnable"};
+    QTest::newRow("label, run mode, installer") << "installer" << false << int(LabelItem)
+                                                << QStringList{"StateEnable"};
+    QTest::newRow("label, run mode, viewer") << "viewer" << false << int(LabelItem) << QStringList();
 }
 
 // Editable rows can be edited (flags 35, no hatch); fixed rows not (33, red hatch).
@@ -598,6 +636,90 @@ void TestPropertyEdits::commandWithoutRightIsRefused()
     const QString sector = station.element(1)->child(0)->data(0).toString();
     QCOMPARE(station.audit,
              QStringList{"Energizer|ActivateEnergZone1 for " + sector + " refused: no right to send commands"});
+    expectNothingMoreSent(station, *m_simulator);
+}
+
+void TestPropertyEdits::panelEditsNeedTheirRight_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("design");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    // The refusal's user-action line; empty when the edit takes place.
+    QTest::addColumn<QString>("refused");
+
+    QTest::newRow("switching supervision off, run mode, operator")
+        << "operator" << false << int(LabelItem) << "StateEnable" << QVariant(false)
+        << "Rights|Refused to operator: switch an element's supervision (needs edit_workspace)";
+    QTest::newRow("switching supervision off, design mode, viewer")
+        << "viewer" << true << int(LabelItem) << "StateEnable" << QVariant(false)
+        << "Rights|Refused to viewer: switch an element's supervision (needs edit_workspace)";
+    QTest::newRow("switching supervision off, run mode, installer")
+        << "installer" << false << int(LabelItem) << "StateEnable" << QVariant(false) << QString();
+    QTest::newRow("site's address, operator") << "operator" << true << int(SpareSiteItem) << "IP"
+                                              << QVariant("192.0.2.9")
+                                              << "Rights|Refused to operator: set up sites (needs orn_setup)";
+    QTest::newRow("site's port, operator") << "operator" << true << int(SpareSiteItem) << "Port" << QVariant("6209")
+                                           << "Rights|Refused to operator: set up sites (needs orn_setup)";
+    QTest::newRow("node controller's address, operator")
+        << "operator" << true << int(NodeControllerUnit) << "IPTWNC" << QVariant("10.0.0.99")
+        << "Rights|Refused to operator: set up taut-wire units (needs sensors_setup)";
+    // The operator's silence is everyone's, in either mode.
+    QTest::newRow("sound switched on, run mode, viewer")
+        << "viewer" << false << int(WorkspaceRoot) << "SoundAlarmActive" << QVariant(true) << QString();
+}
+
+// An edit that reaches the panel all the same (its row fixed or not) is refused where
+// it takes effect: the user is told, a user-action line says so, the element and the
+// row keep their value and nothing counts as changed.
+void TestPropertyEdits::panelEditsNeedTheirRight()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, design);
+    QFETCH(int, target);
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(QString, refused);
+    Station &station = *m_station;
+    station.designMode.setChecked(design);
+    currentUserName = user;
+    station.fill(Target(target));
+    const QVariant before = station.panel.value(key);
+    const auto [item, node] = station.target(Target(target));
+    const auto elementValue = [&, node = node] {
+        GraphicsTalvik *site = station.siteItem(station.spareUnit);
+        if (key == QLatin1String("StateEnable"))
+            return QVariant(node->enabled);
+        if (key == QLatin1String("IP"))
+            return QVariant(site->site()->ip());
+        if (key == QLatin1String("Port"))
+            return QVariant(site->site()->port());
+        if (key == QLatin1String("SoundAlarmActive"))
+            return QVariant(theConfiguration->soundAlarmActive);
+        return node->data(1);
+    };
+    const QVariant elementBefore = elementValue();
+    setRightsAudit([&station](const QString &subject, const QString &message) {
+        station.audit << subject + '|' + message;
+    });
+    Prompt::Script script;
+
+    station.edit(key, value);
+    setRightsAudit(nullptr);
+
+    if (refused.isEmpty()) {
+        QVERIFY(elementValue() != elementBefore);
+        QVERIFY(script.shown().isEmpty());
+        QVERIFY(!station.audit.join('\n').contains(QLatin1String("Rights|")));
+        return;
+    }
+    QCOMPARE(station.audit, QStringList{refused});
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY(script.shown().first().text.startsWith(QLatin1String("You have no right to ")));
+    QCOMPARE(elementValue(), elementBefore);
+    QCOMPARE(station.panel.value(key), before);
+    QVERIFY(!station.save.isEnabled());
     expectNothingMoreSent(station, *m_simulator);
 }
 

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/StationModes.h"
 #include "app/Startup.h"
+#include "map/GraphicsLabel.h"
 #include "map/GraphicsScene.h"
 #include "model/MetaTypes.h"
 #include "model/Node.h"
@@ -19,7 +20,9 @@
 
 #include "TestSupport.h"
 
+#include <QAbstractProxyModel>
 #include <QComboBox>
+#include <QUndoStack>
 #include <QDockWidget>
 #include <QGraphicsView>
 #include <QLineEdit>
@@ -139,6 +142,8 @@ private slots:
     void closingAsksToSaveUnsavedChanges();
     void deleteNeedsTheTreesFocusAndASelection_data();
     void deleteNeedsTheTreesFocusAndASelection();
+    void deleteKeyOfAnOperatorInRunModeDeletesNothing_data();
+    void deleteKeyOfAnOperatorInRunModeDeletesNothing();
     void sectorToolNeedsAnEnabledSensorUnit_data();
     void sectorToolNeedsAnEnabledSensorUnit();
     void storedZoomIsApplied_data();
@@ -425,13 +430,27 @@ void TestStationModes::lockSwitchesOnlyForAUserWithTheRight_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<bool>("lockedAfter");
-    QTest::newRow("lock, with the right") << false << installer << password << false << true;
-    QTest::newRow("lock, without the right") << false << operatorName << password << false << false;
-    QTest::newRow("lock, wrong password") << false << installer << "nope" << false << false;
-    QTest::newRow("lock, cancelled") << false << installer << password << true << false;
-    QTest::newRow("unlock, with the right") << true << installer << password << false << false;
-    QTest::newRow("unlock, without the right") << true << operatorName << password << false << true;
-    QTest::newRow("unlock, cancelled") << true << installer << password << true << true;
+    // The user-action lines, "subject|message", and the message shown.
+    QTest::addColumn<QStringList>("audit");
+    QTest::addColumn<QString>("shown");
+    const QString refusedLock = "Rights|Refused to " + operatorName + ": lock the screen (needs lock_screen)";
+    const QString refusedUnlock = "Rights|Refused to " + operatorName + ": unlock the screen (needs lock_screen)";
+    QTest::newRow("lock, with the right") << false << installer << password << false << true
+                                          << QStringList{"Application|Screen locked by " + installer} << QString();
+    QTest::newRow("lock, without the right") << false << operatorName << password << false << false
+                                             << QStringList{refusedLock} << "You have no right to lock the screen.";
+    QTest::newRow("lock, wrong password") << false << installer << "nope" << false << false << QStringList()
+                                          << QString();
+    QTest::newRow("lock, cancelled") << false << installer << password << true << false << QStringList()
+                                     << QString();
+    QTest::newRow("unlock, with the right") << true << installer << password << false << false
+                                            << QStringList{"Application|Screen unlocked by " + installer}
+                                            << QString();
+    QTest::newRow("unlock, without the right") << true << operatorName << password << false << true
+                                               << QStringList{refusedUnlock}
+                                               << "You have no right to unlock the screen.";
+    QTest::newRow("unlock, cancelled") << true << installer << password << true << true << QStringList()
+                                       << QString();
 }
 
 void TestStationModes::lockSwitchesOnlyForAUserWithTheRight()
@@ -441,6 +460,8 @@ void TestStationModes::lockSwitchesOnlyForAUserWithTheRight()
     QFETCH(QString, typed);
     QFETCH(bool, cancel);
     QFETCH(bool, lockedAfter);
+    QFETCH(QStringList, audit);
+    QFETCH(QString, shown);
     storeSetting(QStringLiteral("LockScreen"), lockedBefore);
     // Whoever is logged in to the window: the lock asks its own login.
     currentUserName = operatorName;
@@ -449,8 +470,18 @@ void TestStationModes::lockSwitchesOnlyForAUserWithTheRight()
 
     int pages = 0;
     answerLogin(name, typed, cancel, &pages);
+    QSignalSpy lines(m_window.get(), &MainWindow::writeUserActionLog);
+    Prompt::Script script;
     m_ui->actLockFullscrren->trigger();
     QCOMPARE(pages, 1);
+    QStringList written;
+    for (const QList<QVariant> &line : qAsConst(lines))
+        written << line.at(0).toString() + '|' + line.at(1).toString();
+    QCOMPARE(written, audit);
+    QStringList texts;
+    for (const Prompt::Shown &each : script.shown())
+        texts << each.text;
+    QCOMPARE(texts, shown.isEmpty() ? QStringList() : QStringList{shown});
     QCOMPARE(theConfiguration->lockScreen, lockedAfter);
     QCOMPARE(m_window->isFullScreen(), lockedAfter);
     QCOMPARE(m_window->isMaximized(), !lockedAfter);
@@ -508,15 +539,18 @@ void TestStationModes::closingAsksToSaveUnsavedChanges_data()
     QTest::addColumn<bool>("throughCloseEvent");
     QTest::addColumn<int>("saves");
     QTest::addColumn<bool>("closed");
-    const int yes = QMessageBox::Yes;
-    const int no = QMessageBox::No;
-    QTest::newRow("saved, Exit") << false << no << true << false << 0 << true;
-    QTest::newRow("saved, window closed") << false << no << true << true << 0 << true;
-    QTest::newRow("unsaved, No") << true << no << true << false << 0 << true;
-    QTest::newRow("unsaved, Yes, saved") << true << yes << true << false << 1 << true;
-    QTest::newRow("unsaved, Yes, saved, window closed") << true << yes << true << true << 1 << true;
-    QTest::newRow("unsaved, Yes, save failed") << true << yes << false << false << 1 << false;
-    QTest::newRow("unsaved, Yes, save failed, window closed") << true << yes << false << true << 1 << false;
+    const int save = QMessageBox::Save;
+    const int discard = QMessageBox::Discard;
+    const int cancel = QMessageBox::Cancel;
+    QTest::newRow("saved, Exit") << false << discard << true << false << 0 << true;
+    QTest::newRow("saved, window closed") << false << discard << true << true << 0 << true;
+    QTest::newRow("unsaved, Discard") << true << discard << true << false << 0 << true;
+    QTest::newRow("unsaved, Save, saved") << true << save << true << false << 1 << true;
+    QTest::newRow("unsaved, Save, saved, window closed") << true << save << true << true << 1 << true;
+    QTest::newRow("unsaved, Save, save failed") << true << save << false << false << 1 << false;
+    QTest::newRow("unsaved, Save, save failed, window closed") << true << save << false << true << 1 << false;
+    QTest::newRow("unsaved, Cancel") << true << cancel << true << false << 0 << false;
+    QTest::newRow("unsaved, Cancel, window closed") << true << cancel << true << true << 0 << false;
 }
 
 void TestStationModes::closingAsksToSaveUnsavedChanges()
@@ -558,7 +592,7 @@ void TestStationModes::closingAsksToSaveUnsavedChanges()
     // The window stays with its changes; the next close asks again.
     QVERIFY(m_window->isVisible());
     QVERIFY(m_ui->actSave->isEnabled());
-    script.answer(int(QMessageBox::No));
+    script.answer(int(QMessageBox::Discard));
     m_ui->actExit->trigger();
     QCOMPARE(script.shown().size(), 2);
     QCOMPARE(m_exitCodes, QList<int>{0});
@@ -594,6 +628,52 @@ void TestStationModes::deleteNeedsTheTreesFocusAndASelection()
     Prompt::Script script;
     QTest::keyClick(focus, Qt::Key_Delete);
     QCOMPARE(triggered.count(), deletes);
+}
+
+void TestStationModes::deleteKeyOfAnOperatorInRunModeDeletesNothing_data()
+{
+    // Whether the Delete action is left enabled all the same, as a stale state might.
+    QTest::addColumn<bool>("actionEnabled");
+    QTest::newRow("as the window leaves it") << false;
+    QTest::newRow("action enabled") << true;
+}
+
+// An operator in run mode presses Delete on a selected map element in the element
+// tree: nothing goes, and nothing counts as changed.
+void TestStationModes::deleteKeyOfAnOperatorInRunModeDeletesNothing()
+{
+    QFETCH(bool, actionEnabled);
+    currentUserName = operatorName;
+    buildWindow();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    GraphicsScene *scene = m_window->currentScene();
+    QVERIFY(scene && !scene->isDesignMode());
+    auto *label = new GraphicsLabel;
+    scene->assignDefaultName(label);
+    scene->addMapItem(label, false);
+    scene->joinElementTree(label->node());
+    Node *node = label->node();
+    QVERIFY(node->parent());
+    QTreeView *tree = m_ui->treeView;
+    const QModelIndex row =
+        static_cast<QAbstractProxyModel *>(tree->model())->mapFromSource(workspaceTreeModel->indexFromNode(node));
+    QVERIFY(row.isValid());
+    tree->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect);
+    label->setSelected(true);
+    m_ui->actSave->setEnabled(false);
+    if (actionEnabled)
+        m_ui->actDelete->setEnabled(true);
+    tree->setFocus();
+    QTRY_VERIFY(tree->hasFocus());
+
+    Prompt::Script script;
+    QTest::keyClick(tree, Qt::Key_Delete);
+
+    QCOMPARE(label->scene(), scene);
+    QCOMPARE(node->parent(), scene->rootNode());
+    QCOMPARE(scene->undoStack()->count(), 0);
+    QVERIFY(!m_ui->actSave->isEnabled());
 }
 
 void TestStationModes::sectorToolNeedsAnEnabledSensorUnit_data()

@@ -1,3 +1,4 @@
+#include "SignedInUser.h"
 #include "admin/AppDatabase.h"
 #include "app/CurrentUser.h"
 #include "app/MainWindow.h"
@@ -460,6 +461,8 @@ void TestViewSettings::acceptedScheduleMarksTheWorkspaceChanged()
     QFETCH(bool, accept);
     QFETCH(bool, replacedMeanwhile);
     QFETCH(bool, saveEnabled);
+    SignedInUser installer;
+    QVERIFY(installer.isReady());
     Station station;
     TimerUnit unit;
     unit.createDefaultTimers();

@@ -2,10 +2,12 @@
 
 #include "admin/Accounts.h"
 #include "admin/AppDatabase.h"
+#include "app/ActionManagerDlg.h"
 #include "app/CurrentUser.h"
 #include "app/LoadProgress.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "app/StationModes.h"
 #include "app/WorkspaceFile.h"
 #include "app/WorkspaceTabs.h"
 #include "comms/ControlUnitAbstract.h"
@@ -13,8 +15,11 @@
 #include "comms/DataCenter.h"
 #include "comms/EnergizerSite.h"
 #include "comms/TimerUnit.h"
+#include "map/GraphicsBox.h"
 #include "map/GraphicsHelperClass.h"
+#include "map/GraphicsLabel.h"
 #include "map/GraphicsScene.h"
+#include "map/GraphicsTalvik.h"
 #include "model/MetaTypes.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
@@ -30,8 +35,15 @@
 #include <QImage>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QFontMetrics>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QAbstractProxyModel>
 #include <QTabWidget>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -177,6 +189,74 @@ int runSaveChild(const QString &target)
         WorkspaceFile::writeDocument(document, target);
 }
 
+// The element below `root` with that caption, depth first; null without one.
+Node *findElement(Node *root, const QString &caption)
+{
+    if (root->data(0).toString() == caption)
+        return root;
+    for (Node *child : qAsConst(root->children)) {
+        if (Node *found = findElement(child, caption))
+            return found;
+    }
+    return nullptr;
+}
+
+// Every device of a site with its enable flag, its sectors and the kinds of their
+// actions: what a shifted row would rename or move.
+QStringList siteShape(const Node *site)
+{
+    QStringList shape;
+    for (const Node *device : site->children) {
+        QString line = device->data(0).toString() + (device->enabled ? " on" : " off");
+        for (const Node *sector : device->children) {
+            line += QStringLiteral(" | ") + sector->data(0).toString() + ':';
+            for (const Node *action : sector->children)
+                line += QString::number(action->type) + ',';
+        }
+        shape << line;
+    }
+    return shape;
+}
+
+// Answers the action manager once it shows: selects the sound action `soundName` and
+// accepts. Driven by the dialog's own show event, not by polling.
+class ActionManagerAnswer : public QObject
+{
+public:
+    explicit ActionManagerAnswer(const QString &soundName)
+        : m_soundName(soundName)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ActionManagerAnswer() override { qApp->removeEventFilter(this); }
+    bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<ActionManagerDlg *>(watched);
+        if (dialog && event->type() == QEvent::Show && !m_seen) {
+            m_seen = true;
+            QMetaObject::invokeMethod(
+                dialog,
+                [this, dialog] {
+                    for (int row = 0; row < dialog->rootItem->childCount(); ++row) {
+                        QTreeWidgetItem *offered = dialog->rootItem->child(row);
+                        if (offered->text(0) == QLatin1String("Sound action") && offered->text(1) == m_soundName)
+                            offered->setSelected(true);
+                    }
+                    dialog->accept();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QString m_soundName;
+    bool m_seen = false;
+};
+
 } // namespace
 
 class TestWorkspaceFile : public QObject
@@ -201,16 +281,21 @@ private slots:
     void killedSaveLeavesThePreviousFileWhole();
     void unreadableFileKeepsTheWorkspaces_data();
     void unreadableFileKeepsTheWorkspaces();
-    void saveOfUntitledWorkspacesUsesAutoSave();
+    void saveOfUntitledWorkspacesAsksForAName();
+    void untitledWorkspaceSavedAtClosingOpensAtTheNextStart();
+    void failingAutoSaveWarnsOnce();
     void recentFilesNewestFirstAndCapped();
     void autoSaveOnlyInDesignModeWithChanges_data();
     void autoSaveOnlyInDesignModeWithChanges();
     void newFileLeavesOneEmptyWorkspace();
     void openingNeedsTheEditRight();
+    void actionManagerAttachesOnlyWhereActionsHang_data();
+    void actionManagerAttachesOnlyWhereActionsHang();
     void lastWorkspaceAtStartUp_data();
     void lastWorkspaceAtStartUp();
     void olderFileIsMigratedAndOpens();
     void demoWorkspaceHoldsTheSimulatedSites();
+    void demoDoesWhatItShows();
 
 private:
     void buildWindow();
@@ -218,8 +303,16 @@ private:
     bool openFile(const QString &fileName);
     QStringList tabTexts() const;
     int unitsOfType(int type) const;
+    // Every item of every workspace of the open file.
+    QList<QGraphicsItem *> mapItems() const;
+    // Parts of demoDoesWhatItShows, on the demo opened once.
+    void demoButtonsDoWhatTheirCaptionsSay();
+    void demoScriptedAlarmsAreOnTheMaps();
+    void demoLabelsHoldTheirText();
 
     std::unique_ptr<TempAppDir> m_dir;
+    // The folder the station is started from: no file of the station's lands there.
+    std::unique_ptr<QTemporaryDir> m_startedFrom;
     std::unique_ptr<MainWindow> m_window;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
     QString m_startDir;
@@ -242,9 +335,9 @@ void TestWorkspaceFile::cleanupTestCase()
     QDir::setCurrent(m_startDir);
 }
 
-// Each case runs in a fresh application directory, which is also the current
-// directory, where "AutoSave.xml" lives. The window is built by the case, after it
-// has laid out the settings the start-up reads.
+// Each case runs in a fresh application directory, where "AutoSave.xml" lives, started
+// from another fresh folder. The window is built by the case, after it has laid out
+// the settings the start-up reads.
 void TestWorkspaceFile::init()
 {
     m_dir = std::make_unique<TempAppDir>();
@@ -255,7 +348,8 @@ void TestWorkspaceFile::init()
     // The logged-in user may edit workspaces, which opening a file needs.
     QCOMPARE(Accounts::addAccount(currentUserName, QStringLiteral("night-pass"), Installer),
              Accounts::AddResult::Added);
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_startedFrom = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_startedFrom->path()));
 }
 
 void TestWorkspaceFile::cleanup()
@@ -264,6 +358,8 @@ void TestWorkspaceFile::cleanup()
     m_window.reset();
     AppDatabase::close();
     QDir::setCurrent(m_startDir);
+    QCOMPARE(QDir(m_startedFrom->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    m_startedFrom.reset();
     m_dir.reset();
 }
 
@@ -613,38 +709,104 @@ void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces()
     QCOMPARE(theConfiguration->recentFileList.value(0), path("every.xml"));
 }
 
-void TestWorkspaceFile::saveOfUntitledWorkspacesUsesAutoSave()
+// Save of untitled workspaces is Save as: the operator names the file; the auto-save
+// file is never where the operator's work goes.
+void TestWorkspaceFile::saveOfUntitledWorkspacesAsksForAName()
 {
     buildWindow();
     QVERIFY(m_window->workspaceFile->currentFileName().isEmpty());
+    m_window->ui->actSave->setEnabled(true);
     {
         Prompt::Script script;
         script.answer(QString());
-        QVERIFY(!m_window->saveFileAs());
+        m_window->ui->actSave->trigger();
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.shown().first().kind, Prompt::Kind::SaveFile);
     }
-    QCOMPARE(m_window->workspaceFile->currentFileName(), WorkspaceFile::AutoSaveName);
+    QVERIFY(m_window->workspaceFile->currentFileName().isEmpty());
+    QVERIFY(m_window->ui->actSave->isEnabled());
     QVERIFY(!QFile::exists(path(WorkspaceFile::AutoSaveName)));
 
-    QVERIFY(m_window->saveFile());
+    // An auto-save, then the named save: the backup is needed no more.
+    m_window->ui->actDesignMode->setChecked(true);
+    m_window->autoSaveTick();
     QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
-    QCOMPARE(m_window->workspaceFile->currentFileName(), WorkspaceFile::AutoSaveName);
+    {
+        Prompt::Script script;
+        script.answer(path("named.xml"));
+        m_window->ui->actSave->trigger();
+    }
+    QCOMPARE(m_window->workspaceFile->currentFileName(), path("named.xml"));
+    QVERIFY(QFile::exists(path("named.xml")));
+    QVERIFY(!QFile::exists(path(WorkspaceFile::AutoSaveName)));
+    QVERIFY(m_window->windowTitle().endsWith(QStringLiteral(" 2.6.9 ") + path("named.xml")));
+    QVERIFY(!m_window->ui->actSave->isEnabled());
 
     // Named with its folder, the auto-save file is still the file saved.
     m_window->ui->actSave->setEnabled(true);
+    Prompt::Script script;
+    script.answer(path(WorkspaceFile::AutoSaveName));
+    QVERIFY(m_window->saveFileAs());
+    QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
+}
+
+// The operator's answer Save at closing names the untitled workspaces; the next start
+// asks nothing, opens that file and deletes nothing.
+void TestWorkspaceFile::untitledWorkspaceSavedAtClosingOpensAtTheNextStart()
+{
+    buildWindow();
+    m_window->stationModes->setEventLoopExit([](int) {});
+    m_window->addWorkspace(QStringLiteral("Night shift"));
+    m_window->ui->actDesignMode->setChecked(true);
+    m_window->ui->actSave->setEnabled(true);
+    m_window->autoSaveTick();
+    QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
     {
         Prompt::Script script;
-        script.answer(path(WorkspaceFile::AutoSaveName));
-        QVERIFY(m_window->saveFileAs());
+        script.answer(int(QMessageBox::Save));
+        script.answer(path("shift.xml"));
+        m_window->ui->actExit->trigger();
+        QCOMPARE(script.shown().size(), 2);
+        QCOMPARE(script.remainingAnswers(), 0);
     }
-    QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
-
-    // Saved under its own name, the workspace needs the auto-save no more.
-    m_window->ui->actSave->setEnabled(true);
-    Prompt::Script script;
-    script.answer(path("named.xml"));
-    QVERIFY(m_window->saveFileAs());
+    QVERIFY(QFile::exists(path("shift.xml")));
     QVERIFY(!QFile::exists(path(WorkspaceFile::AutoSaveName)));
-    QVERIFY(m_window->windowTitle().endsWith(QStringLiteral(" 2.6.9 ") + path("named.xml")));
+    m_testers.clear();
+    m_window.reset();
+
+    Prompt::Script script;
+    buildWindow();
+    QCOMPARE(script.shown().size(), 0);
+    QCOMPARE(m_window->workspaceFile->currentFileName(), path("shift.xml"));
+    QVERIFY(tabTexts().contains(QStringLiteral("Night shift")));
+    QVERIFY(QFile::exists(path("shift.xml")));
+}
+
+// A tick while the warning of a failed auto-save is open, or while the failure lasts,
+// adds no second warning; after a success the next failure is reported again.
+void TestWorkspaceFile::failingAutoSaveWarnsOnce()
+{
+    buildWindow();
+    m_window->ui->actDesignMode->setChecked(true);
+    m_window->ui->actSave->setEnabled(true);
+    QVERIFY(QDir().mkpath(path(WorkspaceFile::AutoSaveName) + QStringLiteral("/blocked")));
+    Prompt::Script script;
+    for (int tick = 0; tick < 3; ++tick)
+        m_window->autoSaveTick();
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().kind, Prompt::Kind::Warning);
+    QCOMPARE(script.shown().first().title, QStringLiteral("File writting error"));
+    QVERIFY(m_window->ui->actSave->isEnabled());
+
+    QVERIFY(QDir(path(WorkspaceFile::AutoSaveName)).removeRecursively());
+    m_window->autoSaveTick();
+    QVERIFY(QFileInfo(path(WorkspaceFile::AutoSaveName)).isFile());
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY(QFile::remove(path(WorkspaceFile::AutoSaveName)));
+    QVERIFY(QDir().mkpath(path(WorkspaceFile::AutoSaveName) + QStringLiteral("/blocked")));
+    m_window->autoSaveTick();
+    m_window->autoSaveTick();
+    QCOMPARE(script.shown().size(), 2);
 }
 
 void TestWorkspaceFile::recentFilesNewestFirstAndCapped()
@@ -742,6 +904,75 @@ void TestWorkspaceFile::openingNeedsTheEditRight()
     QCOMPARE(script.shown().at(0).kind, Prompt::Kind::Warning);
 }
 
+void TestWorkspaceFile::actionManagerAttachesOnlyWhereActionsHang_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<bool>("attaches");
+    QTest::newRow("site") << "North site" << false;
+    QTest::newRow("energizer") << "Gate energizer" << false;
+    QTest::newRow("workspace") << "North fence" << false;
+    QTest::newRow("sector") << "Sector2" << true;
+    QTest::newRow("sector with actions") << "Sector1" << true;
+    QTest::newRow("gate") << "Gate" << true;
+    QTest::newRow("taut-wire sector") << "sector1" << true;
+}
+
+// Through the Alarms menu's entry on the tree's current row, then saved and opened
+// again: a row that carries no actions is refused and the file is as before; a
+// sector or gate takes the action and nothing else of its site moves.
+void TestWorkspaceFile::actionManagerAttachesOnlyWhereActionsHang()
+{
+    QFETCH(QString, element);
+    QFETCH(bool, attaches);
+    buildWindow();
+    QVERIFY(writeAll(path("every.xml"), everyKindFile()));
+    QVERIFY(openFile(path("every.xml")));
+    QVERIFY(m_window->workspaceFile->save(false));
+    const QByteArray before = readAll(path("every.xml"));
+    const auto siteNode = [this] {
+        return WorkspaceTabs::talvikItemsOf(m_window->workspaceTabs->sceneOf(0)).first()->node();
+    };
+    const QStringList shapeBefore = siteShape(siteNode());
+    Node *target = findElement(workspaceTreeModel->rootNode()->child(0), element);
+    QVERIFY(target);
+    const int actionsBefore = target->childCount();
+    QTreeView *tree = m_window->ui->treeView;
+    auto *proxy = qobject_cast<QAbstractProxyModel *>(tree->model());
+    tree->setCurrentIndex(proxy->mapFromSource(workspaceTreeModel->indexFromNode(target)));
+    QCOMPARE(TreeModel::nodeOf(proxy->mapToSource(tree->currentIndex())), target);
+    m_window->ui->actSave->setEnabled(false);
+
+    {
+        Prompt::Script script;
+        ActionManagerAnswer answer(QStringLiteral("Gate sound"));
+        m_window->ui->actActionManager->trigger();
+        QCOMPARE(answer.seen(), attaches);
+        QCOMPARE(script.shown().size(), attaches ? 0 : 1);
+        if (!attaches)
+            QCOMPARE(script.shown().first().kind, Prompt::Kind::Warning);
+    }
+    QCOMPARE(m_window->ui->actSave->isEnabled(), attaches);
+    QCOMPARE(siteShape(siteNode()).size(), shapeBefore.size());
+
+    QVERIFY(m_window->workspaceFile->save(false));
+    if (!attaches)
+        QCOMPARE(readAll(path("every.xml")), before);
+    QVERIFY(openFile(path("every.xml")));
+    target = findElement(workspaceTreeModel->rootNode()->child(0), element);
+    QVERIFY(target);
+    QCOMPARE(target->childCount(), actionsBefore + (attaches ? 1 : 0));
+    if (attaches) {
+        QCOMPARE(target->child(0)->type, int(NodeType::SoundAlarm));
+        QCOMPARE(target->child(0)->data(2).toString(), QStringLiteral("{8a1d2b7e-5c44-4f0a-8e2d-6f3c9b1a7e22}"));
+    }
+    QStringList expectedShape = shapeBefore;
+    if (attaches && target->parent() && target->parent()->parent() == siteNode()) {
+        const int device = siteNode()->children.indexOf(target->parent());
+        expectedShape[device].replace(element + ':', element + ':' + QString::number(NodeType::SoundAlarm) + ',');
+    }
+    QCOMPARE(siteShape(siteNode()), expectedShape);
+}
+
 void TestWorkspaceFile::lastWorkspaceAtStartUp_data()
 {
     QTest::addColumn<bool>("loadLastFile");
@@ -753,13 +984,14 @@ void TestWorkspaceFile::lastWorkspaceAtStartUp_data()
 
     const QStringList recent = {"last.xml", "before.xml"};
     const QStringList autoSaveFirst = {WorkspaceFile::AutoSaveName, "before.xml"};
+    // Declined, the auto-save file goes only when it is no file the operator chose.
     QTest::newRow("last file") << true << false << 0 << recent << QStringList{"Last"} << false;
     QTest::newRow("auto-save loaded") << true << true << int(QMessageBox::Yes) << recent
                                       << QStringList{"Auto"} << true;
     QTest::newRow("auto-save declined") << true << true << int(QMessageBox::No) << recent
                                         << QStringList{"Last"} << false;
-    QTest::newRow("auto-save gone, named first") << true << false << 0 << autoSaveFirst
-                                                 << QStringList{"Before"} << false;
+    QTest::newRow("auto-save declined, listed as recent") << true << true << int(QMessageBox::No) << autoSaveFirst
+                                                          << QStringList{"Auto"} << true;
     QTest::newRow("not wanted") << false << true << 0 << recent << QStringList{"Untitled 1"} << true;
     QTest::newRow("no recent file") << true << false << 0 << QStringList() << QStringList{"Untitled 1"} << false;
 }
@@ -778,7 +1010,7 @@ void TestWorkspaceFile::lastWorkspaceAtStartUp()
         QVERIFY(writeAll(path(WorkspaceFile::AutoSaveName), projectWithTabs({"Auto"})));
     QStringList recentPaths;
     for (const QString &name : recent)
-        recentPaths << (name == WorkspaceFile::AutoSaveName ? name : path(name));
+        recentPaths << path(name);
     {
         QSettings settings(path("setting.ini"), QSettings::IniFormat);
         settings.setValue("LoadLastFile", loadLastFile);
@@ -794,6 +1026,12 @@ void TestWorkspaceFile::lastWorkspaceAtStartUp()
         QCOMPARE(script.shown().at(0).text, QStringLiteral("Temporarly AutoSave.xml found.\nDo you want load it?"));
     QCOMPARE(tabTexts(), expectedTabs);
     QCOMPARE(QFile::exists(path(WorkspaceFile::AutoSaveName)), autoSaveKept);
+    if (answer == QMessageBox::Yes) {
+        // The backup comes back untitled and unsaved: Save will ask for a name.
+        QVERIFY(m_window->workspaceFile->currentFileName().isEmpty());
+        QVERIFY(m_window->ui->actSave->isEnabled());
+        QVERIFY(!theConfiguration->recentFileList.contains(path(WorkspaceFile::AutoSaveName)));
+    }
 }
 
 void TestWorkspaceFile::olderFileIsMigratedAndOpens()
@@ -835,6 +1073,132 @@ void TestWorkspaceFile::demoWorkspaceHoldsTheSimulatedSites()
     };
     QCOMPARE(address(ControlUnitAbstract::TWS), QStringLiteral("127.0.0.1:6211"));
     QCOMPARE(address(ControlUnitAbstract::TWNC), QStringLiteral("127.0.0.1:6212"));
+}
+
+QList<QGraphicsItem *> TestWorkspaceFile::mapItems() const
+{
+    QList<QGraphicsItem *> items;
+    for (int tab = 0; tab < m_window->ui->tabWidget->count(); ++tab) {
+        if (const GraphicsScene *scene = m_window->workspaceTabs->sceneOf(tab))
+            items += scene->items();
+    }
+    return items;
+}
+
+void TestWorkspaceFile::demoDoesWhatItShows()
+{
+    buildWindow();
+    QVERIFY(openFile(TestSupport::sourceDir() + QStringLiteral("/resources/demo/VelkorDemo.xml")));
+    demoButtonsDoWhatTheirCaptionsSay();
+    if (QTest::currentTestFailed())
+        return;
+    demoScriptedAlarmsAreOnTheMaps();
+    if (QTest::currentTestFailed())
+        return;
+    demoLabelsHoldTheirText();
+}
+
+// The demo's buttons switch a zone: the caption names the site, the zone and
+// "on/off", and a click sends the state the zone does not have yet.
+void TestWorkspaceFile::demoButtonsDoWhatTheirCaptionsSay()
+{
+    m_window->ui->actDesignMode->setChecked(false);
+    const QRegularExpression captionForm(QStringLiteral("^(\\w+) zone (\\d) on/off$"));
+    int buttons = 0;
+    for (QGraphicsItem *item : mapItems()) {
+        auto *box = dynamic_cast<GraphicsBox *>(item);
+        if (!box || !box->pushButton)
+            continue;
+        ++buttons;
+        const QString caption = box->pushButton->text();
+        const QRegularExpressionMatch words = captionForm.match(caption);
+        QVERIFY2(words.hasMatch(), qPrintable(caption));
+        const int zone = words.captured(2).toInt();
+        QCOMPARE(int(box->commandAction.command),
+                 int(zone == 1 ? Velkor::ActivateEnergZone1 : Velkor::ActivateEnergZone2));
+        Node *target = theDataCenter->findNode(box->commandAction.siteUuid, box->commandAction.devNo);
+        QVERIFY2(target && target->type == NodeType::Energizer, qPrintable(caption));
+        QVERIFY2(target->parent()->data(0).toString().contains(words.captured(1), Qt::CaseInsensitive),
+                 qPrintable(caption));
+        QVERIFY(box->pushButton->isCheckable());
+
+        QVariantList sent;
+        auto *scene = qobject_cast<GraphicsScene *>(box->scene());
+        const QMetaObject::Connection listening =
+            connect(scene, &GraphicsScene::btnCmdClick, this, [&sent](CommandAction &action) { sent << action.value; });
+        for (const bool zoneOn : {false, true}) {
+            std::vector<unsigned char> &outputs = target->twin->outputState;
+            outputs[4] = static_cast<unsigned char>(zoneOn ? outputs[4] | (1 << (zone - 1))
+                                                           : outputs[4] & ~(1 << (zone - 1)));
+            box->setBtnState(target);
+            box->pushButton->click();
+        }
+        disconnect(listening);
+        QCOMPARE(sent, (QVariantList{true, false}));
+    }
+    QCOMPARE(buttons, 3);
+}
+
+// Each alarm the run command's script raises (scripts/run.sh, "start_simulator
+// <name> <kind> <port> <address> <delay>") is on a device an item of the maps shows.
+void TestWorkspaceFile::demoScriptedAlarmsAreOnTheMaps()
+{
+    QFile script(TestSupport::sourceDir() + QStringLiteral("/scripts/run.sh"));
+    QVERIFY(script.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QRegularExpression start(QStringLiteral("^start_simulator \\S+ (\\w+) (\\d+) (\\d+) \\d+$"),
+                                   QRegularExpression::MultilineOption);
+    const auto shownOnAMap = [](const Node *element) {
+        return element && element->graphicsItem && element->graphicsItem->scene();
+    };
+    int alarms = 0;
+    for (auto it = start.globalMatch(QString::fromUtf8(script.readAll())); it.hasNext();) {
+        const QRegularExpressionMatch line = it.next();
+        const QString kind = line.captured(1);
+        const int port = line.captured(2).toInt();
+        const int address = line.captured(3).toInt();
+        ++alarms;
+        ControlUnitAbstract *unit = nullptr;
+        for (ControlUnitAbstract *candidate : theDataCenter->units()) {
+            if (candidate->port() == port)
+                unit = candidate;
+        }
+        QVERIFY2(unit, qPrintable(line.captured(0)));
+        bool shown = false;
+        if (kind == QLatin1String("qx5")) {
+            // A fence alarm of zone 1: a line under the energizer's first zone.
+            const Node *energizer = unit->siteNode()->child(address - 1);
+            QVERIFY(energizer && energizer->enabled);
+            for (const Node *member : energizer->child(0)->children)
+                shown = shown || shownOnAMap(member);
+        } else {
+            // A sensor (a node's first sensor on channel 1): its sector.
+            const Node *row = unit->stateNode()->child(address - 1);
+            const Node *element = kind == QLatin1String("tws") ? row->twin : row->child(0)->stateNodes.value(0);
+            QVERIFY(element);
+            shown = element->parent() && element->parent()->type == NodeType::TWSector
+                    && shownOnAMap(element->parent());
+        }
+        QVERIFY2(shown, qPrintable(line.captured(0)));
+    }
+    QCOMPARE(alarms, 5);
+}
+
+void TestWorkspaceFile::demoLabelsHoldTheirText()
+{
+    int labels = 0;
+    for (QGraphicsItem *item : mapItems()) {
+        const auto *label = dynamic_cast<GraphicsLabel *>(item);
+        if (!label)
+            continue;
+        ++labels;
+        const QFontMetrics metrics(label->font());
+        const QRectF frame = label->frameRect();
+        QVERIFY2(frame.height() >= metrics.height() && frame.width() >= metrics.horizontalAdvance(label->caption()),
+                 qPrintable(label->caption()));
+        // Drawn inside the item, where it is not clipped.
+        QVERIFY(label->boundingRect().contains(frame));
+    }
+    QVERIFY(labels >= 7);
 }
 
 int main(int argc, char *argv[])

@@ -1,3 +1,4 @@
+#include "SignedInUser.h"
 #include "ControllerSimulator.h"
 #include "TestSupport.h"
 
@@ -162,6 +163,7 @@ private slots:
     void placedItemJoinsItsWorkspaceInTheTree();
     void drawnSiteConnectsAndItsRowsFill();
     void refusedPictureIsReported();
+    void renamedWorkspaceNamesItsSitesRows();
     void siteSetUpRefiltersTheElementTree();
     void mapSelectionSelectsTheTreeRow();
 
@@ -493,6 +495,25 @@ void TestWorkspaceTabs::refusedPictureIsReported()
     QVERIFY(station.save.isEnabled());
 }
 
+// The state panels show the current workspace by the rows' Workspace column: a rename
+// through the workspace page reaches the site's rows, as the panel's caption row does.
+void TestWorkspaceTabs::renamedWorkspaceNamesItsSitesRows()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.place(GraphicsScene::EnergizerMode);
+    QCOMPARE(station.setUpSites.size(), 1);
+    Node *state = station.setUpSites.first()->stateNode();
+    station.workspaceTabs->setWorkspacePage([](QString &caption, QString &) {
+        caption = QStringLiteral("Yard");
+        return true;
+    });
+    station.workspaceTabs->workspaceSetup();
+    QCOMPARE(station.tabs.tabText(0), QStringLiteral("Yard"));
+    QCOMPARE(state->data(10).toString(), QStringLiteral("Yard"));
+    QCOMPARE(state->child(0)->data(10).toString(), QStringLiteral("Yard"));
+}
+
 void TestWorkspaceTabs::mapSelectionSelectsTheTreeRow()
 {
     Station station;
@@ -536,7 +557,9 @@ void TestWorkspaceTabs::siteSetUpRefiltersTheElementTree()
         }
     });
     closer.start(10);
-    station.workspaceTabs->runSiteSetupDialog(nullptr);
+    SignedInUser installer;
+    QVERIFY(installer.isReady());
+    QVERIFY(station.workspaceTabs->runSiteSetupDialog(nullptr));
     QVERIFY(shown);
     QCOMPARE(station.proxy.rowCount(siteRow), 1);
 }

@@ -29,9 +29,16 @@ struct UnitEvents
             events << QStringLiteral("status %1").arg(status.linkStatus);
             statuses << status;
         });
+        QObject::connect(&unit, &ControlUnitAbstract::writeAlarmLog, &context,
+                         [this](const QString &, const QString &, const QString &reason, const QString &) {
+                             alarms << QStringLiteral("log ") + reason;
+                         });
+        QObject::connect(&unit, &ControlUnitAbstract::linkLost, &context, [this] { alarms << "linkLost"; });
     }
     QObject context;
     QStringList events;
+    // The alarm-log rows and link alarms, apart from the events above.
+    QStringList alarms;
     QList<ConStatus> statuses;
 };
 
@@ -57,6 +64,8 @@ private slots:
     void extraSignalsGoFirst();
     void oneLossOneCloseWork_data();
     void oneLossOneCloseWork();
+    void lostLinkIsOneAlarmAndItsReturnOneRow_data();
+    void lostLinkIsOneAlarmAndItsReturnOneRow();
     void withoutClient();
     void siteNameIsColumnZero();
     void destructionResetsTheVoltageSeriesOnce();
@@ -172,6 +181,36 @@ void TestControlUnit::extraSignalsGoFirst()
     UnitEvents seen(unit);
     setLinkState(unit, linkState);
     QCOMPARE(seen.events, events);
+}
+
+void TestControlUnit::lostLinkIsOneAlarmAndItsReturnOneRow_data()
+{
+    QTest::addColumn<QList<int>>("linkStates");
+    QTest::addColumn<QStringList>("alarms");
+    const QStringList lost{"log Link lost", "linkLost"};
+    const QStringList back{"log Link restored"};
+    QTest::newRow("never connected, refused") << QList<int>{0, 4, 2, 0, 4, 2} << QStringList();
+    QTest::newRow("closed while trying to connect, then up") << QList<int>{0, 2, 0, 5, 7} << QStringList();
+    QTest::newRow("heartbeat, then the close") << QList<int>{5, 7, 1, 2} << lost;
+    QTest::newRow("failed attempts, then back") << QList<int>{5, 7, 2, 0, 4, 2, 0, 4, 5, 7} << lost + back;
+    QTest::newRow("lost, back, lost again") << QList<int>{5, 7, 2, 0, 5, 7, 1, 2} << lost + back + lost;
+}
+
+// A link that was up and is lost is one alarm of the site, whatever follows until it
+// is back; its return is one row.
+void TestControlUnit::lostLinkIsOneAlarmAndItsReturnOneRow()
+{
+    QFETCH(QList<int>, linkStates);
+    QFETCH(QStringList, alarms);
+    TestSiteUnit unit(&m_site, &m_state, QUuid::createUuid(), ControlUnitAbstract::TWS);
+    unit.setAddress(QStringLiteral("127.0.0.1"), 6179);
+    UnitEvents seen(unit);
+    QSignalSpy rows(&unit, &ControlUnitAbstract::writeAlarmLog);
+    for (int state : linkStates)
+        setLinkState(unit, state);
+    QCOMPARE(seen.alarms, alarms);
+    for (const QList<QVariant> &row : qAsConst(rows))
+        QCOMPARE(row.at(1).toString(), QStringLiteral("Link 127.0.0.1:6179"));
 }
 
 void TestControlUnit::oneLossOneCloseWork_data()

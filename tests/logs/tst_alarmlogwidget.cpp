@@ -343,7 +343,8 @@ void TestAlarmLogWidget::refusedRowsAreKeptAndStoredLater()
         QVERIFY(exec(other, QStringLiteral("ALTER TABLE logAlarm RENAME TO logAlarmAside")));
     }
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Alarm log row not stored: .*logAlarm"));
-    QTest::ignoreMessage(QtWarningMsg, "Alarm log rows are kept in memory until the database takes them");
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Database: The database does not take the alarm log rows; they are shown"));
     g_now = g_now.addSecs(1);
     widget->addRecord("North", "Energ2", "Fence1 Alarm", "Critical");
     QTRY_COMPARE(widget->findChild<AlarmLogStore *>()->pendingCount(), 1);
@@ -356,7 +357,7 @@ void TestAlarmLogWidget::refusedRowsAreKeptAndStoredLater()
     // Without a new event the kept row is offered again after a pause, with the
     // time it happened.
     g_now = g_now.addSecs(1);
-    QTest::ignoreMessage(QtInfoMsg, "Alarm log rows kept in memory are stored");
+    QTest::ignoreMessage(QtWarningMsg, "Database: The alarm log rows that waited are stored");
     QTRY_COMPARE(storedRows().size(), 2);
     const QStringList kept{"03.03.2024 09:05:08 ", "North", "Energ2", "Fence1 Alarm", "Critical"};
     QCOMPARE(storedRows().at(1), kept);

@@ -1,4 +1,5 @@
 #include "admin/AppDatabase.h"
+#include "app/CurrentUser.h"
 #include "logs/UserActionLogDlg.h"
 #include "platform/report/ReportPreview.h"
 #include "services/Configuration.h"
@@ -114,16 +115,25 @@ void TestUserActionLogDlg::form()
 
 void TestUserActionLogDlg::clearAsksFirst_data()
 {
+    QTest::addColumn<int>("role");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("infosLeft");
-    QTest::newRow("No") << int(QMessageBox::No) << QStringList{"one", "two"};
-    QTest::newRow("Yes") << int(QMessageBox::Yes) << QStringList{"Clear user action log"};
+    QTest::newRow("No") << int(Installer) << int(QMessageBox::No) << QStringList{"one", "two"};
+    QTest::newRow("Yes") << int(Installer) << int(QMessageBox::Yes) << QStringList{"Clear user action log"};
+    QTest::newRow("Yes, without the right") << int(Operator) << int(QMessageBox::Yes) << QStringList{"one", "two"};
 }
 
 void TestUserActionLogDlg::clearAsksFirst()
 {
+    QFETCH(int, role);
     QFETCH(int, answer);
     QFETCH(QStringList, infosLeft);
+    QSqlQuery account;
+    account.prepare(QStringLiteral("INSERT INTO users (\"user\", password, active, role_id, role_text)"
+                                   " VALUES ('clerk', 'not a hash', 1, ?, '')"));
+    account.addBindValue(role);
+    QVERIFY(account.exec());
+    currentUserName = QStringLiteral("clerk");
     UserActionLogDlg dialog;
     dialog.setUserName(QStringLiteral("Installer"));
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("one"));
@@ -134,10 +144,17 @@ void TestUserActionLogDlg::clearAsksFirst()
     Prompt::Script prompts;
     prompts.answer(QMessageBox::StandardButton(answer));
     dialog.btnClear->click();
+    currentUserName.clear();
     QCOMPARE(prompts.shown().size(), 1);
-    QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Question);
-    QCOMPARE(prompts.shown().first().title, QStringLiteral("Warning"));
-    QCOMPARE(prompts.shown().first().text, QStringLiteral("Realy clear all log?"));
+    if (role == Operator) {
+        // Without the right, a Clear that was reached all the same asks nothing.
+        QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Warning);
+        QCOMPARE(prompts.shown().first().text, QStringLiteral("You have no right to clear the user-action log."));
+    } else {
+        QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Question);
+        QCOMPARE(prompts.shown().first().title, QStringLiteral("Warning"));
+        QCOMPARE(prompts.shown().first().text, QStringLiteral("Realy clear all log?"));
+    }
 
     QStringList infos;
     QSqlQuery query(QStringLiteral("SELECT info FROM logUserAction ORDER BY \"key\""));

@@ -207,7 +207,7 @@ void TestVoltageDiagrammsDlg::chartAxes_data()
     QTest::newRow("one day") << QDate(2026, 12, 28) << -1 << 25 << "hh"
                              << "Battery Voltage diagram (Energ5) 2026-12-28" << 20.0 << 2;
     QTest::newRow("28 days") << QDate(2026, 12, 1) << 0 << 29 << "d/MM"
-                             << "Output Voltage diagram (Energ5) From 2026-12-01 to 2026-12-29" << 10000.0 << 1;
+                             << "Output Voltage diagram (Energ5) From 2026-12-01 to 2026-12-28" << 10000.0 << 1;
 }
 
 void TestVoltageDiagrammsDlg::chartAxes()
@@ -274,7 +274,7 @@ void TestVoltageDiagrammsDlg::printedChartPage()
     QCOMPARE(preview.shown().size(), 1);
     QCOMPARE(preview.shown().first().pages, 1);
     const QString text = PdfTools::pageTexts(pdf).value(0);
-    for (const char *expected : {"Voltage Diagram", "From 2026-12-01 to 2026-12-29", "Output Voltage"})
+    for (const char *expected : {"Voltage Diagram", "From 2026-12-01 to 2026-12-28", "Output Voltage"})
         QVERIFY2(text.contains(QLatin1String(expected)), qPrintable(text));
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QVERIFY(QDir().mkpath(folder));

@@ -41,6 +41,8 @@ private slots:
     void dragIsUndoneInOneStep();
     void controlClickPushesNoMove();
     void deletingSelectionIsOneStep();
+    void deletingMarksAChangeOnlyWhenSomethingWent_data();
+    void deletingMarksAChangeOnlyWhenSomethingWent();
     void deletingNothingPushesNothing();
     void deletingSectorKeepsItsSensors();
     void undoDeletePutsSectorUnderLastSensorUnit();
@@ -241,17 +243,22 @@ void TestGraphicsScene::takingInConnectsOnce()
     QVERIFY(item->designMode());
 }
 
+// Only an item that moved is a change: a press and release in place is none.
 void TestGraphicsScene::pressRecordsAndEnablesSave()
 {
     QAction save;
     save.setEnabled(false);
     m_scene->setActions(nullptr, nullptr, nullptr, &save, nullptr);
-    adopt(new TestMapItem, QPointF(100, 100));
+    m_scene->setDesignMode(true);
+    TestMapItem *item = adopt(new TestMapItem, QPointF(100, 100));
     MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(500, 500));
     QVERIFY(m_scene->isRecording());
-    QVERIFY(!save.isEnabled());   // nothing pressed, nothing recorded
     MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseRelease, QPointF(500, 500));
-    MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(150, 150));
+    QVERIFY(!save.isEnabled());   // nothing pressed, nothing recorded
+    MapTest::click(*m_scene, QPointF(150, 150));
+    QVERIFY(!save.isEnabled());   // pressed in place: not moved
+    MapTest::drag(*m_scene, QPointF(150, 150), QPointF(170, 150));
+    QCOMPARE(item->pos(), QPointF(120, 100));
     QVERIFY(save.isEnabled());
     QSignalSpy position(m_scene, &GraphicsScene::mousePos);
     MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMouseMove, QPointF(160, 170));
@@ -372,6 +379,34 @@ void TestGraphicsScene::controlClickPushesNoMove()
     QCOMPARE(m_scene->undoStack()->count(), 0);
 }
 
+void TestGraphicsScene::deletingMarksAChangeOnlyWhenSomethingWent_data()
+{
+    QTest::addColumn<bool>("design");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("design mode") << true << true;
+    QTest::newRow("run mode") << false << false;
+}
+
+// Only design mode edits the map: outside it a selected item stays and nothing counts
+// as changed.
+void TestGraphicsScene::deletingMarksAChangeOnlyWhenSomethingWent()
+{
+    QFETCH(bool, design);
+    QFETCH(bool, deleted);
+    QAction save;
+    save.setEnabled(false);
+    m_scene->setActions(nullptr, nullptr, nullptr, &save, nullptr);
+    TestMapItem *item = adopt(new TestMapItem, QPointF(0, 0));
+    item->setSelected(true);
+    m_scene->setDesignMode(design);
+
+    m_scene->deleteSelected();
+
+    QCOMPARE(item->node()->parent() == nullptr, deleted);
+    QCOMPARE(m_scene->undoStack()->count(), deleted ? 1 : 0);
+    QCOMPARE(save.isEnabled(), deleted);
+}
+
 void TestGraphicsScene::deletingSelectionIsOneStep()
 {
     QList<TestMapItem *> items;
@@ -414,7 +449,8 @@ void TestGraphicsScene::deletingNothingPushesNothing()
     QCOMPARE(m_scene->undoStack()->count(), 0);
     QCOMPARE(selectedNode.count(), 1);
     QCOMPARE(selectedNode.at(0).at(0).value<Node *>(), m_scene->rootNode());
-    QVERIFY(save.isEnabled());
+    // Nothing went: the workspace is as it was.
+    QVERIFY(!save.isEnabled());
 }
 
 void TestGraphicsScene::deletingSectorKeepsItsSensors()

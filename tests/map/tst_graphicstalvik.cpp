@@ -652,6 +652,7 @@ void TestGraphicsTalvik::deletingTheSiteTakesItsStateRowsOut()
     QCOMPARE(item->node()->parent(), workspace);
     QCOMPARE(states->children, (QVector<Node *>{south, item->stateNode()}));
 
+    map.scene.setDesignMode(true);
     map.scene.setMode(GraphicsScene::SelectMode);
     item->setSelected(true);
     map.scene.deleteSelected();

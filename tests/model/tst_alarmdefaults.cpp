@@ -70,6 +70,8 @@ private slots:
     void energizerEvaluation();
     void everyEvaluatedStateRaisesTheLevel_data();
     void everyEvaluatedStateRaisesTheLevel();
+    void failuresAndOffLineStatesLookLikeFaults_data();
+    void failuresAndOffLineStatesLookLikeFaults();
     void soundAlarmsComeFromTheFile();
 
 private:
@@ -343,6 +345,70 @@ void TestAlarmDefaults::everyEvaluatedStateRaisesTheLevel()
     QCOMPARE(row->updateEnergizerStatus(), level);
     const QColor shown = gateOnly ? row->gateColor : row->statusColor;
     QVERIFY2(looksLike(shown, Look(look)), qPrintable(shown.name()));
+}
+
+void TestAlarmDefaults::failuresAndOffLineStatesLookLikeFaults_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("energizer whose link was lost") << "energizer";
+    QTest::newRow("I/O card whose link was lost") << "I/O card";
+    QTest::newRow("sensor inactive (a taut-wire site whose link was lost)") << "Inactive";
+    QTest::newRow("sensor state unknown") << "Undefinied";
+    // Every condition the file gives the failure level.
+    const QHash<QString, Expected> energizer = expectedFromDefaults(m_defaults, "AssignedAlarmCondition");
+    for (auto it = energizer.cbegin(); it != energizer.cend(); ++it) {
+        if (it.value().level == AlarmStatus::Failure)
+            QTest::newRow(qPrintable(it.key())) << it.key();
+    }
+}
+
+// A failed or off-line device never reads as normal operation: it has a fault level
+// and a fault colour, with the shipped conditions alone.
+void TestAlarmDefaults::failuresAndOffLineStatesLookLikeFaults()
+{
+    QFETCH(QString, state);
+    const QColor normal = AlarmVisualizer::alarmColor(Velkor::StateIsOK);
+    int level = AlarmStatus::OK;
+    QList<QColor> colours;
+    if (state == QLatin1String("energizer")) {
+        DataCenter center;
+        Node workspace(QStringLiteral("Workspace"));
+        Node states(QStringLiteral("Name"));
+        const TestSite site(center, workspace, states, QStringLiteral("North"), 1);
+        Node *row = site.row(1);
+        // Reporting both zones on, then its link goes.
+        row->deviceData[13] = 0x80;
+        row->deviceData[20] = 0x80;
+        row->hasData = true;
+        QCOMPARE(row->updateEnergizerStatus(), int(AlarmStatus::OK));
+        row->reset();
+        level = row->updateEnergizerStatus();
+        QCOMPARE(row->status(), int(AlarmStatus::Failure));
+        colours = {row->statusColor, row->zone1Color, row->zone2Color, row->gateColor};
+    } else if (state == QLatin1String("I/O card")) {
+        Node row(QStringLiteral("Card33"));
+        row.columns = QVector<QVariant>(7, 0);
+        row.hasData = true;
+        row.reset();
+        level = row.status();
+        colours = {row.cardColor};
+    } else if (const int sensorState = QMetaEnum::fromType<Velkor::SensorState>().keyToValue(qPrintable(state));
+               sensorState >= 0) {
+        const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(sensorState);
+        QVERIFY(AlarmVisualizer::sensorAlarmStatus(sensorState) >= AlarmStatus::Failure);
+        QVERIFY(AlarmVisualizer::sensorColor(sensorState) != AlarmVisualizer::sensorColor(int(Velkor::SensorState::Ready)));
+        level = info.level;
+        colours = {info.color};
+    } else {
+        const int param = AlarmVisualizer::energParamFromKey(state);
+        level = AlarmVisualizer::alarmStatus(param);
+        colours = {AlarmVisualizer::alarmColor(param)};
+    }
+    QVERIFY2(level >= AlarmStatus::Failure, qPrintable(QString::number(level)));
+    for (const QColor &colour : qAsConst(colours)) {
+        QVERIFY2(colour != normal, qPrintable(colour.name()));
+        QVERIFY2(looksLike(colour, Look::Alarm), qPrintable(colour.name()));
+    }
 }
 
 void TestAlarmDefaults::soundAlarmsComeFromTheFile()

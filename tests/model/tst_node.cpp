@@ -16,7 +16,7 @@ class TestNode : public QObject
 private slots:
     void newNodeDefaults();
     void newNodeUnderParentIsAppended();
-    void resetPaintsMainsFailColour();
+    void resetPaintsLinkFailureColour();
     void nodeBeforeAlarmPresentationExists();
     void setDataOnColumnZeroSetsCaption();
     void setDataOutsideColumnsChangesNothing();
@@ -112,11 +112,12 @@ void TestNode::newNodeUnderParentIsAppended()
     QCOMPARE(third->row(), 2);
 }
 
-void TestNode::resetPaintsMainsFailColour()
+void TestNode::resetPaintsLinkFailureColour()
 {
     TestPresentation presentation;
     const QColor failure(200, 10, 20);
-    presentation.alarmConditions = {activeCondition(QStringLiteral("MainsFail"), 3, failure)};
+    presentation.alarmConditions = {activeCondition(QStringLiteral("MainsFail"), 1, QColor(255, 170, 0)),
+                                    activeCondition(QStringLiteral("ECommsFail"), 3, failure)};
 
     Node node(QStringLiteral("Energ1"));
     for (const QColor &c : {node.statusColor, node.zone1Color, node.zone2Color, node.gateColor, node.cardColor})

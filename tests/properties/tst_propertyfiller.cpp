@@ -255,10 +255,10 @@ void TestPropertyFiller::rowsOfEachKind_data()
     QTest::newRow("taut-wire sector node without item") << int(LonelyTautWireSectorNode) << QStringList();
     QTest::newRow("site node without its item") << int(SiteNode) << QStringList();
     QTest::newRow("fence-line node without its item") << int(LineNode) << QStringList();
-    QTest::newRow("node-controller unit") << int(NodeControllerUnit) << QStringList{"TWNC Name", "IPTWNC"};
+    QTest::newRow("node-controller unit") << int(NodeControllerUnit) << QStringList{"TWNC Name", "IPTWNC", "PortTWNC"};
     QTest::newRow("node of a node controller") << int(NodeControllerNode) << QStringList{"TWNodeName"};
     QTest::newRow("channel sensor Ch1") << int(ChannelSensor) << QStringList{"SensorName", "StateEnable"};
-    QTest::newRow("sensor unit") << int(SensorUnit) << QStringList{"TWS Name", "IPTW", "ClearAlarm"};
+    QTest::newRow("sensor unit") << int(SensorUnit) << QStringList{"TWS Name", "IPTW", "PortTW", "ClearAlarm"};
     QTest::newRow("sensor") << int(Sensor) << QStringList{"SensorName", "StateEnable", "SensorState"};
     QTest::newRow("energizer") << int(Energizer) << energizerRows;
     QTest::newRow("R40 energizer") << int(R40Energizer) << r40Rows;

@@ -66,6 +66,35 @@ const char *threeAndTwoDefaults = R"xml(<Whatever>
 </Whatever>
 )xml";
 
+// The human names of `conditions`, of one kind or (-1) all, in order.
+QStringList names(const QList<AlarmCondition> &conditions, qint32 kind = -1)
+{
+    QStringList result;
+    for (const AlarmCondition &condition : conditions) {
+        if (kind < 0 || condition.kind == kind)
+            result << condition.alarmHumanName;
+    }
+    return result;
+}
+
+// The names of the shipped defaults file's conditions, alarm conditions first.
+QStringList shippedNames(qint32 kind = -1)
+{
+    QDomDocument shipped;
+    shipped.setContent(fileBytes(TestSupport::sourceDir() + QStringLiteral("/install/DefaultParams.xml")));
+    QStringList result;
+    for (const qint32 groupKind : {AlarmCondition::ParameterKind, AlarmCondition::SensorKind}) {
+        const QString group = groupKind == AlarmCondition::SensorKind ? QStringLiteral("AssignedSensorCondition")
+                                                                      : QStringLiteral("AssignedAlarmCondition");
+        for (QDomElement element = shipped.documentElement().firstChildElement(group); !element.isNull();
+             element = element.nextSiblingElement(group)) {
+            if (kind < 0 || kind == groupKind)
+                result << element.attribute(QStringLiteral("name"));
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 class TestConfiguration : public QObject
@@ -96,10 +125,14 @@ private slots:
     void refusedDefaultsFileKeepsCurrentState();
     void conditionArrayReadAsFarAsItGoes_data();
     void conditionArrayReadAsFarAsItGoes();
+    void conditionsFallBackGroupByGroup_data();
+    void conditionsFallBackGroupByGroup();
     void logSizeLimit_data();
     void logSizeLimit();
     void malformedSettingsFile();
     void unwritableSettingsFileIsReported();
+    void settingsFileIsOwnerOnly_data();
+    void settingsFileIsOwnerOnly();
     void loadThenSaveKeepsTheFileByteForByte();
     void windowBytesRoundTrip();
     void windowKeysNeedHandedBytes();
@@ -531,13 +564,17 @@ void TestConfiguration::malformedDefaultsFile()
     log.setEnabled(true);
     Configuration c(nullptr);
     c.loadSettings();
-    QVERIFY(c.alarmConditions.isEmpty());
+    // A station without stored conditions never runs without any: the built-in
+    // copy of the shipped ones stands in, and says so.
+    QCOMPARE(names(c.alarmConditions), shippedNames());
+    QCOMPARE(c.conditionFallbacks.size(), 2);
     QVERIFY(fileBytes(dir.file(QStringLiteral("Log.txt"))).contains("DefaultParams.xml"));
+    QVERIFY(fileBytes(dir.file(QStringLiteral("Log.txt"))).contains("built-in copy"));
     bool warned = false;
     for (const QString &message : capture.messages())
         warned = warned || message.contains(QStringLiteral("DefaultParams.xml"));
     QVERIFY2(warned, qPrintable(capture.messages().join('\n')));
-    // Empty groups are written, so the next start tries the defaults file again.
+    // The built-in copy is not written, so the next start tries the defaults file again.
     QCOMPARE(iniOf(dir)->value(QStringLiteral("AssignedAlarmCondition/AssignedAlarmCondition/size")).toInt(), 0);
     QCOMPARE(iniOf(dir)->value(QStringLiteral("AssignedSensorCondition/AssignedSensorCondition/size")).toInt(), 0);
     QCOMPARE(c.palette, QStringLiteral("Default"));
@@ -586,6 +623,7 @@ void TestConfiguration::refusedDefaultsFileKeepsCurrentState()
              qPrintable(report));
     QCOMPARE(c.alarmConditions.size(), 1);
     QCOMPARE(c.alarmConditions.first().alarmHumanName, QStringLiteral("Stored"));
+    QVERIFY(c.conditionFallbacks.isEmpty());
     QCOMPARE(c.soundAlarms, QList<Node *>{siren});
 }
 
@@ -626,6 +664,96 @@ void TestConfiguration::conditionArrayReadAsFarAsItGoes()
     const QString report = capture.messages().join(QLatin1Char('\n'));
     const QString claim = QStringLiteral("claims %1 conditions, but only its first %2 are read").arg(claimed).arg(loaded);
     QCOMPARE(report.contains(claim), claimed != loaded);
+}
+
+void TestConfiguration::conditionsFallBackGroupByGroup_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QByteArray>("defaults"); // "missing": no file
+    QTest::addColumn<QStringList>("alarmNames");
+    QTest::addColumn<QStringList>("sensorNames");
+    QTest::addColumn<QStringList>("fallbackWords");
+
+    const QByteArray storedSensor = "[AssignedSensorCondition]\n"
+                                    "AssignedSensorCondition\\1\\GroupName=AssignedSensorCondition\n"
+                                    "AssignedSensorCondition\\1\\AlarmHumanName=Stored sensor\n"
+                                    "AssignedSensorCondition\\size=1\n";
+    const QByteArray storedAlarm = "[AssignedAlarmCondition]\n"
+                                   "AssignedAlarmCondition\\1\\GroupName=AssignedAlarmCondition\n"
+                                   "AssignedAlarmCondition\\1\\AlarmHumanName=Stored alarm\n"
+                                   "AssignedAlarmCondition\\size=1\n";
+    // Claims conditions, holds none that can be read.
+    const QByteArray damagedAlarm = "[AssignedAlarmCondition]\nAssignedAlarmCondition\\size=4\n";
+    const QByteArray damagedSensor = "[AssignedSensorCondition]\n"
+                                     "AssignedSensorCondition\\1\\GroupName=Garbage\n"
+                                     "AssignedSensorCondition\\1\\AlarmHumanName=x\n"
+                                     "AssignedSensorCondition\\size=1\n";
+    const QByteArray refused = "<!DOCTYPE D><D/>";
+    const QByteArray alarmsOnly = "<D><AssignedAlarmCondition param='MainsFail' name='File alarm'/></D>";
+    const QStringList shippedAlarms = shippedNames(AlarmCondition::ParameterKind);
+    const QStringList shippedSensors = shippedNames(AlarmCondition::SensorKind);
+
+    QTest::newRow("damaged alarm group, defaults file fine")
+        << QByteArray(damagedAlarm + storedSensor) << QByteArray(threeAndTwoDefaults)
+        << QStringList{"A1", "A2", "A3"} << QStringList{"Stored sensor"}
+        << QStringList{"AssignedAlarmCondition", "is damaged", "conditions of"};
+    QTest::newRow("both groups damaged, defaults file refused")
+        << QByteArray(damagedAlarm + damagedSensor) << refused << shippedAlarms << shippedSensors
+        << QStringList{"is damaged", "built-in copy"};
+    QTest::newRow("damaged sensor group, defaults file without sensor conditions")
+        << QByteArray(storedAlarm + damagedSensor) << alarmsOnly << QStringList{"Stored alarm"} << shippedSensors
+        << QStringList{"AssignedSensorCondition", "is damaged", "built-in copy"};
+    QTest::newRow("nothing stored, defaults file refused")
+        << QByteArray() << refused << shippedAlarms << shippedSensors
+        << QStringList{"holds no group", "built-in copy"};
+    QTest::newRow("nothing stored, defaults file missing")
+        << QByteArray() << QByteArray("missing") << shippedAlarms << shippedSensors
+        << QStringList{"holds no group", "built-in copy"};
+    // A station that stores conditions of one kind chose to have none of the other.
+    QTest::newRow("alarm group stored, no sensor group, defaults file missing")
+        << storedAlarm << QByteArray("missing") << QStringList{"Stored alarm"} << QStringList() << QStringList();
+    QTest::newRow("both groups stored, defaults file refused")
+        << QByteArray(storedAlarm + storedSensor) << refused << QStringList{"Stored alarm"}
+        << QStringList{"Stored sensor"} << QStringList();
+}
+
+// A station never supervises without alarm conditions: a group of setting.ini that
+// is damaged, or missing with a defaults file that cannot be used, falls back to the
+// defaults file and then to the built-in copy of the shipped conditions, and each
+// fallback is reported in the text log and kept for the screen.
+void TestConfiguration::conditionsFallBackGroupByGroup()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QByteArray, defaults);
+    QFETCH(QStringList, alarmNames);
+    QFETCH(QStringList, sensorNames);
+    QFETCH(QStringList, fallbackWords);
+    TempAppDir dir;
+    if (!ini.isEmpty())
+        QVERIFY(writeFile(dir.file(QStringLiteral("setting.ini")), ini));
+    if (defaults != "missing")
+        QVERIFY(writeFile(dir.file(QStringLiteral("DefaultParams.xml")), defaults));
+    MessageCapture capture;
+    Logger log(dir.file(QStringLiteral("Log.txt")));
+    log.setEnabled(true);
+    Configuration c(nullptr);
+    c.loadSettings();
+
+    QCOMPARE(names(c.alarmConditions, AlarmCondition::ParameterKind), alarmNames);
+    QCOMPARE(names(c.alarmConditions, AlarmCondition::SensorKind), sensorNames);
+    // Alarm conditions first, then sensor conditions.
+    QCOMPARE(names(c.alarmConditions), alarmNames + sensorNames);
+    if (fallbackWords.isEmpty()) {
+        QVERIFY2(c.conditionFallbacks.isEmpty(), qPrintable(c.conditionFallbacks.join('\n')));
+        return;
+    }
+    QVERIFY(!c.conditionFallbacks.isEmpty());
+    const QByteArray logged = fileBytes(dir.file(QStringLiteral("Log.txt")));
+    for (const QString &fallback : qAsConst(c.conditionFallbacks)) {
+        QVERIFY2(logged.contains(fallback.toUtf8()), logged.constData());
+        for (const QString &word : fallbackWords)
+            QVERIFY2(fallback.contains(word), qPrintable(fallback));
+    }
 }
 
 void TestConfiguration::logSizeLimit_data()
@@ -687,6 +815,37 @@ void TestConfiguration::malformedSettingsFile()
     Configuration reloaded(nullptr);
     reloaded.loadSettings();
     QCOMPARE(reloaded.smtpPort, 587);
+}
+
+void TestConfiguration::settingsFileIsOwnerOnly_data()
+{
+    // The permissions of a file an older station left, if any.
+    QTest::addColumn<int>("before");
+    QTest::newRow("new file") << 0;
+    QTest::newRow("readable by everyone") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                 | QFile::ReadOther);
+    QTest::newRow("writable by the group") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                  | QFile::WriteGroup);
+}
+
+// The file names the mail account and its server: no other local user reads it.
+void TestConfiguration::settingsFileIsOwnerOnly()
+{
+    QFETCH(int, before);
+    TempAppDir dir;
+    const QString path = dir.file(QStringLiteral("setting.ini"));
+    if (before) {
+        iniOf(dir)->setValue(QStringLiteral("SmtpHost"), QStringLiteral("mail.example"));
+        QVERIFY(QFile::setPermissions(path, QFile::Permissions(before)));
+    }
+    Configuration c(nullptr);
+    c.loadSettings();
+    c.smtpHost = QStringLiteral("relay.example");
+    QVERIFY(c.saveSettings());
+
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("SmtpHost")).toString(), QStringLiteral("relay.example"));
 }
 
 void TestConfiguration::unwritableSettingsFileIsReported()

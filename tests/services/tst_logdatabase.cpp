@@ -10,6 +10,9 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <algorithm>
+#include <memory>
+
 // A log built without a file name keeps its entries in AppLog.db of the
 // application directory, through a connection of its own.
 class TestLogDatabase : public QObject
@@ -33,6 +36,7 @@ private slots:
     void missingDatabaseIsReportedNotCreated();
     void defaultConnectionIsUntouched();
     void committedEntriesSurviveAPowerCut();
+    void twoLogsStoreIndependently();
 
 private:
     // Rows of Log as "eventType|source|message" in the order written, or of
@@ -41,8 +45,19 @@ private:
     // Adds `count` entries numbered from 1 in one transaction, all in the same second.
     void addRowsDirectly(int count) const;
 
+    static QStringList loggerConnections();
+
     TempAppDir *m_dir = nullptr;
 };
+
+QStringList TestLogDatabase::loggerConnections()
+{
+    QStringList names = QSqlDatabase::connectionNames();
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString &name) { return !name.startsWith(QLatin1String("LOGGER")); }),
+                names.end());
+    return names;
+}
 
 void TestLogDatabase::init()
 {
@@ -292,7 +307,7 @@ void TestLogDatabase::defaultConnectionIsUntouched()
             QCOMPARE(QSqlDatabase::database().databaseName(), m_dir->file(QStringLiteral("velkor.db")));
         }
         QVERIFY(QSqlDatabase::database().isOpen());
-        QVERIFY(!QSqlDatabase::contains(QStringLiteral("LOGGER")));
+        QCOMPARE(loggerConnections(), QStringList());
         station.close();
     }
     QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
@@ -303,11 +318,32 @@ void TestLogDatabase::defaultConnectionIsUntouched()
 void TestLogDatabase::committedEntriesSurviveAPowerCut()
 {
     Logger log{QString()};
-    QSqlQuery query(QSqlDatabase::database(QStringLiteral("LOGGER")));
+    QCOMPARE(loggerConnections().size(), 1);
+    QSqlQuery query(QSqlDatabase::database(loggerConnections().first()));
     QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next());
     QCOMPARE(query.value(0).toString(), QStringLiteral("wal"));
     QVERIFY(query.exec(QStringLiteral("PRAGMA synchronous")) && query.next());
     QCOMPARE(query.value(0).toInt(), 2);   // FULL
+}
+
+// Each log has a connection of its own: a second log does not take the first one's,
+// and the first one's end does not close the second's.
+void TestLogDatabase::twoLogsStoreIndependently()
+{
+    auto first = std::make_unique<Logger>(QString());
+    first->setEnabled(true);
+    {
+        Logger second{QString()};
+        second.setEnabled(true);
+        QCOMPARE(loggerConnections().size(), 2);
+        first->write(Logger::Event, "first", "1");
+        second.write(Logger::Event, "second", "1");
+        first.reset();
+        second.write(Logger::Event, "second", "2");
+        QCOMPARE(second.logCount(), 3);
+    }
+    QCOMPARE(loggerConnections(), QStringList());
+    QCOMPARE(logRows(), (QStringList{"2|first|1", "2|second|1", "2|second|2"}));
 }
 
 QTEST_GUILESS_MAIN(TestLogDatabase)

@@ -195,17 +195,32 @@ void TestLogger::rotationReplacesOlderBackup()
 
 void TestLogger::failedBackupKeepsLiveLog()
 {
-    // A directory where the backup should go makes every backup attempt fail.
+    // A directory where the backup should go makes every rename onto it fail.
     QVERIFY(QDir(m_dir->path()).mkdir("Log.txt.bak"));
+    MessageCapture messages;
     Logger log(m_logName);
     log.setEnabled(true);
     log.setMaxFileSize(10);
     log.write(Logger::SystemInfo, "Palisor", "one");
     log.write(Logger::SystemInfo, "Palisor", "two");
     log.write(Logger::SystemInfo, "Palisor", "three");
-    QCOMPARE(contents(m_logName),
-             QByteArray("SystemInfo;Palisor;one\nSystemInfo;Palisor;two\nSystemInfo;Palisor;three\n"));
+    log.write(Logger::SystemInfo, "Palisor", "four");
+    // Every line stays in the live file, and the failure is said once, there and in
+    // the warning output, however often the rotation is tried again.
+    const QByteArray notice = "SystemError;Log;The text log cannot be moved to " + QFile::encodeName(m_logName)
+                              + ".bak (Is a directory): it goes on growing past its limit\n";
+    QCOMPARE(contents(m_logName), "SystemInfo;Palisor;one\n" + notice
+                                      + "SystemInfo;Palisor;two\nSystemInfo;Palisor;three\nSystemInfo;Palisor;four\n");
+    QCOMPARE(messages.messages().filter("cannot be moved").size(), 1);
     QVERIFY(QFileInfo(m_logName + ".bak").isDir());
+
+    // Once the obstacle is gone, the next rotation moves the whole live log aside.
+    QVERIFY(QDir(m_dir->path()).rmdir("Log.txt.bak"));
+    const QByteArray before = contents(m_logName);
+    for (int line = 0; line < 50 && !QFile::exists(m_logName + ".bak"); ++line)
+        log.write(Logger::SystemInfo, "Palisor", "more");
+    QVERIFY(contents(m_logName + ".bak").startsWith(before));
+    QCOMPARE(contents(m_logName), QByteArray("SystemInfo;Palisor;more\n"));
 }
 
 void TestLogger::clearLeavesEmptyFileThatNextWriteAppendsTo()

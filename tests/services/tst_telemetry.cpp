@@ -63,6 +63,7 @@ private slots:
     void averagesStayExactOverThousandSamples();
     void samplesOfAnotherDayOpenANewRecord();
     void damagedCountsFoldWithoutOverflow();
+    void recordOfNoSamplesWidensTheRange();
 
     void savingInsertsThenUpdatesTheDaysRow();
     void savingAfterMidnightWritesYesterdayOnce();
@@ -277,6 +278,25 @@ void TestTelemetry::damagedCountsFoldWithoutOverflow()
     QVERIFY(summary.output2_avg < 0);
 }
 
+// A line of the text file with count 0 holds values seen that day: they widen the
+// day's range but weigh nothing in its averages.
+void TestTelemetry::recordOfNoSamplesWidensTheRange()
+{
+    Telemetry collector(false, &m_db);
+    collector.addRecord(exampleRecord());
+    collector.addRecord(*TelemetryRecord::fromCsvLine("2024-01-31;26;3;9;9;9.5;6000;6000;6000;7000;7000;7000;0"));
+    const TelemetryRecord &summary = collector.heldRecords().first();
+    QCOMPARE(collector.heldRecords().size(), 1);
+    QCOMPARE(summary.count, 2);
+    QCOMPARE(summary.battery_min, 9.5);
+    QCOMPARE(summary.battery_max, 13.5);
+    QCOMPARE(summary.battery_avg, 13.0);
+    QCOMPARE(summary.output1_min, 6000);
+    QCOMPARE(summary.output1_avg, 7000);
+    QCOMPARE(summary.output2_max, 7000);
+    QCOMPARE(summary.output2_avg, 6450);
+}
+
 void TestTelemetry::savingInsertsThenUpdatesTheDaysRow()
 {
     Telemetry collector(false, &m_db);
@@ -403,9 +423,13 @@ void TestTelemetry::insertAveragesStoresTheDay()
     Telemetry collector(false, &m_db);
     collector.insertAverages(exampleRecord());
     QCOMPARE(tableRows(), QStringList{"2024-01-31 26 3 1 13 7000 6450"});
-    // The day's key is taken: the second insert fails, reported, and changes nothing.
-    collector.insertAverages(exampleRecord());
-    QCOMPARE(tableRows(), QStringList{"2024-01-31 26 3 1 13 7000 6450"});
+    // A day and device already stored: its row takes the new averages, no second row.
+    TelemetryRecord later = exampleRecord();
+    later.battery_avg = 12.25;
+    later.output1_avg = 6900;
+    later.output2_avg = 6300;
+    collector.insertAverages(later);
+    QCOMPARE(tableRows(), QStringList{"2024-01-31 26 3 1 12.25 6900 6300"});
 }
 
 void TestTelemetry::csvLineOfARecord()

@@ -1,6 +1,7 @@
 #include "ControllerSimulator.h"
 #include "DialogSteps.h"
 #include "EnergizerMap.h"
+#include "SignedInUser.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
 #include "comms/ControlUnitQX.h"
@@ -172,6 +173,8 @@ private slots:
 private:
     // One simulated controller with 3 energizers and 2 I/O cards for every case.
     std::unique_ptr<ControllerSimulator> m_sim;
+    // Who may set up sites.
+    std::unique_ptr<SignedInUser> m_user;
 };
 
 void TestSetupDlgTalvikOrn::initTestCase()
@@ -180,6 +183,8 @@ void TestSetupDlgTalvikOrn::initTestCase()
     m_sim = std::make_unique<ControllerSimulator>(
         QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "3", "--iocards", "2"});
     QVERIFY(m_sim->port() != 0);
+    m_user = std::make_unique<SignedInUser>();
+    QVERIFY(m_user->isReady());
 }
 
 void TestSetupDlgTalvikOrn::cleanup()

@@ -1,4 +1,5 @@
 #include "DialogSteps.h"
+#include "SignedInUser.h"
 #include "TestSupport.h"
 
 #include "app/SiteTrees.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -252,9 +254,15 @@ private slots:
     void nameColumnRenamesTheRowAndItsTwin_data();
     void nameColumnRenamesTheRowAndItsTwin();
     void setAddressReconnectsTheUnit();
+    void portIsSetWithTheAddress_data();
+    void portIsSetWithTheAddress();
     void alarmSensorModeTakesEffectAtOnce();
     void workspaceChangeBehindTheDialog_data();
     void workspaceChangeBehindTheDialog();
+
+private:
+    // Who may set up taut-wire units.
+    std::unique_ptr<SignedInUser> m_user;
 };
 
 void TestTautWireSetupDlg::initTestCase()
@@ -262,10 +270,13 @@ void TestTautWireSetupDlg::initTestCase()
     Startup::initResources();
     MetaTypes::registerSiteTreeTypes();
     Intervals::setCurrent(TestSupport::quickLinkIntervals());
+    m_user = std::make_unique<SignedInUser>();
+    QVERIFY(m_user->isReady());
 }
 
 void TestTautWireSetupDlg::cleanupTestCase()
 {
+    m_user.reset();
     Intervals::setCurrent(Intervals());
 }
 
@@ -275,13 +286,14 @@ void TestTautWireSetupDlg::formFollowsItsKind_data()
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<QString>("enableText");
+    QTest::addColumn<QString>("title");
 
     QTest::newRow("sensor units") << ControlUnitAbstract::TWS << "SetupDlgTWS"
                                   << QStringList{"Select TW system:", "TWS address:", "TWS name:"}
-                                  << "TW Sensors enable";
+                                  << "TW Sensors enable" << "TW sensor setup";
     QTest::newRow("node controllers") << ControlUnitAbstract::TWNC << "SetupDlgTWNC"
                                       << QStringList{"Select TWNC system:", "TWNC address:", "TWNC name:"}
-                                      << "TWNC enable";
+                                      << "TWNC enable" << "TWNC setup";
 }
 
 void TestTautWireSetupDlg::formFollowsItsKind()
@@ -290,11 +302,12 @@ void TestTautWireSetupDlg::formFollowsItsKind()
     QFETCH(QString, objectName);
     QFETCH(QStringList, labels);
     QFETCH(QString, enableText);
+    QFETCH(QString, title);
 
     Station station;
     const auto dialog = dialogFor(type);
     QCOMPARE(dialog->objectName(), objectName);
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("TW sensor setup"));
+    QCOMPARE(dialog->windowTitle(), title);
     QVERIFY(!dialog->windowIcon().isNull());
     QCOMPARE((QStringList{child<QLabel>(*dialog, "label_2")->text(), child<QLabel>(*dialog, "label")->text(),
                           child<QLabel>(*dialog, "label_3")->text()}),
@@ -601,6 +614,38 @@ void TestTautWireSetupDlg::setAddressReconnectsTheUnit()
     QCOMPARE(unit->stateNode()->data(0).toString(), QStringLiteral("Depot fence"));
     QCOMPARE(unit->siteNode()->data(0).toString(), QStringLiteral("Depot fence"));
     QCOMPARE(unit->siteNode()->data(1).toString(), QStringLiteral("127.0.0.1"));
+}
+
+void TestTautWireSetupDlg::portIsSetWithTheAddress_data()
+{
+    QTest::addColumn<SiteType>("type");
+    QTest::newRow("sensor unit") << ControlUnitAbstract::TWS;
+    QTest::newRow("node controller") << ControlUnitAbstract::TWNC;
+}
+
+// A controller listening on another port than its kind's default is reached from
+// the dialog: the port shown beside the address is set with it.
+void TestTautWireSetupDlg::portIsSetWithTheAddress()
+{
+    QFETCH(SiteType, type);
+    Station station;
+    TautWireUnit *unit = station.addUnit(type, 0, QStringLiteral("127.0.0.1"), QStringLiteral("Gate fence"));
+    const int defaultPort = unit->port();
+    QTcpServer controller;
+    QVERIFY(controller.listen(QHostAddress::LocalHost));
+    const auto dialog = dialogFor(type);
+    int shownPort = 0;
+    whileOpen(*dialog, [&] {
+        auto *port = child<QSpinBox>(*dialog, "spnPort");
+        shownPort = port->value();
+        port->setValue(controller.serverPort());
+        click(*dialog, "btnSetIP");
+        QTRY_VERIFY_WITH_TIMEOUT(controller.hasPendingConnections(), 10000);
+        delete controller.nextPendingConnection();
+    });
+    dialog->runSetup(station.scene(0));
+    QCOMPARE(shownPort, defaultPort);
+    QCOMPARE(unit->port(), int(controller.serverPort()));
 }
 
 void TestTautWireSetupDlg::alarmSensorModeTakesEffectAtOnce()

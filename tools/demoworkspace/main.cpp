@@ -13,6 +13,9 @@
 #include "services/XmlGate.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QSize>
 #include <QTextStream>
 #include <QUuid>
 
@@ -25,6 +28,7 @@ constexpr int SimulatedIoCards = 2;
 constexpr int SimulatedSensors = 8;
 constexpr int SimulatedNodes = 3;
 constexpr int SimulatedSensorsPerChannel = 2;
+constexpr int LabelPointSize = 11;
 
 // Stable uuids, so that a regenerated file differs only where the layout does.
 QString uuid(int kind, int number)
@@ -36,20 +40,36 @@ QString uuid(int kind, int number)
 
 enum UuidKind { WorkspaceId = 1, SiteId, LineId, LabelId, ButtonId, SectorId, SensorId, NodeSensorId, UnitId };
 
-QString label(int number, int x, int y, int width, const QString &caption, bool bold = false)
+// A label's box is drawn inside a margin of 20 pixels and 3 more on its top left;
+// the box is sized to hold its caption in the label's font, with a little room.
+QSize labelSize(const QString &caption, bool bold)
 {
+    constexpr int margin = 2 * 20 + 3;
+    constexpr int room = 8;
+    QFont font;
+    font.setPointSize(LabelPointSize);
+    font.setBold(bold);
+    const QFontMetrics metrics(font);
+    return {metrics.horizontalAdvance(caption) + margin + 2 * room, metrics.height() + margin + room};
+}
+
+QString label(int number, int x, int y, const QString &caption, bool bold = false)
+{
+    const QSize size = labelSize(caption, bold);
     return QStringLiteral("<Item itemType=\"Text\" name=\"label%1\" uuid=\"%2\" zvalue=\"15\" x=\"%3\" y=\"%4\" "
-                          "alignment=\"132\" borderVisible=\"0\" width=\"%5\" height=\"28\" caption=\"%6\" "
-                          "fontItalic=\"0\" fontBold=\"%7\" fontUnderline=\"0\" fontSize=\"11\" "
+                          "alignment=\"132\" borderVisible=\"0\" width=\"%5\" height=\"%8\" caption=\"%6\" "
+                          "fontItalic=\"0\" fontBold=\"%7\" fontUnderline=\"0\" fontSize=\"%9\" "
                           "fontColor=\"rgba(20,40,60,255)\" backgroundColor=\"rgba(255,255,255,0)\" "
                           "borderColor=\"rgba(0,0,0,255)\"/>")
         .arg(number)
         .arg(uuid(LabelId, number))
         .arg(x)
         .arg(y)
-        .arg(width)
+        .arg(size.width())
         .arg(caption)
-        .arg(bold ? 1 : 0);
+        .arg(bold ? 1 : 0)
+        .arg(size.height())
+        .arg(LabelPointSize);
 }
 
 QString fence(int number, const QList<QPoint> &points)
@@ -63,12 +83,14 @@ QString fence(int number, const QList<QPoint> &points)
     return xml + QStringLiteral("</Item>");
 }
 
+// A switch: checkable, so that a click sends the state it shows next (a
+// non-checkable button would always send "off"), and its lamp follows the zone.
 QString button(int number, int x, int y, const QString &caption, const QString &command, int site, int device)
 {
     return QStringLiteral("<Item itemType=\"Button\" name=\"button%1\" uuid=\"%2\" zvalue=\"10\" x=\"%3\" y=\"%4\" "
                           "width=\"200\" height=\"80\" backgroundColor=\"rgba(236,240,244,255)\" "
                           "borderColor=\"rgba(0,0,0,255)\" fontItalic=\"0\" fontBold=\"0\" fontUnderline=\"0\" "
-                          "fontSize=\"9\" ButtonCaption=\"%5\" ButtonCheckable=\"0\">"
+                          "fontSize=\"9\" ButtonCaption=\"%5\" ButtonCheckable=\"1\">"
                           "<Action command=\"%6\" siteUuid=\"%7\" objectID=\"%8\" eqType=\"0x00\"/></Item>")
         .arg(number)
         .arg(uuid(ButtonId, number))
@@ -149,8 +171,8 @@ QString nodeController()
     return xml + QStringLiteral("</TWNC>");
 }
 
-// A taut-wire sector marker grouping two sensors of the east unit, on its fence.
-QString sector(int number, int x, int y, int firstSensor)
+// A taut-wire sector marker grouping two sensors, on their fence.
+QString sector(int number, int x, int y, const QString &firstSensor, const QString &secondSensor)
 {
     return QStringLiteral("<Item itemType=\"TWSector\" name=\"sector%1\" uuid=\"%2\" zvalue=\"15\" x=\"%3\" y=\"%4\" "
                           "width=\"40\" height=\"40\" backgroundColor=\"rgba(0,200,0,255)\" "
@@ -160,23 +182,25 @@ QString sector(int number, int x, int y, int firstSensor)
         .arg(uuid(SectorId, number))
         .arg(x)
         .arg(y)
-        .arg(uuid(SensorId, firstSensor), uuid(SensorId, firstSensor + 1));
+        .arg(firstSensor, secondSensor);
 }
 
 QString layout()
 {
-    QString perimeter = sensorUnit() + nodeController();
+    QString perimeter = sensorUnit();
     // Topmost first: labels, markers and buttons over the sites, the fences below.
-    perimeter += label(1, 40, 10, 360, QStringLiteral("Velkor demo site - perimeter"), true);
-    perimeter += label(2, 60, 300, 160, QStringLiteral("North gate"));
-    perimeter += label(3, 560, 300, 160, QStringLiteral("Loading yard"));
-    perimeter += label(4, 1040, 300, 160, QStringLiteral("Fuel depot"));
-    perimeter += label(5, 60, 520, 200, QStringLiteral("East taut wire"));
+    perimeter += label(1, 40, 10, QStringLiteral("Velkor demo site - perimeter"), true);
+    perimeter += label(2, 60, 300, QStringLiteral("North gate"));
+    perimeter += label(3, 560, 300, QStringLiteral("Loading yard"));
+    perimeter += label(4, 1040, 300, QStringLiteral("Fuel depot"));
+    perimeter += label(5, 60, 520, QStringLiteral("East taut wire"));
+    // Two sensors of the east unit each.
     for (int number = 1; number <= 3; ++number)
-        perimeter += sector(number, 120 + 220 * number, 560, 2 * number - 1);
-    perimeter += button(1, 60, 380, QStringLiteral("North zone 1 on"), QStringLiteral("ActivateEnergZone1"), 1, 1);
-    perimeter += button(2, 560, 380, QStringLiteral("Yard zone 1 on"), QStringLiteral("ActivateEnergZone1"), 2, 1);
-    perimeter += button(3, 1040, 380, QStringLiteral("Depot zone 1 on"), QStringLiteral("ActivateEnergZone1"), 3, 1);
+        perimeter += sector(number, 120 + 220 * number, 560, uuid(SensorId, 2 * number - 1),
+                            uuid(SensorId, 2 * number));
+    perimeter += button(1, 60, 380, QStringLiteral("North zone 1 on/off"), QStringLiteral("ActivateEnergZone1"), 1, 1);
+    perimeter += button(2, 560, 380, QStringLiteral("Yard zone 1 on/off"), QStringLiteral("ActivateEnergZone1"), 2, 1);
+    perimeter += button(3, 1040, 380, QStringLiteral("Depot zone 1 on/off"), QStringLiteral("ActivateEnergZone1"), 3, 1);
     perimeter += site(1, 60, 130, QStringLiteral("North gate"), 1, 2);
     perimeter += site(2, 560, 130, QStringLiteral("Loading yard"), 2, 3);
     perimeter += site(3, 1040, 130, QStringLiteral("Fuel depot"), 3, 4);
@@ -185,8 +209,11 @@ QString layout()
     perimeter += fence(3, {{1000, 100}, {1440, 100}, {1440, 460}});
     perimeter += fence(4, {{200, 580}, {1100, 580}});
 
-    const QString control = label(6, 40, 10, 360, QStringLiteral("Control room"), true)
-                            + label(7, 40, 60, 520, QStringLiteral("Taut wire north: three nodes on the river fence"));
+    // The first sensor of node 1 on both channels, where the demo's node alarm rises.
+    const QString control = nodeController() + label(6, 40, 10, QStringLiteral("Control room"), true)
+                            + label(7, 40, 80, QStringLiteral("Taut wire north: three nodes on the river fence"))
+                            + sector(4, 300, 200, uuid(NodeSensorId, 101), uuid(NodeSensorId, 151))
+                            + fence(5, {{60, 220}, {900, 220}});
     return QStringLiteral("<Project Company=\"Velkor Ltd\" Product=\"Palisor\" Version=\"%1\"><ColorStatus "
                           "alarmCaption=\"ALARM!\"/><Workplaces><Workplace name=\"Perimeter\" uuid=\"%2\">%3"
                           "</Workplace><Workplace name=\"Control room\" uuid=\"%4\">%5</Workplace></Workplaces>"

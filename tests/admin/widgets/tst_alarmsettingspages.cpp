@@ -88,6 +88,7 @@ private slots:
     void levelEditorRecolours();
     void colourByHandIsResetByTheLevelEditor();
     void cancelledColourChangesNothing();
+    void levelEditorLeftAloneKeepsALowerCaseLevel();
 
     void emptyListShowsOnlyTheTextAction();
     void addedSoundActionShowsFirstAndIsAppendedLast();
@@ -253,6 +254,30 @@ void TestAlarmSettingsPages::cancelledColourChangesNothing()
     emit table->cellDoubleClicked(0, AlarmConditionsPage::ConditionColumn);
     QCOMPARE(script.shown().size(), 1);
     QCOMPARE(table->item(0, AlarmConditionsPage::ColorColumn)->background().color(), QColor(10, 20, 30));
+}
+
+// A level stored in lower case is that level: the editor opened on it and left
+// without a choice writes nothing, and the condition keeps its level.
+void TestAlarmSettingsPages::levelEditorLeftAloneKeepsALowerCaseLevel()
+{
+    configuration->alarmConditions.first().alarmStatusName = QStringLiteral("critical");
+    openPages();
+    dialog->show();
+    QTableWidget *table = ui->tableAlarmCond;
+    QTableWidgetItem *level = table->item(0, AlarmConditionsPage::LevelColumn);
+    table->setCurrentItem(level);
+    table->editItem(level);
+    auto *editor = qobject_cast<QComboBox *>(table->indexWidget(table->model()->index(0, AlarmConditionsPage::LevelColumn)));
+    QVERIFY(editor);
+    QCOMPARE(editor->currentText(), QStringLiteral("Critical"));
+    table->setCurrentCell(0, AlarmConditionsPage::ConditionColumn);
+    QVERIFY(!table->indexWidget(table->model()->index(0, AlarmConditionsPage::LevelColumn)));
+
+    conditions->store(*configuration);
+    const AlarmCondition stored = configuration->alarmConditions.first();
+    QCOMPARE(stored.alarmStatusName, QStringLiteral("critical"));
+    QCOMPARE(stored.alarmStatus, 2);
+    QCOMPARE(stored.alarmColor, QColor(10, 20, 30));
 }
 
 void TestAlarmSettingsPages::emptyListShowsOnlyTheTextAction()

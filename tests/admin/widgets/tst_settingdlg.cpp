@@ -7,6 +7,7 @@
 #include "services/SmtpPasswordKeeper.h"
 
 #include "BlockingSecretStore.h"
+#include "SignedInUser.h"
 #include "SmtpTestServer.h"
 #include "TestSupport.h"
 
@@ -186,6 +187,8 @@ private:
     std::unique_ptr<TempAppDir> m_dir;
     std::unique_ptr<Configuration> m_config;
     std::unique_ptr<Prompt::Script> m_prompts;
+    // Who may change the settings.
+    std::unique_ptr<SignedInUser> m_user;
 };
 
 void TestSettingDlg::init()
@@ -195,10 +198,13 @@ void TestSettingDlg::init()
     QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
     reopenConfiguration();
     m_prompts = std::make_unique<Prompt::Script>();
+    m_user = std::make_unique<SignedInUser>();
+    QVERIFY(m_user->isReady());
 }
 
 void TestSettingDlg::cleanup()
 {
+    m_user.reset();
     m_prompts.reset();
     m_config.reset();
     m_dir.reset();
@@ -335,9 +341,19 @@ void TestSettingDlg::acceptStoresExactlyTheDialogsSettings()
     expected["SmtpSubject"] = "  Night  check ";
 
     SettingDlg dialog;
+    QSignalSpy audit(&dialog, &SettingDlg::writeUserActionLog);
     QCOMPARE(runDialog(dialog, [&] { editEveryField(dialog); }, "btnOK"), int(QDialog::Accepted));
     QCOMPARE(settingsOf(*m_config), expected);
     QCOMPARE(m_config->alarmConditions, conditions);
+    // One user-action line names the changed keys, never their values.
+    QCOMPARE(audit.count(), 1);
+    QCOMPARE(audit.at(0).at(0).toString(), QStringLiteral("Settings"));
+    const QString line = audit.at(0).at(1).toString();
+    QVERIFY2(line.startsWith(QLatin1String("Settings changed: ")), qPrintable(line));
+    for (const char *key : {"AL_KeepDays", "SmtpHost", "SmtpUsername", "SmtpRecipients"})
+        QVERIFY2(line.contains(QLatin1String(key)), qPrintable(line));
+    QVERIFY2(!line.contains(QLatin1String("example.org")) && !line.contains(QLatin1String("night guard")),
+             qPrintable(line));
 
     // Saved: a fresh settings object reads the same, the password from the store only.
     const QByteArray ini = fileBytes(m_dir->file(QStringLiteral("setting.ini")));
@@ -362,7 +378,9 @@ void TestSettingDlg::cancelStoresNothing()
     const QByteArray iniBefore = fileBytes(m_dir->file(QStringLiteral("setting.ini")));
 
     SettingDlg dialog;
+    QSignalSpy audit(&dialog, &SettingDlg::writeUserActionLog);
     QCOMPARE(runDialog(dialog, [&] { editEveryField(dialog); }, "btnCancel"), int(QDialog::Rejected));
+    QCOMPARE(audit.count(), 0);
     QCOMPARE(settingsOf(*m_config), before);
     QCOMPARE(fileBytes(m_dir->file(QStringLiteral("setting.ini"))), iniBefore);
     QCOMPARE(stationStore.read(storeEntry).secret, QStringLiteral("old password"));

@@ -239,6 +239,7 @@ private slots:
     void rightsGridShowsTheTable();
     void rightsGridWritesEachRowToItsOwnId();
     void rightsGridKeepsTheLastUserAdministrator();
+    void rightsGridFailedRowUndoesTheWholeChange();
 
 private:
     std::unique_ptr<TempAppDir> m_template;
@@ -730,6 +731,34 @@ void TestUserAdminDlg::rightsGridKeepsTheLastUserAdministrator()
     QCOMPARE(errors(script).size(), 1);
     QVERIFY(!installer->isChecked());
     QCOMPARE(audits(audit), QStringList{"UserControl: Right edit_users of role Installer is withdrawn"});
+}
+
+// The grid writes every row; when one fails, none is written, the user is told and
+// the grid shows the table as it stayed.
+void TestUserAdminDlg::rightsGridFailedRowUndoesTheWholeChange()
+{
+    // The Operator row, written last, cannot be changed.
+    QVERIFY(exec(QStringLiteral("CREATE TRIGGER keep_operator BEFORE UPDATE ON rights WHEN OLD.role_id = 2"
+                                " BEGIN SELECT RAISE(ABORT, 'the operator row is kept'); END")));
+    Prompt::Script script;
+    UserAdminDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    part<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(1);
+    QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
+    const QStringList before = storedRights();
+
+    // The Administrator (second row) loses clear_log.
+    QCheckBox *box = rightBox(dialog, 1, 4);
+    QVERIFY(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+
+    QCOMPARE(errors(script), QStringList{"The rights could not be saved."});
+    QCOMPARE(storedRights(), before);
+    QCOMPARE(gridRights(dialog, before), before);
+    QVERIFY(box->isChecked());
+    QCOMPARE(audit.count(), 0);
+    QVERIFY(userHasRight(ClearLog, QStringLiteral("boss")));
 }
 
 QTEST_MAIN(TestUserAdminDlg)

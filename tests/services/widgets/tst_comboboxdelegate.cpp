@@ -55,9 +55,10 @@ private slots:
     void lookUps_data();
     void lookUps();
     void editorHoldsEntriesInOrder();
-    void opensOnExactMatch_data();
-    void opensOnExactMatch();
-    void unmatchedCellCommitsEmptyText();
+    void opensOnMatchCaseIgnored_data();
+    void opensOnMatchCaseIgnored();
+    void editorLeftWithoutChoiceKeepsTheText_data();
+    void editorLeftWithoutChoiceKeepsTheText();
     void pickAnnouncesWithoutCommitting();
     void ownerCommitsByMovingCurrentCell();
     void pickingCurrentEntryStillAnnounces();
@@ -72,7 +73,7 @@ void TestComboboxDelegate::lookUps_data()
     QTest::newRow("first entry") << "OK" << QVariant(0) << QColor(0, 255, 0);
     QTest::newRow("last entry") << "Critical" << QVariant(2) << QColor(255, 0, 0);
     QTest::newRow("shared text gives the first") << "Twin" << QVariant(7) << QColor(1, 2, 3);
-    QTest::newRow("case matters") << "ok" << QVariant() << QColor();
+    QTest::newRow("case ignored") << "critical" << QVariant(2) << QColor(255, 0, 0);
     QTest::newRow("unknown") << "Tamper" << QVariant() << QColor();
     QTest::newRow("empty") << "" << QVariant() << QColor();
 }
@@ -106,17 +107,17 @@ void TestComboboxDelegate::editorHoldsEntriesInOrder()
     }
 }
 
-void TestComboboxDelegate::opensOnExactMatch_data()
+void TestComboboxDelegate::opensOnMatchCaseIgnored_data()
 {
     QTest::addColumn<QString>("cellText");
     QTest::addColumn<int>("currentIndex");
     QTest::newRow("match") << "Warning" << 1;
-    QTest::newRow("other case") << "warning" << -1;
+    QTest::newRow("other case") << "warning" << 1;
     QTest::newRow("unknown") << "Tamper" << -1;
     QTest::newRow("empty") << "" << -1;
 }
 
-void TestComboboxDelegate::opensOnExactMatch()
+void TestComboboxDelegate::opensOnMatchCaseIgnored()
 {
     QFETCH(QString, cellText);
     QFETCH(int, currentIndex);
@@ -126,12 +127,25 @@ void TestComboboxDelegate::opensOnExactMatch()
     QCOMPARE(combo->currentIndex(), currentIndex);
 }
 
-void TestComboboxDelegate::unmatchedCellCommitsEmptyText()
+void TestComboboxDelegate::editorLeftWithoutChoiceKeepsTheText_data()
 {
-    LevelTable table(QStringLiteral("warning"));
+    QTest::addColumn<QString>("cellText");
+    QTest::newRow("lower case") << "critical";
+    QTest::newRow("no such level") << "Tamper";
+    QTest::newRow("empty") << "";
+}
+
+// Opened and left by moving the current cell: what the view commits is no choice.
+void TestComboboxDelegate::editorLeftWithoutChoiceKeepsTheText()
+{
+    QFETCH(QString, cellText);
+    LevelTable table(cellText);
     QVERIFY(table.openEditor());
+    QSignalSpy changed(&table.model, &QAbstractItemModel::dataChanged);
     table.view.setCurrentIndex(table.model.index(0, 0));
-    QCOMPARE(table.model.index(0, 1).data().toString(), QString());
+    QVERIFY(!table.view.indexWidget(table.levelCell()));
+    QCOMPARE(table.model.index(0, 1).data().toString(), cellText);
+    QCOMPARE(changed.count(), 0);
 }
 
 void TestComboboxDelegate::pickAnnouncesWithoutCommitting()

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "comms/DataCenter.h"
 #include "model/AlarmStatus.h"
+#include "model/AlarmVisualizer.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "services/widgets/CommonDlg.h"
@@ -8,7 +9,10 @@
 
 #include "SiteFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -165,6 +169,9 @@ private slots:
     void lineOfDetachedSiteGoes();
     void linesOfDestroyedModelGo();
     void rowOutsideStateModelsIsNeverTouched();
+    void linesShowTheirLevelsColour_data();
+    void linesShowTheirLevelsColour();
+    void furtherLinesLeaveFocusAndMenuAlone();
 };
 
 void TestCommonDlgAlarms::popupShowsModeless()
@@ -355,16 +362,28 @@ void TestCommonDlgAlarms::soundBoxFollowsAndSetsSetting()
     soundBox(popup)->setChecked(false);
     clickOK(popup);
     QVERIFY(!site.settings.soundAlarmActive);
+    // The switch silences every alarm sound of the station: its change is on record.
+    const auto first = audit.at(0).at(0).value<ActionMsgList>();
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(first.at(0), qMakePair(QStringLiteral("Workplace"), QStringLiteral("SoundAlarmActive set to false")));
 
     popup.addAlarm(site.energizerRow(2));
     QVERIFY(!soundBox(popup)->isChecked());
-    // OK with an empty list still sets the sound and audits the empty batch.
+    // OK with an empty list still sets the sound and audits it.
     table(popup)->setRowCount(0);
     soundBox(popup)->setChecked(true);
     clickOK(popup);
     QVERIFY(site.settings.soundAlarmActive);
     QCOMPARE(audit.count(), 2);
-    QVERIFY(audit.at(1).at(0).value<ActionMsgList>().isEmpty());
+    QCOMPARE(audit.at(1).at(0).value<ActionMsgList>(),
+             ActionMsgList{qMakePair(QStringLiteral("Workplace"), QStringLiteral("SoundAlarmActive set to true"))});
+
+    // OK without touching the box writes no sound line.
+    popup.addAlarm(site.energizerRow(3));
+    table(popup)->setRowCount(0);
+    clickOK(popup);
+    QCOMPARE(audit.count(), 3);
+    QVERIFY(audit.at(2).at(0).value<ActionMsgList>().isEmpty());
 }
 
 void TestCommonDlgAlarms::cancelKeepsLines()
@@ -465,6 +484,80 @@ void TestCommonDlgAlarms::rowOutsideStateModelsIsNeverTouched()
     delete looseSite;
     clickOK(popup);
     QCOMPARE(audit.at(0).at(0).value<ActionMsgList>().size(), 1);
+}
+
+void TestCommonDlgAlarms::linesShowTheirLevelsColour_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("coloured");
+    QTest::newRow("critical") << int(AlarmStatus::Critical) << true;
+    QTest::newRow("warning") << int(AlarmStatus::Warning) << true;
+    QTest::newRow("failure") << int(AlarmStatus::Failure) << true;
+    QTest::newRow("back to normal") << int(AlarmStatus::OK) << false;
+}
+
+// An alarm stands out from the return-to-normal lines listed with it: its line has
+// the colour its row shows, a normal line none.
+void TestCommonDlgAlarms::linesShowTheirLevelsColour()
+{
+    QFETCH(int, level);
+    QFETCH(bool, coloured);
+    Installation site;
+    CommonDlg popup;
+    Node *row = site.energizerRow(1);
+    raiseAlarm(row, level, QStringLiteral("Short"));
+    row->statusColor = QColor(40, 0, 200);
+    popup.addAlarm(row);
+    popup.addLinkAlarm(QStringLiteral("North: Link 127.0.0.1:6201 status: Failure Link lost"));
+    QCOMPARE(lines(popup).size(), 2);
+    const QTableWidgetItem *rowLine = table(popup)->item(0, 0);
+    QCOMPARE(rowLine->background().style() != Qt::NoBrush, coloured);
+    if (coloured) {
+        QCOMPARE(rowLine->background().color(), row->statusColor);
+        // Dark colours carry light text.
+        QCOMPARE(rowLine->foreground().color(), QColor(Qt::white));
+    }
+    // A lost link is a failure whatever the row shows.
+    QCOMPARE(table(popup)->item(1, 0)->background().color(), AlarmVisualizer::alarmColor(Velkor::ECommsFail));
+}
+
+// Only the first showing of the pop-up raises it: lines added to the page shown
+// already leave the operator's focus where it is and an open menu open.
+void TestCommonDlgAlarms::furtherLinesLeaveFocusAndMenuAlone()
+{
+    Installation site;
+    auto *popup = new CommonDlg(&site.window);
+    raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup->addAlarm(site.energizerRow(1));
+    lines(*popup);
+    QVERIFY(popup->isVisible());
+
+    site.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&site.window));
+    site.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&site.window));
+    auto *field = new QLineEdit(&site.window);
+    field->show();
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QMenu menu(&site.window);
+    menu.addAction(QStringLiteral("Save"));
+    menu.popup(site.window.mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(menu.isVisible());
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *active = QApplication::activeWindow();
+
+    for (int energizer = 2; energizer <= 3; ++energizer) {
+        raiseAlarm(site.energizerRow(energizer), AlarmStatus::Critical, QStringLiteral("Short"));
+        popup->addAlarm(site.energizerRow(energizer));
+    }
+    popup->addLinkAlarm(QStringLiteral("South: Link lost"));
+    QCOMPARE(lines(*popup).size(), 4);
+    QCoreApplication::processEvents();
+    QVERIFY(menu.isVisible());
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QCOMPARE(QApplication::activeWindow(), active);
+    menu.close();
 }
 
 QTEST_MAIN(TestCommonDlgAlarms)

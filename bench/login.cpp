@@ -1,0 +1,103 @@
+// Whether the time of a refused login tells which account names exist: logins with
+// a wrong password for a known name, an unknown name and an inactive account, each
+// against a copy of the installed database, interleaved so that any drift of the
+// machine hits all three alike. The headline is the median time of an unknown name
+// as a share of a known one's (goal: between 0.8 and 1.25).
+
+#include "admin/Accounts.h"
+#include "admin/AppDatabase.h"
+#include "services/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int rounds = 15;
+
+// The database the build made, beside the program (bench/ is one level down).
+QString installedDatabase()
+{
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    for (const QString &candidate :
+         {programDir.filePath(QStringLiteral("velkor.db")), programDir.filePath(QStringLiteral("../velkor.db"))}) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double timedLogin(const QString &name)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (Accounts::checkLogin(name, QStringLiteral("not the password")))
+        std::fprintf(stderr, "a wrong password was accepted\n");
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("velkor.db"));
+    if (installedDatabase().isEmpty() || !QFile::copy(installedDatabase(), database)) {
+        std::fprintf(stderr, "cannot find velkor.db beside the benchmark\n");
+        return 1;
+    }
+    AppPaths::setAppDir(dir.path());
+    const QString problem = AppDatabase::open(database);
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 1;
+    }
+    if (Accounts::addAccount(QStringLiteral("guard"), QStringLiteral("night-pass"), Operator)
+            != Accounts::AddResult::Added
+        || Accounts::addAccount(QStringLiteral("retired"), QStringLiteral("old-pass"), Operator)
+               != Accounts::AddResult::Added
+        || !QSqlQuery().exec(QStringLiteral("UPDATE users SET active = 0 WHERE \"user\" = 'retired'"))) {
+        std::fprintf(stderr, "cannot add the accounts\n");
+        return 1;
+    }
+
+    std::vector<double> known, unknown, inactive;
+    // The first round warms the caches up.
+    for (int round = 0; round <= rounds; ++round) {
+        const double k = timedLogin(QStringLiteral("guard"));
+        const double u = timedLogin(QStringLiteral("nobody-%1").arg(round));
+        const double i = timedLogin(QStringLiteral("retired"));
+        if (round == 0)
+            continue;
+        known.push_back(k);
+        unknown.push_back(u);
+        inactive.push_back(i);
+    }
+    AppDatabase::close();
+
+    const double knownMedian = median(known);
+    std::printf("%d refused logins of each kind (wrong password)\n", rounds);
+    std::printf("known name: median %.1f ms\n", knownMedian * 1e3);
+    std::printf("inactive account: median %.1f ms, %.2f of a known name's\n", median(inactive) * 1e3,
+                median(inactive) / knownMedian);
+    std::printf("unknown name: median %.1f ms\n", median(unknown) * 1e3);
+    std::printf("unknown name's time as a share of a known name's (goal 0.8 to 1.25): %.2f\n",
+                median(unknown) / knownMedian);
+    return 0;
+}

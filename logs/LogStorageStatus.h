@@ -1,0 +1,26 @@
+#pragma once
+
+#include "services/widgets/FaultLabel.h"
+
+#include <QPointer>
+#include <QVector>
+
+class PendingRows;
+
+// The status bar's word on the logs of the application database: hidden while the
+// database takes every row; while rows of a log wait for it, says that the log is
+// not being stored and how many rows are kept meanwhile.
+class LogStorageStatus : public FaultLabel
+{
+    Q_OBJECT
+
+public:
+    explicit LogStorageStatus(QWidget *parent = nullptr);
+
+    void watch(PendingRows *rows);
+
+private:
+    void refresh();
+
+    QVector<QPointer<PendingRows>> m_watched;
+};

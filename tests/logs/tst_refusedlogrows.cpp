@@ -1,0 +1,253 @@
+#include "MessageCapture.h"
+#include "TestSupport.h"
+#include "admin/AppDatabase.h"
+#include "admin/UserActionLog.h"
+#include "logs/AlarmLogWidget.h"
+#include "logs/LogStorageStatus.h"
+#include "model/AlarmLogModel.h"
+#include "model/AlarmLogProxyModel.h"
+#include "services/Clock.h"
+#include "services/PendingRows.h"
+#include "services/VoltageLog.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QFont>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+// The application database refuses writes while alarms come in as a burst: the
+// database made read-only, locked by another process's write transaction, or given
+// a wrong schema. Every row of the three logs is shown at once (the alarm panel
+// marks it as not stored, the status bar says the log is not being stored), kept on
+// disk beside the database, and stored once the database takes it again: later in
+// the same run, or at the next start when the station ends before that.
+namespace {
+
+enum Fault { ReadOnly, Locked, WrongSchema };
+const QString otherConnection = QStringLiteral("other");
+const char *const tables[] = {"logAlarm", "logUserAction", "logVoltage"};
+constexpr int burst = 25;
+
+bool exec(QSqlQuery &query, const QString &statement)
+{
+    if (query.exec(statement))
+        return true;
+    qWarning().noquote() << query.lastError().text() << statement;
+    return false;
+}
+
+int storedCount(const char *table)
+{
+    QSqlQuery query(QSqlDatabase::database(otherConnection));
+    if (!exec(query, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+int keptLines(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().count('\n');
+}
+
+// The station's three logs and its status-bar word on them, as the main window wires them.
+struct Logs
+{
+    Logs()
+    {
+        status.watch(alarms.pendingRows());
+        status.watch(actions.pendingRows());
+        status.watch(voltages.pendingRows());
+    }
+
+    QList<PendingRows *> pending() { return {alarms.pendingRows(), actions.pendingRows(), voltages.pendingRows()}; }
+    int waiting()
+    {
+        int total = 0;
+        for (PendingRows *rows : pending())
+            total += rows->waiting();
+        return total;
+    }
+
+    AlarmLogWidget alarms;
+    UserActionLog actions;
+    VoltageLog voltages;
+    LogStorageStatus status;
+};
+
+} // namespace
+
+class TestRefusedLogRows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void rowsWaitShownAndKept_data();
+    void rowsWaitShownAndKept();
+
+private:
+    void setFault(Fault fault, bool on);
+
+    std::unique_ptr<TempAppDir> m_dir;
+};
+
+void TestRefusedLogRows::initTestCase()
+{
+    Clock::setSource([] { return QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)); });
+    Intervals quick;
+    quick.logRetryMs = 20;
+    Intervals::setCurrent(quick);
+}
+
+void TestRefusedLogRows::cleanupTestCase()
+{
+    Clock::setSource({});
+    Intervals::setCurrent(Intervals());
+}
+
+void TestRefusedLogRows::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    // Another program on the same file: it takes the lock and changes the schema.
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db")), otherConnection), QString());
+}
+
+void TestRefusedLogRows::cleanup()
+{
+    AppDatabase::close();
+    AppDatabase::close(otherConnection);
+    m_dir.reset();
+}
+
+void TestRefusedLogRows::setFault(Fault fault, bool on)
+{
+    QSqlQuery station(QSqlDatabase::database());
+    QSqlQuery other(QSqlDatabase::database(otherConnection));
+    switch (fault) {
+    case ReadOnly:
+        QVERIFY(exec(station, on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF")));
+        break;
+    case Locked:
+        if (on) {
+            QVERIFY(exec(other, QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(exec(other, QStringLiteral("INSERT INTO logVoltage (datetime, voltage, sector, energizer_no, orn) "
+                                               "VALUES ('2024-03-03 09:00:00', 1, 0, 1, 'lock holder')")));
+        } else {
+            QVERIFY(exec(other, QStringLiteral("ROLLBACK")));
+        }
+        break;
+    case WrongSchema:
+        for (const char *table : tables) {
+            const QString name = QLatin1String(table);
+            if (on) {
+                QVERIFY(exec(other, QStringLiteral("ALTER TABLE %1 RENAME TO %1Aside").arg(name)));
+                QVERIFY(exec(other, QStringLiteral("CREATE TABLE %1 (unrelated INTEGER)").arg(name)));
+            } else {
+                QVERIFY(exec(other, QStringLiteral("DROP TABLE %1").arg(name)));
+                QVERIFY(exec(other, QStringLiteral("ALTER TABLE %1Aside RENAME TO %1").arg(name)));
+            }
+        }
+        break;
+    }
+}
+
+void TestRefusedLogRows::rowsWaitShownAndKept_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("restart");
+
+    QTest::newRow("read-only, stored in the same run") << int(ReadOnly) << false;
+    QTest::newRow("read-only, stored at the next start") << int(ReadOnly) << true;
+    QTest::newRow("locked, stored in the same run") << int(Locked) << false;
+    QTest::newRow("locked, stored at the next start") << int(Locked) << true;
+    QTest::newRow("wrong schema, stored in the same run") << int(WrongSchema) << false;
+    QTest::newRow("wrong schema, stored at the next start") << int(WrongSchema) << true;
+}
+
+void TestRefusedLogRows::rowsWaitShownAndKept()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, restart);
+    MessageCapture messages;
+    auto logs = std::make_unique<Logs>();
+    QAbstractItemModelTester tester(logs->alarms.tableModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QList<QString> keptFiles = {logs->alarms.pendingRows()->fileName(), logs->actions.pendingRows()->fileName(),
+                                      logs->voltages.pendingRows()->fileName()};
+    QVERIFY(logs->status.isHidden());
+
+    setFault(Fault(fault), true);
+    for (int i = 0; i < burst; ++i) {
+        logs->alarms.addRecord(QStringLiteral("North"), QStringLiteral("Energ%1").arg(i),
+                               QStringLiteral("Fence1 Alarm"), QStringLiteral("Status is Critical"));
+        logs->actions.addRecord(QStringLiteral("Command"), QStringLiteral("ClrAlms Energ%1").arg(i));
+        logs->voltages.writeVoltageLog(QStringLiteral("127.0.0.1"), nullptr);
+    }
+    QTRY_COMPARE(logs->waiting(), 3 * burst);
+
+    // Shown at once, newest on top, each marked as not stored.
+    const AlarmLogModel *model = logs->alarms.tableModel();
+    QCOMPARE(model->rowCount(), burst);
+    QCOMPARE(logs->alarms.proxyModel()->rowCount(), burst);
+    QCOMPARE(model->index(0, AlarmLogModel::SourceColumn).data().toString(), QStringLiteral("Energ%1").arg(burst - 1));
+    for (int row = 0; row < burst; ++row) {
+        QCOMPARE(model->index(row, AlarmLogModel::DateTimeColumn).data(AlarmLogModel::StoredRole).toBool(), false);
+        QVERIFY(model->index(row, AlarmLogModel::InfoColumn).data(Qt::FontRole).value<QFont>().italic());
+    }
+    QCOMPARE(logs->actions.model()->rowCount(), burst);
+    QVERIFY(!logs->status.isHidden());
+    QVERIFY2(logs->status.text().contains(QStringLiteral("not being stored")), qPrintable(logs->status.text()));
+    // Kept on disk, every row once.
+    for (const QString &file : keptFiles)
+        QCOMPARE(keptLines(file), burst);
+
+    if (restart) {
+        // The station ends while the database still refuses: nothing goes silently.
+        logs.reset();
+        const QStringList said = messages.messages().filter(QStringLiteral("stored at the next start"));
+        QCOMPARE(said.size(), 3);
+        for (const QString &file : keptFiles)
+            QCOMPARE(keptLines(file), burst);
+        setFault(Fault(fault), false);
+        logs = std::make_unique<Logs>();
+        // Shown at the start, before the database has taken them.
+        QCOMPARE(logs->actions.model()->rowCount(), burst);
+    } else {
+        setFault(Fault(fault), false);
+    }
+
+    QTRY_COMPARE(logs->waiting(), 0);
+    for (const char *table : tables)
+        QCOMPARE(storedCount(table), burst);
+    for (const QString &file : keptFiles)
+        QVERIFY2(!QFile::exists(file), qPrintable(file));
+    QVERIFY(logs->status.isHidden());
+    model = logs->alarms.tableModel();
+    QTRY_COMPARE(model->rowCount(), burst);
+    for (int row = 0; row < burst; ++row) {
+        QCOMPARE(model->index(row, AlarmLogModel::DateTimeColumn).data(AlarmLogModel::StoredRole).toBool(), true);
+        QVERIFY(model->index(row, AlarmLogModel::KeyColumn).data().toLongLong() > 0);
+    }
+    // Stored oldest first, with the time they happened.
+    QSqlQuery query(QSqlDatabase::database(otherConnection));
+    QVERIFY(exec(query, QStringLiteral("SELECT datetime, source FROM logAlarm ORDER BY \"key\"")) && query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("03.03.2024 09:05:07 "));
+    QCOMPARE(query.value(1).toString(), QStringLiteral("Energ0"));
+}
+
+QTEST_MAIN(TestRefusedLogRows)
+#include "tst_refusedlogrows.moc"
