@@ -1,6 +1,7 @@
 #include "app/WorkspaceFile.h"
 
 #include "app/CurrentUser.h"
+#include "app/LoadProgress.h"
 #include "app/UnitWiring.h"
 #include "app/WorkspaceMigration.h"
 #include "app/WorkspaceTabs.h"
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QUuid>
@@ -69,6 +71,20 @@ QList<QDomElement> itemElements(const QDomElement &workplace)
          item = item.nextSiblingElement(ItemTag))
         items << item;
     return items;
+}
+
+const XmlGate::ElementLimits &elementLimits()
+{
+    static const XmlGate::ElementLimits limits = {
+        {QString(), WorkspaceFile::MaxElements},
+        {QStringLiteral("Workplace"), WorkspaceFile::MaxWorkspaces},
+        {ItemTag, WorkspaceFile::MaxItems},
+        {QStringLiteral("Timer"), WorkspaceFile::MaxTimers},
+        {QStringLiteral("TWSensors"), WorkspaceFile::MaxUnits},
+        {QStringLiteral("TWNC"), WorkspaceFile::MaxUnits},
+        {QStringLiteral("Energizer"), WorkspaceFile::MaxDevices},
+    };
+    return limits;
 }
 
 } // namespace
@@ -145,6 +161,16 @@ QString WorkspaceFile::notAWorkspace(const QDomDocument &document)
 {
     if (document.documentElement().tagName() != QLatin1String("Project"))
         return tr("its root element is not \"Project\"");
+    // Each site brings its devices and a link, whatever its element holds.
+    int sites = 0;
+    const QDomElement workplaces = document.documentElement().firstChildElement(QStringLiteral("Workplaces"));
+    for (QDomElement workplace = workplaces.firstChildElement(); !workplace.isNull();
+         workplace = workplace.nextSiblingElement()) {
+        for (const QDomElement &item : itemElements(workplace)) {
+            if (item.attribute(QStringLiteral("itemType")) == QLatin1String("TalvikOrn") && ++sites > MaxUnits)
+                return tr("it holds more than %1 sites").arg(MaxUnits);
+        }
+    }
     return QString();
 }
 
@@ -275,7 +301,7 @@ bool WorkspaceFile::openGiven(const QString &fileName)
     QString reason;
     if (!file.open(QIODevice::ReadOnly))
         reason = file.errorString();
-    else if (XmlGate::parse(file, document, &reason))
+    else if (XmlGate::parse(file, document, &reason, elementLimits()))
         reason = notAWorkspace(document);
     file.close();
     if (!reason.isEmpty()) {
@@ -306,6 +332,10 @@ void WorkspaceFile::clearWorkspaces()
 
 void WorkspaceFile::readDocument(const QDomDocument &document)
 {
+    // The window repaints while a large file is read: an auto-save meanwhile would
+    // write what is half read.
+    if (m_parts.save)
+        m_parts.save->setEnabled(false);
     clearWorkspaces();
     const QDomElement project = document.documentElement();
     WorkspaceTabs *tabs = m_parts.workspaces;
@@ -323,11 +353,16 @@ void WorkspaceFile::readDocument(const QDomDocument &document)
     QList<ControlUnitAbstract *> units;
     QList<QObject *> pendingReferences;
     const QDomElement workplaces = project.firstChildElement(QStringLiteral("Workplaces"));
+    int itemCount = 0;
+    for (QDomElement workplace = workplaces.firstChildElement(); !workplace.isNull();
+         workplace = workplace.nextSiblingElement())
+        itemCount += itemElements(workplace).size();
+    LoadProgress progress(m_parts.window, tr("Opening the workspaces..."), itemCount);
     int index = 0;
     for (QDomElement workplace = workplaces.firstChildElement(); !workplace.isNull();
          workplace = workplace.nextSiblingElement())
-        readWorkplace(workplace, index++, units, pendingReferences);
-    resolveReferences(pendingReferences);
+        readWorkplace(workplace, index++, units, pendingReferences, progress);
+    const int dropped = resolveReferences(pendingReferences);
 
     for (int tab = 0; tab < tabs->count(); ++tab)
         tabs->putIntoElementTree(tabs->sceneOf(tab));
@@ -345,13 +380,20 @@ void WorkspaceFile::readDocument(const QDomDocument &document)
     tabs->currentTabChanged(0);
     if (m_parts.dataCenter)
         m_parts.dataCenter->connectAll();
+    // They are gone from the workspaces and so from the next save: the operator hears
+    // of it now, not when an alarm action is missed.
+    if (dropped > 0)
+        Prompt::warning(m_parts.window, tr("Warning"),
+                        tr("%n reference(s) of sites and sectors were dropped: their element is missing, is named "
+                           "twice, or holds the site or sector itself.",
+                           nullptr, dropped));
 }
 
 // Filled while its root is out of the element tree: nodes are linked directly and
 // the tree is told once, when the workspace goes back in. Items are read bottom
 // first, so that items of one height stack as the file lists them.
 void WorkspaceFile::readWorkplace(const QDomElement &workplace, int index, QList<ControlUnitAbstract *> &units,
-                                  QList<QObject *> &pendingReferences)
+                                  QList<QObject *> &pendingReferences, LoadProgress &progress)
 {
     WorkspaceTabs *tabs = m_parts.workspaces;
     const QString name = workplace.attribute(QStringLiteral("name"));
@@ -397,13 +439,14 @@ void WorkspaceFile::readWorkplace(const QDomElement &workplace, int index, QList
     const QList<QDomElement> items = itemElements(workplace);
     QList<QObject *> referencing;
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        progress.step();
         const QDomElement &element = *it;
         const QString type = element.attribute(QStringLiteral("itemType"));
         if (type == QLatin1String("image") || type == QLatin1String("Button")) {
             const bool picture = type == QLatin1String("image");
             auto *box = new GraphicsBox(picture ? GraphicsBox::BackgroundPicture : GraphicsBox::ActionButton);
             box->readXml(element);
-            scene->addMapItem(box, false);
+            scene->addMapItem(box, false, false);
             if (picture) {
                 box->setZValue(0);
                 scene->setBackgroundItem(box);
@@ -423,25 +466,25 @@ void WorkspaceFile::readWorkplace(const QDomElement &workplace, int index, QList
                 item = line;
             }
             helper->readXml(element);
-            scene->addMapItem(item, false);
+            scene->addMapItem(item, false, false);
             linkNode(helper);
         } else if (type == QLatin1String("TWSector")) {
             auto *sector = new GraphicsCircle;
-            scene->addMapItem(sector, false);
+            scene->addMapItem(sector, false, false);
             linkNode(sector);
             sector->readXmlLeavingMembers(element);
             sector->mouseReleaseEvent(nullptr);
             referencing.prepend(sector);
         } else if (type == QLatin1String("Triangle")) {
             auto *triangle = new GraphicsTriangle;
-            scene->addMapItem(triangle, false);
+            scene->addMapItem(triangle, false, false);
             linkNode(triangle);
             triangle->readXml(element);
             triangle->mouseReleaseEvent(nullptr);
         } else if (type == QLatin1String("TalvikOrn")) {
             auto *site = new GraphicsTalvik;
             site->readXmlLeavingActions(element);
-            scene->addMapItem(site, false);
+            scene->addMapItem(site, false, false);
             linkNode(site);
             auto *unit = new ControlUnitQX(site->site(), root, nullptr);
             unit->stateModel = m_parts.energizerStates;
@@ -456,8 +499,9 @@ void WorkspaceFile::readWorkplace(const QDomElement &workplace, int index, QList
 }
 
 // Sites and sectors name their actions and members by uuid; any element of any
-// workspace of the file may be one, wherever the file has it.
-void WorkspaceFile::resolveReferences(const QList<QObject *> &pendingReferences) const
+// workspace of the file may be one, wherever the file has it. An element hangs in
+// one place only: a second reference to it is dropped, the first one kept.
+int WorkspaceFile::resolveReferences(const QList<QObject *> &pendingReferences) const
 {
     QHash<QUuid, Node *> index;
     WorkspaceTabs *tabs = m_parts.workspaces;
@@ -465,13 +509,22 @@ void WorkspaceFile::resolveReferences(const QList<QObject *> &pendingReferences)
         if (GraphicsScene *scene = tabs->sceneOf(tab))
             indexByUuid(scene->rootNode(), index);
     }
-    const auto find = [&index](const QString &uuidText) { return index.value(QUuid::fromString(uuidText)); };
+    QSet<Node *> placed;
+    const auto find = [&index, &placed](const QString &uuidText) -> Node * {
+        Node *node = index.value(QUuid::fromString(uuidText));
+        if (!node || placed.contains(node))
+            return nullptr;
+        placed.insert(node);
+        return node;
+    };
+    int dropped = 0;
     for (QObject *item : pendingReferences) {
         if (auto *site = qobject_cast<GraphicsTalvik *>(item))
-            site->resolveActions(find);
+            dropped += site->resolveActions(find);
         else if (auto *sector = qobject_cast<GraphicsCircle *>(item))
-            sector->resolveMembers(find);
+            dropped += sector->resolveMembers(find);
     }
+    return dropped;
 }
 
 bool WorkspaceFile::newFile()

@@ -9,6 +9,7 @@
 class ControlUnitAbstract;
 class DataCenter;
 class GraphicsScene;
+class LoadProgress;
 class QAction;
 class QDomElement;
 class QTabWidget;
@@ -42,6 +43,15 @@ public:
     static QString autoSavePath();
     static bool isAutoSaveFile(const QString &fileName);
     static constexpr int RecentFileCount = 5;
+    // Bounds far above a real installation; a file past one is refused before a
+    // document is built, since each element becomes objects (a tab, a map item, a
+    // site with its link) that weigh far more than its bytes.
+    static constexpr int MaxWorkspaces = 100;
+    static constexpr int MaxItems = 50000;
+    static constexpr int MaxTimers = 2000;
+    static constexpr int MaxUnits = 1000;
+    static constexpr int MaxDevices = 63 * MaxUnits;
+    static constexpr int MaxElements = 1000000;
 
     // What the document is made of and read into; all owned elsewhere and alive as
     // long as this object.
@@ -119,8 +129,9 @@ private:
     void updateTitle();
     void clearWorkspaces();
     void readWorkplace(const QDomElement &workplace, int index, QList<ControlUnitAbstract *> &units,
-                       QList<QObject *> &pendingReferences);
-    void resolveReferences(const QList<QObject *> &pendingReferences) const;
+                       QList<QObject *> &pendingReferences, LoadProgress &progress);
+    // How many references were dropped.
+    int resolveReferences(const QList<QObject *> &pendingReferences) const;
 
     Parts m_parts;
     QString m_currentFileName;

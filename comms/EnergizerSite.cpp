@@ -112,13 +112,14 @@ Node *newSiteNode()
 // Actions keep the order they were saved in. An action naming the sector or one of
 // its ancestors (its own site) would take that part of the tree out of the element
 // tree and stays where it is.
-void adoptAction(Node *sector, Node *action, const EnergizerSite::ActionMover &moveAction)
+bool adoptAction(Node *sector, Node *action, const EnergizerSite::ActionMover &moveAction)
 {
     if (action == sector || action->isAncestorOf(sector))
-        return;
+        return false;
     const bool announced = moveAction && action->parent() && moveAction(action, sector);
     if (!announced)
         action->moveTo(sector, -1);
+    return true;
 }
 } // namespace
 
@@ -351,17 +352,22 @@ void EnergizerSite::readXmlLeavingActions(const QDomElement &element)
     }
 }
 
-void EnergizerSite::resolveActions(const ElementFinder &findElement, const ActionMover &moveAction)
+int EnergizerSite::resolveActions(const ElementFinder &findElement, const ActionMover &moveAction)
 {
     const QVector<PendingAction> pending = std::move(m_pendingActions);
     m_pendingActions.clear();
+    int dropped = 0;
     for (const PendingAction &entry : pending) {
         Node *action = findAction(entry, findElement);
-        if (!action)
+        if (!action) {
+            ++dropped;
             continue;
+        }
         action->setEnabled(entry.enabled);
-        adoptAction(entry.sector, action, moveAction);
+        if (!adoptAction(entry.sector, action, moveAction))
+            ++dropped;
     }
+    return dropped;
 }
 
 void EnergizerSite::readDevice(Node *device, const QDomElement &element)

@@ -97,8 +97,9 @@ public:
     // label or line wherever the file has it.
     void readXmlLeavingActions(const QDomElement &element);
     // Places the remembered actions, found through `findElement` (by default in the
-    // element tree the site node hangs in), and forgets them.
-    void resolveActions(const ElementFinder &findElement = {}, const ActionMover &moveAction = {});
+    // element tree the site node hangs in), and forgets them. Returns how many were
+    // dropped: not found, or the sector itself or one of its ancestors.
+    int resolveActions(const ElementFinder &findElement = {}, const ActionMover &moveAction = {});
 
 signals:
     void countsChanged();

@@ -327,10 +327,10 @@ void GraphicsBox::joinScene(GraphicsScene &scene, bool connect)
     if (connect) {
         createWidgets();
         connectSelection(scene);
-        QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsBox::timerTick,
-                         Qt::UniqueConnection);
-        QObject::connect(&scene, &GraphicsScene::setBtnState, this, &GraphicsBox::setBtnState,
-                         Qt::UniqueConnection);
+        if (firstConnectionTo(scene)) {
+            QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsBox::timerTick);
+            QObject::connect(&scene, &GraphicsScene::setBtnState, this, &GraphicsBox::setBtnState);
+        }
     }
     setDesignMode(scene.isDesignMode());
 }

@@ -188,14 +188,17 @@ void GraphicsCircle::readXmlLeavingMembers(const QDomElement &element)
     }
 }
 
-void GraphicsCircle::resolveMembers(const std::function<Node *(const QString &uuidText)> &findElement)
+int GraphicsCircle::resolveMembers(const std::function<Node *(const QString &uuidText)> &findElement)
 {
     const QVector<PendingMember> pending = std::move(m_pendingMembers);
     m_pendingMembers.clear();
+    int dropped = 0;
     for (const PendingMember &entry : pending) {
-        if (Node *member = findMember(entry, findElement))
-            adoptMember(member, entry.enabled);
+        Node *member = findMember(entry, findElement);
+        if (!member || !adoptMember(member, entry.enabled))
+            ++dropped;
     }
+    return dropped;
 }
 
 // A sound alarm is configured once and copied into every sector that sounds it;
@@ -226,13 +229,14 @@ Node *GraphicsCircle::findMember(const PendingMember &member,
 
 // Members keep the order of the file. Through the scene the element tree's model
 // moves them, so that its views follow.
-void GraphicsCircle::adoptMember(Node *member, bool enabled)
+bool GraphicsCircle::adoptMember(Node *member, bool enabled)
 {
     member->setEnabled(enabled);
     Node *sector = node();
     if (member == sector || member->isAncestorOf(sector))
-        return;
+        return false;
     const GraphicsScene *s = graphicsScene();
     if (!s || !s->nodeInserted(sector, sector->childCount(), member))
         member->moveTo(sector, -1);
+    return true;
 }

@@ -49,8 +49,9 @@ public:
     // elements are read, wherever in the file a member is.
     void readXmlLeavingMembers(const QDomElement &element);
     // Places the remembered members, each found through `findElement` (by default
-    // in the element tree this sector's scene hangs in), and forgets them.
-    void resolveMembers(const std::function<Node *(const QString &uuidText)> &findElement = {});
+    // in the element tree this sector's scene hangs in), and forgets them. Returns
+    // how many were dropped: not found, or the sector itself or one of its ancestors.
+    int resolveMembers(const std::function<Node *(const QString &uuidText)> &findElement = {});
 
     // The sensors and actions placed in a deleted sector stay in the tree, beside it.
     void aboutToBeDeleted(GraphicsScene &scene) override;
@@ -68,7 +69,7 @@ private:
 
     Node *findMember(const PendingMember &member,
                      const std::function<Node *(const QString &uuidText)> &findElement) const;
-    void adoptMember(Node *member, bool enabled);
+    bool adoptMember(Node *member, bool enabled);
 
     QVector<PendingMember> m_pendingMembers;
 };

@@ -1,6 +1,7 @@
 #include "map/GraphicsHelperClass.h"
 
 #include "map/AbstractGraphics.h"
+#include "map/GraphicsScene.h"
 #include "model/Node.h"
 
 #include <QDomElement>
@@ -51,6 +52,14 @@ void GraphicsHelperClass::setDesignMode(bool on)
         return;
     followDesignMode(on);
     m_designMode = on;
+}
+
+bool GraphicsHelperClass::firstConnectionTo(GraphicsScene &scene)
+{
+    if (m_connectedScene == &scene)
+        return false;
+    m_connectedScene = &scene;
+    return true;
 }
 
 void GraphicsHelperClass::followDesignMode(bool on)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -99,8 +100,13 @@ protected:
     // What design mode changes on the item, before the flag is set: by default it
     // takes mouse input in design mode only.
     virtual void followDesignMode(bool on);
+    // True the first time the item connects to `scene`'s signals, which are then
+    // connected plainly: a unique connection would search the scene's connections of
+    // every item for each item joining, which made reading a large file quadratic.
+    bool firstConnectionTo(GraphicsScene &scene);
 
 private:
+    QPointer<GraphicsScene> m_connectedScene;
     QGraphicsItem *m_item = nullptr;
     int m_kind = 0;
     int m_alarmVisible = 1;

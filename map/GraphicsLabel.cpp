@@ -127,8 +127,8 @@ void GraphicsLabel::joinScene(GraphicsScene &scene, bool connect)
     if (!connect)
         return;
     connectSelection(scene);
-    QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsLabel::timerTick,
-                     Qt::UniqueConnection);
+    if (firstConnectionTo(scene))
+        QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsLabel::timerTick);
 }
 
 GraphicsLabel *GraphicsLabel::clone() const

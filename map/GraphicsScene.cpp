@@ -130,11 +130,12 @@ bool GraphicsScene::nodeInserted(Node *parent, int row, Node *node) const
     return m_nodeInserted ? (m_nodeInserted(parent, row, node), true) : false;
 }
 
-void GraphicsScene::addMapItem(QGraphicsItem *item, bool alreadyWired)
+void GraphicsScene::addMapItem(QGraphicsItem *item, bool alreadyWired, bool resetSelection)
 {
     if (!item)
         return;
-    itemSelected(nullptr);
+    if (resetSelection)
+        itemSelected(nullptr);
     // An item riding on another (a marker on its fence line) may be back already.
     if (item->scene() != this)
         addItem(item);

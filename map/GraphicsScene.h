@@ -98,8 +98,10 @@ public:
     void setBackgroundImage(const QPixmap &picture);
 
     // Adds a map item, which joins the scene as its kind does (GraphicsHelperClass::
-    // joinScene); an item back from undo is already wired.
-    void addMapItem(QGraphicsItem *item, bool alreadyWired);
+    // joinScene); an item back from undo is already wired. The selection is reset
+    // to the workspace, unless `resetSelection` is false: a reader adding thousands
+    // of items resets it once at the end, as resetting visits every item.
+    void addMapItem(QGraphicsItem *item, bool alreadyWired, bool resetSelection = true);
     // Deletes a map item whose last holder, an undo step, is dropped. The item's node
     // leaves the element tree first (announced through the node-removed callback), with
     // what its kind releases beside it (GraphicsHelperClass::aboutToBeReleased); then

@@ -99,9 +99,9 @@ void GraphicsTalvik::readXmlLeavingActions(const QDomElement &element)
 
 // Alarm actions move within the element tree through the scene's tree callbacks
 // when the scene has them.
-void GraphicsTalvik::resolveActions(const std::function<Node *(const QString &uuidText)> &findElement)
+int GraphicsTalvik::resolveActions(const std::function<Node *(const QString &uuidText)> &findElement)
 {
-    m_site->resolveActions(findElement, [this](Node *action, Node *sector) {
+    return m_site->resolveActions(findElement, [this](Node *action, Node *sector) {
         GraphicsScene *s = graphicsScene();
         return s && s->nodeRemoved(action) && s->nodeInserted(sector, sector->childCount(), action);
     });

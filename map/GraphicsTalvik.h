@@ -53,8 +53,9 @@ public:
     // EnergizerSite::readXmlLeavingActions).
     void readXmlLeavingActions(const QDomElement &element);
     // Places the actions read, each found through `findElement` (by default in the
-    // element tree), moved through the scene's tree callbacks when it has them.
-    void resolveActions(const std::function<Node *(const QString &uuidText)> &findElement = {});
+    // element tree), moved through the scene's tree callbacks when it has them; how
+    // many were dropped (EnergizerSite::resolveActions).
+    int resolveActions(const std::function<Node *(const QString &uuidText)> &findElement = {});
 
     // A site is not copied: its trees and its unit are its own.
     QGraphicsItem *clone() const override { return nullptr; }

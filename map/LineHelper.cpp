@@ -20,8 +20,8 @@ void LineHelper::joinScene(GraphicsScene &scene, bool connect)
         return;
     QObject::connect(this, &LineHelper::selected, &scene, &GraphicsScene::itemSelected,
                      Qt::UniqueConnection);
-    QObject::connect(&scene, &GraphicsScene::timerTick, this, &LineHelper::timerTick,
-                     Qt::UniqueConnection);
+    if (firstConnectionTo(scene))
+        QObject::connect(&scene, &GraphicsScene::timerTick, this, &LineHelper::timerTick);
 }
 
 void LineHelper::timerTick(bool drawingState)

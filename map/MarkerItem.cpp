@@ -48,8 +48,8 @@ void MarkerItem::joinScene(GraphicsScene &scene, bool connect)
     if (!connect)
         return;
     connectSelection(scene);
-    QObject::connect(&scene, &GraphicsScene::timerTick, this, &MarkerItem::timerTick,
-                     Qt::UniqueConnection);
+    if (firstConnectionTo(scene))
+        QObject::connect(&scene, &GraphicsScene::timerTick, this, &MarkerItem::timerTick);
 }
 
 void MarkerItem::setVisualAlarm(int state, const QColor &color)

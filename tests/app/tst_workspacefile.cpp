@@ -4,6 +4,7 @@
 #include "admin/AppDatabase.h"
 #include "app/ActionManagerDlg.h"
 #include "app/CurrentUser.h"
+#include "app/LoadProgress.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "app/StationModes.h"
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QFontMetrics>
 #include <QRegularExpression>
@@ -269,6 +271,8 @@ private slots:
 
     void everyKindSurvivesARoundTripByteForByte();
     void referencesResolveWhereverTheirTargetStands();
+    void droppedReferencesAreCounted();
+    void largeFileShowsItsProgress();
     void documentFollowsTheFileOrder();
     void failedSaveLeavesTheWorkspacesUnsaved_data();
     void failedSaveLeavesTheWorkspacesUnsaved();
@@ -459,6 +463,65 @@ void TestWorkspaceFile::referencesResolveWhereverTheirTargetStands()
     QCOMPARE(twncStatesModel->rootNode()->childCount(), 1);
 }
 
+// A reference to nothing, a second reference to a label a sector already holds, and
+// references of a site and a sector to themselves are dropped, and the operator is
+// told how many; the rest of the file is read as it stands.
+void TestWorkspaceFile::droppedReferencesAreCounted()
+{
+    QByteArray file = everyKindFile();
+    file.replace(R"(<Sector id="1" name="Sector2"/>)",
+                 R"(<Sector id="1" name="Sector2">
+                      <Action actRefObjType="2" StateEnable="1" actRefObj="{4e6a8c0d-2f4b-4e6a-9c8d-0f2b4e6a8c99}"/>
+                      <Action actRefObjType="2" StateEnable="1" actRefObj="{00000000-1111-4222-8333-444444444444}"/>
+                      <Action actRefObjType="3" StateEnable="1" actRefObj="{5e7a9c1b-3d5f-4a7b-9c1d-3e5f7a9b1c55}"/>
+                    </Sector>)");
+    file.replace(R"(<Action actRefObjType="7" StateEnable="0" actRefObj="{8a1d2b7e-5c44-4f0a-8e2d-6f3c9b1a7e22}"/>)",
+                 R"(<Action actRefObjType="7" StateEnable="0" actRefObj="{8a1d2b7e-5c44-4f0a-8e2d-6f3c9b1a7e22}"/>
+                    <Action actRefObjType="16" StateEnable="1" actRefObj="{8c0e2a4b-6d8f-4c0e-9a2b-4d6f8c0e2add}"/>)");
+    buildWindow();
+    QVERIFY(writeAll(path("dropping.xml"), file));
+
+    Prompt::Script script;
+    QVERIFY(openFile(path("dropping.xml")));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().kind, Prompt::Kind::Warning);
+    QVERIFY2(script.shown().first().text.startsWith(QLatin1String("4 reference(s)")),
+             qPrintable(script.shown().first().text));
+    // The site, read first, holds the label; the sector keeps its other members.
+    auto *unit = qobject_cast<ControlUnitQX *>(theDataCenter->unitsOfType(ControlUnitAbstract::QX5).at(0));
+    QVERIFY(unit);
+    QCOMPARE(uuidsBelow(unit->site()->siteNode()->child(0)->child(1)),
+             QStringList({"{4e6a8c0d-2f4b-4e6a-9c8d-0f2b4e6a8c99}"}));
+}
+
+// Past a few thousand items the window shows how far the reading has come and
+// repaints meanwhile: a timer due during the read finds the progress dialog up.
+void TestWorkspaceFile::largeFileShowsItsProgress()
+{
+    buildWindow();
+    QByteArray labels;
+    for (int i = 0; i < LoadProgress::LargeCount; ++i)
+        labels += QStringLiteral("<Item itemType=\"Text\" name=\"l%1\" x=\"%2\" y=\"0\" width=\"20\" height=\"10\"/>")
+                      .arg(i)
+                      .arg(i * 30)
+                      .toUtf8();
+    QVERIFY(writeAll(path("large.xml"), "<Project Version=\"2.6.9\"><Workplaces><Workplace name=\"Large\">" + labels
+                                            + "</Workplace></Workplaces></Project>"));
+    Prompt::Script script;
+    bool progressShown = false;
+    QTimer::singleShot(0, this, [&progressShown] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            progressShown = progressShown || (qobject_cast<QProgressDialog *>(widget) && widget->isVisible());
+    });
+
+    QVERIFY(openFile(path("large.xml")));
+    QVERIFY(script.shown().isEmpty());
+    QVERIFY(progressShown);
+    QCOMPARE(m_window->workspaceTabs->sceneOf(0)->rootNode()->childCount(), LoadProgress::LargeCount);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QProgressDialog *>(widget));
+}
+
 // Units first, then the items topmost first; items of equal height keep their order.
 void TestWorkspaceFile::documentFollowsTheFileOrder()
 {
@@ -586,19 +649,40 @@ void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("reason");
     const QByteArray whole = everyKindFile();
-    QTest::newRow("missing") << QByteArray() << false;
-    QTest::newRow("not XML") << QByteArray("Project, but no XML\n") << true;
-    QTest::newRow("truncated") << whole.left(whole.size() / 2) << true;
-    QTest::newRow("no workspace file") << QByteArray("<Report version=\"1\"/>") << true;
+    QTest::newRow("missing") << QByteArray() << false << "does not exist";
+    QTest::newRow("not XML") << QByteArray("Project, but no XML\n") << true << "not well-formed";
+    QTest::newRow("truncated") << whole.left(whole.size() / 2) << true << "not well-formed";
+    QTest::newRow("no workspace file") << QByteArray("<Report version=\"1\"/>") << true << "not \"Project\"";
     QTest::newRow("document type") << QByteArray("<!DOCTYPE Project [<!ENTITY a \"x\">]><Project>&a;</Project>")
-                                   << true;
+                                   << true << "document type declaration";
+    // Past the bounds on what a file may hold: each element would become objects far
+    // heavier than its bytes.
+    const auto inOneWorkspace = [](const QByteArray &element, int count) {
+        return "<Project><Workplaces><Workplace name=\"Big\">" + element.repeated(count)
+               + "</Workplace></Workplaces></Project>";
+    };
+    QTest::newRow("too many map items") << inOneWorkspace("<Item itemType=\"Text\"/>", WorkspaceFile::MaxItems + 1)
+                                        << true << QStringLiteral("more than 50000 \"Item\" elements");
+    QTest::newRow("too many sites") << inOneWorkspace("<Item itemType=\"TalvikOrn\"/>", WorkspaceFile::MaxUnits + 1)
+                                    << true << QStringLiteral("more than 1000 sites");
+    QTest::newRow("too many elements") << inOneWorkspace("<a/>", WorkspaceFile::MaxElements) << true
+                                       << QStringLiteral("more than 1000000 elements");
+    QTest::newRow("too many timers")
+        << "<Project>" + QByteArray("<Timer name=\"t\"/>").repeated(WorkspaceFile::MaxTimers + 1) + "</Project>"
+        << true << QStringLiteral("more than 2000 \"Timer\" elements");
+    QTest::newRow("too many workspaces")
+        << "<Project><Workplaces>" + QByteArray("<Workplace/>").repeated(WorkspaceFile::MaxWorkspaces + 1)
+               + "</Workplaces></Project>"
+        << true << QStringLiteral("more than 100 \"Workplace\" elements");
 }
 
 void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, exists);
+    QFETCH(QString, reason);
     buildWindow();
     QVERIFY(writeAll(path("every.xml"), everyKindFile()));
     QVERIFY(openFile(path("every.xml")));
@@ -614,6 +698,7 @@ void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces()
     QCOMPARE(script.shown().size(), 2);
     QCOMPARE(script.shown().at(1).kind, Prompt::Kind::Warning);
     QVERIFY(script.shown().at(1).text.contains(path("bad.xml")));
+    QVERIFY2(script.shown().at(1).text.contains(reason), qPrintable(script.shown().at(1).text));
 
     QCOMPARE(m_window->workspaceFile->buildDocument().toByteArray(2), before);
     QCOMPARE(tabTexts(), QStringList({"North fence", "South"}));
