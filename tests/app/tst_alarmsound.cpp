@@ -182,7 +182,7 @@ void TestAlarmSound::playerChoosesAndInterrupts_data()
     QTest::newRow("idle, warning") << QString() << energizer << int(Service) << 1 << QStringList{warning};
     QTest::newRow("idle, critical") << QString() << energizer << int(Panic) << 2 << QStringList{critical};
     QTest::newRow("idle, tamper plays critical") << QString() << energizer << int(TmprSw) << 4 << QStringList{critical};
-    QTest::newRow("idle, failure has no sound") << QString() << energizer << int(Panic) << 3 << QStringList{};
+    QTest::newRow("idle, failure plays critical") << QString() << energizer << int(Panic) << 3 << QStringList{critical};
     QTest::newRow("idle, ok has no sound") << QString() << energizer << -1 << 0 << QStringList{};
     QTest::newRow("warning does not interrupt") << other << energizer << int(Service) << 1 << QStringList{};
     QTest::newRow("critical replaces warning") << warning << energizer << int(Panic) << 2 << QStringList{critical};

@@ -743,6 +743,9 @@ void TestMainWindow::renamedWorkspaceStaysInTheTree()
 // Save stays off and Exit asks no question.
 void TestMainWindow::clickInPlaceIsNoChange()
 {
+    // Design mode is the logged-in user's right.
+    QCOMPARE(Accounts::addAccount(currentUserName, QStringLiteral("night-pass"), Installer),
+             Accounts::AddResult::Added);
     m_window->stationModes->setEventLoopExit([](int) {});
     Prompt::Script script;
     m_ui->actDesignMode->trigger();

@@ -340,6 +340,8 @@ void TestRights::effectNeedsItsRight()
         window.viewSettings->showTimers(theTimerUnit);
         tookPlace = closer.shown() == QStringList{"TimerDlg"};
     } else if (effect == QLatin1String("action manager")) {
+        // Actions hang only on a sector, a gate or a taut-wire sector.
+        makeCurrentInTree(sector());
         actions->showActionManager();
         tookPlace = closer.shown() == QStringList{"ActionManagerDlg"};
     } else if (effect == QLatin1String("attach action")) {
