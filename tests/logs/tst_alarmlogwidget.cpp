@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
+#include "services/widgets/Prompt.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -420,12 +422,17 @@ void TestAlarmLogWidget::printsTheVisibleRowsInViewOrder()
 
     const QString pdf = m_dir->file(QStringLiteral("alarms.pdf"));
     ReportPreview::Script preview(pdf);
+    Prompt::Script prompts;
     part<QToolButton>(*widget, "btnPrintPreview")->click();
-    QTRY_COMPARE(preview.shown().size(), 1);
-    // Without its template the preview opens on an empty report.
-    QCOMPARE(preview.shown().first().pages, installed ? 1 : 0);
-    if (!installed)
+    // Without its template the operator is told so, and no empty preview opens.
+    if (!installed) {
+        QTRY_COMPARE(prompts.shown().size(), 1);
+        QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Warning);
+        QVERIFY(preview.shown().isEmpty());
         return;
+    }
+    QTRY_COMPARE(preview.shown().size(), 1);
+    QCOMPARE(preview.shown().first().pages, 1);
     const QString text = PdfTools::pageTexts(pdf).value(0);
     QVERIFY2(!text.contains("Energ1") && !text.contains("Energ2"), qPrintable(text));
     const int timer = text.indexOf("Timer");

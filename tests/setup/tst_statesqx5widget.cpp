@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QToolButton>
 #include <QTreeView>
+#include "services/widgets/Prompt.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -104,7 +106,7 @@ private slots:
     void headerLayoutSurvivesTheRestart();
     void unreadableHeaderLayoutGivesTheDefaults();
     void reportListsEveryEnabledDevice();
-    void reportWithoutTemplateStillOpensThePreview();
+    void reportWithoutTemplateSaysSo();
 
 private:
     std::unique_ptr<TempAppDir> m_dir;
@@ -330,14 +332,17 @@ void TestStatesQX5Widget::reportListsEveryEnabledDevice()
     QVERIFY(PdfTools::writePagePng(pdf, 1, PdfTools::pictureFolder() + QStringLiteral("/StatesQX5_Widget.png")));
 }
 
-void TestStatesQX5Widget::reportWithoutTemplateStillOpensThePreview()
+void TestStatesQX5Widget::reportWithoutTemplateSaysSo()
 {
     QVERIFY(QFile::remove(m_dir->file(QStringLiteral("AlarmStateReport.xml"))));
     Panel panel;
     ReportPreview::Script preview;
+    Prompt::Script prompts;
     QTest::ignoreMessage(QtWarningMsg, "Report file not found");
     panel.button("btnPrintPreview")->click();
-    QCOMPARE(preview.shown().size(), 1);
+    QTRY_COMPARE(prompts.shown().size(), 1);
+    QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Warning);
+    QVERIFY(preview.shown().isEmpty());
 }
 
 QTEST_MAIN(TestStatesQX5Widget)
