@@ -12,12 +12,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileInfo>
-#include <QPointer>
-#include <QProcess>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QUndoStack>
+#include <QUrl>
 
 ViewSettings::ViewSettings(QMainWindow *window, Ui::MainWindow *ui, VelkorPalisor::Configuration *configuration,
                            QObject *parent)
@@ -258,26 +258,9 @@ void ViewSettings::showReadme(QWidget *parent)
         Prompt::warning(parent, tr("Palisor readme"), tr("The operator's guide %1 is missing.").arg(path));
         return;
     }
-    // Without a PDF viewer the desktop's opener fails out of sight: it is run here,
-    // so that its failure (not found, or no program for PDF) reaches the operator
-    // with the place of the guide. The window is not held up meanwhile.
-    QPointer<QWidget> owner = parent;
-    auto *opener = new QProcess(parent ? static_cast<QObject *>(parent) : QCoreApplication::instance());
-    const auto tell = [owner, path, opener] {
-        opener->deleteLater();
-        Prompt::information(owner, tr("Palisor readme"),
+    // Without the desktop's opener nothing would show: the operator is told where
+    // the guide lies.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        Prompt::information(parent, tr("Palisor readme"),
                             tr("No program to show PDF documents was found. The operator's guide is %1.").arg(path));
-    };
-    connect(opener, &QProcess::errorOccurred, opener, [tell](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            tell();
-    });
-    connect(opener, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), opener,
-            [tell, opener](int code, QProcess::ExitStatus status) {
-                if (code != 0 || status != QProcess::NormalExit)
-                    tell();
-                else
-                    opener->deleteLater();
-            });
-    opener->start(QStringLiteral("xdg-open"), {path});
 }

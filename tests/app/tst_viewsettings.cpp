@@ -493,8 +493,14 @@ void TestViewSettings::acceptedScheduleMarksTheWorkspaceChanged()
 void TestViewSettings::helpDocumentIsOpenedBesideTheProgram()
 {
     Station station;
+    // The guide is looked for before it is handed to the desktop.
+    QFile guide(m_dir->file(ViewSettings::helpDocumentName()));
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.close();
+    Prompt::Script prompts;
     m_catcher.urls.clear();
     station.window.ui->actPalisorReadme->trigger();
+    QVERIFY(prompts.shown().isEmpty());
     QCOMPARE(m_catcher.urls.size(), 1);
     const QUrl url = m_catcher.urls.first();
     QVERIFY(url.isLocalFile());
