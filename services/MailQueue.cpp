@@ -2,7 +2,7 @@
 
 #include "services/Logger.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 MailQueue::MailQueue(QObject *parent)
     : QObject(parent)
@@ -30,7 +30,7 @@ bool MailQueue::sameAccount(const SmtpSettings &a, const SmtpSettings &b)
 void MailQueue::post(const SmtpSettings &account, const SendEmail::MsgParts &parts)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_waiting.empty()) {
             Mail &last = m_waiting.back();
             if (last.subject == parts.subject && last.bodies.size() < MaxAlertsPerMail &&
@@ -53,7 +53,7 @@ void MailQueue::post(const SmtpSettings &account, const SendEmail::MsgParts &par
 
 int MailQueue::waitingAlerts() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     int alerts = 0;
     for (const Mail &mail : m_waiting)
         alerts += mail.bodies.size();
@@ -62,7 +62,7 @@ int MailQueue::waitingAlerts() const
 
 bool MailQueue::takeNext(Mail &mail)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_waiting.empty())
         return false;
     mail = std::move(m_waiting.front());

@@ -4,7 +4,7 @@
 #include "services/SendEmail.h"
 #include "services/SmtpSettings.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QStringList>
 #include <QThread>
@@ -48,7 +48,7 @@ private:
     bool takeNext(Mail &mail);
     void reportDropped(const SendEmail::MsgParts &parts) const;
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::deque<Mail> m_waiting;
     QThread m_thread;
     QObject m_sender; // lives on m_thread: queued calls to it run there
