@@ -4,8 +4,8 @@
 // energizers and 31 I/O cards, each device an element under its site node with a
 // twin state row. Header-only, as every bench/*.cpp is a program of its own.
 
-#include "comms/ControlUnitAbstract.h"
-#include "model/Node.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/model/Node.h"
 
 #include <QString>
 #include <QUuid>

@@ -6,11 +6,11 @@
 // rows. The headline is the share of one second that storing and showing 100 events
 // cost (goal: at most 0.05).
 
-#include "admin/AppDatabase.h"
-#include "logs/AlarmLogWidget.h"
-#include "model/AlarmLogModel.h"
-#include "services/AppPaths.h"
-#include "services/Clock.h"
+#include "base/admin/AppDatabase.h"
+#include "gui/logs/AlarmLogWidget.h"
+#include "base/model/AlarmLogModel.h"
+#include "base/services/AppPaths.h"
+#include "base/services/Clock.h"
 
 #include <QApplication>
 #include <QDir>

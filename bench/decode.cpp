@@ -2,7 +2,7 @@
 // energizer key of 63-record device tables, against a loop that only copies the
 // same bytes. Prints records per second for both; the ratio (headline) is last.
 
-#include "VelkorSDK/EnergizerDecoder.h"
+#include "base/sdk/EnergizerDecoder.h"
 
 #include <QElapsedTimer>
 

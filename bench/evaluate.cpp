@@ -4,12 +4,12 @@
 // zones and the gate; I/O cards: their OK status).
 
 #include "BenchSites.h"
-#include "comms/ControlUnitAbstract.h"
-#include "comms/DataCenter.h"
-#include "model/AlarmVisualizer.h"
-#include "model/Node.h"
-#include "services/AppPaths.h"
-#include "services/Configuration.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/comms/DataCenter.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/Node.h"
+#include "base/services/AppPaths.h"
+#include "base/services/Configuration.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

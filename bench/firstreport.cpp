@@ -14,7 +14,7 @@
 
 #include "LoadedStation.h"
 
-#include "services/widgets/CommonDlg.h"
+#include "gui/dialogs/CommonDlg.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,12 +8,12 @@
 
 #include "WorkspaceFixture.h"
 
-#include "app/WindowlessWorkspace.h"
-#include "model/MetaTypes.h"
-#include "platform/report/ReportEngine.h"
-#include "platform/report/ReportTemplateReader.h"
-#include "services/Configuration.h"
-#include "services/widgets/Prompt.h"
+#include "gui/app/WindowlessWorkspace.h"
+#include "base/model/MetaTypes.h"
+#include "gui/platform/report/ReportEngine.h"
+#include "gui/platform/report/ReportTemplateReader.h"
+#include "base/services/Configuration.h"
+#include "gui/common/Prompt.h"
 
 #include <QApplication>
 #include <QDomDocument>

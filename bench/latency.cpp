@@ -12,14 +12,14 @@
 
 #include "LoadedStation.h"
 
-#include "comms/DataCenter.h"
-#include "logs/AlarmLogWidget.h"
-#include "map/GraphicsLine.h"
-#include "map/GraphicsScene.h"
-#include "model/AlarmLogModel.h"
-#include "model/AlarmStatus.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
+#include "base/comms/DataCenter.h"
+#include "gui/logs/AlarmLogWidget.h"
+#include "gui/map/GraphicsLine.h"
+#include "gui/map/GraphicsScene.h"
+#include "base/model/AlarmLogModel.h"
+#include "base/model/AlarmStatus.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

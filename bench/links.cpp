@@ -9,8 +9,8 @@
 // server stalls. Prints each in seconds or megabytes; the headline, last, is
 // the latest command of that burst.
 
-#include "comms/ClientQX5.h"
-#include "services/MailQueue.h"
+#include "base/comms/ClientQX5.h"
+#include "base/services/MailQueue.h"
 
 #include "ControllerSimulator.h"
 

@@ -4,9 +4,9 @@
 // machine hits all three alike. The headline is the median time of an unknown name
 // as a share of a known one's (goal: between 0.8 and 1.25).
 
-#include "admin/Accounts.h"
-#include "admin/AppDatabase.h"
-#include "services/AppPaths.h"
+#include "base/admin/Accounts.h"
+#include "base/admin/AppDatabase.h"
+#include "base/services/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,10 +7,10 @@
 // table, repainted after the refresh.
 
 #include "BenchSites.h"
-#include "model/AlarmStatesProxyModel.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "model/UngroupProxyModel.h"
+#include "base/model/AlarmStatesProxyModel.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/model/UngroupProxyModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,14 +5,14 @@
 // that alarm-log rows and status changes are part of the work. Prints the share
 // of one second that one round (one push from every site) costs.
 
-#include "comms/ClientQX5.h"
-#include "comms/ControlUnitQX.h"
-#include "comms/DataCenter.h"
-#include "comms/EnergizerSite.h"
-#include "model/AlarmVisualizer.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "services/Clock.h"
+#include "base/comms/ClientQX5.h"
+#include "base/comms/ControlUnitQX.h"
+#include "base/comms/DataCenter.h"
+#include "base/comms/EnergizerSite.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/services/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,12 +4,12 @@
 // only finds the frames. Prints bytes per second of both and their ratio; the
 // goal is at least a quarter of the deframer's rate.
 
-#include "comms/DeviceTable.h"
-#include "comms/LinkFrames.h"
-#include "comms/Qx5Reception.h"
-#include "comms/ReceptionSink.h"
-#include "comms/TwncReception.h"
-#include "comms/TwsReception.h"
+#include "base/comms/DeviceTable.h"
+#include "base/comms/LinkFrames.h"
+#include "base/comms/Qx5Reception.h"
+#include "base/comms/ReceptionSink.h"
+#include "base/comms/TwncReception.h"
+#include "base/comms/TwsReception.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

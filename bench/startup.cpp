@@ -10,7 +10,7 @@
 
 #include "LoadedStation.h"
 
-#include "services/LogStamp.h"
+#include "base/services/LogStamp.h"
 
 #include <QApplication>
 #include <QDateTime>

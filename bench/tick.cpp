@@ -12,11 +12,11 @@
 // Prints the share of one second a tick costs.
 
 #include "BenchSites.h"
-#include "comms/ControlUnitAbstract.h"
-#include "comms/DataCenter.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "services/Clock.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/comms/DataCenter.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/services/Clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,11 +8,11 @@
 // state views are: told that every row has the same height. Prints the share of
 // one second each push costs.
 
-#include "comms/ControlUnitTWNC.h"
-#include "comms/ReceptionSink.h"
-#include "comms/TwncReception.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
+#include "base/comms/ControlUnitTWNC.h"
+#include "base/comms/ReceptionSink.h"
+#include "base/comms/TwncReception.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

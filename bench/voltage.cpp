@@ -6,10 +6,10 @@
 // have 4 each, so the table holds about 13 million rows. The headline is the share
 // of one second the slower of the two summaries costs (goal: at most 0.2).
 
-#include "admin/AppDatabase.h"
-#include "services/AppPaths.h"
-#include "services/LogStamp.h"
-#include "services/VoltageLog.h"
+#include "base/admin/AppDatabase.h"
+#include "base/services/AppPaths.h"
+#include "base/services/LogStamp.h"
+#include "base/services/VoltageLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

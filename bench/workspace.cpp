@@ -8,10 +8,10 @@
 
 #include "WorkspaceFixture.h"
 
-#include "app/WindowlessWorkspace.h"
-#include "model/MetaTypes.h"
-#include "services/Configuration.h"
-#include "services/XmlGate.h"
+#include "gui/app/WindowlessWorkspace.h"
+#include "base/model/MetaTypes.h"
+#include "base/services/Configuration.h"
+#include "base/services/XmlGate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

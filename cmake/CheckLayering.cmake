@@ -1,7 +1,7 @@
 # Fails when code of the base library includes a header of the GUI library or of
 # Qt Widgets. Run by the build before the base library is compiled, and by hand:
 #   cmake -DVELKOR_ROOT=<source dir> -P cmake/CheckLayering.cmake
-# The folder lists are those of cmake/VelkorLibrary.cmake.
+# The folder lists are those of cmake/VelkorLayers.cmake.
 if(NOT VELKOR_ROOT)
   get_filename_component(VELKOR_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 endif()

@@ -1,7 +1,33 @@
-# The station's folders by library. The base library links no Qt Widgets: the
-# codec, vocabulary, site tree and models, links and control units, registry,
-# router, scheduler, seams, settings, logs, e-mail and accounts. The GUI library
-# on top holds every widget, dialog, the map and the main window.
-set(VELKOR_BASE_DIRS VelkorSDK model comms services admin platform/smtp platform/keychain)
-set(VELKOR_GUI_DIRS services/widgets comms/widgets admin/widgets map properties app setup logs
-    platform/propertybrowser platform/report)
+# The station's folders by library, each list from the bottom up: a folder may
+# include headers of its own folder and of the folders listed before it, never of
+# one listed after it (cmake/CheckLayering.cmake fails the build otherwise).
+#
+# The base library links no Qt Widgets: our SMTP and secret-store layers, the
+# device vocabulary, the parameter codec, the site tree and models, the seams,
+# settings, logs and e-mail, accounts and rights, links and control units with
+# their registry, router and scheduler.
+set(VELKOR_BASE_DIRS
+  base/platform/smtp
+  base/platform/keychain
+  base/vocabulary
+  base/sdk
+  base/model
+  base/services
+  base/admin
+  base/comms)
+# The GUI library on top: the report engine, the widgets and helpers every dialog
+# shares (Prompt, themes, delegates, the current user's rights), the property
+# browser, the map, the property panel, the common and schedule dialogs, the log
+# panels, device set-up, the administration dialogs and the main window with the
+# classes that do its work.
+set(VELKOR_GUI_DIRS
+  gui/platform/report
+  gui/common
+  gui/platform/propertybrowser
+  gui/map
+  gui/properties
+  gui/dialogs
+  gui/logs
+  gui/setup
+  gui/admin
+  gui/app)

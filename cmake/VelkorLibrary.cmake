@@ -27,7 +27,7 @@ function(velkor_collect_sources out)
     list(APPEND sources ${dir_sources})
   endforeach()
   # The program's entry point is not part of a library.
-  list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "/gui/app/main\\.cpp$")
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
@@ -55,7 +55,7 @@ function(velkor_add_station_libraries prefix)
 
   velkor_collect_sources(gui_sources ${VELKOR_GUI_DIRS})
   add_library(${prefix}gui STATIC ${exclude} ${gui_sources})
-  set_source_files_properties(${VELKOR_ROOT}/app/AboutDlg.cpp PROPERTIES COMPILE_DEFINITIONS
+  set_source_files_properties(${VELKOR_ROOT}/gui/app/AboutDlg.cpp PROPERTIES COMPILE_DEFINITIONS
     "VELKOR_MAKER_WEBSITE=\"${VELKOR_MAKER_WEBSITE}\";VELKOR_MAKER_EMAIL=\"${VELKOR_MAKER_EMAIL}\"")
   # Forms are found through the search path by the generated includes.
   set_target_properties(${prefix}gui PROPERTIES AUTOMOC ON AUTOUIC ON

@@ -1,6 +1,6 @@
-#include "admin/Accounts.h"
+#include "base/admin/Accounts.h"
 
-#include "admin/PasswordHash.h"
+#include "base/admin/PasswordHash.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

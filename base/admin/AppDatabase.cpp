@@ -1,4 +1,4 @@
-#include "admin/AppDatabase.h"
+#include "base/admin/AppDatabase.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "admin/DatabaseUpkeep.h"
+#include "base/admin/DatabaseUpkeep.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

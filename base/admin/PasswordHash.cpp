@@ -1,4 +1,4 @@
-#include "admin/PasswordHash.h"
+#include "base/admin/PasswordHash.h"
 
 #include <QCryptographicHash>
 

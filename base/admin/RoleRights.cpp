@@ -1,4 +1,4 @@
-#include "admin/RoleRights.h"
+#include "base/admin/RoleRights.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "admin/Accounts.h"
-#include "admin/UserRights.h"
+#include "base/admin/Accounts.h"
+#include "base/admin/UserRights.h"
 
 #include <QSqlDatabase>
 #include <QString>

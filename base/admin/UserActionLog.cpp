@@ -1,8 +1,8 @@
-#include "admin/UserActionLog.h"
+#include "base/admin/UserActionLog.h"
 
-#include "services/Clock.h"
-#include "services/LogRetention.h"
-#include "services/LogStamp.h"
+#include "base/services/Clock.h"
+#include "base/services/LogRetention.h"
+#include "base/services/LogStamp.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVector>
 
-#include "services/PendingRows.h"
+#include "base/services/PendingRows.h"
 
 class QSqlTableModel;
 

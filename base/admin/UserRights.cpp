@@ -1,4 +1,4 @@
-#include "admin/UserRights.h"
+#include "base/admin/UserRights.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

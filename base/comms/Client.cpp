@@ -1,9 +1,9 @@
-#include "comms/Client.h"
+#include "base/comms/Client.h"
 
-#include "comms/LinkFrames.h"
-#include "comms/LinkReception.h"
-#include "services/Clock.h"
-#include "services/Diagnostics.h"
+#include "base/comms/LinkFrames.h"
+#include "base/comms/LinkReception.h"
+#include "base/services/Clock.h"
+#include "base/services/Diagnostics.h"
 
 #include <QMetaType>
 

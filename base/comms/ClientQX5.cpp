@@ -1,6 +1,6 @@
-#include "comms/ClientQX5.h"
+#include "base/comms/ClientQX5.h"
 
-#include "services/Clock.h"
+#include "base/services/Clock.h"
 
 #include <QMetaMethod>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comms/Client.h"
-#include "comms/Qx5Reception.h"
+#include "base/comms/Client.h"
+#include "base/comms/Qx5Reception.h"
 
 // The link to an energizer-network controller (link type 0): acknowledges its
 // pushes and sweeps its device table once per connection. A poll request left

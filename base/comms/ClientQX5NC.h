@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comms/Client.h"
-#include "comms/TwncReception.h"
+#include "base/comms/Client.h"
+#include "base/comms/TwncReception.h"
 
 // The link to a taut-wire node controller (link type 1).
 class ClientQX5NC : public Client

@@ -1,4 +1,4 @@
-#include "comms/ClientQX5TW.h"
+#include "base/comms/ClientQX5TW.h"
 
 ClientQX5TW::ClientQX5TW(int type, QObject *parent)
     : Client(type, parent)

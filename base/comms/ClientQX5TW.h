@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comms/Client.h"
-#include "comms/TwsReception.h"
+#include "base/comms/Client.h"
+#include "base/comms/TwsReception.h"
 
 // The link to a taut-wire sensor unit (link type 2).
 class ClientQX5TW : public Client

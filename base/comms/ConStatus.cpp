@@ -1,6 +1,6 @@
-#include "comms/ConStatus.h"
+#include "base/comms/ConStatus.h"
 
-#include "comms/Client.h"
+#include "base/comms/Client.h"
 
 #include <iterator>
 

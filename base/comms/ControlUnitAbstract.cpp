@@ -1,8 +1,8 @@
-#include "comms/ControlUnitAbstract.h"
+#include "base/comms/ControlUnitAbstract.h"
 
-#include "model/MetaTypes.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
+#include "base/model/MetaTypes.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "comms/Client.h"
-#include "comms/CommandOutcome.h"
-#include "comms/ConStatus.h"
-#include "model/Velkor.h"
+#include "base/comms/Client.h"
+#include "base/comms/CommandOutcome.h"
+#include "base/comms/ConStatus.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QObject>
 #include <QString>

@@ -1,15 +1,15 @@
-#include "comms/ControlUnitQX.h"
+#include "base/comms/ControlUnitQX.h"
 
-#include "VelkorSDK/IOCardDecoder.h"
-#include "comms/ClientQX5.h"
-#include "comms/EnergizerSite.h"
-#include "model/AlarmVisualizer.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "model/Utilities.h"
-#include "services/Clock.h"
-#include "services/Configuration.h"
-#include "services/Logger.h"
+#include "base/sdk/IOCardDecoder.h"
+#include "base/comms/ClientQX5.h"
+#include "base/comms/EnergizerSite.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/model/Utilities.h"
+#include "base/services/Clock.h"
+#include "base/services/Configuration.h"
+#include "base/services/Logger.h"
 
 #include <QDebug>
 #include <QTime>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "VelkorSDK/DeviceData.h"
-#include "comms/CommandOutcome.h"
-#include "comms/ControlUnitAbstract.h"
-#include "comms/IOCardRules.h"
-#include "model/Velkor.h"
+#include "base/sdk/DeviceData.h"
+#include "base/comms/CommandOutcome.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/comms/IOCardRules.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QPointer>
 #include <QVariant>

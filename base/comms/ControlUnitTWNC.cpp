@@ -1,11 +1,11 @@
-#include "comms/ControlUnitTWNC.h"
+#include "base/comms/ControlUnitTWNC.h"
 
-#include "VelkorSDK/TautWireDecoder.h"
-#include "comms/ClientQX5NC.h"
-#include "model/AlarmVisualizer.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "services/Diagnostics.h"
+#include "base/sdk/TautWireDecoder.h"
+#include "base/comms/ClientQX5NC.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/services/Diagnostics.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "VelkorSDK/DeviceData.h"
-#include "comms/CommandOutcome.h"
-#include "comms/TautWireUnit.h"
-#include "model/Velkor.h"
+#include "base/sdk/DeviceData.h"
+#include "base/comms/CommandOutcome.h"
+#include "base/comms/TautWireUnit.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QVariant>
 

@@ -1,10 +1,10 @@
-#include "comms/DataCenter.h"
+#include "base/comms/DataCenter.h"
 
-#include "comms/CommandAction.h"
-#include "comms/ControlUnitAbstract.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "services/Configuration.h"
+#include "base/comms/CommandAction.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/services/Configuration.h"
 
 #include <QDebug>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comms/CommandOutcome.h"
-#include "model/Velkor.h"
+#include "base/comms/CommandOutcome.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QObject>
 #include <QUuid>

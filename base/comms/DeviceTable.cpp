@@ -1,4 +1,4 @@
-#include "comms/DeviceTable.h"
+#include "base/comms/DeviceTable.h"
 
 #include <algorithm>
 #include <cstring>

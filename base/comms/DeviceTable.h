@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelkorSDK/DeviceData.h"
+#include "base/sdk/DeviceData.h"
 
 #include <QtGlobal>
 

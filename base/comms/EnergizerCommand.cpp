@@ -1,4 +1,4 @@
-#include "comms/EnergizerCommand.h"
+#include "base/comms/EnergizerCommand.h"
 
 namespace EnergizerCommand {
 

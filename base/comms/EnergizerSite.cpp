@@ -1,9 +1,9 @@
-#include "comms/EnergizerSite.h"
+#include "base/comms/EnergizerSite.h"
 
-#include "comms/ControlUnitQX.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "services/Configuration.h"
+#include "base/comms/ControlUnitQX.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/services/Configuration.h"
 
 #include <QDomDocument>
 

@@ -1,6 +1,6 @@
-#include "comms/FrameAssembler.h"
+#include "base/comms/FrameAssembler.h"
 
-#include "comms/LinkFrames.h"
+#include "base/comms/LinkFrames.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "comms/IOCardRules.h"
+#include "base/comms/IOCardRules.h"
 
-#include "VelkorSDK/IOCardDecoder.h"
-#include "model/Node.h"
+#include "base/sdk/IOCardDecoder.h"
+#include "base/model/Node.h"
 
 namespace IOCardRules {
 

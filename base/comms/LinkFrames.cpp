@@ -1,4 +1,4 @@
-#include "comms/LinkFrames.h"
+#include "base/comms/LinkFrames.h"
 
 namespace LinkFrames {
 

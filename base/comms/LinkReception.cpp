@@ -1,7 +1,7 @@
-#include "comms/LinkReception.h"
+#include "base/comms/LinkReception.h"
 
-#include "comms/LinkFrames.h"
-#include "comms/ReceptionSink.h"
+#include "base/comms/LinkFrames.h"
+#include "base/comms/ReceptionSink.h"
 
 // Debug lines of the links are off unless the category is switched on: a
 // healthy site yields several per second.

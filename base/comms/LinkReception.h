@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comms/DeviceTable.h"
-#include "comms/FrameAssembler.h"
+#include "base/comms/DeviceTable.h"
+#include "base/comms/FrameAssembler.h"
 
 #include <QLoggingCategory>
 

@@ -1,7 +1,7 @@
-#include "comms/Qx5Reception.h"
+#include "base/comms/Qx5Reception.h"
 
-#include "comms/LinkFrames.h"
-#include "comms/ReceptionSink.h"
+#include "base/comms/LinkFrames.h"
+#include "base/comms/ReceptionSink.h"
 
 namespace {
 constexpr int kEnergizerEntrySize = 6;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comms/LinkReception.h"
+#include "base/comms/LinkReception.h"
 
 // Reception of the energizer-network controller: status pushes (acknowledged),
 // configuration registers (acknowledged), register writes, and the replies of

@@ -1,7 +1,7 @@
-#include "comms/TautWireUnit.h"
+#include "base/comms/TautWireUnit.h"
 
-#include "model/Node.h"
-#include "model/TreeModel.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
 
 TautWireUnit::TautWireUnit(Node *workspace, QObject *parent)
     : ControlUnitAbstract(workspace, parent)

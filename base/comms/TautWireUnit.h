@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comms/ControlUnitAbstract.h"
+#include "base/comms/ControlUnitAbstract.h"
 
 #include <QUuid>
 

@@ -1,6 +1,6 @@
-#include "comms/TimerEntry.h"
+#include "base/comms/TimerEntry.h"
 
-#include "comms/TimerUnit.h"
+#include "base/comms/TimerUnit.h"
 
 #include <QDomDocument>
 #include <QDomElement>

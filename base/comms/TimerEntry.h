@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Velkor.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QDateTime>
 #include <QMetaType>

@@ -1,7 +1,7 @@
-#include "comms/TimerUnit.h"
+#include "base/comms/TimerUnit.h"
 
-#include "services/Clock.h"
-#include "services/Logger.h"
+#include "base/services/Clock.h"
+#include "base/services/Logger.h"
 
 #include <QDomDocument>
 #include <QDomElement>

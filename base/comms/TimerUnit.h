@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comms/TimerEntry.h"
-#include "model/Velkor.h"
+#include "base/comms/TimerEntry.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QList>
 #include <QObject>

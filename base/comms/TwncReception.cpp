@@ -1,7 +1,7 @@
-#include "comms/TwncReception.h"
+#include "base/comms/TwncReception.h"
 
-#include "comms/LinkFrames.h"
-#include "comms/ReceptionSink.h"
+#include "base/comms/LinkFrames.h"
+#include "base/comms/ReceptionSink.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comms/LinkReception.h"
+#include "base/comms/LinkReception.h"
 
 #include <array>
 

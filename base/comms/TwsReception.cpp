@@ -1,7 +1,7 @@
-#include "comms/TwsReception.h"
+#include "base/comms/TwsReception.h"
 
-#include "comms/LinkFrames.h"
-#include "comms/ReceptionSink.h"
+#include "base/comms/LinkFrames.h"
+#include "base/comms/ReceptionSink.h"
 
 namespace {
 constexpr int kPushHeaderSize = 10;   // header, sensor count, one unused byte

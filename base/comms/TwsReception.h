@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comms/LinkReception.h"
+#include "base/comms/LinkReception.h"
 
 // Reception of the taut-wire sensor unit. A status push sets byte 0 (the
 // sensor number) and byte 1 (its status) of one row per sensor and publishes

@@ -1,4 +1,4 @@
-#include "model/AlarmLogModel.h"
+#include "base/model/AlarmLogModel.h"
 
 #include <QFont>
 

@@ -1,4 +1,4 @@
-#include "model/AlarmLogProxyModel.h"
+#include "base/model/AlarmLogProxyModel.h"
 
 #include <QDateTime>
 

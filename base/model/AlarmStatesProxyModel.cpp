@@ -1,7 +1,7 @@
-#include "model/AlarmStatesProxyModel.h"
+#include "base/model/AlarmStatesProxyModel.h"
 
-#include "model/Node.h"
-#include "model/TreeModel.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
 
 #include <QAbstractProxyModel>
 

@@ -1,9 +1,9 @@
-#include "model/AlarmVisualizer.h"
+#include "base/model/AlarmVisualizer.h"
 
-#include "VelkorSDK/EnergizerDecoder.h"
-#include "VelkorSDK/TautWireDecoder.h"
-#include "model/AlarmStatus.h"
-#include "model/Velkor.h"
+#include "base/sdk/EnergizerDecoder.h"
+#include "base/sdk/TautWireDecoder.h"
+#include "base/model/AlarmStatus.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QDebug>
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VelkorSDK/DeviceData.h"
-#include "model/AlarmStateInfo.h"
-#include "services/AlarmCondition.h"
+#include "base/sdk/DeviceData.h"
+#include "base/model/AlarmStateInfo.h"
+#include "base/model/AlarmCondition.h"
 
 #include <QColor>
 #include <QIcon>

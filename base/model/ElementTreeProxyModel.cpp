@@ -1,7 +1,7 @@
-#include "model/ElementTreeProxyModel.h"
+#include "base/model/ElementTreeProxyModel.h"
 
-#include "model/Node.h"
-#include "model/TreeModel.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
 
 #include <algorithm>
 #include <initializer_list>

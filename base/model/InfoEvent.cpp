@@ -1,4 +1,4 @@
-#include "model/InfoEvent.h"
+#include "base/model/InfoEvent.h"
 
 InfoEvent::InfoEvent(int value, const QString &firstText, const QString &secondText)
     : QEvent(EventType)

@@ -1,4 +1,4 @@
-#include "model/MapElement.h"
+#include "base/model/MapElement.h"
 
 namespace {
 

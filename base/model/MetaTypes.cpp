@@ -1,7 +1,7 @@
-#include "model/MetaTypes.h"
+#include "base/model/MetaTypes.h"
 
-#include "model/Node.h"
-#include "model/Velkor.h"
+#include "base/model/Node.h"
+#include "base/vocabulary/Velkor.h"
 
 namespace MetaTypes {
 

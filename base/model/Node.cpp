@@ -1,11 +1,11 @@
-#include "model/Node.h"
+#include "base/model/Node.h"
 
-#include "VelkorSDK/EnergizerDecoder.h"
-#include "VelkorSDK/IOCardDecoder.h"
-#include "model/AlarmStatus.h"
-#include "model/AlarmVisualizer.h"
-#include "model/Utilities.h"
-#include "model/Velkor.h"
+#include "base/sdk/EnergizerDecoder.h"
+#include "base/sdk/IOCardDecoder.h"
+#include "base/model/AlarmStatus.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/Utilities.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <algorithm>
 

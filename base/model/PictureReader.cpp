@@ -1,4 +1,4 @@
-#include "model/PictureReader.h"
+#include "base/model/PictureReader.h"
 
 #include <QBuffer>
 #include <QImageReader>

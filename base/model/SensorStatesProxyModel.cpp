@@ -1,8 +1,8 @@
-#include "model/SensorStatesProxyModel.h"
+#include "base/model/SensorStatesProxyModel.h"
 
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "model/Velkor.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/vocabulary/Velkor.h"
 
 namespace {
 constexpr int workspaceColumn = 2;

@@ -1,6 +1,6 @@
-#include "model/SoundAlarmCopies.h"
+#include "base/model/SoundAlarmCopies.h"
 
-#include "model/Node.h"
+#include "base/model/Node.h"
 
 namespace SoundAlarmCopies {
 

@@ -1,9 +1,9 @@
-#include "model/TreeModel.h"
+#include "base/model/TreeModel.h"
 
-#include "model/AlarmStatus.h"
-#include "model/AlarmVisualizer.h"
-#include "model/Node.h"
-#include "model/Velkor.h"
+#include "base/model/AlarmStatus.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/Node.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QDataStream>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "model/UngroupProxyModel.h"
+#include "base/model/UngroupProxyModel.h"
 
 #include <algorithm>
 #include <numeric>

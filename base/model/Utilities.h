@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VelkorSDK/DeviceData.h"
-#include "VelkorSDK/ParamValue.h"
+#include "base/sdk/DeviceData.h"
+#include "base/sdk/ParamValue.h"
 
 #include <QColor>
 #include <QDomElement>

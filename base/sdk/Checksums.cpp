@@ -1,4 +1,4 @@
-#include "VelkorSDK/Checksums.h"
+#include "base/sdk/Checksums.h"
 
 #include <array>
 

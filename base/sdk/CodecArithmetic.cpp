@@ -1,4 +1,4 @@
-#include "VelkorSDK/CodecArithmetic.h"
+#include "base/sdk/CodecArithmetic.h"
 
 #include <climits>
 #include <cmath>

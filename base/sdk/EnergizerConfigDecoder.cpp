@@ -1,6 +1,6 @@
-#include "VelkorSDK/EnergizerConfigDecoder.h"
+#include "base/sdk/EnergizerConfigDecoder.h"
 
-#include "VelkorSDK/EnergizerConfigLayout.h"
+#include "base/sdk/EnergizerConfigLayout.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,7 +1,7 @@
-#include "VelkorSDK/EnergizerConfigEncoder.h"
+#include "base/sdk/EnergizerConfigEncoder.h"
 
-#include "VelkorSDK/CodecArithmetic.h"
-#include "VelkorSDK/EnergizerConfigLayout.h"
+#include "base/sdk/CodecArithmetic.h"
+#include "base/sdk/EnergizerConfigLayout.h"
 
 #include <stdexcept>
 #include <string>

@@ -8,7 +8,7 @@
 // caller when writing; with the device type it selects how power and threshold
 // bytes are scaled. Bytes 51 to 57 mean different things in the two forms.
 
-#include "model/Velkor.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <array>
 #include <cstdint>

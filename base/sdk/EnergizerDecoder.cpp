@@ -1,4 +1,4 @@
-#include "VelkorSDK/EnergizerDecoder.h"
+#include "base/sdk/EnergizerDecoder.h"
 
 #include <array>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VelkorSDK/DeviceData.h"
-#include "VelkorSDK/ParamValue.h"
-#include "model/Velkor.h"
+#include "base/sdk/DeviceData.h"
+#include "base/sdk/ParamValue.h"
+#include "base/vocabulary/Velkor.h"
 
 // Reading half of the energizer status codec: one named parameter of an energizer
 // status record, scaled and typed. `layout` is a RecordLayout value.

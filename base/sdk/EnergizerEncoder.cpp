@@ -1,7 +1,7 @@
-#include "VelkorSDK/EnergizerEncoder.h"
+#include "base/sdk/EnergizerEncoder.h"
 
-#include "VelkorSDK/CodecArithmetic.h"
-#include "VelkorSDK/EnergizerDecoder.h"
+#include "base/sdk/CodecArithmetic.h"
+#include "base/sdk/EnergizerDecoder.h"
 
 #include <array>
 #include <stdexcept>

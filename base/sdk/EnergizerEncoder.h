@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VelkorSDK/DeviceData.h"
-#include "VelkorSDK/ParamValue.h"
-#include "model/Velkor.h"
+#include "base/sdk/DeviceData.h"
+#include "base/sdk/ParamValue.h"
+#include "base/vocabulary/Velkor.h"
 
 // Writing half of the energizer status codec: stores `value` into the bits or byte
 // of `key` in an energizer status record, scaled so that getEnergizerParam reads it

@@ -1,4 +1,4 @@
-#include "VelkorSDK/FixedBlocks.h"
+#include "base/sdk/FixedBlocks.h"
 
 namespace {
 

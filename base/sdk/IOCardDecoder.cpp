@@ -1,4 +1,4 @@
-#include "VelkorSDK/IOCardDecoder.h"
+#include "base/sdk/IOCardDecoder.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VelkorSDK/DeviceData.h"
-#include "VelkorSDK/ParamValue.h"
-#include "model/Velkor.h"
+#include "base/sdk/DeviceData.h"
+#include "base/sdk/ParamValue.h"
+#include "base/vocabulary/Velkor.h"
 
 // Reading half of the I/O-card status codec. Relay0, Input0 and InpHsty0 give the
 // whole byte (uint8), the numbered keys one bit each (int32 0 or 1). `layout` is a

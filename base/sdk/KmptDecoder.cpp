@@ -1,4 +1,4 @@
-#include "VelkorSDK/KmptDecoder.h"
+#include "base/sdk/KmptDecoder.h"
 
 #include <cmath>
 

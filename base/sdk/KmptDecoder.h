@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VelkorSDK/DeviceData.h"
-#include "VelkorSDK/ParamValue.h"
-#include "model/Velkor.h"
+#include "base/sdk/DeviceData.h"
+#include "base/sdk/ParamValue.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <array>
 

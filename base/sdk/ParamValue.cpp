@@ -1,4 +1,4 @@
-#include "VelkorSDK/ParamValue.h"
+#include "base/sdk/ParamValue.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "VelkorSDK/SolvaneDecoder.h"
+#include "base/sdk/SolvaneDecoder.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VelkorSDK/DeviceData.h"
-#include "VelkorSDK/ParamValue.h"
-#include "model/Velkor.h"
+#include "base/sdk/DeviceData.h"
+#include "base/sdk/ParamValue.h"
+#include "base/vocabulary/Velkor.h"
 
 // Reading half of the Solvane power-monitor codec: one parameter of its record
 // (plain positions, multi-byte values low byte first). Scaled values are worked in

@@ -1,4 +1,4 @@
-#include "VelkorSDK/TautWireDecoder.h"
+#include "base/sdk/TautWireDecoder.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,7 +1,7 @@
-#include "services/AlarmLogStore.h"
+#include "base/services/AlarmLogStore.h"
 
-#include "services/Clock.h"
-#include "services/LogStamp.h"
+#include "base/services/Clock.h"
+#include "base/services/LogStamp.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

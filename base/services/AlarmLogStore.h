@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/AlarmLogModel.h"
-#include "services/PendingRows.h"
+#include "base/model/AlarmLogModel.h"
+#include "base/services/PendingRows.h"
 
 #include <QDateTime>
 #include <QObject>

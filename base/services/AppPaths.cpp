@@ -1,4 +1,4 @@
-#include "services/AppPaths.h"
+#include "base/services/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "services/Clock.h"
+#include "base/services/Clock.h"
 
 Clock::Source Clock::s_source;
 Intervals Intervals::s_current;

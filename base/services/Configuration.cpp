@@ -1,13 +1,13 @@
-#include "services/Configuration.h"
+#include "base/services/Configuration.h"
 
-#include "model/Node.h"
-#include "model/Utilities.h"
-#include "services/AppPaths.h"
-#include "services/Clock.h"
-#include "services/Diagnostics.h"
-#include "services/Logger.h"
-#include "services/SoundAlarmXml.h"
-#include "services/XmlGate.h"
+#include "base/model/Node.h"
+#include "base/model/Utilities.h"
+#include "base/services/AppPaths.h"
+#include "base/services/Clock.h"
+#include "base/services/Diagnostics.h"
+#include "base/services/Logger.h"
+#include "base/services/SoundAlarmXml.h"
+#include "base/services/XmlGate.h"
 
 #include <QDomDocument>
 #include <QFile>

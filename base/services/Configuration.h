@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/AlarmCondition.h"
-#include "services/SmtpPasswordKeeper.h"
-#include "services/SmtpSettings.h"
+#include "base/model/AlarmCondition.h"
+#include "base/services/SmtpPasswordKeeper.h"
+#include "base/services/SmtpSettings.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -1,6 +1,6 @@
-#include "services/Diagnostics.h"
+#include "base/services/Diagnostics.h"
 
-#include "services/Logger.h"
+#include "base/services/Logger.h"
 
 #include <QtDebug>
 

@@ -1,8 +1,8 @@
-#include "services/LogRetention.h"
+#include "base/services/LogRetention.h"
 
-#include "services/Clock.h"
-#include "services/Configuration.h"
-#include "services/LogStamp.h"
+#include "base/services/Clock.h"
+#include "base/services/Configuration.h"
+#include "base/services/LogStamp.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "services/LogServer.h"
+#include "base/services/LogServer.h"
 
 #include <QDebug>
 #include <QLocalSocket>

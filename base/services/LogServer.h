@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/Message.h"
+#include "base/services/Message.h"
 
 #include <QHash>
 #include <QLocalServer>

@@ -1,4 +1,4 @@
-#include "services/LogStamp.h"
+#include "base/services/LogStamp.h"
 
 #include <QDateTime>
 

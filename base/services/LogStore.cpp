@@ -1,4 +1,4 @@
-#include "services/LogStore.h"
+#include "base/services/LogStore.h"
 
 #include <QDebug>
 #include <QJsonObject>

@@ -1,11 +1,11 @@
-#include "services/Logger.h"
+#include "base/services/Logger.h"
 
-#include "services/AppPaths.h"
-#include "services/Clock.h"
-#include "services/LogServer.h"
-#include "services/LogStore.h"
-#include "services/Message.h"
-#include "services/Telemetry.h"
+#include "base/services/AppPaths.h"
+#include "base/services/Clock.h"
+#include "base/services/LogServer.h"
+#include "base/services/LogStore.h"
+#include "base/services/Message.h"
+#include "base/services/Telemetry.h"
 
 #include <QDebug>
 #include <QFile>

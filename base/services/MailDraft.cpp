@@ -1,6 +1,6 @@
-#include "services/MailDraft.h"
+#include "base/services/MailDraft.h"
 
-#include "platform/smtp/EmailAddress.h"
+#include "base/platform/smtp/EmailAddress.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/smtp/MimeMessage.h"
-#include "platform/smtp/MimeText.h"
-#include "platform/smtp/SmtpClient.h"
-#include "services/SmtpSettings.h"
+#include "base/platform/smtp/MimeMessage.h"
+#include "base/platform/smtp/MimeText.h"
+#include "base/platform/smtp/SmtpClient.h"
+#include "base/services/SmtpSettings.h"
 
 #include <QString>
 

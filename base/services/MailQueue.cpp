@@ -1,6 +1,6 @@
-#include "services/MailQueue.h"
+#include "base/services/MailQueue.h"
 
-#include "services/Logger.h"
+#include "base/services/Logger.h"
 
 #include <mutex>
 

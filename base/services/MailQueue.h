@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/Clock.h"
-#include "services/SendEmail.h"
-#include "services/SmtpSettings.h"
+#include "base/services/Clock.h"
+#include "base/services/SendEmail.h"
+#include "base/services/SmtpSettings.h"
 
 #include <mutex>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "services/MailThread.h"
+#include "base/services/MailThread.h"
 
 MailThread *MailThread::send(const SmtpSettings &account, const SendEmail::MsgParts &parts, QObject *owner)
 {

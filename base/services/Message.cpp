@@ -1,4 +1,4 @@
-#include "services/Message.h"
+#include "base/services/Message.h"
 
 #include <QDataStream>
 #include <QIODevice>

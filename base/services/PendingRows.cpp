@@ -1,6 +1,6 @@
-#include "services/PendingRows.h"
+#include "base/services/PendingRows.h"
 
-#include "services/Diagnostics.h"
+#include "base/services/Diagnostics.h"
 
 #include <QFile>
 #include <QJsonArray>

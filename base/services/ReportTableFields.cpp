@@ -1,4 +1,4 @@
-#include "services/ReportTableFields.h"
+#include "base/services/ReportTableFields.h"
 
 #include <QAbstractItemModel>
 

@@ -1,8 +1,8 @@
-#include "services/SendEmail.h"
+#include "base/services/SendEmail.h"
 
-#include "platform/smtp/MimeAttachment.h"
-#include "services/Logger.h"
-#include "services/MailDraft.h"
+#include "base/platform/smtp/MimeAttachment.h"
+#include "base/services/Logger.h"
+#include "base/services/MailDraft.h"
 
 #include <QDebug>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/Clock.h"
-#include "services/SmtpSettings.h"
+#include "base/services/Clock.h"
+#include "base/services/SmtpSettings.h"
 
 #include <QList>
 #include <QMetaType>

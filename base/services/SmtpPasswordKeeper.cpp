@@ -1,6 +1,6 @@
-#include "services/SmtpPasswordKeeper.h"
+#include "base/services/SmtpPasswordKeeper.h"
 
-#include "services/Logger.h"
+#include "base/services/Logger.h"
 
 #include <QSettings>
 #include <QtDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/keychain/SecretStore.h"
+#include "base/platform/keychain/SecretStore.h"
 
 #include <QObject>
 #include <QString>

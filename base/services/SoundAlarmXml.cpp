@@ -1,7 +1,7 @@
-#include "services/SoundAlarmXml.h"
+#include "base/services/SoundAlarmXml.h"
 
-#include "model/Node.h"
-#include "services/SoundPaths.h"
+#include "base/model/Node.h"
+#include "base/services/SoundPaths.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -1,6 +1,6 @@
-#include "services/Telemetry.h"
+#include "base/services/Telemetry.h"
 
-#include "services/Clock.h"
+#include "base/services/Clock.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/TelemetryRecord.h"
+#include "base/services/TelemetryRecord.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "services/TelemetryRecord.h"
+#include "base/services/TelemetryRecord.h"
 
 #include <QDebug>
 #include <QSqlRecord>

@@ -1,6 +1,6 @@
-#include "services/TestMessage.h"
+#include "base/services/TestMessage.h"
 
-#include "services/MailDraft.h"
+#include "base/services/MailDraft.h"
 
 TestMessage::TestMessage(const SmtpSettings &account, const SendEmail::MsgParts &parts)
     : m_account(account)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/smtp/SmtpClient.h"
-#include "services/Clock.h"
-#include "services/SendEmail.h"
-#include "services/SmtpSettings.h"
+#include "base/platform/smtp/SmtpClient.h"
+#include "base/services/Clock.h"
+#include "base/services/SendEmail.h"
+#include "base/services/SmtpSettings.h"
 
 #include <QObject>
 

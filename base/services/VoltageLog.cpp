@@ -1,9 +1,9 @@
-#include "services/VoltageLog.h"
+#include "base/services/VoltageLog.h"
 
-#include "model/Node.h"
-#include "model/Velkor.h"
-#include "services/Clock.h"
-#include "services/LogStamp.h"
+#include "base/model/Node.h"
+#include "base/vocabulary/Velkor.h"
+#include "base/services/Clock.h"
+#include "base/services/LogStamp.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/PendingRows.h"
+#include "base/services/PendingRows.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "services/XYZ_SystemInfo.h"
+#include "base/services/XYZ_SystemInfo.h"
 
-#include "services/AppPaths.h"
+#include "base/services/AppPaths.h"
 
 #include <QDebug>
 #include <QDir>

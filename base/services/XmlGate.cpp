@@ -1,4 +1,4 @@
-#include "services/XmlGate.h"
+#include "base/services/XmlGate.h"
 
 #include <QDomDocument>
 #include <QIODevice>

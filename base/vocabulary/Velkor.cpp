@@ -1,4 +1,4 @@
-#include "model/Velkor.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QMetaEnum>
 

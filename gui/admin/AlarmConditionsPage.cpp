@@ -1,9 +1,9 @@
-#include "admin/widgets/AlarmConditionsPage.h"
+#include "gui/admin/AlarmConditionsPage.h"
 
-#include "services/Configuration.h"
-#include "services/widgets/ComboboxDelegate.h"
-#include "services/widgets/Prompt.h"
-#include "services/widgets/TableCells.h"
+#include "base/services/Configuration.h"
+#include "gui/common/ComboboxDelegate.h"
+#include "gui/common/Prompt.h"
+#include "gui/common/TableCells.h"
 #include "ui_SettingDlg.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/AlarmCondition.h"
-#include "services/widgets/ComboboxItem.h"
+#include "base/model/AlarmCondition.h"
+#include "gui/common/ComboboxItem.h"
 
 #include <QList>
 #include <QObject>

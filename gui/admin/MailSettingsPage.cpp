@@ -1,10 +1,10 @@
-#include "admin/widgets/MailSettingsPage.h"
+#include "gui/admin/MailSettingsPage.h"
 
-#include "services/Configuration.h"
-#include "services/MailThread.h"
-#include "services/widgets/Prompt.h"
-#include "services/SmtpPasswordKeeper.h"
-#include "services/TestMessage.h"
+#include "base/services/Configuration.h"
+#include "base/services/MailThread.h"
+#include "gui/common/Prompt.h"
+#include "base/services/SmtpPasswordKeeper.h"
+#include "base/services/TestMessage.h"
 #include "ui_SettingDlg.h"
 
 #include <QCoreApplication>

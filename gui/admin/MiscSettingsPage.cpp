@@ -1,6 +1,6 @@
-#include "admin/widgets/MiscSettingsPage.h"
+#include "gui/admin/MiscSettingsPage.h"
 
-#include "services/Configuration.h"
+#include "base/services/Configuration.h"
 #include "ui_SettingDlg.h"
 
 void MiscSettingsPage::fill(const VelkorPalisor::Configuration &configuration)

@@ -1,12 +1,12 @@
-#include "admin/widgets/SettingDlg.h"
+#include "gui/admin/SettingDlg.h"
 
-#include "admin/widgets/AlarmConditionsPage.h"
-#include "admin/widgets/MailSettingsPage.h"
-#include "admin/widgets/MiscSettingsPage.h"
-#include "admin/widgets/VisualAlarmsPage.h"
-#include "app/CurrentUser.h"
-#include "services/Configuration.h"
-#include "services/widgets/Prompt.h"
+#include "gui/admin/AlarmConditionsPage.h"
+#include "gui/admin/MailSettingsPage.h"
+#include "gui/admin/MiscSettingsPage.h"
+#include "gui/admin/VisualAlarmsPage.h"
+#include "gui/common/CurrentUser.h"
+#include "base/services/Configuration.h"
+#include "gui/common/Prompt.h"
 #include "ui_SettingDlg.h"
 
 SettingDlg::SettingDlg(QWidget *parent)

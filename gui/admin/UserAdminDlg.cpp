@@ -1,10 +1,10 @@
-#include "admin/widgets/UserAdminDlg.h"
+#include "gui/admin/UserAdminDlg.h"
 
-#include "admin/Accounts.h"
-#include "admin/widgets/mDelegate.h"
-#include "services/widgets/CommonDlg.h"
-#include "services/widgets/Prompt.h"
-#include "services/widgets/TableCells.h"
+#include "base/admin/Accounts.h"
+#include "gui/admin/mDelegate.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/Prompt.h"
+#include "gui/common/TableCells.h"
 #include "ui_UserAdminDlg.h"
 
 #include <QCheckBox>

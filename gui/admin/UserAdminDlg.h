@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/RoleRights.h"
+#include "base/admin/RoleRights.h"
 
 #include <QDialog>
 #include <QVector>

@@ -1,4 +1,4 @@
-#include "admin/widgets/mDelegate.h"
+#include "gui/admin/mDelegate.h"
 
 QString mDelegate::displayText(const QVariant &value, const QLocale &) const
 {

@@ -1,4 +1,4 @@
-#include "app/AboutDlg.h"
+#include "gui/app/AboutDlg.h"
 
 #include "ui_AboutDlg.h"
 

@@ -1,8 +1,8 @@
-#include "app/AlarmSound.h"
+#include "gui/app/AlarmSound.h"
 
-#include "app/AlarmSoundPlayer.h"
-#include "model/AlarmStatus.h"
-#include "model/Node.h"
+#include "gui/app/AlarmSoundPlayer.h"
+#include "base/model/AlarmStatus.h"
+#include "base/model/Node.h"
 
 #include <QDir>
 

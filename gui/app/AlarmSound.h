@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/SoundPaths.h"
+#include "base/services/SoundPaths.h"
 
 #include <memory>
 

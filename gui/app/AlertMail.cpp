@@ -1,10 +1,10 @@
-#include "app/AlertMail.h"
+#include "gui/app/AlertMail.h"
 
-#include "model/AlarmVisualizer.h"
-#include "model/Node.h"
-#include "services/Clock.h"
-#include "services/Configuration.h"
-#include "services/MailQueue.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/Node.h"
+#include "base/services/Clock.h"
+#include "base/services/Configuration.h"
+#include "base/services/MailQueue.h"
 
 AlertMail::AlertMail(QObject *owner)
     : m_queue(owner ? new MailQueue(owner) : nullptr)

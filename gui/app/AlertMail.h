@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/SendEmail.h"
+#include "base/services/SendEmail.h"
 
 #include <QDateTime>
 #include <QPointer>

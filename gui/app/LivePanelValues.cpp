@@ -1,9 +1,9 @@
-#include "app/LivePanelValues.h"
+#include "gui/app/LivePanelValues.h"
 
-#include "model/AlarmVisualizer.h"
-#include "model/Node.h"
-#include "model/Velkor.h"
-#include "properties/PropertySet.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/Node.h"
+#include "base/vocabulary/Velkor.h"
+#include "gui/properties/PropertySet.h"
 
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AlarmSound.h"
-#include "app/AlertMail.h"
-#include "app/VisualAlarm.h"
+#include "gui/app/AlarmSound.h"
+#include "gui/app/AlertMail.h"
+#include "gui/app/VisualAlarm.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/LoadProgress.h"
+#include "gui/app/LoadProgress.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "admin/UserActionLog.h"
-#include "model/Velkor.h"
+#include "base/admin/UserActionLog.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QList>
 #include <QMainWindow>

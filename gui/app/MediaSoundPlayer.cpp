@@ -1,4 +1,4 @@
-#include "app/MediaSoundPlayer.h"
+#include "gui/app/MediaSoundPlayer.h"
 
 #include <QMediaContent>
 #include <QMediaPlayer>

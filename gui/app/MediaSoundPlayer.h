@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AlarmSoundPlayer.h"
+#include "gui/app/AlarmSoundPlayer.h"
 
 #include <QPointer>
 

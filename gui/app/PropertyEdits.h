@@ -1,6 +1,6 @@
 #pragma once
 
-#include "properties/PropertyFiller.h"
+#include "gui/properties/PropertyFiller.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "app/SchedulerThread.h"
+#include "gui/app/SchedulerThread.h"
 
-#include "comms/TimerUnit.h"
+#include "base/comms/TimerUnit.h"
 
 #include <QThread>
 

@@ -1,8 +1,8 @@
-#include "app/SiteTrees.h"
+#include "gui/app/SiteTrees.h"
 
-#include "app/MainWindow.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
+#include "gui/app/MainWindow.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
 
 SiteTrees::SiteTrees(QObject *parent)
     : QObject(parent)

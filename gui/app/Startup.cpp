@@ -1,15 +1,15 @@
-#include "app/Startup.h"
+#include "gui/app/Startup.h"
 
-#include "admin/Accounts.h"
-#include "admin/AppDatabase.h"
-#include "admin/DatabaseUpkeep.h"
-#include "app/CurrentUser.h"
-#include "app/MainWindow.h"
-#include "model/MetaTypes.h"
-#include "services/AppPaths.h"
-#include "services/widgets/CommonDlg.h"
-#include "services/Logger.h"
-#include "services/widgets/Prompt.h"
+#include "base/admin/Accounts.h"
+#include "base/admin/AppDatabase.h"
+#include "base/admin/DatabaseUpkeep.h"
+#include "gui/common/CurrentUser.h"
+#include "gui/app/MainWindow.h"
+#include "base/model/MetaTypes.h"
+#include "base/services/AppPaths.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "base/services/Logger.h"
+#include "gui/common/Prompt.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -1,12 +1,12 @@
-#include "app/StationCallbacks.h"
+#include "gui/app/StationCallbacks.h"
 
-#include "admin/UserRights.h"
-#include "app/CurrentUser.h"
-#include "app/MainWindow.h"
-#include "comms/DataCenter.h"
-#include "model/AlarmVisualizer.h"
-#include "services/Configuration.h"
-#include "services/widgets/CommonDlg.h"
+#include "base/admin/UserRights.h"
+#include "gui/common/CurrentUser.h"
+#include "gui/app/MainWindow.h"
+#include "base/comms/DataCenter.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/services/Configuration.h"
+#include "gui/dialogs/CommonDlg.h"
 
 void StationCallbacks::wireRouter(DataCenter &router)
 {

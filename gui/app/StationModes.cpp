@@ -1,12 +1,12 @@
-#include "app/StationModes.h"
+#include "gui/app/StationModes.h"
 
-#include "app/CurrentUser.h"
-#include "map/GraphicsScene.h"
-#include "model/ElementTreeProxyModel.h"
-#include "model/Node.h"
-#include "services/Configuration.h"
-#include "services/widgets/CommonDlg.h"
-#include "services/widgets/Prompt.h"
+#include "gui/common/CurrentUser.h"
+#include "gui/map/GraphicsScene.h"
+#include "base/model/ElementTreeProxyModel.h"
+#include "base/model/Node.h"
+#include "base/services/Configuration.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/Prompt.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>

@@ -1,12 +1,12 @@
-#include "app/UnitWiring.h"
+#include "gui/app/UnitWiring.h"
 
-#include "app/LiveStatusDisplay.h"
-#include "comms/ControlUnitAbstract.h"
-#include "comms/ControlUnitQX.h"
-#include "comms/ControlUnitTWNC.h"
-#include "comms/ControlUnitTWS.h"
-#include "logs/AlarmLogWidget.h"
-#include "model/Node.h"
+#include "gui/app/LiveStatusDisplay.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/comms/ControlUnitQX.h"
+#include "base/comms/ControlUnitTWNC.h"
+#include "base/comms/ControlUnitTWS.h"
+#include "gui/logs/AlarmLogWidget.h"
+#include "base/model/Node.h"
 
 UnitWiring::UnitWiring(AlarmLogWidget *alarmLog)
     : m_alarmLog(alarmLog)

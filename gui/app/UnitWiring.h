@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/VoltageLog.h"
+#include "base/services/VoltageLog.h"
 
 #include <QPointer>
 

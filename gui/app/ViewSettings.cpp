@@ -1,13 +1,13 @@
-#include "app/ViewSettings.h"
+#include "gui/app/ViewSettings.h"
 
-#include "app/CurrentUser.h"
-#include "comms/TimerUnit.h"
-#include "comms/widgets/TimerDlg.h"
-#include "map/GraphicsScene.h"
-#include "services/AppPaths.h"
-#include "services/Configuration.h"
-#include "services/widgets/Prompt.h"
-#include "services/widgets/Themes.h"
+#include "gui/common/CurrentUser.h"
+#include "base/comms/TimerUnit.h"
+#include "gui/dialogs/TimerDlg.h"
+#include "gui/map/GraphicsScene.h"
+#include "base/services/AppPaths.h"
+#include "base/services/Configuration.h"
+#include "gui/common/Prompt.h"
+#include "gui/common/Themes.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/WindowlessWorkspace.h"
+#include "gui/app/WindowlessWorkspace.h"
 
 namespace {
 

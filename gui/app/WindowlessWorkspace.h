@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/SiteTrees.h"
-#include "app/UnitWiring.h"
-#include "app/WorkspaceFile.h"
-#include "app/WorkspaceTabs.h"
-#include "comms/DataCenter.h"
+#include "gui/app/SiteTrees.h"
+#include "gui/app/UnitWiring.h"
+#include "gui/app/WorkspaceFile.h"
+#include "gui/app/WorkspaceTabs.h"
+#include "base/comms/DataCenter.h"
 
 #include <QAction>
 #include <QTabWidget>

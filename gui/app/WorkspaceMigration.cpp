@@ -1,8 +1,8 @@
-#include "app/WorkspaceMigration.h"
+#include "gui/app/WorkspaceMigration.h"
 
-#include "model/Utilities.h"
-#include "model/Velkor.h"
-#include "services/widgets/Prompt.h"
+#include "base/model/Utilities.h"
+#include "base/vocabulary/Velkor.h"
+#include "gui/common/Prompt.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "services/widgets/BtnDelegate.h"
+#include "gui/common/BtnDelegate.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

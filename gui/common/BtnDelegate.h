@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/widgets/CellEditorDelegate.h"
+#include "gui/common/CellEditorDelegate.h"
 
 class QTableWidgetItem;
 

@@ -1,4 +1,4 @@
-#include "services/widgets/BtnWdg.h"
+#include "gui/common/BtnWdg.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

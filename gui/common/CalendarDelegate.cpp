@@ -1,6 +1,6 @@
-#include "services/widgets/CalendarDelegate.h"
+#include "gui/common/CalendarDelegate.h"
 
-#include "services/Clock.h"
+#include "base/services/Clock.h"
 
 #include <QDateEdit>
 

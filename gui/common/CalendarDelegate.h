@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/widgets/CellEditorDelegate.h"
+#include "gui/common/CellEditorDelegate.h"
 
 // Edits date cells with a date field that may open a calendar. A cell without a
 // date, or with one before 2008, opens at today's date.

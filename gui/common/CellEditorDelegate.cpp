@@ -1,4 +1,4 @@
-#include "services/widgets/CellEditorDelegate.h"
+#include "gui/common/CellEditorDelegate.h"
 
 void CellEditorDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                               const QModelIndex &) const

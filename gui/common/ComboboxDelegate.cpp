@@ -1,6 +1,6 @@
-#include "services/widgets/ComboboxDelegate.h"
+#include "gui/common/ComboboxDelegate.h"
 
-#include "services/widgets/RSComboBox.h"
+#include "gui/common/RSComboBox.h"
 
 ComboboxDelegate::ComboboxDelegate(const QList<ComboboxItem> &items, QObject *parent)
     : CellEditorDelegate(parent)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/widgets/ComboboxItem.h"
+#include "gui/common/ComboboxItem.h"
 
-#include "services/widgets/CellEditorDelegate.h"
+#include "gui/common/CellEditorDelegate.h"
 #include <QList>
 
 // Edits a cell with a drop-down list of fixed entries. Picking an entry only

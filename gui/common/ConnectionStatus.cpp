@@ -1,8 +1,8 @@
-#include "comms/widgets/ConnectionStatus.h"
+#include "gui/common/ConnectionStatus.h"
 
-#include "comms/ControlUnitAbstract.h"
-#include "comms/DataCenter.h"
-#include "model/AlarmVisualizer.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/comms/DataCenter.h"
+#include "base/model/AlarmVisualizer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comms/ConStatus.h"
+#include "base/comms/ConStatus.h"
 
 #include <QFrame>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "app/CurrentUser.h"
+#include "gui/common/CurrentUser.h"
 
-#include "services/widgets/Prompt.h"
+#include "gui/common/Prompt.h"
 
 #include <QCoreApplication>
 

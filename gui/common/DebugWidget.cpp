@@ -1,4 +1,4 @@
-#include "services/widgets/DebugWidget.h"
+#include "gui/common/DebugWidget.h"
 
 #include "ui_DebugWidget.h"
 

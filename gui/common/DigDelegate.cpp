@@ -1,4 +1,4 @@
-#include "services/widgets/DigDelegate.h"
+#include "gui/common/DigDelegate.h"
 
 #include <QDoubleValidator>
 #include <QIntValidator>

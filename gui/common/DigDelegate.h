@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/widgets/CellEditorDelegate.h"
+#include "gui/common/CellEditorDelegate.h"
 #include <QString>
 
 // Edits text cells that must hold a number. Kind "DBL" writes back only a complete

@@ -1,9 +1,9 @@
-#include "services/widgets/EditorDelegate.h"
+#include "gui/common/EditorDelegate.h"
 
-#include "model/Utilities.h"
-#include "services/widgets/BtnWdg.h"
-#include "services/widgets/XYZ_ColorSelector.h"
-#include "services/widgets/XYZ_ParamTree.h"
+#include "base/model/Utilities.h"
+#include "gui/common/BtnWdg.h"
+#include "gui/common/XYZ_ColorSelector.h"
+#include "gui/common/XYZ_ParamTree.h"
 
 #include <QComboBox>
 #include <QPainter>

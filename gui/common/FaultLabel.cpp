@@ -1,4 +1,4 @@
-#include "services/widgets/FaultLabel.h"
+#include "gui/common/FaultLabel.h"
 
 FaultLabel::FaultLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)

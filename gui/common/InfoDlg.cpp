@@ -1,6 +1,6 @@
-#include "services/widgets/InfoDlg.h"
+#include "gui/common/InfoDlg.h"
 
-#include "services/widgets/WaitingSpinnerWidget.h"
+#include "gui/common/WaitingSpinnerWidget.h"
 #include "ui_InfoDlg.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "setup/PanelHeaderState.h"
+#include "gui/common/PanelHeaderState.h"
 
-#include "services/AppPaths.h"
+#include "base/services/AppPaths.h"
 
 #include <QHeaderView>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "services/widgets/Prompt.h"
+#include "gui/common/Prompt.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

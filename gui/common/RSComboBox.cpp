@@ -1,4 +1,4 @@
-#include "services/widgets/RSComboBox.h"
+#include "gui/common/RSComboBox.h"
 
 RSComboBox::RSComboBox(QWidget *parent)
     : QComboBox(parent)

@@ -1,8 +1,8 @@
-#include "services/widgets/ReportPrint.h"
+#include "gui/common/ReportPrint.h"
 
-#include "platform/report/ReportEngine.h"
-#include "services/AppPaths.h"
-#include "services/widgets/Prompt.h"
+#include "gui/platform/report/ReportEngine.h"
+#include "base/services/AppPaths.h"
+#include "gui/common/Prompt.h"
 
 #include <QDebug>
 #include <QTimer>

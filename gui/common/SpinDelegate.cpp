@@ -1,4 +1,4 @@
-#include "services/widgets/SpinDelegate.h"
+#include "gui/common/SpinDelegate.h"
 
 #include <QDoubleSpinBox>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/widgets/CellEditorDelegate.h"
+#include "gui/common/CellEditorDelegate.h"
 
 // Edits floating-point cells with a spin box of a fixed range, step and number of
 // decimals; a value outside the range opens clamped to it.

@@ -1,4 +1,4 @@
-#include "services/widgets/Themes.h"
+#include "gui/common/Themes.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "services/widgets/TintedIcon.h"
+#include "gui/common/TintedIcon.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "services/widgets/WaitingSpinnerWidget.h"
+#include "gui/common/WaitingSpinnerWidget.h"
 
 #include <QEvent>
 #include <QPainter>

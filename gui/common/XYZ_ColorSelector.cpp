@@ -1,4 +1,4 @@
-#include "services/widgets/XYZ_ColorSelector.h"
+#include "gui/common/XYZ_ColorSelector.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

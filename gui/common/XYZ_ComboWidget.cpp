@@ -1,4 +1,4 @@
-#include "services/widgets/XYZ_ComboWidget.h"
+#include "gui/common/XYZ_ComboWidget.h"
 
 #include <QAction>
 #include <QApplication>

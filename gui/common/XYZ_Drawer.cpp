@@ -1,6 +1,6 @@
-#include "services/widgets/XYZ_Drawer.h"
+#include "gui/common/XYZ_Drawer.h"
 
-#include "services/widgets/TintedIcon.h"
+#include "gui/common/TintedIcon.h"
 #include "ui_XYZ_Drawer.h"
 
 #include <QApplication>

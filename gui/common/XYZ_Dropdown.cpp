@@ -1,6 +1,6 @@
-#include "services/widgets/XYZ_Dropdown.h"
+#include "gui/common/XYZ_Dropdown.h"
 
-#include "services/widgets/TintedIcon.h"
+#include "gui/common/TintedIcon.h"
 #include "ui_XYZ_Dropdown.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "services/widgets/XYZ_IPCtrl.h"
+#include "gui/common/XYZ_IPCtrl.h"
 
 #include "ui_XYZ_IPCtrl.h"
 

@@ -1,4 +1,4 @@
-#include "services/widgets/XYZ_Label.h"
+#include "gui/common/XYZ_Label.h"
 
 #include <QDebug>
 

@@ -1,8 +1,8 @@
-#include "services/widgets/XYZ_ParamTree.h"
+#include "gui/common/XYZ_ParamTree.h"
 
-#include "model/Utilities.h"
-#include "services/widgets/Prompt.h"
-#include "services/widgets/EditorDelegate.h"
+#include "base/model/Utilities.h"
+#include "gui/common/Prompt.h"
+#include "gui/common/EditorDelegate.h"
 
 #include <QDebug>
 #include <QTreeWidgetItemIterator>

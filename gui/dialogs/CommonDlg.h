@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comms/CommandAction.h"
+#include "base/comms/CommandAction.h"
 
 #include <QColor>
 #include <QDialog>

@@ -1,10 +1,10 @@
-#include "comms/widgets/TimerDlg.h"
+#include "gui/dialogs/TimerDlg.h"
 
-#include "comms/TimerUnit.h"
-#include "services/Clock.h"
-#include "services/widgets/CommonDlg.h"
-#include "services/widgets/Prompt.h"
-#include "services/widgets/TableCells.h"
+#include "base/comms/TimerUnit.h"
+#include "base/services/Clock.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/Prompt.h"
+#include "gui/common/TableCells.h"
 #include "ui_TimerDlg.h"
 
 #include <QTableWidgetItem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comms/TimerEntry.h"
+#include "base/comms/TimerEntry.h"
 
 #include <QDialog>
 #include <QList>

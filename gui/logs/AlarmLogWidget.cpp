@@ -1,11 +1,11 @@
-#include "logs/AlarmLogWidget.h"
+#include "gui/logs/AlarmLogWidget.h"
 
-#include "model/AlarmLogProxyModel.h"
-#include "platform/report/DataSetInfo.h"
-#include "services/AlarmLogStore.h"
-#include "services/Clock.h"
-#include "services/widgets/ReportPrint.h"
-#include "setup/PanelHeaderState.h"
+#include "base/model/AlarmLogProxyModel.h"
+#include "gui/platform/report/DataSetInfo.h"
+#include "base/services/AlarmLogStore.h"
+#include "base/services/Clock.h"
+#include "gui/common/ReportPrint.h"
+#include "gui/common/PanelHeaderState.h"
 #include "ui_AlarmLogWidget.h"
 
 #include <QHeaderView>

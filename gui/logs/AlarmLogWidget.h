@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/ReportTableFields.h"
+#include "base/services/ReportTableFields.h"
 
 #include <QDate>
 #include <QString>

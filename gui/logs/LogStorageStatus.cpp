@@ -1,6 +1,6 @@
-#include "logs/LogStorageStatus.h"
+#include "gui/logs/LogStorageStatus.h"
 
-#include "services/PendingRows.h"
+#include "base/services/PendingRows.h"
 
 LogStorageStatus::LogStorageStatus(QWidget *parent)
     : FaultLabel(QString(), parent)

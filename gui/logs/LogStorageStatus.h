@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/widgets/FaultLabel.h"
+#include "gui/common/FaultLabel.h"
 
 #include <QPointer>
 #include <QVector>

@@ -1,9 +1,9 @@
-#include "logs/UserActionLogDlg.h"
+#include "gui/logs/UserActionLogDlg.h"
 
-#include "app/CurrentUser.h"
-#include "platform/report/DataSetInfo.h"
-#include "services/widgets/Prompt.h"
-#include "services/widgets/ReportPrint.h"
+#include "gui/common/CurrentUser.h"
+#include "gui/platform/report/DataSetInfo.h"
+#include "gui/common/Prompt.h"
+#include "gui/common/ReportPrint.h"
 #include "ui_UserActionLogDlg.h"
 
 #include <QSortFilterProxyModel>

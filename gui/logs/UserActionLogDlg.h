@@ -1,7 +1,7 @@
 #pragma once
 
-#include "admin/UserActionLog.h"
-#include "services/ReportTableFields.h"
+#include "base/admin/UserActionLog.h"
+#include "base/services/ReportTableFields.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "logs/VChartDlg.h"
+#include "gui/logs/VChartDlg.h"
 
-#include "platform/report/ReportEngine.h"
-#include "platform/report/RptBandObject.h"
-#include "platform/report/RptFieldObject.h"
-#include "platform/report/RptPageObject.h"
-#include "services/VoltageLog.h"
+#include "gui/platform/report/ReportEngine.h"
+#include "gui/platform/report/RptBandObject.h"
+#include "gui/platform/report/RptFieldObject.h"
+#include "gui/platform/report/RptPageObject.h"
+#include "base/services/VoltageLog.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,13 +1,13 @@
-#include "logs/VoltageDiagrammsDlg.h"
+#include "gui/logs/VoltageDiagrammsDlg.h"
 
-#include "comms/ControlUnitAbstract.h"
-#include "comms/DataCenter.h"
-#include "logs/VChartDlg.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "platform/report/DataSetInfo.h"
-#include "services/Clock.h"
-#include "services/widgets/ReportPrint.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/comms/DataCenter.h"
+#include "gui/logs/VChartDlg.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "gui/platform/report/DataSetInfo.h"
+#include "base/services/Clock.h"
+#include "gui/common/ReportPrint.h"
 #include "ui_VoltageDiagrammsDlg.h"
 
 #include <QHeaderView>

@@ -1,7 +1,7 @@
-#include "map/AbstractGraphics.h"
+#include "gui/map/AbstractGraphics.h"
 
-#include "map/CornerGrabber.h"
-#include "map/GraphicsScene.h"
+#include "gui/map/CornerGrabber.h"
+#include "gui/map/GraphicsScene.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "map/AddCommand.h"
+#include "gui/map/AddCommand.h"
 
-#include "map/GraphicsScene.h"
+#include "gui/map/GraphicsScene.h"
 
 #include <QGraphicsItem>
 

@@ -1,4 +1,4 @@
-#include "map/CornerGrabber.h"
+#include "gui/map/CornerGrabber.h"
 
 #include <QApplication>
 #include <QGraphicsSceneMouseEvent>

@@ -1,12 +1,12 @@
-#include "map/GraphicsBox.h"
+#include "gui/map/GraphicsBox.h"
 
-#include "comms/DataCenter.h"
-#include "map/GraphicsScene.h"
-#include "map/MapItemType.h"
-#include "model/Node.h"
-#include "model/PictureReader.h"
-#include "model/Utilities.h"
-#include "services/Diagnostics.h"
+#include "base/comms/DataCenter.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemType.h"
+#include "base/model/Node.h"
+#include "base/model/PictureReader.h"
+#include "base/model/Utilities.h"
+#include "base/services/Diagnostics.h"
 
 #include <QApplication>
 #include <QBuffer>

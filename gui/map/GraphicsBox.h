@@ -1,8 +1,8 @@
 #pragma once
 
-#include "comms/CommandAction.h"
-#include "map/AbstractGraphics.h"
-#include "map/GraphicsHelperClass.h"
+#include "base/comms/CommandAction.h"
+#include "gui/map/AbstractGraphics.h"
+#include "gui/map/GraphicsHelperClass.h"
 
 #include <QGraphicsPixmapItem>
 #include <QList>

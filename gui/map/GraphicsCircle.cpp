@@ -1,11 +1,11 @@
-#include "map/GraphicsCircle.h"
+#include "gui/map/GraphicsCircle.h"
 
-#include "map/GraphicsScene.h"
-#include "map/MapItemType.h"
-#include "model/AlarmVisualizer.h"
-#include "model/Node.h"
-#include "model/Velkor.h"
-#include "services/Configuration.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemType.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/Node.h"
+#include "base/vocabulary/Velkor.h"
+#include "base/services/Configuration.h"
 
 #include <QDomDocument>
 #include <QPainter>

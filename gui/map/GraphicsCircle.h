@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/MarkerItem.h"
+#include "gui/map/MarkerItem.h"
 
 #include <QUuid>
 #include <QVector>

@@ -1,9 +1,9 @@
-#include "map/GraphicsLabel.h"
+#include "gui/map/GraphicsLabel.h"
 
-#include "map/GraphicsScene.h"
-#include "map/MapItemType.h"
-#include "model/Node.h"
-#include "model/Utilities.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemType.h"
+#include "base/model/Node.h"
+#include "base/model/Utilities.h"
 
 #include <QDomDocument>
 #include <QPainter>

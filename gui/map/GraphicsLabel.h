@@ -1,7 +1,7 @@
 #pragma once
 
-#include "map/AbstractGraphics.h"
-#include "map/GraphicsHelperClass.h"
+#include "gui/map/AbstractGraphics.h"
+#include "gui/map/GraphicsHelperClass.h"
 
 #include <QFont>
 

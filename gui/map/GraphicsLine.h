@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/LineHelper.h"
+#include "gui/map/LineHelper.h"
 
 #include <QGraphicsPolygonItem>
 #include <QPen>

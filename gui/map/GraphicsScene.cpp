@@ -1,15 +1,15 @@
-#include "map/GraphicsScene.h"
+#include "gui/map/GraphicsScene.h"
 
-#include "map/AbstractGraphics.h"
-#include "map/AddCommand.h"
-#include "map/DelItemCommand.h"
-#include "map/GraphicsBox.h"
-#include "map/GraphicsHelperClass.h"
-#include "map/LineHelper.h"
-#include "map/MoveItemCommand.h"
-#include "map/MoveLineCommand.h"
-#include "model/Node.h"
-#include "model/PictureReader.h"
+#include "gui/map/AbstractGraphics.h"
+#include "gui/map/AddCommand.h"
+#include "gui/map/DelItemCommand.h"
+#include "gui/map/GraphicsBox.h"
+#include "gui/map/GraphicsHelperClass.h"
+#include "gui/map/LineHelper.h"
+#include "gui/map/MoveItemCommand.h"
+#include "gui/map/MoveLineCommand.h"
+#include "base/model/Node.h"
+#include "base/model/PictureReader.h"
 
 #include <QAction>
 #include <QDomElement>

@@ -1,9 +1,9 @@
-#include "map/GraphicsTalvik.h"
+#include "gui/map/GraphicsTalvik.h"
 
-#include "comms/EnergizerSite.h"
-#include "map/GraphicsScene.h"
-#include "map/MapItemType.h"
-#include "model/Node.h"
+#include "base/comms/EnergizerSite.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemType.h"
+#include "base/model/Node.h"
 
 #include <QDomDocument>
 #include <QPainter>

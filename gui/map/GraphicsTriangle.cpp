@@ -1,7 +1,7 @@
-#include "map/GraphicsTriangle.h"
+#include "gui/map/GraphicsTriangle.h"
 
-#include "map/MapItemType.h"
-#include "model/Node.h"
+#include "gui/map/MapItemType.h"
+#include "base/model/Node.h"
 
 #include <QDomElement>
 #include <QPainter>

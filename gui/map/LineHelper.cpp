@@ -1,6 +1,6 @@
-#include "map/LineHelper.h"
+#include "gui/map/LineHelper.h"
 
-#include "map/GraphicsScene.h"
+#include "gui/map/GraphicsScene.h"
 
 #include <QGraphicsItem>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/GraphicsHelperClass.h"
+#include "gui/map/GraphicsHelperClass.h"
 
 #include <QList>
 #include <QObject>

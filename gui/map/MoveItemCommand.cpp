@@ -1,6 +1,6 @@
-#include "map/MoveItemCommand.h"
+#include "gui/map/MoveItemCommand.h"
 
-#include "map/AbstractGraphics.h"
+#include "gui/map/AbstractGraphics.h"
 
 MoveItemCommand::MoveItemCommand(const ItemMoveRecord *record, QUndoCommand *parent)
     : QUndoCommand(parent)

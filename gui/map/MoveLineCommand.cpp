@@ -1,6 +1,6 @@
-#include "map/MoveLineCommand.h"
+#include "gui/map/MoveLineCommand.h"
 
-#include "map/LineHelper.h"
+#include "gui/map/LineHelper.h"
 
 #include <QGraphicsItem>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/ItemMoveRecord.h"
+#include "gui/map/ItemMoveRecord.h"
 
 #include <QUndoCommand>
 

@@ -1,8 +1,8 @@
-#include "map/PasteCommand.h"
+#include "gui/map/PasteCommand.h"
 
-#include "map/GraphicsHelperClass.h"
-#include "map/GraphicsScene.h"
-#include "model/Node.h"
+#include "gui/map/GraphicsHelperClass.h"
+#include "gui/map/GraphicsScene.h"
+#include "base/model/Node.h"
 
 #include <QGraphicsItem>
 

@@ -1,6 +1,6 @@
-#include "properties/FileEdit.h"
+#include "gui/properties/FileEdit.h"
 
-#include "services/widgets/Prompt.h"
+#include "gui/common/Prompt.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>

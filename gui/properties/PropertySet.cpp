@@ -1,8 +1,8 @@
-#include "properties/PropertySet.h"
+#include "gui/properties/PropertySet.h"
 
-#include "platform/propertybrowser/QtTreePropertyBrowser.h"
-#include "platform/propertybrowser/QtVariantProperty.h"
-#include "properties/VariantManager.h"
+#include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "gui/platform/propertybrowser/QtVariantProperty.h"
+#include "gui/properties/VariantManager.h"
 
 PropertySet::PropertySet(QObject *parent)
     : QObject(parent)

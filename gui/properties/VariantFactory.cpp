@@ -1,8 +1,8 @@
-#include "properties/VariantFactory.h"
+#include "gui/properties/VariantFactory.h"
 
-#include "platform/propertybrowser/QtBoolEdit.h"
-#include "properties/FileEdit.h"
-#include "properties/VariantManager.h"
+#include "gui/platform/propertybrowser/QtBoolEdit.h"
+#include "gui/properties/FileEdit.h"
+#include "gui/properties/VariantManager.h"
 
 VariantFactory::VariantFactory(QObject *parent)
     : QtVariantEditorFactory(parent)

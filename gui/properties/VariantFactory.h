@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/propertybrowser/QtVariantEditorFactory.h"
+#include "gui/platform/propertybrowser/QtVariantEditorFactory.h"
 
 #include <QList>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "properties/VariantManager.h"
+#include "gui/properties/VariantManager.h"
 
 namespace {
 // The marker whose metatype id is the file-path property type.

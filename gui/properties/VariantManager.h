@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/propertybrowser/QtVariantPropertyManager.h"
+#include "gui/platform/propertybrowser/QtVariantPropertyManager.h"
 
 #include <QMap>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "setup/MappingDlg.h"
+#include "gui/setup/MappingDlg.h"
 
-#include "model/MapElement.h"
-#include "model/Node.h"
-#include "services/widgets/CommonDlg.h"
-#include "services/widgets/Prompt.h"
-#include "services/widgets/TableCells.h"
+#include "base/model/MapElement.h"
+#include "base/model/Node.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/Prompt.h"
+#include "gui/common/TableCells.h"
 #include "ui_MappingDlg.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "setup/MappingExport.h"
+#include "gui/setup/MappingExport.h"
 
-#include "model/Node.h"
+#include "base/model/Node.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/MapElement.h"
+#include "base/model/MapElement.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "setup/SensorStatesPanel.h"
+#include "gui/setup/SensorStatesPanel.h"
 
-#include "model/SensorStatesProxyModel.h"
-#include "setup/PanelHeaderState.h"
+#include "base/model/SensorStatesProxyModel.h"
+#include "gui/common/PanelHeaderState.h"
 
 #include <QHeaderView>
 #include <QToolButton>

@@ -1,7 +1,7 @@
-#include "setup/SetupDlgTWNC.h"
+#include "gui/setup/SetupDlgTWNC.h"
 
-#include "app/MainWindow.h"
-#include "comms/ControlUnitTWNC.h"
+#include "gui/app/MainWindow.h"
+#include "base/comms/ControlUnitTWNC.h"
 #include "ui_SetupDlgTWNC.h"
 
 SetupDlgTWNC::SetupDlgTWNC(QWidget *parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "setup/TautWireSetupDlg.h"
+#include "gui/setup/TautWireSetupDlg.h"
 
 namespace Ui {
 class SetupDlgTWNC;

@@ -1,7 +1,7 @@
-#include "setup/SetupDlgTWS.h"
+#include "gui/setup/SetupDlgTWS.h"
 
-#include "app/MainWindow.h"
-#include "comms/ControlUnitTWS.h"
+#include "gui/app/MainWindow.h"
+#include "base/comms/ControlUnitTWS.h"
 #include "ui_SetupDlgTWS.h"
 
 SetupDlgTWS::SetupDlgTWS(QWidget *parent)

@@ -1,10 +1,10 @@
-#include "setup/StatesQX5_Widget.h"
+#include "gui/setup/StatesQX5_Widget.h"
 
-#include "model/AlarmStatesProxyModel.h"
-#include "model/UngroupProxyModel.h"
-#include "platform/report/DataSetInfo.h"
-#include "services/widgets/ReportPrint.h"
-#include "setup/PanelHeaderState.h"
+#include "base/model/AlarmStatesProxyModel.h"
+#include "base/model/UngroupProxyModel.h"
+#include "gui/platform/report/DataSetInfo.h"
+#include "gui/common/ReportPrint.h"
+#include "gui/common/PanelHeaderState.h"
 #include "ui_StatesQX5_Widget.h"
 
 #include <QHeaderView>

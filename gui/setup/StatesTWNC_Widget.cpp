@@ -1,4 +1,4 @@
-#include "setup/StatesTWNC_Widget.h"
+#include "gui/setup/StatesTWNC_Widget.h"
 
 #include "ui_StatesTWNC_Widget.h"
 

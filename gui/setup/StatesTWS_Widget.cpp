@@ -1,4 +1,4 @@
-#include "setup/StatesTWS_Widget.h"
+#include "gui/setup/StatesTWS_Widget.h"
 
 #include "ui_StatesTWS_Widget.h"
 

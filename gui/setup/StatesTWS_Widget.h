@@ -1,6 +1,6 @@
 #pragma once
 
-#include "setup/SensorStatesPanel.h"
+#include "gui/setup/SensorStatesPanel.h"
 
 #include <memory>
 

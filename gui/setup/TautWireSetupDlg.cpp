@@ -1,14 +1,14 @@
-#include "setup/TautWireSetupDlg.h"
+#include "gui/setup/TautWireSetupDlg.h"
 
-#include "app/CurrentUser.h"
-#include "app/MainWindow.h"
-#include "app/UnitWiring.h"
-#include "comms/DataCenter.h"
-#include "comms/TautWireUnit.h"
-#include "map/GraphicsScene.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "services/widgets/Prompt.h"
+#include "gui/common/CurrentUser.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/UnitWiring.h"
+#include "base/comms/DataCenter.h"
+#include "base/comms/TautWireUnit.h"
+#include "gui/map/GraphicsScene.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "gui/common/Prompt.h"
 
 #include <QAction>
 #include <QCheckBox>

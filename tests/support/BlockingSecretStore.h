@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/keychain/SecretStore.h"
+#include "base/platform/keychain/SecretStore.h"
 
 // The secret store with each answer waited for in a local event loop, for a test's
 // own set-up and checks of the store's content. The station never waits this way.

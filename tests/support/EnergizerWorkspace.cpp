@@ -2,9 +2,9 @@
 
 #include "ControllerSimulator.h"
 #include "WorkspaceModels.h"
-#include "comms/ControlUnitQX.h"
-#include "comms/EnergizerSite.h"
-#include "model/Node.h"
+#include "base/comms/ControlUnitQX.h"
+#include "base/comms/EnergizerSite.h"
+#include "base/model/Node.h"
 
 EnergizerWorkspace::EnergizerWorkspace(const QString &name, Node *workspace)
     : makeSite([] { return new EnergizerSite; })

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comms/DataCenter.h"
-#include "model/TreeModel.h"
+#include "base/comms/DataCenter.h"
+#include "base/model/TreeModel.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "ModelRows.h"
 
-#include "model/Node.h"
+#include "base/model/Node.h"
 
 #include <QAbstractItemModel>
 

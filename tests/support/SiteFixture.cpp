@@ -1,7 +1,7 @@
 #include "SiteFixture.h"
 
-#include "comms/DataCenter.h"
-#include "model/Node.h"
+#include "base/comms/DataCenter.h"
+#include "base/model/Node.h"
 
 AlarmCondition activeCondition(const QString &key, int level, const QColor &colour, bool sendEmail, qint32 kind)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comms/ControlUnitAbstract.h"
-#include "services/AlarmCondition.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/model/AlarmCondition.h"
 
 #include <QUuid>
 

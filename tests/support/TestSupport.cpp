@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "services/AppPaths.h"
+#include "base/services/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/Clock.h"
+#include "base/services/Clock.h"
 
 #include <QDomElement>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "WorkspaceModels.h"
 
-#include "comms/ControlUnitAbstract.h"
-#include "model/Node.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/model/Node.h"
 
 namespace {
 

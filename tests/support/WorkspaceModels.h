@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/TreeModel.h"
+#include "base/model/TreeModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QStringList>

@@ -8,9 +8,9 @@
 // input when that is not a terminal; never from the command line, where other users
 // could read it. Neither the password nor its hash is ever printed.
 
-#include "admin/Accounts.h"
-#include "admin/AppDatabase.h"
-#include "services/AppPaths.h"
+#include "base/admin/Accounts.h"
+#include "base/admin/AppDatabase.h"
+#include "base/services/AppPaths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

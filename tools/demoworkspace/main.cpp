@@ -7,10 +7,10 @@
 //
 //   velkor-demo-workspace <output file>
 
-#include "app/WindowlessWorkspace.h"
-#include "model/MetaTypes.h"
-#include "services/Configuration.h"
-#include "services/XmlGate.h"
+#include "gui/app/WindowlessWorkspace.h"
+#include "base/model/MetaTypes.h"
+#include "base/services/Configuration.h"
+#include "base/services/XmlGate.h"
 
 #include <QApplication>
 #include <QFont>

@@ -8,14 +8,14 @@
 // too short, std::runtime_error for a key outside their table); anything else, a
 // sanitizer report, or a result that contradicts the codec's own rules aborts.
 
-#include "VelkorSDK/Checksums.h"
-#include "VelkorSDK/EnergizerConfigDecoder.h"
-#include "VelkorSDK/EnergizerConfigEncoder.h"
-#include "VelkorSDK/EnergizerConfigLayout.h"
-#include "VelkorSDK/EnergizerDecoder.h"
-#include "VelkorSDK/EnergizerEncoder.h"
-#include "VelkorSDK/KmptDecoder.h"
-#include "VelkorSDK/SolvaneDecoder.h"
+#include "base/sdk/Checksums.h"
+#include "base/sdk/EnergizerConfigDecoder.h"
+#include "base/sdk/EnergizerConfigEncoder.h"
+#include "base/sdk/EnergizerConfigLayout.h"
+#include "base/sdk/EnergizerDecoder.h"
+#include "base/sdk/EnergizerEncoder.h"
+#include "base/sdk/KmptDecoder.h"
+#include "base/sdk/SolvaneDecoder.h"
 
 #include <cstdint>
 #include <cstdio>

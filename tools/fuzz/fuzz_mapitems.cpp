@@ -7,17 +7,17 @@
 // with rows and parent links that agree, and the second reading holds as many nodes
 // as the first.
 
-#include "map/GraphicsBox.h"
-#include "map/GraphicsCircle.h"
-#include "map/GraphicsLabel.h"
-#include "map/GraphicsLine.h"
-#include "map/GraphicsScene.h"
-#include "map/GraphicsTalvik.h"
-#include "map/GraphicsTriangle.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "services/Configuration.h"
-#include "services/XmlGate.h"
+#include "gui/map/GraphicsBox.h"
+#include "gui/map/GraphicsCircle.h"
+#include "gui/map/GraphicsLabel.h"
+#include "gui/map/GraphicsLine.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/GraphicsTalvik.h"
+#include "gui/map/GraphicsTriangle.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/services/Configuration.h"
+#include "base/services/XmlGate.h"
 
 #include <QApplication>
 #include <QDomDocument>

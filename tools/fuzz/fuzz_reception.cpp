@@ -4,12 +4,12 @@
 // exercised as much as the frames themselves. Every report of the reception is
 // checked against what the link may legitimately produce; a violation aborts.
 
-#include "comms/DeviceTable.h"
-#include "comms/LinkFrames.h"
-#include "comms/Qx5Reception.h"
-#include "comms/ReceptionSink.h"
-#include "comms/TwncReception.h"
-#include "comms/TwsReception.h"
+#include "base/comms/DeviceTable.h"
+#include "base/comms/LinkFrames.h"
+#include "base/comms/Qx5Reception.h"
+#include "base/comms/ReceptionSink.h"
+#include "base/comms/TwncReception.h"
+#include "base/comms/TwsReception.h"
 
 #include <QtGlobal>
 

@@ -6,9 +6,9 @@
 // No secret store is reachable here, as on a machine without one; each run waits
 // for the store's refusal, so the password's whole path is taken.
 
-#include "services/AppPaths.h"
-#include "services/Configuration.h"
-#include "services/SmtpPasswordKeeper.h"
+#include "base/services/AppPaths.h"
+#include "base/services/Configuration.h"
+#include "base/services/SmtpPasswordKeeper.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -3,7 +3,7 @@
 // conversion, the rest is its input. Each result is checked against what the
 // conversion promises; a violation aborts.
 
-#include "model/Utilities.h"
+#include "base/model/Utilities.h"
 
 #include <QByteArray>
 #include <QJsonArray>

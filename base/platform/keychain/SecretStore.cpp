@@ -1,4 +1,4 @@
-#include "platform/keychain/SecretStore.h"
+#include "base/platform/keychain/SecretStore.h"
 
 #include <qt5keychain/keychain.h>
 

@@ -1,6 +1,6 @@
-#include "platform/smtp/EmailAddress.h"
+#include "base/platform/smtp/EmailAddress.h"
 
-#include "platform/smtp/MimeEncoding.h"
+#include "base/platform/smtp/MimeEncoding.h"
 
 EmailAddress::EmailAddress(const QString &address, const QString &name) : m_address(address), m_name(name)
 {

@@ -1,4 +1,4 @@
-#include "platform/smtp/MimeAttachment.h"
+#include "base/platform/smtp/MimeAttachment.h"
 
 #include <QFile>
 #include <QFileInfo>

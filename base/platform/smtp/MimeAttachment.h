@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/smtp/MimePart.h"
+#include "base/platform/smtp/MimePart.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "platform/smtp/MimeEncoding.h"
+#include "base/platform/smtp/MimeEncoding.h"
 
 #include <QVector>
 

@@ -1,7 +1,7 @@
-#include "platform/smtp/MimeMessage.h"
+#include "base/platform/smtp/MimeMessage.h"
 
-#include "platform/smtp/MimeEncoding.h"
-#include "platform/smtp/MimePart.h"
+#include "base/platform/smtp/MimeEncoding.h"
+#include "base/platform/smtp/MimePart.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/smtp/EmailAddress.h"
+#include "base/platform/smtp/EmailAddress.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "platform/smtp/MimePart.h"
+#include "base/platform/smtp/MimePart.h"
 
-#include "platform/smtp/MimeEncoding.h"
+#include "base/platform/smtp/MimeEncoding.h"
 
 MimePart::~MimePart() = default;
 

@@ -1,4 +1,4 @@
-#include "platform/smtp/MimeText.h"
+#include "base/platform/smtp/MimeText.h"
 
 MimeText::MimeText(const QString &text) : m_text(text)
 {

@@ -1,6 +1,6 @@
-#include "platform/smtp/SmtpClient.h"
+#include "base/platform/smtp/SmtpClient.h"
 
-#include "platform/smtp/MimeMessage.h"
+#include "base/platform/smtp/MimeMessage.h"
 
 #include <QThread>
 #include <QUrl>

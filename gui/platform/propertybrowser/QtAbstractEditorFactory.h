@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/propertybrowser/QtAbstractEditorFactoryBase.h"
-#include "platform/propertybrowser/QtProperty.h"
+#include "gui/platform/propertybrowser/QtAbstractEditorFactoryBase.h"
+#include "gui/platform/propertybrowser/QtProperty.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
-#include "platform/propertybrowser/QtAbstractPropertyBrowser.h"
+#include "gui/platform/propertybrowser/QtAbstractPropertyBrowser.h"
 
-#include "platform/propertybrowser/QtAbstractPropertyManager.h"
-#include "platform/propertybrowser/QtProperty.h"
-#include "platform/propertybrowser/QtPropertyManagerRelay.h"
+#include "gui/platform/propertybrowser/QtAbstractPropertyManager.h"
+#include "gui/platform/propertybrowser/QtProperty.h"
+#include "gui/platform/propertybrowser/QtPropertyManagerRelay.h"
 
 QtAbstractPropertyBrowser::QtAbstractPropertyBrowser(QWidget *parent)
     : QWidget(parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/propertybrowser/QtAbstractEditorFactory.h"
-#include "platform/propertybrowser/QtBrowserItem.h"
+#include "gui/platform/propertybrowser/QtAbstractEditorFactory.h"
+#include "gui/platform/propertybrowser/QtBrowserItem.h"
 
 #include <QHash>
 #include <QList>

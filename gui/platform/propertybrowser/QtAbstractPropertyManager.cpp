@@ -1,7 +1,7 @@
-#include "platform/propertybrowser/QtAbstractPropertyManager.h"
+#include "gui/platform/propertybrowser/QtAbstractPropertyManager.h"
 
-#include "platform/propertybrowser/QtProperty.h"
-#include "platform/propertybrowser/QtPropertyManagerRelay.h"
+#include "gui/platform/propertybrowser/QtProperty.h"
+#include "gui/platform/propertybrowser/QtPropertyManagerRelay.h"
 
 QtAbstractPropertyManager::QtAbstractPropertyManager(QObject *parent)
     : QObject(parent)

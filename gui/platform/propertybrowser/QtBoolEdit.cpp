@@ -1,4 +1,4 @@
-#include "platform/propertybrowser/QtBoolEdit.h"
+#include "gui/platform/propertybrowser/QtBoolEdit.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "platform/propertybrowser/QtPickerEdit.h"
+#include "gui/platform/propertybrowser/QtPickerEdit.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

@@ -1,6 +1,6 @@
-#include "platform/propertybrowser/QtProperty.h"
+#include "gui/platform/propertybrowser/QtProperty.h"
 
-#include "platform/propertybrowser/QtAbstractPropertyManager.h"
+#include "gui/platform/propertybrowser/QtAbstractPropertyManager.h"
 
 QtProperty::QtProperty(QtAbstractPropertyManager *manager)
     : m_manager(manager)

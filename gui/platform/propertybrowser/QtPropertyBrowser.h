@@ -18,11 +18,11 @@
 // properties, or any compatibility with another kit's headers beyond the class and
 // function names the panels call. Colour and font dialogs are asked through Prompt.
 
-#include "platform/propertybrowser/QtBoolEdit.h"
-#include "platform/propertybrowser/QtBrowserItem.h"
-#include "platform/propertybrowser/QtPickerEdit.h"
-#include "platform/propertybrowser/QtProperty.h"
-#include "platform/propertybrowser/QtTreePropertyBrowser.h"
-#include "platform/propertybrowser/QtVariantEditorFactory.h"
-#include "platform/propertybrowser/QtVariantProperty.h"
-#include "platform/propertybrowser/QtVariantPropertyManager.h"
+#include "gui/platform/propertybrowser/QtBoolEdit.h"
+#include "gui/platform/propertybrowser/QtBrowserItem.h"
+#include "gui/platform/propertybrowser/QtPickerEdit.h"
+#include "gui/platform/propertybrowser/QtProperty.h"
+#include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "gui/platform/propertybrowser/QtVariantEditorFactory.h"
+#include "gui/platform/propertybrowser/QtVariantProperty.h"
+#include "gui/platform/propertybrowser/QtVariantPropertyManager.h"

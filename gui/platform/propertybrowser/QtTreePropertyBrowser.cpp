@@ -1,7 +1,7 @@
-#include "platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
 
-#include "platform/propertybrowser/QtProperty.h"
-#include "platform/propertybrowser/QtTreePropertyDelegate.h"
+#include "gui/platform/propertybrowser/QtProperty.h"
+#include "gui/platform/propertybrowser/QtTreePropertyDelegate.h"
 
 #include <QHeaderView>
 #include <QScopedValueRollback>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/propertybrowser/QtAbstractPropertyBrowser.h"
+#include "gui/platform/propertybrowser/QtAbstractPropertyBrowser.h"
 
 #include <QColor>
 #include <QHash>

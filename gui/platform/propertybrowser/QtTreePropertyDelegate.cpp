@@ -1,6 +1,6 @@
-#include "platform/propertybrowser/QtTreePropertyDelegate.h"
+#include "gui/platform/propertybrowser/QtTreePropertyDelegate.h"
 
-#include "platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "platform/propertybrowser/QtVariantEditorFactory.h"
+#include "gui/platform/propertybrowser/QtVariantEditorFactory.h"
 
-#include "platform/propertybrowser/QtBoolEdit.h"
-#include "platform/propertybrowser/QtPickerEdit.h"
-#include "platform/propertybrowser/QtPropertyManagerRelay.h"
-#include "services/widgets/Prompt.h"
+#include "gui/platform/propertybrowser/QtBoolEdit.h"
+#include "gui/platform/propertybrowser/QtPickerEdit.h"
+#include "gui/platform/propertybrowser/QtPropertyManagerRelay.h"
+#include "gui/common/Prompt.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -1,6 +1,6 @@
-#include "platform/propertybrowser/QtVariantProperty.h"
+#include "gui/platform/propertybrowser/QtVariantProperty.h"
 
-#include "platform/propertybrowser/QtVariantPropertyManager.h"
+#include "gui/platform/propertybrowser/QtVariantPropertyManager.h"
 
 QtVariantProperty::QtVariantProperty(QtVariantPropertyManager *manager)
     : QtProperty(manager)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/propertybrowser/QtProperty.h"
+#include "gui/platform/propertybrowser/QtProperty.h"
 
 #include <QVariant>
 

@@ -1,6 +1,6 @@
-#include "platform/propertybrowser/QtVariantPropertyManager.h"
+#include "gui/platform/propertybrowser/QtVariantPropertyManager.h"
 
-#include "platform/propertybrowser/QtVariantProperty.h"
+#include "gui/platform/propertybrowser/QtVariantProperty.h"
 
 #include <QApplication>
 #include <QColor>

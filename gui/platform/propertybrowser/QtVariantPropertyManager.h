@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/propertybrowser/QtAbstractPropertyManager.h"
+#include "gui/platform/propertybrowser/QtAbstractPropertyManager.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "platform/report/ReportEngine.h"
+#include "gui/platform/report/ReportEngine.h"
 
-#include "platform/report/ReportPainter.h"
-#include "platform/report/ReportPreview.h"
-#include "platform/report/ReportTemplateReader.h"
-#include "platform/report/RptFieldObject.h"
-#include "platform/report/RptPageObject.h"
+#include "gui/platform/report/ReportPainter.h"
+#include "gui/platform/report/ReportPreview.h"
+#include "gui/platform/report/ReportTemplateReader.h"
+#include "gui/platform/report/RptFieldObject.h"
+#include "gui/platform/report/RptPageObject.h"
 
 #include <QPdfWriter>
 #include <QSaveFile>

@@ -7,8 +7,8 @@
 // printing code makes; it has no designer, no script engine and no data sources of
 // its own: every value comes from the program's answers.
 
-#include "platform/report/DataSetInfo.h"
-#include "platform/report/ReportLayout.h"
+#include "gui/platform/report/DataSetInfo.h"
+#include "gui/platform/report/ReportLayout.h"
 
 #include <QList>
 #include <QObject>

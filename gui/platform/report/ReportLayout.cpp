@@ -1,8 +1,8 @@
-#include "platform/report/ReportLayout.h"
+#include "gui/platform/report/ReportLayout.h"
 
-#include "platform/report/RptBandObject.h"
-#include "platform/report/RptFieldObject.h"
-#include "platform/report/RptPageObject.h"
+#include "gui/platform/report/RptBandObject.h"
+#include "gui/platform/report/RptFieldObject.h"
+#include "gui/platform/report/RptPageObject.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>

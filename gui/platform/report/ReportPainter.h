@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/ReportLayout.h"
+#include "gui/platform/report/ReportLayout.h"
 
 class QPagedPaintDevice;
 class QPainter;

@@ -1,6 +1,6 @@
-#include "platform/report/ReportPreview.h"
+#include "gui/platform/report/ReportPreview.h"
 
-#include "platform/report/ReportEngine.h"
+#include "gui/platform/report/ReportEngine.h"
 
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>

@@ -1,10 +1,10 @@
-#include "platform/report/ReportTemplateReader.h"
+#include "gui/platform/report/ReportTemplateReader.h"
 
-#include "model/PictureReader.h"
-#include "platform/report/RptBandObject.h"
-#include "platform/report/RptFieldObject.h"
-#include "platform/report/RptPageObject.h"
-#include "services/XmlGate.h"
+#include "base/model/PictureReader.h"
+#include "gui/platform/report/RptBandObject.h"
+#include "gui/platform/report/RptFieldObject.h"
+#include "gui/platform/report/RptPageObject.h"
+#include "base/services/XmlGate.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "platform/report/RptBandObject.h"
+#include "gui/platform/report/RptBandObject.h"
 
-#include "platform/report/RptFieldObject.h"
+#include "gui/platform/report/RptFieldObject.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/report/RptFieldObject.h"
+#include "gui/platform/report/RptFieldObject.h"
 
 #include <QChart>
 

@@ -1,6 +1,6 @@
-#include "platform/report/RptPageObject.h"
+#include "gui/platform/report/RptPageObject.h"
 
-#include "platform/report/RptBandObject.h"
+#include "gui/platform/report/RptBandObject.h"
 
 namespace {
 constexpr qreal defaultMargin = 40;

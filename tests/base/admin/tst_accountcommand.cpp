@@ -1,5 +1,5 @@
-#include "admin/Accounts.h"
-#include "admin/AppDatabase.h"
+#include "base/admin/Accounts.h"
+#include "base/admin/AppDatabase.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "admin/AppDatabase.h"
-#include "admin/DatabaseUpkeep.h"
-#include "services/LogStamp.h"
+#include "base/admin/AppDatabase.h"
+#include "base/admin/DatabaseUpkeep.h"
+#include "base/services/LogStamp.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "admin/AppDatabase.h"
-#include "admin/UserActionLog.h"
-#include "services/LogStamp.h"
+#include "base/admin/AppDatabase.h"
+#include "base/admin/UserActionLog.h"
+#include "base/services/LogStamp.h"
 
 #include "TestSupport.h"
 

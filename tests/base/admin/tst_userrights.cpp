@@ -1,7 +1,7 @@
-#include "admin/UserRights.h"
+#include "base/admin/UserRights.h"
 
-#include "admin/Accounts.h"
-#include "admin/PasswordHash.h"
+#include "base/admin/Accounts.h"
+#include "base/admin/PasswordHash.h"
 
 #include "TestSupport.h"
 

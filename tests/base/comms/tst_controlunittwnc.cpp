@@ -1,7 +1,7 @@
-#include "comms/ClientQX5NC.h"
-#include "comms/ControlUnitTWNC.h"
-#include "model/Node.h"
-#include "services/Clock.h"
+#include "base/comms/ClientQX5NC.h"
+#include "base/comms/ControlUnitTWNC.h"
+#include "base/model/Node.h"
+#include "base/services/Clock.h"
 
 #include "ControllerSimulator.h"
 #include "TestSupport.h"

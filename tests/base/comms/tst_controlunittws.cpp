@@ -1,7 +1,7 @@
-#include "comms/ClientQX5TW.h"
-#include "comms/ControlUnitTWS.h"
-#include "model/Node.h"
-#include "services/Clock.h"
+#include "base/comms/ClientQX5TW.h"
+#include "base/comms/ControlUnitTWS.h"
+#include "base/model/Node.h"
+#include "base/services/Clock.h"
 
 #include "ControllerSimulator.h"
 #include "TestSupport.h"

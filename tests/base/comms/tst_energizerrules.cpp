@@ -1,5 +1,5 @@
-#include "comms/IOCardRules.h"
-#include "model/Node.h"
+#include "base/comms/IOCardRules.h"
+#include "base/model/Node.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
-#include "comms/DeviceTable.h"
-#include "comms/Qx5Reception.h"
-#include "comms/ReceptionSink.h"
-#include "comms/TwncReception.h"
-#include "comms/TwsReception.h"
+#include "base/comms/DeviceTable.h"
+#include "base/comms/Qx5Reception.h"
+#include "base/comms/ReceptionSink.h"
+#include "base/comms/TwncReception.h"
+#include "base/comms/TwsReception.h"
 
 #include <QtTest>
 

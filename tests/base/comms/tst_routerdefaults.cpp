@@ -1,6 +1,6 @@
-#include "comms/CommandAction.h"
-#include "comms/DataCenter.h"
-#include "model/Node.h"
+#include "base/comms/CommandAction.h"
+#include "base/comms/DataCenter.h"
+#include "base/model/Node.h"
 #include "SiteFixture.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "comms/TimerUnit.h"
-#include "services/Clock.h"
+#include "base/comms/TimerUnit.h"
+#include "base/services/Clock.h"
 
 #include <QDomDocument>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "comms/TimerUnit.h"
-#include "services/Logger.h"
+#include "base/comms/TimerUnit.h"
+#include "base/services/Logger.h"
 
 #include "TestSupport.h"
 

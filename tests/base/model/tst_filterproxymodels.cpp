@@ -1,11 +1,11 @@
 #include "ModelRows.h"
-#include "model/AlarmLogProxyModel.h"
-#include "model/AlarmStatesProxyModel.h"
-#include "model/ElementTreeProxyModel.h"
-#include "model/Node.h"
-#include "model/SensorStatesProxyModel.h"
-#include "model/TreeModel.h"
-#include "model/UngroupProxyModel.h"
+#include "base/model/AlarmLogProxyModel.h"
+#include "base/model/AlarmStatesProxyModel.h"
+#include "base/model/ElementTreeProxyModel.h"
+#include "base/model/Node.h"
+#include "base/model/SensorStatesProxyModel.h"
+#include "base/model/TreeModel.h"
+#include "base/model/UngroupProxyModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QStandardItemModel>

@@ -1,5 +1,5 @@
-#include "comms/IOCardRules.h"
-#include "model/MapElement.h"
+#include "base/comms/IOCardRules.h"
+#include "base/model/MapElement.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "model/AlarmVisualizer.h"
-#include "model/Node.h"
-#include "model/Velkor.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/Node.h"
+#include "base/vocabulary/Velkor.h"
 #include "SiteFixture.h"
 #include "TestPresentation.h"
 

@@ -1,7 +1,7 @@
-#include "comms/DataCenter.h"
-#include "model/AlarmStatus.h"
-#include "model/Node.h"
-#include "model/Velkor.h"
+#include "base/comms/DataCenter.h"
+#include "base/model/AlarmStatus.h"
+#include "base/model/Node.h"
+#include "base/vocabulary/Velkor.h"
 #include "SiteFixture.h"
 #include "TestPresentation.h"
 

@@ -1,8 +1,8 @@
-#include "comms/DataCenter.h"
-#include "model/AlarmStatesProxyModel.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "model/UngroupProxyModel.h"
+#include "base/comms/DataCenter.h"
+#include "base/model/AlarmStatesProxyModel.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/model/UngroupProxyModel.h"
 #include "SiteFixture.h"
 
 #include <QAbstractItemModelTester>

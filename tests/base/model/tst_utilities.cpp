@@ -1,4 +1,4 @@
-#include "model/Utilities.h"
+#include "base/model/Utilities.h"
 
 #include <QDomDocument>
 #include <QJsonArray>

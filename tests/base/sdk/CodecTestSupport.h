@@ -2,8 +2,8 @@
 
 // Hand-built device records and ParamValue checks shared by the codec tests.
 
-#include "VelkorSDK/DeviceData.h"
-#include "VelkorSDK/ParamValue.h"
+#include "base/sdk/DeviceData.h"
+#include "base/sdk/ParamValue.h"
 
 #include <QMetaType>
 #include <QString>

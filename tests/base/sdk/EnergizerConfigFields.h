@@ -4,7 +4,7 @@
 // from the PIN texts, the scaled bytes and the rearm time); shared by the
 // configuration decoder and encoder tests.
 
-#include "model/Velkor.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QVector>
 

@@ -3,7 +3,7 @@
 // Where a plain energizer status record keeps each single-bit key; shared by the
 // decoder and encoder tests.
 
-#include "model/Velkor.h"
+#include "base/vocabulary/Velkor.h"
 
 namespace CodecTest {
 

@@ -1,6 +1,6 @@
 #include "CodecTestSupport.h"
 
-#include "VelkorSDK/Checksums.h"
+#include "base/sdk/Checksums.h"
 
 namespace {
 

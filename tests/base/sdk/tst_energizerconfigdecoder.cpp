@@ -1,7 +1,7 @@
 #include "CodecTestSupport.h"
 
 #include "EnergizerConfigFields.h"
-#include "VelkorSDK/EnergizerConfigDecoder.h"
+#include "base/sdk/EnergizerConfigDecoder.h"
 
 using namespace Velkor;
 using CodecTest::confKeyName;

@@ -1,8 +1,8 @@
 #include "CodecTestSupport.h"
 
 #include "EnergizerConfigFields.h"
-#include "VelkorSDK/EnergizerConfigDecoder.h"
-#include "VelkorSDK/EnergizerConfigEncoder.h"
+#include "base/sdk/EnergizerConfigDecoder.h"
+#include "base/sdk/EnergizerConfigEncoder.h"
 
 using namespace Velkor;
 using CodecTest::confKeyName;

@@ -1,7 +1,7 @@
 #include "CodecTestSupport.h"
 
 #include "EnergizerFlagPositions.h"
-#include "VelkorSDK/EnergizerDecoder.h"
+#include "base/sdk/EnergizerDecoder.h"
 
 using namespace Velkor;
 using CodecTest::framed;

@@ -1,8 +1,8 @@
 #include "CodecTestSupport.h"
 
 #include "EnergizerFlagPositions.h"
-#include "VelkorSDK/EnergizerDecoder.h"
-#include "VelkorSDK/EnergizerEncoder.h"
+#include "base/sdk/EnergizerDecoder.h"
+#include "base/sdk/EnergizerEncoder.h"
 
 using namespace Velkor;
 using CodecTest::flagPositions;

@@ -1,6 +1,6 @@
 #include "CodecTestSupport.h"
 
-#include "VelkorSDK/IOCardDecoder.h"
+#include "base/sdk/IOCardDecoder.h"
 
 using namespace Velkor;
 using CodecTest::framed;

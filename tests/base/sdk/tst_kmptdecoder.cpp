@@ -1,6 +1,6 @@
 #include "CodecTestSupport.h"
 
-#include "VelkorSDK/KmptDecoder.h"
+#include "base/sdk/KmptDecoder.h"
 
 using Key = Velkor::KMPTParam;
 using Type = Velkor::SBobbinValueType;

@@ -1,6 +1,6 @@
 #include "CodecTestSupport.h"
 
-#include "VelkorSDK/SolvaneDecoder.h"
+#include "base/sdk/SolvaneDecoder.h"
 
 using Key = Velkor::VSSMParam;
 using CodecTest::record;

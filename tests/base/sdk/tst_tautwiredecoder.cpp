@@ -1,6 +1,6 @@
 #include "CodecTestSupport.h"
 
-#include "VelkorSDK/TautWireDecoder.h"
+#include "base/sdk/TautWireDecoder.h"
 
 using namespace Velkor;
 using CodecTest::framed;

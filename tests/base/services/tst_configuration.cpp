@@ -1,12 +1,12 @@
-#include "services/Configuration.h"
+#include "base/services/Configuration.h"
 
 #include "MessageCapture.h"
 #include "TestSupport.h"
-#include "model/Node.h"
-#include "model/Utilities.h"
-#include "model/Velkor.h"
-#include "services/Clock.h"
-#include "services/Logger.h"
+#include "base/model/Node.h"
+#include "base/model/Utilities.h"
+#include "base/vocabulary/Velkor.h"
+#include "base/services/Clock.h"
+#include "base/services/Logger.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "services/Configuration.h"
+#include "base/services/Configuration.h"
 
 #include "BlockingSecretStore.h"
 #include "TestSupport.h"
-#include "services/Logger.h"
+#include "base/services/Logger.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,6 +1,6 @@
-#include "services/Clock.h"
-#include "services/Logger.h"
-#include "services/Message.h"
+#include "base/services/Clock.h"
+#include "base/services/Logger.h"
+#include "base/services/Message.h"
 
 #include "TestSupport.h"
 

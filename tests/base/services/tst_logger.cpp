@@ -1,5 +1,5 @@
-#include "services/Clock.h"
-#include "services/Logger.h"
+#include "base/services/Clock.h"
+#include "base/services/Logger.h"
 
 #include "MessageCapture.h"
 #include "TestSupport.h"

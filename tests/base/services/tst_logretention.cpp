@@ -1,7 +1,7 @@
-#include "admin/AppDatabase.h"
-#include "services/Configuration.h"
-#include "services/LogRetention.h"
-#include "services/LogStamp.h"
+#include "base/admin/AppDatabase.h"
+#include "base/services/Configuration.h"
+#include "base/services/LogRetention.h"
+#include "base/services/LogStamp.h"
 
 #include "TestSupport.h"
 

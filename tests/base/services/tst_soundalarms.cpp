@@ -1,6 +1,6 @@
-#include "model/Node.h"
-#include "services/Configuration.h"
-#include "services/SoundPaths.h"
+#include "base/model/Node.h"
+#include "base/services/Configuration.h"
+#include "base/services/SoundPaths.h"
 #include "TestSupport.h"
 
 #include <QDomDocument>

@@ -1,6 +1,6 @@
-#include "model/Node.h"
-#include "services/SoundAlarmXml.h"
-#include "services/SoundPaths.h"
+#include "base/model/Node.h"
+#include "base/services/SoundAlarmXml.h"
+#include "base/services/SoundPaths.h"
 
 #include <QDomDocument>
 #include <QtTest>

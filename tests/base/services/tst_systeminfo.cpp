@@ -1,4 +1,4 @@
-#include "services/XYZ_SystemInfo.h"
+#include "base/services/XYZ_SystemInfo.h"
 
 #include "TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "services/Clock.h"
-#include "services/Telemetry.h"
+#include "base/services/Clock.h"
+#include "base/services/Telemetry.h"
 
 #include "TestSupport.h"
 

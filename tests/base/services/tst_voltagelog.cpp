@@ -1,7 +1,7 @@
-#include "admin/AppDatabase.h"
-#include "model/Node.h"
-#include "services/VoltageLog.h"
-#include "VelkorSDK/EnergizerEncoder.h"
+#include "base/admin/AppDatabase.h"
+#include "base/model/Node.h"
+#include "base/services/VoltageLog.h"
+#include "base/sdk/EnergizerEncoder.h"
 
 #include "TestSupport.h"
 

@@ -1,10 +1,10 @@
-#include "admin/widgets/SettingDlg.h"
+#include "gui/admin/SettingDlg.h"
 
-#include "platform/smtp/SmtpClient.h"
-#include "services/Clock.h"
-#include "services/Configuration.h"
-#include "services/widgets/Prompt.h"
-#include "services/SmtpPasswordKeeper.h"
+#include "base/platform/smtp/SmtpClient.h"
+#include "base/services/Clock.h"
+#include "base/services/Configuration.h"
+#include "gui/common/Prompt.h"
+#include "base/services/SmtpPasswordKeeper.h"
 
 #include "BlockingSecretStore.h"
 #include "SignedInUser.h"

@@ -1,10 +1,10 @@
-#include "admin/Accounts.h"
-#include "admin/AppDatabase.h"
-#include "admin/widgets/UserAdminDlg.h"
-#include "admin/UserRights.h"
-#include "admin/widgets/mDelegate.h"
-#include "services/widgets/CommonDlg.h"
-#include "services/widgets/Prompt.h"
+#include "base/admin/Accounts.h"
+#include "base/admin/AppDatabase.h"
+#include "gui/admin/UserAdminDlg.h"
+#include "base/admin/UserRights.h"
+#include "gui/admin/mDelegate.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/Prompt.h"
 
 #include "TestSupport.h"
 

@@ -2,14 +2,14 @@
 #include "TestPresentation.h"
 #include "TestSupport.h"
 
-#include "app/AlarmSoundPlayer.h"
-#include "app/LiveStatusDisplay.h"
-#include "comms/DataCenter.h"
-#include "model/MetaTypes.h"
-#include "model/Node.h"
-#include "platform/propertybrowser/QtTreePropertyBrowser.h"
-#include "properties/PropertySet.h"
-#include "properties/VariantManager.h"
+#include "gui/app/AlarmSoundPlayer.h"
+#include "gui/app/LiveStatusDisplay.h"
+#include "base/comms/DataCenter.h"
+#include "base/model/MetaTypes.h"
+#include "base/model/Node.h"
+#include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "gui/properties/PropertySet.h"
+#include "gui/properties/VariantManager.h"
 
 #include <QtTest>
 

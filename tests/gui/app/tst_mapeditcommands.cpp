@@ -1,13 +1,13 @@
-#include "app/MapEditCommands.h"
+#include "gui/app/MapEditCommands.h"
 
-#include "map/GraphicsBox.h"
-#include "map/GraphicsHelperClass.h"
-#include "map/GraphicsLabel.h"
-#include "map/GraphicsLine.h"
-#include "map/GraphicsScene.h"
-#include "map/PasteCommand.h"
-#include "model/Node.h"
-#include "services/widgets/Prompt.h"
+#include "gui/map/GraphicsBox.h"
+#include "gui/map/GraphicsHelperClass.h"
+#include "gui/map/GraphicsLabel.h"
+#include "gui/map/GraphicsLine.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/PasteCommand.h"
+#include "base/model/Node.h"
+#include "gui/common/Prompt.h"
 
 #include "WorkspaceScenes.h"
 

@@ -1,6 +1,6 @@
-#include "app/SchedulerThread.h"
-#include "comms/TimerUnit.h"
-#include "services/Clock.h"
+#include "gui/app/SchedulerThread.h"
+#include "base/comms/TimerUnit.h"
+#include "base/services/Clock.h"
 
 #include <QPointer>
 #include <QThread>

@@ -1,10 +1,10 @@
-#include "admin/Accounts.h"
-#include "admin/AppDatabase.h"
-#include "app/CurrentUser.h"
-#include "app/MainWindow.h"
-#include "app/Startup.h"
-#include "services/widgets/CommonDlg.h"
-#include "services/widgets/Prompt.h"
+#include "base/admin/Accounts.h"
+#include "base/admin/AppDatabase.h"
+#include "gui/common/CurrentUser.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/Startup.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/Prompt.h"
 
 #include "TestSupport.h"
 

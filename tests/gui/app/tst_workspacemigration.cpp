@@ -1,6 +1,6 @@
-#include "app/WorkspaceMigration.h"
+#include "gui/app/WorkspaceMigration.h"
 
-#include "services/widgets/Prompt.h"
+#include "gui/common/Prompt.h"
 
 #include "TestSupport.h"
 

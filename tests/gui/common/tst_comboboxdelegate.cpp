@@ -1,5 +1,5 @@
-#include "services/widgets/ComboboxDelegate.h"
-#include "services/widgets/RSComboBox.h"
+#include "gui/common/ComboboxDelegate.h"
+#include "gui/common/RSComboBox.h"
 
 #include <QAbstractItemView>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "comms/widgets/ConnectionStatus.h"
-#include "comms/DataCenter.h"
-#include "model/AlarmVisualizer.h"
-#include "model/Node.h"
+#include "gui/common/ConnectionStatus.h"
+#include "base/comms/DataCenter.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/Node.h"
 #include "SiteFixture.h"
 
 #include <QHBoxLayout>

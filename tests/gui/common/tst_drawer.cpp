@@ -1,5 +1,5 @@
-#include "services/widgets/XYZ_Drawer.h"
-#include "services/widgets/XYZ_Dropdown.h"
+#include "gui/common/XYZ_Drawer.h"
+#include "gui/common/XYZ_Dropdown.h"
 
 #include <QLabel>
 #include <QPropertyAnimation>

@@ -1,6 +1,6 @@
-#include "services/widgets/DebugWidget.h"
-#include "services/widgets/InfoDlg.h"
-#include "services/widgets/WaitingSpinnerWidget.h"
+#include "gui/common/DebugWidget.h"
+#include "gui/common/InfoDlg.h"
+#include "gui/common/WaitingSpinnerWidget.h"
 
 #include "FormParts.h"
 

@@ -1,4 +1,4 @@
-#include "services/widgets/ItemDelegate.h"
+#include "gui/common/ItemDelegate.h"
 
 #include <QLineEdit>
 #include <QStandardItemModel>

@@ -1,7 +1,7 @@
-#include "services/widgets/Prompt.h"
-#include "services/widgets/BtnWdg.h"
-#include "services/widgets/XYZ_ColorSelector.h"
-#include "services/widgets/XYZ_ParamTree.h"
+#include "gui/common/Prompt.h"
+#include "gui/common/BtnWdg.h"
+#include "gui/common/XYZ_ColorSelector.h"
+#include "gui/common/XYZ_ParamTree.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "services/widgets/XYZ_SwitchButton.h"
+#include "gui/common/XYZ_SwitchButton.h"
 
 #include <QLabel>
 #include <QPropertyAnimation>

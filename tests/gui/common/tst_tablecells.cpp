@@ -1,4 +1,4 @@
-#include "services/widgets/TableCells.h"
+#include "gui/common/TableCells.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

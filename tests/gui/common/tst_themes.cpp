@@ -1,6 +1,6 @@
 // Themes change the whole application's style and palette, so they are tested in
 // an executable of their own.
-#include "services/widgets/Themes.h"
+#include "gui/common/Themes.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "services/Clock.h"
-#include "services/widgets/CalendarDelegate.h"
-#include "services/widgets/DigDelegate.h"
-#include "services/widgets/SpinDelegate.h"
+#include "base/services/Clock.h"
+#include "gui/common/CalendarDelegate.h"
+#include "gui/common/DigDelegate.h"
+#include "gui/common/SpinDelegate.h"
 
 #include <QDateEdit>
 #include <QDoubleSpinBox>

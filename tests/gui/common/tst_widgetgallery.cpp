@@ -1,10 +1,10 @@
-#include "services/widgets/XYZ_ColorSelector.h"
-#include "services/widgets/XYZ_ComboWidget.h"
-#include "services/widgets/XYZ_Drawer.h"
-#include "services/widgets/XYZ_Dropdown.h"
-#include "services/widgets/XYZ_IPCtrl.h"
-#include "services/widgets/XYZ_Label.h"
-#include "services/widgets/XYZ_ParamTree.h"
+#include "gui/common/XYZ_ColorSelector.h"
+#include "gui/common/XYZ_ComboWidget.h"
+#include "gui/common/XYZ_Drawer.h"
+#include "gui/common/XYZ_Dropdown.h"
+#include "gui/common/XYZ_IPCtrl.h"
+#include "gui/common/XYZ_Label.h"
+#include "gui/common/XYZ_ParamTree.h"
 
 #include <QLabel>
 #include <QLineEdit>

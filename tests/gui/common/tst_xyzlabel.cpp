@@ -1,5 +1,5 @@
-#include "services/widgets/XYZ_ColorSelector.h"
-#include "services/widgets/XYZ_Label.h"
+#include "gui/common/XYZ_ColorSelector.h"
+#include "gui/common/XYZ_Label.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

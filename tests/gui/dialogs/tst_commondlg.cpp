@@ -1,9 +1,9 @@
-#include "comms/DataCenter.h"
-#include "comms/TimerEntry.h"
-#include "model/Node.h"
-#include "services/widgets/CommonDlg.h"
-#include "services/widgets/Prompt.h"
-#include "services/widgets/XYZ_SwitchButton.h"
+#include "base/comms/DataCenter.h"
+#include "base/comms/TimerEntry.h"
+#include "base/model/Node.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/Prompt.h"
+#include "gui/common/XYZ_SwitchButton.h"
 
 #include "SiteFixture.h"
 

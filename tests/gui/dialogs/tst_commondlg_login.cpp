@@ -1,8 +1,8 @@
-#include "admin/Accounts.h"
-#include "admin/AppDatabase.h"
-#include "admin/PasswordHash.h"
-#include "services/widgets/CommonDlg.h"
-#include "services/widgets/Prompt.h"
+#include "base/admin/Accounts.h"
+#include "base/admin/AppDatabase.h"
+#include "base/admin/PasswordHash.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/Prompt.h"
 
 #include "TestSupport.h"
 

@@ -1,10 +1,10 @@
-#include "app/MainWindow.h"
-#include "comms/DataCenter.h"
-#include "comms/TimerEntry.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "services/widgets/CommonDlg.h"
-#include "services/widgets/Prompt.h"
+#include "gui/app/MainWindow.h"
+#include "base/comms/DataCenter.h"
+#include "base/comms/TimerEntry.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/Prompt.h"
 
 #include "SiteFixture.h"
 

@@ -1,10 +1,10 @@
 #include "SiteFixture.h"
-#include "comms/DataCenter.h"
-#include "comms/widgets/TimerDlg.h"
-#include "comms/TimerUnit.h"
-#include "model/Node.h"
-#include "services/widgets/CommonDlg.h"
-#include "services/widgets/Prompt.h"
+#include "base/comms/DataCenter.h"
+#include "gui/dialogs/TimerDlg.h"
+#include "base/comms/TimerUnit.h"
+#include "base/model/Node.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/Prompt.h"
 
 #include "FormParts.h"
 

@@ -1,15 +1,15 @@
 #include "PdfTools.h"
 #include "TestSupport.h"
 #include "UnitSite.h"
-#include "admin/AppDatabase.h"
-#include "comms/ControlUnitTWS.h"
-#include "logs/AlarmLogWidget.h"
-#include "model/AlarmLogProxyModel.h"
-#include "model/Node.h"
-#include "platform/report/ReportPreview.h"
-#include "services/AlarmLogStore.h"
-#include "services/Clock.h"
-#include "services/LogRetention.h"
+#include "base/admin/AppDatabase.h"
+#include "base/comms/ControlUnitTWS.h"
+#include "gui/logs/AlarmLogWidget.h"
+#include "base/model/AlarmLogProxyModel.h"
+#include "base/model/Node.h"
+#include "gui/platform/report/ReportPreview.h"
+#include "base/services/AlarmLogStore.h"
+#include "base/services/Clock.h"
+#include "base/services/LogRetention.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateEdit>
@@ -18,7 +18,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
-#include "services/widgets/Prompt.h"
+#include "gui/common/Prompt.h"
 
 #include <QtTest>
 

@@ -1,14 +1,14 @@
 #include "MessageCapture.h"
 #include "TestSupport.h"
-#include "admin/AppDatabase.h"
-#include "admin/UserActionLog.h"
-#include "logs/AlarmLogWidget.h"
-#include "logs/LogStorageStatus.h"
-#include "model/AlarmLogModel.h"
-#include "model/AlarmLogProxyModel.h"
-#include "services/Clock.h"
-#include "services/PendingRows.h"
-#include "services/VoltageLog.h"
+#include "base/admin/AppDatabase.h"
+#include "base/admin/UserActionLog.h"
+#include "gui/logs/AlarmLogWidget.h"
+#include "gui/logs/LogStorageStatus.h"
+#include "base/model/AlarmLogModel.h"
+#include "base/model/AlarmLogProxyModel.h"
+#include "base/services/Clock.h"
+#include "base/services/PendingRows.h"
+#include "base/services/VoltageLog.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

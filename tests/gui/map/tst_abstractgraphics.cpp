@@ -1,7 +1,7 @@
 #include "MapTestItems.h"
-#include "map/CornerGrabber.h"
-#include "map/GraphicsScene.h"
-#include "model/Node.h"
+#include "gui/map/CornerGrabber.h"
+#include "gui/map/GraphicsScene.h"
+#include "base/model/Node.h"
 
 #include <QGraphicsSceneHoverEvent>
 #include <QUndoStack>

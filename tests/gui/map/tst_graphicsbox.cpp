@@ -1,10 +1,10 @@
 #include "MessageCapture.h"
 #include "SiteFixture.h"
-#include "comms/DataCenter.h"
-#include "map/GraphicsBox.h"
-#include "map/GraphicsScene.h"
-#include "map/MapItemType.h"
-#include "model/Node.h"
+#include "base/comms/DataCenter.h"
+#include "gui/map/GraphicsBox.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemType.h"
+#include "base/model/Node.h"
 
 #include <QDomDocument>
 #include <QGraphicsProxyWidget>

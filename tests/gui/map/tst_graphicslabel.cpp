@@ -1,7 +1,7 @@
 #include "MapTestItems.h"
-#include "map/GraphicsLabel.h"
-#include "map/GraphicsScene.h"
-#include "model/Node.h"
+#include "gui/map/GraphicsLabel.h"
+#include "gui/map/GraphicsScene.h"
+#include "base/model/Node.h"
 
 #include <QDomDocument>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "MapTestItems.h"
-#include "map/GraphicsLine.h"
-#include "map/GraphicsScene.h"
-#include "map/GraphicsTriangle.h"
-#include "model/Node.h"
+#include "gui/map/GraphicsLine.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/GraphicsTriangle.h"
+#include "base/model/Node.h"
 
 #include <QDomDocument>
 #include <QPainter>

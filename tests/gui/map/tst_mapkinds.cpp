@@ -1,12 +1,12 @@
 #include "MapTestItems.h"
-#include "map/GraphicsBox.h"
-#include "map/GraphicsCircle.h"
-#include "map/GraphicsLabel.h"
-#include "map/GraphicsLine.h"
-#include "map/GraphicsScene.h"
-#include "map/GraphicsTalvik.h"
-#include "map/GraphicsTriangle.h"
-#include "model/Node.h"
+#include "gui/map/GraphicsBox.h"
+#include "gui/map/GraphicsCircle.h"
+#include "gui/map/GraphicsLabel.h"
+#include "gui/map/GraphicsLine.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/GraphicsTalvik.h"
+#include "gui/map/GraphicsTriangle.h"
+#include "base/model/Node.h"
 
 #include <QDomDocument>
 #include <QGraphicsProxyWidget>

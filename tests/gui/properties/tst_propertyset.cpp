@@ -1,10 +1,10 @@
-#include "model/Node.h"
-#include "platform/propertybrowser/QtPropertyBrowser.h"
-#include "properties/FileEdit.h"
-#include "properties/PropertySet.h"
-#include "properties/VariantFactory.h"
-#include "properties/VariantManager.h"
-#include "services/widgets/Prompt.h"
+#include "base/model/Node.h"
+#include "gui/platform/propertybrowser/QtPropertyBrowser.h"
+#include "gui/properties/FileEdit.h"
+#include "gui/properties/PropertySet.h"
+#include "gui/properties/VariantFactory.h"
+#include "gui/properties/VariantManager.h"
+#include "gui/common/Prompt.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 #include "DialogSteps.h"
-#include "app/MainWindow.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "services/widgets/CommonDlg.h"
-#include "services/widgets/Prompt.h"
-#include "setup/MappingDlg.h"
+#include "gui/app/MainWindow.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/Prompt.h"
+#include "gui/setup/MappingDlg.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "model/Node.h"
-#include "setup/MappingExport.h"
+#include "base/model/Node.h"
+#include "gui/setup/MappingExport.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 #include "ModelRows.h"
 #include "TestSupport.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "setup/StatesTWNC_Widget.h"
-#include "setup/StatesTWS_Widget.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "gui/setup/StatesTWNC_Widget.h"
+#include "gui/setup/StatesTWS_Widget.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

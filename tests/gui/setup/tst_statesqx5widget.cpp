@@ -1,10 +1,10 @@
 #include "ModelRows.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
-#include "model/Node.h"
-#include "model/TreeModel.h"
-#include "platform/report/ReportPreview.h"
-#include "setup/StatesQX5_Widget.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "gui/platform/report/ReportPreview.h"
+#include "gui/setup/StatesQX5_Widget.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -12,7 +12,7 @@
 #include <QSettings>
 #include <QToolButton>
 #include <QTreeView>
-#include "services/widgets/Prompt.h"
+#include "gui/common/Prompt.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/propertybrowser/QtPropertyBrowser.h"
-#include "properties/PropertySet.h"
-#include "properties/VariantManager.h"
+#include "gui/platform/propertybrowser/QtPropertyBrowser.h"
+#include "gui/properties/PropertySet.h"
+#include "gui/properties/VariantManager.h"
 
 #include <QCoreApplication>
 #include <QStringList>

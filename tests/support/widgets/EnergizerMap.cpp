@@ -1,6 +1,6 @@
 #include "EnergizerMap.h"
 
-#include "map/GraphicsTalvik.h"
+#include "gui/map/GraphicsTalvik.h"
 
 EnergizerMap::EnergizerMap(const QString &name)
     : scene(name, 3)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EnergizerWorkspace.h"
-#include "map/GraphicsScene.h"
+#include "gui/map/GraphicsScene.h"
 
 // An energizer workspace shown on a map: the workspace's scene, whose node is the
 // workspace's node and whose tree callbacks go to the element model, and every

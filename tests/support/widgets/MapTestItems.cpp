@@ -1,6 +1,6 @@
 #include "MapTestItems.h"
 
-#include "model/Node.h"
+#include "base/model/Node.h"
 
 #include <QApplication>
 #include <QDir>

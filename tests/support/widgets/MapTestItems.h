@@ -1,11 +1,11 @@
 #pragma once
 
-#include "map/AbstractGraphics.h"
-#include "map/GraphicsScene.h"
-#include "map/GraphicsHelperClass.h"
-#include "map/LineHelper.h"
-#include "map/MapItemType.h"
-#include "model/Node.h"
+#include "gui/map/AbstractGraphics.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/GraphicsHelperClass.h"
+#include "gui/map/LineHelper.h"
+#include "gui/map/MapItemType.h"
+#include "base/model/Node.h"
 
 #include <QEvent>
 #include <QGraphicsPathItem>

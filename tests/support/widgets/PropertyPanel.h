@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/propertybrowser/QtPropertyBrowser.h"
+#include "gui/platform/propertybrowser/QtPropertyBrowser.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "SignedInUser.h"
 
-#include "admin/AppDatabase.h"
-#include "app/CurrentUser.h"
+#include "base/admin/AppDatabase.h"
+#include "gui/common/CurrentUser.h"
 
 #include <QCoreApplication>
 #include <QDir>

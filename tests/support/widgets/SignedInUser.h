@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/UserRights.h"
+#include "base/admin/UserRights.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "WorkspaceScenes.h"
 
-#include "map/GraphicsHelperClass.h"
-#include "map/GraphicsLabel.h"
-#include "map/GraphicsLine.h"
-#include "model/Node.h"
+#include "gui/map/GraphicsHelperClass.h"
+#include "gui/map/GraphicsLabel.h"
+#include "gui/map/GraphicsLine.h"
+#include "base/model/Node.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "map/GraphicsScene.h"
-#include "model/TreeModel.h"
+#include "gui/map/GraphicsScene.h"
+#include "base/model/TreeModel.h"
 
 #include <QAbstractItemModelTester>
 

@@ -1,8 +1,8 @@
-#include "platform/smtp/EmailAddress.h"
-#include "platform/smtp/MimeAttachment.h"
-#include "platform/smtp/MimeMessage.h"
-#include "platform/smtp/MimeText.h"
-#include "platform/smtp/SmtpClient.h"
+#include "base/platform/smtp/EmailAddress.h"
+#include "base/platform/smtp/MimeAttachment.h"
+#include "base/platform/smtp/MimeMessage.h"
+#include "base/platform/smtp/MimeText.h"
+#include "base/platform/smtp/SmtpClient.h"
 
 #include "SmtpTestServer.h"
 

@@ -1,5 +1,5 @@
-#include "platform/propertybrowser/QtPropertyBrowser.h"
-#include "services/widgets/Prompt.h"
+#include "gui/platform/propertybrowser/QtPropertyBrowser.h"
+#include "gui/common/Prompt.h"
 
 #include "PropertyPanel.h"
 

@@ -1,8 +1,8 @@
-#include "platform/propertybrowser/QtPropertyBrowser.h"
-#include "properties/FileEdit.h"
-#include "properties/VariantFactory.h"
-#include "properties/VariantManager.h"
-#include "services/widgets/Prompt.h"
+#include "gui/platform/propertybrowser/QtPropertyBrowser.h"
+#include "gui/properties/FileEdit.h"
+#include "gui/properties/VariantFactory.h"
+#include "gui/properties/VariantManager.h"
+#include "gui/common/Prompt.h"
 
 #include "PropertyPanel.h"
 
