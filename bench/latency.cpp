@@ -13,6 +13,7 @@
 #include "LoadedStation.h"
 
 #include "base/comms/DataCenter.h"
+#include "gui/common/SiteTrees.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"

@@ -1,6 +1,6 @@
 #include "gui/admin/VisualAlarmsPage.h"
 
-#include "gui/app/MainWindow.h"
+#include "gui/common/SiteTrees.h"
 #include "base/model/Node.h"
 #include "base/model/SoundAlarmCopies.h"
 #include "base/model/TreeModel.h"

@@ -11,7 +11,7 @@
 #include "gui/app/MediaSoundPlayer.h"
 #include "gui/app/PropertyEdits.h"
 #include "gui/app/SchedulerThread.h"
-#include "gui/app/SiteTrees.h"
+#include "gui/common/SiteTrees.h"
 #include "gui/app/StationCallbacks.h"
 #include "gui/app/StationModes.h"
 #include "gui/app/UnitWiring.h"
@@ -68,10 +68,6 @@
 #include <QToolButton>
 
 MainWindow *theMainWindow = nullptr;
-TreeModel *workspaceTreeModel = nullptr;
-TreeModel *energizerStatesModel = nullptr;
-TreeModel *twsStatesModel = nullptr;
-TreeModel *twncStatesModel = nullptr;
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -166,6 +162,7 @@ void MainWindow::createServices()
     autoSaveTimer->setInterval(Intervals::current().autoSaveMs);
     alarmPopup = new CommonDlg(this);
     alarmPopup->hide();
+    connect(alarmPopup, &CommonDlg::writeUserActionLogList, this, &MainWindow::writeUserActionLogList);
 }
 
 void MainWindow::installViewSettings()
@@ -357,7 +354,8 @@ void MainWindow::showTWNC_Setup()
 
 void MainWindow::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel)
 {
-    dialog.setUnitWiring(unitWiring.get());
+    connect(&dialog, &TautWireSetupDlg::unitCreated, this,
+            [this](ControlUnitAbstract *unit) { unitWiring->wire(unit); });
     connect(&dialog, &TautWireSetupDlg::enabledStatesChanged, this, [this, panel] {
         elementProxy->invalidateFilter();
         panel->invalidate();
@@ -1037,6 +1035,18 @@ void MainWindow::propertyChanged(PropertySet *propertySet, QtProperty *property,
         propertyEdits->propertyChanged(propertySet, property, value);
 }
 
+void MainWindow::bindPropertyPage(CommonDlg *page)
+{
+    // Tied to the edits, which go before any page does when the window goes.
+    connect(page, &CommonDlg::energizerPanelShown, propertyEdits, [this](PropertySet *panel) {
+        propertySets.append(panel);
+        fillPropertySet(panel, nullptr, panel->node());
+    });
+    connect(page, &CommonDlg::energizerPanelEdited, propertyEdits, &PropertyEdits::propertyChanged);
+    connect(page, &CommonDlg::energizerPanelGoing, propertyEdits,
+            [this](PropertySet *panel) { propertySets.removeAll(panel); });
+}
+
 void MainWindow::fillPropertySet(PropertySet *propertySet, QGraphicsItem *item, Node *node)
 {
     propertyFiller->fill(propertySet, item, node);
@@ -1064,6 +1074,7 @@ void MainWindow::showPopupParams(QGraphicsItem *item)
         return;
     // The page stays open on its own and deletes itself when closed.
     auto *page = new CommonDlg(this);
+    bindPropertyPage(page);
     page->showEnergizerProperty(item);
     if (!page->isVisible())
         delete page;

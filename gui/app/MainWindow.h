@@ -117,6 +117,9 @@ public:
     // of the node; then the rows take the read-only look of the current mode. The
     // caller binds the panel to its node first.
     void fillPropertySet(PropertySet *propertySet, QGraphicsItem *item, Node *node);
+    // Keeps the panel of a property page with the others while the page shows it:
+    // filled, refreshed and its edits applied. Before the page shows its panel.
+    void bindPropertyPage(CommonDlg *page);
 
 public slots:
     // Applies one edit of a panel to the element the panel shows. Properties the
@@ -315,9 +318,3 @@ private:
 };
 
 extern MainWindow *theMainWindow;
-// The element tree (workspaces, sites, devices) and the three state trees; set by
-// the main window while it lives.
-extern TreeModel *workspaceTreeModel;
-extern TreeModel *energizerStatesModel;
-extern TreeModel *twsStatesModel;
-extern TreeModel *twncStatesModel;

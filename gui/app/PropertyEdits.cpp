@@ -1,4 +1,5 @@
 #include "gui/app/PropertyEdits.h"
+#include "gui/common/SiteTrees.h"
 
 #include "base/admin/UserRights.h"
 #include "gui/common/CurrentUser.h"

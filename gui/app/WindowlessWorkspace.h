@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/app/SiteTrees.h"
+#include "gui/common/SiteTrees.h"
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceFile.h"
 #include "gui/app/WorkspaceTabs.h"

@@ -1,8 +1,12 @@
-#include "gui/app/SiteTrees.h"
+#include "gui/common/SiteTrees.h"
 
-#include "gui/app/MainWindow.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
+
+TreeModel *workspaceTreeModel = nullptr;
+TreeModel *energizerStatesModel = nullptr;
+TreeModel *twsStatesModel = nullptr;
+TreeModel *twncStatesModel = nullptr;
 
 SiteTrees::SiteTrees(QObject *parent)
     : QObject(parent)

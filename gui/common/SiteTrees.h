@@ -35,3 +35,10 @@ public:
 private:
     static TreeModel *createModel(const QStringList &headers, QObject *parent);
 };
+
+// The element tree (workspaces, sites, devices) and the three state trees of the
+// site trees that live; null while there are none.
+extern TreeModel *workspaceTreeModel;
+extern TreeModel *energizerStatesModel;
+extern TreeModel *twsStatesModel;
+extern TreeModel *twncStatesModel;

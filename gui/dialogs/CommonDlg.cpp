@@ -1,7 +1,7 @@
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/common/SiteTrees.h"
 
 #include "base/admin/Accounts.h"
-#include "gui/app/MainWindow.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/TimerEntry.h"
@@ -187,9 +187,9 @@ CommonDlg::CommonDlg(QWidget *parent)
 
 CommonDlg::~CommonDlg()
 {
-    // The main window must never refresh a panel that has gone.
-    if (energizerPanel && theMainWindow)
-        theMainWindow->propertySets.removeAll(energizerPanel);
+    // Nobody may refresh a panel that has gone.
+    if (energizerPanel)
+        emit energizerPanelGoing(energizerPanel);
     delete ui;
 }
 
@@ -614,8 +614,7 @@ void CommonDlg::confirmAlarms()
         if (auto *row = static_cast<Node *>(item->data(Qt::UserRole).value<void *>()))
             row->clearAlarmLatches();
     }
-    if (theMainWindow)
-        emit theMainWindow->writeUserActionLogList(messages);
+    emit writeUserActionLogList(messages);
     // Lines still on their way to the table were never seen, so not confirmed:
     // they stay and show the page again.
     table->setRowCount(0);
@@ -712,12 +711,9 @@ void CommonDlg::showEnergizerProperty(QGraphicsItem *item)
     panel->browser = browser;
     panel->manager = energizerManager.get();
     connect(energizerManager.get(), &QtVariantPropertyManager::valueChanged, this,
-            [panel](QtProperty *property, const QVariant &value) {
-                if (theMainWindow)
-                    theMainWindow->propertyChanged(panel, property, value);
+            [this, panel](QtProperty *property, const QVariant &value) {
+                emit energizerPanelEdited(panel, property, value);
             });
-    if (theMainWindow)
-        theMainWindow->propertySets.append(panel);
 
     auto *pageLayout = new QVBoxLayout(ui->page_9);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -734,8 +730,7 @@ void CommonDlg::showEnergizerProperty(QGraphicsItem *item)
     }
     setAttribute(Qt::WA_DeleteOnClose);
     show();
-    if (theMainWindow)
-        theMainWindow->fillPropertySet(panel, nullptr, element);
+    emit energizerPanelShown(panel);
 }
 
 void CommonDlg::closeIfElementLeaves(const QModelIndex &parent, int first, int last)

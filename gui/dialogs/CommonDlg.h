@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/admin/UserActionLog.h"
 #include "base/comms/CommandAction.h"
 
 #include <QColor>
@@ -15,6 +16,7 @@ class ElementTreeProxyModel;
 class Node;
 class PropertySet;
 class QGraphicsItem;
+class QtProperty;
 class TreeModel;
 class VariantManager;
 struct TimerEntry;
@@ -74,16 +76,24 @@ public:
     // of a link failure; an equal line is not listed twice.
     void addLinkAlarm(const QString &text);
     // Shows, modeless, a property panel of its own for the energizer or gate that the
-    // fence line belongs to (two levels above the line's node), and binds it to the
-    // main window, which forwards the panel's edits and refreshes its values. Closing
-    // the page deletes the dialog, and the panel leaves the main window first; the
-    // page also closes when its element leaves the element tree. For any other item
-    // nothing is shown and the dialog stays the caller's.
+    // fence line belongs to (two levels above the line's node), bound to that element;
+    // whoever keeps the station's panels fills it, applies its edits and refreshes its
+    // values (energizerPanelShown, energizerPanelEdited) until it goes
+    // (energizerPanelGoing). Closing the page deletes the dialog; the page also
+    // closes when its element leaves the element tree. For any other item nothing is
+    // shown and the dialog stays the caller's.
     void showEnergizerProperty(QGraphicsItem *item);
 
 signals:
     // An audit line for the user-action log.
     void writeUserActionLog(QString subject, QString message);
+    // Audit lines stored together: the confirmed alarms and the sound switch.
+    void writeUserActionLogList(ActionMsgList messageList);
+    // The energizer page's panel, shown and bound to its element; then each edit of
+    // the operator, and the panel's going, before the dialog's.
+    void energizerPanelShown(PropertySet *panel);
+    void energizerPanelEdited(PropertySet *panel, QtProperty *property, const QVariant &value);
+    void energizerPanelGoing(PropertySet *panel);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,6 +1,6 @@
 #include "gui/setup/SetupDlgTWNC.h"
 
-#include "gui/app/MainWindow.h"
+#include "gui/common/SiteTrees.h"
 #include "base/comms/ControlUnitTWNC.h"
 #include "ui_SetupDlgTWNC.h"
 

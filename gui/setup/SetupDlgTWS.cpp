@@ -1,6 +1,6 @@
 #include "gui/setup/SetupDlgTWS.h"
 
-#include "gui/app/MainWindow.h"
+#include "gui/common/SiteTrees.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "ui_SetupDlgTWS.h"
 

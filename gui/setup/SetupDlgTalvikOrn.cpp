@@ -1,7 +1,7 @@
 #include "gui/setup/SetupDlgTalvikOrn.h"
 
 #include "gui/common/CurrentUser.h"
-#include "gui/app/MainWindow.h"
+#include "gui/common/SiteTrees.h"
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/EnergizerSite.h"
 #include "base/comms/DataCenter.h"

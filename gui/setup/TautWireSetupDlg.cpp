@@ -1,8 +1,7 @@
 #include "gui/setup/TautWireSetupDlg.h"
 
 #include "gui/common/CurrentUser.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/UnitWiring.h"
+#include "gui/common/SiteTrees.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/TautWireUnit.h"
 #include "gui/map/GraphicsScene.h"
@@ -306,8 +305,7 @@ void TautWireSetupDlg::addSite()
         return;
     TautWireUnit *unit = m_buildUnit(m_scene->rootNode(), newUnitHost(), m_stateModel, m_elementModel);
     theDataCenter->addUnit(unit);
-    if (m_unitWiring)
-        m_unitWiring->wire(unit);
+    emit unitCreated(unit);
     form.units->addItem(newUnitHost(), unit->siteUuid());
     form.units->setCurrentIndex(form.units->count() - 1);
     emit unitsChanged();

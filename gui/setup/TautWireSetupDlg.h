@@ -24,7 +24,6 @@ class QTableWidgetItem;
 class QToolButton;
 class TautWireUnit;
 class TreeModel;
-class UnitWiring;
 
 // What the set-up dialogs of the two kinds of taut-wire site share: pick one of the
 // registered units of the kind, add a unit to the workspace the dialog was opened
@@ -50,10 +49,10 @@ public:
     // shown and audited and the answer is -1, the dialog never shown.
     int runSetup(QGraphicsScene *scene);
 
-    // Connects every unit the dialog creates to the station's receivers. Not owned.
-    void setUnitWiring(const UnitWiring *wiring) { m_unitWiring = wiring; }
-
 signals:
+    // A unit the dialog created was registered: whoever runs the dialog connects it
+    // to the station's receivers before the dialog lists it.
+    void unitCreated(ControlUnitAbstract *unit);
     // Rows or a whole unit were enabled or disabled: the element tree and the state
     // panel of the kind must filter again.
     void enabledStatesChanged();
@@ -133,7 +132,6 @@ private:
     QPointer<TreeModel> m_stateModel;
     QPointer<TreeModel> m_elementModel;
     const UnitBuilder m_buildUnit;
-    const UnitWiring *m_unitWiring = nullptr;
     Controls form{};
     QMenu *m_contextMenu = nullptr;
     bool filling = false;

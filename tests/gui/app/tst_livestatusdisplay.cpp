@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "base/admin/AppDatabase.h"
+#include "gui/common/SiteTrees.h"
 #include "gui/app/AlarmSoundPlayer.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/app/LiveStatusDisplay.h"

@@ -3,6 +3,7 @@
 #include "SiteFixture.h"
 
 #include "base/admin/Accounts.h"
+#include "gui/common/SiteTrees.h"
 #include "base/admin/AppDatabase.h"
 #include "gui/logs/UserActionLogDlg.h"
 #include "gui/common/CurrentUser.h"

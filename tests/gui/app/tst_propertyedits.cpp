@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "base/admin/UserRights.h"
+#include "gui/common/SiteTrees.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/PropertyEdits.h"

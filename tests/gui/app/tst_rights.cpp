@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "base/admin/Accounts.h"
+#include "gui/common/SiteTrees.h"
 #include "base/admin/AppDatabase.h"
 #include "gui/admin/SettingDlg.h"
 #include "gui/app/AlarmActionEditor.h"

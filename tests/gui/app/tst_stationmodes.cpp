@@ -1,4 +1,5 @@
 #include "base/admin/Accounts.h"
+#include "gui/common/SiteTrees.h"
 #include "base/admin/AppDatabase.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/app/MainWindow.h"

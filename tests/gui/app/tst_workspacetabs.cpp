@@ -2,7 +2,7 @@
 #include "ControllerSimulator.h"
 #include "TestSupport.h"
 
-#include "gui/app/SiteTrees.h"
+#include "gui/common/SiteTrees.h"
 #include "gui/app/Startup.h"
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceTabs.h"

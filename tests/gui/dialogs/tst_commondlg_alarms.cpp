@@ -1,4 +1,5 @@
 #include "gui/app/MainWindow.h"
+#include "gui/common/SiteTrees.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"
@@ -295,8 +296,8 @@ void TestCommonDlgAlarms::burstIsListedOnceInOrder()
 void TestCommonDlgAlarms::linesArrivingDuringConfirmationStay()
 {
     Installation site;
-    QSignalSpy audit(&site.window, &MainWindow::writeUserActionLogList);
     CommonDlg popup;
+    QSignalSpy audit(&popup, &CommonDlg::writeUserActionLogList);
     raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
     raiseAlarm(site.energizerRow(2), AlarmStatus::Warning, QStringLiteral("Low"));
     popup.addAlarm(site.energizerRow(1));
@@ -320,8 +321,8 @@ void TestCommonDlgAlarms::linesArrivingDuringConfirmationStay()
 void TestCommonDlgAlarms::confirmationAuditsAndClearsLatches()
 {
     Installation site;
-    QSignalSpy audit(&site.window, &MainWindow::writeUserActionLogList);
     CommonDlg popup;
+    QSignalSpy audit(&popup, &CommonDlg::writeUserActionLogList);
     const QList<Node *> rows{site.energizerRow(1), site.energizerRow(3), site.cardRow};
     for (Node *row : rows) {
         raiseAlarm(row, AlarmStatus::Critical, QStringLiteral("Short"));
@@ -353,8 +354,8 @@ void TestCommonDlgAlarms::confirmationAuditsAndClearsLatches()
 void TestCommonDlgAlarms::soundBoxFollowsAndSetsSetting()
 {
     Installation site;
-    QSignalSpy audit(&site.window, &MainWindow::writeUserActionLogList);
     CommonDlg popup;
+    QSignalSpy audit(&popup, &CommonDlg::writeUserActionLogList);
     site.settings.soundAlarmActive = true;
     raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
     popup.addAlarm(site.energizerRow(1));
@@ -405,8 +406,8 @@ void TestCommonDlgAlarms::cancelKeepsLines()
 void TestCommonDlgAlarms::linesOfClearedModelGo()
 {
     Installation site;
-    QSignalSpy audit(&site.window, &MainWindow::writeUserActionLogList);
     CommonDlg popup;
+    QSignalSpy audit(&popup, &CommonDlg::writeUserActionLogList);
     raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
     popup.addAlarm(site.energizerRow(1));
     popup.addAlarm(site.cardRow);
@@ -475,8 +476,8 @@ void TestCommonDlgAlarms::linesOfDestroyedModelGo()
 void TestCommonDlgAlarms::rowOutsideStateModelsIsNeverTouched()
 {
     Installation site;
-    QSignalSpy audit(&site.window, &MainWindow::writeUserActionLogList);
     CommonDlg popup;
+    QSignalSpy audit(&popup, &CommonDlg::writeUserActionLogList);
     auto *loose = new Node(QStringLiteral("Energ9"), new Node(QStringLiteral("South")));
     Node *looseSite = loose->parent();
     popup.addAlarm(loose);

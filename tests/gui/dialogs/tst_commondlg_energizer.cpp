@@ -1,4 +1,5 @@
 #include "gui/app/MainWindow.h"
+#include "gui/common/SiteTrees.h"
 #include "base/comms/DataCenter.h"
 #include "gui/map/MapItemType.h"
 #include "base/model/Node.h"
@@ -64,6 +65,7 @@ struct Workspace
     CommonDlg *open(QGraphicsItem *item)
     {
         auto *page = new CommonDlg(&window);
+        window.bindPropertyPage(page);
         page->showEnergizerProperty(item);
         return page;
     }
@@ -328,6 +330,7 @@ void TestCommonDlgEnergizer::mainWindowMayGoWithPagesOpen()
     Workspace ws;
     auto *window = new MainWindow;
     auto *page = new CommonDlg(window);
+    window->bindPropertyPage(page);
     page->showEnergizerProperty(ws.lineUnder(ws.site->element(2)->child(2)));
     QVERIFY(page->isVisible());
     // The window's own dock panel and the page's.

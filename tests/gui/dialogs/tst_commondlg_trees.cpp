@@ -1,4 +1,5 @@
 #include "gui/app/MainWindow.h"
+#include "gui/common/SiteTrees.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/TimerEntry.h"
 #include "base/model/Node.h"

@@ -1,5 +1,6 @@
 #include "DialogSteps.h"
 #include "gui/app/MainWindow.h"
+#include "gui/common/SiteTrees.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "gui/dialogs/CommonDlg.h"

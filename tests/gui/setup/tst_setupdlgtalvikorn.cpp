@@ -4,6 +4,7 @@
 #include "SignedInUser.h"
 #include "TestSupport.h"
 #include "gui/app/MainWindow.h"
+#include "gui/common/SiteTrees.h"
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/EnergizerSite.h"
 #include "gui/map/GraphicsTalvik.h"

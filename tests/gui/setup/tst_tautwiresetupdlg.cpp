@@ -2,7 +2,7 @@
 #include "SignedInUser.h"
 #include "TestSupport.h"
 
-#include "gui/app/SiteTrees.h"
+#include "gui/common/SiteTrees.h"
 #include "gui/app/Startup.h"
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceTabs.h"
@@ -345,7 +345,8 @@ void TestTautWireSetupDlg::newUnitShowsAsNew()
     Station station;
     station.addUnit(type, 1, QStringLiteral("192.0.2.7"), QStringLiteral("South fence"));
     const auto dialog = dialogFor(type);
-    dialog->setUnitWiring(&station.wiring);
+    connect(dialog.get(), &TautWireSetupDlg::unitCreated, this,
+            [&station](ControlUnitAbstract *unit) { station.wiring.wire(unit); });
     QSignalSpy unitsChanged(dialog.get(), &TautWireSetupDlg::unitsChanged);
     Shown shown{};
     QStringList entries;
