@@ -3,9 +3,11 @@
 # compiles the same sources with its own instrumentation. Sources are collected per
 # folder (cmake/VelkorLayers.cmake), so adding a class is adding its files.
 #
-# The base library links no Qt Widgets: a folder of it that includes a header of a
-# GUI folder fails the build (cmake/CheckLayering.cmake), and a Widgets header is
-# not even on its include path.
+# The folders of each library stand in an order (cmake/VelkorLayers.cmake): a
+# folder that includes a header of a folder above it, base code above all that
+# includes a header of a GUI folder, fails the build (cmake/CheckLayering.cmake).
+# The base library links no Qt Widgets: a Widgets header is not even on its
+# include path.
 get_filename_component(VELKOR_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 include(${CMAKE_CURRENT_LIST_DIR}/VelkorLayers.cmake)
 
@@ -50,7 +52,7 @@ function(velkor_add_station_libraries prefix)
     CURL::libcurl Qt5Keychain::Qt5Keychain PkgConfig::Sodium)
   add_custom_target(${prefix}layering
     COMMAND ${CMAKE_COMMAND} -DVELKOR_ROOT=${VELKOR_ROOT} -P ${VELKOR_ROOT}/cmake/CheckLayering.cmake
-    COMMENT "Checking that base code includes no GUI header" VERBATIM)
+    COMMENT "Checking that no include runs upward between the folders" VERBATIM)
   add_dependencies(${prefix}base ${prefix}layering)
 
   velkor_collect_sources(gui_sources ${VELKOR_GUI_DIRS})
