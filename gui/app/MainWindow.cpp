@@ -20,7 +20,6 @@
 #include "gui/app/ViewSettings.h"
 #include "gui/app/WorkspaceFile.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "base/comms/CommandAction.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/TimerUnit.h"
@@ -29,9 +28,7 @@
 #include "gui/logs/LogStorageStatus.h"
 #include "gui/common/FaultLabel.h"
 #include "gui/logs/UserActionLogDlg.h"
-#include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsScene.h"
-#include "gui/map/MapItemType.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"
@@ -44,7 +41,6 @@
 #include "base/services/Clock.h"
 #include "base/services/Configuration.h"
 #include "gui/dialogs/CommonDlg.h"
-#include "gui/common/Prompt.h"
 #include "gui/setup/StatesQX5_Widget.h"
 #include "gui/setup/StatesTWNC_Widget.h"
 #include "gui/setup/StatesTWS_Widget.h"
@@ -55,12 +51,10 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFontComboBox>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsView>
-#include <QIntValidator>
-#include <QLabel>
 #include <QMediaPlayer>
 #include <QMetaType>
 #include <QStatusBar>
@@ -121,7 +115,7 @@ MainWindow::MainWindow(QWidget *parent)
     createWorkspaceFile();
     // Repaints and the signals queued so far are handled before the start-up goes on.
     QCoreApplication::processEvents();
-    applyRightsGating();
+    stationModes->applyRightsGating(userActionLogDlg->btnClear);
     stationModes->completeStartup();
     // The last workspace (or the auto-saved one) opens before the stored zoom that fits it.
     openLastWorkspace();
@@ -172,52 +166,16 @@ void MainWindow::installViewSettings()
 
 void MainWindow::buildStatusBar()
 {
-    mousePosLabel = new QLabel(QStringLiteral("X: %1 Y: %2").arg(0).arg(0), this);
-    mousePosLabel->setFixedWidth(100);
-    mousePosLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    auto *firstLabel = new QLabel(this);
-    firstLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    firstLabel->setFixedWidth(300);
-    auto *secondLabel = new QLabel(this);
-    secondLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    connectionStatus = new ConnectionStatus(this);
-    statusBar()->addPermanentWidget(mousePosLabel, 0);
-    statusBar()->addPermanentWidget(connectionStatus, 2);
-    statusBar()->addPermanentWidget(firstLabel, 3);
-    statusBar()->addPermanentWidget(secondLabel, 4);
+    connectionStatus = viewSettings->buildStatusBar();
 }
 
 void MainWindow::buildToolBarWidgets()
 {
-    lineWidthCombo = new QComboBox(ui->mapEditToolBar);
-    lineWidthCombo->setToolTip(tr("Line thickness"));
-    lineWidthCombo->addItems({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
-                              QStringLiteral("6"), QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"),
-                              QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18"), QStringLiteral("20")});
-    const int storedWidth = lineWidthCombo->findText(QString::number(theConfiguration->lineWidth));
-    if (storedWidth >= 0)
-        lineWidthCombo->setCurrentIndex(storedWidth);
-    ui->mapEditToolBar->insertWidget(ui->actDrawText, lineWidthCombo)->setText(QStringLiteral("Line thickness"));
-
-    zoomCombo = new QComboBox(ui->zoomToolBar);
-    zoomCombo->setEditable(false);
-    zoomCombo->addItems(ViewSettings::zoomLevels());
-    zoomCombo->setCurrentIndex(2);
-    ui->zoomToolBar->insertWidget(ui->actScaleToWidth, zoomCombo);
-
-    fontCombo = new QFontComboBox(ui->fontToolBar);
-    fontCombo->setEditable(true);
-    fontCombo->setEnabled(false);
-    fontCombo->setToolTip(tr("Font name"));
-    fontSizeCombo = new QComboBox(ui->fontToolBar);
-    fontSizeCombo->setEditable(true);
-    fontSizeCombo->setEnabled(false);
-    fontSizeCombo->setToolTip(tr("Font size"));
-    for (int size : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48})
-        fontSizeCombo->addItem(QString::number(size));
-    fontSizeCombo->setValidator(new QIntValidator(6, 48, fontSizeCombo));
-    ui->fontToolBar->insertWidget(ui->actBold, fontCombo);
-    ui->fontToolBar->insertWidget(ui->actBold, fontSizeCombo);
+    const MapEditCommands::ToolBarWidgets widgets = MapEditCommands::buildToolBarWidgets(*ui, theConfiguration->lineWidth);
+    lineWidthCombo = widgets.lineWidth;
+    fontCombo = widgets.font;
+    fontSizeCombo = widgets.fontSize;
+    zoomCombo = viewSettings->buildZoomCombo();
 }
 
 // Five hidden entries and a separator in front of Exit; the recent-file list of the
@@ -235,33 +193,13 @@ void MainWindow::buildRecentFileEntries()
 
 void MainWindow::groupDrawingActions()
 {
-    auto *alignment = new QActionGroup(this);
-    alignment->setExclusive(true);
-    for (QAction *action : {ui->actAlignLeft, ui->actAlignCenter, ui->actAlignRight})
-        alignment->addAction(action);
-    connect(alignment, &QActionGroup::triggered, this, &MainWindow::actionAlignGroupClicked);
-
-    // The data is the scene's insert mode of the tool.
-    const QList<QPair<QAction *, int>> tools = {{ui->actSelectObject, GraphicsScene::SelectMode},
-                                                {ui->actDrawLine, GraphicsScene::LineMode},
-                                                {ui->actDrawText, GraphicsScene::TextMode},
-                                                {ui->actAddTalvikOrnWizard, GraphicsScene::EnergizerMode},
-                                                {ui->actDrawButton, GraphicsScene::ButtonMode},
-                                                {ui->actAddTWsector, GraphicsScene::SectorMode}};
-    ui->actSelectObject->setChecked(true);
-    auto *drawing = new QActionGroup(this);
-    drawing->setExclusive(true);
-    for (const auto &tool : tools) {
-        tool.first->setData(tool.second);
-        drawing->addAction(tool.first);
-    }
-    connect(drawing, &QActionGroup::triggered, this, &MainWindow::actionGroupClicked);
+    const MapEditCommands::ActionGroups groups = MapEditCommands::groupActions(*ui, this);
+    connect(groups.alignment, &QActionGroup::triggered, this, &MainWindow::actionAlignGroupClicked);
+    connect(groups.tools, &QActionGroup::triggered, this, &MainWindow::actionGroupClicked);
 }
 
 void MainWindow::connectViewSettings()
 {
-    viewSettings->setZoomCombo(zoomCombo);
-    viewSettings->setMousePosLabel(mousePosLabel);
     connect(zoomCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::changeScale);
     for (QAction *action : {ui->actZoomIn, ui->actZoomOut, ui->actScaleToHeight, ui->actScaleToWidth})
         connect(action, &QAction::triggered, this, &MainWindow::changeScale);
@@ -288,40 +226,6 @@ void MainWindow::connectDialogLaunchers()
     connect(ui->actTWSensorsSetup, &QAction::triggered, this, &MainWindow::showTWS_Setup);
     connect(ui->actTWNC_setup, &QAction::triggered, this, &MainWindow::showTWNC_Setup);
     connect(ui->actSetting, &QAction::triggered, this, &MainWindow::showSettingDlg);
-}
-
-void MainWindow::applyRightsGating()
-{
-    enum Effect { VisibleWithRight, EnabledWithRight };
-    struct Gate
-    {
-        UserRight right;
-        QAction *action; // a menu's own action for a menu: disabled, it cannot be opened
-        Effect effect;
-    };
-    const Gate gates[] = {
-        {EditWorkspace, ui->actDesignMode, VisibleWithRight},
-        {EditWorkspace, ui->actActionManager, VisibleWithRight},
-        {EditWorkspace, ui->actSetting, VisibleWithRight},
-        {EditWorkspace, ui->actSaveAs, VisibleWithRight},
-        {EditWorkspace, ui->menuEdit->menuAction(), EnabledWithRight},
-        {EditWorkspace, ui->menuView->menuAction(), EnabledWithRight},
-        {VoltageDiagrams, ui->menuVoltageDiagrams->menuAction(), EnabledWithRight},
-        {EditUsers, ui->actUserAdministration, VisibleWithRight},
-        {OrnSetup, ui->actTalvikOrnSetup, VisibleWithRight},
-        {TimersSetup, ui->actTimers, VisibleWithRight},
-        {SensorsSetup, ui->actTWSensorsSetup, VisibleWithRight},
-        {SensorsSetup, ui->actTWNC_setup, VisibleWithRight},
-    };
-    if (userActionLogDlg)
-        userActionLogDlg->btnClear->setVisible(userHasRight(ClearLog, currentUserName));
-    for (const Gate &gate : gates) {
-        const bool granted = userHasRight(gate.right, currentUserName);
-        if (gate.effect == VisibleWithRight)
-            gate.action->setVisible(granted);
-        else
-            gate.action->setEnabled(granted);
-    }
 }
 
 void MainWindow::showUserAdmin()
@@ -392,10 +296,6 @@ void MainWindow::createTreeModels()
     treeContextMenu = new QMenu(ui->treeView);
 
     siteTrees = new SiteTrees(this);
-    workspaceRoot = siteTrees->workspaceModel->rootNode();
-    energizerStatesRoot = siteTrees->energizerStates->rootNode();
-    twsStatesRoot = siteTrees->twsStates->rootNode();
-    twncStatesRoot = siteTrees->twncStates->rootNode();
 
     elementProxy = new ElementTreeProxyModel(this);
     elementProxy->setSourceModel(siteTrees->workspaceModel);
@@ -499,15 +399,7 @@ void MainWindow::createPropertyPanel()
 
 void MainWindow::createPropertyEdits()
 {
-    PropertyFiller::TextToolBar toolBar;
-    toolBar.fontCombo = fontCombo;
-    toolBar.fontSizeCombo = fontSizeCombo;
-    toolBar.bold = ui->actBold;
-    toolBar.italic = ui->actItalic;
-    toolBar.underline = ui->actUnderline;
-    toolBar.alignLeft = ui->actAlignLeft;
-    toolBar.alignCenter = ui->actAlignCenter;
-    toolBar.alignRight = ui->actAlignRight;
+    const PropertyFiller::TextToolBar toolBar = mapEditCommands->textToolBar();
     propertyFiller = new PropertyFiller(toolBar, ui->tabWidget, this);
 
     PropertyEdits::Parts parts;
@@ -527,8 +419,13 @@ void MainWindow::createPropertyEdits()
     parts.twsPanel = twsStatesWidget;
     parts.twncPanel = twncStatesWidget;
     parts.panels = &propertySets;
+    parts.filler = propertyFiller;
     parts.dialogParent = this;
     propertyEdits = new PropertyEdits(parts, this);
+    connect(mapEditCommands, &MapEditCommands::propertiesWanted, propertyEdits, &PropertyEdits::showProperties);
+    connect(mapEditCommands, &MapEditCommands::captionChanged, propertyEdits, &PropertyEdits::showCaption);
+    connect(workspaceTabs, &WorkspaceTabs::workspaceAboutToBeEmptied, propertyEdits,
+            &PropertyEdits::releasePanelsInto);
     connect(propertyFiller, &PropertyFiller::buttonClicked, this, &MainWindow::customBtnClick);
     connect(propertyFiller, &PropertyFiller::checkBoxClicked, this, &MainWindow::chkClick);
     connect(propertyEdits, &PropertyEdits::writeUserActionLog, this, &MainWindow::writeUserActionLog);
@@ -563,7 +460,6 @@ void MainWindow::createWorkspaceTabs()
     parts.dialogParent = this;
     workspaceTabs = new WorkspaceTabs(parts, this);
     connect(workspaceTabs, &WorkspaceTabs::mousePos, this, &MainWindow::mousePos);
-    connect(workspaceTabs, &WorkspaceTabs::workspaceAboutToBeEmptied, this, &MainWindow::releasePanelsInto);
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::currentTabChanged);
     connect(ui->actNewBlankWorkspace, &QAction::triggered, this, &MainWindow::newWorkspace);
     connect(ui->actDeleteWorkplace, &QAction::triggered, this, &MainWindow::deleteWorkspace);
@@ -574,21 +470,7 @@ void MainWindow::createWorkspaceTabs()
 void MainWindow::createEditingCommands()
 {
     const auto current = [this] { return currentScene(); };
-    MapEditCommands::Parts editing;
-    editing.copy = ui->actCopy;
-    editing.cut = ui->actCut;
-    editing.paste = ui->actPaste;
-    editing.save = ui->actSave;
-    editing.bold = ui->actBold;
-    editing.italic = ui->actItalic;
-    editing.underline = ui->actUnderline;
-    editing.fontColor = ui->actFontColor;
-    editing.backgroundColor = ui->actBackgroundColor;
-    editing.borderColor = ui->actBorderColor;
-    editing.alignLeft = ui->actAlignLeft;
-    editing.alignCenter = ui->actAlignCenter;
-    editing.alignRight = ui->actAlignRight;
-    editing.designMode = ui->actDesignMode;
+    MapEditCommands::Parts editing = MapEditCommands::formParts(*ui);
     editing.fontCombo = fontCombo;
     editing.fontSizeCombo = fontSizeCombo;
     editing.lineWidthCombo = lineWidthCombo;
@@ -600,19 +482,6 @@ void MainWindow::createEditingCommands()
     connect(workspaceTabs, &WorkspaceTabs::workspaceAboutToBeEmptied, mapEditCommands,
             &MapEditCommands::forgetWorkspace);
     connect(workspaceTabs, &WorkspaceTabs::textItemChanged, this, &MainWindow::textChanged);
-    // The panel is bound to what it shows, so its edits reach that element.
-    connect(mapEditCommands, &MapEditCommands::propertiesWanted, this, [this](QGraphicsItem *item, Node *node) {
-        PropertySet *panel = propertySets.first();
-        const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
-        panel->currentNode = node ? node : helper ? helper->node() : nullptr;
-        fillPropertySet(panel, item, node);
-    });
-    connect(mapEditCommands, &MapEditCommands::captionChanged, this, [this](Node *node, const QString &caption) {
-        for (PropertySet *panel : qAsConst(propertySets)) {
-            if (panel->node() == node)
-                panel->setValue(QStringLiteral("Caption"), caption);
-        }
-    });
     for (QAction *action : {ui->actCopy, ui->actCut, ui->actPaste})
         connect(action, &QAction::triggered, this, &MainWindow::clipBoard);
     for (QAction *action : {ui->actBold, ui->actItalic, ui->actUnderline})
@@ -791,17 +660,6 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     stationModes->handleKeyPress(event);
 }
 
-void MainWindow::releasePanelsInto(const Node *workspaceRoot)
-{
-    for (PropertySet *panel : qAsConst(propertySets)) {
-        const Node *shown = panel->node();
-        if (shown && (shown == workspaceRoot || workspaceRoot->isAncestorOf(shown))) {
-            panel->clear();
-            panel->currentNode = nullptr;
-        }
-    }
-}
-
 void MainWindow::addWorkspace(QString caption)
 {
     workspaceTabs->addWorkspace(caption);
@@ -865,6 +723,7 @@ void MainWindow::startScheduler()
     scheduler = new SchedulerThread(this);
     timerUnit = scheduler->unit();
     connect(timerUnit, &TimerUnit::timerCommand, this, &MainWindow::timerCommand);
+    connect(scheduler, &SchedulerThread::writeAlarmLog, this, &MainWindow::writeAlarmLog);
     connect(timerUnit, &TimerUnit::timerTick, this, &MainWindow::timerTick);
     connect(timerUnit, &TimerUnit::timerTick, dataCenter, &DataCenter::afterTimer);
     connect(timerUnit, &TimerUnit::timerTick, alarmLogWidget, &AlarmLogWidget::afterTimer);
@@ -1037,20 +896,12 @@ void MainWindow::propertyChanged(PropertySet *propertySet, QtProperty *property,
 
 void MainWindow::bindPropertyPage(CommonDlg *page)
 {
-    // Tied to the edits, which go before any page does when the window goes.
-    connect(page, &CommonDlg::energizerPanelShown, propertyEdits, [this](PropertySet *panel) {
-        propertySets.append(panel);
-        fillPropertySet(panel, nullptr, panel->node());
-    });
-    connect(page, &CommonDlg::energizerPanelEdited, propertyEdits, &PropertyEdits::propertyChanged);
-    connect(page, &CommonDlg::energizerPanelGoing, propertyEdits,
-            [this](PropertySet *panel) { propertySets.removeAll(panel); });
+    propertyEdits->bindPage(page);
 }
 
 void MainWindow::fillPropertySet(PropertySet *propertySet, QGraphicsItem *item, Node *node)
 {
-    propertyFiller->fill(propertySet, item, node);
-    setPropTreeElemReadOnly(ui->actDesignMode->isChecked());
+    propertyEdits->fill(propertySet, item, node);
 }
 
 void MainWindow::setPropTreeElemReadOnly(bool mode)
@@ -1070,37 +921,10 @@ void MainWindow::customBtnClick(PropertySet *propertySet, QtProperty *property)
 
 void MainWindow::showPopupParams(QGraphicsItem *item)
 {
-    if (!item || item->type() != MapItemType::Line)
-        return;
-    // The page stays open on its own and deletes itself when closed.
-    auto *page = new CommonDlg(this);
-    bindPropertyPage(page);
-    page->showEnergizerProperty(item);
-    if (!page->isVisible())
-        delete page;
+    propertyEdits->openEnergizerPage(item);
 }
 
 void MainWindow::timerCommand(QUuid siteUuid, uchar, int devNo, Velkor::CommandSend command, QVariant value)
 {
-    ControlUnitAbstract *unit = theDataCenter ? theDataCenter->unitBySiteUuid(siteUuid) : nullptr;
-    Node *site = unit ? unit->siteNode() : nullptr;
-    if (!site)
-        return;
-    const QString sending = QStringLiteral("Sending %1").arg(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-    // An entry for the site itself would reach every energizer at once; the
-    // schedule only ever switches single devices.
-    Node *device = devNo > 0 ? site->child(devNo - 1) : nullptr;
-    if (!device) {
-        emit writeAlarmLog(site->data(0).toString(), QStringLiteral("Timer"),
-                           tr("Not sent: device number %1 names no device of the site").arg(devNo), sending);
-        return;
-    }
-    const QString caption = device->data(0).toString();
-    CommandAction action;
-    action.siteUuid = siteUuid;
-    action.node = device;
-    action.command = command;
-    action.value = value;
-    emit writeAlarmLog(caption, QStringLiteral("Timer"), tr("Triggered, To card %1").arg(caption), sending);
-    theDataCenter->scheduledCommandSending(action);
+    scheduler->sendDueCommand(siteUuid, devNo, command, value);
 }

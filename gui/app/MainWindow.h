@@ -234,9 +234,6 @@ private:
     // actions.
     void connectViewSettings();
     void connectDialogLaunchers();
-    // Hides the actions and disables the menus the logged-in user's rights do not
-    // allow; once per run, at the end of construction.
-    void applyRightsGating();
     void createTreeModels();
     void createStatePanels();
     // The alarm log in the Logs dock, receiving the window's alarm-log lines.
@@ -262,8 +259,6 @@ private:
     void createStationModes();
     // The receiver of every unit's heartbeats and ticks; before the first unit is wired.
     void createLiveStatusDisplay();
-    // Empties every property panel bound to a node below the workspace root.
-    void releasePanelsInto(const Node *workspaceRoot);
     void startScheduler();
     // The map editing commands and the element tree's alarm actions, on the tabs.
     void createEditingCommands();
@@ -281,10 +276,6 @@ private:
 
     ElementTreeProxyModel *elementProxy = nullptr;
     AlarmVisualizer *alarmVisualizer = nullptr;
-    Node *workspaceRoot = nullptr;
-    Node *energizerStatesRoot = nullptr;
-    Node *twsStatesRoot = nullptr;
-    Node *twncStatesRoot = nullptr;
     QFontComboBox *fontCombo = nullptr;
     QComboBox *fontSizeCombo = nullptr;
     QComboBox *lineWidthCombo = nullptr;
@@ -298,7 +289,6 @@ private:
     QAction *recentSeparator = nullptr;
     QMenu *treeContextMenu = nullptr;
     QMediaPlayer *mediaPlayer = nullptr;
-    QLabel *mousePosLabel = nullptr;
     QList<QAction *> recentFileActions;
     // Lives in the scheduler thread and goes when the thread finishes, at teardown.
     TimerUnit *timerUnit = nullptr;

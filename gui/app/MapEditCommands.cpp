@@ -10,11 +10,14 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "gui/common/Prompt.h"
+#include "ui_MainWindow.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QIntValidator>
 #include <QItemSelection>
 #include <QLabel>
 #include <QPushButton>
@@ -347,4 +350,89 @@ void MapEditCommands::forgetWorkspace(Node *workspaceRoot)
         else
             ++it;
     }
+}
+
+MapEditCommands::Parts MapEditCommands::formParts(Ui::MainWindow &ui)
+{
+    Parts parts;
+    parts.copy = ui.actCopy;
+    parts.cut = ui.actCut;
+    parts.paste = ui.actPaste;
+    parts.save = ui.actSave;
+    parts.bold = ui.actBold;
+    parts.italic = ui.actItalic;
+    parts.underline = ui.actUnderline;
+    parts.fontColor = ui.actFontColor;
+    parts.backgroundColor = ui.actBackgroundColor;
+    parts.borderColor = ui.actBorderColor;
+    parts.alignLeft = ui.actAlignLeft;
+    parts.alignCenter = ui.actAlignCenter;
+    parts.alignRight = ui.actAlignRight;
+    parts.designMode = ui.actDesignMode;
+    return parts;
+}
+
+MapEditCommands::ToolBarWidgets MapEditCommands::buildToolBarWidgets(Ui::MainWindow &ui, int lineWidth)
+{
+    auto *lineWidthCombo = new QComboBox(ui.mapEditToolBar);
+    lineWidthCombo->setToolTip(tr("Line thickness"));
+    lineWidthCombo->addItems({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                              QStringLiteral("6"), QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"),
+                              QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18"), QStringLiteral("20")});
+    const int storedWidth = lineWidthCombo->findText(QString::number(lineWidth));
+    if (storedWidth >= 0)
+        lineWidthCombo->setCurrentIndex(storedWidth);
+    ui.mapEditToolBar->insertWidget(ui.actDrawText, lineWidthCombo)->setText(QStringLiteral("Line thickness"));
+
+    auto *fontCombo = new QFontComboBox(ui.fontToolBar);
+    fontCombo->setEditable(true);
+    fontCombo->setEnabled(false);
+    fontCombo->setToolTip(tr("Font name"));
+    auto *fontSizeCombo = new QComboBox(ui.fontToolBar);
+    fontSizeCombo->setEditable(true);
+    fontSizeCombo->setEnabled(false);
+    fontSizeCombo->setToolTip(tr("Font size"));
+    for (int size : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48})
+        fontSizeCombo->addItem(QString::number(size));
+    fontSizeCombo->setValidator(new QIntValidator(6, 48, fontSizeCombo));
+    ui.fontToolBar->insertWidget(ui.actBold, fontCombo);
+    ui.fontToolBar->insertWidget(ui.actBold, fontSizeCombo);
+    return {lineWidthCombo, fontCombo, fontSizeCombo};
+}
+
+MapEditCommands::ActionGroups MapEditCommands::groupActions(Ui::MainWindow &ui, QObject *owner)
+{
+    auto *alignment = new QActionGroup(owner);
+    alignment->setExclusive(true);
+    for (QAction *action : {ui.actAlignLeft, ui.actAlignCenter, ui.actAlignRight})
+        alignment->addAction(action);
+
+    const QList<QPair<QAction *, int>> tools = {{ui.actSelectObject, GraphicsScene::SelectMode},
+                                                {ui.actDrawLine, GraphicsScene::LineMode},
+                                                {ui.actDrawText, GraphicsScene::TextMode},
+                                                {ui.actAddTalvikOrnWizard, GraphicsScene::EnergizerMode},
+                                                {ui.actDrawButton, GraphicsScene::ButtonMode},
+                                                {ui.actAddTWsector, GraphicsScene::SectorMode}};
+    ui.actSelectObject->setChecked(true);
+    auto *drawing = new QActionGroup(owner);
+    drawing->setExclusive(true);
+    for (const auto &tool : tools) {
+        tool.first->setData(tool.second);
+        drawing->addAction(tool.first);
+    }
+    return {alignment, drawing};
+}
+
+PropertyFiller::TextToolBar MapEditCommands::textToolBar() const
+{
+    PropertyFiller::TextToolBar toolBar;
+    toolBar.fontCombo = m_parts.fontCombo;
+    toolBar.fontSizeCombo = m_parts.fontSizeCombo;
+    toolBar.bold = m_parts.bold;
+    toolBar.italic = m_parts.italic;
+    toolBar.underline = m_parts.underline;
+    toolBar.alignLeft = m_parts.alignLeft;
+    toolBar.alignCenter = m_parts.alignCenter;
+    toolBar.alignRight = m_parts.alignRight;
+    return toolBar;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/properties/PropertyFiller.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,6 +12,7 @@
 class GraphicsScene;
 class Node;
 class QAction;
+class QActionGroup;
 class QAbstractProxyModel;
 class QComboBox;
 class QFontComboBox;
@@ -17,6 +20,10 @@ class QGraphicsItem;
 class QItemSelection;
 class QWidget;
 class TreeModel;
+
+namespace Ui {
+class MainWindow;
+}
 
 // The map editing commands of the main window on the current workspace's scene:
 // the drawing tool, cut, copy and paste of map items, alignment, font and colours of
@@ -60,6 +67,31 @@ public:
     };
 
     explicit MapEditCommands(const Parts &parts, QObject *parent = nullptr);
+
+    // The main window form's editing actions; the combos, models, dialog parent and
+    // scene are the caller's to add.
+    static Parts formParts(Ui::MainWindow &ui);
+    // The combos of the map-editing and font tool bars, put into the form's tool
+    // bars: the line thickness at `lineWidth` when listed, font name and font size,
+    // the font ones disabled until a label or button is selected.
+    struct ToolBarWidgets
+    {
+        QComboBox *lineWidth;
+        QFontComboBox *font;
+        QComboBox *fontSize;
+    };
+    static ToolBarWidgets buildToolBarWidgets(Ui::MainWindow &ui, int lineWidth);
+    // The alignment actions and the drawing tools as two groups of which one action
+    // is checked at a time, owned by `owner`; a tool's data is the scene's insert
+    // mode it selects, and the selection tool is checked.
+    struct ActionGroups
+    {
+        QActionGroup *alignment;
+        QActionGroup *tools;
+    };
+    static ActionGroups groupActions(Ui::MainWindow &ui, QObject *owner);
+    // The font and alignment controls, which follow a selected label or button.
+    PropertyFiller::TextToolBar textToolBar() const;
 
     // The tool of the action's data becomes the scene's insert mode.
     void chooseTool(QAction *tool);

@@ -589,3 +589,68 @@ void PropertyEdits::setPropTreeElemReadOnly(bool mode)
         }
     }
 }
+
+void PropertyEdits::fill(PropertySet *panel, QGraphicsItem *item, Node *node)
+{
+    if (m_parts.filler)
+        m_parts.filler->fill(panel, item, node);
+    setPropTreeElemReadOnly(m_parts.designMode && m_parts.designMode->isChecked());
+}
+
+void PropertyEdits::showProperties(QGraphicsItem *item, Node *node)
+{
+    if (!m_parts.panels || m_parts.panels->isEmpty())
+        return;
+    PropertySet *panel = m_parts.panels->first();
+    const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+    panel->currentNode = node ? node : helper ? helper->node() : nullptr;
+    fill(panel, item, node);
+}
+
+void PropertyEdits::showCaption(Node *node, const QString &caption)
+{
+    if (!m_parts.panels)
+        return;
+    for (PropertySet *panel : *m_parts.panels) {
+        if (panel->node() == node)
+            panel->setValue(QStringLiteral("Caption"), caption);
+    }
+}
+
+void PropertyEdits::releasePanelsInto(const Node *workspaceRoot)
+{
+    if (!m_parts.panels)
+        return;
+    for (PropertySet *panel : *m_parts.panels) {
+        const Node *shown = panel->node();
+        if (shown && (shown == workspaceRoot || workspaceRoot->isAncestorOf(shown))) {
+            panel->clear();
+            panel->currentNode = nullptr;
+        }
+    }
+}
+
+void PropertyEdits::bindPage(CommonDlg *page)
+{
+    // The edits go before any page of the window when the window goes, and these
+    // connections with them.
+    connect(page, &CommonDlg::energizerPanelShown, this, [this](PropertySet *panel) {
+        m_parts.panels->append(panel);
+        fill(panel, nullptr, panel->node());
+    });
+    connect(page, &CommonDlg::energizerPanelEdited, this, &PropertyEdits::propertyChanged);
+    connect(page, &CommonDlg::energizerPanelGoing, this,
+            [this](PropertySet *panel) { m_parts.panels->removeAll(panel); });
+}
+
+void PropertyEdits::openEnergizerPage(QGraphicsItem *item)
+{
+    if (!item || item->type() != MapItemType::Line)
+        return;
+    // The page stays open on its own and deletes itself when closed.
+    auto *page = new CommonDlg(m_parts.dialogParent);
+    bindPage(page);
+    page->showEnergizerProperty(item);
+    if (!page->isVisible())
+        delete page;
+}

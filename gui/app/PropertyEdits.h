@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class CommonDlg;
 class DataCenter;
 class ElementTreeProxyModel;
 class GraphicsScene;
@@ -57,8 +58,10 @@ public:
         StatesQX5_Widget *energizerPanel = nullptr;
         SensorStatesPanel *twsPanel = nullptr;
         SensorStatesPanel *twncPanel = nullptr;
-        // The panels whose rows take the read-only look.
-        const QList<PropertySet *> *panels = nullptr;
+        // The station's panels, the Properties dock's first: their rows take the
+        // read-only look, and the panels of property pages join them while shown.
+        QList<PropertySet *> *panels = nullptr;
+        PropertyFiller *filler = nullptr;
         // Parent of the messages and dialogs.
         QWidget *dialogParent = nullptr;
     };
@@ -77,6 +80,23 @@ public slots:
     // Editable rows in design mode (`mode` true), fixed ones in run mode; command
     // rows by the logged-in user's right to send commands, whatever the mode.
     void setPropTreeElemReadOnly(bool mode);
+
+    // Clears the panel and fills it with the rows of the item when one is given, else
+    // of the node; then the rows take the read-only look of the current mode.
+    void fill(PropertySet *panel, QGraphicsItem *item, Node *node);
+    // The Properties dock's panel shows the item, bound to its element so that its
+    // edits reach that element.
+    void showProperties(QGraphicsItem *item, Node *node);
+    // A renamed element's caption, in every panel that shows it.
+    void showCaption(Node *node, const QString &caption);
+    // Empties every panel bound to a node below the workspace root.
+    void releasePanelsInto(const Node *workspaceRoot);
+    // Keeps the panel of a property page with the station's panels while the page
+    // shows it: filled, refreshed and its edits applied. Before the page shows it.
+    void bindPage(CommonDlg *page);
+    // The energizer property page of a fence line, open on its own until closed;
+    // other items show nothing.
+    void openEnergizerPage(QGraphicsItem *item);
 
 signals:
     void writeUserActionLog(QString subject, QString message);

@@ -1,6 +1,10 @@
 #include "gui/app/SchedulerThread.h"
 
+#include "base/comms/CommandAction.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/comms/DataCenter.h"
 #include "base/comms/TimerUnit.h"
+#include "base/model/Node.h"
 
 #include <QThread>
 
@@ -38,4 +42,29 @@ void SchedulerThread::stop()
     }
     // A thread that never ran has no loop to delete the unit in.
     delete m_unit;
+}
+
+void SchedulerThread::sendDueCommand(QUuid siteUuid, int devNo, Velkor::CommandSend command, const QVariant &value)
+{
+    ControlUnitAbstract *unit = theDataCenter ? theDataCenter->unitBySiteUuid(siteUuid) : nullptr;
+    Node *site = unit ? unit->siteNode() : nullptr;
+    if (!site)
+        return;
+    const QString sending = QStringLiteral("Sending %1").arg(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+    // An entry for the site itself would reach every energizer at once; the
+    // schedule only ever switches single devices.
+    Node *device = devNo > 0 ? site->child(devNo - 1) : nullptr;
+    if (!device) {
+        emit writeAlarmLog(site->data(0).toString(), QStringLiteral("Timer"),
+                           tr("Not sent: device number %1 names no device of the site").arg(devNo), sending);
+        return;
+    }
+    const QString caption = device->data(0).toString();
+    CommandAction action;
+    action.siteUuid = siteUuid;
+    action.node = device;
+    action.command = command;
+    action.value = value;
+    emit writeAlarmLog(caption, QStringLiteral("Timer"), tr("Triggered, To card %1").arg(caption), sending);
+    theDataCenter->scheduledCommandSending(action);
 }

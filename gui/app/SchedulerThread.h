@@ -1,7 +1,11 @@
 #pragma once
 
+#include "base/vocabulary/Velkor.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QUuid>
+#include <QVariant>
 
 class QThread;
 class TimerUnit;
@@ -28,6 +32,13 @@ public:
     void start();
     // Idempotent; also fine when the thread never started (the unit is then deleted here).
     void stop();
+
+    // A due entry of the weekly schedule, queued from the scheduler's thread: logged
+    // in the alarm log and handed to the command router as the station's own.
+    void sendDueCommand(QUuid siteUuid, int devNo, Velkor::CommandSend command, const QVariant &value);
+
+signals:
+    void writeAlarmLog(QString site, QString source, QString reason, QString message);
 
 private:
     QThread *m_thread;

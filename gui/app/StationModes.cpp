@@ -222,3 +222,37 @@ void StationModes::updateAddTwSectorAction()
     }
     ui->actAddTWsector->setEnabled(usable);
 }
+
+void StationModes::applyRightsGating(QWidget *clearLogButton) const
+{
+    enum Effect { VisibleWithRight, EnabledWithRight };
+    struct Gate
+    {
+        UserRight right;
+        QAction *action; // a menu's own action for a menu: disabled, it cannot be opened
+        Effect effect;
+    };
+    const Gate gates[] = {
+        {EditWorkspace, m_parts.ui->actDesignMode, VisibleWithRight},
+        {EditWorkspace, m_parts.ui->actActionManager, VisibleWithRight},
+        {EditWorkspace, m_parts.ui->actSetting, VisibleWithRight},
+        {EditWorkspace, m_parts.ui->actSaveAs, VisibleWithRight},
+        {EditWorkspace, m_parts.ui->menuEdit->menuAction(), EnabledWithRight},
+        {EditWorkspace, m_parts.ui->menuView->menuAction(), EnabledWithRight},
+        {VoltageDiagrams, m_parts.ui->menuVoltageDiagrams->menuAction(), EnabledWithRight},
+        {EditUsers, m_parts.ui->actUserAdministration, VisibleWithRight},
+        {OrnSetup, m_parts.ui->actTalvikOrnSetup, VisibleWithRight},
+        {TimersSetup, m_parts.ui->actTimers, VisibleWithRight},
+        {SensorsSetup, m_parts.ui->actTWSensorsSetup, VisibleWithRight},
+        {SensorsSetup, m_parts.ui->actTWNC_setup, VisibleWithRight},
+    };
+    if (clearLogButton)
+        clearLogButton->setVisible(userHasRight(ClearLog, currentUserName));
+    for (const Gate &gate : gates) {
+        const bool granted = userHasRight(gate.right, currentUserName);
+        if (gate.effect == VisibleWithRight)
+            gate.action->setVisible(granted);
+        else
+            gate.action->setEnabled(granted);
+    }
+}

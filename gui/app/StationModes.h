@@ -10,6 +10,7 @@ class QCloseEvent;
 class QKeyEvent;
 class QMainWindow;
 class QTimer;
+class QWidget;
 
 namespace Ui {
 class MainWindow;
@@ -18,7 +19,8 @@ namespace VelkorPalisor {
 class Configuration;
 }
 
-// The main window's three switches and its closing. Run or design mode decides
+// The main window's three switches, its closing, and which of its actions the
+// logged-in user's rights offer. Run or design mode decides
 // whether the maps can be edited (design mode enables the editing tool bars, menus
 // and set-up actions, puts every workspace scene into design mode and runs the
 // auto-save timer). The tool-bar-less view ("Full screen") hides every tool bar. The
@@ -77,6 +79,10 @@ public:
     // The end of the window's construction: run mode without an audit entry, every
     // tool bar shown, the stored lock state applied without a login.
     void completeStartup();
+    // Hides the actions and disables the menus the logged-in user's rights do not
+    // allow, the audit log's clear button among them; once per run, at the end of
+    // the window's construction.
+    void applyRightsGating(QWidget *clearLogButton) const;
 
 public slots:
     // The taut-wire sector tool is offered only in design mode, on a workspace that

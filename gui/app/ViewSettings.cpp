@@ -1,5 +1,6 @@
 #include "gui/app/ViewSettings.h"
 
+#include "gui/common/ConnectionStatus.h"
 #include "gui/common/CurrentUser.h"
 #include "base/comms/TimerUnit.h"
 #include "gui/dialogs/TimerDlg.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QStatusBar>
 #include <QUndoStack>
 #include <QUrl>
 
@@ -263,4 +265,32 @@ void ViewSettings::showReadme(QWidget *parent)
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         Prompt::information(parent, tr("Palisor readme"),
                             tr("No program to show PDF documents was found. The operator's guide is %1.").arg(path));
+}
+
+QComboBox *ViewSettings::buildZoomCombo()
+{
+    m_zoomCombo = new QComboBox(ui->zoomToolBar);
+    m_zoomCombo->setEditable(false);
+    m_zoomCombo->addItems(zoomLevels());
+    m_zoomCombo->setCurrentIndex(2);
+    ui->zoomToolBar->insertWidget(ui->actScaleToWidth, m_zoomCombo);
+    return m_zoomCombo;
+}
+
+ConnectionStatus *ViewSettings::buildStatusBar()
+{
+    m_mousePosLabel = new QLabel(QStringLiteral("X: %1 Y: %2").arg(0).arg(0), m_window);
+    m_mousePosLabel->setFixedWidth(100);
+    m_mousePosLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto *firstLabel = new QLabel(m_window);
+    firstLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    firstLabel->setFixedWidth(300);
+    auto *secondLabel = new QLabel(m_window);
+    secondLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto *connectionStatus = new ConnectionStatus(m_window);
+    m_window->statusBar()->addPermanentWidget(m_mousePosLabel, 0);
+    m_window->statusBar()->addPermanentWidget(connectionStatus, 2);
+    m_window->statusBar()->addPermanentWidget(firstLabel, 3);
+    m_window->statusBar()->addPermanentWidget(secondLabel, 4);
+    return connectionStatus;
 }

@@ -7,6 +7,7 @@
 
 class GraphicsScene;
 class QAction;
+class ConnectionStatus;
 class QComboBox;
 class QDockWidget;
 class QGraphicsView;
@@ -45,8 +46,12 @@ public:
     ViewSettings(QMainWindow *window, Ui::MainWindow *ui, VelkorPalisor::Configuration *configuration,
                  QObject *parent = nullptr);
 
-    // The tool bar's zoom combo, holding zoomLevels(); zooming does nothing before.
-    void setZoomCombo(QComboBox *zoomCombo) { m_zoomCombo = zoomCombo; }
+    // Puts the zoom combo, holding zoomLevels(), into the form's zoom tool bar and
+    // answers it; zooming does nothing before.
+    QComboBox *buildZoomCombo();
+    // Puts the mouse position, the connection strip and two empty fields into the
+    // window's status bar, and answers the strip.
+    ConnectionStatus *buildStatusBar();
     // The status bar's read-out of the mouse position.
     void setMousePosLabel(QLabel *mousePosLabel) { m_mousePosLabel = mousePosLabel; }
 
