@@ -1,51 +1,51 @@
 #include "gui/app/MainWindow.h"
 
 #include "base/admin/UserRights.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/comms/DataCenter.h"
+#include "base/comms/TimerUnit.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/ElementTreeProxyModel.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/services/Clock.h"
+#include "base/services/Configuration.h"
+#include "base/services/LogRetention.h"
 #include "gui/admin/SettingDlg.h"
 #include "gui/admin/UserAdminDlg.h"
 #include "gui/app/AboutDlg.h"
 #include "gui/app/AlarmActionEditor.h"
-#include "gui/common/CurrentUser.h"
 #include "gui/app/LiveStatusDisplay.h"
 #include "gui/app/MapEditCommands.h"
 #include "gui/app/MediaSoundPlayer.h"
 #include "gui/app/PropertyEdits.h"
 #include "gui/app/SchedulerThread.h"
-#include "gui/common/SiteTrees.h"
 #include "gui/app/StationCallbacks.h"
 #include "gui/app/StationModes.h"
 #include "gui/app/UnitWiring.h"
-#include "gui/logs/VoltageDiagrammsDlg.h"
-#include "base/services/LogRetention.h"
 #include "gui/app/ViewSettings.h"
 #include "gui/app/WorkspaceFile.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "base/comms/ControlUnitAbstract.h"
-#include "base/comms/DataCenter.h"
-#include "base/comms/TimerUnit.h"
 #include "gui/common/ConnectionStatus.h"
+#include "gui/common/CurrentUser.h"
+#include "gui/common/FaultLabel.h"
+#include "gui/common/SiteTrees.h"
+#include "gui/dialogs/CommonDlg.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/logs/LogStorageStatus.h"
-#include "gui/common/FaultLabel.h"
 #include "gui/logs/UserActionLogDlg.h"
+#include "gui/logs/VoltageDiagrammsDlg.h"
 #include "gui/map/GraphicsScene.h"
-#include "base/model/AlarmVisualizer.h"
-#include "base/model/ElementTreeProxyModel.h"
-#include "base/model/Node.h"
-#include "base/model/TreeModel.h"
 #include "gui/platform/propertybrowser/QtProperty.h"
 #include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
 #include "gui/properties/PropertyFiller.h"
 #include "gui/properties/PropertySet.h"
 #include "gui/properties/VariantManager.h"
-#include "base/services/Clock.h"
-#include "base/services/Configuration.h"
-#include "gui/dialogs/CommonDlg.h"
+#include "gui/setup/SetupDlgTWNC.h"
+#include "gui/setup/SetupDlgTWS.h"
 #include "gui/setup/StatesQX5_Widget.h"
 #include "gui/setup/StatesTWNC_Widget.h"
 #include "gui/setup/StatesTWS_Widget.h"
-#include "gui/setup/SetupDlgTWNC.h"
-#include "gui/setup/SetupDlgTWS.h"
 #include "ui_MainWindow.h"
 
 #include <QActionGroup>
@@ -134,7 +134,7 @@ MainWindow::~MainWindow()
     // Control units hold their map items and nodes: they go first, with their links.
     delete dataCenter;
     // Map items point at their element nodes, which the element tree owns.
-    deleteWorkspaceScenes();
+    workspaceTabs->deleteScenes();
     propertyManager.reset();
     delete siteTrees;
     delete ui;
@@ -247,30 +247,13 @@ void MainWindow::showTalvikOrnSetup()
 void MainWindow::showTWS_Setup()
 {
     SetupDlgTWS dialog(this);
-    runTautWireSetup(dialog, twsStatesWidget);
+    workspaceTabs->runTautWireSetup(dialog, twsStatesWidget);
 }
 
 void MainWindow::showTWNC_Setup()
 {
     SetupDlgTWNC dialog(this);
-    runTautWireSetup(dialog, twncStatesWidget);
-}
-
-void MainWindow::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel)
-{
-    connect(&dialog, &TautWireSetupDlg::unitCreated, this,
-            [this](ControlUnitAbstract *unit) { unitWiring->wire(unit); });
-    connect(&dialog, &TautWireSetupDlg::enabledStatesChanged, this, [this, panel] {
-        elementProxy->invalidateFilter();
-        panel->invalidate();
-    });
-    connect(&dialog, &TautWireSetupDlg::unitsChanged, connectionStatus, &ConnectionStatus::rebuild);
-    connect(&dialog, &TautWireSetupDlg::unitsChanged, this, &MainWindow::updateAddTwSectorAction);
-    if (dialog.runSetup(currentScene()) < 0)
-        return;
-    // The dialog's edits apply at once to the live units and nodes.
-    ui->actSave->setEnabled(true);
-    connectionStatus->rebuild();
+    workspaceTabs->runTautWireSetup(dialog, twncStatesWidget);
 }
 
 void MainWindow::showSettingDlg()
@@ -437,15 +420,7 @@ void MainWindow::createWorkspaceTabs()
     unitWiring = std::make_unique<UnitWiring>(alarmLogWidget);
     unitWiring->setVoltageLog(voltageDiagrammsDlg->voltageLog());
     createLiveStatusDisplay();
-    WorkspaceTabs::Parts parts;
-    parts.tabs = ui->tabWidget;
-    parts.treeView = ui->treeView;
-    parts.undo = ui->actUndo;
-    parts.redo = ui->actRedo;
-    parts.deleteItem = ui->actDelete;
-    parts.save = ui->actSave;
-    parts.selectObject = ui->actSelectObject;
-    parts.designMode = ui->actDesignMode;
+    WorkspaceTabs::Parts parts = WorkspaceTabs::formParts(*ui);
     parts.elements = siteTrees->workspaceModel;
     parts.energizerStates = siteTrees->energizerStates;
     parts.twsStates = siteTrees->twsStates;
@@ -603,6 +578,7 @@ void MainWindow::createStationModes()
     connect(ui->actLockFullscrren, &QAction::triggered, this, &MainWindow::lockFullscreen);
     connect(ui->actExit, &QAction::triggered, this, &MainWindow::closeApplication);
     connect(workspaceTabs, &WorkspaceTabs::currentWorkspaceChanged, this, &MainWindow::updateAddTwSectorAction);
+    connect(workspaceTabs, &WorkspaceTabs::tautWireUnitsChanged, this, &MainWindow::updateAddTwSectorAction);
 }
 
 void MainWindow::setDesignMode(bool mode)
@@ -876,16 +852,6 @@ void MainWindow::timerTick()
 {
     if (GraphicsScene *scene = currentScene())
         scene->update();
-}
-
-void MainWindow::deleteWorkspaceScenes()
-{
-    QList<QGraphicsScene *> scenes;
-    for (int tab = 0; tab < ui->tabWidget->count(); ++tab) {
-        if (const auto *view = qobject_cast<const QGraphicsView *>(ui->tabWidget->widget(tab)))
-            scenes << view->scene();
-    }
-    qDeleteAll(scenes);
 }
 
 void MainWindow::propertyChanged(PropertySet *propertySet, QtProperty *property, QVariant value)

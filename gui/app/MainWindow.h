@@ -33,19 +33,16 @@ class QComboBox;
 class QItemSelection;
 class QPoint;
 class QFontComboBox;
-class QLabel;
 class QMediaPlayer;
 class QMenu;
 class QTimer;
 class QtProperty;
 class SchedulerThread;
-class SensorStatesPanel;
 class SiteTrees;
 class StationModes;
 class StatesQX5_Widget;
 class StatesTWNC_Widget;
 class StatesTWS_Widget;
-class TautWireSetupDlg;
 class TimerUnit;
 class TreeModel;
 class UnitWiring;
@@ -266,13 +263,6 @@ private:
     void createWorkspaceFile();
     // The end of start-up: the previous run's workspace, or the auto-saved one.
     void openLastWorkspace();
-
-    // Runs a taut-wire set-up dialog for the current workspace; its enabling
-    // refilters the element tree and `panel`.
-    void runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel);
-
-    // Teardown helper of the destructor.
-    void deleteWorkspaceScenes();
 
     ElementTreeProxyModel *elementProxy = nullptr;
     AlarmVisualizer *alarmVisualizer = nullptr;

@@ -1,11 +1,17 @@
 #include "gui/app/WorkspaceTabs.h"
 
-#include "gui/app/UnitWiring.h"
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/EnergizerSite.h"
 #include "base/comms/TimerUnit.h"
+#include "base/model/ElementTreeProxyModel.h"
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/services/Configuration.h"
+#include "gui/app/UnitWiring.h"
 #include "gui/common/ConnectionStatus.h"
+#include "gui/common/Prompt.h"
+#include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsLabel.h"
@@ -14,15 +20,11 @@
 #include "gui/map/GraphicsTalvik.h"
 #include "gui/map/GraphicsTriangle.h"
 #include "gui/map/MapItemType.h"
-#include "base/model/ElementTreeProxyModel.h"
-#include "base/model/Node.h"
-#include "base/model/TreeModel.h"
-#include "base/services/Configuration.h"
-#include "gui/dialogs/CommonDlg.h"
-#include "gui/common/Prompt.h"
 #include "gui/setup/SensorStatesPanel.h"
 #include "gui/setup/SetupDlgTalvikOrn.h"
 #include "gui/setup/StatesQX5_Widget.h"
+#include "gui/setup/TautWireSetupDlg.h"
+#include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -50,6 +52,20 @@ WorkspaceTabs::WorkspaceTabs(const Parts &parts, QObject *parent)
         page.workspaceSetup(caption, picture);
         return caption != before || !picture.isEmpty();
     };
+}
+
+WorkspaceTabs::Parts WorkspaceTabs::formParts(Ui::MainWindow &ui)
+{
+    Parts parts;
+    parts.tabs = ui.tabWidget;
+    parts.treeView = ui.treeView;
+    parts.undo = ui.actUndo;
+    parts.redo = ui.actRedo;
+    parts.deleteItem = ui.actDelete;
+    parts.save = ui.actSave;
+    parts.selectObject = ui.actSelectObject;
+    parts.designMode = ui.actDesignMode;
+    return parts;
 }
 
 void WorkspaceTabs::setTickSource(TimerUnit *timer)
@@ -453,6 +469,39 @@ bool WorkspaceTabs::runSiteSetupDialog(ControlUnitQX *unit)
     SetupDlgTalvikOrn dialog(m_parts.dialogParent);
     connect(&dialog, &SetupDlgTalvikOrn::devicesEnabledChanged, this, &WorkspaceTabs::refilterEnabledDevices);
     return dialog.runSetup(unit);
+}
+
+void WorkspaceTabs::deleteScenes()
+{
+    QList<QGraphicsScene *> scenes;
+    for (int tab = 0; tab < m_parts.tabs->count(); ++tab) {
+        if (const auto *view = qobject_cast<const QGraphicsView *>(m_parts.tabs->widget(tab)))
+            scenes << view->scene();
+    }
+    qDeleteAll(scenes);
+}
+
+bool WorkspaceTabs::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel)
+{
+    connect(&dialog, &TautWireSetupDlg::unitCreated, this, [this](ControlUnitAbstract *unit) {
+        if (m_parts.unitWiring)
+            m_parts.unitWiring->wire(unit);
+    });
+    connect(&dialog, &TautWireSetupDlg::enabledStatesChanged, this, [this, panel] {
+        if (m_parts.elementProxy)
+            m_parts.elementProxy->invalidateFilter();
+        panel->invalidate();
+    });
+    if (m_parts.connectionStatus)
+        connect(&dialog, &TautWireSetupDlg::unitsChanged, m_parts.connectionStatus, &ConnectionStatus::rebuild);
+    connect(&dialog, &TautWireSetupDlg::unitsChanged, this, &WorkspaceTabs::tautWireUnitsChanged);
+    if (dialog.runSetup(currentScene()) < 0)
+        return false;
+    // The dialog's edits apply at once to the live units and nodes.
+    enableSave();
+    if (m_parts.connectionStatus)
+        m_parts.connectionStatus->rebuild();
+    return true;
 }
 
 void WorkspaceTabs::refilterEnabledDevices()

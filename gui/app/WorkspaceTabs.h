@@ -22,9 +22,14 @@ class QTabWidget;
 class QTreeView;
 class SensorStatesPanel;
 class StatesQX5_Widget;
+class TautWireSetupDlg;
 class TimerUnit;
 class TreeModel;
 class UnitWiring;
+
+namespace Ui {
+class MainWindow;
+}
 
 // The workspace tabs of the main window: one tab per workspace, each a graphics view
 // of one GraphicsScene whose root Node (name in column 0, uuid text in column 2)
@@ -72,6 +77,9 @@ public:
     using WorkspacePage = std::function<bool(QString &caption, QString &picture)>;
 
     WorkspaceTabs(const Parts &parts, QObject *parent = nullptr);
+    // The main window form's tab widget, element tree view and actions; the models,
+    // panels, registry and wiring are the caller's to add.
+    static Parts formParts(Ui::MainWindow &ui);
 
     // The defaults run the set-up dialog and the workspace page of CommonDlg.
     void setSiteSetup(SiteSetup setup) { m_siteSetup = std::move(setup); }
@@ -119,6 +127,13 @@ public slots:
     // choose any site. The views of enabled devices filter again after each change.
     // False when the user may not set up sites.
     bool runSiteSetupDialog(ControlUnitQX *unit);
+    // A taut-wire set-up dialog for the current workspace: the units it creates are
+    // wired, its enabling refilters the element tree and `panel`, and the
+    // connection strip follows its units. False when the user may not set them up.
+    bool runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel *panel);
+    // Deletes the scene of every tab, with its map items; for the window's teardown,
+    // after the control units that point at the items have gone.
+    void deleteScenes();
 
 signals:
     void mousePos(QPointF pos);
@@ -129,6 +144,8 @@ signals:
     void workspaceAboutToBeEmptied(Node *workspaceRoot);
     // After currentTabChanged has filtered the tree and the panels.
     void currentWorkspaceChanged(int index);
+    // A set-up dialog added, removed, enabled or disabled a taut-wire unit.
+    void tautWireUnitsChanged();
 
 private:
     GraphicsScene *createScene(const QString &caption);
