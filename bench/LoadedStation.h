@@ -9,19 +9,19 @@
 #include "../tools/controllersim/SimulatorServer.h"
 
 #include "base/admin/AppDatabase.h"
-#include "gui/common/CurrentUser.h"
-#include "gui/app/LiveStatusDisplay.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/Startup.h"
-#include "gui/app/WorkspaceTabs.h"
 #include "base/comms/Client.h"
 #include "base/comms/ControlUnitQX.h"
-#include "gui/map/GraphicsScene.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
 #include "base/services/AppPaths.h"
 #include "base/services/Configuration.h"
+#include "gui/app/LiveStatusDisplay.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/Startup.h"
+#include "gui/app/WorkspaceTabs.h"
+#include "gui/common/CurrentUser.h"
+#include "gui/map/GraphicsScene.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,10 +7,10 @@
 // cost (goal: at most 0.05).
 
 #include "base/admin/AppDatabase.h"
-#include "gui/logs/AlarmLogWidget.h"
 #include "base/model/AlarmLogModel.h"
 #include "base/services/AppPaths.h"
 #include "base/services/Clock.h"
+#include "gui/logs/AlarmLogWidget.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,12 +8,12 @@
 
 #include "WorkspaceFixture.h"
 
-#include "gui/app/WindowlessWorkspace.h"
 #include "base/model/MetaTypes.h"
+#include "base/services/Configuration.h"
+#include "gui/app/WindowlessWorkspace.h"
+#include "gui/common/Prompt.h"
 #include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/ReportTemplateReader.h"
-#include "base/services/Configuration.h"
-#include "gui/common/Prompt.h"
 
 #include <QApplication>
 #include <QDomDocument>

@@ -13,14 +13,14 @@
 #include "LoadedStation.h"
 
 #include "base/comms/DataCenter.h"
-#include "gui/common/SiteTrees.h"
-#include "gui/logs/AlarmLogWidget.h"
-#include "gui/map/GraphicsLine.h"
-#include "gui/map/GraphicsScene.h"
 #include "base/model/AlarmLogModel.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
+#include "gui/common/SiteTrees.h"
+#include "gui/logs/AlarmLogWidget.h"
+#include "gui/map/GraphicsLine.h"
+#include "gui/map/GraphicsScene.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

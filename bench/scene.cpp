@@ -6,11 +6,11 @@
 // and colour), 50 taut-wire sectors (120 x 120) and 40 fence lines of 12 points, all
 // in an alarm state that blinks, so that half of the frames draw their alarm look.
 
+#include "base/model/Node.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
-#include "base/model/Node.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

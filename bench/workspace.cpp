@@ -8,10 +8,10 @@
 
 #include "WorkspaceFixture.h"
 
-#include "gui/app/WindowlessWorkspace.h"
 #include "base/model/MetaTypes.h"
 #include "base/services/Configuration.h"
 #include "base/services/XmlGate.h"
+#include "gui/app/WindowlessWorkspace.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/sdk/DeviceData.h"
 #include "base/comms/ReceptionSink.h"
+#include "base/sdk/DeviceData.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,12 +1,12 @@
 #include "base/comms/ControlUnitQX.h"
 
-#include "base/sdk/IOCardDecoder.h"
 #include "base/comms/ClientQX5.h"
 #include "base/comms/EnergizerSite.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/model/Utilities.h"
+#include "base/sdk/IOCardDecoder.h"
 #include "base/services/Clock.h"
 #include "base/services/Configuration.h"
 #include "base/services/Logger.h"

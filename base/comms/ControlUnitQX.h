@@ -1,9 +1,9 @@
 #pragma once
 
-#include "base/sdk/DeviceData.h"
 #include "base/comms/CommandOutcome.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/IOCardRules.h"
+#include "base/sdk/DeviceData.h"
 #include "base/vocabulary/Velkor.h"
 
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "base/comms/ControlUnitTWS.h"
 
-#include "base/sdk/TautWireDecoder.h"
 #include "base/comms/ClientQX5TW.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
+#include "base/sdk/TautWireDecoder.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/sdk/DeviceData.h"
 #include "base/comms/CommandOutcome.h"
 #include "base/comms/TautWireUnit.h"
+#include "base/sdk/DeviceData.h"
 #include "base/vocabulary/Velkor.h"
 
 #include <QVariant>

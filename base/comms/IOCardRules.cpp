@@ -1,7 +1,7 @@
 #include "base/comms/IOCardRules.h"
 
-#include "base/sdk/IOCardDecoder.h"
 #include "base/model/Node.h"
+#include "base/sdk/IOCardDecoder.h"
 
 namespace IOCardRules {
 

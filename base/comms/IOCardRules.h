@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/sdk/DeviceData.h"
 #include "base/comms/EnergizerCommand.h"
+#include "base/sdk/DeviceData.h"
 
 #include <QVector>
 

@@ -1,8 +1,8 @@
 #include "base/model/AlarmVisualizer.h"
 
+#include "base/model/AlarmStatus.h"
 #include "base/sdk/EnergizerDecoder.h"
 #include "base/sdk/TautWireDecoder.h"
-#include "base/model/AlarmStatus.h"
 #include "base/vocabulary/Velkor.h"
 
 #include <QDebug>

@@ -1,10 +1,10 @@
 #include "base/model/Node.h"
 
-#include "base/sdk/EnergizerDecoder.h"
-#include "base/sdk/IOCardDecoder.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Utilities.h"
+#include "base/sdk/EnergizerDecoder.h"
+#include "base/sdk/IOCardDecoder.h"
 #include "base/vocabulary/Velkor.h"
 
 #include <algorithm>

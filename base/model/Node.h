@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/sdk/DeviceData.h"
 #include "base/model/AlarmStateInfo.h"
 #include "base/model/MapElement.h"
+#include "base/sdk/DeviceData.h"
 
 #include <QColor>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "base/services/VoltageLog.h"
 
 #include "base/model/Node.h"
-#include "base/vocabulary/Velkor.h"
 #include "base/services/Clock.h"
 #include "base/services/LogStamp.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

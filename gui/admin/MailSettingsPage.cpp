@@ -2,9 +2,9 @@
 
 #include "base/services/Configuration.h"
 #include "base/services/MailThread.h"
-#include "gui/common/Prompt.h"
 #include "base/services/SmtpPasswordKeeper.h"
 #include "base/services/TestMessage.h"
+#include "gui/common/Prompt.h"
 #include "ui_SettingDlg.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "gui/admin/SettingDlg.h"
 
+#include "base/services/Configuration.h"
 #include "gui/admin/AlarmConditionsPage.h"
 #include "gui/admin/MailSettingsPage.h"
 #include "gui/admin/MiscSettingsPage.h"
 #include "gui/admin/VisualAlarmsPage.h"
 #include "gui/common/CurrentUser.h"
-#include "base/services/Configuration.h"
 #include "gui/common/Prompt.h"
 #include "ui_SettingDlg.h"
 

@@ -2,9 +2,9 @@
 
 #include "base/admin/Accounts.h"
 #include "gui/admin/mDelegate.h"
-#include "gui/dialogs/CommonDlg.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/TableCells.h"
+#include "gui/dialogs/CommonDlg.h"
 #include "ui_UserAdminDlg.h"
 
 #include <QCheckBox>

@@ -1,6 +1,5 @@
 #include "gui/admin/VisualAlarmsPage.h"
 
-#include "gui/common/SiteTrees.h"
 #include "base/model/Node.h"
 #include "base/model/SoundAlarmCopies.h"
 #include "base/model/TreeModel.h"
@@ -10,6 +9,7 @@
 #include "gui/common/BtnDelegate.h"
 #include "gui/common/ItemDelegate.h"
 #include "gui/common/Prompt.h"
+#include "gui/common/SiteTrees.h"
 #include "ui_SettingDlg.h"
 
 #include <QComboBox>

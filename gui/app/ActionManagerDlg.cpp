@@ -1,15 +1,15 @@
 #include "gui/app/ActionManagerDlg.h"
 
-#include "gui/app/WorkspaceTabs.h"
 #include "base/comms/EnergizerSite.h"
+#include "base/model/Node.h"
+#include "base/model/SoundAlarmCopies.h"
+#include "base/services/Configuration.h"
+#include "gui/app/WorkspaceTabs.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/GraphicsTalvik.h"
 #include "gui/map/MapItemType.h"
-#include "base/model/Node.h"
-#include "base/model/SoundAlarmCopies.h"
-#include "base/services/Configuration.h"
 #include "ui_ActionManagerDlg.h"
 
 namespace {

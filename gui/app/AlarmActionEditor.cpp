@@ -1,17 +1,17 @@
 #include "gui/app/AlarmActionEditor.h"
 
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
 #include "gui/app/ActionManagerDlg.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/Prompt.h"
+#include "gui/dialogs/CommonDlg.h"
 #include "gui/map/AbstractGraphics.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/MapItemType.h"
-#include "base/model/Node.h"
-#include "base/model/TreeModel.h"
-#include "gui/dialogs/CommonDlg.h"
-#include "gui/common/Prompt.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>

@@ -1,5 +1,8 @@
 #include "gui/app/MapEditCommands.h"
 
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "gui/common/Prompt.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
@@ -7,9 +10,6 @@
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/MapItemType.h"
 #include "gui/map/PasteCommand.h"
-#include "base/model/Node.h"
-#include "base/model/TreeModel.h"
-#include "gui/common/Prompt.h"
 #include "ui_MainWindow.h"
 
 #include <QAbstractProxyModel>

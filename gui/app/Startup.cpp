@@ -3,13 +3,13 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/DatabaseUpkeep.h"
-#include "gui/common/CurrentUser.h"
-#include "gui/app/MainWindow.h"
 #include "base/model/MetaTypes.h"
 #include "base/services/AppPaths.h"
-#include "gui/dialogs/CommonDlg.h"
 #include "base/services/Logger.h"
+#include "gui/app/MainWindow.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
+#include "gui/dialogs/CommonDlg.h"
 
 #include <QApplication>
 #include <QSettings>

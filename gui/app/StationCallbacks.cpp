@@ -1,11 +1,11 @@
 #include "gui/app/StationCallbacks.h"
 
 #include "base/admin/UserRights.h"
-#include "gui/common/CurrentUser.h"
-#include "gui/app/MainWindow.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/services/Configuration.h"
+#include "gui/app/MainWindow.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/dialogs/CommonDlg.h"
 
 void StationCallbacks::wireRouter(DataCenter &router)

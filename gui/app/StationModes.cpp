@@ -1,12 +1,12 @@
 #include "gui/app/StationModes.h"
 
-#include "gui/common/CurrentUser.h"
-#include "gui/map/GraphicsScene.h"
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"
 #include "base/services/Configuration.h"
-#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/map/GraphicsScene.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>

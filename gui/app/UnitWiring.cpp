@@ -1,12 +1,12 @@
 #include "gui/app/UnitWiring.h"
 
-#include "gui/app/LiveStatusDisplay.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
-#include "gui/logs/AlarmLogWidget.h"
 #include "base/model/Node.h"
+#include "gui/app/LiveStatusDisplay.h"
+#include "gui/logs/AlarmLogWidget.h"
 
 UnitWiring::UnitWiring(AlarmLogWidget *alarmLog)
     : m_alarmLog(alarmLog)

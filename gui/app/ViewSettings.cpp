@@ -1,14 +1,14 @@
 #include "gui/app/ViewSettings.h"
 
-#include "gui/common/ConnectionStatus.h"
-#include "gui/common/CurrentUser.h"
 #include "base/comms/TimerUnit.h"
-#include "gui/dialogs/TimerDlg.h"
-#include "gui/map/GraphicsScene.h"
 #include "base/services/AppPaths.h"
 #include "base/services/Configuration.h"
+#include "gui/common/ConnectionStatus.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/Themes.h"
+#include "gui/dialogs/TimerDlg.h"
+#include "gui/map/GraphicsScene.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>

@@ -1,17 +1,17 @@
 #include "gui/app/VisualAlarm.h"
 
+#include "base/model/AlarmStatus.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/Node.h"
+#include "base/services/Configuration.h"
+#include "base/services/SoundPaths.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/app/AlarmSound.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/MapItemType.h"
-#include "base/model/AlarmStatus.h"
-#include "base/model/AlarmVisualizer.h"
-#include "base/model/Node.h"
-#include "base/vocabulary/Velkor.h"
-#include "base/services/Configuration.h"
-#include "base/services/SoundPaths.h"
 
 namespace {
 

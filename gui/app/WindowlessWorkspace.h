@@ -1,10 +1,10 @@
 #pragma once
 
-#include "gui/common/SiteTrees.h"
+#include "base/comms/DataCenter.h"
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceFile.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "base/comms/DataCenter.h"
+#include "gui/common/SiteTrees.h"
 
 #include <QAction>
 #include <QTabWidget>

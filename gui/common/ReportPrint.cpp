@@ -1,8 +1,8 @@
 #include "gui/common/ReportPrint.h"
 
-#include "gui/platform/report/ReportEngine.h"
 #include "base/services/AppPaths.h"
 #include "gui/common/Prompt.h"
+#include "gui/platform/report/ReportEngine.h"
 
 #include <QDebug>
 #include <QTimer>

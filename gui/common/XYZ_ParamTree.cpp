@@ -1,8 +1,8 @@
 #include "gui/common/XYZ_ParamTree.h"
 
 #include "base/model/Utilities.h"
-#include "gui/common/Prompt.h"
 #include "gui/common/EditorDelegate.h"
+#include "gui/common/Prompt.h"
 
 #include <QDebug>
 #include <QTreeWidgetItemIterator>

@@ -1,23 +1,23 @@
 #include "gui/dialogs/CommonDlg.h"
-#include "gui/common/SiteTrees.h"
 
 #include "base/admin/Accounts.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/TimerEntry.h"
-#include "gui/map/GraphicsHelperClass.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
+#include "base/sdk/TautWireDecoder.h"
+#include "base/services/Configuration.h"
+#include "gui/common/Prompt.h"
+#include "gui/common/SiteTrees.h"
+#include "gui/map/GraphicsHelperClass.h"
 #include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
 #include "gui/properties/PropertySet.h"
 #include "gui/properties/VariantManager.h"
-#include "base/services/Configuration.h"
-#include "gui/common/Prompt.h"
 #include "ui_CommonDlg.h"
-#include "base/sdk/TautWireDecoder.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "base/comms/TimerUnit.h"
 #include "base/services/Clock.h"
-#include "gui/dialogs/CommonDlg.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/TableCells.h"
+#include "gui/dialogs/CommonDlg.h"
 #include "ui_TimerDlg.h"
 
 #include <QTableWidgetItem>

@@ -1,11 +1,11 @@
 #include "gui/logs/AlarmLogWidget.h"
 
 #include "base/model/AlarmLogProxyModel.h"
-#include "gui/platform/report/DataSetInfo.h"
 #include "base/services/AlarmLogStore.h"
 #include "base/services/Clock.h"
-#include "gui/common/ReportPrint.h"
 #include "gui/common/PanelHeaderState.h"
+#include "gui/common/ReportPrint.h"
+#include "gui/platform/report/DataSetInfo.h"
 #include "ui_AlarmLogWidget.h"
 
 #include <QHeaderView>

@@ -1,9 +1,9 @@
 #include "gui/logs/UserActionLogDlg.h"
 
 #include "gui/common/CurrentUser.h"
-#include "gui/platform/report/DataSetInfo.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/ReportPrint.h"
+#include "gui/platform/report/DataSetInfo.h"
 #include "ui_UserActionLogDlg.h"
 
 #include <QSortFilterProxyModel>

@@ -1,10 +1,10 @@
 #include "gui/logs/VChartDlg.h"
 
+#include "base/services/VoltageLog.h"
 #include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/RptBandObject.h"
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
-#include "base/services/VoltageLog.h"
 
 #include <QChart>
 #include <QChartView>

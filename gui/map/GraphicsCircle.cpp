@@ -1,11 +1,11 @@
 #include "gui/map/GraphicsCircle.h"
 
-#include "gui/map/GraphicsScene.h"
-#include "gui/map/MapItemType.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
-#include "base/vocabulary/Velkor.h"
 #include "base/services/Configuration.h"
+#include "base/vocabulary/Velkor.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemType.h"
 
 #include <QDomDocument>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "gui/map/GraphicsLabel.h"
 
-#include "gui/map/GraphicsScene.h"
-#include "gui/map/MapItemType.h"
 #include "base/model/Node.h"
 #include "base/model/Utilities.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemType.h"
 
 #include <QDomDocument>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "gui/map/GraphicsLine.h"
 
+#include "base/model/Node.h"
+#include "base/model/Utilities.h"
 #include "gui/map/CornerGrabber.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/MapItemType.h"
-#include "base/model/Node.h"
-#include "base/model/Utilities.h"
 
 #include <QDomDocument>
 #include <QGraphicsPixmapItem>

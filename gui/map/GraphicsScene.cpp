@@ -1,5 +1,7 @@
 #include "gui/map/GraphicsScene.h"
 
+#include "base/model/Node.h"
+#include "base/model/PictureReader.h"
 #include "gui/map/AbstractGraphics.h"
 #include "gui/map/AddCommand.h"
 #include "gui/map/DelItemCommand.h"
@@ -8,8 +10,6 @@
 #include "gui/map/LineHelper.h"
 #include "gui/map/MoveItemCommand.h"
 #include "gui/map/MoveLineCommand.h"
-#include "base/model/Node.h"
-#include "base/model/PictureReader.h"
 
 #include <QAction>
 #include <QDomElement>

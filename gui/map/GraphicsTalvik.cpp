@@ -1,9 +1,9 @@
 #include "gui/map/GraphicsTalvik.h"
 
 #include "base/comms/EnergizerSite.h"
+#include "base/model/Node.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/MapItemType.h"
-#include "base/model/Node.h"
 
 #include <QDomDocument>
 #include <QPainter>

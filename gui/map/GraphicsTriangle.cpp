@@ -1,7 +1,7 @@
 #include "gui/map/GraphicsTriangle.h"
 
-#include "gui/map/MapItemType.h"
 #include "base/model/Node.h"
+#include "gui/map/MapItemType.h"
 
 #include <QDomElement>
 #include <QPainter>

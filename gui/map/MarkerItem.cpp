@@ -1,10 +1,10 @@
 #include "gui/map/MarkerItem.h"
 
-#include "gui/map/GraphicsScene.h"
-#include "gui/map/LineHelper.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/Node.h"
 #include "base/model/Utilities.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/map/LineHelper.h"
 
 #include <QDomDocument>
 #include <QGraphicsSceneMouseEvent>

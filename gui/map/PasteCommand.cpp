@@ -1,8 +1,8 @@
 #include "gui/map/PasteCommand.h"
 
+#include "base/model/Node.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsScene.h"
-#include "base/model/Node.h"
 
 #include <QGraphicsItem>
 

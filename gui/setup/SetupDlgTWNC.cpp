@@ -1,7 +1,7 @@
 #include "gui/setup/SetupDlgTWNC.h"
 
-#include "gui/common/SiteTrees.h"
 #include "base/comms/ControlUnitTWNC.h"
+#include "gui/common/SiteTrees.h"
 #include "ui_SetupDlgTWNC.h"
 
 SetupDlgTWNC::SetupDlgTWNC(QWidget *parent)

@@ -1,13 +1,13 @@
 #include "gui/setup/TautWireSetupDlg.h"
 
-#include "gui/common/CurrentUser.h"
-#include "gui/common/SiteTrees.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/TautWireUnit.h"
-#include "gui/map/GraphicsScene.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
+#include "gui/common/SiteTrees.h"
+#include "gui/map/GraphicsScene.h"
 
 #include <QAction>
 #include <QCheckBox>

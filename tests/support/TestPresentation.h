@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/model/AlarmVisualizer.h"
 #include "base/model/AlarmCondition.h"
+#include "base/model/AlarmVisualizer.h"
 
 #include <QList>
 

@@ -7,10 +7,10 @@
 //
 //   velkor-demo-workspace <output file>
 
-#include "gui/app/WindowlessWorkspace.h"
 #include "base/model/MetaTypes.h"
 #include "base/services/Configuration.h"
 #include "base/services/XmlGate.h"
+#include "gui/app/WindowlessWorkspace.h"
 
 #include <QApplication>
 #include <QFont>

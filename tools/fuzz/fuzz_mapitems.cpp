@@ -7,6 +7,10 @@
 // with rows and parent links that agree, and the second reading holds as many nodes
 // as the first.
 
+#include "base/model/Node.h"
+#include "base/model/TreeModel.h"
+#include "base/services/Configuration.h"
+#include "base/services/XmlGate.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsLabel.h"
@@ -14,10 +18,6 @@
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/GraphicsTalvik.h"
 #include "gui/map/GraphicsTriangle.h"
-#include "base/model/Node.h"
-#include "base/model/TreeModel.h"
-#include "base/services/Configuration.h"
-#include "base/services/XmlGate.h"
 
 #include <QApplication>
 #include <QDomDocument>

@@ -1,9 +1,9 @@
 #include "gui/platform/propertybrowser/QtVariantEditorFactory.h"
 
+#include "gui/common/Prompt.h"
 #include "gui/platform/propertybrowser/QtBoolEdit.h"
 #include "gui/platform/propertybrowser/QtPickerEdit.h"
 #include "gui/platform/propertybrowser/QtPropertyManagerRelay.h"
-#include "gui/common/Prompt.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -1,11 +1,11 @@
+#include "ControllerSimulator.h"
+#include "SiteFixture.h"
+#include "TestSupport.h"
 #include "base/comms/ClientQX5.h"
 #include "base/comms/ClientQX5TW.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/model/Node.h"
 #include "base/services/Clock.h"
-#include "ControllerSimulator.h"
-#include "SiteFixture.h"
-#include "TestSupport.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

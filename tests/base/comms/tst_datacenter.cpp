@@ -1,11 +1,11 @@
+#include "SiteFixture.h"
+#include "WorkspaceModels.h"
 #include "base/comms/ClientQX5.h"
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "SiteFixture.h"
-#include "WorkspaceModels.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
+#include "SiteFixture.h"
 #include "base/comms/CommandAction.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/Node.h"
-#include "SiteFixture.h"
 
 #include <QtTest>
 

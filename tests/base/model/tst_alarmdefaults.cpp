@@ -1,12 +1,12 @@
+#include "SiteFixture.h"
+#include "TestSupport.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/Utilities.h"
-#include "base/vocabulary/Velkor.h"
 #include "base/services/Configuration.h"
-#include "SiteFixture.h"
-#include "TestSupport.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QDomDocument>
 #include <QFile>

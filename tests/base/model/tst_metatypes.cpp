@@ -1,5 +1,5 @@
-#include "base/model/MetaTypes.h"
 #include "base/model/InfoEvent.h"
+#include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
 #include "base/vocabulary/Velkor.h"
 

@@ -1,8 +1,8 @@
+#include "SiteFixture.h"
+#include "TestPresentation.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/vocabulary/Velkor.h"
-#include "SiteFixture.h"
-#include "TestPresentation.h"
 
 #include <QtTest>
 #include <memory>

@@ -1,9 +1,9 @@
+#include "SiteFixture.h"
+#include "TestPresentation.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/Node.h"
 #include "base/vocabulary/Velkor.h"
-#include "SiteFixture.h"
-#include "TestPresentation.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
+#include "SiteFixture.h"
+#include "TestPresentation.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/vocabulary/Velkor.h"
-#include "SiteFixture.h"
-#include "TestPresentation.h"
 
 #include <QAbstractItemModelTester>
 #include <QIcon>

@@ -1,9 +1,9 @@
+#include "SiteFixture.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/AlarmStatesProxyModel.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/model/UngroupProxyModel.h"
-#include "SiteFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

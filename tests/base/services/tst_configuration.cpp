@@ -4,9 +4,9 @@
 #include "TestSupport.h"
 #include "base/model/Node.h"
 #include "base/model/Utilities.h"
-#include "base/vocabulary/Velkor.h"
 #include "base/services/Clock.h"
 #include "base/services/Logger.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -1,9 +1,9 @@
+#include "base/platform/smtp/SmtpClient.h"
 #include "base/services/Clock.h"
 #include "base/services/Logger.h"
 #include "base/services/MailQueue.h"
 #include "base/services/MailThread.h"
 #include "base/services/SendEmail.h"
-#include "base/platform/smtp/SmtpClient.h"
 
 #include "SmtpTestServer.h"
 #include "TestSupport.h"

@@ -1,7 +1,7 @@
+#include "TestSupport.h"
 #include "base/model/Node.h"
 #include "base/services/Configuration.h"
 #include "base/services/SoundPaths.h"
-#include "TestSupport.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "base/admin/AppDatabase.h"
 #include "base/model/Node.h"
-#include "base/services/VoltageLog.h"
 #include "base/sdk/EnergizerEncoder.h"
+#include "base/services/VoltageLog.h"
 
 #include "TestSupport.h"
 

@@ -3,8 +3,8 @@
 #include "base/platform/smtp/SmtpClient.h"
 #include "base/services/Clock.h"
 #include "base/services/Configuration.h"
-#include "gui/common/Prompt.h"
 #include "base/services/SmtpPasswordKeeper.h"
+#include "gui/common/Prompt.h"
 
 #include "BlockingSecretStore.h"
 #include "SignedInUser.h"

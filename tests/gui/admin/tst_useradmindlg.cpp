@@ -1,10 +1,10 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
-#include "gui/admin/UserAdminDlg.h"
 #include "base/admin/UserRights.h"
+#include "gui/admin/UserAdminDlg.h"
 #include "gui/admin/mDelegate.h"
-#include "gui/dialogs/CommonDlg.h"
 #include "gui/common/Prompt.h"
+#include "gui/dialogs/CommonDlg.h"
 
 #include "TestSupport.h"
 

@@ -4,16 +4,16 @@
 
 #include "base/comms/EnergizerSite.h"
 
+#include "base/model/Node.h"
+#include "base/model/SoundAlarmCopies.h"
+#include "base/services/Configuration.h"
+#include "base/services/SoundPaths.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/GraphicsTalvik.h"
-#include "base/model/Node.h"
-#include "base/model/SoundAlarmCopies.h"
-#include "base/services/Configuration.h"
-#include "base/services/SoundPaths.h"
 
 #include "WorkspaceScenes.h"
 

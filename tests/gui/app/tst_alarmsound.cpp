@@ -2,18 +2,18 @@
 #include "TestPresentation.h"
 #include "TestSupport.h"
 
-#include "gui/app/AlarmSound.h"
-#include "gui/app/AlarmSoundPlayer.h"
-#include "gui/app/VisualAlarm.h"
 #include "base/comms/DataCenter.h"
-#include "gui/map/GraphicsLabel.h"
-#include "gui/map/GraphicsLine.h"
-#include "gui/map/GraphicsScene.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
 #include "base/services/Configuration.h"
 #include "base/services/SoundPaths.h"
+#include "gui/app/AlarmSound.h"
+#include "gui/app/AlarmSoundPlayer.h"
+#include "gui/app/VisualAlarm.h"
+#include "gui/map/GraphicsLabel.h"
+#include "gui/map/GraphicsLine.h"
+#include "gui/map/GraphicsScene.h"
 
 #include <QtTest>
 

@@ -2,11 +2,11 @@
 #include "TestPresentation.h"
 #include "TestSupport.h"
 
-#include "gui/app/AlarmSoundPlayer.h"
-#include "gui/app/LiveStatusDisplay.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
+#include "gui/app/AlarmSoundPlayer.h"
+#include "gui/app/LiveStatusDisplay.h"
 #include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
 #include "gui/properties/PropertySet.h"
 #include "gui/properties/VariantManager.h"

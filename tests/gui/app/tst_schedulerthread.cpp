@@ -1,6 +1,6 @@
-#include "gui/app/SchedulerThread.h"
 #include "base/comms/TimerUnit.h"
 #include "base/services/Clock.h"
+#include "gui/app/SchedulerThread.h"
 
 #include <QPointer>
 #include <QThread>

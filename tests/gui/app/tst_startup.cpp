@@ -1,10 +1,10 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
-#include "gui/common/CurrentUser.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Startup.h"
-#include "gui/dialogs/CommonDlg.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
+#include "gui/dialogs/CommonDlg.h"
 
 #include "TestSupport.h"
 

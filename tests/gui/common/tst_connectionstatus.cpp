@@ -1,8 +1,8 @@
-#include "gui/common/ConnectionStatus.h"
+#include "SiteFixture.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
-#include "SiteFixture.h"
+#include "gui/common/ConnectionStatus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

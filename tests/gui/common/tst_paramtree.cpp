@@ -1,5 +1,5 @@
-#include "gui/common/Prompt.h"
 #include "gui/common/BtnWdg.h"
+#include "gui/common/Prompt.h"
 #include "gui/common/XYZ_ColorSelector.h"
 #include "gui/common/XYZ_ParamTree.h"
 

@@ -1,9 +1,9 @@
 #include "base/comms/DataCenter.h"
 #include "base/comms/TimerEntry.h"
 #include "base/model/Node.h"
-#include "gui/dialogs/CommonDlg.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/XYZ_SwitchButton.h"
+#include "gui/dialogs/CommonDlg.h"
 
 #include "SiteFixture.h"
 

@@ -1,12 +1,12 @@
-#include "gui/app/MainWindow.h"
-#include "gui/common/SiteTrees.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "gui/dialogs/CommonDlg.h"
 #include "base/services/Configuration.h"
+#include "gui/app/MainWindow.h"
+#include "gui/common/SiteTrees.h"
+#include "gui/dialogs/CommonDlg.h"
 
 #include "SiteFixture.h"
 

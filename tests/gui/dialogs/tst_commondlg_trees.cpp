@@ -1,11 +1,11 @@
-#include "gui/app/MainWindow.h"
-#include "gui/common/SiteTrees.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/TimerEntry.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "gui/dialogs/CommonDlg.h"
+#include "gui/app/MainWindow.h"
 #include "gui/common/Prompt.h"
+#include "gui/common/SiteTrees.h"
+#include "gui/dialogs/CommonDlg.h"
 
 #include "SiteFixture.h"
 

@@ -1,10 +1,10 @@
 #include "SiteFixture.h"
 #include "base/comms/DataCenter.h"
-#include "gui/dialogs/TimerDlg.h"
 #include "base/comms/TimerUnit.h"
 #include "base/model/Node.h"
-#include "gui/dialogs/CommonDlg.h"
 #include "gui/common/Prompt.h"
+#include "gui/dialogs/CommonDlg.h"
+#include "gui/dialogs/TimerDlg.h"
 
 #include "FormParts.h"
 

@@ -3,13 +3,13 @@
 #include "UnitSite.h"
 #include "base/admin/AppDatabase.h"
 #include "base/comms/ControlUnitTWS.h"
-#include "gui/logs/AlarmLogWidget.h"
 #include "base/model/AlarmLogProxyModel.h"
 #include "base/model/Node.h"
-#include "gui/platform/report/ReportPreview.h"
 #include "base/services/AlarmLogStore.h"
 #include "base/services/Clock.h"
 #include "base/services/LogRetention.h"
+#include "gui/logs/AlarmLogWidget.h"
+#include "gui/platform/report/ReportPreview.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateEdit>

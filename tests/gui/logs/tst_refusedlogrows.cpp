@@ -2,13 +2,13 @@
 #include "TestSupport.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/UserActionLog.h"
-#include "gui/logs/AlarmLogWidget.h"
-#include "gui/logs/LogStorageStatus.h"
 #include "base/model/AlarmLogModel.h"
 #include "base/model/AlarmLogProxyModel.h"
 #include "base/services/Clock.h"
 #include "base/services/PendingRows.h"
 #include "base/services/VoltageLog.h"
+#include "gui/logs/AlarmLogWidget.h"
+#include "gui/logs/LogStorageStatus.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "base/admin/AppDatabase.h"
-#include "gui/common/CurrentUser.h"
-#include "gui/logs/UserActionLogDlg.h"
-#include "gui/platform/report/ReportPreview.h"
 #include "base/services/Configuration.h"
 #include "base/services/LogRetention.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
+#include "gui/logs/UserActionLogDlg.h"
+#include "gui/platform/report/ReportPreview.h"
 
 #include "FormParts.h"
 #include "PdfTools.h"

@@ -1,8 +1,8 @@
 #include "base/admin/AppDatabase.h"
 #include "base/comms/ControlUnitQX.h"
+#include "base/model/Node.h"
 #include "gui/logs/VChartDlg.h"
 #include "gui/logs/VoltageDiagrammsDlg.h"
-#include "base/model/Node.h"
 #include "gui/platform/report/ReportPreview.h"
 
 #include "ControllerSimulator.h"

@@ -1,7 +1,7 @@
 #include "MapTestItems.h"
+#include "base/model/Node.h"
 #include "gui/map/CornerGrabber.h"
 #include "gui/map/GraphicsScene.h"
-#include "base/model/Node.h"
 
 #include <QGraphicsSceneHoverEvent>
 #include <QUndoStack>

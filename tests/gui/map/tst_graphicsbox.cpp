@@ -1,10 +1,10 @@
 #include "MessageCapture.h"
 #include "SiteFixture.h"
 #include "base/comms/DataCenter.h"
+#include "base/model/Node.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/MapItemType.h"
-#include "base/model/Node.h"
 
 #include <QDomDocument>
 #include <QGraphicsProxyWidget>

@@ -1,14 +1,14 @@
 #include "MapTestItems.h"
 #include "TestSupport.h"
-#include "gui/map/GraphicsCircle.h"
-#include "gui/map/GraphicsLine.h"
-#include "gui/map/GraphicsScene.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "base/vocabulary/Velkor.h"
 #include "base/services/Configuration.h"
 #include "base/services/SoundPaths.h"
+#include "base/vocabulary/Velkor.h"
+#include "gui/map/GraphicsCircle.h"
+#include "gui/map/GraphicsLine.h"
+#include "gui/map/GraphicsScene.h"
 
 #include <QDomDocument>
 #include <QPainter>

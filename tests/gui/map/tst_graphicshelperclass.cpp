@@ -1,6 +1,6 @@
 #include "MapTestItems.h"
-#include "gui/map/GraphicsScene.h"
 #include "base/model/Node.h"
+#include "gui/map/GraphicsScene.h"
 
 #include <QDomDocument>
 #include <QGraphicsRectItem>

@@ -1,7 +1,7 @@
 #include "MapTestItems.h"
+#include "base/model/Node.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsScene.h"
-#include "base/model/Node.h"
 
 #include <QDomDocument>
 #include <QPainter>

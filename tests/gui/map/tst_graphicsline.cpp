@@ -1,8 +1,8 @@
 #include "MapTestItems.h"
+#include "base/model/Node.h"
 #include "gui/map/CornerGrabber.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
-#include "base/model/Node.h"
 
 #include <QDomDocument>
 #include <QGraphicsSceneMouseEvent>

@@ -1,8 +1,8 @@
 #include "EnergizerMap.h"
 #include "MapTestItems.h"
+#include "base/model/Node.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsScene.h"
-#include "base/model/Node.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "MapTestItems.h"
+#include "base/model/Node.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/GraphicsTriangle.h"
-#include "base/model/Node.h"
 
 #include <QDomDocument>
 #include <QPainter>

@@ -1,4 +1,5 @@
 #include "MapTestItems.h"
+#include "base/model/Node.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsLabel.h"
@@ -6,7 +7,6 @@
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/GraphicsTalvik.h"
 #include "gui/map/GraphicsTriangle.h"
-#include "base/model/Node.h"
 
 #include <QDomDocument>
 #include <QGraphicsProxyWidget>

@@ -4,18 +4,18 @@
 
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/EnergizerSite.h"
+#include "base/model/AlarmVisualizer.h"
+#include "base/model/MetaTypes.h"
+#include "base/model/Node.h"
+#include "base/services/Configuration.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsTalvik.h"
-#include "base/model/AlarmVisualizer.h"
-#include "base/model/MetaTypes.h"
-#include "base/model/Node.h"
 #include "gui/properties/FileEdit.h"
 #include "gui/properties/PropertyFiller.h"
 #include "gui/properties/VariantFactory.h"
-#include "base/services/Configuration.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 #include "DialogSteps.h"
-#include "gui/app/MainWindow.h"
-#include "gui/common/SiteTrees.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "gui/dialogs/CommonDlg.h"
+#include "gui/app/MainWindow.h"
 #include "gui/common/Prompt.h"
+#include "gui/common/SiteTrees.h"
+#include "gui/dialogs/CommonDlg.h"
 #include "gui/setup/MappingDlg.h"
 
 #include <QtTest>

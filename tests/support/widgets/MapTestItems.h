@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/model/Node.h"
 #include "gui/map/AbstractGraphics.h"
-#include "gui/map/GraphicsScene.h"
 #include "gui/map/GraphicsHelperClass.h"
+#include "gui/map/GraphicsScene.h"
 #include "gui/map/LineHelper.h"
 #include "gui/map/MapItemType.h"
-#include "base/model/Node.h"
 
 #include <QEvent>
 #include <QGraphicsPathItem>

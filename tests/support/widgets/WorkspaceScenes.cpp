@@ -1,9 +1,9 @@
 #include "WorkspaceScenes.h"
 
+#include "base/model/Node.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsLine.h"
-#include "base/model/Node.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/map/GraphicsScene.h"
 #include "base/model/TreeModel.h"
+#include "gui/map/GraphicsScene.h"
 
 #include <QAbstractItemModelTester>
 

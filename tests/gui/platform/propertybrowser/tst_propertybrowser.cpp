@@ -1,5 +1,5 @@
-#include "gui/platform/propertybrowser/QtPropertyBrowser.h"
 #include "gui/common/Prompt.h"
+#include "gui/platform/propertybrowser/QtPropertyBrowser.h"
 
 #include "PropertyPanel.h"
 

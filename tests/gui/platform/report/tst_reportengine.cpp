@@ -1,15 +1,15 @@
 #include "PdfTools.h"
 #include "TestSupport.h"
 #include "base/model/AlarmLogProxyModel.h"
+#include "base/services/ReportTableFields.h"
+#include "gui/common/Prompt.h"
+#include "gui/common/ReportPrint.h"
 #include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/ReportPreview.h"
 #include "gui/platform/report/ReportTemplateReader.h"
 #include "gui/platform/report/RptBandObject.h"
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/ReportPrint.h"
-#include "base/services/ReportTableFields.h"
 
 #include <QChart>
 #include <QFile>
