@@ -10,6 +10,7 @@
 #include "comms/ControlUnitTWS.h"
 #include "comms/DataCenter.h"
 #include "comms/TimerUnit.h"
+#include "map/FenceLineIndex.h"
 #include "map/GraphicsBox.h"
 #include "map/GraphicsCircle.h"
 #include "map/GraphicsLabel.h"
@@ -438,6 +439,8 @@ void WorkspaceFile::readWorkplace(const QDomElement &workplace, int index, QList
     };
     const QList<QDomElement> items = itemElements(workplace);
     QList<QObject *> referencing;
+    // Markers ride on the fence lines read before them, as if dropped there.
+    FenceLineIndex lines;
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         progress.step();
         const QDomElement &element = *it;
@@ -468,19 +471,21 @@ void WorkspaceFile::readWorkplace(const QDomElement &workplace, int index, QList
             helper->readXml(element);
             scene->addMapItem(item, false, false);
             linkNode(helper);
+            if (type == QLatin1String("line"))
+                lines.add(item);
         } else if (type == QLatin1String("TWSector")) {
             auto *sector = new GraphicsCircle;
             scene->addMapItem(sector, false, false);
             linkNode(sector);
             sector->readXmlLeavingMembers(element);
-            sector->mouseReleaseEvent(nullptr);
+            sector->settleOn(lines.topmostUnder(*sector));
             referencing.prepend(sector);
         } else if (type == QLatin1String("Triangle")) {
             auto *triangle = new GraphicsTriangle;
             scene->addMapItem(triangle, false, false);
             linkNode(triangle);
             triangle->readXml(element);
-            triangle->mouseReleaseEvent(nullptr);
+            triangle->settleOn(lines.topmostUnder(*triangle));
         } else if (type == QLatin1String("TalvikOrn")) {
             auto *site = new GraphicsTalvik;
             site->readXmlLeavingActions(element);
