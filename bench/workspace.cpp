@@ -6,10 +6,10 @@
 // then open (file read through the XML gate, workspaces replaced), the headline.
 // Goals: save at most 5, open at most 10.
 
+#include "StationFolder.h"
 #include "WorkspaceFixture.h"
 
 #include "app/WindowlessWorkspace.h"
-#include "model/MetaTypes.h"
 #include "services/Configuration.h"
 #include "services/XmlGate.h"
 
@@ -55,9 +55,11 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("2.6.9"));
-    MetaTypes::registerSiteTreeTypes();
     VelkorPalisor::Configuration configuration;
     QTemporaryDir dir;
+    // Opening and saving ask for the right to edit workspaces.
+    if (!LoadedStation::prepare(dir))
+        return 1;
 
     WindowlessWorkspace station;
     WorkspaceFile &file = station.file();
