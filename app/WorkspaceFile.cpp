@@ -364,8 +364,10 @@ void WorkspaceFile::readDocument(const QDomDocument &document)
         readWorkplace(workplace, index++, units, pendingReferences, progress);
     const int dropped = resolveReferences(pendingReferences);
 
-    for (int tab = 0; tab < tabs->count(); ++tab)
+    for (int tab = 0; tab < tabs->count(); ++tab) {
         tabs->putIntoElementTree(tabs->sceneOf(tab));
+        WorkspaceTabs::settleUnboundLabels(tabs->sceneOf(tab));
+    }
     for (ControlUnitAbstract *unit : qAsConst(units)) {
         unit->siteModel = m_parts.elements;
         if (m_parts.unitWiring)

@@ -20,6 +20,7 @@
 #include "map/GraphicsLabel.h"
 #include "map/GraphicsScene.h"
 #include "map/GraphicsTalvik.h"
+#include "model/AlarmStatus.h"
 #include "model/MetaTypes.h"
 #include "model/Node.h"
 #include "model/TreeModel.h"
@@ -1186,6 +1187,7 @@ void TestWorkspaceFile::demoScriptedAlarmsAreOnTheMaps()
 void TestWorkspaceFile::demoLabelsHoldTheirText()
 {
     int labels = 0;
+    int titles = 0;
     for (QGraphicsItem *item : mapItems()) {
         const auto *label = dynamic_cast<GraphicsLabel *>(item);
         if (!label)
@@ -1197,8 +1199,14 @@ void TestWorkspaceFile::demoLabelsHoldTheirText()
                  qPrintable(label->caption()));
         // Drawn inside the item, where it is not clipped.
         QVERIFY(label->boundingRect().contains(frame));
+        // A title stands for no element: it must not blink as an off-line one.
+        if (label->node()->parent() == static_cast<GraphicsScene *>(label->scene())->rootNode()) {
+            ++titles;
+            QCOMPARE(label->visualAlarmState(), int(AlarmStatus::OK));
+        }
     }
     QVERIFY(labels >= 7);
+    QVERIFY(titles >= 1);
 }
 
 int main(int argc, char *argv[])
