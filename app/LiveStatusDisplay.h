@@ -29,8 +29,8 @@ class SensorStatesPanel;
 // tick) every device hands its level to the map's lines, labels, sectors and sounds.
 //
 // The per-second work that concerns all devices at once is done once per tick, not
-// once per device: the taut-wire state panels filter again and every touched taut-wire sector
-// is recoloured in one pass queued behind the tick's device reports.
+// once per device: the taut-wire state panels filter again and every touched
+// taut-wire sector is recoloured in one pass queued behind the tick's device reports.
 //
 // Nothing is kept between calls but that pass's list; the states live in the nodes,
 // the colours in the map items, the sound in the one player.

@@ -135,7 +135,7 @@ int main(int argc, char *argv[])
     const auto fixed = [](double value, int decimals) { return QString::number(value, 'f', decimals); };
     out << "settled after " << fixed(settled / 1e9, 1) << " s; watched "
         << kWatchedSeconds << " s, " << probes << " probes" << Qt::endl;
-    // Second by second: a busiest second far above the rest is a one-off, not the steady load.
+    // Second by second, so that a one-off busy second shows as such.
     out << "main thread's busy share, second by second:";
     for (const double share : busyShares)
         out << ' ' << fixed(share, 3);
