@@ -86,8 +86,9 @@ public:
     // Why `document` is no workspace file; empty when it is one.
     static QString notAWorkspace(const QDomDocument &document);
     // Replaces the open workspaces with those of `document`, which is a workspace
-    // file (notAWorkspace is empty), and connects the new units.
-    void readDocument(const QDomDocument &document);
+    // file (notAWorkspace is empty), and connects the new units. The workspaces leave
+    // `document` as they are read.
+    void readDocument(QDomDocument &document);
 
     // `list` with `fileName` in front, listed once, at most RecentFileCount long.
     static QStringList withRecentFile(const QStringList &list, const QString &fileName);
@@ -128,7 +129,7 @@ private:
     void setCurrentFile(const QString &fileName);
     void updateTitle();
     void clearWorkspaces();
-    void readWorkplace(const QDomElement &workplace, int index, QList<ControlUnitAbstract *> &units,
+    void readWorkplace(QDomElement workplace, int index, QList<ControlUnitAbstract *> &units,
                        QList<QObject *> &pendingReferences, LoadProgress &progress);
     // How many references were dropped.
     int resolveReferences(const QList<QObject *> &pendingReferences) const;
