@@ -84,7 +84,7 @@ const XmlGate::ElementLimits &elementLimits()
         {ItemTag, WorkspaceFile::MaxItems},
         {QStringLiteral("Timer"), WorkspaceFile::MaxTimers},
         {QStringLiteral("TWSensors"), WorkspaceFile::MaxUnits},
-        {QStringLiteral("TWNC"), WorkspaceFile::MaxUnits},
+        {QStringLiteral("TWNC"), WorkspaceFile::MaxNodeControllers},
         {QStringLiteral("Energizer"), WorkspaceFile::MaxDevices},
     };
     return limits;

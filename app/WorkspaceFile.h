@@ -50,6 +50,9 @@ public:
     static constexpr int MaxItems = 50000;
     static constexpr int MaxTimers = 2000;
     static constexpr int MaxUnits = 1000;
+    // A node controller's unit holds the rows of every node, channel and sensor it
+    // can address (some 6,000) whatever its element says: about 2.6 MB each.
+    static constexpr int MaxNodeControllers = 50;
     static constexpr int MaxDevices = 63 * MaxUnits;
     static constexpr int MaxElements = 1000000;
 

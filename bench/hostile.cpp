@@ -118,6 +118,19 @@ QByteArray workplaces(int count)
     return project(QByteArray(), xml);
 }
 
+// Node controllers with nothing set: each is a unit holding every row it can address.
+QByteArray nodeControllers(int count)
+{
+    QByteArray xml = "<Workplace name=\"Area\">";
+    for (int i = 0; i < count; ++i)
+        xml += QStringLiteral("<TWNC IP=\"10.2.0.%1\" Port=\"6180\" name=\"NC%2\" enabled=\"1\" uuid=\"%3\"/>")
+                   .arg(i % 250 + 1)
+                   .arg(i)
+                   .arg(uuid())
+                   .toUtf8();
+    return project(QByteArray(), xml + "</Workplace>");
+}
+
 // Fence lines of many points: the most elements for the bytes.
 QByteArray points(int count)
 {
@@ -167,6 +180,8 @@ const std::vector<Case> &cases()
         {"workspace of 1.9 M elements", true, [] { return points(1900000); }},
         {"workspace of 200,000 timers", true, [] { return timers(200000); }},
         {"workspace of 2,000 workplaces", true, [] { return workplaces(2000); }},
+        {"workspace of 50 node controllers", true, [] { return nodeControllers(WorkspaceFile::MaxNodeControllers); }},
+        {"workspace of 1,000 node controllers", true, [] { return nodeControllers(1000); }},
         {"template of 5,000 fields", false, [] { return report(1, ReportTemplateReader::MaxFields); }},
         {"template of 100 pages", false, [] { return report(ReportTemplateReader::MaxPages, 10); }},
         {"template of 300,000 fields", false, [] { return report(1, 300000); }},

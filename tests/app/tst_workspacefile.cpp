@@ -668,6 +668,9 @@ void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces_data()
                                         << true << QStringLiteral("more than 50000 \"Item\" elements");
     QTest::newRow("too many sites") << inOneWorkspace("<Item itemType=\"TalvikOrn\"/>", WorkspaceFile::MaxUnits + 1)
                                     << true << QStringLiteral("more than 1000 sites");
+    QTest::newRow("too many node controllers")
+        << inOneWorkspace("<TWNC/>", WorkspaceFile::MaxNodeControllers + 1) << true
+        << QStringLiteral("more than 50 \"TWNC\" elements");
     QTest::newRow("too many elements") << inOneWorkspace("<a/>", WorkspaceFile::MaxElements) << true
                                        << QStringLiteral("more than 1000000 elements");
     QTest::newRow("too many timers")
