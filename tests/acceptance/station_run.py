@@ -317,10 +317,15 @@ class Station:
     def open_menu(self, x):
         """Opens the menu of the main window's menu bar whose title lies at `x` and
         waits until it shows: keys typed before it is up would reach the window
-        beneath."""
+        beneath. A menu is a window of its own that bears the program's name (the
+        alarm pop-up, which may open meanwhile, bears another)."""
         before = self.visible_windows()
+
+        def menu_shown():
+            return [window for window in self.visible_windows() - before
+                    if self.xdotool("getwindowname", window, check_result=False).strip() == "Velkor Palisor"]
         self.click(self.main, x, 12)
-        wait_until(lambda: self.visible_windows() - before, "the menu at x=%d to open" % x)
+        wait_until(menu_shown, "the menu at x=%d to open" % x)
 
     def answer(self, pattern, key="Return"):
         """Answers the message box named by `pattern` with `key` once it shows and
