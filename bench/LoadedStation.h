@@ -7,6 +7,7 @@
 
 #include "../tools/controllersim/SimulatedSite.h"
 #include "../tools/controllersim/SimulatorServer.h"
+#include "StationFolder.h"
 
 #include "base/admin/AppDatabase.h"
 #include "base/comms/Client.h"
@@ -24,10 +25,7 @@
 #include "gui/map/GraphicsScene.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QGraphicsView>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -41,38 +39,6 @@
 #include <vector>
 
 namespace LoadedStation {
-
-// The file the build made beside the program (bench/ is one level down).
-inline QString builtFile(const QString &name)
-{
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    for (const QString &candidate : {programDir.filePath(name), programDir.filePath(QStringLiteral("../") + name)})
-        if (QFileInfo::exists(candidate))
-            return candidate;
-    return QString();
-}
-
-// Copies the built databases into `dir`, makes it the application directory and
-// opens the application database as the program does at start; logged in as the
-// installer. False, with the reason on standard error, when that fails.
-inline bool prepare(const QTemporaryDir &dir)
-{
-    for (const QString &name : {QStringLiteral("velkor.db"), QStringLiteral("AppLog.db")}) {
-        if (builtFile(name).isEmpty() || !QFile::copy(builtFile(name), dir.filePath(name))) {
-            std::fprintf(stderr, "cannot find %s beside the benchmark\n", qPrintable(name));
-            return false;
-        }
-    }
-    AppPaths::setAppDir(dir.path());
-    if (const QString problem = AppDatabase::open(dir.filePath(QStringLiteral("velkor.db"))); !problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return false;
-    }
-    Startup::initResources();
-    MetaTypes::registerSiteTreeTypes();
-    currentUserName = QStringLiteral("Installer");
-    return true;
-}
 
 // The alarm conditions the benchmarks run with: a fence alarm on an energizer's
 // first zone is Critical, nothing else raises an alarm; no sound is played.

@@ -1,10 +1,17 @@
 // Oversized workspace files and report templates, each opened through the path the
 // station takes (the workspace file's open, the report's load and layout into a
 // PDF). A file within the limits is read; one past them is refused before a
-// document is built. Figures: each file's peak memory growth while it is opened, as
-// a multiple of its size; the open time of a 20,000-item workspace as a multiple of
-// a bare QDomDocument parse of the same file (goal at most 10); and last, the
-// headline, the largest memory multiple of all the files (goal at most 20).
+// document is built.
+//
+// Each file is opened in a process of its own (this program run again with the
+// case's name), so that no case grows into memory an earlier one freed. Before the
+// open that process pays the station's fixed costs once, as a running station has
+// (a small workspace opened and closed, a small template laid out); the figure is
+// then the growth of the resident set from there to its peak during the open, as a
+// multiple of the file's size. The open time of a 20,000-item workspace is the
+// median of three opens into an empty station, as a multiple of a bare
+// QDomDocument parse of the same bytes (goal at most 10). Last, the headline: the
+// largest memory multiple of all the files (goal at most 20).
 
 #include "WorkspaceFixture.h"
 
@@ -18,7 +25,9 @@
 #include <QApplication>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -49,8 +58,8 @@ qint64 statusKb(const char *field)
 // Peak growth of the resident set while `operation` runs, in bytes.
 qint64 peakGrowth(const std::function<void()> &operation)
 {
-    // Memory freed by the cases before goes back to the system first, or this case
-    // would grow into it unseen.
+    // Memory freed by the warm-up goes back to the system first, or the open would
+    // grow into it unseen.
     malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
@@ -72,6 +81,13 @@ double medianMs(const std::function<void()> &operation)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+QByteArray largeInstallation()
+{
+    Shape large;
+    large.itemsPerWorkspace = 5000;
+    return installation(large);
 }
 
 QByteArray project(const QByteArray &frame, const QByteArray &workplaces)
@@ -100,6 +116,19 @@ QByteArray workplaces(int count)
     for (int i = 0; i < count; ++i)
         xml += QStringLiteral("<Workplace name=\"Area %1\" uuid=\"%2\"/>").arg(i).arg(uuid()).toUtf8();
     return project(QByteArray(), xml);
+}
+
+// Node controllers with nothing set: each is a unit holding every row it can address.
+QByteArray nodeControllers(int count)
+{
+    QByteArray xml = "<Workplace name=\"Area\">";
+    for (int i = 0; i < count; ++i)
+        xml += QStringLiteral("<TWNC IP=\"10.2.0.%1\" Port=\"6180\" name=\"NC%2\" enabled=\"1\" uuid=\"%3\"/>")
+                   .arg(i % 250 + 1)
+                   .arg(i)
+                   .arg(uuid())
+                   .toUtf8();
+    return project(QByteArray(), xml + "</Workplace>");
 }
 
 // Fence lines of many points: the most elements for the bytes.
@@ -135,6 +164,98 @@ bool write(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+struct Case
+{
+    const char *name;
+    bool workspace;
+    std::function<QByteArray()> bytes;
+};
+
+const std::vector<Case> &cases()
+{
+    static const std::vector<Case> all = {
+        {"workspace of 20,000 items", true, [] { return largeInstallation(); }},
+        {"workspace of 2,000 timers", true, [] { return timers(WorkspaceFile::MaxTimers); }},
+        {"workspace of 100 workplaces", true, [] { return workplaces(WorkspaceFile::MaxWorkspaces); }},
+        {"workspace of 1.9 M elements", true, [] { return points(1900000); }},
+        {"workspace of 200,000 timers", true, [] { return timers(200000); }},
+        {"workspace of 2,000 workplaces", true, [] { return workplaces(2000); }},
+        {"workspace of 50 node controllers", true, [] { return nodeControllers(WorkspaceFile::MaxNodeControllers); }},
+        {"workspace of 1,000 node controllers", true, [] { return nodeControllers(1000); }},
+        {"template of 5,000 fields", false, [] { return report(1, ReportTemplateReader::MaxFields); }},
+        {"template of 100 pages", false, [] { return report(ReportTemplateReader::MaxPages, 10); }},
+        {"template of 300,000 fields", false, [] { return report(1, 300000); }},
+        {"template of 20,000 pages", false, [] { return report(20000, 1); }},
+    };
+    return all;
+}
+
+// The station's side of one case, in a process of its own: prints the resident
+// growth of the open in bytes and whether the file was read.
+int openOne(const Case &which, const QString &path, const QString &warmUpPath)
+{
+    QTemporaryDir dir;
+    // Refusals and dropped references are told through prompts: none may wait for a click.
+    Prompt::Script prompts;
+    WindowlessWorkspace station;
+    WorkspaceFile &file = station.file();
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    const auto openReport = [&pdf](const QString &template_) {
+        ReportEngine engine;
+        return engine.loadReport(template_) && engine.printPDF(pdf) > 0;
+    };
+    // What a running station has paid already: a workspace opened, a report made.
+    if (which.workspace) {
+        file.open(warmUpPath);
+        file.newFile();
+    } else {
+        openReport(warmUpPath);
+    }
+    bool opened = false;
+    const qint64 growth = peakGrowth([&] { opened = which.workspace ? file.open(path) : openReport(path); });
+    std::printf("%lld %d\n", static_cast<long long>(growth), opened ? 1 : 0);
+    return 0;
+}
+
+// The open time against a bare parse, in a process of its own.
+int timeOpen(const QString &path)
+{
+    Prompt::Script prompts;
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = source.readAll();
+    const double parseMs = medianMs([&] {
+        QDomDocument document;
+        document.setContent(bytes);
+    });
+    WindowlessWorkspace station;
+    WorkspaceFile &file = station.file();
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        file.newFile();
+        QElapsedTimer timer;
+        timer.start();
+        if (!file.open(path))
+            std::fprintf(stderr, "open failed\n");
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%f %f\n", parseMs, times[times.size() / 2]);
+    return 0;
+}
+
+// One line of a child's standard output, split at spaces; empty when it failed.
+QList<QByteArray> runChild(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {};
+    return child.readAllStandardOutput().trimmed().split(' ');
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -143,61 +264,71 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("2.6.9"));
     MetaTypes::registerSiteTreeTypes();
     VelkorPalisor::Configuration configuration;
-    QTemporaryDir dir;
-    // Refusals and dropped references are told through prompts: none may wait for a click.
-    Prompt::Script prompts;
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--open")) {
+        const int index = arguments.at(2).toInt();
+        return openOne(cases().at(size_t(index)), arguments.at(3), arguments.at(4));
+    }
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--time"))
+        return timeOpen(arguments.at(2));
 
-    WindowlessWorkspace station;
-    WorkspaceFile &file = station.file();
-    double worst = 0;
-    const auto measure = [&](const char *name, const QByteArray &bytes, const std::function<bool(const QString &)> &open) {
-        const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".xml"));
-        if (!write(path, bytes)) {
-            std::fprintf(stderr, "cannot write %s\n", name);
-            return;
-        }
-        bool opened = false;
-        const qint64 growth = peakGrowth([&] { opened = open(path); });
-        const double multiple = double(growth) / bytes.size();
-        worst = std::max(worst, multiple);
-        std::printf("%-34s %7.1f MB  %-8s peak memory %6.1f x file size\n", name, bytes.size() / 1e6,
-                    opened ? "read" : "refused", multiple);
-    };
-    const auto openWorkspace = [&file](const QString &path) { return file.open(path); };
-    const auto openReport = [&dir](const QString &path) {
-        ReportEngine engine;
-        return engine.loadReport(path) && engine.printPDF(dir.filePath(QStringLiteral("report.pdf"))) > 0;
-    };
+    // Another directory given keeps the files, so that one case can be run again
+    // under a profiler: bench_hostile --open <case> <file> <warm-up file>.
+    QTemporaryDir temporary;
+    const QString keep = arguments.size() == 3 && arguments.at(1) == QLatin1String("--keep") ? arguments.at(2)
+                                                                                             : QString();
+    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+    Shape small;
+    small.workspaces = 1;
+    small.sitesPerWorkspace = 1;
+    small.unitsPerWorkspace = 2;
+    small.itemsPerWorkspace = 8;
+    const QString smallWorkspace = dir.filePath(QStringLiteral("small-workspace.xml"));
+    const QString smallTemplate = dir.filePath(QStringLiteral("small-template.xml"));
+    if (!write(smallWorkspace, installation(small)) || !write(smallTemplate, report(1, 10))) {
+        std::fprintf(stderr, "cannot write the warm-up files\n");
+        return 1;
+    }
 
-    // The open time first, before the memory cases grow the heap.
-    Shape large;
-    large.itemsPerWorkspace = 5000;
-    const QByteArray installationBytes = installation(large);
+    // The open time first, while the machine is as quiet as this run makes it.
     const QString largePath = dir.filePath(QStringLiteral("large.xml"));
-    write(largePath, installationBytes);
-    const double parseMs = medianMs([&] {
-        QDomDocument document;
-        document.setContent(installationBytes);
-    });
-    const double openMs = medianMs([&] {
-        if (!file.open(largePath))
-            std::fprintf(stderr, "open failed\n");
-    });
-    file.newFile();
+    const QByteArray large = largeInstallation();
+    write(largePath, large);
+    const QList<QByteArray> timing = runChild({QStringLiteral("--time"), largePath});
 
-    measure("workspace of 20,000 items", installationBytes, openWorkspace);
-    measure("workspace of 2,000 timers", timers(WorkspaceFile::MaxTimers), openWorkspace);
-    measure("workspace of 100 workplaces", workplaces(WorkspaceFile::MaxWorkspaces), openWorkspace);
-    measure("workspace of 1.9 M elements", points(1900000), openWorkspace);
-    measure("workspace of 200,000 timers", timers(200000), openWorkspace);
-    measure("workspace of 2,000 workplaces", workplaces(2000), openWorkspace);
-    measure("template of 5,000 fields", report(1, ReportTemplateReader::MaxFields), openReport);
-    measure("template of 100 pages", report(ReportTemplateReader::MaxPages, 10), openReport);
-    measure("template of 300,000 fields", report(1, 300000), openReport);
-    measure("template of 20,000 pages", report(20000, 1), openReport);
+    double worst = 0;
+    for (size_t index = 0; index < cases().size(); ++index) {
+        const Case &which = cases()[index];
+        const QByteArray bytes = which.bytes();
+        const QString path = dir.filePath(QStringLiteral("case%1.xml").arg(index));
+        if (!write(path, bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", which.name);
+            continue;
+        }
+        const QList<QByteArray> result = runChild({QStringLiteral("--open"), QString::number(index), path,
+                                                   which.workspace ? smallWorkspace : smallTemplate});
+        if (keep.isEmpty())
+            QFile::remove(path);
+        if (result.size() != 2) {
+            std::printf("%-34s failed\n", which.name);
+            worst = std::max(worst, 1e9);
+            continue;
+        }
+        const double multiple = result.at(0).toDouble() / bytes.size();
+        worst = std::max(worst, multiple);
+        std::printf("%-34s %7.1f MB  %-8s peak memory %6.1f x file size\n", which.name, bytes.size() / 1e6,
+                    result.at(1) == "1" ? "read" : "refused", multiple);
+    }
 
-    std::printf("bare parse of the 20,000-item workspace (%.1f MB): %.1f ms\n", installationBytes.size() / 1e6, parseMs);
-    std::printf("open of the 20,000-item workspace: %.2f x parse (%.1f ms, goal <= 10)\n", openMs / parseMs, openMs);
-    std::printf("largest peak memory: %.1f x file size (goal <= 20)\n", worst);
+    if (timing.size() == 2) {
+        const double parseMs = timing.at(0).toDouble();
+        const double openMs = timing.at(1).toDouble();
+        std::printf("bare parse of the 20,000-item workspace (%.1f MB): %.1f ms\n", large.size() / 1e6, parseMs);
+        std::printf("open of the 20,000-item workspace into an empty station: %.2f x parse (%.1f ms, goal <= 10)\n",
+                    openMs / parseMs, openMs);
+    } else {
+        std::printf("open of the 20,000-item workspace failed\n");
+    }
+    std::printf("largest peak memory growth of an open: %.1f x file size (goal <= 20)\n", worst);
     return 0;
 }

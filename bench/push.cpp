@@ -145,9 +145,12 @@ int main(int argc, char *argv[])
             records.push_back(record(address, (round + address) % 2 == 0));
         QElapsedTimer timer;
         timer.start();
-        for (ControlUnitQX *unit : units)
+        for (ControlUnitQX *unit : units) {
             for (const DeviceData &r : records)
                 emit unit->link()->dataUpdate(r);
+            // As the link does once a push's read is handled: the unit shows its rows.
+            emit unit->link()->readHandled();
+        }
         roundNs.push_back(timer.nsecsElapsed());
         app.processEvents();
     }

@@ -135,6 +135,11 @@ int main(int argc, char *argv[])
     const auto fixed = [](double value, int decimals) { return QString::number(value, 'f', decimals); };
     out << "settled after " << fixed(settled / 1e9, 1) << " s; watched "
         << kWatchedSeconds << " s, " << probes << " probes" << Qt::endl;
+    // Second by second, so that a one-off busy second shows as such.
+    out << "main thread's busy share, second by second:";
+    for (const double share : busyShares)
+        out << ' ' << fixed(share, 3);
+    out << Qt::endl;
     out << "main thread's mean busy share of a second: " << fixed(meanBusy, 4) << Qt::endl;
     out << "longest wait of a posted event (s, goal <= " << kWaitGoal << "): " << fixed(longestWait / 1e9, 4)
         << Qt::endl;

@@ -6,6 +6,7 @@
 // then open (file read through the XML gate, workspaces replaced), the headline.
 // Goals: save at most 5, open at most 10.
 
+#include "StationFolder.h"
 #include "WorkspaceFixture.h"
 
 #include "base/model/MetaTypes.h"
@@ -55,9 +56,11 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("2.6.9"));
-    MetaTypes::registerSiteTreeTypes();
     VelkorPalisor::Configuration configuration;
     QTemporaryDir dir;
+    // Opening and saving ask for the right to edit workspaces.
+    if (!LoadedStation::prepare(dir))
+        return 1;
 
     WindowlessWorkspace station;
     WorkspaceFile &file = station.file();

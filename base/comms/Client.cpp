@@ -156,6 +156,7 @@ void Client::receive(int lastIndex)
     setStatus(Processing);
     reception().feed(m_readBuffer.data(), lastIndex + 1);
     watchPartialFrame();
+    emit readHandled();
 }
 
 void Client::watchPartialFrame()
@@ -182,6 +183,7 @@ void Client::partialFrameTimeOut()
         reception().dropPartialFrame();
     // What follows a dropped frame's header may be the start of another.
     watchPartialFrame();
+    emit readHandled();
 }
 
 bool Client::isLinkUp() const

@@ -69,6 +69,9 @@ signals:
     void tcpInUpdate(DeviceDataVector data);
     void commStatus(Client::ClientStatus value);
     void checkpacket(int lastIndex);
+    // Every record of one read (or of a given-up partial frame) has gone out:
+    // receivers that gathered the records' effects can show them at once.
+    void readHandled();
 
 public slots:
     virtual void connectToServer();

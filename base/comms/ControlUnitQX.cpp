@@ -12,8 +12,9 @@
 #include "base/services/Logger.h"
 
 #include <QDebug>
-#include <QTime>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 using EnergizerCommand::setBit;
@@ -49,6 +50,20 @@ QString statusName(int status)
 {
     return AlarmVisualizer::statusText(status);
 }
+
+// A duration under a day as "HH:mm:ss", written out by hand: every reported row
+// shows one anew each second.
+QString durationText(qint64 ms)
+{
+    const int seconds = int(ms % (24 * 3600 * 1000) / 1000);
+    const int fields[] = {seconds / 3600, seconds / 60 % 60, seconds % 60};
+    QString text(8, QLatin1Char(':'));
+    for (int i = 0; i < 3; ++i) {
+        text[3 * i] = QLatin1Char(char('0' + fields[i] / 10));
+        text[3 * i + 1] = QLatin1Char(char('0' + fields[i] % 10));
+    }
+    return text;
+}
 } // namespace
 
 ControlUnitQX::ControlUnitQX(EnergizerSite *site, Node *workspace, QObject *parent)
@@ -69,6 +84,7 @@ ControlUnitQX::ControlUnitQX(EnergizerSite *site, Node *workspace, QObject *pare
     setClient(m_link);
     connect(m_link, &Client::tcpInUpdate, this, &ControlUnitQX::seanUpdateArray);
     connect(m_link, &Client::dataUpdate, this, &ControlUnitQX::dataUpdate);
+    connect(m_link, &Client::readHandled, this, &ControlUnitQX::showChangedRows);
     connect(this, &ControlUnitQX::sendCmd, m_link, &Client::sendRequest);
     connect(this, &ControlUnitAbstract::comBreaked, this, &ControlUnitQX::resetSite);
     connect(m_link, &Client::commStatus, this, &ControlUnitQX::connStatus);
@@ -129,7 +145,25 @@ void ControlUnitQX::refreshRow(Node *row)
         stateModel->refreshNode(row);
 }
 
-void ControlUnitQX::dataUpdate(DeviceData record)
+void ControlUnitQX::markRowChanged(int index)
+{
+    if (m_changedFirst < 0 || index < m_changedFirst)
+        m_changedFirst = index;
+    m_changedLast = qMax(m_changedLast, index);
+}
+
+void ControlUnitQX::showChangedRows()
+{
+    if (m_changedFirst < 0)
+        return;
+    const int first = std::exchange(m_changedFirst, -1);
+    const int last = std::exchange(m_changedLast, -1);
+    Node *state = stateNode();
+    if (stateModel && state)
+        stateModel->refreshRows(state, first, qMin(last, state->childCount() - 1));
+}
+
+void ControlUnitQX::dataUpdate(const DeviceData &record)
 {
     m_dataValid = m_link->isDataValid();
     Node *state = stateNode();
@@ -156,6 +190,7 @@ void ControlUnitQX::seanUpdateArray(DeviceDataVector qx5Data)
         if (updateDevice(row, qx5Data.value(i + 1)))
             row->hasData = true;
     }
+    showChangedRows();
     // The pass above ran with the flag it had: the table that completes the first
     // sweep is applied although the flag was still false.
     m_dataValid = m_link->isDataValid();
@@ -232,7 +267,7 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
                 command(row, Velkor::ClrAlms, true);
         }
     }
-    refreshRow(row);
+    markRowChanged(address - 1);
     emit energHearbeat(row, changed);
     return true;
 }
@@ -393,7 +428,7 @@ void ControlUnitQX::afterTimer()
             break;
         }
         const qint64 sinceChange = row->updateTimer.isValid() ? row->updateTimer.elapsed() : 0;
-        row->setData(DurationColumn, QTime(0, 0).addMSecs(int(sinceChange % (24 * 3600 * 1000))).toString(QStringLiteral("HH:mm:ss")));
+        row->setData(DurationColumn, durationText(sinceChange));
         row->setData(AttemptsColumn, seconds);
         row->setData(LastTryColumn, lastTry);
         if (runStart < 0)

@@ -55,7 +55,7 @@ public slots:
     // with the reason.
     CommandOutcome command(Node *stateNode, Velkor::CommandSend command, QVariant value) override;
     void seanUpdateArray(DeviceDataVector qx5Data);
-    void dataUpdate(DeviceData record);
+    void dataUpdate(const DeviceData &record);
     void afterTimer() override;
 
 private slots:
@@ -75,6 +75,10 @@ private:
     IOCardRules::ReportedCounts reportedCounts() const;
     bool isReported(const Node *row) const;
     void refreshRow(Node *row);
+    // A push brings every device's record: its rows are shown changed once, as
+    // one range, when the read is done, not one by one.
+    void markRowChanged(int index);
+    void showChangedRows();
     void logInfo(const QString &message) const;
 
     QPointer<EnergizerSite> m_site;
@@ -83,4 +87,6 @@ private:
     int m_clearIndex = 0;
     int m_clearSweeps = 0;
     ClientQX5 *m_link = nullptr;
+    int m_changedFirst = -1; // rows changed since the views were last told
+    int m_changedLast = -1;
 };

@@ -1,6 +1,7 @@
 #include "base/model/AlarmLogProxyModel.h"
 
-#include <QDateTime>
+#include <QDate>
+#include <QTime>
 
 #include <algorithm>
 #include <initializer_list>
@@ -13,6 +14,17 @@ bool isEarlier(const QDate &a, const QDate &b)
     if (!a.isValid() || !b.isValid())
         return !a.isValid() && b.isValid();
     return a < b;
+}
+
+// The day of a "dd.MM.yyyy hh:mm:ss" stamp; invalid unless date and time both
+// read. The two are read apart: as one local date and time, every row of a large
+// batch would pay a time-zone lookup for a day it does not need.
+QDate stampDay(const QString &stamp)
+{
+    const int space = stamp.indexOf(QLatin1Char(' '));
+    if (space < 0 || !QTime::fromString(stamp.mid(space + 1), QStringLiteral("hh:mm:ss")).isValid())
+        return QDate();
+    return QDate::fromString(stamp.left(space), QStringLiteral("dd.MM.yyyy"));
 }
 
 bool containsAny(const QString &text, std::initializer_list<QLatin1String> words)
@@ -32,8 +44,7 @@ bool AlarmLogProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sour
     const QAbstractItemModel *source = sourceModel();
     auto text = [&](int column) { return source->index(sourceRow, column, sourceParent).data().toString(); };
 
-    const QDate day =
-        QDateTime::fromString(text(1).trimmed(), QStringLiteral("dd.MM.yyyy hh:mm:ss")).date();
+    const QDate day = stampDay(text(1).trimmed());
     if (isEarlier(day, dateFrom) || isEarlier(dateTo, day))
         return false;
     if (text(3).contains(QLatin1String("Timer")))

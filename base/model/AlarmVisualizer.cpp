@@ -117,6 +117,19 @@ AlarmVisualizer::EnergizerLooks::EnergizerLooks()
     }
 }
 
+const AlarmVisualizer::EnergizerLooks &AlarmVisualizer::EnergizerLooks::inForce()
+{
+    // One per thread: a thread never waits for another's.
+    thread_local QList<AlarmCondition> madeFrom;
+    thread_local EnergizerLooks looks;
+    const QList<AlarmCondition> conditions = conditionsInForce();
+    if (!conditions.isSharedWith(madeFrom)) {
+        looks = EnergizerLooks();
+        madeFrom = conditions;
+    }
+    return looks;
+}
+
 const AlarmVisualizer::EnergizerLooks::Look *AlarmVisualizer::EnergizerLooks::look(int param) const
 {
     return param >= 0 && param < int(m_looks.size()) && m_looks[param].configured ? &m_looks[param] : nullptr;
@@ -154,14 +167,16 @@ int AlarmVisualizer::sensorStateFromKey(const QString &key)
 
 QString AlarmVisualizer::statusText(int level)
 {
+    // Every row a view shows or filters asks, many times a second: each text is
+    // looked up once.
     switch (level) {
-    case AlarmStatus::Warning: return tr("Warning");
-    case AlarmStatus::Critical: return tr("Critical");
-    case AlarmStatus::Failure: return tr("Failure");
-    case AlarmStatus::Tamper: return tr("Tamper");
-    case AlarmStatus::Off: return tr("Off");
-    case AlarmStatus::OffLine: return tr("OffLine");
-    default: return tr("OK");
+    case AlarmStatus::Warning: { static const QString text = tr("Warning"); return text; }
+    case AlarmStatus::Critical: { static const QString text = tr("Critical"); return text; }
+    case AlarmStatus::Failure: { static const QString text = tr("Failure"); return text; }
+    case AlarmStatus::Tamper: { static const QString text = tr("Tamper"); return text; }
+    case AlarmStatus::Off: { static const QString text = tr("Off"); return text; }
+    case AlarmStatus::OffLine: { static const QString text = tr("OffLine"); return text; }
+    default: { static const QString text = tr("OK"); return text; }
     }
 }
 

@@ -53,6 +53,10 @@ public:
     {
     public:
         EnergizerLooks();
+        // The looks of the conditions in force, made again only when the list in
+        // force is another (any change to it detaches it from the copy kept here):
+        // every record and every tick of every device asks.
+        static const EnergizerLooks &inForce();
         int alarmStatus(int param) const;
         QColor alarmColor(int param) const;
         bool sendsEmail(int param) const;

@@ -342,7 +342,7 @@ QString Node::twinChildCaption(int row, const QString &fallback) const
 
 int Node::updateEnergizerStatus()
 {
-    const AlarmVisualizer::EnergizerLooks looks;
+    const AlarmVisualizer::EnergizerLooks &looks = AlarmVisualizer::EnergizerLooks::inForce();
     statusText.clear();
     statusColor = looks.alarmColor(Velkor::StateIsOK);
     sendEmail = false;
@@ -484,7 +484,7 @@ AlarmStateInfo Node::zoneState(int zone)
     const int alarmHistory = first ? Velkor::FenceAlarmHsty_1 : Velkor::FenceAlarmHsty_2;
     const int latchBit = zone;
 
-    const AlarmVisualizer::EnergizerLooks looks;
+    const AlarmVisualizer::EnergizerLooks &looks = AlarmVisualizer::EnergizerLooks::inForce();
     AlarmStateInfo result;
     result.color = looks.alarmColor(Velkor::StateIsOK);
     auto raise = [&](int param) {

@@ -89,9 +89,8 @@ void LiveStatusDisplay::energTick(Node *elementNode)
 {
     if (!elementNode || !elementNode->twin)
         return;
-    // The unit has repainted its rows; the panel filters once for the whole tick.
-    m_energizerPanelDirty = true;
-    scheduleFinish();
+    // The unit announces its ticked rows as changed, and the panel's filter
+    // follows changed rows by itself: no pass over every site's rows here.
     showDeviceOnMap(elementNode);
 }
 
@@ -236,13 +235,11 @@ void LiveStatusDisplay::scheduleFinish()
 void LiveStatusDisplay::finishTick()
 {
     m_finishPending = false;
-    if (m_energizerPanelDirty && m_parts.energizerPanel)
-        m_parts.energizerPanel->invalidate();
     if (m_twsPanelDirty && m_parts.twsPanel)
         m_parts.twsPanel->invalidate();
     if (m_twncPanelDirty && m_parts.twncPanel)
         m_parts.twncPanel->invalidate();
-    m_energizerPanelDirty = m_twsPanelDirty = m_twncPanelDirty = false;
+    m_twsPanelDirty = m_twncPanelDirty = false;
 
     const QList<QPointer<GraphicsCircle>> sectors = std::exchange(m_sectors, {});
     m_sectorsListed.clear();

@@ -22,7 +22,6 @@ class QSortFilterProxyModel;
 class QTabWidget;
 class QTreeView;
 class SensorStatesPanel;
-class StatesQX5_Widget;
 
 // Turns the control units' reports into what the operator sees and hears: each
 // handled record (a heartbeat) reaches the alarm-confirm pop-up, the alert e-mail, the
@@ -30,8 +29,8 @@ class StatesQX5_Widget;
 // tick) every device hands its level to the map's lines, labels, sectors and sounds.
 //
 // The per-second work that concerns all devices at once is done once per tick, not
-// once per device: the state panels filter again and every touched taut-wire sector
-// is recoloured in one pass queued behind the tick's device reports.
+// once per device: the taut-wire state panels filter again and every touched
+// taut-wire sector is recoloured in one pass queued behind the tick's device reports.
 //
 // Nothing is kept between calls but that pass's list; the states live in the nodes,
 // the colours in the map items, the sound in the one player.
@@ -48,7 +47,6 @@ public:
         QSortFilterProxyModel *elementProxy = nullptr;
         const QList<PropertySet *> *propertySets = nullptr;
         CommonDlg *alarmPopup = nullptr;
-        StatesQX5_Widget *energizerPanel = nullptr;
         SensorStatesPanel *twsPanel = nullptr;
         SensorStatesPanel *twncPanel = nullptr;
         DataCenter *dataCenter = nullptr;
@@ -98,7 +96,6 @@ private:
     AlertMail m_mail;
     // The pass behind the current tick's reports.
     bool m_finishPending = false;
-    bool m_energizerPanelDirty = false;
     bool m_twsPanelDirty = false;
     bool m_twncPanelDirty = false;
     QList<QPointer<GraphicsCircle>> m_sectors;

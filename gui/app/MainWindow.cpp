@@ -611,7 +611,6 @@ void MainWindow::createLiveStatusDisplay()
     parts.elementProxy = elementProxy;
     parts.propertySets = &propertySets;
     parts.alarmPopup = alarmPopup;
-    parts.energizerPanel = energizerStatesWidget;
     parts.twsPanel = twsStatesWidget;
     parts.twncPanel = twncStatesWidget;
     parts.dataCenter = dataCenter;

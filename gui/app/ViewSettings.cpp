@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QUrl>
@@ -253,6 +255,32 @@ void ViewSettings::showTimers(TimerUnit *timerUnit)
                     tr("The schedule was replaced while the dialog was open: the changes were not applied."));
 }
 
+namespace {
+
+// The desktop's opener starts whatever the desktop names for a file and fails
+// quietly when nothing takes a PDF; the desktop's lists of which program takes which
+// kind of file tell it beforehand.
+bool desktopShowsPdf()
+{
+    QStringList lists;
+    for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+        lists << folder + QStringLiteral("/mimeinfo.cache") << folder + QStringLiteral("/mimeapps.list");
+    for (const QString &folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        lists << folder + QStringLiteral("/mimeapps.list");
+    for (const QString &path : qAsConst(lists)) {
+        QFile list(path);
+        if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        while (!list.atEnd()) {
+            if (list.readLine(4096).startsWith("application/pdf="))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void ViewSettings::showReadme(QWidget *parent)
 {
     const QString path = AppPaths::appDir() + QLatin1Char('/') + helpDocumentName();
@@ -260,9 +288,9 @@ void ViewSettings::showReadme(QWidget *parent)
         Prompt::warning(parent, tr("Palisor readme"), tr("The operator's guide %1 is missing.").arg(path));
         return;
     }
-    // Without the desktop's opener nothing would show: the operator is told where
-    // the guide lies.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    // Without a program for it nothing would show: the operator is told where the
+    // guide lies.
+    if (!desktopShowsPdf() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         Prompt::information(parent, tr("Palisor readme"),
                             tr("No program to show PDF documents was found. The operator's guide is %1.").arg(path));
 }

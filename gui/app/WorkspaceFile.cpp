@@ -16,6 +16,7 @@
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
+#include "gui/map/FenceLineIndex.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsLabel.h"
@@ -37,6 +38,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 const QString WorkspaceFile::AutoSaveName = QStringLiteral("AutoSave.xml");
 
@@ -81,7 +84,7 @@ const XmlGate::ElementLimits &elementLimits()
         {ItemTag, WorkspaceFile::MaxItems},
         {QStringLiteral("Timer"), WorkspaceFile::MaxTimers},
         {QStringLiteral("TWSensors"), WorkspaceFile::MaxUnits},
-        {QStringLiteral("TWNC"), WorkspaceFile::MaxUnits},
+        {QStringLiteral("TWNC"), WorkspaceFile::MaxNodeControllers},
         {QStringLiteral("Energizer"), WorkspaceFile::MaxDevices},
     };
     return limits;
@@ -330,7 +333,7 @@ void WorkspaceFile::clearWorkspaces()
         m_parts.dataCenter->clear();
 }
 
-void WorkspaceFile::readDocument(const QDomDocument &document)
+void WorkspaceFile::readDocument(QDomDocument &document)
 {
     // The window repaints while a large file is read: an auto-save meanwhile would
     // write what is half read.
@@ -352,20 +355,25 @@ void WorkspaceFile::readDocument(const QDomDocument &document)
 
     QList<ControlUnitAbstract *> units;
     QList<QObject *> pendingReferences;
-    const QDomElement workplaces = project.firstChildElement(QStringLiteral("Workplaces"));
+    QDomElement workplaces = project.firstChildElement(QStringLiteral("Workplaces"));
     int itemCount = 0;
     for (QDomElement workplace = workplaces.firstChildElement(); !workplace.isNull();
          workplace = workplace.nextSiblingElement())
         itemCount += itemElements(workplace).size();
     LoadProgress progress(m_parts.window, tr("Opening the workspaces..."), itemCount);
     int index = 0;
-    for (QDomElement workplace = workplaces.firstChildElement(); !workplace.isNull();
-         workplace = workplace.nextSiblingElement())
+    for (QDomElement workplace = workplaces.firstChildElement(); !workplace.isNull();) {
+        const QDomElement next = workplace.nextSiblingElement();
         readWorkplace(workplace, index++, units, pendingReferences, progress);
+        workplaces.removeChild(workplace);
+        workplace = next;
+    }
     const int dropped = resolveReferences(pendingReferences);
 
-    for (int tab = 0; tab < tabs->count(); ++tab)
+    for (int tab = 0; tab < tabs->count(); ++tab) {
         tabs->putIntoElementTree(tabs->sceneOf(tab));
+        WorkspaceTabs::settleUnboundLabels(tabs->sceneOf(tab));
+    }
     for (ControlUnitAbstract *unit : qAsConst(units)) {
         unit->siteModel = m_parts.elements;
         if (m_parts.unitWiring)
@@ -392,7 +400,7 @@ void WorkspaceFile::readDocument(const QDomDocument &document)
 // Filled while its root is out of the element tree: nodes are linked directly and
 // the tree is told once, when the workspace goes back in. Items are read bottom
 // first, so that items of one height stack as the file lists them.
-void WorkspaceFile::readWorkplace(const QDomElement &workplace, int index, QList<ControlUnitAbstract *> &units,
+void WorkspaceFile::readWorkplace(QDomElement workplace, int index, QList<ControlUnitAbstract *> &units,
                                   QList<QObject *> &pendingReferences, LoadProgress &progress)
 {
     WorkspaceTabs *tabs = m_parts.workspaces;
@@ -415,32 +423,43 @@ void WorkspaceFile::readWorkplace(const QDomElement &workplace, int index, QList
             m_parts.dataCenter->addUnit(unit);
         units << unit;
     };
-    for (QDomElement element = workplace.firstChildElement(QStringLiteral("TWNC")); !element.isNull();
-         element = element.nextSiblingElement(QStringLiteral("TWNC"))) {
+    // Each element read leaves the document: its nodes weigh about as much as the
+    // objects made of it, and both at once would double the open's memory.
+    const auto readAndDrop = [&workplace](const QString &tag, const std::function<void(const QDomElement &)> &read) {
+        for (QDomElement element = workplace.firstChildElement(tag); !element.isNull();) {
+            const QDomElement next = element.nextSiblingElement(tag);
+            read(element);
+            workplace.removeChild(element);
+            element = next;
+        }
+    };
+    readAndDrop(QStringLiteral("TWNC"), [&](const QDomElement &element) {
         auto *unit = new ControlUnitTWNC(root, nullptr);
         unit->stateModel = m_parts.twncStates;
         unit->buildTree();
         unit->loadXml(element);
         registerUnit(unit);
-    }
-    for (QDomElement element = workplace.firstChildElement(QStringLiteral("TWSensors")); !element.isNull();
-         element = element.nextSiblingElement(QStringLiteral("TWSensors"))) {
+    });
+    readAndDrop(QStringLiteral("TWSensors"), [&](const QDomElement &element) {
         auto *unit = new ControlUnitTWS(root, nullptr);
         unit->stateModel = m_parts.twsStates;
         unit->buildTree();
         unit->loadXml(element);
         registerUnit(unit);
-    }
+    });
 
     const auto linkNode = [root](GraphicsHelperClass *helper) {
         if (helper->node() && !helper->node()->parent())
             helper->node()->setParent(root);
     };
-    const QList<QDomElement> items = itemElements(workplace);
+    QList<QDomElement> items = itemElements(workplace);
     QList<QObject *> referencing;
-    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+    // Markers ride on the fence lines read before them, as if dropped there.
+    FenceLineIndex lines;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
         progress.step();
-        const QDomElement &element = *it;
+        // The last handle on the element goes with this turn: its nodes are freed.
+        const QDomElement element = std::exchange(*it, QDomElement());
         const QString type = element.attribute(QStringLiteral("itemType"));
         if (type == QLatin1String("image") || type == QLatin1String("Button")) {
             const bool picture = type == QLatin1String("image");
@@ -468,19 +487,21 @@ void WorkspaceFile::readWorkplace(const QDomElement &workplace, int index, QList
             helper->readXml(element);
             scene->addMapItem(item, false, false);
             linkNode(helper);
+            if (type == QLatin1String("line"))
+                lines.add(item);
         } else if (type == QLatin1String("TWSector")) {
             auto *sector = new GraphicsCircle;
             scene->addMapItem(sector, false, false);
             linkNode(sector);
             sector->readXmlLeavingMembers(element);
-            sector->mouseReleaseEvent(nullptr);
+            sector->settleOn(lines.topmostUnder(*sector));
             referencing.prepend(sector);
         } else if (type == QLatin1String("Triangle")) {
             auto *triangle = new GraphicsTriangle;
             scene->addMapItem(triangle, false, false);
             linkNode(triangle);
             triangle->readXml(element);
-            triangle->mouseReleaseEvent(nullptr);
+            triangle->settleOn(lines.topmostUnder(*triangle));
         } else if (type == QLatin1String("TalvikOrn")) {
             auto *site = new GraphicsTalvik;
             site->readXmlLeavingActions(element);
@@ -492,6 +513,7 @@ void WorkspaceFile::readWorkplace(const QDomElement &workplace, int index, QList
             registerUnit(unit);
             referencing.prepend(site);
         }
+        workplace.removeChild(element);
     }
     pendingReferences << referencing;
     scene->deselectAll();

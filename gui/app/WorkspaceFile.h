@@ -50,6 +50,9 @@ public:
     static constexpr int MaxItems = 50000;
     static constexpr int MaxTimers = 2000;
     static constexpr int MaxUnits = 1000;
+    // A node controller's unit holds the rows of every node, channel and sensor it
+    // can address (some 6,000) whatever its element says: about 2.6 MB each.
+    static constexpr int MaxNodeControllers = 50;
     static constexpr int MaxDevices = 63 * MaxUnits;
     static constexpr int MaxElements = 1000000;
 
@@ -86,8 +89,9 @@ public:
     // Why `document` is no workspace file; empty when it is one.
     static QString notAWorkspace(const QDomDocument &document);
     // Replaces the open workspaces with those of `document`, which is a workspace
-    // file (notAWorkspace is empty), and connects the new units.
-    void readDocument(const QDomDocument &document);
+    // file (notAWorkspace is empty), and connects the new units. The workspaces leave
+    // `document` as they are read.
+    void readDocument(QDomDocument &document);
 
     // `list` with `fileName` in front, listed once, at most RecentFileCount long.
     static QStringList withRecentFile(const QStringList &list, const QString &fileName);
@@ -128,7 +132,7 @@ private:
     void setCurrentFile(const QString &fileName);
     void updateTitle();
     void clearWorkspaces();
-    void readWorkplace(const QDomElement &workplace, int index, QList<ControlUnitAbstract *> &units,
+    void readWorkplace(QDomElement workplace, int index, QList<ControlUnitAbstract *> &units,
                        QList<QObject *> &pendingReferences, LoadProgress &progress);
     // How many references were dropped.
     int resolveReferences(const QList<QObject *> &pendingReferences) const;

@@ -4,6 +4,7 @@
 #include "base/comms/DataCenter.h"
 #include "base/comms/EnergizerSite.h"
 #include "base/comms/TimerUnit.h"
+#include "base/model/AlarmStatus.h"
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
@@ -136,7 +137,12 @@ void WorkspaceTabs::registerItemFactories(GraphicsScene *scene) const
             line->setPenWidth(m_parts.lineWidthCombo->currentText().toInt());
         return line;
     });
-    scene->setItemFactory(GraphicsScene::TextMode, [] { return new GraphicsLabel; });
+    scene->setItemFactory(GraphicsScene::TextMode, [] {
+        // Drawn unbound: it shows an element's state once it is attached to one.
+        auto *label = new GraphicsLabel;
+        label->setVisualAlarmState(AlarmStatus::OK);
+        return label;
+    });
     scene->setItemFactory(GraphicsScene::EnergizerMode, [] { return new GraphicsTalvik; });
     scene->setItemFactory(GraphicsScene::ButtonMode, [] { return new GraphicsBox(GraphicsBox::ActionButton); });
     scene->setItemFactory(GraphicsScene::SectorMode, [] { return new GraphicsCircle; });
@@ -354,6 +360,20 @@ void WorkspaceTabs::putIntoElementTree(GraphicsScene *scene)
     }
     elements->insertNode(elements->rootNode(), row, scene->rootNode());
     connectElementTree(scene);
+}
+
+void WorkspaceTabs::settleUnboundLabels(GraphicsScene *scene)
+{
+    if (!scene)
+        return;
+    const QList<QGraphicsItem *> items = scene->items();
+    for (QGraphicsItem *item : items) {
+        if (item->type() != MapItemType::Label)
+            continue;
+        auto *label = static_cast<GraphicsLabel *>(item);
+        if (label->node() && label->node()->parent() == scene->rootNode())
+            label->setVisualAlarmState(AlarmStatus::OK);
+    }
 }
 
 QWidget *WorkspaceTabs::viewOf(const GraphicsScene *scene) const

@@ -103,6 +103,9 @@ public:
     // back announces the whole workspace as one row, in tab order.
     void takeOutOfElementTree(GraphicsScene *scene);
     void putIntoElementTree(GraphicsScene *scene);
+    // Labels that stand for no element show the normal look: the off-line state a
+    // map item starts in would blink as a fault for the whole run.
+    static void settleUnboundLabels(GraphicsScene *scene);
 
 public slots:
     // A new tab, made current; an empty caption becomes "Untitled N" with N the

@@ -94,7 +94,11 @@ void ConnectionStatus::connectionStatus(const ConStatus &value)
     for (QLabel *icon : labels) {
         if (icon->property(kSite) != site)
             continue;
-        icon->setPixmap(picture(value.code, IconSize));
+        // A link reports three states per read, mostly of one colour: a label given
+        // a picture asks the whole window to lay itself out again.
+        const QPixmap &shown = picture(value.code, IconSize);
+        if (icon->pixmap(Qt::ReturnByValue).cacheKey() != shown.cacheKey())
+            icon->setPixmap(shown);
         describeUnit(icon, unit);
         icon->setToolTip(QStringLiteral("%1 (%2 : %3) - %4")
                              .arg(unit->siteName(), unit->host(), QString::number(unit->port()), value.text));

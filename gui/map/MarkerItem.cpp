@@ -84,18 +84,25 @@ void MarkerItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     if (event)
         event->accept();
+    settleOn(lineBelow());
+}
+
+QGraphicsItem *MarkerItem::lineBelow() const
+{
+    const QList<QGraphicsItem *> below = collidingItems();
+    for (QGraphicsItem *item : below) {
+        if (dynamic_cast<LineHelper *>(item))
+            return item;
+    }
+    return nullptr;
+}
+
+void MarkerItem::settleOn(QGraphicsItem *line)
+{
     setFlag(ItemIsSelectable, true);
     setItemSelected(true);
     emit selected(this);
 
-    QGraphicsItem *line = nullptr;
-    const QList<QGraphicsItem *> below = collidingItems();
-    for (QGraphicsItem *item : below) {
-        if (dynamic_cast<LineHelper *>(item)) {
-            line = item;
-            break;
-        }
-    }
     if (line && m_attachToLine) {
         if (parentItem() == line)
             return;

@@ -25,8 +25,13 @@ public:
     // elsewhere it becomes light grey.
     void setVisualAlarm(int state, const QColor &color);
 
-    // Also called without an event, by the workspace loader, to attach a read item.
+    // Also called without an event, to attach an item placed by code.
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    // The topmost fence line the marker touches, or null.
+    QGraphicsItem *lineBelow() const;
+    // What a release does once the line below (or null) is known: the marker is
+    // selected and rides on that line, or on none.
+    void settleOn(QGraphicsItem *line);
 
 public slots:
     void timerTick(bool drawingState);

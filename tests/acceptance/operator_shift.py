@@ -155,7 +155,7 @@ def main():
         # tree, through Alarms / Action manager; then back to run mode.
         station.confirm_alarms()
         station.click(station.main, 166, 39)
-        station.xdotool("key", "Return")
+        station.answer("^Warning$")
         station.open_menu(73)
         station.xdotool("key", "Down", "Down", "Return")
         dialog = station.find_window("^Workspace setup$")
@@ -240,6 +240,10 @@ def main():
         closed = [row for row in actions if row[3:] == ("Application", "Application closed")]
         check(len(closed) == 2, "'Application closed' rows: %s" % closed)
         print("shift: %d alarm rows, %d user actions, %d mails" % (len(alarms), len(actions), len(smtp.mails())))
+    except Failure:
+        if station.program and station.program.poll() is None:
+            station.photograph("operator-shift-failure.png")
+        raise
     finally:
         station.close()
 

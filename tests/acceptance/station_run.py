@@ -311,9 +311,29 @@ class Station:
         self.xdotool("mousemove", "--window", window, str(x), str(y))
         self.xdotool("click", "1")
 
+    def visible_windows(self):
+        return set(self.xdotool("search", "--onlyvisible", "--class", ".", check_result=False).split())
+
     def open_menu(self, x):
-        """Opens the menu of the main window's menu bar whose title lies at `x`."""
+        """Opens the menu of the main window's menu bar whose title lies at `x` and
+        waits until it shows: keys typed before it is up would reach the window
+        beneath. A menu is a window of its own that bears the program's name (the
+        alarm pop-up, which may open meanwhile, bears another)."""
+        before = self.visible_windows()
+
+        def menu_shown():
+            return [window for window in self.visible_windows() - before
+                    if self.xdotool("getwindowname", window, check_result=False).strip() == "Velkor Palisor"]
         self.click(self.main, x, 12)
+        wait_until(menu_shown, "the menu at x=%d to open" % x)
+
+    def answer(self, pattern, key="Return"):
+        """Answers the message box named by `pattern` with `key` once it shows and
+        waits until it has closed."""
+        box = self.find_window(pattern)
+        self.xdotool("windowfocus", "--sync", box)
+        self.xdotool("key", key)
+        self.window_gone(pattern)
 
     def exit_through_file_menu(self):
         # File is the menu bar's first entry; from a freshly opened menu, Up reaches

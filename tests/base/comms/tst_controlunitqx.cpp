@@ -93,6 +93,7 @@ private slots:
     void constructionTakesTheSiteSettings();
     void unitOutlivesItsSite();
     void pushUpdatesRowsInOrder();
+    void pushRepaintsItsRowsAtOnce();
     void encodingsArriveByteExact_data();
     void encodingsArriveByteExact();
     void siteCommandsNeverReachAddressZero();
@@ -226,6 +227,27 @@ void TestControlUnitQX::pushUpdatesRowsInOrder()
     QCOMPARE(recorder.about("Energ1"), (QStringList{"voltage Energ1", "heartbeat Energ1 0"}));
     QCOMPARE(recorder.about("IOCard33"), QStringList{"heartbeat IOCard33 0"});
     QCOMPARE(s.row(33)->data(1).toInt(), 0);
+}
+
+void TestControlUnitQX::pushRepaintsItsRowsAtOnce()
+{
+    Site s;
+    s.connectAndSweep();
+    QVERIFY(s.sim.runAndAwaitAck());
+    QSignalSpy refreshed(&s.stateModel, &QAbstractItemModel::dataChanged);
+    Recorder recorder(s.unit);
+    QVERIFY(s.sim.runAndAwaitAck());
+    QTRY_COMPARE(recorder.about("IOCard34"), QStringList{"heartbeat IOCard34 0"});
+    // Every reported device had its record and its heartbeat; the views were told
+    // once, of the rows from the first to the last of them, whole rows.
+    QCOMPARE(recorder.lines.filter("heartbeat").size(), 5);
+    QCOMPARE(refreshed.size(), 1);
+    const QModelIndex first = refreshed.first().at(0).toModelIndex();
+    const QModelIndex last = refreshed.first().at(1).toModelIndex();
+    QCOMPARE(TreeModel::nodeOf(first), s.row(1));
+    QCOMPARE(TreeModel::nodeOf(last), s.row(34));
+    QCOMPARE(first.column(), 0);
+    QCOMPARE(last.column(), 11);
 }
 
 void TestControlUnitQX::encodingsArriveByteExact_data()

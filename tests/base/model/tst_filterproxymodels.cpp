@@ -146,6 +146,9 @@ void TestFilterProxyModels::alarmLog_data()
     QTest::newRow("day before") << "29.02.2024 23:59:59" << "" << "" << "Critical" << "OWC" << true << false;
     QTest::newRow("blanks around the time") << "  02.03.2024 10:00:00 " << "" << "" << "OK" << "OWC" << true << true;
     QTest::newRow("unreadable time") << "yesterday" << "Timer" << "" << "OK" << "OWC" << true << false;
+    QTest::newRow("no such hour") << "02.03.2024 24:00:00" << "Timer" << "" << "OK" << "OWC" << true << false;
+    QTest::newRow("no such day") << "30.02.2024 10:00:00" << "Timer" << "" << "OK" << "OWC" << true << false;
+    QTest::newRow("date alone") << "02.03.2024" << "Timer" << "" << "OK" << "OWC" << true << false;
     QTest::newRow("fresh: readable time hidden") << "02.03.2024 10:00:00" << "Timer" << "" << "OK" << "OWC" << false
                                                  << false;
     QTest::newRow("fresh: unreadable time passes the window") << "" << "" << "" << "Warning" << "OWC" << false << true;

@@ -21,6 +21,7 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QGraphicsRectItem>
 #include <QGraphicsView>
@@ -37,6 +38,39 @@
 #include <memory>
 
 namespace {
+
+// Environment variables set for one test and given back their old values after it.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char *, QString>> values)
+    {
+        for (const auto &[name, value] : values) {
+            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qputenv(name, value.toLocal8Bit());
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (const Saved &saved : qAsConst(m_saved)) {
+            if (saved.wasSet)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    struct Saved
+    {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<Saved> m_saved;
+};
 
 // The station's main window with a workspace tab, the current one, whose scene holds, on request,
 // a rectangle 800 by 300; the zoom combo, the mouse-position label and the settings
@@ -133,6 +167,7 @@ private slots:
     void undoRedoAndSnapActOnTheCurrentScene();
     void acceptedScheduleMarksTheWorkspaceChanged_data();
     void acceptedScheduleMarksTheWorkspaceChanged();
+    void helpDocumentIsOpenedBesideTheProgram_data();
     void helpDocumentIsOpenedBesideTheProgram();
     void helpDocumentIsBuiltBesideTheProgram();
     void auditSignalsReachTheLog();
@@ -490,21 +525,57 @@ void TestViewSettings::acceptedScheduleMarksTheWorkspaceChanged()
     QVERIFY(!station.window.findChild<TimerDlg *>());
 }
 
+void TestViewSettings::helpDocumentIsOpenedBesideTheProgram_data()
+{
+    QTest::addColumn<QString>("desktopList");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a viewer among the applications") << "data/applications/mimeinfo.cache"
+                                                     << QByteArray("application/pdf=viewer.desktop;\n") << true;
+    QTest::newRow("a viewer chosen by the user") << "config/mimeapps.list"
+                                                 << QByteArray("[Default Applications]\napplication/pdf=viewer.desktop\n")
+                                                 << true;
+    QTest::newRow("no viewer") << "data/applications/mimeinfo.cache"
+                               << QByteArray("image/png=display.desktop;\n") << false;
+}
+
+// The desktop's opener is only handed the guide when a program takes PDF documents;
+// else the operator learns where the guide lies instead of seeing nothing happen.
 void TestViewSettings::helpDocumentIsOpenedBesideTheProgram()
 {
+    QFETCH(QString, desktopList);
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, opened);
+    const QString desktop = m_dir->path() + QStringLiteral("/desktop/");
+    QVERIFY(QDir().mkpath(QFileInfo(desktop + desktopList).path()));
+    QFile list(desktop + desktopList);
+    QVERIFY(list.open(QIODevice::WriteOnly) && list.write(entry) == entry.size());
+    list.close();
+    const ScopedEnvironment environment({{"XDG_DATA_HOME", desktop + QStringLiteral("data")},
+                                         {"XDG_DATA_DIRS", desktop + QStringLiteral("none")},
+                                         {"XDG_CONFIG_HOME", desktop + QStringLiteral("config")},
+                                         {"XDG_CONFIG_DIRS", desktop + QStringLiteral("none")}});
+
     Station station;
     // The guide is looked for before it is handed to the desktop.
+    const QString guidePath = m_dir->path() + QStringLiteral("/VelkorPalisorReadme.pdf");
     QFile guide(m_dir->file(ViewSettings::helpDocumentName()));
     QVERIFY(guide.open(QIODevice::WriteOnly));
     guide.close();
     Prompt::Script prompts;
     m_catcher.urls.clear();
     station.window.ui->actPalisorReadme->trigger();
-    QVERIFY(prompts.shown().isEmpty());
-    QCOMPARE(m_catcher.urls.size(), 1);
-    const QUrl url = m_catcher.urls.first();
-    QVERIFY(url.isLocalFile());
-    QCOMPARE(url.toLocalFile(), m_dir->path() + QStringLiteral("/VelkorPalisorReadme.pdf"));
+    if (opened) {
+        QVERIFY(prompts.shown().isEmpty());
+        QCOMPARE(m_catcher.urls.size(), 1);
+        const QUrl url = m_catcher.urls.first();
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(url.toLocalFile(), guidePath);
+    } else {
+        QVERIFY(m_catcher.urls.isEmpty());
+        QCOMPARE(prompts.shown().size(), 1);
+        QVERIFY(prompts.shown().first().text.contains(guidePath));
+    }
 }
 
 void TestViewSettings::helpDocumentIsBuiltBesideTheProgram()

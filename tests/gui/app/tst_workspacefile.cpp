@@ -7,6 +7,7 @@
 #include "base/comms/DataCenter.h"
 #include "base/comms/EnergizerSite.h"
 #include "base/comms/TimerUnit.h"
+#include "base/model/AlarmStatus.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
@@ -668,6 +669,9 @@ void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces_data()
                                         << true << QStringLiteral("more than 50000 \"Item\" elements");
     QTest::newRow("too many sites") << inOneWorkspace("<Item itemType=\"TalvikOrn\"/>", WorkspaceFile::MaxUnits + 1)
                                     << true << QStringLiteral("more than 1000 sites");
+    QTest::newRow("too many node controllers")
+        << inOneWorkspace("<TWNC/>", WorkspaceFile::MaxNodeControllers + 1) << true
+        << QStringLiteral("more than 50 \"TWNC\" elements");
     QTest::newRow("too many elements") << inOneWorkspace("<a/>", WorkspaceFile::MaxElements) << true
                                        << QStringLiteral("more than 1000000 elements");
     QTest::newRow("too many timers")
@@ -1187,6 +1191,7 @@ void TestWorkspaceFile::demoScriptedAlarmsAreOnTheMaps()
 void TestWorkspaceFile::demoLabelsHoldTheirText()
 {
     int labels = 0;
+    int titles = 0;
     for (QGraphicsItem *item : mapItems()) {
         const auto *label = dynamic_cast<GraphicsLabel *>(item);
         if (!label)
@@ -1198,8 +1203,14 @@ void TestWorkspaceFile::demoLabelsHoldTheirText()
                  qPrintable(label->caption()));
         // Drawn inside the item, where it is not clipped.
         QVERIFY(label->boundingRect().contains(frame));
+        // A title stands for no element: it must not blink as an off-line one.
+        if (label->node()->parent() == static_cast<GraphicsScene *>(label->scene())->rootNode()) {
+            ++titles;
+            QCOMPARE(label->visualAlarmState(), int(AlarmStatus::OK));
+        }
     }
     QVERIFY(labels >= 7);
+    QVERIFY(titles >= 1);
 }
 
 int main(int argc, char *argv[])

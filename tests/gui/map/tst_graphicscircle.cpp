@@ -6,6 +6,7 @@
 #include "base/services/Configuration.h"
 #include "base/services/SoundPaths.h"
 #include "base/vocabulary/Velkor.h"
+#include "gui/map/FenceLineIndex.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
@@ -48,6 +49,8 @@ private slots:
     void sceneHandsAttachFlag();
     void releaseAttachesToUpperLine();
     void releaseWithoutEventSelects();
+    void indexFindsTheLineBelow_data();
+    void indexFindsTheLineBelow();
     void detachesInPlace_data();
     void detachesInPlace();
     void lineCarriesAttachedSector();
@@ -80,7 +83,7 @@ private:
     Node *m_states = nullptr;   // the state tree's rows
 
     GraphicsCircle *place(QPointF at);
-    GraphicsLine *fence(QPointF at, double z);
+    GraphicsLine *fence(QPointF at, double z, QPointF to = QPointF(200, 0));
     Node *sensor(const QString &name, SensorState state);
     Node *member(int type, const QString &name, Node *parent);
     static QStringList memberNames(const GraphicsCircle *sector);
@@ -117,10 +120,10 @@ GraphicsCircle *TestGraphicsCircle::place(QPointF at)
     return m_workspace->adopt(sector);
 }
 
-GraphicsLine *TestGraphicsCircle::fence(QPointF at, double z)
+GraphicsLine *TestGraphicsCircle::fence(QPointF at, double z, QPointF to)
 {
     auto *line = new GraphicsLine;
-    line->setPoints({{0, 0}, {200, 0}});
+    line->setPoints({{0, 0}, to});
     line->setLinePos(at);
     m_scene->addMapItem(line, false);
     line->setZValue(z);
@@ -227,6 +230,50 @@ void TestGraphicsCircle::releaseWithoutEventSelects()
     QVERIFY(sector->grabber(0));
     QVERIFY(!sector->grabber(4));
     QCOMPARE(sector->parentItem(), line);
+}
+
+// The workspace reader finds the line under each marker it reads through an index
+// of its own: it must pick the line the scene's collision search picks.
+void TestGraphicsCircle::indexFindsTheLineBelow_data()
+{
+    QTest::addColumn<QPointF>("at");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("upper of two crossing heights") << QPointF(40, 40) << "upper";
+    QTest::newRow("later of two at one height") << QPointF(40, 140) << "later";
+    QTest::newRow("line spanning the map") << QPointF(1000, 290) << "span";
+    QTest::newRow("short line over the spanning one") << QPointF(100, 290) << "short";
+    QTest::newRow("across the edge of a cell") << QPointF(240, 30) << "edge";
+    QTest::newRow("left of and above the origin") << QPointF(-300, -10) << "negative";
+    QTest::newRow("over no line") << QPointF(40, 90) << QString();
+    QTest::newRow("near a line, not on it") << QPointF(5300, 4900) << QString();
+}
+
+void TestGraphicsCircle::indexFindsTheLineBelow()
+{
+    QFETCH(QPointF, at);
+    QFETCH(QString, line);
+    const QList<QPair<QString, GraphicsLine *>> lines = {
+        {QStringLiteral("lower"), fence({0, 50}, 5)},
+        {QStringLiteral("upper"), fence({0, 52}, 6)},
+        {QStringLiteral("earlier"), fence({0, 150}, 5)},
+        {QStringLiteral("later"), fence({0, 152}, 5)},
+        {QStringLiteral("span"), fence({-20000, 300}, 4, {40000, 0})},
+        {QStringLiteral("short"), fence({90, 298}, 8, {40, 0})},
+        {QStringLiteral("edge"), fence({250, 40}, 3)},
+        {QStringLiteral("negative"), fence({-400, 0}, 2)},
+        {QStringLiteral("far"), fence({5000, 5000}, 9)},
+    };
+    FenceLineIndex index;
+    for (const auto &named : lines)
+        index.add(named.second);
+    GraphicsCircle *sector = place(at);
+    QGraphicsItem *expected = nullptr;
+    for (const auto &named : lines) {
+        if (named.first == line)
+            expected = named.second;
+    }
+    QCOMPARE(sector->lineBelow(), expected);
+    QCOMPARE(index.topmostUnder(*sector), expected);
 }
 
 void TestGraphicsCircle::detachesInPlace_data()

@@ -102,6 +102,8 @@ private slots:
     void filters_data();
     void filters();
     void invalidateFiltersOncePerTurn();
+    void changedRowsFollowTheAlarmFilter_data();
+    void changedRowsFollowTheAlarmFilter();
     void columnMenuListsAllButIp();
     void headerLayoutSurvivesTheRestart();
     void unreadableHeaderLayoutGivesTheDefaults();
@@ -235,6 +237,35 @@ void TestStatesQX5Widget::invalidateFiltersOncePerTurn()
     QCOMPARE(refiltered.count(), 1);
     QCOMPARE(shownRows(*panel.view->model()),
              QStringList({"North", "-Energ2", "-Energ3", "-IOCard 34", "South", "-Energ1", "-Energ2"}));
+}
+
+void TestStatesQX5Widget::changedRowsFollowTheAlarmFilter_data()
+{
+    QTest::addColumn<bool>("table");
+    QTest::newRow("tree") << false;
+    QTest::newRow("table") << true;
+}
+
+void TestStatesQX5Widget::changedRowsFollowTheAlarmFilter()
+{
+    // The units announce their changed rows and ask for no filtering pass: the
+    // panel showing active alarms only follows each announced row by itself.
+    QFETCH(bool, table);
+    Panel panel;
+    panel.button("btnShowTable")->setChecked(table);
+    panel.button("btnShowAllAlarms")->setChecked(true);
+    panel.widget->filtering();
+    const auto shownNamed = [&panel](const QString &name) {
+        return shownRows(*panel.view->model()).filter(QRegularExpression(QStringLiteral("^-?") + name + "$")).size();
+    };
+    QCOMPARE(shownNamed("Energ1"), 0);
+    QCOMPARE(shownNamed("Energ2"), 2);
+    Node *north = panel.model->rootNode()->child(0);
+    north->child(0)->setData(1, 2); // Energ1 Critical
+    north->child(1)->setData(1, 0); // Energ2 OK
+    panel.model->refreshRows(north, 0, north->childCount() - 1);
+    QCOMPARE(shownNamed("Energ1"), 1);
+    QCOMPARE(shownNamed("Energ2"), 1);
 }
 
 void TestStatesQX5Widget::columnMenuListsAllButIp()

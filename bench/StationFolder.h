@@ -1,0 +1,63 @@
+#pragma once
+
+// A station's folder for the benchmarks: the databases the build made, copied into a
+// temporary application directory and opened as the program opens them, with the
+// installer logged in. Header-only, as every bench/*.cpp is a program of its own.
+
+#include "base/admin/Accounts.h"
+#include "base/admin/AppDatabase.h"
+#include "base/model/MetaTypes.h"
+#include "base/services/AppPaths.h"
+#include "gui/app/Startup.h"
+#include "gui/common/CurrentUser.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace LoadedStation {
+
+// The file the build made beside the program (bench/ is one level down).
+inline QString builtFile(const QString &name)
+{
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    for (const QString &candidate : {programDir.filePath(name), programDir.filePath(QStringLiteral("../") + name)})
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    return QString();
+}
+
+// Copies the built databases into `dir`, makes it the application directory and
+// opens the application database as the program does at start; logged in as the
+// installer. False, with the reason on standard error, when that fails.
+inline bool prepare(const QTemporaryDir &dir)
+{
+    for (const QString &name : {QStringLiteral("velkor.db"), QStringLiteral("AppLog.db")}) {
+        if (builtFile(name).isEmpty() || !QFile::copy(builtFile(name), dir.filePath(name))) {
+            std::fprintf(stderr, "cannot find %s beside the benchmark\n", qPrintable(name));
+            return false;
+        }
+    }
+    AppPaths::setAppDir(dir.path());
+    if (const QString problem = AppDatabase::open(dir.filePath(QStringLiteral("velkor.db"))); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return false;
+    }
+    // The built database holds no account: the rights of whatever the benchmark
+    // drives are asked of this one.
+    if (Accounts::addAccount(QStringLiteral("Installer"), QStringLiteral("bench-installer"), Installer)
+        != Accounts::AddResult::Added) {
+        std::fprintf(stderr, "cannot add the installer's account\n");
+        return false;
+    }
+    Startup::initResources();
+    MetaTypes::registerSiteTreeTypes();
+    currentUserName = QStringLiteral("Installer");
+    return true;
+}
+
+} // namespace LoadedStation
