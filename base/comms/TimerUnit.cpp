@@ -7,6 +7,8 @@
 #include <QDomElement>
 #include <QTimer>
 
+#include <utility>
+
 TimerUnit *theTimerUnit = nullptr;
 
 namespace {
@@ -117,7 +119,12 @@ void TimerUnit::loadXml(const QDomNode &parent)
          element = element.nextSiblingElement(QStringLiteral("Timer"))) {
         loaded.append(TimerEntry::fromElement(element, &problems));
     }
-    replaceEntries(loaded);
+    load(std::move(loaded), problems);
+}
+
+void TimerUnit::load(QList<TimerEntry> entries, const QStringList &problems)
+{
+    replaceEntries(entries);
     if (theLogger) {
         for (const QString &problem : qAsConst(problems))
             theLogger->write(Logger::SystemError, QStringLiteral("Timer"), problem);

@@ -44,6 +44,9 @@ public:
     // order. An unreadable attribute takes its default and is reported in the text
     // log; the entry is kept.
     void loadXml(const QDomNode &parent);
+    // The same for entries already read (TimerEntry::fromElement), with the problems
+    // their reading found.
+    void load(QList<TimerEntry> entries, const QStringList &problems);
     void saveXml(QDomDocument &document, QDomNode &parent) const;
 
     // Any thread. A number without a key gives a null text, a text that is no key -1.

@@ -66,16 +66,6 @@ void indexByUuid(Node *node, QHash<QUuid, Node *> &index)
     }
 }
 
-// The map items of a workspace element, in document order (topmost first).
-QList<QDomElement> itemElements(const QDomElement &workplace)
-{
-    QList<QDomElement> items;
-    for (QDomElement item = workplace.firstChildElement(ItemTag); !item.isNull();
-         item = item.nextSiblingElement(ItemTag))
-        items << item;
-    return items;
-}
-
 const XmlGate::ElementLimits &elementLimits()
 {
     static const XmlGate::ElementLimits limits = {
@@ -88,6 +78,23 @@ const XmlGate::ElementLimits &elementLimits()
         {QStringLiteral("Energizer"), WorkspaceFile::MaxDevices},
     };
     return limits;
+}
+
+// Why the open `file` is no workspace file the station can read; empty when `text`
+// holds it. A file past the size limit is refused unread.
+QString readWorkspaceText(QFile &file, WorkspaceFileText &text)
+{
+    QString reason;
+    if (!file.isSequential() && file.size() > XmlGate::MaxBytes) {
+        QDomDocument unread;
+        XmlGate::parse(file, unread, &reason);
+        return reason;
+    }
+    const QByteArray bytes = file.isSequential() ? file.read(XmlGate::MaxBytes + 1) : file.readAll();
+    reason = XmlGate::refusal(bytes, elementLimits());
+    if (reason.isEmpty())
+        text.load(bytes, &reason);
+    return reason;
 }
 
 } // namespace
@@ -157,23 +164,6 @@ QString WorkspaceFile::writeDocument(const QDomDocument &document, const QString
     const QByteArray bytes = document.toByteArray(2);
     if (file.write(bytes) != bytes.size() || !file.commit())
         return file.errorString();
-    return QString();
-}
-
-QString WorkspaceFile::notAWorkspace(const QDomDocument &document)
-{
-    if (document.documentElement().tagName() != QLatin1String("Project"))
-        return tr("its root element is not \"Project\"");
-    // Each site brings its devices and a link, whatever its element holds.
-    int sites = 0;
-    const QDomElement workplaces = document.documentElement().firstChildElement(QStringLiteral("Workplaces"));
-    for (QDomElement workplace = workplaces.firstChildElement(); !workplace.isNull();
-         workplace = workplace.nextSiblingElement()) {
-        for (const QDomElement &item : itemElements(workplace)) {
-            if (item.attribute(QStringLiteral("itemType")) == QLatin1String("TalvikOrn") && ++sites > MaxUnits)
-                return tr("it holds more than %1 sites").arg(MaxUnits);
-        }
-    }
     return QString();
 }
 
@@ -300,12 +290,8 @@ bool WorkspaceFile::openGiven(const QString &fileName)
         Prompt::warning(m_parts.window, tr("Error"), tr("The file %1 does not exist.").arg(fileName));
         return false;
     }
-    QDomDocument document;
-    QString reason;
-    if (!file.open(QIODevice::ReadOnly))
-        reason = file.errorString();
-    else if (XmlGate::parse(file, document, &reason, elementLimits()))
-        reason = notAWorkspace(document);
+    WorkspaceFileText text;
+    const QString reason = file.open(QIODevice::ReadOnly) ? readWorkspaceText(file, text) : file.errorString();
     file.close();
     if (!reason.isEmpty()) {
         Prompt::warning(m_parts.window, tr("Error"),
@@ -315,10 +301,16 @@ bool WorkspaceFile::openGiven(const QString &fileName)
 
     m_currentFileName = fileName;
     setCurrentFile(fileName);
-    WorkspaceMigration::adaptXML_version(document, fileName, QCoreApplication::applicationVersion(), m_parts.window);
+    const QString version = QCoreApplication::applicationVersion();
+    if (WorkspaceMigration::isOutdated(text.version(), version)) {
+        // An older file is converted, and saved again, as a whole.
+        QDomDocument document = text.whole();
+        WorkspaceMigration::adaptXML_version(document, fileName, version, m_parts.window);
+        text.load(document.toByteArray(), nullptr);
+    }
     updateTitle();
     emit writeUserActionLog(QStringLiteral("Application"), tr("Opening file %1").arg(fileName));
-    readDocument(document);
+    readWorkspaces(text);
     return true;
 }
 
@@ -333,41 +325,39 @@ void WorkspaceFile::clearWorkspaces()
         m_parts.dataCenter->clear();
 }
 
-void WorkspaceFile::readDocument(QDomDocument &document)
+void WorkspaceFile::readDocument(const QDomDocument &document)
+{
+    WorkspaceFileText text;
+    if (text.load(document.toByteArray(), nullptr))
+        readWorkspaces(text);
+}
+
+void WorkspaceFile::readWorkspaces(const WorkspaceFileText &text)
 {
     // The window repaints while a large file is read: an auto-save meanwhile would
     // write what is half read.
     if (m_parts.save)
         m_parts.save->setEnabled(false);
     clearWorkspaces();
-    const QDomElement project = document.documentElement();
     WorkspaceTabs *tabs = m_parts.workspaces;
-    GraphicsScene *first = tabs->sceneOf(0);
-    const QDomElement colorStatus = project.firstChildElement();
-    if (first)
-        first->setAlarmCaption(colorStatus.tagName() == QLatin1String("ColorStatus")
-                                   ? colorStatus.attribute(QStringLiteral("alarmCaption"))
-                                   : QString());
+    if (GraphicsScene *first = tabs->sceneOf(0))
+        first->setAlarmCaption(text.alarmCaption());
     if (theConfiguration)
-        theConfiguration->loadSoundAlarms(project);
-    if (m_parts.timers)
-        m_parts.timers->loadXml(project);
+        theConfiguration->loadSoundAlarms(text.frame().documentElement());
+    if (m_parts.timers) {
+        QList<TimerEntry> entries;
+        QStringList problems;
+        for (const WorkspaceFileText::Span &span : text.timers())
+            entries << TimerEntry::fromElement(text.element(span).documentElement(), &problems);
+        m_parts.timers->load(std::move(entries), problems);
+    }
 
     QList<ControlUnitAbstract *> units;
     QList<QObject *> pendingReferences;
-    QDomElement workplaces = project.firstChildElement(QStringLiteral("Workplaces"));
-    int itemCount = 0;
-    for (QDomElement workplace = workplaces.firstChildElement(); !workplace.isNull();
-         workplace = workplace.nextSiblingElement())
-        itemCount += itemElements(workplace).size();
-    LoadProgress progress(m_parts.window, tr("Opening the workspaces..."), itemCount);
+    LoadProgress progress(m_parts.window, tr("Opening the workspaces..."), text.itemCount());
     int index = 0;
-    for (QDomElement workplace = workplaces.firstChildElement(); !workplace.isNull();) {
-        const QDomElement next = workplace.nextSiblingElement();
-        readWorkplace(workplace, index++, units, pendingReferences, progress);
-        workplaces.removeChild(workplace);
-        workplace = next;
-    }
+    for (const WorkspaceFileText::Workplace &workplace : text.workplaces())
+        readWorkplace(text, workplace, index++, units, pendingReferences, progress);
     const int dropped = resolveReferences(pendingReferences);
 
     for (int tab = 0; tab < tabs->count(); ++tab) {
@@ -400,11 +390,12 @@ void WorkspaceFile::readDocument(QDomDocument &document)
 // Filled while its root is out of the element tree: nodes are linked directly and
 // the tree is told once, when the workspace goes back in. Items are read bottom
 // first, so that items of one height stack as the file lists them.
-void WorkspaceFile::readWorkplace(QDomElement workplace, int index, QList<ControlUnitAbstract *> &units,
-                                  QList<QObject *> &pendingReferences, LoadProgress &progress)
+void WorkspaceFile::readWorkplace(const WorkspaceFileText &text, const WorkspaceFileText::Workplace &workplace,
+                                  int index, QList<ControlUnitAbstract *> &units, QList<QObject *> &pendingReferences,
+                                  LoadProgress &progress)
 {
     WorkspaceTabs *tabs = m_parts.workspaces;
-    const QString name = workplace.attribute(QStringLiteral("name"));
+    const QString &name = workplace.name;
     if (index > 0)
         tabs->addWorkspace(name);
     const int tab = tabs->count() - 1;
@@ -415,7 +406,7 @@ void WorkspaceFile::readWorkplace(QDomElement workplace, int index, QList<Contro
     const QSignalBlocker quiet(scene);
     Node *root = scene->rootNode();
     root->setData(0, name);
-    const QUuid uuid = QUuid::fromString(workplace.attribute(QStringLiteral("uuid")));
+    const QUuid uuid = QUuid::fromString(workplace.uuid);
     root->setData(UuidColumn, (uuid.isNull() ? QUuid::createUuid() : uuid).toString());
 
     const auto registerUnit = [&](ControlUnitAbstract *unit) {
@@ -423,24 +414,20 @@ void WorkspaceFile::readWorkplace(QDomElement workplace, int index, QList<Contro
             m_parts.dataCenter->addUnit(unit);
         units << unit;
     };
-    // Each element read leaves the document: its nodes weigh about as much as the
-    // objects made of it, and both at once would double the open's memory.
-    const auto readAndDrop = [&workplace](const QString &tag, const std::function<void(const QDomElement &)> &read) {
-        for (QDomElement element = workplace.firstChildElement(tag); !element.isNull();) {
-            const QDomElement next = element.nextSiblingElement(tag);
-            read(element);
-            workplace.removeChild(element);
-            element = next;
-        }
+    // Each element is a document only while its objects are made.
+    const auto readEach = [&text](const QVector<WorkspaceFileText::Span> &spans,
+                                  const std::function<void(const QDomElement &)> &read) {
+        for (const WorkspaceFileText::Span &span : spans)
+            read(text.element(span).documentElement());
     };
-    readAndDrop(QStringLiteral("TWNC"), [&](const QDomElement &element) {
+    readEach(workplace.nodeControllers, [&](const QDomElement &element) {
         auto *unit = new ControlUnitTWNC(root, nullptr);
         unit->stateModel = m_parts.twncStates;
         unit->buildTree();
         unit->loadXml(element);
         registerUnit(unit);
     });
-    readAndDrop(QStringLiteral("TWSensors"), [&](const QDomElement &element) {
+    readEach(workplace.sensorUnits, [&](const QDomElement &element) {
         auto *unit = new ControlUnitTWS(root, nullptr);
         unit->stateModel = m_parts.twsStates;
         unit->buildTree();
@@ -452,14 +439,13 @@ void WorkspaceFile::readWorkplace(QDomElement workplace, int index, QList<Contro
         if (helper->node() && !helper->node()->parent())
             helper->node()->setParent(root);
     };
-    QList<QDomElement> items = itemElements(workplace);
     QList<QObject *> referencing;
     // Markers ride on the fence lines read before them, as if dropped there.
     FenceLineIndex lines;
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    for (auto it = workplace.items.crbegin(); it != workplace.items.crend(); ++it) {
         progress.step();
-        // The last handle on the element goes with this turn: its nodes are freed.
-        const QDomElement element = std::exchange(*it, QDomElement());
+        const QDomDocument document = text.element(*it);
+        const QDomElement element = document.documentElement();
         const QString type = element.attribute(QStringLiteral("itemType"));
         if (type == QLatin1String("image") || type == QLatin1String("Button")) {
             const bool picture = type == QLatin1String("image");
@@ -513,7 +499,6 @@ void WorkspaceFile::readWorkplace(QDomElement workplace, int index, QList<Contro
             registerUnit(unit);
             referencing.prepend(site);
         }
-        workplace.removeChild(element);
     }
     pendingReferences << referencing;
     scene->deselectAll();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/app/WorkspaceFileText.h"
+
 #include <QDomDocument>
 #include <QList>
 #include <QObject>
@@ -23,7 +25,8 @@ class WorkspaceTabs;
 // the sound alarms, the alarm caption and the weekly schedule, as one XML document.
 // Builds the document from the open workspaces and writes it whole through
 // QSaveFile; reads a file through the XML gate and, only once it is known to be a
-// readable workspace file, replaces the open workspaces with what it holds. It also
+// readable workspace file, replaces the open workspaces with what it holds, one
+// element at a time (a document of the whole file would outweigh what is made of it). It also
 // keeps the current file's name, the recent-file list and the auto-save.
 //
 // The document's order: the frame (ColorStatus, SoundAlarm, Timer, Workplaces),
@@ -86,12 +89,9 @@ public:
     QDomDocument buildDocument() const;
     // Writes the document whole or not at all; the error text when it cannot.
     static QString writeDocument(const QDomDocument &document, const QString &fileName);
-    // Why `document` is no workspace file; empty when it is one.
-    static QString notAWorkspace(const QDomDocument &document);
     // Replaces the open workspaces with those of `document`, which is a workspace
-    // file (notAWorkspace is empty), and connects the new units. The workspaces leave
-    // `document` as they are read.
-    void readDocument(QDomDocument &document);
+    // file, and connects the new units; nothing when it is none.
+    void readDocument(const QDomDocument &document);
 
     // `list` with `fileName` in front, listed once, at most RecentFileCount long.
     static QStringList withRecentFile(const QStringList &list, const QString &fileName);
@@ -132,8 +132,11 @@ private:
     void setCurrentFile(const QString &fileName);
     void updateTitle();
     void clearWorkspaces();
-    void readWorkplace(QDomElement workplace, int index, QList<ControlUnitAbstract *> &units,
-                       QList<QObject *> &pendingReferences, LoadProgress &progress);
+    // Replaces the open workspaces with those of `text`, element by element.
+    void readWorkspaces(const WorkspaceFileText &text);
+    void readWorkplace(const WorkspaceFileText &text, const WorkspaceFileText::Workplace &workplace, int index,
+                       QList<ControlUnitAbstract *> &units, QList<QObject *> &pendingReferences,
+                       LoadProgress &progress);
     // How many references were dropped.
     int resolveReferences(const QList<QObject *> &pendingReferences) const;
 

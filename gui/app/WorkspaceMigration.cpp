@@ -54,13 +54,18 @@ QString WorkspaceMigration::logPathFor(const QString &fileName)
     return basePath(fileName) + QStringLiteral("_conversion_log.txt");
 }
 
+bool WorkspaceMigration::isOutdated(const QString &fileVersion, const QString &applicationVersion)
+{
+    return versionIsNewer(applicationVersion, fileVersion, false);
+}
+
 WorkspaceMigration::Result WorkspaceMigration::adaptXML_version(QDomDocument &document, const QString &fileName,
                                                                 const QString &applicationVersion, QWidget *parent)
 {
     Result result;
     QDomElement project = document.documentElement();
     const QString fileVersion = project.attribute(QStringLiteral("Version"), QStringLiteral("0.0.0"));
-    if (!versionIsNewer(applicationVersion, fileVersion, false))
+    if (!isOutdated(fileVersion, applicationVersion))
         return result;
 
     if (Prompt::question(parent, translate("Warning"),

@@ -42,6 +42,9 @@ public:
     // "north.xml" gives "north_conversion_log.txt", never the file's own name.
     static QString logPathFor(const QString &fileName);
 
+    // Whether a file of `fileVersion` is converted: older than `applicationVersion` by
+    // major or minor number.
+    static bool isOutdated(const QString &fileVersion, const QString &applicationVersion);
     // Converts `document`, just read from `fileName`, when its version is older than
     // `applicationVersion` by major or minor number and the user agrees. Questions
     // and messages are parented to `parent`.

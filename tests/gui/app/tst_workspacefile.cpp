@@ -39,9 +39,11 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QFontMetrics>
+#include <QGraphicsView>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QAbstractProxyModel>
 #include <QTabWidget>
 #include <QTreeView>
@@ -276,6 +278,8 @@ private slots:
     void droppedReferencesAreCounted();
     void largeFileShowsItsProgress();
     void documentFollowsTheFileOrder();
+    void fileIsReadAsItsTextSays_data();
+    void fileIsReadAsItsTextSays();
     void failedSaveLeavesTheWorkspacesUnsaved_data();
     void failedSaveLeavesTheWorkspacesUnsaved();
     void failedRequestedSaveStopsWhatFollows_data();
@@ -537,6 +541,56 @@ void TestWorkspaceFile::documentFollowsTheFileOrder()
         order << (child.tagName() == QLatin1String("Item") ? child.attribute("name") : child.tagName());
     QCOMPARE(order, QStringList({"TWSensors", "TWNC", "fence1", "North site", "sector1", "triangle1", "button1",
                                  "label1", "backgroundImage"}));
+}
+
+// Each element is read from the file's text on its own: whatever the encoding, and
+// wherever the frame's elements stand, it reads as the whole document would.
+void TestWorkspaceFile::fileIsReadAsItsTextSays_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QString text = QStringLiteral(
+        "%1<!-- <Workplaces><Workplace name=\"in a comment\"/></Workplaces> -->\n"
+        "<Project Company=\"Velkor Ltd\" Product=\"Palisor\" Version=\"2.6.9\">\n"
+        "  <ColorStatus alarmCaption=\"Zaun > S\u00fcd!\"/>\n"
+        "  <Workplaces>\n"
+        "    <Workplace name=\"S\u00fcd &amp; Nord\" uuid=\"{1b3d5f7a-9c1e-4b3d-8f5a-7c9e1b3d5f66}\">\n"
+        "      <Unknown><Item itemType=\"Text\" name=\"nested\"/></Unknown>\n"
+        "      <Item itemType=\"Text\" name=\"label1\" uuid=\"{7b9d1f3a-5c7e-4b9d-8f1a-3c5e7b9d1fcc}\" x=\"1\" "
+        "y=\"2\" width=\"100\" height=\"30\" caption=\"Tor \u00fc &lt;1&gt; /&gt;\"><![CDATA[</Item>]]></Item>\n"
+        "    </Workplace>\n"
+        "  </Workplaces>\n"
+        "  <Timer uuid=\"{d3c5f7a9-2b4d-4f6b-8c8e-1a3f5d7b9c44}\" name=\"Nacht \u00e9\" active=\"0\" cmd=\"Empty\" "
+        "from=\"22:00\" to=\"06:00\"/>\n"
+        "  <Workplaces><Workplace name=\"second list\"/></Workplaces>\n"
+        "</Project>\n");
+    QTest::newRow("UTF-8") << text.arg(QString()).toUtf8();
+    QTest::newRow("UTF-8 with byte-order mark")
+        << "\xEF\xBB\xBF" + text.arg(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")).toUtf8();
+    QTest::newRow("ISO-8859-1 declared")
+        << text.arg(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n")).toLatin1();
+    QTest::newRow("UTF-16 with byte-order mark")
+        << QTextCodec::codecForName("UTF-16LE")->fromUnicode(
+               QChar(QChar::ByteOrderMark) + text.arg(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n")));
+}
+
+void TestWorkspaceFile::fileIsReadAsItsTextSays()
+{
+    QFETCH(QByteArray, content);
+    buildWindow();
+    QVERIFY(writeAll(path("text.xml"), content));
+    QVERIFY(openFile(path("text.xml")));
+
+    QCOMPARE(tabTexts(), QStringList({QStringLiteral("S\u00fcd & Nord")}));
+    const auto *view = qobject_cast<QGraphicsView *>(m_window->ui->tabWidget->widget(0));
+    QCOMPARE(qobject_cast<GraphicsScene *>(view->scene())->alarmCaption(), QStringLiteral("Zaun > S\u00fcd!"));
+    const QDomDocument document = m_window->workspaceFile->buildDocument();
+    const QDomNodeList items = document.elementsByTagName(QStringLiteral("Item"));
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.at(0).toElement().attribute(QStringLiteral("caption")), QStringLiteral("Tor \u00fc <1> />"));
+    const QDomNodeList timers = document.elementsByTagName(QStringLiteral("Timer"));
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers.at(0).toElement().attribute(QStringLiteral("name")), QStringLiteral("Nacht \u00e9"));
+    QCOMPARE(timers.at(0).toElement().attribute(QStringLiteral("from")), QStringLiteral("22:00"));
 }
 
 void TestWorkspaceFile::failedSaveLeavesTheWorkspacesUnsaved_data()

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QString>
+#include <QVector>
+
+// A workspace file held as its text, with where each element stands that the
+// station makes objects of: the frame's elements (timers apart), and per workspace
+// its taut-wire units and its map items. Each element becomes a small document of
+// its own only when it is read, and goes when its objects are made: a document of
+// the whole file weighs some fifteen times its bytes, far more than the text kept
+// here (two bytes a character).
+//
+// The text must have passed the XML gate: it is well-formed and free of entities.
+class WorkspaceFileText
+{
+public:
+    // Where an element stands in the text, from its "<" to past its end tag.
+    struct Span
+    {
+        int begin = 0;
+        int end = 0;
+    };
+    // A "Workplace" element (or any child of the first "Workplaces"), with its
+    // taut-wire units and map items in file order.
+    struct Workplace
+    {
+        QString name;
+        QString uuid;
+        QVector<Span> nodeControllers; // "TWNC"
+        QVector<Span> sensorUnits;     // "TWSensors"
+        QVector<Span> items;           // "Item"
+    };
+
+    // Reads where everything stands; false, with why in `reason`, when the text is no
+    // workspace file (its root is not "Project", or it holds more sites than the
+    // station takes). `xml` is decoded as its declaration (or its byte-order mark)
+    // says, UTF-8 by default.
+    bool load(const QByteArray &xml, QString *reason);
+
+    // The root's "Version" attribute; "0.0.0" when it has none.
+    QString version() const { return m_version; }
+    // The "alarmCaption" of the "ColorStatus" element when it is the first child of
+    // the root, else a null text.
+    QString alarmCaption() const { return m_alarmCaption; }
+    // A "Project" element holding copies of the root's children except the timers and
+    // the workspaces (sound alarms and whatever else the frame holds).
+    QDomDocument frame() const;
+    const QVector<Span> &timers() const { return m_timers; }
+    const QVector<Workplace> &workplaces() const { return m_workplaces; }
+    int itemCount() const;
+
+    // The element at `span`, parsed into a document of its own: its root element.
+    QDomDocument element(const Span &span) const;
+    // The whole file as one document, for what must change it as a whole.
+    QDomDocument whole() const;
+
+private:
+    QString m_text;
+    QString m_version;
+    QString m_alarmCaption;
+    QVector<Span> m_frame;
+    QVector<Span> m_timers;
+    QVector<Workplace> m_workplaces;
+};
