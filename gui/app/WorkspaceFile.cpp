@@ -397,7 +397,7 @@ void WorkspaceFile::readWorkplace(const WorkspaceFileText &text, const Workspace
     WorkspaceTabs *tabs = m_parts.workspaces;
     const QString &name = workplace.name;
     if (index > 0)
-        tabs->addWorkspace(name);
+        tabs->appendWorkspace(name);
     const int tab = tabs->count() - 1;
     m_parts.tabs->setTabText(tab, name);
     GraphicsScene *scene = tabs->sceneOf(tab);

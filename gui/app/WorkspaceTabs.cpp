@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QGraphicsView>
 #include <QTabWidget>
 #include <QTreeView>
@@ -177,19 +178,37 @@ GraphicsScene *WorkspaceTabs::createScene(const QString &caption)
 
 void WorkspaceTabs::addWorkspace(const QString &caption)
 {
+    appendWorkspace(caption);
+    m_parts.tabs->setCurrentIndex(count() - 1);
+}
+
+void WorkspaceTabs::appendWorkspace(const QString &caption)
+{
     const QString name = caption.isEmpty() ? untitled(count() + 1) : caption;
     GraphicsScene *scene = createScene(name);
+    scene->deferWidgets();
 
     auto *view = new QGraphicsView(m_parts.tabs);
+    view->installEventFilter(this);
     view->setDragMode(QGraphicsView::NoDrag);
     view->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
     view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     view->setScene(scene);
     view->setRenderHint(QPainter::Antialiasing);
-    const int tab = m_parts.tabs->addTab(view, name);
+    m_parts.tabs->addTab(view, name);
 
     applyTextAlarmSettings();
-    m_parts.tabs->setCurrentIndex(tab);
+}
+
+bool WorkspaceTabs::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show) {
+        if (const auto *view = qobject_cast<QGraphicsView *>(watched)) {
+            if (auto *scene = qobject_cast<GraphicsScene *>(view->scene()))
+                scene->embedWidgets();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void WorkspaceTabs::newWorkspace()

@@ -111,6 +111,9 @@ public slots:
     // A new tab, made current; an empty caption becomes "Untitled N" with N the
     // number of tabs it makes.
     void addWorkspace(const QString &caption);
+    // The same, left behind the current tab: a file's workspaces are read into tabs
+    // that no one sees until they are chosen, and their widgets wait until then.
+    void appendWorkspace(const QString &caption);
     // A workspace added by the operator: an unsaved change, named on the workspace page.
     void newWorkspace();
     // Asks first; removes the current workspace's units, then its tab (the only tab is
@@ -149,6 +152,10 @@ signals:
     void currentWorkspaceChanged(int index);
     // A set-up dialog added, removed, enabled or disabled a taut-wire unit.
     void tautWireUnitsChanged();
+
+protected:
+    // A view's first showing embeds its scene's widgets.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     GraphicsScene *createScene(const QString &caption);

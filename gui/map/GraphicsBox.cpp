@@ -108,10 +108,17 @@ GraphicsBox::~GraphicsBox()
         delete captionLabel;
 }
 
-QPushButton *GraphicsBox::newPushButton() const
+// Clicks reach the box whether or not the button is embedded yet.
+QPushButton *GraphicsBox::newPushButton()
 {
     auto *button = new QPushButton(QStringLiteral("ActionButton"));
     button->setAttribute(Qt::WA_TranslucentBackground);
+    button->setIcon(bulbIcon());
+    connect(button, &QPushButton::clicked, this, &GraphicsBox::actionButtonClick);
+    connect(button, &QPushButton::toggled, button, [button](bool checked) {
+        button->setIcon(QIcon(checked ? QStringLiteral(":/icons/lightbulb.png")
+                                      : QStringLiteral(":/icons/lightbulb_off.png")));
+    });
     return button;
 }
 
@@ -132,39 +139,31 @@ void GraphicsBox::createWidgets()
         return;
     if (!pushButton)
         pushButton = newPushButton();
-    pushButton->setIcon(bulbIcon());
-    connect(pushButton, &QPushButton::clicked, this, &GraphicsBox::actionButtonClick,
-            Qt::UniqueConnection);
-    connect(pushButton, &QPushButton::toggled, pushButton, [button = pushButton](bool checked) {
-        button->setIcon(QIcon(checked ? QStringLiteral(":/icons/lightbulb.png")
-                                      : QStringLiteral(":/icons/lightbulb_off.png")));
-    });
     if (!buttonProxy && scene()) {
         buttonProxy = scene()->addWidget(pushButton);
         buttonProxy->setFiltersChildEvents(true);
         buttonProxy->setParentItem(this);
     }
     pushButton->setGeometry(widgetGeometry());
-    if (!captionLabel) {
-        captionLabel = new QLabel(pushButton->text());
-        captionLabel->setWordWrap(true);
-        captionLabel->setFrameShape(QFrame::Box);
-        captionLabel->setFrameShadow(QFrame::Plain);
-        captionLabel->setAlignment(Qt::AlignCenter);
-        captionLabel->setMinimumHeight(5);
-        captionLabel->setMinimumWidth(10);
-        captionLabel->setFont(pushButton->font());
-        captionLabel->hide();
-        captionLabel->setGeometry(widgetGeometry());
-        if (!labelProxy && scene()) {
-            labelProxy = scene()->addWidget(captionLabel);
-            labelProxy->setFiltersChildEvents(true);
-            labelProxy->setParentItem(this);
-        }
-    }
-    if (auto *graphics = qobject_cast<GraphicsScene *>(scene()))
-        node()->setData(graphics->nameColumn(), pushButton->text());
     showModeWidget(designMode());
+}
+
+// Made when design mode first shows it: a station mostly runs, and never needs it.
+void GraphicsBox::createCaptionLabel()
+{
+    captionLabel = new QLabel(pushButton->text());
+    captionLabel->setWordWrap(true);
+    captionLabel->setFrameShape(QFrame::Box);
+    captionLabel->setFrameShadow(QFrame::Plain);
+    captionLabel->setAlignment(Qt::AlignCenter);
+    captionLabel->setMinimumHeight(5);
+    captionLabel->setMinimumWidth(10);
+    captionLabel->setFont(pushButton->font());
+    captionLabel->hide();
+    captionLabel->setGeometry(widgetGeometry());
+    labelProxy = scene()->addWidget(captionLabel);
+    labelProxy->setFiltersChildEvents(true);
+    labelProxy->setParentItem(this);
 }
 
 void GraphicsBox::setCaption(const QString &caption)
@@ -223,16 +222,20 @@ QVariant GraphicsBox::itemChange(GraphicsItemChange change, const QVariant &valu
 
 void GraphicsBox::showModeWidget(bool designMode)
 {
-    if (itemKind() != ActionButton || !pushButton || !captionLabel)
+    // Only embedded widgets are shown: one of its own would open a window.
+    if (itemKind() != ActionButton || !pushButton || !buttonProxy)
         return;
     if (designMode) {
+        if (!captionLabel)
+            createCaptionLabel();
         captionLabel->setText(pushButton->text());
         captionLabel->setFont(pushButton->font());
         captionLabel->show();
         pushButton->hide();
         pushButton->setEnabled(false);
     } else {
-        captionLabel->hide();
+        if (captionLabel)
+            captionLabel->hide();
         pushButton->show();
         pushButton->setEnabled(true);
         // The item itself is disabled in run mode; the button alone takes clicks.
@@ -325,7 +328,10 @@ QString GraphicsBox::namePattern() const
 void GraphicsBox::joinScene(GraphicsScene &scene, bool connect)
 {
     if (connect) {
-        createWidgets();
+        if (!scene.widgetsDeferred())
+            createWidgets();
+        if (pushButton)
+            node()->setData(scene.nameColumn(), pushButton->text());
         connectSelection(scene);
         if (firstConnectionTo(scene)) {
             QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsBox::timerTick);

@@ -35,7 +35,9 @@ public:
 
     void setItemSelected(bool on) override { AbstractGraphics::setItemSelected(on); }
 
-    // The action button's push button and design-mode caption, embedded in the scene.
+    // Embeds the action button's push button in the scene, with the design-mode
+    // caption while design mode shows it. The scene calls it when the box joins it, or
+    // when it is first shown if it defers its widgets until then.
     void createWidgets();
     void resizeBy(int dx, int dy) override;
     int type() const override;
@@ -61,10 +63,13 @@ public:
     QDomElement writeXml(QDomDocument &document) const override;
     void readXml(const QDomElement &element) override;
     QString namePattern() const override;
-    // The button builds its widgets on joining its first scene.
+    // The button embeds its widgets on joining its first scene, unless the scene
+    // defers them.
     void joinScene(GraphicsScene &scene, bool connect) override;
 
+    // Exists for every action button; embedded in the scene once createWidgets ran.
     QPushButton *pushButton = nullptr;
+    // Null until design mode first shows it.
     QLabel *captionLabel = nullptr;
     CommandAction commandAction;
 
@@ -88,7 +93,8 @@ private:
     QGraphicsProxyWidget *labelProxy = nullptr;
     QGraphicsProxyWidget *buttonProxy = nullptr;
 
-    QPushButton *newPushButton() const;
+    QPushButton *newPushButton();
+    void createCaptionLabel();
     QRect widgetGeometry() const;
     void showModeWidget(bool designMode);
     // The action's target as the registry resolves it now; null when it is gone.

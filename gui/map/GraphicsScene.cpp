@@ -8,6 +8,7 @@
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/LineHelper.h"
+#include "gui/map/MapItemType.h"
 #include "gui/map/MoveItemCommand.h"
 #include "gui/map/MoveLineCommand.h"
 
@@ -270,6 +271,18 @@ void GraphicsScene::setDesignMode(bool on)
     for (QGraphicsItem *item : all) {
         if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item))
             helper->setDesignMode(on);
+    }
+}
+
+void GraphicsScene::embedWidgets()
+{
+    if (!m_widgetsDeferred)
+        return;
+    m_widgetsDeferred = false;
+    const QList<QGraphicsItem *> all = items();
+    for (QGraphicsItem *item : all) {
+        if (item->type() == MapItemType::Box)
+            static_cast<GraphicsBox *>(item)->createWidgets();
     }
 }
 

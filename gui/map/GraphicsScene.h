@@ -125,6 +125,12 @@ public:
     // design mode.
     void itemAboutToMove(QGraphicsItem *item);
     void setDesignMode(bool on);
+    // The widgets that items embed (an action button's push button, its design-mode
+    // caption) weigh kilobytes each: a scene that no view has shown yet may leave
+    // them out, and embeds them all when it is first shown.
+    void deferWidgets() { m_widgetsDeferred = true; }
+    void embedWidgets();
+    bool widgetsDeferred() const { return m_widgetsDeferred; }
     void deselectAll();
     void deleteSelected();
     bool nameExists(const QGraphicsItem *leftOut, const QString &name) const;
@@ -187,6 +193,7 @@ private:
     TreeModel *m_model = nullptr;
     QColor m_textAlarmColor;
     QString m_alarmCaption;
+    bool m_widgetsDeferred = false;
     int m_textAlarmMode = 0;
     int m_nameColumn = 0;
     int m_columnCount;

@@ -569,8 +569,8 @@ void TestWorkspaceFile::fileIsReadAsItsTextSays_data()
     QTest::newRow("ISO-8859-1 declared")
         << text.arg(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n")).toLatin1();
     QTest::newRow("UTF-16 with byte-order mark")
-        << QTextCodec::codecForName("UTF-16LE")->fromUnicode(
-               QChar(QChar::ByteOrderMark) + text.arg(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n")));
+        << QTextCodec::codecForName("UTF-16")->fromUnicode(
+               text.arg(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n")));
 }
 
 void TestWorkspaceFile::fileIsReadAsItsTextSays()

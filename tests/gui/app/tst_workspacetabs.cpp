@@ -19,6 +19,7 @@
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/logs/AlarmLogWidget.h"
+#include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/GraphicsTalvik.h"
@@ -33,7 +34,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGraphicsView>
+#include <QGraphicsProxyWidget>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -159,6 +162,7 @@ private slots:
     void deletingATabRemovesItsUnitsAndPanelsLetGo();
     void everyTabBlinks();
     void switchingTabsFiltersTheElementTree();
+    void buttonsAreEmbeddedWhenTheirWorkspaceIsShown();
     void placedItemJoinsItsWorkspaceInTheTree_data();
     void placedItemJoinsItsWorkspaceInTheTree();
     void drawnSiteConnectsAndItsRowsFill();
@@ -396,6 +400,42 @@ void TestWorkspaceTabs::switchingTabsFiltersTheElementTree()
         QCOMPARE(station.twsPanel.workspaceName, name);
         QCOMPARE(station.twncPanel.workspaceName, name);
     }
+}
+
+// A button's widgets weigh kilobytes: a workspace read behind the shown one embeds
+// them when it is first shown, and a button still waiting takes clicks all the same.
+void TestWorkspaceTabs::buttonsAreEmbeddedWhenTheirWorkspaceIsShown()
+{
+    Station station;
+    station.designMode.setChecked(false);
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.workspaceTabs->appendWorkspace(QStringLiteral("South"));
+    QCOMPARE(station.tabs.currentIndex(), 0);
+    auto *shown = new GraphicsBox(GraphicsBox::ActionButton);
+    station.workspaceTabs->sceneOf(0)->addMapItem(shown, false);
+    auto *behind = new GraphicsBox(GraphicsBox::ActionButton);
+    GraphicsScene *south = station.workspaceTabs->sceneOf(1);
+    south->addMapItem(behind, false);
+
+    QVERIFY(shown->pushButton->graphicsProxyWidget());
+    QVERIFY(shown->pushButton->isVisible());
+    QVERIFY(!behind->pushButton->graphicsProxyWidget());
+    // Never a window of its own.
+    QVERIFY(!behind->pushButton->isVisible());
+    QCOMPARE(behind->node()->data(south->nameColumn()).toString(), QStringLiteral("ActionButton"));
+    behind->commandAction.siteUuid = QUuid::createUuid();
+    QSignalSpy clicks(south, &GraphicsScene::btnCmdClick);
+    behind->pushButton->click();
+    QCOMPARE(clicks.count(), 1);
+
+    station.tabs.setCurrentIndex(1);
+    QCOMPARE(behind->pushButton->graphicsProxyWidget()->parentItem(), static_cast<QGraphicsItem *>(behind));
+    QVERIFY(behind->pushButton->isVisible());
+    QCOMPARE(behind->pushButton->geometry(), QRect(25, 25, 155, 35));
+    QVERIFY(!behind->captionLabel);
+    south->setDesignMode(true);
+    QVERIFY(behind->captionLabel->isVisible());
+    QVERIFY(!behind->pushButton->isVisible());
 }
 
 void TestWorkspaceTabs::placedItemJoinsItsWorkspaceInTheTree_data()

@@ -162,9 +162,15 @@ void TestGraphicsBox::newButtonLooksAsPlaced()
     QCOMPARE(box->node()->data(s.scene.nameColumn()).toString(), QStringLiteral("ActionButton"));
     const QList<QGraphicsProxyWidget *> proxies = box->proxyWidgets();
     QCOMPARE(proxies.size(), 2);
-    QCOMPARE(proxies.at(0)->widget(), static_cast<QWidget *>(box->captionLabel));
     QCOMPARE(proxies.at(1)->widget(), static_cast<QWidget *>(box->pushButton));
     QCOMPARE(proxies.at(1)->parentItem(), static_cast<QGraphicsItem *>(box));
+    // The design-mode caption comes with design mode.
+    QVERIFY(!box->captionLabel);
+    QVERIFY(!proxies.at(0));
+    s.scene.setDesignMode(true);
+    QCOMPARE(box->proxyWidgets().at(0)->widget(), static_cast<QWidget *>(box->captionLabel));
+    QCOMPARE(box->proxyWidgets().at(0)->parentItem(), static_cast<QGraphicsItem *>(box));
+    s.scene.setDesignMode(false);
     QCOMPARE(int(box->commandAction.command), int(Velkor::Empty));
     QCOMPARE(box->commandAction.devNo, 1);
     QVERIFY(box->commandAction.siteUuid.isNull());
@@ -176,7 +182,12 @@ void TestGraphicsBox::resizeMovesWidgets()
     GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
     box->resizeBy(100, 20);
     QCOMPARE(box->pushButton->geometry(), QRect(25, 25, 255, 55));
+    // A caption made later takes the size the box has then.
+    s.scene.setDesignMode(true);
     QCOMPARE(box->captionLabel->geometry(), QRect(25, 25, 255, 55));
+    box->resizeBy(-50, 0);
+    QCOMPARE(box->pushButton->geometry(), QRect(25, 25, 205, 55));
+    QCOMPARE(box->captionLabel->geometry(), QRect(25, 25, 205, 55));
 }
 
 void TestGraphicsBox::designModeShowsCaption()
@@ -651,6 +662,7 @@ void TestGraphicsBox::cloneCopiesLookNotAction()
     QCOMPARE(copy->pos(), QPointF(125, 65));
     QCOMPARE(copy->width(), 240.0);
     QCOMPARE(copy->pushButton->font().pointSize(), 15);
+    s.scene.setDesignMode(true);
     QCOMPARE(copy->captionLabel->font().pointSize(), 15);
     QVERIFY(copy->commandAction.siteUuid.isNull());
     QCOMPARE(int(copy->commandAction.command), int(Velkor::Empty));
