@@ -210,8 +210,7 @@ void MapEditCommands::changeFont()
         font.setUnderline(m_parts.underline->isChecked());
         for (QGraphicsItem *item : selectedMapItems(*current)) {
             if (auto *box = dynamic_cast<GraphicsBox *>(item)) {
-                if (box->pushButton)
-                    box->pushButton->setFont(font);
+                box->setButtonFont(font);
                 if (box->captionLabel)
                     box->captionLabel->setFont(font);
                 emit propertiesWanted(item, box->node());

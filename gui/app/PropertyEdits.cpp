@@ -408,15 +408,13 @@ bool PropertyEdits::applyToItem(PropertySet &set, QtProperty *property, const QS
                 box->captionLabel->setText(value.toString());
             repaint(workspaceTreeModel, box->node());
         } else if (key == QLatin1String("BtnCheckable")) {
-            if (box->pushButton)
-                box->pushButton->setCheckable(value.toBool());
+            box->setCheckable(value.toBool());
         } else if (key == QLatin1String("BackgroundColor")) {
             box->setBackgroundColor(value.value<QColor>());
         } else if (key == QLatin1String("Font")) {
             const QFont font = value.value<QFont>();
             followFont(font);
-            if (box->pushButton)
-                box->pushButton->setFont(font);
+            box->setButtonFont(font);
             if (box->captionLabel)
                 box->captionLabel->setFont(font);
         } else if (key == QLatin1String("ObjectName")) {

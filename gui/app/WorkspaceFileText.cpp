@@ -5,13 +5,14 @@
 #include <QTextCodec>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 // As the XML parser decodes bytes: by the declared encoding, else by the byte-order
 // mark, else as UTF-8.
-QString decoded(const QByteArray &xml)
+QTextCodec *codecOf(const QByteArray &xml)
 {
     QXmlStreamReader declaration(xml);
     declaration.readNext();
@@ -21,16 +22,58 @@ QString decoded(const QByteArray &xml)
         codec = QTextCodec::codecForName(encoding.toLatin1());
     if (!codec)
         codec = QTextCodec::codecForUtfText(xml, QTextCodec::codecForName("UTF-8"));
-    return codec->toUnicode(xml);
+    return codec;
+}
+
+constexpr int Utf8Mib = 106;
+
+// Bytes of the UTF-8 form of the character at `index`, which moves past it.
+int utf8Length(const QString &text, int &index)
+{
+    const ushort unicode = text.at(index++).unicode();
+    if (unicode < 0x80)
+        return 1;
+    if (unicode < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(unicode) && index < text.size() && text.at(index).isLowSurrogate()) {
+        ++index;
+        return 4;
+    }
+    return 3;
 }
 
 } // namespace
 
+void WorkspaceFileText::keepAsUtf8(const QString &text, const QByteArray &utf8)
+{
+    QVector<int *> places;
+    const auto add = [&places](QVector<Span> &spans) {
+        for (Span &span : spans)
+            places << &span.begin << &span.end;
+    };
+    add(m_frame);
+    add(m_timers);
+    for (Workplace &workplace : m_workplaces) {
+        add(workplace.nodeControllers);
+        add(workplace.sensorUnits);
+        add(workplace.items);
+    }
+    std::sort(places.begin(), places.end(), [](const int *a, const int *b) { return *a < *b; });
+    int index = 0;
+    int byte = 0;
+    for (int *place : qAsConst(places)) {
+        while (index < *place)
+            byte += utf8Length(text, index);
+        *place = byte;
+    }
+    m_text = utf8.isNull() ? text.toUtf8() : utf8;
+}
+
 bool WorkspaceFileText::load(const QByteArray &xml, QString *reason)
 {
     WorkspaceFileText loaded;
-    loaded.m_text = decoded(xml);
-    const QString &text = loaded.m_text;
+    QTextCodec *codec = codecOf(xml);
+    const QString text = codec->toUnicode(xml);
     QXmlStreamReader reader(text);
     // A start tag holds no "<" of its own (an attribute value may not): its element
     // begins at the last one before the reader's place.
@@ -107,6 +150,9 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason)
                           .arg(reader.columnNumber());
         return false;
     }
+    // A file in UTF-8 (well-formed, so validly encoded) is kept as it was read.
+    const bool utf8 = codec->mibEnum() == Utf8Mib && !xml.startsWith("\xEF\xBB\xBF");
+    loaded.keepAsUtf8(text, utf8 ? xml : QByteArray());
     *this = std::move(loaded);
     return true;
 }
@@ -132,13 +178,13 @@ int WorkspaceFileText::itemCount() const
 QDomDocument WorkspaceFileText::element(const Span &span) const
 {
     QDomDocument document;
-    document.setContent(m_text.mid(span.begin, span.end - span.begin));
+    document.setContent(QString::fromUtf8(m_text.constData() + span.begin, span.end - span.begin));
     return document;
 }
 
 QDomDocument WorkspaceFileText::whole() const
 {
     QDomDocument document;
-    document.setContent(m_text);
+    document.setContent(QString::fromUtf8(m_text));
     return document;
 }

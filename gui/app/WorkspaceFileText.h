@@ -1,21 +1,22 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDomDocument>
 #include <QString>
 #include <QVector>
 
-// A workspace file held as its text, with where each element stands that the
+// A workspace file held as its text (in UTF-8), with where each element stands that the
 // station makes objects of: the frame's elements (timers apart), and per workspace
 // its taut-wire units and its map items. Each element becomes a small document of
 // its own only when it is read, and goes when its objects are made: a document of
 // the whole file weighs some fifteen times its bytes, far more than the text kept
-// here (two bytes a character).
+// here.
 //
 // The text must have passed the XML gate: it is well-formed and free of entities.
 class WorkspaceFileText
 {
 public:
-    // Where an element stands in the text, from its "<" to past its end tag.
+    // Where an element stands in the text, from its "<" to past its end tag, in bytes.
     struct Span
     {
         int begin = 0;
@@ -56,7 +57,11 @@ public:
     QDomDocument whole() const;
 
 private:
-    QString m_text;
+    // Spans are found in the decoded text; they and the text are kept in UTF-8,
+    // half the size: `utf8` when it is the text's already, else the text encoded.
+    void keepAsUtf8(const QString &text, const QByteArray &utf8);
+
+    QByteArray m_text;
     QString m_version;
     QString m_alarmCaption;
     QVector<Span> m_frame;

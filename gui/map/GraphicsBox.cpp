@@ -84,14 +84,9 @@ GraphicsBox::GraphicsBox(int kind)
         font.setItalic(false);
         font.setUnderline(false);
         font.setPointSize(9);
-        pushButton = newPushButton();
-        pushButton->setCheckable(true);
-        pushButton->setFont(font);
+        m_look.font = font;
         commandAction = CommandAction();
         commandAction.devNo = 1;
-        auto *shadow = new QGraphicsDropShadowEffect;
-        shadow->setBlurRadius(5);
-        setGraphicsEffect(shadow);
     }
     setAlarmVisible(1);
     resizeBy(0, 0);
@@ -103,22 +98,63 @@ GraphicsBox::~GraphicsBox()
 {
     // Widgets the scene never embedded have no proxy to delete them.
     if (!buttonProxy)
-        delete pushButton;
+        delete m_button;
     if (!labelProxy)
         delete captionLabel;
 }
 
-// Clicks reach the box whether or not the button is embedded yet.
+QPushButton *GraphicsBox::pushButton()
+{
+    if (!m_button && itemKind() == ActionButton)
+        m_button = newPushButton();
+    return m_button;
+}
+
+QString GraphicsBox::caption() const
+{
+    return m_button ? m_button->text() : m_look.caption;
+}
+
+QFont GraphicsBox::buttonFont() const
+{
+    return m_button ? m_button->font() : m_look.font;
+}
+
+bool GraphicsBox::isCheckable() const
+{
+    return m_button ? m_button->isCheckable() : m_look.checkable;
+}
+
+void GraphicsBox::setButtonFont(const QFont &font)
+{
+    m_look.font = font;
+    if (m_button)
+        m_button->setFont(font);
+}
+
+void GraphicsBox::setCheckable(bool on)
+{
+    m_look.checkable = on;
+    if (m_button)
+        m_button->setCheckable(on);
+}
+
+// Made as the box looks, on first need. Clicks reach the box whether or not the
+// button is embedded yet.
 QPushButton *GraphicsBox::newPushButton()
 {
-    auto *button = new QPushButton(QStringLiteral("ActionButton"));
+    auto *button = new QPushButton(m_look.caption);
     button->setAttribute(Qt::WA_TranslucentBackground);
+    button->setCheckable(m_look.checkable);
+    button->setFont(m_look.font);
+    button->setGeometry(widgetGeometry());
     button->setIcon(bulbIcon());
     connect(button, &QPushButton::clicked, this, &GraphicsBox::actionButtonClick);
     connect(button, &QPushButton::toggled, button, [button](bool checked) {
         button->setIcon(QIcon(checked ? QStringLiteral(":/icons/lightbulb.png")
                                       : QStringLiteral(":/icons/lightbulb_off.png")));
     });
+    button->setChecked(m_look.checked);
     return button;
 }
 
@@ -137,28 +173,31 @@ void GraphicsBox::createWidgets()
 {
     if (itemKind() != ActionButton)
         return;
-    if (!pushButton)
-        pushButton = newPushButton();
+    QPushButton *button = pushButton();
     if (!buttonProxy && scene()) {
-        buttonProxy = scene()->addWidget(pushButton);
+        buttonProxy = scene()->addWidget(button);
         buttonProxy->setFiltersChildEvents(true);
         buttonProxy->setParentItem(this);
+        // Drawn only where the button is.
+        auto *shadow = new QGraphicsDropShadowEffect;
+        shadow->setBlurRadius(5);
+        setGraphicsEffect(shadow);
     }
-    pushButton->setGeometry(widgetGeometry());
+    button->setGeometry(widgetGeometry());
     showModeWidget(designMode());
 }
 
 // Made when design mode first shows it: a station mostly runs, and never needs it.
 void GraphicsBox::createCaptionLabel()
 {
-    captionLabel = new QLabel(pushButton->text());
+    captionLabel = new QLabel(m_button->text());
     captionLabel->setWordWrap(true);
     captionLabel->setFrameShape(QFrame::Box);
     captionLabel->setFrameShadow(QFrame::Plain);
     captionLabel->setAlignment(Qt::AlignCenter);
     captionLabel->setMinimumHeight(5);
     captionLabel->setMinimumWidth(10);
-    captionLabel->setFont(pushButton->font());
+    captionLabel->setFont(m_button->font());
     captionLabel->hide();
     captionLabel->setGeometry(widgetGeometry());
     labelProxy = scene()->addWidget(captionLabel);
@@ -168,8 +207,9 @@ void GraphicsBox::createCaptionLabel()
 
 void GraphicsBox::setCaption(const QString &caption)
 {
-    if (pushButton)
-        pushButton->setText(caption);
+    m_look.caption = caption;
+    if (m_button)
+        m_button->setText(caption);
     node()->setData(0, caption);
 }
 
@@ -196,9 +236,9 @@ void GraphicsBox::resizeBy(int dx, int dy)
                                              Qt::IgnoreAspectRatio, Qt::FastTransformation));
     }
     if (itemKind() == ActionButton) {
-        if (pushButton) {
-            pushButton->setGeometry(widgetGeometry());
-            pushButton->resize(widgetGeometry().size());
+        if (m_button) {
+            m_button->setGeometry(widgetGeometry());
+            m_button->resize(widgetGeometry().size());
         }
         if (captionLabel)
             captionLabel->setGeometry(widgetGeometry());
@@ -223,21 +263,21 @@ QVariant GraphicsBox::itemChange(GraphicsItemChange change, const QVariant &valu
 void GraphicsBox::showModeWidget(bool designMode)
 {
     // Only embedded widgets are shown: one of its own would open a window.
-    if (itemKind() != ActionButton || !pushButton || !buttonProxy)
+    if (itemKind() != ActionButton || !m_button || !buttonProxy)
         return;
     if (designMode) {
         if (!captionLabel)
             createCaptionLabel();
-        captionLabel->setText(pushButton->text());
-        captionLabel->setFont(pushButton->font());
+        captionLabel->setText(m_button->text());
+        captionLabel->setFont(m_button->font());
         captionLabel->show();
-        pushButton->hide();
-        pushButton->setEnabled(false);
+        m_button->hide();
+        m_button->setEnabled(false);
     } else {
         if (captionLabel)
             captionLabel->hide();
-        pushButton->show();
-        pushButton->setEnabled(true);
+        m_button->show();
+        m_button->setEnabled(true);
         // The item itself is disabled in run mode; the button alone takes clicks.
         if (buttonProxy)
             buttonProxy->setEnabled(true);
@@ -277,8 +317,8 @@ void GraphicsBox::actionButtonClick()
         return;
     commandAction.node = nullptr;
     commandAction.value = false;
-    if (pushButton && pushButton->isCheckable())
-        commandAction.value = pushButton->isChecked();
+    if (m_button && m_button->isCheckable())
+        commandAction.value = m_button->isChecked();
     if (auto *graphics = qobject_cast<GraphicsScene *>(scene()))
         emit graphics->btnCmdClick(commandAction);
     // What the router resolved may be deleted with its site before the next click.
@@ -312,12 +352,14 @@ bool GraphicsBox::checkedFor(const Node &target) const
 
 void GraphicsBox::setBtnState(void *obj)
 {
-    if (itemKind() != ActionButton || !pushButton || !obj)
+    if (itemKind() != ActionButton || !obj)
         return;
     Node *target = resolvedTarget();
     if (obj != target)
         return;
-    pushButton->setChecked(checkedFor(*target));
+    m_look.checked = checkedFor(*target);
+    if (m_button)
+        m_button->setChecked(m_look.checked);
 }
 
 QString GraphicsBox::namePattern() const
@@ -330,8 +372,8 @@ void GraphicsBox::joinScene(GraphicsScene &scene, bool connect)
     if (connect) {
         if (!scene.widgetsDeferred())
             createWidgets();
-        if (pushButton)
-            node()->setData(scene.nameColumn(), pushButton->text());
+        if (itemKind() == ActionButton)
+            node()->setData(scene.nameColumn(), caption());
         connectSelection(scene);
         if (firstConnectionTo(scene)) {
             QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsBox::timerTick);
@@ -344,32 +386,32 @@ void GraphicsBox::joinScene(GraphicsScene &scene, bool connect)
 GraphicsBox *GraphicsBox::clone() const
 {
     auto *copy = new GraphicsBox(itemKind());
-    if (itemKind() == ActionButton && pushButton && copy->pushButton) {
-        copy->setCaption(pushButton->text());
-        copy->pushButton->setCheckable(pushButton->isCheckable());
+    if (itemKind() == ActionButton) {
+        copy->setCaption(caption());
+        copy->setCheckable(isCheckable());
     }
     copy->setBackgroundColor(m_backgroundColor);
     copy->setBorderColor(m_borderColor);
     copy->setPositionXY(int(x()) + 25, int(y()) + 25);
     copy->setWidth(m_width);
     copy->setHeight(m_height);
-    if (itemKind() == ActionButton && pushButton && copy->pushButton)
-        copy->pushButton->setFont(pushButton->font());
+    if (itemKind() == ActionButton)
+        copy->setButtonFont(buttonFont());
     return copy;
 }
 
 QDomElement GraphicsBox::writeXml(QDomDocument &document) const
 {
     QDomElement element = document.createElement(QStringLiteral("Item"));
-    if (itemKind() == ActionButton && pushButton) {
-        const QFont font = pushButton->font();
+    if (itemKind() == ActionButton) {
+        const QFont font = buttonFont();
         element.setAttribute(QStringLiteral("fontItalic"), flag(font.style() != QFont::StyleNormal));
         element.setAttribute(QStringLiteral("fontBold"), flag(font.weight() > boldThreshold));
         element.setAttribute(QStringLiteral("fontUnderline"), flag(font.underline()));
         element.setAttribute(QStringLiteral("fontSize"), QString::number(font.pointSize()));
         element.setAttribute(QStringLiteral("itemType"), buttonType);
-        element.setAttribute(QStringLiteral("ButtonCaption"), pushButton->text());
-        element.setAttribute(QStringLiteral("ButtonCheckable"), flag(pushButton->isCheckable()));
+        element.setAttribute(QStringLiteral("ButtonCaption"), caption());
+        element.setAttribute(QStringLiteral("ButtonCheckable"), flag(isCheckable()));
         QDomElement action = document.createElement(QStringLiteral("Action"));
         action.setAttribute(QStringLiteral("command"), DataCenter::commandName(commandAction.command));
         if (!commandAction.siteUuid.isNull()) {
@@ -418,7 +460,7 @@ void GraphicsBox::readXml(const QDomElement &element)
     if (itemType == buttonType) {
         setItemKind(ActionButton);
         node()->type = ActionButton;
-        if (pushButton) {
+        {
             QFont font = QApplication::font();
             font.setWeight(readFlag(element, QStringLiteral("fontBold")) ? QFont::Bold : QFont::Normal);
             font.setItalic(readFlag(element, QStringLiteral("fontItalic")));
@@ -427,9 +469,9 @@ void GraphicsBox::readXml(const QDomElement &element)
             if (size > 0)
                 font.setPointSize(size);
             setCaption(element.attribute(QStringLiteral("ButtonCaption")));
-            pushButton->setCheckable(readFlag(element, QStringLiteral("ButtonCheckable")));
+            setCheckable(readFlag(element, QStringLiteral("ButtonCheckable")));
             readAction(element.firstChildElement());
-            pushButton->setFont(font);
+            setButtonFont(font);
         }
     } else if (itemType == imageType) {
         const QByteArray data =

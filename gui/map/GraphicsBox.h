@@ -6,6 +6,7 @@
 
 #include <QGraphicsPixmapItem>
 #include <QList>
+#include <QFont>
 #include <QPixmap>
 
 class QDomDocument;
@@ -67,8 +68,16 @@ public:
     // defers them.
     void joinScene(GraphicsScene &scene, bool connect) override;
 
-    // Exists for every action button; embedded in the scene once createWidgets ran.
-    QPushButton *pushButton = nullptr;
+    // The action button's push button, made on first need (embedding it, or a call
+    // here): a box of a workspace not shown keeps its look without one. Null for a
+    // background picture.
+    QPushButton *pushButton();
+    // The look the push button has, or will have when it is made.
+    QString caption() const;
+    QFont buttonFont() const;
+    void setButtonFont(const QFont &font);
+    bool isCheckable() const;
+    void setCheckable(bool on);
     // Null until design mode first shows it.
     QLabel *captionLabel = nullptr;
     CommandAction commandAction;
@@ -84,6 +93,16 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
+    // What the push button shows, kept while there is none.
+    struct ButtonLook
+    {
+        QString caption = QStringLiteral("ActionButton");
+        QFont font;
+        bool checkable = true;
+        bool checked = false;
+    };
+    ButtonLook m_look;
+    QPushButton *m_button = nullptr;
     QGraphicsPixmapItem pictureItem;
     QPixmap picture;
     // The workspace file's picture data when it could not be shown (too large or not

@@ -202,11 +202,11 @@ void PropertyFiller::fillBox(PropertySet &set, GraphicsBox &box)
     addText(set, QStringLiteral("ObjectName"), box.name());
     if (box.itemKind() != GraphicsBox::ActionButton)
         return;
-    const QFont font = box.pushButton ? box.pushButton->font() : QFont();
+    const QFont font = box.buttonFont();
     set.addProperty(QStringLiteral("Font"), QMetaType::QFont, font, false);
-    const QString caption = box.pushButton ? box.pushButton->text() : box.node()->data(0).toString();
+    const QString caption = box.caption();
     addText(set, QStringLiteral("BtnCaption"), caption);
-    addCheck(set, QStringLiteral("BtnCheckable"), box.pushButton && box.pushButton->isCheckable());
+    addCheck(set, QStringLiteral("BtnCheckable"), box.isCheckable());
     addButton(set, QStringLiteral("Command"), commandSendKeyName(box.commandAction.command));
     // The button keeps its target as site and device number; resolved afresh here.
     const Node *target = box.commandAction.siteUuid.isNull() || !theDataCenter

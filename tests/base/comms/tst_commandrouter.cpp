@@ -555,13 +555,13 @@ void TestCommandRouter::buttonOfDeletedSiteSendsNothing()
     button->commandAction.command = Velkor::ActivateEnerg;
     AuditLog audit(station.center);
 
-    button->pushButton->click();
+    button->pushButton()->click();
     QCOMPARE(audit.lines.size(), 1);
     QVERIFY(!station.simulators[0]->nextCommand().isEmpty());
 
     // The site goes with its rows; the button still names it.
     station.removeSite(unit);
-    button->pushButton->click();
+    button->pushButton()->click();
     QCOMPARE(audit.lines.size(), 1);
 }
 

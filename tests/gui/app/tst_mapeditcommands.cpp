@@ -315,9 +315,9 @@ void TestMapEditCommands::fontReachesSelectedLabelsAndButtons()
     QVERIFY(selected->font().italic());
     QVERIFY(!selected->font().underline());
     QCOMPARE(selected->font().family(), fontCombo->currentFont().family());
-    QVERIFY(button->pushButton);
-    QCOMPARE(button->pushButton->font().weight(), 75);
-    QCOMPARE(button->pushButton->font().pointSize(), 14);
+    QVERIFY(button->pushButton());
+    QCOMPARE(button->pushButton()->font().weight(), 75);
+    QCOMPARE(button->pushButton()->font().pointSize(), 14);
     QCOMPARE(unselected->font(), before);
 }
 

@@ -1166,10 +1166,10 @@ void TestWorkspaceFile::demoButtonsDoWhatTheirCaptionsSay()
     int buttons = 0;
     for (QGraphicsItem *item : mapItems()) {
         auto *box = dynamic_cast<GraphicsBox *>(item);
-        if (!box || !box->pushButton)
+        if (!box || !box->pushButton())
             continue;
         ++buttons;
-        const QString caption = box->pushButton->text();
+        const QString caption = box->pushButton()->text();
         const QRegularExpressionMatch words = captionForm.match(caption);
         QVERIFY2(words.hasMatch(), qPrintable(caption));
         const int zone = words.captured(2).toInt();
@@ -1179,7 +1179,7 @@ void TestWorkspaceFile::demoButtonsDoWhatTheirCaptionsSay()
         QVERIFY2(target && target->type == NodeType::Energizer, qPrintable(caption));
         QVERIFY2(target->parent()->data(0).toString().contains(words.captured(1), Qt::CaseInsensitive),
                  qPrintable(caption));
-        QVERIFY(box->pushButton->isCheckable());
+        QVERIFY(box->pushButton()->isCheckable());
 
         QVariantList sent;
         auto *scene = qobject_cast<GraphicsScene *>(box->scene());
@@ -1190,7 +1190,7 @@ void TestWorkspaceFile::demoButtonsDoWhatTheirCaptionsSay()
             outputs[4] = static_cast<unsigned char>(zoneOn ? outputs[4] | (1 << (zone - 1))
                                                            : outputs[4] & ~(1 << (zone - 1)));
             box->setBtnState(target);
-            box->pushButton->click();
+            box->pushButton()->click();
         }
         disconnect(listening);
         QCOMPARE(sent, (QVariantList{true, false}));

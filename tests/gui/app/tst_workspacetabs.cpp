@@ -417,25 +417,25 @@ void TestWorkspaceTabs::buttonsAreEmbeddedWhenTheirWorkspaceIsShown()
     GraphicsScene *south = station.workspaceTabs->sceneOf(1);
     south->addMapItem(behind, false);
 
-    QVERIFY(shown->pushButton->graphicsProxyWidget());
-    QVERIFY(shown->pushButton->isVisible());
-    QVERIFY(!behind->pushButton->graphicsProxyWidget());
+    QVERIFY(shown->pushButton()->graphicsProxyWidget());
+    QVERIFY(shown->pushButton()->isVisible());
+    QVERIFY(!behind->pushButton()->graphicsProxyWidget());
     // Never a window of its own.
-    QVERIFY(!behind->pushButton->isVisible());
+    QVERIFY(!behind->pushButton()->isVisible());
     QCOMPARE(behind->node()->data(south->nameColumn()).toString(), QStringLiteral("ActionButton"));
     behind->commandAction.siteUuid = QUuid::createUuid();
     QSignalSpy clicks(south, &GraphicsScene::btnCmdClick);
-    behind->pushButton->click();
+    behind->pushButton()->click();
     QCOMPARE(clicks.count(), 1);
 
     station.tabs.setCurrentIndex(1);
-    QCOMPARE(behind->pushButton->graphicsProxyWidget()->parentItem(), static_cast<QGraphicsItem *>(behind));
-    QVERIFY(behind->pushButton->isVisible());
-    QCOMPARE(behind->pushButton->geometry(), QRect(25, 25, 155, 35));
+    QCOMPARE(behind->pushButton()->graphicsProxyWidget()->parentItem(), static_cast<QGraphicsItem *>(behind));
+    QVERIFY(behind->pushButton()->isVisible());
+    QCOMPARE(behind->pushButton()->geometry(), QRect(25, 25, 155, 35));
     QVERIFY(!behind->captionLabel);
     south->setDesignMode(true);
     QVERIFY(behind->captionLabel->isVisible());
-    QVERIFY(!behind->pushButton->isVisible());
+    QVERIFY(!behind->pushButton()->isVisible());
 }
 
 void TestWorkspaceTabs::placedItemJoinsItsWorkspaceInTheTree_data()

@@ -34,6 +34,7 @@ private slots:
     void actionGivenANodeFires();
     void checkedStateFollowsDevice_data();
     void checkedStateFollowsDevice();
+    void buttonMadeLaterShowsItsLook();
     void deletedSiteLeavesButtonHarmless();
     void buttonRoundTrip();
     void actionWithoutSiteWritesCommandOnly();
@@ -153,16 +154,16 @@ void TestGraphicsBox::newButtonLooksAsPlaced()
     QCOMPARE(box->node()->graphicsItem, static_cast<QGraphicsItem *>(box));
     QCOMPARE(box->zValue(), 10.0);
     QCOMPARE(QSizeF(box->width(), box->height()), QSizeF(200, 80));
-    QVERIFY(box->pushButton);
-    QCOMPARE(box->pushButton->text(), QStringLiteral("ActionButton"));
-    QVERIFY(box->pushButton->isCheckable());
-    QCOMPARE(box->pushButton->geometry(), QRect(25, 25, 155, 35));
-    QVERIFY(!box->pushButton->icon().isNull());
-    QVERIFY(!box->pushButton->isChecked());
+    QVERIFY(box->pushButton());
+    QCOMPARE(box->pushButton()->text(), QStringLiteral("ActionButton"));
+    QVERIFY(box->pushButton()->isCheckable());
+    QCOMPARE(box->pushButton()->geometry(), QRect(25, 25, 155, 35));
+    QVERIFY(!box->pushButton()->icon().isNull());
+    QVERIFY(!box->pushButton()->isChecked());
     QCOMPARE(box->node()->data(s.scene.nameColumn()).toString(), QStringLiteral("ActionButton"));
     const QList<QGraphicsProxyWidget *> proxies = box->proxyWidgets();
     QCOMPARE(proxies.size(), 2);
-    QCOMPARE(proxies.at(1)->widget(), static_cast<QWidget *>(box->pushButton));
+    QCOMPARE(proxies.at(1)->widget(), static_cast<QWidget *>(box->pushButton()));
     QCOMPARE(proxies.at(1)->parentItem(), static_cast<QGraphicsItem *>(box));
     // The design-mode caption comes with design mode.
     QVERIFY(!box->captionLabel);
@@ -181,12 +182,12 @@ void TestGraphicsBox::resizeMovesWidgets()
     BoxScene s;
     GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
     box->resizeBy(100, 20);
-    QCOMPARE(box->pushButton->geometry(), QRect(25, 25, 255, 55));
+    QCOMPARE(box->pushButton()->geometry(), QRect(25, 25, 255, 55));
     // A caption made later takes the size the box has then.
     s.scene.setDesignMode(true);
     QCOMPARE(box->captionLabel->geometry(), QRect(25, 25, 255, 55));
     box->resizeBy(-50, 0);
-    QCOMPARE(box->pushButton->geometry(), QRect(25, 25, 205, 55));
+    QCOMPARE(box->pushButton()->geometry(), QRect(25, 25, 205, 55));
     QCOMPARE(box->captionLabel->geometry(), QRect(25, 25, 205, 55));
 }
 
@@ -199,14 +200,14 @@ void TestGraphicsBox::designModeShowsCaption()
     QVERIFY(box->isEnabled());
     QVERIFY(box->captionLabel->isVisibleTo(nullptr) || !box->captionLabel->isHidden());
     QCOMPARE(box->captionLabel->text(), QStringLiteral("Gate lights"));
-    QVERIFY(box->pushButton->isHidden());
-    QVERIFY(!box->pushButton->isEnabled());
+    QVERIFY(box->pushButton()->isHidden());
+    QVERIFY(!box->pushButton()->isEnabled());
 
     s.scene.setDesignMode(false);
     QVERIFY(!box->isEnabled());
     QVERIFY(box->captionLabel->isHidden());
-    QVERIFY(!box->pushButton->isHidden());
-    QVERIFY(box->pushButton->isEnabled());
+    QVERIFY(!box->pushButton()->isHidden());
+    QVERIFY(box->pushButton()->isEnabled());
     // In run mode the button takes the clicks while the item itself does not.
     QVERIFY(box->proxyWidgets().at(1)->isEnabled());
 }
@@ -226,7 +227,7 @@ void TestGraphicsBox::clickSendsCommand()
         action.node = center.findNode(action.siteUuid, action.devNo);
         sent.append(action);
     });
-    box->pushButton->click();
+    box->pushButton()->click();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0).siteUuid, site.unit->siteUuid());
     QCOMPARE(sent.at(0).devNo, 2);
@@ -238,8 +239,8 @@ void TestGraphicsBox::clickSendsCommand()
     // What the router resolved is not kept.
     QVERIFY(!box->commandAction.node);
 
-    box->pushButton->setCheckable(false);
-    box->pushButton->click();
+    box->pushButton()->setCheckable(false);
+    box->pushButton()->click();
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(1).value, QVariant(false));
 }
@@ -250,11 +251,11 @@ void TestGraphicsBox::clickWithoutTargetSendsNothing()
     GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
     int sent = 0;
     connect(&s.scene, &GraphicsScene::btnCmdClick, this, [&](CommandAction &) { ++sent; });
-    box->pushButton->click();
+    box->pushButton()->click();
     // A node alone cannot be checked for life: without a site uuid nothing is sent.
     Node stray;
     box->commandAction.node = &stray;
-    box->pushButton->click();
+    box->pushButton()->click();
     QCOMPARE(sent, 0);
 }
 
@@ -286,7 +287,7 @@ void TestGraphicsBox::actionGivenANodeFires()
         action.node = fixture.center.findNode(action.siteUuid, action.devNo);
         sent.append(action);
     });
-    fixture.box->pushButton->click();
+    fixture.box->pushButton()->click();
     if (address < 0) {
         QVERIFY(fixture.box->commandAction.siteUuid.isNull());
         QCOMPARE(sent.size(), 0);
@@ -329,17 +330,55 @@ void TestGraphicsBox::checkedStateFollowsDevice()
     TestSite &site = fixture.site;
     BoxScene &s = fixture.s;
     GraphicsBox *box = fixture.box;
-    box->pushButton->setChecked(!checked);
+    box->pushButton()->setChecked(!checked);
     std::fill(site.row(2)->outputState.begin(), site.row(2)->outputState.end(), outputsSet ? 0xff : 0);
 
     // Another device's refresh leaves the button alone.
     emit s.scene.setBtnState(site.element(1));
-    QCOMPARE(box->pushButton->isChecked(), !checked);
+    QCOMPARE(box->pushButton()->isChecked(), !checked);
     emit s.scene.setBtnState(site.element(2));
-    QCOMPARE(box->pushButton->isChecked(), checked);
+    QCOMPARE(box->pushButton()->isChecked(), checked);
     const QString expectedIcon = checked ? QStringLiteral(":/icons/lightbulb.png")
                                          : QStringLiteral(":/icons/lightbulb_off.png");
-    QCOMPARE(box->pushButton->icon().pixmap(32).toImage(), QIcon(expectedIcon).pixmap(32).toImage());
+    QCOMPARE(box->pushButton()->icon().pixmap(32).toImage(), QIcon(expectedIcon).pixmap(32).toImage());
+}
+
+// A button of a scene not shown yet has no push button: what it is given meanwhile
+// (read from the file, a device's state) is saved as it was given, and shown by the
+// push button made when the scene is shown.
+void TestGraphicsBox::buttonMadeLaterShowsItsLook()
+{
+    DataCenter center;
+    Node workspace{QStringLiteral("Workspace1")};
+    Node stateRoot;
+    TestSite site{center, workspace, stateRoot, QStringLiteral("North"), 3};
+    BoxScene s;
+    s.scene.deferWidgets();
+    auto *box = new GraphicsBox(GraphicsBox::ActionButton);
+    box->readXml(firstItem(QStringLiteral("<Item itemType=\"Button\" name=\"b\" x=\"0\" y=\"0\" width=\"240\" "
+                                          "height=\"90\" ButtonCaption=\"Gate lights\" ButtonCheckable=\"1\" "
+                                          "fontBold=\"1\" fontSize=\"14\"><Action command=\"ActivateEnergZone1\" "
+                                          "siteUuid=\"%1\" objectID=\"2\" eqType=\"0x00\"/></Item>")
+                               .arg(site.unit->siteUuid().toString())));
+    s.add(box);
+    std::fill(site.row(2)->outputState.begin(), site.row(2)->outputState.end(), 0xff);
+    emit s.scene.setBtnState(site.element(2));
+    const QString saved = serialized(*box);
+    QVERIFY(saved.contains(QStringLiteral("ButtonCaption=\"Gate lights\"")));
+    QVERIFY(!box->proxyWidgets().at(1));
+
+    s.scene.embedWidgets();
+    QPushButton *button = box->pushButton();
+    QCOMPARE(button->graphicsProxyWidget()->parentItem(), static_cast<QGraphicsItem *>(box));
+    QCOMPARE(button->text(), QStringLiteral("Gate lights"));
+    QVERIFY(button->isCheckable());
+    QVERIFY(button->isChecked());
+    QCOMPARE(button->icon().pixmap(32).toImage(), QIcon(QStringLiteral(":/icons/lightbulb.png")).pixmap(32).toImage());
+    QVERIFY(button->font().bold());
+    QCOMPARE(button->font().pointSize(), 14);
+    QCOMPARE(button->geometry(), QRect(25, 25, 195, 45));
+    QVERIFY(!button->isHidden());
+    QCOMPARE(serialized(*box), saved);
 }
 
 void TestGraphicsBox::deletedSiteLeavesButtonHarmless()
@@ -356,18 +395,18 @@ void TestGraphicsBox::deletedSiteLeavesButtonHarmless()
         action.node = center.findNode(action.siteUuid, action.devNo);
         resolved.append(action.node);
     });
-    box->pushButton->click();
+    box->pushButton()->click();
     QCOMPARE(resolved.value(0), site.element(1));
 
     center.removeUnit(site.unit);
     workspace.removeChild(site.site->row());
     stateRoot.removeChild(site.state->row());
-    box->pushButton->click();
+    box->pushButton()->click();
     QCOMPARE(resolved.size(), 2);
     QVERIFY(!resolved.at(1));
     Node other;
     emit s.scene.setBtnState(&other);
-    QVERIFY(!box->pushButton->isChecked());
+    QVERIFY(!box->pushButton()->isChecked());
 }
 
 void TestGraphicsBox::buttonRoundTrip()
@@ -375,13 +414,13 @@ void TestGraphicsBox::buttonRoundTrip()
     BoxScene s;
     GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
     box->setCaption(QStringLiteral("Zone 1 high"));
-    box->pushButton->setCheckable(false);
-    QFont font = box->pushButton->font();
+    box->pushButton()->setCheckable(false);
+    QFont font = box->pushButton()->font();
     font.setBold(true);
     font.setItalic(true);
     font.setUnderline(true);
     font.setPointSize(13);
-    box->pushButton->setFont(font);
+    box->pushButton()->setFont(font);
     box->setBackgroundColor(QColor(10, 20, 30, 40));
     box->setPositionXY(125, 250);
     box->setWidth(260);
@@ -408,12 +447,12 @@ void TestGraphicsBox::buttonRoundTrip()
     auto *copy = new GraphicsBox(GraphicsBox::ActionButton);
     copy->readXml(element);
     t.add(copy);
-    QCOMPARE(copy->pushButton->text(), QStringLiteral("Zone 1 high"));
-    QVERIFY(!copy->pushButton->isCheckable());
-    QCOMPARE(copy->pushButton->font().weight(), int(QFont::Bold));
-    QVERIFY(copy->pushButton->font().italic());
-    QVERIFY(copy->pushButton->font().underline());
-    QCOMPARE(copy->pushButton->font().pointSize(), 13);
+    QCOMPARE(copy->pushButton()->text(), QStringLiteral("Zone 1 high"));
+    QVERIFY(!copy->pushButton()->isCheckable());
+    QCOMPARE(copy->pushButton()->font().weight(), int(QFont::Bold));
+    QVERIFY(copy->pushButton()->font().italic());
+    QVERIFY(copy->pushButton()->font().underline());
+    QCOMPARE(copy->pushButton()->font().pointSize(), 13);
     QCOMPARE(copy->backgroundColor(), QColor(10, 20, 30, 40));
     QCOMPARE(copy->pos(), QPointF(125, 250));
     QCOMPARE(QSizeF(copy->width(), copy->height()), QSizeF(260, 90));
@@ -483,13 +522,13 @@ void TestGraphicsBox::boldReadsBack()
     QFETCH(int, weight);
     QFETCH(int, readWeight);
     GraphicsBox box(GraphicsBox::ActionButton);
-    QFont font = box.pushButton->font();
+    QFont font = box.pushButton()->font();
     font.setWeight(weight);
-    box.pushButton->setFont(font);
+    box.pushButton()->setFont(font);
     QDomDocument document;
     GraphicsBox copy(GraphicsBox::ActionButton);
     copy.readXml(box.writeXml(document));
-    QCOMPARE(copy.pushButton->font().weight(), readWeight);
+    QCOMPARE(copy.pushButton()->font().weight(), readWeight);
     delete box.node();
     delete copy.node();
 }
@@ -498,8 +537,8 @@ void TestGraphicsBox::absentAttributesTakeDefaults()
 {
     GraphicsBox box(GraphicsBox::ActionButton);
     box.readXml(firstItem(QStringLiteral("<Item itemType=\"Button\"/>")));
-    QCOMPARE(box.pushButton->text(), QString());
-    QVERIFY(!box.pushButton->isCheckable());
+    QCOMPARE(box.pushButton()->text(), QString());
+    QVERIFY(!box.pushButton()->isCheckable());
     QCOMPARE(QSizeF(box.width(), box.height()), QSizeF(0, 0));
     QVERIFY(!box.backgroundColor().isValid());
     QCOMPARE(int(box.commandAction.command), -1);
@@ -643,25 +682,25 @@ void TestGraphicsBox::cloneCopiesLookNotAction()
     BoxScene s;
     GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
     box->setCaption(QStringLiteral("Siren"));
-    box->pushButton->setCheckable(false);
+    box->pushButton()->setCheckable(false);
     box->setBackgroundColor(Qt::yellow);
     box->setBorderColor(Qt::red);
     box->setPositionXY(100.7, 40.2);
     box->setWidth(240);
-    QFont font = box->pushButton->font();
+    QFont font = box->pushButton()->font();
     font.setPointSize(15);
-    box->pushButton->setFont(font);
+    box->pushButton()->setFont(font);
     box->commandAction.siteUuid = QUuid::createUuid();
     box->commandAction.command = Velkor::ActivatePanic;
 
     GraphicsBox *copy = s.add(box->clone());
-    QCOMPARE(copy->pushButton->text(), QStringLiteral("Siren"));
-    QVERIFY(!copy->pushButton->isCheckable());
+    QCOMPARE(copy->pushButton()->text(), QStringLiteral("Siren"));
+    QVERIFY(!copy->pushButton()->isCheckable());
     QCOMPARE(copy->backgroundColor(), QColor(Qt::yellow));
     QCOMPARE(copy->borderColor(), QColor(Qt::red));
     QCOMPARE(copy->pos(), QPointF(125, 65));
     QCOMPARE(copy->width(), 240.0);
-    QCOMPARE(copy->pushButton->font().pointSize(), 15);
+    QCOMPARE(copy->pushButton()->font().pointSize(), 15);
     s.scene.setDesignMode(true);
     QCOMPARE(copy->captionLabel->font().pointSize(), 15);
     QVERIFY(copy->commandAction.siteUuid.isNull());
@@ -719,7 +758,7 @@ void TestGraphicsBox::sceneCopiesAndSavesBoxes()
     auto *copy = dynamic_cast<GraphicsBox *>(GraphicsScene::cloneItem(button));
     QVERIFY(copy);
     s.add(copy);
-    QCOMPARE(copy->pushButton->text(), QStringLiteral("Gate light"));
+    QCOMPARE(copy->pushButton()->text(), QStringLiteral("Gate light"));
 }
 
 QTEST_MAIN(TestGraphicsBox)

@@ -268,7 +268,7 @@ void TestMapKinds::joinsSceneAsItsKind()
         QCOMPARE(line->icon()->zValue(), 1000.0);
     }
     if (auto *box = dynamic_cast<GraphicsBox *>(item); box && box->itemKind() == GraphicsBox::ActionButton)
-        QCOMPARE(box->pushButton->graphicsProxyWidget()->parentItem(), item->graphicsItem());
+        QCOMPARE(box->pushButton()->graphicsProxyWidget()->parentItem(), item->graphicsItem());
     QCOMPARE(item->showsParamsOnDoubleClick(), showsParams);
 }
 

@@ -373,7 +373,7 @@ void TestPropertyFiller::textToolBarFollowsTheSelection()
     f.label->setAlignment(alignment);
     f.label->setFont(font);
     f.button->createWidgets();
-    f.button->pushButton->setFont(font);
+    f.button->pushButton()->setFont(font);
     f.bold.setChecked(!bold);
 
     f.fill(button ? ButtonItem : LabelItem);
