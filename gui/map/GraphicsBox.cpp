@@ -65,16 +65,8 @@ GraphicsBox::GraphicsBox(int kind)
     commandAction.devNo = 0;
     setZValue(10);
 
-    pictureItem.hide();
-    if (kind == BackgroundPicture) {
-        pictureItem.show();
-        pictureItem.setZValue(0);
-        pictureItem.setFlag(ItemIsMovable, false);
-        pictureItem.setFlag(ItemIsSelectable, false);
-        pictureItem.setParentItem(this);
-        pictureItem.setPos(pictureInset, pictureInset);
-        pictureItem.setAcceptedMouseButtons(Qt::NoButton);
-    }
+    if (kind == BackgroundPicture)
+        pictureItem();
     node()->type = kind;
     node()->graphicsItem = this;
 
@@ -101,6 +93,20 @@ GraphicsBox::~GraphicsBox()
         delete m_button;
     if (!labelProxy)
         delete captionLabel;
+}
+
+// A background picture's only; an action button has none.
+QGraphicsPixmapItem &GraphicsBox::pictureItem()
+{
+    if (!m_pictureItem) {
+        m_pictureItem = new QGraphicsPixmapItem(this);
+        m_pictureItem->setZValue(0);
+        m_pictureItem->setFlag(ItemIsMovable, false);
+        m_pictureItem->setFlag(ItemIsSelectable, false);
+        m_pictureItem->setPos(pictureInset, pictureInset);
+        m_pictureItem->setAcceptedMouseButtons(Qt::NoButton);
+    }
+    return *m_pictureItem;
 }
 
 QPushButton *GraphicsBox::pushButton()
@@ -217,13 +223,14 @@ void GraphicsBox::showPicture(const QPixmap &shown)
 {
     picture = QPixmap();
     unshownPicture.clear();
-    pictureItem.setPixmap(shown);
-    pictureItem.show();
+    pictureItem().setPixmap(shown);
 }
 
 QPixmap GraphicsBox::storedPicture() const
 {
-    return picture.isNull() ? pictureItem.pixmap() : picture;
+    if (!picture.isNull())
+        return picture;
+    return m_pictureItem ? m_pictureItem->pixmap() : QPixmap();
 }
 
 void GraphicsBox::resizeBy(int dx, int dy)
@@ -231,7 +238,7 @@ void GraphicsBox::resizeBy(int dx, int dy)
     AbstractGraphics::resizeBy(dx, dy);
     if (itemKind() == BackgroundPicture && !picture.isNull()) {
         const QRectF bounds = boundingRect();
-        pictureItem.setPixmap(picture.scaled(int(bounds.width() - pictureShrink),
+        pictureItem().setPixmap(picture.scaled(int(bounds.width() - pictureShrink),
                                              int(bounds.height() - pictureShrink),
                                              Qt::IgnoreAspectRatio, Qt::FastTransformation));
     }
@@ -488,8 +495,7 @@ void GraphicsBox::readXml(const QDomElement &element)
                                                                 "and saved again as it was read")
                                                      .arg(problem));
         }
-        pictureItem.setPixmap(picture);
-        pictureItem.show();
+        pictureItem().setPixmap(picture);
         setPositionXY(element.attribute(QStringLiteral("x"), QStringLiteral("-23")).toInt(),
                       element.attribute(QStringLiteral("y"), QStringLiteral("-23")).toInt());
         setWidth(element.attribute(QStringLiteral("width"), QString::number(picture.width())).toInt());

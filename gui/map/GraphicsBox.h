@@ -51,7 +51,8 @@ public:
     // The picture the workspace file stores: the one read from the file or placed by
     // the scene, never the scaled copy on show.
     QPixmap storedPicture() const;
-    const QGraphicsPixmapItem &pictureChild() const { return pictureItem; }
+    // A background picture's (an action button has none).
+    const QGraphicsPixmapItem &pictureChild() const { return *m_pictureItem; }
 
     // Sets the button's command as the action chooser gives it. A target given as
     // a node is kept as the site uuid and device number that name it (the button
@@ -103,7 +104,8 @@ private:
     };
     ButtonLook m_look;
     QPushButton *m_button = nullptr;
-    QGraphicsPixmapItem pictureItem;
+    // A child item; made for a background picture only.
+    QGraphicsPixmapItem *m_pictureItem = nullptr;
     QPixmap picture;
     // The workspace file's picture data when it could not be shown (too large or not
     // decodable), with its format: saved again as it was read, so nothing is lost.
@@ -112,6 +114,7 @@ private:
     QGraphicsProxyWidget *labelProxy = nullptr;
     QGraphicsProxyWidget *buttonProxy = nullptr;
 
+    QGraphicsPixmapItem &pictureItem();
     QPushButton *newPushButton();
     void createCaptionLabel();
     QRect widgetGeometry() const;
