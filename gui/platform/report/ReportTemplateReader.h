@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-class QDomElement;
+class QXmlStreamReader;
 class RptBandObject;
 class RptFieldObject;
 class RptPageObject;
@@ -26,7 +26,7 @@ class ReportTemplateReader
 {
 public:
     // Far above any report of the station; a template past one of them is refused
-    // before it is parsed, so that neither reading it nor laying it out takes memory
+    // before it is read, so that neither reading it nor laying it out takes memory
     // out of proportion to the file.
     static constexpr int MaxPages = 100;
     static constexpr int MaxBands = 1000;
@@ -44,11 +44,14 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    bool readPage(const QDomElement &element);
-    bool readBand(const QDomElement &element, RptPageObject &page);
-    bool readField(const QDomElement &element, RptBandObject &band);
-    bool number(const QDomElement &element, const QString &attribute, qreal fallback, qreal &value);
-    bool fail(const QDomElement &element, const QString &message);
+    struct Element;
+
+    bool readReport(QXmlStreamReader &xml);
+    bool readPage(QXmlStreamReader &xml);
+    bool readBand(QXmlStreamReader &xml, RptPageObject &page);
+    bool readField(QXmlStreamReader &xml, RptBandObject &band);
+    bool number(const Element &element, const QString &attribute, qreal fallback, qreal &value);
+    bool fail(const Element &element, const QString &message);
 
     Pages m_pages;
     QString m_fontFamily;
