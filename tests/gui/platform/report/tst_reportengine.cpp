@@ -345,8 +345,8 @@ void TestReportEngine::unreadableTemplates_data()
     QTest::newRow("band type") << QByteArray(R"(<Report><Page><Band type="Detail" height="9"/></Page></Report>)")
                                << "unknown band type \"Detail\"";
     // The message names the line of the element at fault.
-    QTest::newRow("line of the fault") << QByteArray("<Report>\n<Page>\n<Band type=\"Detail\" height=\"9\"/>\n</Page></Report>")
-                                       << ".xml:3:";
+    QTest::newRow("line of the fault")
+        << QByteArray("<Report>\n<Page>\n<Band type=\"Detail\" height=\"9\"/>\n</Page></Report>") << ".xml:3:";
     QTest::newRow("band height") << QByteArray(R"(<Report><Page><Band type="MasterData" height="0"/></Page></Report>)")
                                  << "height";
     QTest::newRow("field width") << QByteArray(R"(<Report><Page><Band type="MasterData" height="9">)"
@@ -420,7 +420,8 @@ void TestReportEngine::markupAroundTheFields_data()
         << QStringList{"meta page", "draft note", "grouped field", "inner field"};
     QTest::newRow("comments and instructions")
         << QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><!-- before --><?velkor keep?>
-           <Report><!-- <Page><Band type="ReportTitle" height="20"><Field width="200" value="old page"/></Band></Page> -->
+           <Report><!-- <Page><Band type="ReportTitle" height="20">
+             <Field width="200" value="old page"/></Band></Page> -->
            <Page><Band type="ReportTitle" height="20"><?velkor keep?>
              <!-- <Field width="200" value="commented out"/> --><Field width="200" value="live field"/>
            </Band></Page></Report>)")
