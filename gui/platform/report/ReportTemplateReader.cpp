@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QXmlStreamReader>
 #include <QtMath>
 
@@ -83,6 +84,7 @@ bool ReportTemplateReader::read(const QString &fileName)
 {
     m_pages.clear();
     m_error.clear();
+    m_picturePixels = 0;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("%1: %2").arg(fileName, file.errorString());
@@ -281,6 +283,16 @@ bool ReportTemplateReader::readField(QXmlStreamReader &xml, RptBandObject &band)
         const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
         const QByteArray picture = QByteArray::fromBase64(text.trimmed().toLatin1());
         if (!picture.isEmpty()) {
+            // The size a picture's header claims is counted before any pixel is decoded.
+            QBuffer header;
+            header.setData(picture);
+            header.open(QIODevice::ReadOnly);
+            const QSize size = QImageReader(&header, "PNG").size();
+            if (size.isValid())
+                m_picturePixels += qint64(size.width()) * size.height();
+            if (m_picturePixels > MaxPicturePixels)
+                return fail(element, QStringLiteral("the pictures of the template hold more than %1 megapixels together")
+                                         .arg(MaxPicturePixels / 1000000));
             QString problem;
             field->image = PictureReader::read(picture, "PNG", &problem);
             if (!problem.isEmpty())

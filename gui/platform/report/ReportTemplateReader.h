@@ -35,6 +35,11 @@ public:
     // number inside what the conversions to whole points can hold.
     static constexpr qreal MaxLength = 100000;
     static constexpr qreal MaxFontSize = 1000;
+    // All the pictures of a template together: a whole A4 sheet at 300 dpi fits. A
+    // picture is decoded whole, four bytes a pixel, and a PNG of one colour packs
+    // a thousand pixels into a byte; without a bound a small template could take
+    // gigabytes.
+    static constexpr qint64 MaxPicturePixels = 9000000;
 
     using Pages = std::vector<std::unique_ptr<RptPageObject>>;
 
@@ -55,5 +60,6 @@ private:
 
     Pages m_pages;
     QString m_fontFamily;
+    qint64 m_picturePixels = 0;
     QString m_error;
 };

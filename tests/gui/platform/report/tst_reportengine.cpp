@@ -378,6 +378,17 @@ void TestReportEngine::unreadableTemplates_data()
         << R"(<Report><Page><Band type="MasterData" height="9">)"
                + QByteArray(R"(<Field width="10"/>)").repeated(ReportTemplateReader::MaxFields + 1) + "</Band></Page></Report>"
         << "more than 5000 \"Field\" elements";
+    // Pictures are decoded whole: two that each could be printed are refused together.
+    QImage blank(3000, 1600, QImage::Format_Mono);
+    blank.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    blank.save(&buffer, "PNG");
+    const QByteArray picture = R"(<Field type="Image" width="100" height="50">)" + png.toBase64() + "</Field>";
+    QTest::newRow("pictures too large together")
+        << R"(<Report><Page><Band type="ReportTitle" height="100">)" + picture + picture + "</Band></Page></Report>"
+        << "the pictures of the template hold more than 9 megapixels together";
 }
 
 void TestReportEngine::unreadableTemplates()
