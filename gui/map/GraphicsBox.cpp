@@ -386,6 +386,9 @@ void GraphicsBox::joinScene(GraphicsScene &scene, bool connect)
             QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsBox::timerTick);
             QObject::connect(&scene, &GraphicsScene::setBtnState, this, &GraphicsBox::setBtnState);
         }
+    } else if (!scene.widgetsDeferred() && !buttonProxy) {
+        // Back from undo: it may have left before its scene embedded its widgets.
+        createWidgets();
     }
     setDesignMode(scene.isDesignMode());
 }

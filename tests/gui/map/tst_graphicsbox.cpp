@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QUndoStack>
 #include <QtTest>
 #include <memory>
 
@@ -35,6 +36,7 @@ private slots:
     void checkedStateFollowsDevice_data();
     void checkedStateFollowsDevice();
     void buttonMadeLaterShowsItsLook();
+    void buttonBackFromUndoIsEmbedded();
     void deletedSiteLeavesButtonHarmless();
     void buttonRoundTrip();
     void actionWithoutSiteWritesCommandOnly();
@@ -379,6 +381,27 @@ void TestGraphicsBox::buttonMadeLaterShowsItsLook()
     QCOMPARE(button->geometry(), QRect(25, 25, 195, 45));
     QVERIFY(!button->isHidden());
     QCOMPARE(serialized(*box), saved);
+}
+
+// A button deleted before its scene was shown comes back embedded when the deletion is
+// undone after.
+void TestGraphicsBox::buttonBackFromUndoIsEmbedded()
+{
+    BoxScene s;
+    s.scene.deferWidgets();
+    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+    s.scene.setDesignMode(true);
+    box->setItemSelected(true);
+    s.scene.deleteSelected();
+    QVERIFY(!box->scene());
+    s.scene.embedWidgets();
+    s.scene.setDesignMode(false);
+
+    s.scene.undoStack()->undo();
+    QCOMPARE(box->scene(), static_cast<QGraphicsScene *>(&s.scene));
+    QVERIFY(box->pushButton()->graphicsProxyWidget());
+    QCOMPARE(box->pushButton()->graphicsProxyWidget()->parentItem(), static_cast<QGraphicsItem *>(box));
+    QVERIFY(!box->pushButton()->isHidden());
 }
 
 void TestGraphicsBox::deletedSiteLeavesButtonHarmless()
