@@ -32,9 +32,21 @@ Node *makeNode(Node *parent, int type, const QVector<QVariant> &columns, bool en
     return node;
 }
 
-QString newUuidText()
+// A sensor's uuid as its column holds it. A uuid kept as such takes less than
+// half the memory of its text, and a unit holds some four thousand; a text that
+// is not a uuid in its usual spelling stays text, so that a save writes back
+// what was read.
+QVariant sensorUuid(const QString &text)
 {
-    return QUuid::createUuid().toString();
+    const QUuid uuid = QUuid::fromString(text);
+    if (!uuid.isNull() && uuid.toString() == text)
+        return uuid;
+    return text;
+}
+
+QVariant sensorUuidAttribute(const QDomElement &element, const QString &name)
+{
+    return element.hasAttribute(name) ? sensorUuid(element.attribute(name)) : QVariant(QUuid::createUuid());
 }
 
 bool flagAttribute(const QDomElement &element, const QString &name, const QString &fallback = QString())
@@ -53,7 +65,7 @@ void setColumn(Node *node, int column, const QVariant &value)
 
 QString uuidAttribute(const QDomElement &element, const QString &name)
 {
-    return element.attribute(name, newUuidText());
+    return element.attribute(name, QUuid::createUuid().toString());
 }
 
 } // namespace
@@ -121,9 +133,9 @@ void ControlUnitTWNC::buildTree()
             const QString &sensorCaption = sensorCaptions.at(j);
             Node *row = makeNode(stateTwNode, NodeType::TWSensor, sensorRowColumns.at(j), true, kRowOutputBytes);
             Node *sensor1 =
-                makeNode(ch1, NodeType::TWSensor, {sensorCaption, sensorCaption, newUuidText()}, true);
+                makeNode(ch1, NodeType::TWSensor, {sensorCaption, sensorCaption, QUuid::createUuid()}, true);
             Node *sensor2 =
-                makeNode(ch2, NodeType::TWSensor, {sensorCaption, sensorCaption, newUuidText()}, true);
+                makeNode(ch2, NodeType::TWSensor, {sensorCaption, sensorCaption, QUuid::createUuid()}, true);
             sensor1->twin = row;
             sensor2->twin = row;
             row->twin = sensor2;
@@ -336,10 +348,10 @@ void ControlUnitTWNC::readTree(const QDomElement &element)
             setColumn(row, 2, inactive);
             row->enabled = enabled;
             setColumn(ch1, 0, name1);
-            ch1->setData(2, uuidAttribute(sensorElement, QStringLiteral("uuid1")));
+            ch1->setData(2, sensorUuidAttribute(sensorElement, QStringLiteral("uuid1")));
             ch1->enabled = enabled;
             setColumn(ch2, 0, sensorElement.attribute(QStringLiteral("name2")));
-            ch2->setData(2, uuidAttribute(sensorElement, QStringLiteral("uuid2")));
+            ch2->setData(2, sensorUuidAttribute(sensorElement, QStringLiteral("uuid2")));
             ch2->enabled = enabled;
         }
     }

@@ -73,6 +73,8 @@ private slots:
     void clearAlarmsKeepsColumnsAndDropsLatches();
     void ticksForEnabledSensorsOfEnabledNodes();
     void saveAndLoadKeepDisabledNodes();
+    void sensorUuidTextSurvivesSaveAndLoad_data();
+    void sensorUuidTextSurvivesSaveAndLoad();
     void loadDefaults_data();
     void loadDefaults();
     void fullControllerUnderModelTesters();
@@ -408,6 +410,61 @@ void TestControlUnitTWNC::saveAndLoadKeepDisabledNodes()
     }
     QCOMPARE(copy.node(3)->caption, QStringLiteral("Spare"));
     QCOMPARE(copy.row(7, 5)->stateNodes[1]->caption, QStringLiteral("Post 5 right"));
+}
+
+void TestControlUnitTWNC::sensorUuidTextSurvivesSaveAndLoad_data()
+{
+    QTest::addColumn<QString>("uuidAttribute"); // empty: no attribute at all
+    QTest::addColumn<bool>("isUuid");
+    QTest::newRow("usual spelling") << "uuid1='{0b1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c01}'" << true;
+    QTest::newRow("capitals") << "uuid1='{0B1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C01}'" << true;
+    QTest::newRow("no braces") << "uuid1='0b1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c01'" << true;
+    QTest::newRow("not a uuid") << "uuid1='post 5 left'" << false;
+    QTest::newRow("empty") << "uuid1=''" << false;
+    QTest::newRow("null uuid") << "uuid1='{00000000-0000-0000-0000-000000000000}'" << false;
+    QTest::newRow("missing") << QString() << true;
+}
+
+// Sector members and actions find a sensor by its uuid: whatever text the file
+// gave is written back as read, and a sensor the file gave none keeps the one it
+// was made with from one save to the next.
+void TestControlUnitTWNC::sensorUuidTextSurvivesSaveAndLoad()
+{
+    QFETCH(QString, uuidAttribute);
+    QFETCH(bool, isUuid);
+    QDomDocument source;
+    const QDomElement element = parseElement(
+        source, QStringLiteral("<TWNC name='East'><TWN id='4' name='Pier' enabled='1'>"
+                               "<Sensor name1='Left' name2='Right' %1 enabled='1'/></TWN></TWNC>")
+                    .arg(uuidAttribute));
+    const QString given = element.firstChildElement().firstChildElement().attribute("uuid1");
+    NodeControllerSite site;
+    site.unit.loadXml(element);
+    const Node *sensor = site.row(4, 1)->stateNodes[0];
+    const QString made = sensor->data(2).toString();
+    QCOMPARE(QUuid::fromString(made).isNull(), !isUuid);
+    if (!uuidAttribute.isEmpty())
+        QCOMPARE(QUuid::fromString(made), QUuid::fromString(given));
+
+    const auto savedUuid = [](NodeControllerSite &from) {
+        QDomDocument document;
+        QDomElement workplace = document.createElement("Workplace");
+        document.appendChild(workplace);
+        from.unit.saveXml(document, workplace);
+        return workplace.firstChildElement().firstChildElement().nextSiblingElement().nextSiblingElement()
+            .nextSiblingElement().firstChildElement().attribute("uuid1");
+    };
+    const QString saved = savedUuid(site);
+    QCOMPARE(saved, uuidAttribute.isEmpty() ? made : given);
+
+    QDomDocument document;
+    QDomElement workplace = document.createElement("Workplace");
+    document.appendChild(workplace);
+    site.unit.saveXml(document, workplace);
+    NodeControllerSite reopened;
+    reopened.unit.loadXml(workplace.firstChildElement());
+    QCOMPARE(reopened.row(4, 1)->stateNodes[0]->data(2).toString(), made);
+    QCOMPARE(savedUuid(reopened), saved);
 }
 
 void TestControlUnitTWNC::loadDefaults_data()
