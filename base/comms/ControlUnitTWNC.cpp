@@ -25,6 +25,18 @@ QVariant stateValue(Velkor::SensorState state)
     return QVariant::fromValue(state);
 }
 
+// Shows a state in a channel's column; false when the column showed it already.
+// An unchanged column is not written: a row that records and lost links leave
+// as built keeps sharing the columns every node's row of that sensor starts with.
+bool showState(Node *row, int channel, Velkor::SensorState state)
+{
+    const QVariant &current = row->columns.at(channel);
+    if (current.userType() == qMetaTypeId<Velkor::SensorState>() && current.value<Velkor::SensorState>() == state)
+        return false;
+    row->columns[channel] = stateValue(state);
+    return true;
+}
+
 Node *makeNode(Node *parent, int type, const QVector<QVariant> &columns, bool enabled, int outputBytes = 0)
 {
     Node *node = new Node(type, columns, parent, outputBytes);
@@ -192,9 +204,9 @@ void ControlUnitTWNC::evaluateNode(Node *node, const DeviceData &record)
             const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(state);
             if (state == int(Velkor::SensorState::Alarm) || (!alarmSensorMode() && row->alarmLatched(c))) {
                 row->setAlarmLatch(c, true);
-                row->columns[c] = stateValue(Velkor::SensorState::Alarm);
+                showState(row, c, Velkor::SensorState::Alarm);
             } else {
-                row->columns[c] = stateValue(Velkor::SensorState(state));
+                showState(row, c, Velkor::SensorState(state));
             }
             changedChannels |= kChannelChanged[c];
             row->outputState[0] = changedChannels;
@@ -234,18 +246,14 @@ void ControlUnitTWNC::resetSite()
 {
     if (!m_stateRoot)
         return;
-    const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
     for (Node *node : qAsConst(m_stateRoot->children)) {
         node->hasData = false;
         for (Node *row : qAsConst(node->children)) {
             row->outputState[0] = 0;
-            // Rows that read Inactive already are left alone: writing them would
-            // take each its own copy of the column vector it shares.
-            if (row->data(1) == inactive && row->data(2) == inactive)
-                continue;
-            row->columns[1] = inactive;
-            row->columns[2] = inactive;
-            announceState(row);
+            const bool changed1 = showState(row, 1, Velkor::SensorState::Inactive);
+            const bool changed2 = showState(row, 2, Velkor::SensorState::Inactive);
+            if (changed1 || changed2)
+                announceState(row);
         }
     }
     emit sensorHearbeat(m_stateRoot);
@@ -322,7 +330,6 @@ void ControlUnitTWNC::readTree(const QDomElement &element)
     m_siteNode->setData(1, host());
     m_siteNode->enabled = m_stateRoot->enabled;
 
-    const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
     for (QDomElement twElement = element.firstChildElement(); !twElement.isNull();
          twElement = twElement.nextSiblingElement()) {
         const int id = twElement.attribute(QStringLiteral("id")).toInt();
@@ -344,8 +351,8 @@ void ControlUnitTWNC::readTree(const QDomElement &element)
             const bool enabled = flagAttribute(sensorElement, QStringLiteral("enabled"));
             const QString name1 = sensorElement.attribute(QStringLiteral("name1"));
             setColumn(row, 0, name1);
-            setColumn(row, 1, inactive);
-            setColumn(row, 2, inactive);
+            showState(row, 1, Velkor::SensorState::Inactive);
+            showState(row, 2, Velkor::SensorState::Inactive);
             row->enabled = enabled;
             setColumn(ch1, 0, name1);
             ch1->setData(2, sensorUuidAttribute(sensorElement, QStringLiteral("uuid1")));

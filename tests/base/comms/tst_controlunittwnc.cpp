@@ -63,6 +63,7 @@ private slots:
     void constructionAlone();
     void treeShape();
     void treeJoinsEachModelAsOneRow();
+    void untouchedRowsShareTheirColumns();
     void firstRecordSetsEveryChannelSilently();
     void sameRecordAgainEmitsNothing();
     void neighbouringChangedRowsAreOneAnnouncement();
@@ -187,6 +188,43 @@ void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
     QCOMPARE(siteInserts.count(), 1);
     QCOMPARE(siteInserts.at(0).at(0).toModelIndex(), models.siteModel.indexFromNode(models.workspace));
     QCOMPARE(models.stateModel.rowCount(models.stateModel.indexFromNode(unit.stateNode())), 63);
+}
+
+// A unit holds thousands of rows that read alike until something changes them:
+// the rows a file, a record or a lost link leaves as they were keep sharing the
+// column storage that sensor's row starts with on every node.
+void TestControlUnitTWNC::untouchedRowsShareTheirColumns()
+{
+    NodeControllerSite site;
+    site.enable({5});
+    const auto shared = [&site](int address, int sensor) {
+        return site.row(address, sensor)->columns.constData() == site.row(63, sensor)->columns.constData();
+    };
+    QVERIFY(shared(1, 1));
+    QVERIFY(shared(62, 31));
+
+    QDomDocument document;
+    site.unit.loadXml(parseElement(document, "<TWNC><TWN id='4' name='TWNode 4' enabled='1'>"
+                                             "<Sensor name1='Sensor 1' name2='Sensor 1' enabled='1'/>"
+                                             "<Sensor name1='Gate post' name2='Sensor 2' enabled='1'/>"
+                                             "</TWN></TWNC>"));
+    QVERIFY(shared(4, 1));
+    QVERIFY(!shared(4, 2));
+    QCOMPARE(site.row(4, 2)->caption, QStringLiteral("Gate post"));
+    QCOMPARE(site.row(63, 2)->caption, QStringLiteral("Sensor 2"));
+
+    site.unit.dataUpdate(nodeRecord(5, {0x00, 0x01}, {}));
+    QVERIFY(!shared(5, 1));
+    QVERIFY(!shared(5, 2));
+    QVERIFY(shared(5, 3)); // beyond the record's counts: Inactive, as built
+    QCOMPARE(shown(site.row(5, 1), 1), SensorState::Ready);
+    QCOMPARE(shown(site.row(63, 1), 1), SensorState::Inactive);
+
+    emit site.unit.comBreaked();
+    QCOMPARE(shown(site.row(5, 1), 1), SensorState::Inactive);
+    QCOMPARE(shown(site.row(5, 2), 1), SensorState::Inactive);
+    QVERIFY(shared(5, 3));
+    QVERIFY(shared(6, 1));
 }
 
 void TestControlUnitTWNC::firstRecordSetsEveryChannelSilently()
