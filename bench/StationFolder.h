@@ -2,7 +2,7 @@
 
 // A station's folder for the benchmarks: the databases the build made, copied into a
 // temporary application directory and opened as the program opens them, with the
-// installer logged in. Header-only, as every bench/*.cpp is a program of its own.
+// installer logged in, or the application database alone. Header-only, as every bench/*.cpp is a program of its own.
 
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
@@ -31,22 +31,37 @@ inline QString builtFile(const QString &name)
     return QString();
 }
 
-// Copies the built databases into `dir`, makes it the application directory and
-// opens the application database as the program does at start; logged in as the
-// installer. False, with the reason on standard error, when that fails.
-inline bool prepare(const QTemporaryDir &dir)
+// Copies the built application database into `dir`, makes `dir` the application
+// directory and opens the copy as the program does at start. False, with the
+// reason on standard error, when that fails.
+inline bool openBuiltDatabase(const QTemporaryDir &dir)
 {
-    for (const QString &name : {QStringLiteral("velkor.db"), QStringLiteral("AppLog.db")}) {
-        if (builtFile(name).isEmpty() || !QFile::copy(builtFile(name), dir.filePath(name))) {
-            std::fprintf(stderr, "cannot find %s beside the benchmark\n", qPrintable(name));
-            return false;
-        }
+    const QString database = dir.filePath(QStringLiteral("velkor.db"));
+    if (builtFile(QStringLiteral("velkor.db")).isEmpty() || !QFile::copy(builtFile(QStringLiteral("velkor.db")), database)) {
+        std::fprintf(stderr, "cannot find velkor.db beside the benchmark\n");
+        return false;
     }
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
     AppPaths::setAppDir(dir.path());
-    if (const QString problem = AppDatabase::open(dir.filePath(QStringLiteral("velkor.db"))); !problem.isEmpty()) {
+    if (const QString problem = AppDatabase::open(database); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return false;
     }
+    return true;
+}
+
+// Both built databases copied into `dir` and the application database opened, as
+// openBuiltDatabase does; logged in as the installer. False, with the reason on
+// standard error, when that fails.
+inline bool prepare(const QTemporaryDir &dir)
+{
+    const QString log = QStringLiteral("AppLog.db");
+    if (builtFile(log).isEmpty() || !QFile::copy(builtFile(log), dir.filePath(log))) {
+        std::fprintf(stderr, "cannot find %s beside the benchmark\n", qPrintable(log));
+        return false;
+    }
+    if (!openBuiltDatabase(dir))
+        return false;
     // The built database holds no account: the rights of whatever the benchmark
     // drives are asked of this one.
     if (Accounts::addAccount(QStringLiteral("Installer"), QStringLiteral("bench-installer"), Installer)

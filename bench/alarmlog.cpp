@@ -8,15 +8,13 @@
 
 #include "base/admin/AppDatabase.h"
 #include "base/model/AlarmLogModel.h"
-#include "base/services/AppPaths.h"
 #include "base/services/Clock.h"
 #include "gui/logs/AlarmLogWidget.h"
 
+#include "StationFolder.h"
+
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -36,18 +34,6 @@ constexpr int rowsBefore = 30000; // a month of a busy installation
 const char *const sites[] = {"North", "South gate", "Depot", "Substation 4"};
 const char *const reasons[] = {"Fence1 Alarm", "Fence2 Alarm", "Comms Fail", "Gate Alarm", "Mains present"};
 const char *const levels[] = {"OK", "Warning", "Critical", "Failure"};
-
-// The database the build made, beside the program (bench/ is one level down).
-QString installedDatabase()
-{
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    for (const QString &candidate :
-         {programDir.filePath(QStringLiteral("velkor.db")), programDir.filePath(QStringLiteral("../velkor.db"))}) {
-        if (QFileInfo::exists(candidate))
-            return candidate;
-    }
-    return QString();
-}
 
 bool prefill(const QDateTime &now)
 {
@@ -76,17 +62,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString database = dir.filePath(QStringLiteral("velkor.db"));
-    if (installedDatabase().isEmpty() || !QFile::copy(installedDatabase(), database)) {
-        std::fprintf(stderr, "cannot find velkor.db beside the benchmark\n");
+    if (!LoadedStation::openBuiltDatabase(dir))
         return 1;
-    }
-    AppPaths::setAppDir(dir.path());
-    const QString problem = AppDatabase::open(database);
-    if (!problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return 1;
-    }
     QSqlQuery(QStringLiteral("PRAGMA synchronous = FULL"));
     const QDateTime now = QDateTime::currentDateTime();
     Clock::setSource([now] { return now; });

@@ -6,13 +6,11 @@
 
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
-#include "base/services/AppPaths.h"
+
+#include "StationFolder.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -23,18 +21,6 @@
 namespace {
 
 constexpr int rounds = 15;
-
-// The database the build made, beside the program (bench/ is one level down).
-QString installedDatabase()
-{
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    for (const QString &candidate :
-         {programDir.filePath(QStringLiteral("velkor.db")), programDir.filePath(QStringLiteral("../velkor.db"))}) {
-        if (QFileInfo::exists(candidate))
-            return candidate;
-    }
-    return QString();
-}
 
 double median(std::vector<double> values)
 {
@@ -57,17 +43,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString database = dir.filePath(QStringLiteral("velkor.db"));
-    if (installedDatabase().isEmpty() || !QFile::copy(installedDatabase(), database)) {
-        std::fprintf(stderr, "cannot find velkor.db beside the benchmark\n");
+    if (!LoadedStation::openBuiltDatabase(dir))
         return 1;
-    }
-    AppPaths::setAppDir(dir.path());
-    const QString problem = AppDatabase::open(database);
-    if (!problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return 1;
-    }
     if (Accounts::addAccount(QStringLiteral("guard"), QStringLiteral("night-pass"), Operator)
             != Accounts::AddResult::Added
         || Accounts::addAccount(QStringLiteral("retired"), QStringLiteral("old-pass"), Operator)

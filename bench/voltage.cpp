@@ -7,15 +7,13 @@
 // of one second the slower of the two summaries costs (goal: at most 0.2).
 
 #include "base/admin/AppDatabase.h"
-#include "base/services/AppPaths.h"
 #include "base/services/LogStamp.h"
 #include "base/services/VoltageLog.h"
 
+#include "StationFolder.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,17 +37,6 @@ constexpr int rounds = 7;
 QString hostOf(int site)
 {
     return QStringLiteral("10.20.%1.%2").arg(site / 200).arg(site % 200 + 10);
-}
-
-QString installedDatabase()
-{
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    for (const QString &candidate :
-         {programDir.filePath(QStringLiteral("velkor.db")), programDir.filePath(QStringLiteral("../velkor.db"))}) {
-        if (QFileInfo::exists(candidate))
-            return candidate;
-    }
-    return QString();
 }
 
 bool exec(const QString &statement)
@@ -134,18 +121,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString database = dir.filePath(QStringLiteral("velkor.db"));
-    if (installedDatabase().isEmpty() || !QFile::copy(installedDatabase(), database)) {
-        std::fprintf(stderr, "cannot find velkor.db beside the benchmark\n");
+    if (!LoadedStation::openBuiltDatabase(dir))
         return 1;
-    }
-    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
-    AppPaths::setAppDir(dir.path());
-    const QString problem = AppDatabase::open(database);
-    if (!problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return 1;
-    }
     const QDate today = QDate::currentDate();
     const QDate from = today.addDays(-(days - 1));
     QElapsedTimer fillTimer;

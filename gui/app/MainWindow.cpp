@@ -48,7 +48,6 @@
 #include "gui/setup/StatesTWS_Widget.h"
 #include "ui_MainWindow.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -81,7 +80,6 @@ MainWindow::MainWindow(QWidget *parent)
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     buildToolBarWidgets();
     buildRecentFileEntries();
-    groupDrawingActions();
     connectViewSettings();
     connectDialogLaunchers();
     createTreeModels();
@@ -191,31 +189,13 @@ void MainWindow::buildRecentFileEntries()
     recentSeparator = ui->menuFile->insertSeparator(ui->actExit);
 }
 
-void MainWindow::groupDrawingActions()
-{
-    const MapEditCommands::ActionGroups groups = MapEditCommands::groupActions(*ui, this);
-    connect(groups.alignment, &QActionGroup::triggered, this, &MainWindow::actionAlignGroupClicked);
-    connect(groups.tools, &QActionGroup::triggered, this, &MainWindow::actionGroupClicked);
-}
-
 void MainWindow::connectViewSettings()
 {
-    connect(zoomCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::changeScale);
-    for (QAction *action : {ui->actZoomIn, ui->actZoomOut, ui->actScaleToHeight, ui->actScaleToWidth})
-        connect(action, &QAction::triggered, this, &MainWindow::changeScale);
-    for (QAction *action : ui->menuApplication_look->actions())
-        connect(action, &QAction::triggered, this, &MainWindow::setPalitte);
-    for (QAction *toggle : viewSettings->installDockToggles())
-        connect(toggle, &QAction::triggered, this, &MainWindow::setDockVisible);
-    connect(ui->actUndo, &QAction::triggered, this, &MainWindow::undo_redo);
-    connect(ui->actRedo, &QAction::triggered, this, &MainWindow::undo_redo);
-    connect(ui->actSnapToGrid, &QAction::triggered, viewSettings, &ViewSettings::toggleSnapToGrid);
+    viewSettings->connectActions();
     connect(ui->actShowUserActionLog, &QAction::triggered, this, [this] {
         if (userActionLogDlg)
             userActionLogDlg->showLog();
     });
-    connect(ui->actTimers, &QAction::triggered, this, &MainWindow::showTimers);
-    connect(ui->actPalisorReadme, &QAction::triggered, this, [this] { ViewSettings::showReadme(this); });
 }
 
 void MainWindow::connectDialogLaunchers()
@@ -409,10 +389,10 @@ void MainWindow::createPropertyEdits()
     connect(mapEditCommands, &MapEditCommands::captionChanged, propertyEdits, &PropertyEdits::showCaption);
     connect(workspaceTabs, &WorkspaceTabs::workspaceAboutToBeEmptied, propertyEdits,
             &PropertyEdits::releasePanelsInto);
-    connect(propertyFiller, &PropertyFiller::buttonClicked, this, &MainWindow::customBtnClick);
-    connect(propertyFiller, &PropertyFiller::checkBoxClicked, this, &MainWindow::chkClick);
+    connect(propertyFiller, &PropertyFiller::buttonClicked, propertyEdits, &PropertyEdits::customBtnClick);
+    connect(propertyFiller, &PropertyFiller::checkBoxClicked, propertyEdits, &PropertyEdits::chkClick);
     connect(propertyEdits, &PropertyEdits::writeUserActionLog, this, &MainWindow::writeUserActionLog);
-    connect(workspaceTabs, &WorkspaceTabs::showParams, this, &MainWindow::showPopupParams);
+    connect(workspaceTabs, &WorkspaceTabs::showParams, propertyEdits, &PropertyEdits::openEnergizerPage);
 }
 
 void MainWindow::createWorkspaceTabs()
@@ -434,7 +414,7 @@ void MainWindow::createWorkspaceTabs()
     parts.unitWiring = unitWiring.get();
     parts.dialogParent = this;
     workspaceTabs = new WorkspaceTabs(parts, this);
-    connect(workspaceTabs, &WorkspaceTabs::mousePos, this, &MainWindow::mousePos);
+    connect(workspaceTabs, &WorkspaceTabs::mousePos, viewSettings, &ViewSettings::mousePos);
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::currentTabChanged);
     connect(ui->actNewBlankWorkspace, &QAction::triggered, this, &MainWindow::newWorkspace);
     connect(ui->actDeleteWorkplace, &QAction::triggered, this, &MainWindow::deleteWorkspace);
@@ -456,18 +436,8 @@ void MainWindow::createEditingCommands()
     mapEditCommands = new MapEditCommands(editing, this);
     connect(workspaceTabs, &WorkspaceTabs::workspaceAboutToBeEmptied, mapEditCommands,
             &MapEditCommands::forgetWorkspace);
-    connect(workspaceTabs, &WorkspaceTabs::textItemChanged, this, &MainWindow::textChanged);
-    for (QAction *action : {ui->actCopy, ui->actCut, ui->actPaste})
-        connect(action, &QAction::triggered, this, &MainWindow::clipBoard);
-    for (QAction *action : {ui->actBold, ui->actItalic, ui->actUnderline})
-        connect(action, &QAction::triggered, this, &MainWindow::handleFontChange);
-    connect(fontCombo, qOverload<int>(&QComboBox::activated), this, &MainWindow::handleFontChange);
-    connect(fontSizeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &MainWindow::handleFontChange);
-    for (QAction *action : {ui->actFontColor, ui->actBackgroundColor, ui->actBorderColor})
-        connect(action, &QAction::triggered, this, &MainWindow::chooseColor);
-    connect(lineWidthCombo, qOverload<int>(&QComboBox::activated), this, &MainWindow::changeLineThickenss);
-    connect(ui->treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MainWindow::selectionTreeChanged);
+    connect(workspaceTabs, &WorkspaceTabs::textItemChanged, mapEditCommands, &MapEditCommands::textChanged);
+    mapEditCommands->connectControls(*ui, ui->treeView->selectionModel());
 
     AlarmActionEditor::Parts actions;
     actions.treeView = ui->treeView;
@@ -483,81 +453,9 @@ void MainWindow::createEditingCommands()
     connect(alarmActions, &AlarmActionEditor::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     // An element's new actions take its energizer's look at once.
     connect(alarmActions, &AlarmActionEditor::elementActionsChanged, liveStatus, &LiveStatusDisplay::energTick);
-    connect(ui->actActionManager, &QAction::triggered, this, &MainWindow::showActionManager);
-    connect(ui->treeView, &QWidget::customContextMenuRequested, this, &MainWindow::onTreeViewContextMenu);
-}
-
-void MainWindow::actionGroupClicked(QAction *action)
-{
-    if (mapEditCommands)
-        mapEditCommands->chooseTool(action);
-}
-
-void MainWindow::actionAlignGroupClicked(QAction *action)
-{
-    if (mapEditCommands)
-        mapEditCommands->align(action);
-}
-
-void MainWindow::clipBoard()
-{
-    const QObject *action = sender();
-    if (action == ui->actCopy)
-        mapEditCommands->copy();
-    else if (action == ui->actCut)
-        mapEditCommands->cut();
-    else if (action == ui->actPaste)
-        mapEditCommands->paste();
-}
-
-void MainWindow::handleFontChange()
-{
-    mapEditCommands->changeFont();
-}
-
-void MainWindow::chooseColor()
-{
-    mapEditCommands->chooseColor(qobject_cast<QAction *>(sender()));
-}
-
-void MainWindow::changeLineThickenss()
-{
-    mapEditCommands->changeLineThickness();
-}
-
-void MainWindow::selectionTreeChanged(const QItemSelection &current, const QItemSelection &)
-{
-    mapEditCommands->followTreeSelection(current, QGuiApplication::keyboardModifiers());
-}
-
-void MainWindow::textChanged(QGraphicsItem *item)
-{
-    mapEditCommands->textChanged(item);
-}
-
-void MainWindow::showActionManager()
-{
-    alarmActions->showActionManager();
-}
-
-void MainWindow::selectSensorDlg()
-{
-    alarmActions->selectSensor();
-}
-
-void MainWindow::removeSensor()
-{
-    alarmActions->removeSensor();
-}
-
-void MainWindow::removeEnergAction()
-{
-    alarmActions->removeEnergAction();
-}
-
-void MainWindow::onTreeViewContextMenu(const QPoint &point)
-{
-    alarmActions->showMenu(treeContextMenu, point);
+    connect(ui->actActionManager, &QAction::triggered, alarmActions, &AlarmActionEditor::showActionManager);
+    connect(ui->treeView, &QWidget::customContextMenuRequested, alarmActions,
+            [this](const QPoint &point) { alarmActions->showMenu(treeContextMenu, point); });
 }
 
 void MainWindow::createStationModes()
@@ -697,7 +595,11 @@ void MainWindow::startScheduler()
 {
     scheduler = new SchedulerThread(this);
     timerUnit = scheduler->unit();
-    connect(timerUnit, &TimerUnit::timerCommand, this, &MainWindow::timerCommand);
+    // A due entry, queued from the scheduler's thread, goes out as the station's own.
+    connect(timerUnit, &TimerUnit::timerCommand, scheduler,
+            [this](QUuid siteUuid, uchar, int devNo, Velkor::CommandSend command, QVariant value) {
+                scheduler->sendDueCommand(siteUuid, devNo, command, value);
+            });
     connect(scheduler, &SchedulerThread::writeAlarmLog, this, &MainWindow::writeAlarmLog);
     connect(timerUnit, &TimerUnit::timerTick, this, &MainWindow::timerTick);
     connect(timerUnit, &TimerUnit::timerTick, dataCenter, &DataCenter::afterTimer);
@@ -812,39 +714,9 @@ void MainWindow::showEvent(QShowEvent *event)
         viewSettings->restore();
 }
 
-void MainWindow::changeScale()
-{
-    viewSettings->changeScale(sender());
-}
-
-void MainWindow::setPalitte()
-{
-    viewSettings->setPalitte(sender());
-}
-
-void MainWindow::setDockVisible(bool)
-{
-    viewSettings->setDockVisible(sender());
-}
-
 void MainWindow::saveDockVisibility()
 {
     viewSettings->saveDockVisibility();
-}
-
-void MainWindow::mousePos(QPointF pos)
-{
-    viewSettings->mousePos(pos);
-}
-
-void MainWindow::undo_redo()
-{
-    viewSettings->undoRedo(sender());
-}
-
-void MainWindow::showTimers()
-{
-    viewSettings->showTimers(theTimerUnit);
 }
 
 void MainWindow::timerTick()
@@ -874,22 +746,3 @@ void MainWindow::setPropTreeElemReadOnly(bool mode)
     propertyEdits->setPropTreeElemReadOnly(mode);
 }
 
-void MainWindow::chkClick(PropertySet *propertySet, QtProperty *property, bool checked)
-{
-    propertyEdits->chkClick(propertySet, property, checked);
-}
-
-void MainWindow::customBtnClick(PropertySet *propertySet, QtProperty *property)
-{
-    propertyEdits->customBtnClick(propertySet, property);
-}
-
-void MainWindow::showPopupParams(QGraphicsItem *item)
-{
-    propertyEdits->openEnergizerPage(item);
-}
-
-void MainWindow::timerCommand(QUuid siteUuid, uchar, int devNo, Velkor::CommandSend command, QVariant value)
-{
-    scheduler->sendDueCommand(siteUuid, devNo, command, value);
-}

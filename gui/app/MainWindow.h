@@ -1,14 +1,10 @@
 #pragma once
 
 #include "base/admin/UserActionLog.h"
-#include "base/vocabulary/Velkor.h"
 
 #include <QList>
 #include <QMainWindow>
-#include <QPair>
-#include <QPointF>
 #include <QString>
-#include <QUuid>
 #include <QVariant>
 
 #include <memory>
@@ -30,8 +26,6 @@ class PropertyEdits;
 class PropertyFiller;
 class PropertySet;
 class QComboBox;
-class QItemSelection;
-class QPoint;
 class QFontComboBox;
 class QMediaPlayer;
 class QMenu;
@@ -167,12 +161,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
-    void changeScale();
-    void setPalitte();
-    void setDockVisible(bool value);
-    void mousePos(QPointF pos);
-    void undo_redo();
-    void showTimers();
     // User administration, for a user who holds `edit_users`; anyone else is refused
     // with a message, whatever reached the action.
     void showUserAdmin();
@@ -190,30 +178,6 @@ private slots:
     // The scheduler's one-second tick: repaints the current workspace, so that
     // blinking and colours are redrawn.
     void timerTick();
-    // A due entry of the weekly schedule, queued from the scheduler's thread: logged
-    // in the alarm log and handed to the command router as the station's own.
-    void timerCommand(QUuid siteUuid, uchar eqType, int devNo, Velkor::CommandSend command, QVariant value);
-    // A device check box or a button row of a property panel.
-    void chkClick(PropertySet *propertySet, QtProperty *property, bool checked);
-    void customBtnClick(PropertySet *propertySet, QtProperty *property);
-    // The energizer property page of a fence line; other items show nothing.
-    void showPopupParams(QGraphicsItem *item);
-
-    // Map editing, by mapEditCommands; clipBoard and chooseColor branch on the sender.
-    void actionGroupClicked(QAction *action);
-    void actionAlignGroupClicked(QAction *action);
-    void clipBoard();
-    void handleFontChange();
-    void chooseColor();
-    void changeLineThickenss();
-    void selectionTreeChanged(const QItemSelection &current, const QItemSelection &previous);
-    void textChanged(QGraphicsItem *item);
-    // Alarm actions and sensors of the element tree, by alarmActions.
-    void showActionManager();
-    void selectSensorDlg();
-    void removeSensor();
-    void removeEnergAction();
-    void onTreeViewContextMenu(const QPoint &point);
 
 private:
     // Construction, by concern, in the order the constructor calls them.
@@ -224,11 +188,7 @@ private:
     void buildStatusBar();
     void buildToolBarWidgets();
     void buildRecentFileEntries();
-    void groupDrawingActions();
-    // Hands the tool bar's zoom combo and the status bar's mouse-position label to
-    // viewSettings, numbers the dock toggles and puts them into the dock menu, and
-    // connects the zoom, theme, dock, undo/redo, snap, schedule, audit-log and help
-    // actions.
+    // The view's actions, by viewSettings, and the audit log's.
     void connectViewSettings();
     void connectDialogLaunchers();
     void createTreeModels();

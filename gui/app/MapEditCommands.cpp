@@ -17,8 +17,10 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QGuiApplication>
 #include <QIntValidator>
 #include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -421,6 +423,26 @@ MapEditCommands::ActionGroups MapEditCommands::groupActions(Ui::MainWindow &ui, 
         drawing->addAction(tool.first);
     }
     return {alignment, drawing};
+}
+
+void MapEditCommands::connectControls(Ui::MainWindow &ui, QItemSelectionModel *treeSelection)
+{
+    const ActionGroups groups = groupActions(ui, this);
+    connect(groups.alignment, &QActionGroup::triggered, this, &MapEditCommands::align);
+    connect(groups.tools, &QActionGroup::triggered, this, &MapEditCommands::chooseTool);
+    connect(m_parts.copy, &QAction::triggered, this, &MapEditCommands::copy);
+    connect(m_parts.cut, &QAction::triggered, this, &MapEditCommands::cut);
+    connect(m_parts.paste, &QAction::triggered, this, &MapEditCommands::paste);
+    for (QAction *action : {m_parts.bold, m_parts.italic, m_parts.underline})
+        connect(action, &QAction::triggered, this, &MapEditCommands::changeFont);
+    connect(m_parts.fontCombo, qOverload<int>(&QComboBox::activated), this, &MapEditCommands::changeFont);
+    connect(m_parts.fontSizeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &MapEditCommands::changeFont);
+    for (QAction *action : {m_parts.fontColor, m_parts.backgroundColor, m_parts.borderColor})
+        connect(action, &QAction::triggered, this, [this, action] { chooseColor(action); });
+    connect(m_parts.lineWidthCombo, qOverload<int>(&QComboBox::activated), this, &MapEditCommands::changeLineThickness);
+    connect(treeSelection, &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &current) {
+        followTreeSelection(current, QGuiApplication::keyboardModifiers());
+    });
 }
 
 PropertyFiller::TextToolBar MapEditCommands::textToolBar() const

@@ -18,6 +18,7 @@ class QComboBox;
 class QFontComboBox;
 class QGraphicsItem;
 class QItemSelection;
+class QItemSelectionModel;
 class QWidget;
 class TreeModel;
 
@@ -81,15 +82,10 @@ public:
         QComboBox *fontSize;
     };
     static ToolBarWidgets buildToolBarWidgets(Ui::MainWindow &ui, int lineWidth);
-    // The alignment actions and the drawing tools as two groups of which one action
-    // is checked at a time, owned by `owner`; a tool's data is the scene's insert
-    // mode it selects, and the selection tool is checked.
-    struct ActionGroups
-    {
-        QActionGroup *alignment;
-        QActionGroup *tools;
-    };
-    static ActionGroups groupActions(Ui::MainWindow &ui, QObject *owner);
+    // Groups the form's alignment actions and drawing tools (one of each checked at
+    // a time, the selection tool first) and connects them, the editing actions, the
+    // tool bar's combos and the element tree's selection to these commands.
+    void connectControls(Ui::MainWindow &ui, QItemSelectionModel *treeSelection);
     // The font and alignment controls, which follow a selected label or button.
     PropertyFiller::TextToolBar textToolBar() const;
 
@@ -125,6 +121,16 @@ signals:
     void captionChanged(Node *node, const QString &caption);
 
 private:
+    // The alignment actions and the drawing tools as two groups of which one action
+    // is checked at a time, owned by `owner`; a tool's data is the scene's insert
+    // mode it selects, and the selection tool is checked.
+    struct ActionGroups
+    {
+        QActionGroup *alignment;
+        QActionGroup *tools;
+    };
+    static ActionGroups groupActions(Ui::MainWindow &ui, QObject *owner);
+
     struct ClipboardEntry
     {
         QPointer<GraphicsScene> scene;

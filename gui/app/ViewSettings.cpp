@@ -78,6 +78,22 @@ QList<QAction *> ViewSettings::installDockToggles()
     return toggles;
 }
 
+void ViewSettings::connectActions()
+{
+    connect(m_zoomCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { changeScale(m_zoomCombo); });
+    for (QAction *action : {ui->actZoomIn, ui->actZoomOut, ui->actScaleToHeight, ui->actScaleToWidth})
+        connect(action, &QAction::triggered, this, [this, action] { changeScale(action); });
+    for (QAction *action : ui->menuApplication_look->actions())
+        connect(action, &QAction::triggered, this, [this, action] { setPalitte(action); });
+    for (QAction *toggle : installDockToggles())
+        connect(toggle, &QAction::triggered, this, [this, toggle] { setDockVisible(toggle); });
+    for (QAction *action : {ui->actUndo, ui->actRedo})
+        connect(action, &QAction::triggered, this, [this, action] { undoRedo(action); });
+    connect(ui->actSnapToGrid, &QAction::triggered, this, &ViewSettings::toggleSnapToGrid);
+    connect(ui->actTimers, &QAction::triggered, this, [this] { showTimers(theTimerUnit); });
+    connect(ui->actPalisorReadme, &QAction::triggered, this, [this] { showReadme(m_window); });
+}
+
 void ViewSettings::restore()
 {
     setPalitte(nullptr);

@@ -62,6 +62,10 @@ public:
     // Gives each dock's toggle-view action its number and appends it to the dock
     // menu, in the menu's order; returns the actions.
     QList<QAction *> installDockToggles();
+    // Connects the zoom combo and actions, the themes, the dock toggles (installing
+    // them), undo and redo, snapping, the schedule and the guide; after
+    // buildZoomCombo. Each action reaches the slot that branches on it.
+    void connectActions();
     QDockWidget *dockOfNumber(int number) const;
 
     // On every show of the window: the stored theme, dock visibility, geometry and state.

@@ -6,9 +6,11 @@
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
 
-#include <QDomDocument>
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
+#include <QXmlStreamReader>
 #include <QtMath>
 
 namespace {
@@ -47,45 +49,80 @@ const QHash<QString, Qt::Alignment> verticalAlignments = {
     {QStringLiteral("bottom"), Qt::AlignBottom},
 };
 
-bool flag(const QDomElement &element, const QString &attribute)
-{
-    const QString text = element.attribute(attribute);
-    return text == QLatin1String("true") || text == QLatin1String("1");
-}
-
 } // namespace
+
+// One start tag as the reader stands on it: kept apart from the reader, which
+// moves on to the element's content.
+struct ReportTemplateReader::Element
+{
+    explicit Element(const QXmlStreamReader &xml)
+        : name(xml.qualifiedName().toString())
+        , attributes(xml.attributes())
+        , line(xml.lineNumber())
+        , column(xml.columnNumber())
+    {
+    }
+
+    bool has(const QString &attribute) const { return attributes.hasAttribute(attribute); }
+    QString attribute(const QString &attribute, const QString &fallback = QString()) const
+    {
+        return has(attribute) ? attributes.value(attribute).toString() : fallback;
+    }
+    bool flag(const QString &attribute) const
+    {
+        const QStringRef text = attributes.value(attribute);
+        return text == QLatin1String("true") || text == QLatin1String("1");
+    }
+
+    QString name;
+    QXmlStreamAttributes attributes;
+    qint64 line;
+    qint64 column;
+};
 
 bool ReportTemplateReader::read(const QString &fileName)
 {
     m_pages.clear();
     m_error.clear();
+    m_picturePixels = 0;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("%1: %2").arg(fileName, file.errorString());
         return false;
     }
-    QDomDocument document;
-    QString refusal;
+    // A file says its size: one past the gate's limit is not read at all.
+    if (file.size() > XmlGate::MaxBytes) {
+        m_error = QStringLiteral("%1: the template is larger than %2 MiB")
+                      .arg(fileName)
+                      .arg(XmlGate::MaxBytes / (1024 * 1024));
+        return false;
+    }
+    QByteArray bytes = file.readAll();
     const XmlGate::ElementLimits limits = {{QStringLiteral("Page"), MaxPages},
                                            {QStringLiteral("Band"), MaxBands},
                                            {QStringLiteral("Field"), MaxFields}};
-    if (!XmlGate::parse(file, document, &refusal, limits)) {
+    const QString refusal = XmlGate::refusal(bytes, limits);
+    if (!refusal.isEmpty()) {
         m_error = QStringLiteral("%1: the template %2").arg(fileName, refusal);
         return false;
     }
-    const QDomElement root = document.documentElement();
-    if (root.tagName() != QLatin1String("Report")) {
+    // The pages are built straight from the stream: a document tree of the template
+    // would cost some forty times the file (a node, a map and strings for every
+    // attribute), far more than the pages it becomes. Read through a device, the
+    // text is decoded a piece at a time rather than whole.
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&buffer);
+    xml.setNamespaceProcessing(false);
+    xml.readNextStartElement();
+    if (xml.qualifiedName() != QLatin1String("Report")) {
         m_error = QStringLiteral("%1: the root element is not Report").arg(fileName);
         return false;
     }
-    m_fontFamily = root.attribute(QStringLiteral("fontFamily"));
-    for (QDomElement page = root.firstChildElement(QStringLiteral("Page")); !page.isNull();
-         page = page.nextSiblingElement(QStringLiteral("Page"))) {
-        if (!readPage(page)) {
-            m_error.prepend(fileName + QLatin1Char(':'));
-            m_pages.clear();
-            return false;
-        }
+    if (!readReport(xml)) {
+        m_error.prepend(fileName + QLatin1Char(':'));
+        m_pages.clear();
+        return false;
     }
     return true;
 }
@@ -95,8 +132,21 @@ ReportTemplateReader::Pages ReportTemplateReader::takePages()
     return std::move(m_pages);
 }
 
-bool ReportTemplateReader::readPage(const QDomElement &element)
+bool ReportTemplateReader::readReport(QXmlStreamReader &xml)
 {
+    m_fontFamily = xml.attributes().value(QStringLiteral("fontFamily")).toString();
+    while (xml.readNextStartElement()) {
+        if (xml.qualifiedName() != QLatin1String("Page"))
+            xml.skipCurrentElement();
+        else if (!readPage(xml))
+            return false;
+    }
+    return true;
+}
+
+bool ReportTemplateReader::readPage(QXmlStreamReader &xml)
+{
+    const Element element(xml);
     auto page = std::make_unique<RptPageObject>();
     const QString size = element.attribute(QStringLiteral("size"), QStringLiteral("A4"));
     if (!paperSizes.contains(size))
@@ -124,17 +174,19 @@ bool ReportTemplateReader::readPage(const QDomElement &element)
     if (page->width() <= 0 || page->height() <= 0)
         return fail(element, QStringLiteral("the margins leave no room on the page"));
 
-    for (QDomElement band = element.firstChildElement(QStringLiteral("Band")); !band.isNull();
-         band = band.nextSiblingElement(QStringLiteral("Band"))) {
-        if (!readBand(band, *page))
+    while (xml.readNextStartElement()) {
+        if (xml.qualifiedName() != QLatin1String("Band"))
+            xml.skipCurrentElement();
+        else if (!readBand(xml, *page))
             return false;
     }
     m_pages.push_back(std::move(page));
     return true;
 }
 
-bool ReportTemplateReader::readBand(const QDomElement &element, RptPageObject &page)
+bool ReportTemplateReader::readBand(QXmlStreamReader &xml, RptPageObject &page)
 {
+    const Element element(xml);
     const QString type = element.attribute(QStringLiteral("type"));
     if (!bandTypes.contains(type))
         return fail(element, QStringLiteral("unknown band type \"%1\"").arg(type));
@@ -145,17 +197,19 @@ bool ReportTemplateReader::readBand(const QDomElement &element, RptPageObject &p
         return fail(element, QStringLiteral("a band needs a height between 1 and %1").arg(page.height()));
     auto band = std::make_unique<RptBandObject>(bandTypes.value(type), int(height));
     band->name = element.attribute(QStringLiteral("name"), type);
-    for (QDomElement field = element.firstChildElement(QStringLiteral("Field")); !field.isNull();
-         field = field.nextSiblingElement(QStringLiteral("Field"))) {
-        if (!readField(field, *band))
+    while (xml.readNextStartElement()) {
+        if (xml.qualifiedName() != QLatin1String("Field"))
+            xml.skipCurrentElement();
+        else if (!readField(xml, *band))
             return false;
     }
     page.addBand(band.release());
     return true;
 }
 
-bool ReportTemplateReader::readField(const QDomElement &element, RptBandObject &band)
+bool ReportTemplateReader::readField(QXmlStreamReader &xml, RptBandObject &band)
 {
+    const Element element(xml);
     auto field = std::make_unique<RptFieldObject>();
     field->name = element.attribute(QStringLiteral("name"));
     const QString type = element.attribute(QStringLiteral("type"), QStringLiteral("Text"));
@@ -175,7 +229,7 @@ bool ReportTemplateReader::readField(const QDomElement &element, RptBandObject &
 
     if (!m_fontFamily.isEmpty())
         field->font.setFamily(m_fontFamily);
-    if (element.hasAttribute(QStringLiteral("fontFamily")))
+    if (element.has(QStringLiteral("fontFamily")))
         field->font.setFamily(element.attribute(QStringLiteral("fontFamily")));
     qreal fontSize = 0;
     if (!number(element, QStringLiteral("fontSize"), field->font.pointSizeF(), fontSize))
@@ -183,11 +237,11 @@ bool ReportTemplateReader::readField(const QDomElement &element, RptBandObject &
     if (fontSize <= 0 || fontSize > MaxFontSize)
         return fail(element, QStringLiteral("a font size must be positive and at most %1").arg(MaxFontSize));
     field->font.setPointSizeF(fontSize);
-    field->font.setBold(flag(element, QStringLiteral("bold")));
-    field->font.setItalic(flag(element, QStringLiteral("italic")));
-    if (element.hasAttribute(QStringLiteral("color")))
+    field->font.setBold(element.flag(QStringLiteral("bold")));
+    field->font.setItalic(element.flag(QStringLiteral("italic")));
+    if (element.has(QStringLiteral("color")))
         field->fontColor = QColor(element.attribute(QStringLiteral("color")));
-    if (element.hasAttribute(QStringLiteral("background")))
+    if (element.has(QStringLiteral("background")))
         field->backgroundColor = QColor(element.attribute(QStringLiteral("background")));
 
     const QString align = element.attribute(QStringLiteral("align"), QStringLiteral("left"));
@@ -215,17 +269,30 @@ bool ReportTemplateReader::readField(const QDomElement &element, RptBandObject &
     }
     if (!number(element, QStringLiteral("borderWidth"), field->borderWidth, field->borderWidth))
         return false;
-    field->textWrap = flag(element, QStringLiteral("wrap"));
-    field->autoHeight = flag(element, QStringLiteral("autoHeight"));
+    field->textWrap = element.flag(QStringLiteral("wrap"));
+    field->autoHeight = element.flag(QStringLiteral("autoHeight"));
     qreal rotation = 0;
     if (!number(element, QStringLiteral("rotate"), 0, rotation))
         return false;
     if (rotation < 0 || rotation > 3)
         return fail(element, QStringLiteral("rotate takes 0 to 3 quarter turns"));
     field->rotate = int(rotation);
-    if (field->fieldType == RptFieldObject::Image) {
-        const QByteArray picture = QByteArray::fromBase64(element.text().trimmed().toLatin1());
+    if (field->fieldType != RptFieldObject::Image) {
+        xml.skipCurrentElement();
+    } else {
+        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        const QByteArray picture = QByteArray::fromBase64(text.trimmed().toLatin1());
         if (!picture.isEmpty()) {
+            // The size a picture's header claims is counted before any pixel is decoded.
+            QBuffer header;
+            header.setData(picture);
+            header.open(QIODevice::ReadOnly);
+            const QSize size = QImageReader(&header, "PNG").size();
+            if (size.isValid())
+                m_picturePixels += qint64(size.width()) * size.height();
+            if (m_picturePixels > MaxPicturePixels)
+                return fail(element, QStringLiteral("the pictures of the template hold more than %1 megapixels together")
+                                         .arg(MaxPicturePixels / 1000000));
             QString problem;
             field->image = PictureReader::read(picture, "PNG", &problem);
             if (!problem.isEmpty())
@@ -236,10 +303,10 @@ bool ReportTemplateReader::readField(const QDomElement &element, RptBandObject &
     return true;
 }
 
-bool ReportTemplateReader::number(const QDomElement &element, const QString &attribute, qreal fallback,
+bool ReportTemplateReader::number(const Element &element, const QString &attribute, qreal fallback,
                                   qreal &value)
 {
-    if (!element.hasAttribute(attribute)) {
+    if (!element.has(attribute)) {
         value = fallback;
         return true;
     }
@@ -254,8 +321,8 @@ bool ReportTemplateReader::number(const QDomElement &element, const QString &att
     return true;
 }
 
-bool ReportTemplateReader::fail(const QDomElement &element, const QString &message)
+bool ReportTemplateReader::fail(const Element &element, const QString &message)
 {
-    m_error = QStringLiteral("%1:%2: %3 %4").arg(element.lineNumber()).arg(element.columnNumber()).arg(element.tagName(), message);
+    m_error = QStringLiteral("%1:%2: %3 %4").arg(element.line).arg(element.column).arg(element.name, message);
     return false;
 }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-class QDomElement;
+class QXmlStreamReader;
 class RptBandObject;
 class RptFieldObject;
 class RptPageObject;
@@ -26,7 +26,7 @@ class ReportTemplateReader
 {
 public:
     // Far above any report of the station; a template past one of them is refused
-    // before it is parsed, so that neither reading it nor laying it out takes memory
+    // before it is read, so that neither reading it nor laying it out takes memory
     // out of proportion to the file.
     static constexpr int MaxPages = 100;
     static constexpr int MaxBands = 1000;
@@ -35,6 +35,11 @@ public:
     // number inside what the conversions to whole points can hold.
     static constexpr qreal MaxLength = 100000;
     static constexpr qreal MaxFontSize = 1000;
+    // All the pictures of a template together: a whole A4 sheet at 300 dpi fits. A
+    // picture is decoded whole, four bytes a pixel, and a PNG of one colour packs
+    // a thousand pixels into a byte; without a bound a small template could take
+    // gigabytes.
+    static constexpr qint64 MaxPicturePixels = 9000000;
 
     using Pages = std::vector<std::unique_ptr<RptPageObject>>;
 
@@ -44,13 +49,17 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    bool readPage(const QDomElement &element);
-    bool readBand(const QDomElement &element, RptPageObject &page);
-    bool readField(const QDomElement &element, RptBandObject &band);
-    bool number(const QDomElement &element, const QString &attribute, qreal fallback, qreal &value);
-    bool fail(const QDomElement &element, const QString &message);
+    struct Element;
+
+    bool readReport(QXmlStreamReader &xml);
+    bool readPage(QXmlStreamReader &xml);
+    bool readBand(QXmlStreamReader &xml, RptPageObject &page);
+    bool readField(QXmlStreamReader &xml, RptBandObject &band);
+    bool number(const Element &element, const QString &attribute, qreal fallback, qreal &value);
+    bool fail(const Element &element, const QString &message);
 
     Pages m_pages;
     QString m_fontFamily;
+    qint64 m_picturePixels = 0;
     QString m_error;
 };

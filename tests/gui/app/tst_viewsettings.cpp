@@ -449,9 +449,7 @@ void TestViewSettings::mousePositionReadOut()
     QCOMPARE(station.mousePosLabel->text(), QStringLiteral("X: 0 Y: 0"));
     emit station.scene->mousePos(QPointF(12.5, -3));
     QCOMPARE(station.mousePosLabel->text(), QStringLiteral("X: 0 Y: 0"));
-    connect(station.scene, &GraphicsScene::mousePos, &station.window, [&](QPointF pos) {
-        QMetaObject::invokeMethod(&station.window, "mousePos", Q_ARG(QPointF, pos));
-    });
+    connect(station.scene, &GraphicsScene::mousePos, station.window.viewSettings, &ViewSettings::mousePos);
     emit station.scene->mousePos(QPointF(12.5, -3));
     QCOMPARE(station.mousePosLabel->text(), QStringLiteral("X: 12.5 Y: -3"));
     emit station.scene->mousePos(QPointF(1.0 / 3, 1234567));

@@ -2,6 +2,7 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "gui/app/MainWindow.h"
+#include "gui/app/WorkspaceTabs.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/MapItemType.h"
@@ -359,7 +360,7 @@ void TestCommonDlgEnergizer::mainWindowOpensAFenceLinesPage()
     ws.elements.insertNode(ws.site->element(2)->child(1), 0, item->node());
     ws.lines.append(item);
 
-    QVERIFY(QMetaObject::invokeMethod(&ws.window, "showPopupParams", Q_ARG(QGraphicsItem *, item)));
+    emit ws.window.workspaceTabs->showParams(item);
 
     const QList<PropertySet *> panels = ws.pagePanels();
     QCOMPARE(panels.size(), firstRows.isEmpty() ? 0 : 1);

@@ -11,6 +11,7 @@
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QFile>
 #include <QLineSeries>
@@ -127,6 +128,9 @@ private slots:
     void wrappedTextGrowsItsRow();
     void unreadableTemplates_data();
     void unreadableTemplates();
+    void markupAroundTheFields_data();
+    void markupAroundTheFields();
+    void pictureFromTheTemplate();
     void codeBuiltChartPage();
     void printRunsThePreview_data();
     void printRunsThePreview();
@@ -340,6 +344,9 @@ void TestReportEngine::unreadableTemplates_data()
     QTest::newRow("other root") << QByteArray("<Workplace/>") << "root element";
     QTest::newRow("band type") << QByteArray(R"(<Report><Page><Band type="Detail" height="9"/></Page></Report>)")
                                << "unknown band type \"Detail\"";
+    // The message names the line of the element at fault.
+    QTest::newRow("line of the fault")
+        << QByteArray("<Report>\n<Page>\n<Band type=\"Detail\" height=\"9\"/>\n</Page></Report>") << ".xml:3:";
     QTest::newRow("band height") << QByteArray(R"(<Report><Page><Band type="MasterData" height="0"/></Page></Report>)")
                                  << "height";
     QTest::newRow("field width") << QByteArray(R"(<Report><Page><Band type="MasterData" height="9">)"
@@ -371,6 +378,17 @@ void TestReportEngine::unreadableTemplates_data()
         << R"(<Report><Page><Band type="MasterData" height="9">)"
                + QByteArray(R"(<Field width="10"/>)").repeated(ReportTemplateReader::MaxFields + 1) + "</Band></Page></Report>"
         << "more than 5000 \"Field\" elements";
+    // Pictures are decoded whole: two that each could be printed are refused together.
+    QImage blank(3000, 1600, QImage::Format_Mono);
+    blank.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    blank.save(&buffer, "PNG");
+    const QByteArray picture = R"(<Field type="Image" width="100" height="50">)" + png.toBase64() + "</Field>";
+    QTest::newRow("pictures too large together")
+        << R"(<Report><Page><Band type="ReportTitle" height="100">)" + picture + picture + "</Band></Page></Report>"
+        << "the pictures of the template hold more than 9 megapixels together";
 }
 
 void TestReportEngine::unreadableTemplates()
@@ -391,6 +409,98 @@ void TestReportEngine::unreadableTemplates()
     // What the report held stays, and still prints.
     QCOMPARE(report.pageList().size(), 1);
     QCOMPARE(report.printPDF(m_dir.filePath(QStringLiteral("kept.pdf"))), 1);
+}
+
+void TestReportEngine::markupAroundTheFields_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QStringList>("notPrinted");
+
+    // Only the report's pages, a page's bands and a band's fields are read; any
+    // other element is passed over with all it holds.
+    QTest::newRow("foreign elements")
+        << QByteArray(R"(<Report><Meta><Page><Band type="ReportTitle" height="20">
+             <Field width="200" value="meta page"/></Band></Page></Meta>
+           <Page><Note>draft note</Note><Band type="ReportTitle" height="40">
+             <Group><Field width="200" value="grouped field"/></Group>
+             <Field width="200" height="20" value="title field"><Field width="200" value="inner field"/></Field>
+             <Field y="20" width="200" height="20" value="second field"/>
+           </Band></Page></Report>)")
+        << QStringList{"title field", "second field"}
+        << QStringList{"meta page", "draft note", "grouped field", "inner field"};
+    QTest::newRow("comments and instructions")
+        << QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><!-- before --><?velkor keep?>
+           <Report><!-- <Page><Band type="ReportTitle" height="20">
+             <Field width="200" value="old page"/></Band></Page> -->
+           <Page><Band type="ReportTitle" height="20"><?velkor keep?>
+             <!-- <Field width="200" value="commented out"/> --><Field width="200" value="live field"/>
+           </Band></Page></Report>)")
+        << QStringList{"live field"} << QStringList{"old page", "commented out"};
+    QTest::newRow("references")
+        << QByteArray(R"(<Report><Page><Band type="ReportTitle" height="20">)"
+                      R"(<Field width="300" value="Fence &amp; gate &#x41;&#66; &lt;3&gt; &quot;N&apos;"/>)"
+                      R"(</Band></Page></Report>)")
+        << QStringList{"Fence & gate AB <3> \"N'"} << QStringList{"&amp;", "&#x41;"};
+}
+
+void TestReportEngine::markupAroundTheFields()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, printed);
+    QFETCH(QStringList, notPrinted);
+
+    const QString path = m_dir.filePath(QStringLiteral("%1.xml").arg(QTest::currentDataTag()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    ReportEngine report;
+    QVERIFY2(report.loadReport(path), qPrintable(report.errorString()));
+    QCOMPARE(report.pageList().size(), 1);
+    const QString pdf = m_dir.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
+    QCOMPARE(report.printPDF(pdf), 1);
+    const QString text = PdfTools::pageTexts(pdf).value(0);
+    for (const QString &shown : printed)
+        QVERIFY2(linesWith(text, {shown}).size() == 1, qPrintable(shown + "\n" + text));
+    for (const QString &hidden : notPrinted)
+        QVERIFY2(!text.contains(hidden), qPrintable(hidden + "\n" + text));
+}
+
+void TestReportEngine::pictureFromTheTemplate()
+{
+    // A picture's Base64 text may be wrapped over lines and broken by a comment or
+    // a CDATA section: it is read whole, and printed where its field is.
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+    const QByteArray base64 = png.toBase64();
+    const int third = base64.size() / 3;
+    const QByteArray content = R"(<Report><Page><Band type="ReportTitle" height="300">)"
+                               R"(<Field type="Image" x="100" y="100" width="200" height="200">)"
+                               "\n    " + base64.left(third) + "\n    <!-- wrapped -->" + base64.mid(third, third)
+                               + "<![CDATA[" + base64.mid(2 * third) + "]]>\n  </Field></Band></Page></Report>";
+    const QString path = m_dir.filePath(QStringLiteral("picture.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    ReportEngine report;
+    QVERIFY2(report.loadReport(path), qPrintable(report.errorString()));
+    const QString pdf = m_dir.filePath(QStringLiteral("picture.pdf"));
+    QCOMPARE(report.printPDF(pdf), 1);
+    const QString picture = PdfTools::pictureFolder() + QStringLiteral("/TemplatePicture.png");
+    QVERIFY(PdfTools::writePagePng(pdf, 1, picture));
+    const QImage page(picture);
+    // Pages are drawn at 100 dpi; the field's middle lies 40 + 200 points from the
+    // sheet's top left corner, and the sheet's corner stays white.
+    const qreal pixelsPerPoint = 100.0 / 72;
+    const QColor middle = page.pixelColor(QPointF(240 * pixelsPerPoint, 240 * pixelsPerPoint).toPoint());
+    QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60, qPrintable(middle.name()));
+    QCOMPARE(page.pixelColor(5, 5), QColor(Qt::white));
 }
 
 void TestReportEngine::codeBuiltChartPage()
