@@ -3,6 +3,7 @@
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/comms/DataCenter.h"
+#include "base/comms/TimerUnit.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
 #include "base/services/Clock.h"
@@ -600,9 +601,9 @@ void TestCommandRouter::scheduledCommands()
     station.user.clear();
 
     const QUuid site = known ? unit->siteUuid() : QUuid::createUuid();
-    QVERIFY(QMetaObject::invokeMethod(&window, "timerCommand", Q_ARG(QUuid, site), Q_ARG(uchar, 0),
-                                      Q_ARG(int, devNo), Q_ARG(Velkor::CommandSend, Velkor::ActivateRelay1),
-                                      Q_ARG(QVariant, true)));
+    // A due entry as the window's scheduler announces it.
+    QVERIFY(theTimerUnit);
+    emit theTimerUnit->timerCommand(site, 0, devNo, Velkor::ActivateRelay1, true);
 
     if (!known) {
         QCOMPARE(alarms.count(), 0);
