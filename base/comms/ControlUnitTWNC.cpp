@@ -126,13 +126,15 @@ void ControlUnitTWNC::buildTree()
         sensorCaptions.append(QStringLiteral("Sensor %1").arg(j));
         sensorRowColumns.append({sensorCaptions.last(), inactive, inactive, QString(), QString()});
     }
+    const QVector<QVariant> emptyStateColumns(kStateColumns, QString());
     const QVector<QVariant> ch1Columns{QStringLiteral("Ch1")};
     const QVector<QVariant> ch2Columns{QStringLiteral("Ch2")};
 
     for (int i = 1; i <= NodeCount; ++i) {
         const QString nodeCaption = QStringLiteral("TWNode %1").arg(i);
-        Node *stateTwNode = makeNode(m_stateRoot, NodeType::TWNode,
-                                     {nodeCaption, QString(), QString(), QString(), QString()}, false);
+        QVector<QVariant> nodeColumns = emptyStateColumns;
+        nodeColumns[0] = nodeCaption;
+        Node *stateTwNode = makeNode(m_stateRoot, NodeType::TWNode, nodeColumns, false);
         stateTwNode->deviceData.assign(kInitialRecordSize, 0);
         Node *siteTwNode = makeNode(m_siteNode, NodeType::TWNode, {nodeCaption, nodeCaption, QString()}, false);
         stateTwNode->twin = siteTwNode;
