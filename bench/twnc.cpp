@@ -6,7 +6,8 @@
 // without the view, to tell the unit's share from the view's, and a steady push
 // (the same states again) as well. The headline view is set up as the station's
 // state views are: told that every row has the same height. Prints the share of
-// one second each push costs.
+// one second each push costs. Before them, the heap one unit holds: built with
+// nothing configured, and for each node a file configures (names, uuids).
 
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ReceptionSink.h"
@@ -15,12 +16,15 @@
 #include "base/model/TreeModel.h"
 
 #include <QApplication>
+#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <QTreeView>
 
 #include <algorithm>
 #include <functional>
+
+#include <malloc.h>
 
 namespace {
 
@@ -91,11 +95,78 @@ double secondsPerPush(const std::function<void()> &push)
     return best;
 }
 
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+// A unit's element as a saved workspace holds it, every node and sensor named.
+QDomElement configuredUnit(QDomDocument &document)
+{
+    QDomElement unit = document.createElement(QStringLiteral("TWNC"));
+    unit.setAttribute(QStringLiteral("name"), QStringLiteral("North fence"));
+    unit.setAttribute(QStringLiteral("enabled"), 1);
+    document.appendChild(unit);
+    for (int node = 1; node <= kNodes; ++node) {
+        QDomElement twNode = document.createElement(QStringLiteral("TWN"));
+        twNode.setAttribute(QStringLiteral("id"), node);
+        twNode.setAttribute(QStringLiteral("name"), QStringLiteral("Post row %1").arg(node));
+        twNode.setAttribute(QStringLiteral("enabled"), 1);
+        unit.appendChild(twNode);
+        for (int s = 1; s <= kSensors; ++s) {
+            QDomElement sensor = document.createElement(QStringLiteral("Sensor"));
+            sensor.setAttribute(QStringLiteral("name1"), QStringLiteral("Post %1.%2 left").arg(node).arg(s));
+            sensor.setAttribute(QStringLiteral("name2"), QStringLiteral("Post %1.%2 right").arg(node).arg(s));
+            sensor.setAttribute(QStringLiteral("uuid1"), QUuid::createUuid().toString());
+            sensor.setAttribute(QStringLiteral("uuid2"), QUuid::createUuid().toString());
+            sensor.setAttribute(QStringLiteral("enabled"), 1);
+            twNode.appendChild(sensor);
+        }
+    }
+    return unit;
+}
+
+struct UnitHeap
+{
+    double bareBytes = 0;
+    double bytesPerConfiguredNode = 0;
+};
+
+// The heap a unit holds in models of its own, as a workspace's units are held.
+UnitHeap unitHeap()
+{
+    TreeModel siteModel;
+    siteModel.setRootNode(new Node(QStringLiteral("Name")));
+    TreeModel stateModel;
+    stateModel.setRootNode(new Node(QStringLiteral("Name")));
+    auto *workspace = new Node(QStringLiteral("Bench"));
+    siteModel.insertNode(siteModel.rootNode(), -1, workspace);
+
+    UnitHeap heap;
+    ControlUnitTWNC unit(workspace, nullptr);
+    unit.stateModel = &stateModel;
+    unit.siteModel = &siteModel;
+    const std::size_t before = heapInUse();
+    unit.buildTree();
+    const std::size_t bare = heapInUse();
+    {
+        // The texts a node keeps are shared with the document until it goes, as
+        // after a workspace's open.
+        QDomDocument document;
+        unit.loadXml(configuredUnit(document));
+    }
+    const std::size_t loaded = heapInUse();
+    heap.bareBytes = double(bare - before);
+    heap.bytesPerConfiguredNode = (double(loaded) - double(bare)) / kNodes;
+    return heap;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    const UnitHeap heap = unitHeap();
     TreeModel siteModel;
     siteModel.setRootNode(new Node(QStringLiteral("Name")));
     TreeModel stateModel;
@@ -152,6 +223,10 @@ int main(int argc, char *argv[])
         out << QString("%1: %2 ms, %3 of one second").arg(what).arg(seconds * 1e3, 0, 'f', 3).arg(seconds, 0, 'f', 5)
             << Qt::endl;
     };
+    out << QString("heap of one node-controller unit, nothing configured: %1 MB").arg(heap.bareBytes / 1e6, 0, 'f', 2)
+        << Qt::endl;
+    out << QString("heap each node a file configures adds: %1 KB").arg(heap.bytesPerConfiguredNode / 1e3, 0, 'f', 1)
+        << Qt::endl;
     line("steady push (63 nodes, 62 channels, nothing changed)", steady);
     line("every channel changed, no view attached", changingUnitOnly);
     line("full node-controller push, every channel changed, expanded view of rows of any height", changing);

@@ -18,24 +18,47 @@ constexpr int kLayout = RecordLayout::Station; // the node record as the link bu
 constexpr int kInitialRecordSize = ControlUnitTWNC::RecordHeaderSize + 2 * ControlUnitTWNC::SensorsPerChannel;
 constexpr unsigned char kChannelChanged[] = {0, 0x01, 0x10}; // output byte 0, by channel
 constexpr unsigned char kOtherOutputBits = 0xEE;
+constexpr int kRowOutputBytes = 8; // byte 0: the channels of the row's last change
 
 QVariant stateValue(Velkor::SensorState state)
 {
     return QVariant::fromValue(state);
 }
 
-Node *makeNode(const QString &caption, Node *parent, int type, const QVector<QVariant> &columns, bool enabled)
+// Shows a state in a channel's column; false when the column showed it already.
+// An unchanged column is not written: a row that records and lost links leave
+// as built keeps sharing the columns every node's row of that sensor starts with.
+bool showState(Node *row, int channel, Velkor::SensorState state)
 {
-    Node *node = new Node(caption, parent);
-    node->type = type;
-    node->columns = columns;
+    const QVariant &current = row->columns.at(channel);
+    if (current.userType() == qMetaTypeId<Velkor::SensorState>() && current.value<Velkor::SensorState>() == state)
+        return false;
+    row->columns[channel] = stateValue(state);
+    return true;
+}
+
+Node *makeNode(Node *parent, int type, const QVector<QVariant> &columns, bool enabled, int outputBytes = 0)
+{
+    Node *node = new Node(type, columns, parent, outputBytes);
     node->enabled = enabled;
     return node;
 }
 
-QString newUuidText()
+// A sensor's uuid as its column holds it. A uuid kept as such takes less than
+// half the memory of its text, and a unit holds some four thousand; a text that
+// is not a uuid in its usual spelling stays text, so that a save writes back
+// what was read.
+QVariant sensorUuid(const QString &text)
 {
-    return QUuid::createUuid().toString();
+    const QUuid uuid = QUuid::fromString(text);
+    if (!uuid.isNull() && uuid.toString() == text)
+        return uuid;
+    return text;
+}
+
+QVariant sensorUuidAttribute(const QDomElement &element, const QString &name)
+{
+    return element.hasAttribute(name) ? sensorUuid(element.attribute(name)) : QVariant(QUuid::createUuid());
 }
 
 bool flagAttribute(const QDomElement &element, const QString &name, const QString &fallback = QString())
@@ -43,9 +66,18 @@ bool flagAttribute(const QDomElement &element, const QString &name, const QStrin
     return element.attribute(name, fallback).toInt() != 0;
 }
 
+// Writes a column only when its value changes: a row the file leaves as built
+// keeps sharing the columns and captions every node's row starts with.
+void setColumn(Node *node, int column, const QVariant &value)
+{
+    const QVariant current = node->data(column);
+    if (current.userType() != value.userType() || current != value)
+        node->setData(column, value);
+}
+
 QString uuidAttribute(const QDomElement &element, const QString &name)
 {
-    return element.attribute(name, newUuidText());
+    return element.attribute(name, QUuid::createUuid().toString());
 }
 
 } // namespace
@@ -73,34 +105,51 @@ void ControlUnitTWNC::buildTree()
 
     // Both trees are built apart from their models and then join them as one
     // row each, so that views hear of the whole subtree at once.
-    m_stateRoot = makeNode(caption, nullptr, NodeType::TWNCUnit,
+    m_stateRoot = makeNode(nullptr, NodeType::TWNCUnit,
                            {caption, QString(), QString(), workspaceName(), QVariant::fromValue(workspace())}, false);
-    m_siteNode = makeNode(caption, nullptr, NodeType::TWNCUnit, {caption, host(), QString()}, false);
+    m_siteNode = makeNode(nullptr, NodeType::TWNCUnit, {caption, host(), QString()}, false);
     m_stateRoot->twin = m_siteNode;
     m_siteNode->twin = m_stateRoot;
+    m_stateRoot->children.reserve(NodeCount);
+    m_siteNode->children.reserve(NodeCount);
 
+    // A unit holds some six thousand rows before its file names one of them.
+    // Sensor j reads alike on every node until its record arrives or the file
+    // configures it, so the 63 state rows of sensor j share one column vector
+    // (and every node the caption texts); a row takes its own on its first write.
     const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
+    QVector<QString> sensorCaptions;
+    QVector<QVector<QVariant>> sensorRowColumns;
+    sensorCaptions.reserve(SensorsPerChannel);
+    sensorRowColumns.reserve(SensorsPerChannel);
+    for (int j = 1; j <= SensorsPerChannel; ++j) {
+        sensorCaptions.append(QStringLiteral("Sensor %1").arg(j));
+        sensorRowColumns.append({sensorCaptions.last(), inactive, inactive, QString(), QString()});
+    }
     const QVector<QVariant> emptyStateColumns(kStateColumns, QString());
+    const QVector<QVariant> ch1Columns{QStringLiteral("Ch1")};
+    const QVector<QVariant> ch2Columns{QStringLiteral("Ch2")};
+
     for (int i = 1; i <= NodeCount; ++i) {
         const QString nodeCaption = QStringLiteral("TWNode %1").arg(i);
         QVector<QVariant> nodeColumns = emptyStateColumns;
         nodeColumns[0] = nodeCaption;
-        Node *stateTwNode = makeNode(nodeCaption, m_stateRoot, NodeType::TWNode, nodeColumns, false);
+        Node *stateTwNode = makeNode(m_stateRoot, NodeType::TWNode, nodeColumns, false);
         stateTwNode->deviceData.assign(kInitialRecordSize, 0);
-        Node *siteTwNode =
-            makeNode(nodeCaption, m_siteNode, NodeType::TWNode, {nodeCaption, nodeCaption, QString()}, false);
+        Node *siteTwNode = makeNode(m_siteNode, NodeType::TWNode, {nodeCaption, nodeCaption, QString()}, false);
         stateTwNode->twin = siteTwNode;
         siteTwNode->twin = stateTwNode;
-        Node *ch1 = makeNode(QStringLiteral("Ch1"), siteTwNode, NodeType::TWSensor, {QStringLiteral("Ch1")}, true);
-        Node *ch2 = makeNode(QStringLiteral("Ch2"), siteTwNode, NodeType::TWSensor, {QStringLiteral("Ch2")}, true);
-        for (int j = 1; j <= SensorsPerChannel; ++j) {
-            const QString sensorCaption = QStringLiteral("Sensor %1").arg(j);
-            Node *row = makeNode(sensorCaption, stateTwNode, NodeType::TWSensor,
-                                 {sensorCaption, inactive, inactive, QString(), QString()}, true);
+        Node *ch1 = makeNode(siteTwNode, NodeType::TWSensor, ch1Columns, true);
+        Node *ch2 = makeNode(siteTwNode, NodeType::TWSensor, ch2Columns, true);
+        for (Node *parent : {stateTwNode, ch1, ch2})
+            parent->children.reserve(SensorsPerChannel);
+        for (int j = 0; j < SensorsPerChannel; ++j) {
+            const QString &sensorCaption = sensorCaptions.at(j);
+            Node *row = makeNode(stateTwNode, NodeType::TWSensor, sensorRowColumns.at(j), true, kRowOutputBytes);
             Node *sensor1 =
-                makeNode(sensorCaption, ch1, NodeType::TWSensor, {sensorCaption, sensorCaption, newUuidText()}, true);
+                makeNode(ch1, NodeType::TWSensor, {sensorCaption, sensorCaption, QUuid::createUuid()}, true);
             Node *sensor2 =
-                makeNode(sensorCaption, ch2, NodeType::TWSensor, {sensorCaption, sensorCaption, newUuidText()}, true);
+                makeNode(ch2, NodeType::TWSensor, {sensorCaption, sensorCaption, QUuid::createUuid()}, true);
             sensor1->twin = row;
             sensor2->twin = row;
             row->twin = sensor2;
@@ -157,9 +206,9 @@ void ControlUnitTWNC::evaluateNode(Node *node, const DeviceData &record)
             const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(state);
             if (state == int(Velkor::SensorState::Alarm) || (!alarmSensorMode() && row->alarmLatched(c))) {
                 row->setAlarmLatch(c, true);
-                row->columns[c] = stateValue(Velkor::SensorState::Alarm);
+                showState(row, c, Velkor::SensorState::Alarm);
             } else {
-                row->columns[c] = stateValue(Velkor::SensorState(state));
+                showState(row, c, Velkor::SensorState(state));
             }
             changedChannels |= kChannelChanged[c];
             row->outputState[0] = changedChannels;
@@ -199,15 +248,13 @@ void ControlUnitTWNC::resetSite()
 {
     if (!m_stateRoot)
         return;
-    const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
     for (Node *node : qAsConst(m_stateRoot->children)) {
         node->hasData = false;
         for (Node *row : qAsConst(node->children)) {
-            const bool changed = row->columns[1] != inactive || row->columns[2] != inactive;
             row->outputState[0] = 0;
-            row->columns[1] = inactive;
-            row->columns[2] = inactive;
-            if (changed)
+            const bool changed1 = showState(row, 1, Velkor::SensorState::Inactive);
+            const bool changed2 = showState(row, 2, Velkor::SensorState::Inactive);
+            if (changed1 || changed2)
                 announceState(row);
         }
     }
@@ -285,7 +332,6 @@ void ControlUnitTWNC::readTree(const QDomElement &element)
     m_siteNode->setData(1, host());
     m_siteNode->enabled = m_stateRoot->enabled;
 
-    const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
     for (QDomElement twElement = element.firstChildElement(); !twElement.isNull();
          twElement = twElement.nextSiblingElement()) {
         const int id = twElement.attribute(QStringLiteral("id")).toInt();
@@ -293,10 +339,10 @@ void ControlUnitTWNC::readTree(const QDomElement &element)
             continue;
         Node *node = m_stateRoot->child(id - 1);
         Node *siteTwin = node->twin;
-        node->setData(0, twElement.attribute(QStringLiteral("name")));
+        setColumn(node, 0, twElement.attribute(QStringLiteral("name")));
         node->setEnabled(flagAttribute(twElement, QStringLiteral("enabled")));
-        siteTwin->setData(1, node->caption);
-        siteTwin->setData(0, node->caption);
+        setColumn(siteTwin, 1, node->caption);
+        setColumn(siteTwin, 0, node->caption);
 
         int k = 0;
         for (QDomElement sensorElement = twElement.firstChildElement(); !sensorElement.isNull() && k < SensorsPerChannel;
@@ -305,15 +351,16 @@ void ControlUnitTWNC::readTree(const QDomElement &element)
             Node *ch1 = row->stateNodes.value(0);
             Node *ch2 = row->stateNodes.value(1);
             const bool enabled = flagAttribute(sensorElement, QStringLiteral("enabled"));
-            row->setData(0, sensorElement.attribute(QStringLiteral("name1")));
-            row->setData(1, inactive);
-            row->setData(2, inactive);
+            const QString name1 = sensorElement.attribute(QStringLiteral("name1"));
+            setColumn(row, 0, name1);
+            showState(row, 1, Velkor::SensorState::Inactive);
+            showState(row, 2, Velkor::SensorState::Inactive);
             row->enabled = enabled;
-            ch1->setData(0, sensorElement.attribute(QStringLiteral("name1")));
-            ch1->setData(2, uuidAttribute(sensorElement, QStringLiteral("uuid1")));
+            setColumn(ch1, 0, name1);
+            ch1->setData(2, sensorUuidAttribute(sensorElement, QStringLiteral("uuid1")));
             ch1->enabled = enabled;
-            ch2->setData(0, sensorElement.attribute(QStringLiteral("name2")));
-            ch2->setData(2, uuidAttribute(sensorElement, QStringLiteral("uuid2")));
+            setColumn(ch2, 0, sensorElement.attribute(QStringLiteral("name2")));
+            ch2->setData(2, sensorUuidAttribute(sensorElement, QStringLiteral("uuid2")));
             ch2->enabled = enabled;
         }
     }

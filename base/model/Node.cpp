@@ -26,6 +26,19 @@ Node::Node(const QString &caption, Node *parent)
     reset();
 }
 
+Node::Node(int type, const QVector<QVariant> &columns, Node *parent, int outputBytes)
+    : outputState(std::size_t(std::max(outputBytes, 0)), 0)
+    , caption(columns.value(0).toString())
+    , parentNode(parent)
+    , columns(columns)
+    , type(type)
+{
+    if (parentNode)
+        parentNode->children.append(this);
+    // The columns are the caller's to set: only what a reset gives besides them.
+    paintLinkFailure();
+}
+
 Node::Node(const Node &other)
 {
     copyValuesFrom(other);
@@ -257,16 +270,21 @@ void Node::reset()
         if (column < columns.size())
             columns[column] = int(AlarmStatus::Failure);
     }
-    // A device whose link is lost shows the link failure's condition: a fault
-    // colour, never one that reads as normal.
+    paintLinkFailure();
+    std::fill(deviceData.begin(), deviceData.end(), 0);
+    std::fill(outputState.begin(), outputState.end(), 0);
+}
+
+// A device whose link is lost shows the link failure's condition: a fault
+// colour, never one that reads as normal.
+void Node::paintLinkFailure()
+{
     const QColor failure = AlarmVisualizer::alarmColor(Velkor::ECommsFail);
     statusColor = failure;
     zone1Color = failure;
     zone2Color = failure;
     gateColor = failure;
     cardColor = failure;
-    std::fill(deviceData.begin(), deviceData.end(), 0);
-    std::fill(outputState.begin(), outputState.end(), 0);
 }
 
 static int typeRank(const Node *node)

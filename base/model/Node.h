@@ -55,6 +55,11 @@ class Node
 {
 public:
     explicit Node(const QString &caption = QStringLiteral("No Data"), Node *parent = nullptr);
+    // A node that holds no device record of its own (the taut-wire node
+    // controller's thousands of rows): the given columns, column 0 the caption,
+    // no record and no output bytes unless asked for. Shared column vectors stay
+    // shared until a column is written.
+    Node(int type, const QVector<QVariant> &columns, Node *parent, int outputBytes = 0);
     // A copy takes every value and link of the source but none of its children:
     // the children stay owned by the source alone.
     Node(const Node &other);
@@ -109,6 +114,9 @@ public:
     AlarmStateInfo gateState();
     int setStatusOk();
 
+    // Pointer-sized members first and the small ones packed together: a large
+    // installation holds some hundred thousand nodes, most of them taut-wire
+    // sensor rows, so every byte of padding counts.
     QElapsedTimer updateTimer;      // since the last stored record
     DeviceData deviceData;          // the device's last record, 32 bytes
     std::vector<unsigned char> outputState; // eight output-state bytes
@@ -118,27 +126,28 @@ public:
     QVector<Node *> children;
     QString caption;                // always the text of column 0
     Node *parentNode = nullptr;
-    int type = NodeType::Workspace;
     QVector<QVariant> columns;
     Node *twin = nullptr;
     QVector<Node *> stateNodes;     // state rows of an element (taut-wire sensor channels)
-    bool enabled = true;
     QGraphicsItem *graphicsItem = nullptr;
+    int type = NodeType::Workspace;
+    int detectTypeCode = DetectType::Auto;
+    // Bit 0 latches a critical overall status, bit 1 a critical zone 1, bit 2 a
+    // critical zone 2; taut-wire rows use one bit per channel.
+    quint32 alarmLatches = 0;
+    bool enabled = true;
     bool hasData = false;
+    bool sendEmail = false;
     QColor statusColor;
     QColor zone1Color;
     QColor zone2Color;
     QColor gateColor;
     QColor cardColor;
-    bool sendEmail = false;
-    int detectTypeCode = DetectType::Auto;
-    // Bit 0 latches a critical overall status, bit 1 a critical zone 1, bit 2 a
-    // critical zone 2; taut-wire rows use one bit per channel.
-    quint32 alarmLatches = 0;
 
 private:
     int intColumn(int column) const;
     void copyValuesFrom(const Node &other);
+    void paintLinkFailure();
     AlarmStateInfo zoneState(int zone);
     const Node *twinChild(int row) const;
     QString twinChildCaption(int row, const QString &fallback) const;

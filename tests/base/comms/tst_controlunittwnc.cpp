@@ -63,6 +63,7 @@ private slots:
     void constructionAlone();
     void treeShape();
     void treeJoinsEachModelAsOneRow();
+    void untouchedRowsShareTheirColumns();
     void firstRecordSetsEveryChannelSilently();
     void sameRecordAgainEmitsNothing();
     void neighbouringChangedRowsAreOneAnnouncement();
@@ -73,6 +74,8 @@ private slots:
     void clearAlarmsKeepsColumnsAndDropsLatches();
     void ticksForEnabledSensorsOfEnabledNodes();
     void saveAndLoadKeepDisabledNodes();
+    void sensorUuidTextSurvivesSaveAndLoad_data();
+    void sensorUuidTextSurvivesSaveAndLoad();
     void loadDefaults_data();
     void loadDefaults();
     void fullControllerUnderModelTesters();
@@ -185,6 +188,43 @@ void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
     QCOMPARE(siteInserts.count(), 1);
     QCOMPARE(siteInserts.at(0).at(0).toModelIndex(), models.siteModel.indexFromNode(models.workspace));
     QCOMPARE(models.stateModel.rowCount(models.stateModel.indexFromNode(unit.stateNode())), 63);
+}
+
+// A unit holds thousands of rows that read alike until something changes them:
+// the rows a file, a record or a lost link leaves as they were keep sharing the
+// column storage that sensor's row starts with on every node.
+void TestControlUnitTWNC::untouchedRowsShareTheirColumns()
+{
+    NodeControllerSite site;
+    site.enable({5});
+    const auto shared = [&site](int address, int sensor) {
+        return site.row(address, sensor)->columns.constData() == site.row(63, sensor)->columns.constData();
+    };
+    QVERIFY(shared(1, 1));
+    QVERIFY(shared(62, 31));
+
+    QDomDocument document;
+    site.unit.loadXml(parseElement(document, "<TWNC><TWN id='4' name='TWNode 4' enabled='1'>"
+                                             "<Sensor name1='Sensor 1' name2='Sensor 1' enabled='1'/>"
+                                             "<Sensor name1='Gate post' name2='Sensor 2' enabled='1'/>"
+                                             "</TWN></TWNC>"));
+    QVERIFY(shared(4, 1));
+    QVERIFY(!shared(4, 2));
+    QCOMPARE(site.row(4, 2)->caption, QStringLiteral("Gate post"));
+    QCOMPARE(site.row(63, 2)->caption, QStringLiteral("Sensor 2"));
+
+    site.unit.dataUpdate(nodeRecord(5, {0x00, 0x01}, {}));
+    QVERIFY(!shared(5, 1));
+    QVERIFY(!shared(5, 2));
+    QVERIFY(shared(5, 3)); // beyond the record's counts: Inactive, as built
+    QCOMPARE(shown(site.row(5, 1), 1), SensorState::Ready);
+    QCOMPARE(shown(site.row(63, 1), 1), SensorState::Inactive);
+
+    emit site.unit.comBreaked();
+    QCOMPARE(shown(site.row(5, 1), 1), SensorState::Inactive);
+    QCOMPARE(shown(site.row(5, 2), 1), SensorState::Inactive);
+    QVERIFY(shared(5, 3));
+    QVERIFY(shared(6, 1));
 }
 
 void TestControlUnitTWNC::firstRecordSetsEveryChannelSilently()
@@ -408,6 +448,61 @@ void TestControlUnitTWNC::saveAndLoadKeepDisabledNodes()
     }
     QCOMPARE(copy.node(3)->caption, QStringLiteral("Spare"));
     QCOMPARE(copy.row(7, 5)->stateNodes[1]->caption, QStringLiteral("Post 5 right"));
+}
+
+void TestControlUnitTWNC::sensorUuidTextSurvivesSaveAndLoad_data()
+{
+    QTest::addColumn<QString>("uuidAttribute"); // empty: no attribute at all
+    QTest::addColumn<bool>("isUuid");
+    QTest::newRow("usual spelling") << "uuid1='{0b1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c01}'" << true;
+    QTest::newRow("capitals") << "uuid1='{0B1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C01}'" << true;
+    QTest::newRow("no braces") << "uuid1='0b1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c01'" << true;
+    QTest::newRow("not a uuid") << "uuid1='post 5 left'" << false;
+    QTest::newRow("empty") << "uuid1=''" << false;
+    QTest::newRow("null uuid") << "uuid1='{00000000-0000-0000-0000-000000000000}'" << false;
+    QTest::newRow("missing") << QString() << true;
+}
+
+// Sector members and actions find a sensor by its uuid: whatever text the file
+// gave is written back as read, and a sensor the file gave none keeps the one it
+// was made with from one save to the next.
+void TestControlUnitTWNC::sensorUuidTextSurvivesSaveAndLoad()
+{
+    QFETCH(QString, uuidAttribute);
+    QFETCH(bool, isUuid);
+    QDomDocument source;
+    const QDomElement element = parseElement(
+        source, QStringLiteral("<TWNC name='East'><TWN id='4' name='Pier' enabled='1'>"
+                               "<Sensor name1='Left' name2='Right' %1 enabled='1'/></TWN></TWNC>")
+                    .arg(uuidAttribute));
+    const QString given = element.firstChildElement().firstChildElement().attribute("uuid1");
+    NodeControllerSite site;
+    site.unit.loadXml(element);
+    const Node *sensor = site.row(4, 1)->stateNodes[0];
+    const QString made = sensor->data(2).toString();
+    QCOMPARE(QUuid::fromString(made).isNull(), !isUuid);
+    if (!uuidAttribute.isEmpty())
+        QCOMPARE(QUuid::fromString(made), QUuid::fromString(given));
+
+    const auto savedUuid = [](NodeControllerSite &from) {
+        QDomDocument document;
+        QDomElement workplace = document.createElement("Workplace");
+        document.appendChild(workplace);
+        from.unit.saveXml(document, workplace);
+        return workplace.firstChildElement().firstChildElement().nextSiblingElement().nextSiblingElement()
+            .nextSiblingElement().firstChildElement().attribute("uuid1");
+    };
+    const QString saved = savedUuid(site);
+    QCOMPARE(saved, uuidAttribute.isEmpty() ? made : given);
+
+    QDomDocument document;
+    QDomElement workplace = document.createElement("Workplace");
+    document.appendChild(workplace);
+    site.unit.saveXml(document, workplace);
+    NodeControllerSite reopened;
+    reopened.unit.loadXml(workplace.firstChildElement());
+    QCOMPARE(reopened.row(4, 1)->stateNodes[0]->data(2).toString(), made);
+    QCOMPARE(savedUuid(reopened), saved);
 }
 
 void TestControlUnitTWNC::loadDefaults_data()

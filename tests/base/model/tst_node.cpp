@@ -17,6 +17,8 @@ private slots:
     void newNodeDefaults();
     void newNodeUnderParentIsAppended();
     void resetPaintsLinkFailureColour();
+    void recordlessNode_data();
+    void recordlessNode();
     void nodeBeforeAlarmPresentationExists();
     void setDataOnColumnZeroSetsCaption();
     void setDataOutsideColumnsChangesNothing();
@@ -122,6 +124,52 @@ void TestNode::resetPaintsLinkFailureColour()
     Node node(QStringLiteral("Energ1"));
     for (const QColor &c : {node.statusColor, node.zone1Color, node.zone2Color, node.gateColor, node.cardColor})
         QCOMPARE(c, failure);
+}
+
+void TestNode::recordlessNode_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVector<QVariant>>("columns");
+    QTest::addColumn<int>("outputBytes");
+    // Columns 1, 2 and 4 are the ones a reset paints as failed: they must stay as given.
+    QTest::newRow("state row") << int(NodeType::TWSensor)
+                               << QVector<QVariant>{QStringLiteral("Sensor 3"), 5, 5, QString(), 7} << 8;
+    QTest::newRow("element") << int(NodeType::TWNode)
+                             << QVector<QVariant>{QStringLiteral("TWNode 2"), QStringLiteral("TWNode 2"), QString()}
+                             << 0;
+}
+
+void TestNode::recordlessNode()
+{
+    QFETCH(int, type);
+    QFETCH(QVector<QVariant>, columns);
+    QFETCH(int, outputBytes);
+    TestPresentation presentation;
+    const QColor failure(200, 10, 20);
+    presentation.alarmConditions = {activeCondition(QStringLiteral("ECommsFail"), 3, failure)};
+
+    Node parent;
+    Node *first = new Node(type, columns, &parent, outputBytes);
+    Node *second = new Node(type, columns, &parent, outputBytes);
+    QCOMPARE(parent.children, (QVector<Node *>{first, second}));
+    QCOMPARE(second->parent(), &parent);
+    QCOMPARE(second->type, type);
+    QCOMPARE(second->caption, columns.at(0).toString());
+    QCOMPARE(second->columns, columns);
+    QVERIFY(second->deviceData.empty());
+    QCOMPARE(second->outputState, std::vector<unsigned char>(std::size_t(outputBytes), 0));
+    QVERIFY(second->enabled);
+    QVERIFY(!second->hasData);
+    for (const QColor &c :
+         {second->statusColor, second->zone1Color, second->zone2Color, second->gateColor, second->cardColor})
+        QCOMPARE(c, failure);
+
+    // Rows built from one column vector share it until one of them is written.
+    QCOMPARE(first->columns.constData(), second->columns.constData());
+    QVERIFY(first->setData(0, QStringLiteral("Gate sensor")));
+    QCOMPARE(first->caption, QStringLiteral("Gate sensor"));
+    QCOMPARE(second->columns, columns);
+    QCOMPARE(second->caption, columns.at(0).toString());
 }
 
 void TestNode::nodeBeforeAlarmPresentationExists()
