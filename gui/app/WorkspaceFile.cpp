@@ -310,7 +310,7 @@ bool WorkspaceFile::openGiven(const QString &fileName)
     }
     updateTitle();
     emit writeUserActionLog(QStringLiteral("Application"), tr("Opening file %1").arg(fileName));
-    readWorkspaces(text);
+    readWorkspaces(std::move(text));
     return true;
 }
 
@@ -329,16 +329,17 @@ void WorkspaceFile::readDocument(const QDomDocument &document)
 {
     WorkspaceFileText text;
     if (text.load(document.toByteArray(), nullptr))
-        readWorkspaces(text);
+        readWorkspaces(std::move(text));
 }
 
-void WorkspaceFile::readWorkspaces(const WorkspaceFileText &text)
+void WorkspaceFile::readWorkspaces(WorkspaceFileText text)
 {
     // The window repaints while a large file is read: an auto-save meanwhile would
     // write what is half read.
     if (m_parts.save)
         m_parts.save->setEnabled(false);
     clearWorkspaces();
+    text.separateWorkplaces();
     WorkspaceTabs *tabs = m_parts.workspaces;
     if (GraphicsScene *first = tabs->sceneOf(0))
         first->setAlarmCaption(text.alarmCaption());
@@ -355,9 +356,11 @@ void WorkspaceFile::readWorkspaces(const WorkspaceFileText &text)
     QList<ControlUnitAbstract *> units;
     QList<QObject *> pendingReferences;
     LoadProgress progress(m_parts.window, tr("Opening the workspaces..."), text.itemCount());
-    int index = 0;
-    for (const WorkspaceFileText::Workplace &workplace : text.workplaces())
-        readWorkplace(text, workplace, index++, units, pendingReferences, progress);
+    // A workspace's text goes as soon as its objects are made: they need the room.
+    for (int index = 0; index < text.workplaces().size(); ++index) {
+        readWorkplace(text, text.workplaces().at(index), index, units, pendingReferences, progress);
+        text.dropWorkplace(index);
+    }
     const int dropped = resolveReferences(pendingReferences);
 
     for (int tab = 0; tab < tabs->count(); ++tab) {
@@ -415,10 +418,10 @@ void WorkspaceFile::readWorkplace(const WorkspaceFileText &text, const Workspace
         units << unit;
     };
     // Each element is a document only while its objects are made.
-    const auto readEach = [&text](const QVector<WorkspaceFileText::Span> &spans,
+    const auto readEach = [&text, &workplace](const QVector<WorkspaceFileText::Span> &spans,
                                   const std::function<void(const QDomElement &)> &read) {
         for (const WorkspaceFileText::Span &span : spans)
-            read(text.element(span).documentElement());
+            read(text.element(workplace, span).documentElement());
     };
     readEach(workplace.nodeControllers, [&](const QDomElement &element) {
         auto *unit = new ControlUnitTWNC(root, nullptr);
@@ -444,7 +447,7 @@ void WorkspaceFile::readWorkplace(const WorkspaceFileText &text, const Workspace
     FenceLineIndex lines;
     for (auto it = workplace.items.crbegin(); it != workplace.items.crend(); ++it) {
         progress.step();
-        const QDomDocument document = text.element(*it);
+        const QDomDocument document = text.element(workplace, *it);
         const QDomElement element = document.documentElement();
         const QString type = element.attribute(QStringLiteral("itemType"));
         if (type == QLatin1String("image") || type == QLatin1String("Button")) {

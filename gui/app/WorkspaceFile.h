@@ -133,7 +133,7 @@ private:
     void updateTitle();
     void clearWorkspaces();
     // Replaces the open workspaces with those of `text`, element by element.
-    void readWorkspaces(const WorkspaceFileText &text);
+    void readWorkspaces(WorkspaceFileText text);
     void readWorkplace(const WorkspaceFileText &text, const WorkspaceFileText::Workplace &workplace, int index,
                        QList<ControlUnitAbstract *> &units, QList<QObject *> &pendingReferences,
                        LoadProgress &progress);

@@ -57,6 +57,7 @@ void WorkspaceFileText::keepAsUtf8(const QString &text, const QByteArray &utf8)
         add(workplace.nodeControllers);
         add(workplace.sensorUnits);
         add(workplace.items);
+        places << &workplace.whole.begin << &workplace.whole.end;
     }
     std::sort(places.begin(), places.end(), [](const int *a, const int *b) { return *a < *b; });
     int index = 0;
@@ -113,6 +114,7 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason)
             workplacesRead = true;
             while (reader.readNextStartElement()) {
                 Workplace workplace;
+                workplace.whole.begin = beginOfElement();
                 const QXmlStreamAttributes attributes = reader.attributes();
                 workplace.name = attributes.value(QLatin1String("name")).toString();
                 workplace.uuid = attributes.value(QLatin1String("uuid")).toString();
@@ -138,6 +140,7 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason)
                     if (spans)
                         *spans << span;
                 }
+                workplace.whole.end = int(reader.characterOffset());
                 loaded.m_workplaces << workplace;
             }
         }
@@ -180,6 +183,46 @@ QDomDocument WorkspaceFileText::element(const Span &span) const
     QDomDocument document;
     document.setContent(QString::fromUtf8(m_text.constData() + span.begin, span.end - span.begin));
     return document;
+}
+
+QDomDocument WorkspaceFileText::element(const Workplace &workplace, const Span &span) const
+{
+    QDomDocument document;
+    document.setContent(QString::fromUtf8(workplace.text.constData() + span.begin, span.end - span.begin));
+    return document;
+}
+
+void WorkspaceFileText::separateWorkplaces()
+{
+    for (Workplace &workplace : m_workplaces) {
+        const int begin = workplace.whole.begin;
+        workplace.text = m_text.mid(begin, workplace.whole.end - begin);
+        for (QVector<Span> *spans : {&workplace.nodeControllers, &workplace.sensorUnits, &workplace.items}) {
+            for (Span &span : *spans) {
+                span.begin -= begin;
+                span.end -= begin;
+            }
+        }
+        workplace.whole = Span{0, workplace.text.size()};
+    }
+    QByteArray frame;
+    for (QVector<Span> *spans : {&m_frame, &m_timers}) {
+        for (Span &span : *spans) {
+            const int begin = frame.size();
+            frame += m_text.mid(span.begin, span.end - span.begin);
+            span = Span{begin, frame.size()};
+        }
+    }
+    m_text = frame;
+}
+
+void WorkspaceFileText::dropWorkplace(int index)
+{
+    Workplace &workplace = m_workplaces[index];
+    workplace.text = QByteArray();
+    workplace.nodeControllers.clear();
+    workplace.sensorUnits.clear();
+    workplace.items.clear();
 }
 
 QDomDocument WorkspaceFileText::whole() const

@@ -31,6 +31,9 @@ public:
         QVector<Span> nodeControllers; // "TWNC"
         QVector<Span> sensorUnits;     // "TWSensors"
         QVector<Span> items;           // "Item"
+        // The element itself; once separated, its text, which the spans above are in.
+        Span whole;
+        QByteArray text;
     };
 
     // Reads where everything stands; false, with why in `reason`, when the text is no
@@ -53,6 +56,13 @@ public:
 
     // The element at `span`, parsed into a document of its own: its root element.
     QDomDocument element(const Span &span) const;
+    // The same for an element of a workspace.
+    QDomDocument element(const Workplace &workplace, const Span &span) const;
+    // Gives each workspace a text of its own and keeps only the frame's as the rest,
+    // so that each workspace's text can go as soon as its objects are made
+    // (dropWorkplace); whole() is no more after it.
+    void separateWorkplaces();
+    void dropWorkplace(int index);
     // The whole file as one document, for what must change it as a whole.
     QDomDocument whole() const;
 
