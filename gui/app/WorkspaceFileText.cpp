@@ -42,6 +42,14 @@ int utf8Length(const QString &text, int &index)
     return 3;
 }
 
+// The element at `span` of `text`, as a document of its own.
+QDomDocument parsed(const QByteArray &text, const WorkspaceFileText::Span &span)
+{
+    QDomDocument document;
+    document.setContent(QString::fromUtf8(text.constData() + span.begin, span.end - span.begin));
+    return document;
+}
+
 } // namespace
 
 void WorkspaceFileText::keepAsUtf8(const QString &text, const QByteArray &utf8)
@@ -180,16 +188,12 @@ int WorkspaceFileText::itemCount() const
 
 QDomDocument WorkspaceFileText::element(const Span &span) const
 {
-    QDomDocument document;
-    document.setContent(QString::fromUtf8(m_text.constData() + span.begin, span.end - span.begin));
-    return document;
+    return parsed(m_text, span);
 }
 
 QDomDocument WorkspaceFileText::element(const Workplace &workplace, const Span &span) const
 {
-    QDomDocument document;
-    document.setContent(QString::fromUtf8(workplace.text.constData() + span.begin, span.end - span.begin));
-    return document;
+    return parsed(workplace.text, span);
 }
 
 void WorkspaceFileText::separateWorkplaces()

@@ -196,16 +196,17 @@ void WorkspaceTabs::appendWorkspace(const QString &caption)
     view->setScene(scene);
     view->setRenderHint(QPainter::Antialiasing);
     m_parts.tabs->addTab(view, name);
-
-    applyTextAlarmSettings();
+    applyTextAlarmSettingsTo(scene);
 }
 
 bool WorkspaceTabs::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show) {
-        if (const auto *view = qobject_cast<QGraphicsView *>(watched)) {
+        if (auto *view = qobject_cast<QGraphicsView *>(watched)) {
             if (auto *scene = qobject_cast<GraphicsScene *>(view->scene()))
                 scene->embedWidgets();
+            // Once is enough: the view's later events need not pass here.
+            view->removeEventFilter(this);
         }
     }
     return QObject::eventFilter(watched, event);
@@ -494,13 +495,19 @@ void WorkspaceTabs::applyTextAlarmSettings()
     if (!settings)
         return;
     for (int tab = 0; tab < count(); ++tab) {
-        if (GraphicsScene *scene = sceneOf(tab)) {
-            scene->setTextAlarmMode(settings->textAlarmMode);
-            scene->setTextAlarmColor(settings->textAlarmBGColorMode);
-            scene->setAlarmCaption(settings->alarmCaption);
-        }
+        if (GraphicsScene *scene = sceneOf(tab))
+            applyTextAlarmSettingsTo(scene);
     }
     settings->saveSettings();
+}
+
+void WorkspaceTabs::applyTextAlarmSettingsTo(GraphicsScene *scene)
+{
+    if (const VelkorPalisor::Configuration *settings = theConfiguration) {
+        scene->setTextAlarmMode(settings->textAlarmMode);
+        scene->setTextAlarmColor(settings->textAlarmBGColorMode);
+        scene->setAlarmCaption(settings->alarmCaption);
+    }
 }
 
 bool WorkspaceTabs::runSiteSetupDialog(ControlUnitQX *unit)

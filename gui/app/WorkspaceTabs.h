@@ -158,6 +158,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The alarm-text settings on one scene; a new workspace takes them without the
+    // settings being saved again.
+    void applyTextAlarmSettingsTo(GraphicsScene *scene);
     GraphicsScene *createScene(const QString &caption);
     void registerItemFactories(GraphicsScene *scene) const;
     void connectElementTree(GraphicsScene *scene) const;

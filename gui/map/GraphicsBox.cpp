@@ -470,19 +470,17 @@ void GraphicsBox::readXml(const QDomElement &element)
     if (itemType == buttonType) {
         setItemKind(ActionButton);
         node()->type = ActionButton;
-        {
-            QFont font = QApplication::font();
-            font.setWeight(readFlag(element, QStringLiteral("fontBold")) ? QFont::Bold : QFont::Normal);
-            font.setItalic(readFlag(element, QStringLiteral("fontItalic")));
-            font.setUnderline(readFlag(element, QStringLiteral("fontUnderline")));
-            const int size = element.attribute(QStringLiteral("fontSize")).toInt();
-            if (size > 0)
-                font.setPointSize(size);
-            setCaption(element.attribute(QStringLiteral("ButtonCaption")));
-            setCheckable(readFlag(element, QStringLiteral("ButtonCheckable")));
-            readAction(element.firstChildElement());
-            setButtonFont(font);
-        }
+        QFont font = QApplication::font();
+        font.setWeight(readFlag(element, QStringLiteral("fontBold")) ? QFont::Bold : QFont::Normal);
+        font.setItalic(readFlag(element, QStringLiteral("fontItalic")));
+        font.setUnderline(readFlag(element, QStringLiteral("fontUnderline")));
+        const int size = element.attribute(QStringLiteral("fontSize")).toInt();
+        if (size > 0)
+            font.setPointSize(size);
+        setCaption(element.attribute(QStringLiteral("ButtonCaption")));
+        setCheckable(readFlag(element, QStringLiteral("ButtonCheckable")));
+        readAction(element.firstChildElement());
+        setButtonFont(font);
     } else if (itemType == imageType) {
         const QByteArray data =
             QByteArray::fromBase64(element.attribute(QStringLiteral("picture")).toLatin1());
