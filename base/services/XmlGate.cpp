@@ -90,22 +90,29 @@ bool XmlGate::parse(const QByteArray &xml, QDomDocument &document, QString *reas
 
 bool XmlGate::parse(QIODevice &device, QDomDocument &document, QString *reason, const ElementLimits &limits)
 {
+    QByteArray xml;
+    return readWithin(device, xml, reason) && parse(xml, document, reason, limits);
+}
+
+bool XmlGate::readWithin(QIODevice &device, QByteArray &xml, QString *reason)
+{
     // A file says its size: one larger than the limit is not read at all.
     if (!device.isSequential()) {
         if (device.size() - device.pos() > MaxBytes) {
             setReason(reason, tooLarge());
             return false;
         }
-        return parse(device.readAll(), document, reason, limits);
+        xml = device.readAll();
+        return true;
     }
     // A stream is read in small pieces, one byte past the limit at most.
     constexpr qint64 piece = 64 * 1024;
-    QByteArray xml;
+    xml.clear();
     while (xml.size() <= MaxBytes) {
         const QByteArray more = device.read(qMin(piece, MaxBytes + 1 - xml.size()));
         if (more.isEmpty())
             break;
         xml += more;
     }
-    return parse(xml, document, reason, limits);
+    return true;
 }

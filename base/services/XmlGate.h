@@ -47,4 +47,8 @@ public:
     // a sequential device no further than one byte past it.
     static bool parse(QIODevice &device, QDomDocument &document, QString *reason = nullptr,
                       const ElementLimits &limits = {});
+    // The rest of an open device as parse reads it, for readers that build no
+    // document: nothing of a file over the size limit (false, with the reason), a
+    // sequential device no further than one byte past it (which refusal names).
+    static bool readWithin(QIODevice &device, QByteArray &xml, QString *reason = nullptr);
 };

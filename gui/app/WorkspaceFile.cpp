@@ -84,13 +84,10 @@ const XmlGate::ElementLimits &elementLimits()
 // holds it. A file past the size limit is refused unread.
 QString readWorkspaceText(QFile &file, WorkspaceFileText &text)
 {
+    QByteArray bytes;
     QString reason;
-    if (!file.isSequential() && file.size() > XmlGate::MaxBytes) {
-        QDomDocument unread;
-        XmlGate::parse(file, unread, &reason);
+    if (!XmlGate::readWithin(file, bytes, &reason))
         return reason;
-    }
-    const QByteArray bytes = file.isSequential() ? file.read(XmlGate::MaxBytes + 1) : file.readAll();
     reason = XmlGate::refusal(bytes, elementLimits());
     if (reason.isEmpty())
         text.load(bytes, &reason);

@@ -90,18 +90,13 @@ bool ReportTemplateReader::read(const QString &fileName)
         m_error = QStringLiteral("%1: %2").arg(fileName, file.errorString());
         return false;
     }
-    // A file says its size: one past the gate's limit is not read at all.
-    if (file.size() > XmlGate::MaxBytes) {
-        m_error = QStringLiteral("%1: the template is larger than %2 MiB")
-                      .arg(fileName)
-                      .arg(XmlGate::MaxBytes / (1024 * 1024));
-        return false;
-    }
-    QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    QString refusal;
     const XmlGate::ElementLimits limits = {{QStringLiteral("Page"), MaxPages},
                                            {QStringLiteral("Band"), MaxBands},
                                            {QStringLiteral("Field"), MaxFields}};
-    const QString refusal = XmlGate::refusal(bytes, limits);
+    if (XmlGate::readWithin(file, bytes, &refusal))
+        refusal = XmlGate::refusal(bytes, limits);
     if (!refusal.isEmpty()) {
         m_error = QStringLiteral("%1: the template %2").arg(fileName, refusal);
         return false;
