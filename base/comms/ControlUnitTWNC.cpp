@@ -80,6 +80,18 @@ QString uuidAttribute(const QDomElement &element, const QString &name)
     return element.attribute(name, QUuid::createUuid().toString());
 }
 
+// Announced in the model when it shows the parent; listed silently otherwise.
+void appendRows(TreeModel *model, Node *parent, const QVector<Node *> &rows)
+{
+    if (model) {
+        model->appendNodes(parent, rows);
+        return;
+    }
+    parent->children.reserve(parent->childCount() + rows.size());
+    for (Node *row : rows)
+        row->setParent(parent);
+}
+
 } // namespace
 
 ControlUnitTWNC::ControlUnitTWNC(Node *workspace, QObject *parent)
@@ -104,16 +116,26 @@ void ControlUnitTWNC::buildTree()
     const QString caption = QStringLiteral("TWNC");
 
     // Both trees are built apart from their models and then join them as one
-    // row each, so that views hear of the whole subtree at once.
+    // row each. Their node rows, some six thousand, wait until something wants
+    // them: a unit the file does not configure then costs next to nothing. Only
+    // the element tree offers to expand the unit; the state panel shows enabled
+    // rows alone, and a unit's rows start disabled.
     m_stateRoot = makeNode(nullptr, NodeType::TWNCUnit,
                            {caption, QString(), QString(), workspaceName(), QVariant::fromValue(workspace())}, false);
     m_siteNode = makeNode(nullptr, NodeType::TWNCUnit, {caption, host(), QString()}, false);
     m_stateRoot->twin = m_siteNode;
     m_siteNode->twin = m_stateRoot;
-    m_stateRoot->children.reserve(NodeCount);
-    m_siteNode->children.reserve(NodeCount);
+    m_siteNode->deferRows([this] { ensureRows(); });
+    joinModels();
+}
 
-    // A unit holds some six thousand rows before its file names one of them.
+void ControlUnitTWNC::ensureRows()
+{
+    if (!m_stateRoot || m_rowsBuilt)
+        return;
+    m_rowsBuilt = true;
+    m_siteNode->cancelDeferredRows();
+
     // Sensor j reads alike on every node until its record arrives or the file
     // configures it, so the 63 state rows of sensor j share one column vector
     // (and every node the caption texts); a row takes its own on its first write.
@@ -130,15 +152,21 @@ void ControlUnitTWNC::buildTree()
     const QVector<QVariant> ch1Columns{QStringLiteral("Ch1")};
     const QVector<QVariant> ch2Columns{QStringLiteral("Ch2")};
 
+    QVector<Node *> stateTwNodes;
+    QVector<Node *> siteTwNodes;
+    stateTwNodes.reserve(NodeCount);
+    siteTwNodes.reserve(NodeCount);
     for (int i = 1; i <= NodeCount; ++i) {
         const QString nodeCaption = QStringLiteral("TWNode %1").arg(i);
         QVector<QVariant> nodeColumns = emptyStateColumns;
         nodeColumns[0] = nodeCaption;
-        Node *stateTwNode = makeNode(m_stateRoot, NodeType::TWNode, nodeColumns, false);
+        Node *stateTwNode = makeNode(nullptr, NodeType::TWNode, nodeColumns, false);
         stateTwNode->deviceData.assign(kInitialRecordSize, 0);
-        Node *siteTwNode = makeNode(m_siteNode, NodeType::TWNode, {nodeCaption, nodeCaption, QString()}, false);
+        Node *siteTwNode = makeNode(nullptr, NodeType::TWNode, {nodeCaption, nodeCaption, QString()}, false);
         stateTwNode->twin = siteTwNode;
         siteTwNode->twin = stateTwNode;
+        stateTwNodes.append(stateTwNode);
+        siteTwNodes.append(siteTwNode);
         Node *ch1 = makeNode(siteTwNode, NodeType::TWSensor, ch1Columns, true);
         Node *ch2 = makeNode(siteTwNode, NodeType::TWSensor, ch2Columns, true);
         for (Node *parent : {stateTwNode, ch1, ch2})
@@ -156,8 +184,8 @@ void ControlUnitTWNC::buildTree()
             row->stateNodes = {sensor1, sensor2};
         }
     }
-
-    joinModels();
+    appendRows(stateModel, m_stateRoot, stateTwNodes);
+    appendRows(siteModel, m_siteNode, siteTwNodes);
 }
 
 void ControlUnitTWNC::dataUpdate(DeviceData data)
@@ -170,6 +198,7 @@ void ControlUnitTWNC::dataUpdate(DeviceData data)
         reportWarning(objectName(), QStringLiteral("node record %1 shorter than its sensor counts").arg(data[0]));
         return;
     }
+    ensureRows();
     Node *node = m_stateRoot->child(int(data[0]) - 1);
     if (node && node->enabled)
         evaluateNode(node, data);
@@ -288,6 +317,9 @@ void ControlUnitTWNC::saveXml(QDomDocument &document, QDomNode &parent)
     parent.appendChild(unit);
     if (!m_stateRoot)
         return;
+    // The rows are written even when nothing wanted them yet: made now, their
+    // uuids stay what the file says from here on.
+    ensureRows();
     // Disabled nodes are written too, so that their names and their sensors'
     // uuids, which sector actions refer to, survive a save and load.
     for (Node *node : qAsConst(m_stateRoot->children)) {
@@ -332,6 +364,9 @@ void ControlUnitTWNC::readTree(const QDomElement &element)
     m_siteNode->setData(1, host());
     m_siteNode->enabled = m_stateRoot->enabled;
 
+    if (element.firstChildElement().isNull())
+        return;
+    ensureRows();
     for (QDomElement twElement = element.firstChildElement(); !twElement.isNull();
          twElement = twElement.nextSiblingElement()) {
         const int id = twElement.attribute(QStringLiteral("id")).toInt();

@@ -31,10 +31,14 @@ public:
 
     ControlUnitTWNC(Node *workspace, QObject *parent);
 
-    // Creates the unit's rows in the state model and its site node under the
-    // workspace node; each tree joins its model as one announced row.
-    // Called once, after the two models are set.
+    // Creates the unit's state root in the state model and its site node under the
+    // workspace node; each tree joins its model as one announced row. The node
+    // rows below them wait for ensureRows. Called once, after the models are set.
     void buildTree();
+    // Makes the node rows below both roots, announced in the models that show
+    // them: on the first record, a file that configures a node, a save, the
+    // set-up dialog, or a view expanding the site node. Once; later calls return.
+    void ensureRows() override;
     // Reads a "TWNC" element into the built tree; the link is not touched.
     void loadXml(const QDomElement &element);
     void saveXml(QDomDocument &document, QDomNode &parent) override;
@@ -55,4 +59,6 @@ private:
     void evaluateNode(Node *node, const DeviceData &record);
     // The tree part of loadXml: names, uuids and enabled flags.
     void readTree(const QDomElement &element);
+
+    bool m_rowsBuilt = false;
 };

@@ -20,12 +20,14 @@ using Velkor::SensorState;
 
 const QStringList kStateHeaders = {"Name", "Status Ch1", "Status Ch2", "Workplace", "WorkplaceID"};
 
-// A node controller's site, with its nodes and sensor rows by number.
+// A node controller's site, with its nodes and sensor rows by number, made as
+// they are once anything wanted them.
 struct NodeControllerSite : UnitSite<ControlUnitTWNC>
 {
     explicit NodeControllerSite(WorkspaceModels::Checking checking = WorkspaceModels::Unchecked)
         : UnitSite(kStateHeaders, checking)
     {
+        unit.ensureRows();
     }
 
     Node *node(int address) { return unit.stateNode()->child(address - 1); }
@@ -63,6 +65,9 @@ private slots:
     void constructionAlone();
     void treeShape();
     void treeJoinsEachModelAsOneRow();
+    void rowsWaitUntilWanted_data();
+    void rowsWaitUntilWanted();
+    void bareUnitSavesEveryRowWithStableUuids();
     void untouchedRowsShareTheirColumns();
     void firstRecordSetsEveryChannelSilently();
     void sameRecordAgainEmitsNothing();
@@ -175,9 +180,11 @@ void TestControlUnitTWNC::treeShape()
     QVERIFY(!QUuid(*uuids.begin()).isNull());
 }
 
+// Model testers would expand the site node as they walk: they check the trees
+// once the rows are in.
 void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
 {
-    WorkspaceModels models(QStringLiteral("North"), kStateHeaders, WorkspaceModels::Checked);
+    WorkspaceModels models(QStringLiteral("North"), kStateHeaders, WorkspaceModels::Unchecked);
     ControlUnitTWNC unit(models.workspace, nullptr);
     models.attach(unit);
     QSignalSpy stateInserts(&models.stateModel, &QAbstractItemModel::rowsInserted);
@@ -187,7 +194,140 @@ void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
     QCOMPARE(stateInserts.at(0).at(0).toModelIndex(), QModelIndex());
     QCOMPARE(siteInserts.count(), 1);
     QCOMPARE(siteInserts.at(0).at(0).toModelIndex(), models.siteModel.indexFromNode(models.workspace));
+    QCOMPARE(models.stateModel.rowCount(models.stateModel.indexFromNode(unit.stateNode())), 0);
+
+    // The node rows come later, one announcement in each model for all 63.
+    stateInserts.clear();
+    siteInserts.clear();
+    unit.ensureRows();
+    QCOMPARE(stateInserts.count(), 1);
+    QCOMPARE(stateInserts.at(0), (QList<QVariant>{models.stateModel.indexFromNode(unit.stateNode()), 0, 62}));
+    QCOMPARE(siteInserts.count(), 1);
+    QCOMPARE(siteInserts.at(0), (QList<QVariant>{models.siteModel.indexFromNode(unit.siteNode()), 0, 62}));
     QCOMPARE(models.stateModel.rowCount(models.stateModel.indexFromNode(unit.stateNode())), 63);
+    unit.ensureRows();
+    QCOMPARE(stateInserts.count(), 1);
+    QCOMPARE(unit.stateNode()->childCount(), 63);
+    for (QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(&models.stateModel),
+                                      static_cast<QAbstractItemModel *>(&models.siteModel)})
+        QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
+// A unit has its node rows made by whatever first wants them, and each model
+// that shows the unit hears of them: a view that expands the site node, a
+// record from the link, a file that configures a node, a save. Until then the
+// element tree offers to expand the site node and nothing else has them.
+void TestControlUnitTWNC::rowsWaitUntilWanted_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("view expands the site node") << "expand";
+    QTest::newRow("record from the link") << "record";
+    QTest::newRow("file configures a node") << "file";
+    QTest::newRow("save") << "save";
+}
+
+void TestControlUnitTWNC::rowsWaitUntilWanted()
+{
+    QFETCH(QString, trigger);
+    UnitSite<ControlUnitTWNC> site(kStateHeaders, WorkspaceModels::Unchecked);
+    TreeModel &states = site.models.stateModel;
+    TreeModel &elements = site.models.siteModel;
+    Node *stateRoot = site.unit.stateNode();
+    Node *siteNode = site.unit.siteNode();
+    const QModelIndex siteIndex = elements.indexFromNode(siteNode);
+    QCOMPARE(stateRoot->childCount(), 0);
+    QCOMPARE(siteNode->childCount(), 0);
+    QVERIFY(elements.hasChildren(siteIndex));
+    QVERIFY(elements.canFetchMore(siteIndex));
+    // The state panel shows enabled rows alone, and a unit's rows start disabled.
+    QVERIFY(!states.canFetchMore(states.indexFromNode(stateRoot)));
+    // Nothing but those wants rows: the per-second pass, a lost link, a clear.
+    QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
+    site.unit.afterTimer();
+    emit site.unit.comBreaked();
+    site.unit.command(siteNode, Velkor::CommandSend::ClrAlms, QVariant());
+    QCOMPARE(beats.count(), 1);
+    QCOMPARE(beats.at(0).at(0).value<Node *>(), stateRoot);
+    QCOMPARE(siteNode->childCount(), 0);
+
+    QSignalSpy logs(&site.unit, &ControlUnitAbstract::writeAlarmLog);
+    QDomDocument document;
+    if (trigger == "expand") {
+        elements.fetchMore(siteIndex);
+    } else if (trigger == "record") {
+        site.unit.dataUpdate(nodeRecord(5, {0x01}, {}));
+    } else if (trigger == "file") {
+        site.unit.loadXml(parseElement(document, "<TWNC name='Yard' enabled='1'><TWN id='5' name='Gate' "
+                                                 "enabled='1'/></TWNC>"));
+    } else {
+        QDomElement workplace = document.createElement("Workplace");
+        site.unit.saveXml(document, workplace);
+        QCOMPARE(workplace.firstChildElement().elementsByTagName("Sensor").count(), 63 * 31);
+    }
+
+    QVERIFY(!elements.canFetchMore(siteIndex));
+    QAbstractItemModelTester siteTester(&elements, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester stateTester(&states, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(states.rowCount(states.indexFromNode(stateRoot)), 63);
+    QCOMPARE(elements.rowCount(elements.indexFromNode(siteNode)), 63);
+    const QModelIndex sensor = states.index(30, 0, states.index(62, 0, states.indexFromNode(stateRoot)));
+    QCOMPARE(states.data(sensor).toString(), QStringLiteral("Sensor 31"));
+    Node *ch2 = siteNode->child(62)->child(1);
+    QCOMPARE(ch2->child(30)->twin, TreeModel::nodeOf(sensor));
+    QVERIFY(!ch2->child(30)->data(2).toUuid().isNull());
+    // A record for a node the file did not enable is dropped, as for any unit.
+    QCOMPARE(shown(stateRoot->child(4)->child(0), 1), SensorState::Inactive);
+    QCOMPARE(logs.count(), 0);
+    QCOMPARE(stateRoot->child(4)->enabled, trigger == "file");
+}
+
+// A unit saved before anything made its rows writes every node and sensor, as
+// one that made them does; the sensors' uuids it writes are those it keeps, so a
+// second save and an open of the first give the same ones.
+void TestControlUnitTWNC::bareUnitSavesEveryRowWithStableUuids()
+{
+    const auto save = [](ControlUnitTWNC &unit, QDomDocument &document) {
+        QDomElement workplace = document.createElement("Workplace");
+        unit.saveXml(document, workplace);
+        return workplace.firstChildElement();
+    };
+    const auto uuids = [](const QDomElement &unit) {
+        QStringList all;
+        const QDomNodeList sensors = unit.elementsByTagName("Sensor");
+        for (int i = 0; i < sensors.count(); ++i)
+            all << sensors.at(i).toElement().attribute("uuid1") << sensors.at(i).toElement().attribute("uuid2");
+        return all;
+    };
+    UnitSite<ControlUnitTWNC> bare(kStateHeaders, WorkspaceModels::Unchecked);
+    NodeControllerSite made;
+    QDomDocument document;
+    const QDomElement first = save(bare.unit, document);
+    const QDomElement expected = save(made.unit, document);
+
+    const QDomNodeList nodes = first.elementsByTagName("TWN");
+    QCOMPARE(nodes.count(), 63);
+    for (int i = 0; i < nodes.count(); ++i) {
+        const QDomElement node = nodes.at(i).toElement();
+        const QDomElement same = expected.elementsByTagName("TWN").at(i).toElement();
+        for (const char *name : {"name", "enabled", "id"})
+            QCOMPARE(node.attribute(name), same.attribute(name));
+        const QDomNodeList sensors = node.elementsByTagName("Sensor");
+        QCOMPARE(sensors.count(), 31);
+        for (int j = 0; j < sensors.count(); ++j) {
+            const QDomElement sensor = sensors.at(j).toElement();
+            const QDomElement sameSensor = same.elementsByTagName("Sensor").at(j).toElement();
+            for (const char *name : {"name1", "name2", "enabled"})
+                QCOMPARE(sensor.attribute(name), sameSensor.attribute(name));
+        }
+    }
+    const QStringList written = uuids(first);
+    QCOMPARE(QSet<QString>(written.begin(), written.end()).size(), 63 * 62);
+    QVERIFY(!QUuid::fromString(written.first()).isNull());
+    QCOMPARE(uuids(save(bare.unit, document)), written);
+
+    UnitSite<ControlUnitTWNC> reopened(kStateHeaders, WorkspaceModels::Unchecked);
+    reopened.unit.loadXml(first);
+    QCOMPARE(uuids(save(reopened.unit, document)), written);
 }
 
 // A unit holds thousands of rows that read alike until something changes them:
