@@ -28,6 +28,8 @@ struct NodeControllerSite : UnitSite<ControlUnitTWNC>
         : UnitSite(kStateHeaders, checking)
     {
         unit.ensureRows();
+        for (Node *node : unit.stateNode()->children)
+            node->fetchRows();
     }
 
     Node *node(int address) { return unit.stateNode()->child(address - 1); }
@@ -67,6 +69,8 @@ private slots:
     void treeJoinsEachModelAsOneRow();
     void rowsWaitUntilWanted_data();
     void rowsWaitUntilWanted();
+    void sensorRowsComeWithTheirNode_data();
+    void sensorRowsComeWithTheirNode();
     void bareUnitSavesEveryRowWithStableUuids();
     void untouchedRowsShareTheirColumns();
     void firstRecordSetsEveryChannelSilently();
@@ -216,19 +220,28 @@ void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
 // A unit has its node rows made by whatever first wants them, and each model
 // that shows the unit hears of them: a view that expands the site node, a
 // record from the link, a file that configures a node, a save. Until then the
-// element tree offers to expand the site node and nothing else has them.
+// element tree offers to expand the site node and nothing else has them. A
+// node's sensor rows wait in turn, unless the file names them or a save writes them.
 void TestControlUnitTWNC::rowsWaitUntilWanted_data()
 {
     QTest::addColumn<QString>("trigger");
-    QTest::newRow("view expands the site node") << "expand";
-    QTest::newRow("record from the link") << "record";
-    QTest::newRow("file configures a node") << "file";
-    QTest::newRow("save") << "save";
+    QTest::addColumn<QList<int>>("nodesWithSensors");
+    QTest::newRow("view expands the site node") << "expand" << QList<int>{};
+    QTest::newRow("record from the link") << "record" << QList<int>{};
+    QTest::newRow("file configures a node") << "file" << QList<int>{5};
+    QTest::newRow("file names a node") << "name" << QList<int>{};
+    QTest::newRow("save") << "save" << [] {
+        QList<int> all;
+        for (int i = 1; i <= 63; ++i)
+            all << i;
+        return all;
+    }();
 }
 
 void TestControlUnitTWNC::rowsWaitUntilWanted()
 {
     QFETCH(QString, trigger);
+    QFETCH(QList<int>, nodesWithSensors);
     UnitSite<ControlUnitTWNC> site(kStateHeaders, WorkspaceModels::Unchecked);
     TreeModel &states = site.models.stateModel;
     TreeModel &elements = site.models.siteModel;
@@ -257,8 +270,10 @@ void TestControlUnitTWNC::rowsWaitUntilWanted()
     } else if (trigger == "record") {
         site.unit.dataUpdate(nodeRecord(5, {0x01}, {}));
     } else if (trigger == "file") {
-        site.unit.loadXml(parseElement(document, "<TWNC name='Yard' enabled='1'><TWN id='5' name='Gate' "
-                                                 "enabled='1'/></TWNC>"));
+        site.unit.loadXml(parseElement(document, "<TWNC name='Yard' enabled='1'><TWN id='5' name='Gate' enabled='1'>"
+                                                 "<Sensor name1='Post' name2='Sensor 1' enabled='1'/></TWN></TWNC>"));
+    } else if (trigger == "name") {
+        site.unit.loadXml(parseElement(document, "<TWNC name='Yard' enabled='1'><TWN id='5' name='Gate'/></TWNC>"));
     } else {
         QDomElement workplace = document.createElement("Workplace");
         site.unit.saveXml(document, workplace);
@@ -266,19 +281,92 @@ void TestControlUnitTWNC::rowsWaitUntilWanted()
     }
 
     QVERIFY(!elements.canFetchMore(siteIndex));
+    QCOMPARE(states.rowCount(states.indexFromNode(stateRoot)), 63);
+    QCOMPARE(elements.rowCount(siteIndex), 63);
+    QCOMPARE(states.index(62, 0, states.indexFromNode(stateRoot)).data().toString(), QStringLiteral("TWNode 63"));
+    for (int i = 1; i <= 63; ++i) {
+        const bool made = nodesWithSensors.contains(i);
+        const QModelIndex node = states.index(i - 1, 0, states.indexFromNode(stateRoot));
+        const QModelIndex siteTwNode = elements.index(i - 1, 0, siteIndex);
+        QCOMPARE(states.rowCount(node), made ? 31 : 0);
+        QCOMPARE(elements.rowCount(siteTwNode), made ? 2 : 0);
+        QVERIFY(states.hasChildren(node));
+        QVERIFY(elements.hasChildren(siteTwNode));
+        QCOMPARE(states.canFetchMore(node), !made);
+        QCOMPARE(elements.canFetchMore(siteTwNode), !made);
+    }
     QAbstractItemModelTester siteTester(&elements, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QAbstractItemModelTester stateTester(&states, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(states.rowCount(states.indexFromNode(stateRoot)), 63);
-    QCOMPARE(elements.rowCount(elements.indexFromNode(siteNode)), 63);
-    const QModelIndex sensor = states.index(30, 0, states.index(62, 0, states.indexFromNode(stateRoot)));
-    QCOMPARE(states.data(sensor).toString(), QStringLiteral("Sensor 31"));
-    Node *ch2 = siteNode->child(62)->child(1);
-    QCOMPARE(ch2->child(30)->twin, TreeModel::nodeOf(sensor));
-    QVERIFY(!ch2->child(30)->data(2).toUuid().isNull());
+    if (trigger == "file")
+        QCOMPARE(stateRoot->child(4)->child(0)->caption, QStringLiteral("Post"));
     // A record for a node the file did not enable is dropped, as for any unit.
-    QCOMPARE(shown(stateRoot->child(4)->child(0), 1), SensorState::Inactive);
-    QCOMPARE(logs.count(), 0);
     QCOMPARE(stateRoot->child(4)->enabled, trigger == "file");
+    QCOMPARE(logs.count(), 0);
+}
+
+// A node's sensor rows come when a view of either tree expands the node, both
+// trees hearing of them; or, for a node enabled after the file was read, with
+// its first record (evaluated, then logged on change, as always) or the next
+// per-second pass.
+void TestControlUnitTWNC::sensorRowsComeWithTheirNode_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("state view expands the node") << "state view";
+    QTest::newRow("element view expands the node") << "element view";
+    QTest::newRow("record of an enabled node") << "record";
+    QTest::newRow("per-second pass over an enabled node") << "tick";
+}
+
+void TestControlUnitTWNC::sensorRowsComeWithTheirNode()
+{
+    QFETCH(QString, trigger);
+    UnitSite<ControlUnitTWNC> site(kStateHeaders, WorkspaceModels::Unchecked);
+    site.unit.ensureRows();
+    TreeModel &states = site.models.stateModel;
+    TreeModel &elements = site.models.siteModel;
+    Node *node = site.unit.stateNode()->child(6);
+    const QModelIndex stateIndex = states.indexFromNode(node);
+    const QModelIndex siteIndex = elements.indexFromNode(node->twin);
+    QSignalSpy stateInserts(&states, &QAbstractItemModel::rowsInserted);
+    QSignalSpy siteInserts(&elements, &QAbstractItemModel::rowsInserted);
+    QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
+    QSignalSpy ticks(&site.unit, &ControlUnitAbstract::tick);
+    QSignalSpy logs(&site.unit, &ControlUnitAbstract::writeAlarmLog);
+
+    if (trigger == "state view") {
+        states.fetchMore(stateIndex);
+    } else if (trigger == "element view") {
+        elements.fetchMore(siteIndex);
+    } else {
+        node->setEnabled(true);
+        if (trigger == "record")
+            site.unit.dataUpdate(nodeRecord(7, {0x00, 0x00}, {0x00}));
+        else
+            site.unit.afterTimer();
+    }
+
+    QCOMPARE(stateInserts.count(), 1);
+    QCOMPARE(stateInserts.at(0), (QList<QVariant>{stateIndex, 0, 30}));
+    QCOMPARE(siteInserts.count(), 1);
+    QCOMPARE(siteInserts.at(0), (QList<QVariant>{siteIndex, 0, 1}));
+    QVERIFY(!states.canFetchMore(stateIndex));
+    QVERIFY(!elements.canFetchMore(siteIndex));
+    QCOMPARE(site.unit.stateNode()->child(5)->childCount(), 0);
+    Node *row = node->child(30);
+    QCOMPARE(row->caption, QStringLiteral("Sensor 31"));
+    QCOMPARE(row->stateNodes, (QVector<Node *>{node->twin->child(0)->child(30), node->twin->child(1)->child(30)}));
+    QCOMPARE(row->twin, row->stateNodes.at(1));
+    QVERIFY(!row->stateNodes.at(0)->data(2).toUuid().isNull());
+    QCOMPARE(ticks.count(), trigger == "tick" ? 31 : 0);
+    if (trigger != "record")
+        return;
+    QCOMPARE(beats.count(), 62);
+    QCOMPARE(logs.count(), 0);
+    QCOMPARE(shown(node->child(1), 1), SensorState::Ready);
+    site.unit.dataUpdate(nodeRecord(7, {0x00, 0x01}, {0x00}));
+    QCOMPARE(logs.count(), 1);
+    QCOMPARE(logs.at(0).at(1).toString(), QStringLiteral("Sensor 2"));
+    QCOMPARE(shown(node->child(1), 1), SensorState::Alarm);
 }
 
 // A unit saved before anything made its rows writes every node and sensor, as
