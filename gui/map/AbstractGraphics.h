@@ -66,13 +66,12 @@ protected:
 
     GraphicsScene *graphicsScene() const;
     bool snapping() const;
-    // What every rectangular kind connects when it joins a scene: its selection
-    // reaches the scene.
-    void connectSelection(GraphicsScene &scene);
 
     QPointF m_position;
     QPointF m_pressPosition;
-    QVector<QSharedPointer<CornerGrabber>> m_grabbers = QVector<QSharedPointer<CornerGrabber>>(8);
+    // The handles while shown, none otherwise: most items are never selected.
+    QVector<QSharedPointer<CornerGrabber>> m_grabbers;
+    int m_grabberCount = 8;
     int m_marginX = 20;
     int m_marginY = 20;
     double m_width = 200;
