@@ -42,6 +42,12 @@ AbstractGraphics::~AbstractGraphics()
     hideGrabbers();
 }
 
+QPen AbstractGraphics::sharedPen()
+{
+    static const QPen pen(Qt::black, 1);
+    return pen;
+}
+
 void AbstractGraphics::setPosition(QPointF position)
 {
     m_position = position;

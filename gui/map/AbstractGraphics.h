@@ -66,6 +66,7 @@ protected:
 
     GraphicsScene *graphicsScene() const;
     bool snapping() const;
+    static QPen sharedPen();
 
     QPointF m_position;
     QPointF m_pressPosition;
@@ -82,7 +83,9 @@ protected:
     double m_top = 20;
     QColor m_backgroundColor = Qt::lightGray;
     QColor m_borderColor = Qt::black;
-    QPen m_pen = QPen(Qt::black, 1);
+    // Shared by the items until one paints with its own colours: a pen of its own
+    // per item weighed more than many items' geometry.
+    QPen m_pen = sharedPen();
 
 private:
     bool m_movable = true;
