@@ -444,14 +444,17 @@ void ControlUnitQX::afterTimer()
             stateModel->refreshRows(state, runStart, end - 1);
         runStart = -1;
     };
+    const IOCardRules::ReportedCounts reported = reportedCounts();
     int i = 0;
     for (; i < state->childCount(); ++i) {
         Node *row = state->children.at(i);
-        if (!row->twin || !isReported(row)) {
+        // The row's address is its place under the state node.
+        if (!row->twin || !reported.covers(i + 1)) {
             refreshRun(i);
             continue;
         }
-        int seconds = row->data(AttemptsColumn).toInt();
+        const QVariant secondsBefore = row->data(AttemptsColumn);
+        int seconds = secondsBefore.toInt();
         switch (row->status()) {
         case 0:
             ++ok;
@@ -470,7 +473,9 @@ void ControlUnitQX::afterTimer()
         }
         const qint64 sinceChange = row->updateTimer.isValid() ? row->updateTimer.elapsed() : 0;
         row->setData(DurationColumn, durationText(sinceChange));
-        row->setData(AttemptsColumn, seconds);
+        // Most rows stay at 0: the count is written only when it is another.
+        if (secondsBefore.userType() != QMetaType::Int || secondsBefore.toInt() != seconds)
+            row->setData(AttemptsColumn, seconds);
         row->setData(LastTryColumn, lastTry);
         if (runStart < 0)
             runStart = i;
