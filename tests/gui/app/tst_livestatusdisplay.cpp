@@ -475,6 +475,9 @@ void TestLiveStatusDisplay::lostLinkIsOneAlarmUntilItReturns()
             nodeController->stateModel = twncStatesModel;
             nodeController->siteModel = workspaceTreeModel;
             nodeController->buildTree();
+            // Its first node's rows, as a view that expands them makes them.
+            nodeController->ensureRows();
+            nodeController->stateNode()->child(0)->fetchRows();
             tautWire = nodeController;
         }
         tautWire->siteNode()->child(0)->setEnabled(true);
