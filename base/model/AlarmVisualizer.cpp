@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QMetaEnum>
 
+#include <atomic>
+
 AlarmVisualizer *theAlarmVisualizer = nullptr;
 
 namespace {
@@ -100,6 +102,8 @@ bool AlarmVisualizer::alarmSensorMode(const Node *row)
 
 AlarmVisualizer::EnergizerLooks::EnergizerLooks()
 {
+    static std::atomic<quint64> made{0};
+    m_generation = ++made;
     const QList<AlarmCondition> conditions = conditionsInForce();
     for (const AlarmCondition &condition : conditions) {
         if (!condition.active || condition.kind != AlarmCondition::ParameterKind)

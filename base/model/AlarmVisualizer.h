@@ -60,6 +60,9 @@ public:
         int alarmStatus(int param) const;
         QColor alarmColor(int param) const;
         bool sendsEmail(int param) const;
+        // Another for every set of looks made: what was worked out from one set
+        // holds while the set in force has its generation.
+        quint64 generation() const { return m_generation; }
 
     private:
         struct Look
@@ -72,6 +75,7 @@ public:
         const Look *look(int param) const;
 
         std::array<Look, 86> m_looks; // one per EnergParam value
+        quint64 m_generation;
     };
 
     static int energParamFromKey(const QString &key);

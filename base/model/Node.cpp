@@ -24,6 +24,37 @@ QHash<const Node *, std::function<void()>> &rowMakers()
 }
 } // namespace
 
+// The inputs of a state row's evaluations and what each found under them. Any
+// input read that is no longer what it was forgets every result.
+struct Node::EvaluationMemo
+{
+    bool made = false;
+    DeviceData record;
+    quint64 looks = 0; // the alarm looks in force
+    int status = 0;    // the status column the overall evaluation starts from
+    quint32 latches = 0;
+    int detectType = 0;
+    bool hasData = false;
+    // Read by an evaluation only in some states: compared only once read.
+    bool sensorModeAsked = false;
+    bool sensorMode = false;
+    quint8 captionsRead = 0;
+    QString captions[3];
+
+    bool statusValid = false;
+    int statusLevel = 0;
+    QString statusText;
+    QColor statusColor;
+    bool sendEmail = false;
+    bool commsFail = false; // the failure also coloured the zones and the gate
+    quint32 statusLatches = 0; // the alarm latches the evaluation set
+    bool zoneValid[2] = {false, false};
+    AlarmStateInfo zones[2];
+    quint32 zoneLatches[2] = {0, 0};
+    bool gateValid = false;
+    AlarmStateInfo gate;
+};
+
 Node::Node(const QString &caption, Node *parent)
     : deviceData(recordSize, 0)
     , outputState(outputSize, 0)
@@ -68,6 +99,7 @@ Node &Node::operator=(const Node &other)
 // destroy them a second time.
 void Node::copyValuesFrom(const Node &other)
 {
+    m_memo.reset();
     updateTimer = other.updateTimer;
     deviceData = other.deviceData;
     outputState = other.outputState;
@@ -393,7 +425,107 @@ QString Node::twinChildCaption(int row, const QString &fallback) const
     return element ? element->data(0).toString() : fallback;
 }
 
+namespace {
+QString captionFallback(int row)
+{
+    switch (row) {
+    case 0: return QStringLiteral("Sector1");
+    case 1: return QStringLiteral("Sector2");
+    default: return QStringLiteral("Gate");
+    }
+}
+} // namespace
+
+Node::EvaluationMemo &Node::memo()
+{
+    if (!m_memo)
+        m_memo = std::make_unique<EvaluationMemo>();
+    EvaluationMemo &m = *m_memo;
+    const quint64 looks = AlarmVisualizer::EnergizerLooks::inForce().generation();
+    const int statusNow = status();
+    bool same = m.made && m.looks == looks && m.status == statusNow && m.latches == alarmLatches
+                && m.detectType == detectTypeCode && m.hasData == hasData && m.record == deviceData;
+    if (same && m.sensorModeAsked)
+        same = AlarmVisualizer::alarmSensorMode(this) == m.sensorMode;
+    for (int row = 0; same && row < 3; ++row) {
+        if (m.captionsRead & (1u << row))
+            same = twinChildCaption(row, captionFallback(row)) == m.captions[row];
+    }
+    if (same)
+        return m;
+    m.made = true;
+    m.record = deviceData;
+    m.looks = looks;
+    m.status = statusNow;
+    m.latches = alarmLatches;
+    m.detectType = detectTypeCode;
+    m.hasData = hasData;
+    m.sensorModeAsked = false;
+    m.captionsRead = 0;
+    m.statusValid = m.gateValid = m.zoneValid[0] = m.zoneValid[1] = false;
+    return m;
+}
+
+bool Node::sensorModeRead()
+{
+    const bool on = AlarmVisualizer::alarmSensorMode(this);
+    if (m_memo) {
+        m_memo->sensorModeAsked = true;
+        m_memo->sensorMode = on;
+    }
+    return on;
+}
+
+QString Node::captionRead(int row)
+{
+    QString caption = twinChildCaption(row, captionFallback(row));
+    if (m_memo) {
+        m_memo->captionsRead |= quint8(1u << row);
+        m_memo->captions[row] = caption;
+    }
+    return caption;
+}
+
+// What energizerParam does to the record before every read.
+void Node::normaliseR40Bit()
+{
+    constexpr unsigned char isR40Bit = 0x02;
+    if (deviceData.size() > 3) {
+        if (detectTypeCode == DetectType::R40)
+            deviceData[3] |= isR40Bit;
+        else
+            deviceData[3] &= ~isR40Bit;
+    }
+}
+
 int Node::updateEnergizerStatus()
+{
+    EvaluationMemo &m = memo();
+    if (m.statusValid) {
+        if (m.hasData)
+            normaliseR40Bit();
+        statusText = m.statusText;
+        statusColor = m.statusColor;
+        sendEmail = m.sendEmail;
+        if (m.commsFail)
+            zone1Color = zone2Color = gateColor = m.statusColor;
+        // Latches cleared since are latched again, as the evaluation would.
+        alarmLatches |= m.statusLatches;
+        return m.statusLevel;
+    }
+    m.commsFail = false;
+    const quint32 latchesBefore = alarmLatches;
+    const int level = evaluateStatus();
+    m.statusLatches = alarmLatches & ~latchesBefore;
+    m.statusLevel = level;
+    m.statusText = statusText;
+    m.statusColor = statusColor;
+    m.sendEmail = sendEmail;
+    m.statusValid = true;
+    return level;
+}
+
+int Node::evaluateStatus()
 {
     const AlarmVisualizer::EnergizerLooks &looks = AlarmVisualizer::EnergizerLooks::inForce();
     statusText.clear();
@@ -450,6 +582,7 @@ int Node::updateEnergizerStatus()
             zone1Color = commsFail;
             zone2Color = commsFail;
             gateColor = commsFail;
+            m_memo->commsFail = true;
             return AlarmStatus::Failure;
         }
         apply(Velkor::ECommsFail, QStringLiteral("CommsFail"), General);
@@ -471,7 +604,7 @@ int Node::updateEnergizerStatus()
     if (value(Velkor::FenceStatusInt_2) == fenceBad)
         apply(Velkor::FenceStatus_2, QStringLiteral("Bad"), Zone2);
     if (on(Velkor::GateAlarm))
-        apply(Velkor::GateAlarm, twinChildCaption(2, QStringLiteral("Gate")) + QLatin1String(":GateAlarm"), General);
+        apply(Velkor::GateAlarm, captionRead(2) + QLatin1String(":GateAlarm"), General);
     if (on(Velkor::GateAlarmHsty) && looks.alarmStatus(Velkor::GateAlarmHsty) > level) {
         level = looks.alarmStatus(Velkor::GateAlarmHsty);
         gateColor = looks.alarmColor(Velkor::GateAlarmHsty);
@@ -495,8 +628,7 @@ int Node::updateEnergizerStatus()
         if (!statusText.isEmpty())
             statusText += QLatin1String(", ");
         // The caption is looked up only for a zone that has something to say.
-        const QString fallback = zone == 0 ? QStringLiteral("Sector1") : QStringLiteral("Sector2");
-        statusText += QStringLiteral("%1: %2").arg(twinChildCaption(zone, fallback), zoneText);
+        statusText += QStringLiteral("%1: %2").arg(captionRead(zone), zoneText);
     }
     if (statusText.isEmpty())
         statusText = QStringLiteral("All On/Hi");
@@ -504,7 +636,7 @@ int Node::updateEnergizerStatus()
     if (zone1On || zone2On) {
         if (level == AlarmStatus::Critical) {
             setAlarmLatch(0, true);
-            if (!AlarmVisualizer::alarmSensorMode(this))
+            if (!sensorModeRead())
                 statusColor = looks.alarmColor(Velkor::FenceAlarm_1);
         }
         return level;
@@ -528,6 +660,24 @@ AlarmStateInfo Node::zone2State()
 }
 
 AlarmStateInfo Node::zoneState(int zone)
+{
+    EvaluationMemo &m = memo();
+    const int index = zone == 1 ? 0 : 1;
+    if (m.zoneValid[index]) {
+        normaliseR40Bit();
+        (index == 0 ? zone1Color : zone2Color) = m.zones[index].color;
+        alarmLatches |= m.zoneLatches[index];
+        return m.zones[index];
+    }
+    const quint32 latchesBefore = alarmLatches;
+    const AlarmStateInfo result = evaluateZone(zone);
+    m.zoneLatches[index] = alarmLatches & ~latchesBefore;
+    m.zones[index] = result;
+    m.zoneValid[index] = true;
+    return result;
+}
+
+AlarmStateInfo Node::evaluateZone(int zone)
 {
     const bool first = zone == 1;
     const int onOff = first ? Velkor::FenceOnOff_1 : Velkor::FenceOnOff_2;
@@ -558,12 +708,12 @@ AlarmStateInfo Node::zoneState(int zone)
             result.color = looks.alarmColor(alarm);
         if (result.level == AlarmStatus::Critical) {
             setAlarmLatch(latchBit, true);
-            if (!AlarmVisualizer::alarmSensorMode(this))
+            if (!sensorModeRead())
                 result.color = looks.alarmColor(alarm);
         }
     } else {
         result.color = looks.alarmColor(onOff);
-        if (alarmLatched(latchBit) && !AlarmVisualizer::alarmSensorMode(this))
+        if (alarmLatched(latchBit) && !sensorModeRead())
             result.color = QColor(Qt::red);
         result.level = AlarmStatus::Off;
     }
@@ -573,9 +723,13 @@ AlarmStateInfo Node::zoneState(int zone)
 
 AlarmStateInfo Node::gateState()
 {
-    const AlarmStateInfo result = AlarmVisualizer::gateState(deviceData, RecordLayout::Station);
-    gateColor = result.color;
-    return result;
+    EvaluationMemo &m = memo();
+    if (!m.gateValid) {
+        m.gate = AlarmVisualizer::gateState(deviceData, RecordLayout::Station);
+        m.gateValid = true;
+    }
+    gateColor = m.gate.color;
+    return m.gate;
 }
 
 int Node::setStatusOk()

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class QGraphicsItem;
 
@@ -143,6 +144,16 @@ public:
     Node *twin = nullptr;
     QVector<Node *> stateNodes;     // state rows of an element (taut-wire sensor channels)
     QGraphicsItem *graphicsItem = nullptr;
+
+private:
+    struct EvaluationMemo;
+    // A state row's last evaluations, kept with everything they read: a controller
+    // repeats its records every second and the map asks again each second, and an
+    // evaluation whose inputs are all as they were gives what it gave. Made for an
+    // energizer row at its first evaluation; never copied.
+    std::unique_ptr<EvaluationMemo> m_memo;
+
+public:
     int type = NodeType::Workspace;
     int detectTypeCode = DetectType::Auto;
     // Bit 0 latches a critical overall status, bit 1 a critical zone 1, bit 2 a
@@ -167,6 +178,12 @@ private:
     void copyValuesFrom(const Node &other);
     void paintLinkFailure();
     AlarmStateInfo zoneState(int zone);
+    AlarmStateInfo evaluateZone(int zone);
+    int evaluateStatus();
+    EvaluationMemo &memo();
+    bool sensorModeRead();
+    QString captionRead(int row);
+    void normaliseR40Bit();
     const Node *twinChild(int row) const;
     QString twinChildCaption(int row, const QString &fallback) const;
 };
