@@ -78,6 +78,31 @@ struct ShownParts
     quint32 latches;
 };
 
+// A repeated record leaves the columns it sets as they are: a column is written
+// only when it holds another value.
+void setIntColumn(Node *row, int column, int value)
+{
+    if (column >= row->columns.size())
+        return;
+    const QVariant &current = row->columns.at(column);
+    if (current.userType() != QMetaType::Int || current.toInt() != value)
+        row->setDataAt(column, value);
+}
+
+// Whether an arriving record is the one the row holds, with the R40 bit the
+// detect type gives an energizer's.
+bool isRepeated(const DeviceData &record, const DeviceData &held, bool energizer, bool r40)
+{
+    constexpr size_t typeByte = 3;
+    if (record.size() != held.size() || record.size() <= typeByte)
+        return false;
+    unsigned char type = record[typeByte];
+    if (energizer)
+        setBit(type, 1, r40);
+    return type == held[typeByte] && std::equal(record.begin(), record.begin() + typeByte, held.begin())
+           && std::equal(record.begin() + typeByte + 1, record.end(), held.begin() + typeByte + 1);
+}
+
 // A duration under a day as "HH:mm:ss", written out by hand: every reported row
 // shows one anew each second.
 QString durationText(qint64 ms)
@@ -232,15 +257,23 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
     const int address = row->address();
     const bool energizer = address <= LastEnergizer;
 
-    DeviceData newRecord = record;
     // The controller does not tell an R40 apart; the detect type set here does.
-    if (energizer)
-        setBit(newRecord[3], 1, row->detectType() == DetectType::R40);
-    const DeviceData oldRecord = row->deviceData;
-    // A controller repeats its records every second. An energizer's zone and gate
-    // levels come from its record alone and are read from the new one below: for a
-    // repeated record they are not worked out a second time beforehand.
-    const bool repeated = newRecord == oldRecord;
+    const bool r40 = energizer && row->detectType() == DetectType::R40;
+    // A controller repeats its records every second. A repeated record is read
+    // where the row keeps it, not copied twice. An energizer's zone and gate
+    // levels come from its record alone and are read from the new one below: for
+    // a repeated record they are not worked out a second time beforehand.
+    const bool repeated = isRepeated(record, row->deviceData, energizer, r40);
+    DeviceData arrived;
+    DeviceData previous;
+    if (!repeated) {
+        arrived = record;
+        if (energizer)
+            setBit(arrived[3], 1, r40);
+        previous = row->deviceData;
+    }
+    const DeviceData &newRecord = repeated ? row->deviceData : arrived;
+    const DeviceData &oldRecord = repeated ? row->deviceData : previous;
 
     const ShownParts shownBefore(*row);
     const int oldStatus = row->status();
@@ -270,7 +303,8 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
     } else {
         row->outputState[HighVoltageByte] = newRecord[IoRelayRecordByte];
     }
-    row->deviceData = newRecord;
+    if (!repeated)
+        row->deviceData = arrived;
 
     Node *element = row->twin;
     if (m_dataValid && element && element->type == NodeType::IOCard && !element->inputMap.isEmpty()
@@ -283,11 +317,11 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
         row->setData(StatusColumn, 0);
     } else {
         const int status = row->updateEnergizerStatus();
-        row->setData(StatusColumn, status);
+        setIntColumn(row, StatusColumn, status);
         const int zone1 = row->zone1State().level;
         const int zone2 = row->zone2State().level;
-        row->setData(Zone1Column, zone1);
-        row->setData(Zone2Column, zone2);
+        setIntColumn(row, Zone1Column, zone1);
+        setIntColumn(row, Zone2Column, zone2);
         const int gate = row->gateState().level;
         if (levelsKept) {
             oldZone1 = zone1;
@@ -315,7 +349,7 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
 
 // Takes a zone's switch and voltage into the row's output bytes and logs a zone
 // that switched on or off; one with a latched alarm is to be cleared.
-void ControlUnitQX::updateZone(Node *row, DeviceData &newRecord, const DeviceData &oldRecord, int zone,
+void ControlUnitQX::updateZone(Node *row, const DeviceData &newRecord, const DeviceData &oldRecord, int zone,
                                bool &clearAlarms)
 {
     const ZoneLayout &layout = Zones[zone];

@@ -67,7 +67,7 @@ private:
     static const QString &lastTryText();
     void takeSettingsFrom(const EnergizerSite &site);
     bool updateDevice(Node *row, const DeviceData &record);
-    void updateZone(Node *row, DeviceData &newRecord, const DeviceData &oldRecord, int zone, bool &clearAlarms);
+    void updateZone(Node *row, const DeviceData &newRecord, const DeviceData &oldRecord, int zone, bool &clearAlarms);
     void applyRelayRules(Node *stateNodeOrRow);
     void applyInputRules(Node *cardNode, const DeviceData &oldRecord, const DeviceData &newRecord);
     void send(const QVector<EnergizerFrame> &frames);

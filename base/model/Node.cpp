@@ -735,6 +735,8 @@ AlarmStateInfo Node::gateState()
 int Node::setStatusOk()
 {
     statusText = QStringLiteral("OK");
-    cardColor = AlarmVisualizer::alarmColor(Velkor::StateIsOK);
+    // Every record of every device asks: the looks in force answer without a
+    // search of the conditions.
+    cardColor = AlarmVisualizer::EnergizerLooks::inForce().alarmColor(Velkor::StateIsOK);
     return AlarmStatus::OK;
 }

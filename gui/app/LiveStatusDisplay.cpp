@@ -94,6 +94,8 @@ void LiveStatusDisplay::energTick(Node *elementNode)
 void LiveStatusDisplay::showDeviceOnMap(Node *elementNode)
 {
     Node *row = elementNode->twin;
+    // Asked once for the device's elements.
+    const GraphicsScene *scene = m_visual.currentScene();
     int overall = AlarmStatus::OK;
     if (elementNode->type == NodeType::Energizer) {
         const bool failure = row->status() == AlarmStatus::Failure;
@@ -113,7 +115,7 @@ void LiveStatusDisplay::showDeviceOnMap(Node *elementNode)
             // A further child takes the level of the one before it.
             if (child < 3)
                 level = failure ? int(AlarmStatus::Failure) : levels[child]->level;
-            m_visual.activateVisualAalrm(elementNode->child(child), level);
+            m_visual.activateVisualAalrm(elementNode->child(child), level, scene);
         }
         overall = row->updateEnergizerStatus();
     } else if (row->hasData || row->status() != AlarmStatus::Failure) {
@@ -122,7 +124,7 @@ void LiveStatusDisplay::showDeviceOnMap(Node *elementNode)
         // An I/O card whose link is lost keeps the failure its reset gave it.
         overall = AlarmStatus::Failure;
     }
-    m_visual.activateVisualAalrm(elementNode, overall);
+    m_visual.activateVisualAalrm(elementNode, overall, scene);
 }
 
 void LiveStatusDisplay::sensorHearbeat(Node *sensorNode)

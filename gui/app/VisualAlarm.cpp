@@ -52,19 +52,23 @@ bool VisualAlarm::soundsAllowed(const GraphicsScene *scene) const
 
 void VisualAlarm::activateVisualAalrm(Node *parentNode, int nodeStatus)
 {
+    if (parentNode)
+        activateVisualAalrm(parentNode, nodeStatus, m_currentScene());
+}
+
+void VisualAlarm::activateVisualAalrm(Node *parentNode, int nodeStatus, const GraphicsScene *scene)
+{
     if (!parentNode)
         return;
     if (parentNode->type == NodeType::Energizer) {
         // An energizer's own sound; its map items hang below its zones and gate.
-        soundEnergizer(parentNode, nodeStatus);
+        soundEnergizer(parentNode, nodeStatus, scene);
         return;
     }
     const bool zoneOrGate = parentNode->type == NodeType::Sector || parentNode->type == NodeType::Gate;
     Node *owner = zoneOrGate ? parentNode->parent() : parentNode;
     if (!owner)
         return;
-    // Asked once: every device's elements are shown each second.
-    const GraphicsScene *scene = m_currentScene();
     const bool sounds = owner->enabled && soundsAllowed(scene);
     for (Node *child : qAsConst(parentNode->children)) {
         if (child->type == NodeType::TWSensor)
@@ -75,10 +79,10 @@ void VisualAlarm::activateVisualAalrm(Node *parentNode, int nodeStatus)
     }
 }
 
-void VisualAlarm::soundEnergizer(Node *energizer, int nodeStatus)
+void VisualAlarm::soundEnergizer(Node *energizer, int nodeStatus, const GraphicsScene *scene)
 {
     if (!energizer->enabled || !theConfiguration || theConfiguration->soundAlarms.isEmpty()
-        || !soundsAllowed(m_currentScene()) || !energizer->twin)
+        || !soundsAllowed(scene) || !energizer->twin)
         return;
     if (energizer->twin->updateEnergizerStatus() == AlarmStatus::Tamper)
         return;

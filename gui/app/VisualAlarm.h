@@ -21,10 +21,14 @@ public:
     // `parentNode` is an element (energizer, zone, gate, I/O card, taut-wire sector),
     // `nodeStatus` the AlarmStatus level it has this second.
     void activateVisualAalrm(Node *parentNode, int nodeStatus);
+    // The same with the workspace on screen already asked for: every device hands
+    // its elements over one after another, each second.
+    void activateVisualAalrm(Node *parentNode, int nodeStatus, const GraphicsScene *scene);
+    const GraphicsScene *currentScene() const { return m_currentScene(); }
 
 private:
     bool soundsAllowed(const GraphicsScene *scene) const;
-    void soundEnergizer(Node *energizer, int nodeStatus);
+    void soundEnergizer(Node *energizer, int nodeStatus, const GraphicsScene *scene);
     void colourChild(const GraphicsScene *scene, Node *parentNode, Node *owner, Node *child, int nodeStatus) const;
     static int soundLevel(const Node *parentNode, int nodeStatus);
 

@@ -2,6 +2,7 @@
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/EnergizerSite.h"
+#include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
@@ -94,6 +95,8 @@ private slots:
     void unitOutlivesItsSite();
     void pushUpdatesRowsInOrder();
     void pushRepaintsItsRowsAtOnce();
+    void changeAfterRepeatsIsTakenAtOnce_data();
+    void changeAfterRepeatsIsTakenAtOnce();
     void encodingsArriveByteExact_data();
     void encodingsArriveByteExact();
     void siteCommandsNeverReachAddressZero();
@@ -258,6 +261,79 @@ void TestControlUnitQX::pushRepaintsItsRowsAtOnce()
     QCOMPARE(first.column(), 0);
     QCOMPARE(last.column(), 11);
     QCOMPARE(int(s.row(3)->deviceData.at(17)), 40);
+}
+
+void TestControlUnitQX::changeAfterRepeatsIsTakenAtOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("zone1Level");
+    QTest::addColumn<QString>("zoneLine");
+    QTest::addColumn<QString>("repeat");
+    // Zone 1's byte without its on bit, sent with the next push; the controller's
+    // alarm comes as a record of its own, which pushes do not carry.
+    QTest::newRow("zone switched off") << "set 2 13 0" << int(AlarmStatus::Off) << "Sector1:Off" << "push";
+    QTest::newRow("fence alarm") << "alarm 2" << int(AlarmStatus::Critical) << QString() << "record 2";
+}
+
+// A device's record repeated push after push, then changed: the one record that
+// differs is evaluated, logged, announced and shown at once, as any other.
+void TestControlUnitQX::changeAfterRepeatsIsTakenAtOnce()
+{
+    QFETCH(QString, change);
+    QFETCH(int, zone1Level);
+    QFETCH(QString, zoneLine);
+    QFETCH(QString, repeat);
+    AlarmVisualizer presentation;
+    AlarmCondition fenceAlarm;
+    fenceAlarm.kind = AlarmCondition::ParameterKind;
+    fenceAlarm.deviceParamName = QStringLiteral("FenceAlarm_1");
+    fenceAlarm.alarmStatus = AlarmStatus::Critical;
+    fenceAlarm.alarmColor = Qt::red;
+    fenceAlarm.active = true;
+    // One list for every question, as the settings hold it.
+    const QList<AlarmCondition> conditions{fenceAlarm};
+    presentation.setConditionSource([&conditions] { return conditions; });
+    Site s;
+    s.connectAndSweep();
+    for (int push = 0; push < 3; ++push)
+        QVERIFY(s.sim.runAndAwaitAck());
+    const int statusBefore = s.row(2)->status();
+    QCOMPARE(s.row(2)->zone1Status(), int(AlarmStatus::OK));
+    QSignalSpy refreshed(&s.stateModel, &QAbstractItemModel::dataChanged);
+    Recorder recorder(s.unit);
+
+    if (change.startsWith(QLatin1String("set"))) {
+        QVERIFY(!s.sim.run(change).isEmpty());
+        QVERIFY(s.sim.runAndAwaitAck());
+    } else {
+        QVERIFY(!s.sim.run(change).isEmpty());
+        QTRY_VERIFY(!recorder.about("Energ2").isEmpty());
+    }
+    Node *row = s.row(2);
+    QCOMPARE(row->zone1Status(), zone1Level);
+    QStringList expected{QStringLiteral("voltage Energ2")};
+    if (!zoneLine.isEmpty())
+        expected << "alarm Energ2 " + zoneLine;
+    expected << "alarm Energ2 " + row->statusText + " Status is " + AlarmVisualizer::statusText(row->status())
+             << QStringLiteral("heartbeat Energ2 1");
+    QCOMPARE(recorder.about("Energ2"), expected);
+    if (zone1Level == AlarmStatus::Critical) {
+        QCOMPARE(row->status(), int(AlarmStatus::Critical));
+        QVERIFY(row->status() != statusBefore);
+        QCOMPARE(row->zone1Color, QColor(Qt::red));
+    }
+    // The views are told of the changed row, and of it alone.
+    QTRY_VERIFY(!refreshed.isEmpty());
+    for (const QList<QVariant> &told : qAsConst(refreshed)) {
+        QCOMPARE(TreeModel::nodeOf(told.at(0).toModelIndex()), row);
+        QCOMPARE(TreeModel::nodeOf(told.at(1).toModelIndex()), row);
+    }
+    // Repeated again from here on: the changed state stays, quietly.
+    recorder.lines.clear();
+    QVERIFY(!s.sim.run(repeat).isEmpty());
+    QTRY_COMPARE(recorder.about("Energ2").size(), 2);
+    QCOMPARE(row->zone1Status(), zone1Level);
+    QCOMPARE(recorder.about("Energ2"), (QStringList{"voltage Energ2", "heartbeat Energ2 0"}));
 }
 
 void TestControlUnitQX::encodingsArriveByteExact_data()

@@ -74,6 +74,8 @@ private slots:
 
     void controllerAlarmReachesEveryViewOnce();
     void alarmReachesAWorkspaceNeverShown();
+    void unchangedDeviceFollowsWhatChanged_data();
+    void unchangedDeviceFollowsWhatChanged();
     void firstReportAfterALinkResetAlertsNobody();
     void sensorModeSiteMailsWithoutPopUp();
     void sectorShowsItsMostSevereSensor();
@@ -322,6 +324,77 @@ void TestLiveStatusDisplay::alarmReachesAWorkspaceNeverShown()
     QCOMPARE(line->lineColor(), fenceAlarmColour);
     QTRY_COMPARE(line->alarmVisible(), 0);
     QTRY_COMPARE(line->alarmVisible(), 1);
+}
+
+void TestLiveStatusDisplay::unchangedDeviceFollowsWhatChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a record after a run of repeats") << "record";
+    QTest::newRow("the alarm conditions") << "conditions";
+    QTest::newRow("the workspace turned to") << "tab";
+}
+
+// A controller repeats the same records push after push. What changes besides
+// them, or in them after a run of repeats, reaches the map, the rows, the pop-up
+// and the log at once.
+void TestLiveStatusDisplay::unchangedDeviceFollowsWhatChanged()
+{
+    QFETCH(QString, change);
+    ControlUnitQX *unit = drawConnectedSite();
+    QVERIFY(unit);
+    Node *row = unit->stateNode()->child(0);
+    Node *zone = row->twin->child(0);
+    GraphicsScene *front = scene();
+    GraphicsLine *line = nullptr;
+    if (change == QLatin1String("tab")) {
+        m_window->workspaceTabs->appendWorkspace(QStringLiteral("Behind"));
+        line = new GraphicsLine;
+        line->setPoints({QPointF(0, 0), QPointF(100, 0)});
+        m_window->workspaceTabs->sceneOf(1)->addMapItem(line, false);
+        workspaceTreeModel->insertNode(zone, 0, line->node());
+    } else {
+        line = attachLine(zone);
+    }
+    QSignalSpy ticks(front, &GraphicsScene::timerTick);
+    for (int push = 0; push < 3; ++push) {
+        QVERIFY(m_sim->runAndAwaitAck());
+        QVERIFY(ticks.wait());
+    }
+    QCOMPARE(row->status(), int(AlarmStatus::OK));
+    const QColor normal(Qt::green);
+    QCOMPARE(row->zone1Color, normal);
+    const int logRows = alarmLogRows();
+    const int popUps = popUpLines();
+
+    if (change == QLatin1String("record")) {
+        // The alarm's record is handled: everything shows it before the next tick.
+        m_sim->run(QStringLiteral("alarm 1"));
+        QTRY_COMPARE(row->status(), int(AlarmStatus::Critical));
+        QCOMPARE(row->statusColor, fenceAlarmColour);
+        QCOMPARE(line->visualAlarmState(), int(AlarmStatus::Critical));
+        QCOMPARE(line->lineColor(), fenceAlarmColour);
+        QCOMPARE(popUpLines(), popUps + 1);
+        QTRY_COMPARE(alarmLogRows(), logRows + 1);
+    } else if (change == QLatin1String("conditions")) {
+        // The normal state takes another colour; the device reports as before.
+        QList<AlarmCondition> conditions = theConfiguration->alarmConditions;
+        conditions[0].alarmColor = Qt::blue;
+        theConfiguration->alarmConditions = conditions;
+        QTRY_COMPARE(line->lineColor(), QColor(Qt::blue));
+        QCOMPARE(row->zone1Color, QColor(Qt::blue));
+        QVERIFY(m_sim->runAndAwaitAck());
+        QCOMPARE(row->statusColor, QColor(Qt::blue));
+        QCOMPARE(energizerStatesModel->indexFromNode(row).siblingAtColumn(1).data(Qt::BackgroundRole).value<QColor>(),
+                 QColor(Qt::blue));
+        QCOMPARE(popUpLines(), popUps);
+    } else {
+        // Never coloured while behind; coloured once turned to.
+        QVERIFY(line->lineColor() != normal);
+        m_window->ui->tabWidget->setCurrentIndex(1);
+        QTRY_COMPARE(line->lineColor(), normal);
+        QCOMPARE(line->visualAlarmState(), int(AlarmStatus::OK));
+        QCOMPARE(popUpLines(), popUps);
+    }
 }
 
 void TestLiveStatusDisplay::firstReportAfterALinkResetAlertsNobody()
