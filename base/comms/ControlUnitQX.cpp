@@ -103,6 +103,15 @@ bool isRepeated(const DeviceData &record, const DeviceData &held, bool energizer
            && std::equal(record.begin() + typeByte + 1, record.end(), held.begin() + typeByte + 1);
 }
 
+// Whether an energizer's repeated record would change nothing on its row: the
+// row shows its evaluation, under the conditions in force, and a record's normal
+// card colour.
+bool repeatChangesNothing(Node &row)
+{
+    return row.hasData && row.cardColor == AlarmVisualizer::EnergizerLooks::inForce().alarmColor(Velkor::StateIsOK)
+           && row.holdsItsEvaluation();
+}
+
 // A duration under a day as "HH:mm:ss", written out by hand: every reported row
 // shows one anew each second.
 QString durationText(qint64 ms)
@@ -274,6 +283,17 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
     }
     const DeviceData &newRecord = repeated ? row->deviceData : arrived;
     const DeviceData &oldRecord = repeated ? row->deviceData : previous;
+    const bool logging = theLogger && theLogger->isEnabled();
+    if (energizer && repeated && !logging && repeatChangesNothing(*row)) {
+        // What the record is still sampled, its zones' switches still taken and its
+        // heartbeat still given for: the rest would write the row as it is.
+        emit writeVoltageLog(host(), row);
+        bool clearAlarms = false;
+        updateZone(row, newRecord, oldRecord, 0, clearAlarms);
+        updateZone(row, newRecord, oldRecord, 1, clearAlarms);
+        emit energHearbeat(row, false);
+        return true;
+    }
 
     const ShownParts shownBefore(*row);
     const int oldStatus = row->status();
@@ -283,7 +303,7 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
     int oldZone2 = levelsKept ? 0 : row->zone2State().level;
     int oldGate = levelsKept ? 0 : row->gateState().level;
 
-    if (theLogger && theLogger->isEnabled()) {
+    if (logging) {
         logInfo(QString(53, QLatin1Char('-')));
         logInfo(QStringLiteral("Got data from QX5 for Energizer No%1").arg(address));
         logInfo(QStringLiteral("Data that  was: %1").arg(bytesToHex(row->deviceData, QString())));

@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 constexpr int recordSize = 32;
@@ -29,7 +30,10 @@ QHash<const Node *, std::function<void()>> &rowMakers()
 struct Node::EvaluationMemo
 {
     bool made = false;
-    DeviceData record;
+    // The record kept here, not behind a pointer of its own: compared on every
+    // question, it is read with the rest of the memo.
+    std::array<unsigned char, recordSize> record{};
+    int recordBytes = -1;
     quint64 looks = 0; // the alarm looks in force
     int status = 0;    // the status column the overall evaluation starts from
     quint32 latches = 0;
@@ -444,7 +448,8 @@ Node::EvaluationMemo &Node::memo()
     const quint64 looks = AlarmVisualizer::EnergizerLooks::inForce().generation();
     const int statusNow = status();
     bool same = m.made && m.looks == looks && m.status == statusNow && m.latches == alarmLatches
-                && m.detectType == detectTypeCode && m.hasData == hasData && m.record == deviceData;
+                && m.detectType == detectTypeCode && m.hasData == hasData && m.recordBytes == int(deviceData.size())
+                && std::equal(deviceData.begin(), deviceData.end(), m.record.begin());
     if (same && m.sensorModeAsked)
         same = AlarmVisualizer::alarmSensorMode(this) == m.sensorMode;
     for (int row = 0; same && row < 3; ++row) {
@@ -454,7 +459,9 @@ Node::EvaluationMemo &Node::memo()
     if (same)
         return m;
     m.made = true;
-    m.record = deviceData;
+    // A record of another length than a device's is never taken as the same.
+    m.recordBytes = deviceData.size() <= m.record.size() ? int(deviceData.size()) : -2;
+    std::copy_n(deviceData.begin(), std::min(deviceData.size(), m.record.size()), m.record.begin());
     m.looks = looks;
     m.status = statusNow;
     m.latches = alarmLatches;
@@ -730,6 +737,42 @@ AlarmStateInfo Node::gateState()
     }
     gateColor = m.gate.color;
     return m.gate;
+}
+
+bool Node::holdsItsEvaluation()
+{
+    if (!m_memo)
+        return false;
+    const EvaluationMemo &m = memo();
+    if (!m.statusValid || !m.zoneValid[0] || !m.zoneValid[1] || !m.gateValid)
+        return false;
+    const quint32 latched = m.statusLatches | m.zoneLatches[0] | m.zoneLatches[1];
+    if ((alarmLatches & latched) != latched)
+        return false;
+    constexpr unsigned char isR40Bit = 0x02;
+    if (deviceData.size() > 3 && bool(deviceData[3] & isR40Bit) != (detectTypeCode == DetectType::R40))
+        return false;
+    const auto holds = [this](int column, int value) {
+        if (column >= columns.size())
+            return false;
+        const QVariant &held = columns.at(column);
+        return held.userType() == QMetaType::Int && held.toInt() == value;
+    };
+    return holds(1, m.statusLevel) && holds(2, m.zones[0].level) && holds(4, m.zones[1].level)
+           && statusText == m.statusText && statusColor == m.statusColor && sendEmail == m.sendEmail
+           && zone1Color == m.zones[0].color && zone2Color == m.zones[1].color && gateColor == m.gate.color;
+}
+
+bool Node::heldLevels(int levels[4])
+{
+    // A failed link colours zones and gate after them: the order then counts.
+    if (!holdsItsEvaluation() || m_memo->commsFail)
+        return false;
+    levels[0] = m_memo->statusLevel;
+    levels[1] = m_memo->zones[0].level;
+    levels[2] = m_memo->zones[1].level;
+    levels[3] = m_memo->gate.level;
+    return true;
 }
 
 int Node::setStatusOk()

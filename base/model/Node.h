@@ -127,6 +127,14 @@ public:
     AlarmStateInfo zone2State();
     AlarmStateInfo gateState();
     int setStatusOk();
+    // Whether evaluating the record again, overall status first and then zones and
+    // gate as a record does, would leave the row as it is: the row holds what the
+    // last evaluations gave, and nothing they read has changed since.
+    bool holdsItsEvaluation();
+    // The levels of that evaluation (overall, zone 1, zone 2, gate), when the row
+    // holds it and evaluating zones and gate first, as the map does, would leave
+    // the row as it is too; false otherwise, with nothing written.
+    bool heldLevels(int levels[4]);
 
     // Pointer-sized members first and the small ones packed together: a large
     // installation holds some hundred thousand nodes, most of them taut-wire

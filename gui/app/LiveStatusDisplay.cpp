@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QTreeView>
 
+#include <algorithm>
+
 LiveStatusDisplay::LiveStatusDisplay(const Parts &parts, std::unique_ptr<AlarmSoundPlayer> player, QObject *parent)
     : QObject(parent)
     , m_parts(parts)
@@ -100,24 +102,32 @@ void LiveStatusDisplay::showDeviceOnMap(Node *elementNode)
     if (elementNode->type == NodeType::Energizer) {
         const bool failure = row->status() == AlarmStatus::Failure;
         int level = AlarmStatus::OK;
-        // A row without data keeps the colours its reset gave it.
+        // A row without data keeps the colours its reset gave it. A row that holds
+        // its evaluation (a repeated record, no change since) is not evaluated again.
         const bool evaluate = row->hasData;
-        const AlarmStateInfo zone1 = evaluate ? row->zone1State() : AlarmStateInfo();
-        const AlarmStateInfo zone2 = evaluate ? row->zone2State() : AlarmStateInfo();
-        const AlarmStateInfo gate = evaluate ? row->gateState() : AlarmStateInfo();
-        if (evaluate) {
+        int held[4];
+        const bool holds = evaluate && row->heldLevels(held);
+        int levels[3] = {AlarmStatus::OK, AlarmStatus::OK, AlarmStatus::OK};
+        if (holds) {
+            std::copy(held + 1, held + 4, levels);
+        } else if (evaluate) {
+            const AlarmStateInfo zone1 = row->zone1State();
+            const AlarmStateInfo zone2 = row->zone2State();
+            const AlarmStateInfo gate = row->gateState();
             row->zone1Color = zone1.color;
             row->zone2Color = zone2.color;
             row->gateColor = gate.color;
+            levels[0] = zone1.level;
+            levels[1] = zone2.level;
+            levels[2] = gate.level;
         }
-        const AlarmStateInfo *levels[] = {&zone1, &zone2, &gate};
         for (int child = 0; child < elementNode->childCount(); ++child) {
             // A further child takes the level of the one before it.
             if (child < 3)
-                level = failure ? int(AlarmStatus::Failure) : levels[child]->level;
+                level = failure ? int(AlarmStatus::Failure) : levels[child];
             m_visual.activateVisualAalrm(elementNode->child(child), level, scene);
         }
-        overall = row->updateEnergizerStatus();
+        overall = holds ? held[0] : row->updateEnergizerStatus();
     } else if (row->hasData || row->status() != AlarmStatus::Failure) {
         overall = row->setStatusOk();
     } else {

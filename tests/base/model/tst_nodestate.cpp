@@ -108,6 +108,8 @@ private slots:
     void ioCardOutputBits_data();
     void ioCardOutputBits();
     void detectTypeRewritesTheR40Bit();
+    void askedAgainAfterAnInputChanged_data();
+    void askedAgainAfterAnInputChanged();
     void ioCardParams();
 
 private:
@@ -146,6 +148,70 @@ void TestNodeState::cleanup()
     m_workspace.reset();
     m_stateRoot.reset();
     m_presentation.reset();
+}
+
+void TestNodeState::askedAgainAfterAnInputChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("text");
+    const QColor otherAlarmColour(1, 99, 1);
+    QTest::newRow("nothing") << "" << int(AlarmStatus::Critical) << alarm1Colour << "Panic, Sector2: Lo";
+    QTest::newRow("record") << "record" << int(AlarmStatus::Warning) << lo2Colour << "Sector2: Lo";
+    QTest::newRow("conditions") << "conditions" << int(AlarmStatus::Critical) << otherAlarmColour
+                                << "Panic, Sector2: Lo";
+    QTest::newRow("sensor mode") << "sensor mode" << int(AlarmStatus::Critical) << panicColour << "Panic, Sector2: Lo";
+    QTest::newRow("zone caption") << "caption" << int(AlarmStatus::Critical) << alarm1Colour << "Panic, South: Lo";
+    QTest::newRow("latches cleared") << "latches" << int(AlarmStatus::Critical) << alarm1Colour << "Panic, Sector2: Lo";
+    QTest::newRow("link reset") << "reset" << int(AlarmStatus::Failure) << commsColour << "";
+}
+
+// A row asked for its state again and again, as every record and every tick do,
+// answers as a row asked once whatever it read changed in between.
+void TestNodeState::askedAgainAfterAnInputChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(int, level);
+    QFETCH(QColor, colour);
+    QFETCH(QString, text);
+    set({Panic, Zone1On, Zone2On, ZoneLo2});
+    const auto evaluate = [this] {
+        const int status = m_row->updateEnergizerStatus();
+        m_row->zone1State();
+        m_row->zone2State();
+        m_row->gateState();
+        return status;
+    };
+    for (int pass = 0; pass < 3; ++pass)
+        QCOMPARE(evaluate(), int(AlarmStatus::Critical));
+
+    if (change == QLatin1String("record")) {
+        m_row->deviceData[Panic >> 8] &= ~(1 << (Panic & 0xff));
+    } else if (change == QLatin1String("conditions")) {
+        QList<AlarmCondition> conditions = standardConditions();
+        for (AlarmCondition &condition : conditions) {
+            if (condition.deviceParamName == QLatin1String("FenceAlarm_1"))
+                condition.alarmColor = QColor(1, 99, 1);
+        }
+        m_presentation->alarmConditions = conditions;
+    } else if (change == QLatin1String("sensor mode")) {
+        m_unit->setAlarmSensorMode(true);
+    } else if (change == QLatin1String("caption")) {
+        m_element->child(1)->setData(0, QStringLiteral("South"));
+    } else if (change == QLatin1String("latches")) {
+        m_row->clearAlarmLatches();
+    } else if (change == QLatin1String("reset")) {
+        m_row->reset();
+    }
+    QCOMPARE(evaluate(), level);
+    QCOMPARE(m_row->statusColor, colour);
+    QCOMPARE(m_row->statusText, text);
+    // A critical state latches again what was cleared.
+    if (change == QLatin1String("latches"))
+        QVERIFY(m_row->alarmLatched(0));
+    QCOMPARE(evaluate(), level);
+    QCOMPARE(m_row->statusColor, colour);
 }
 
 void TestNodeState::set(std::initializer_list<Bit> bits)
