@@ -103,13 +103,19 @@ bool isRepeated(const DeviceData &record, const DeviceData &held, bool energizer
            && std::equal(record.begin() + typeByte + 1, record.end(), held.begin() + typeByte + 1);
 }
 
-// Whether an energizer's repeated record would change nothing on its row: the
-// row shows its evaluation, under the conditions in force, and a record's normal
-// card colour.
-bool repeatChangesNothing(Node &row)
+// Whether a device's repeated record would change nothing on its row: the row
+// shows a record's normal card colour under the conditions in force and, for an
+// energizer, its evaluation, for an I/O card the normal status a record gives it.
+bool repeatChangesNothing(Node &row, bool energizer)
 {
-    return row.hasData && row.cardColor == AlarmVisualizer::EnergizerLooks::inForce().alarmColor(Velkor::StateIsOK)
-           && row.holdsItsEvaluation();
+    if (!row.hasData || row.cardColor != AlarmVisualizer::EnergizerLooks::inForce().alarmColor(Velkor::StateIsOK))
+        return false;
+    if (energizer)
+        return row.holdsItsEvaluation();
+    if (row.columnCount() <= StatusColumn)
+        return false;
+    const QVariant &status = row.columns.at(StatusColumn);
+    return status.userType() == QMetaType::Int && status.toInt() == 0 && row.statusText == QLatin1String("OK");
 }
 
 // A duration under a day as "HH:mm:ss", written out by hand: every reported row
@@ -284,13 +290,17 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
     const DeviceData &newRecord = repeated ? row->deviceData : arrived;
     const DeviceData &oldRecord = repeated ? row->deviceData : previous;
     const bool logging = theLogger && theLogger->isEnabled();
-    if (energizer && repeated && !logging && repeatChangesNothing(*row)) {
-        // What the record is still sampled, its zones' switches still taken and its
+    if (repeated && !logging && repeatChangesNothing(*row, energizer)) {
+        // What the record is still sampled, its switches still taken and its
         // heartbeat still given for: the rest would write the row as it is.
-        emit writeVoltageLog(host(), row);
-        bool clearAlarms = false;
-        updateZone(row, newRecord, oldRecord, 0, clearAlarms);
-        updateZone(row, newRecord, oldRecord, 1, clearAlarms);
+        if (energizer) {
+            emit writeVoltageLog(host(), row);
+            bool clearAlarms = false;
+            updateZone(row, newRecord, oldRecord, 0, clearAlarms);
+            updateZone(row, newRecord, oldRecord, 1, clearAlarms);
+        } else {
+            row->outputState[HighVoltageByte] = newRecord[IoRelayRecordByte];
+        }
         emit energHearbeat(row, false);
         return true;
     }
@@ -334,7 +344,7 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
     bool changed = false;
     if (!energizer) {
         row->setStatusOk();
-        row->setData(StatusColumn, 0);
+        setIntColumn(row, StatusColumn, 0);
     } else {
         const int status = row->updateEnergizerStatus();
         setIntColumn(row, StatusColumn, status);
