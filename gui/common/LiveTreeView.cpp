@@ -62,14 +62,17 @@ void LiveTreeView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
         QTreeView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    // The rows shown, top to bottom: a few dozen whatever the model holds.
+    // The rows shown, top to bottom, found by their place: a few dozen whatever the
+    // model holds, and no search of the view's rows for an index.
+    const QRect top = visualRect(row);
+    const int height = top.height();
+    if (height <= 0)
+        return;
     QRect changed;
-    for (; row.isValid(); row = indexBelow(row)) {
-        const QRect rect = visualRect(row);
-        if (rect.top() > shown.bottom())
-            break;
-        if (row.parent() == parent && row.row() >= topLeft.row() && row.row() <= bottomRight.row())
-            changed |= QRect(shown.left(), rect.top(), shown.width(), rect.height());
+    for (int y = top.top(); y <= shown.bottom() && row.isValid(); y += height) {
+        row = indexAt(QPoint(shown.left(), y));
+        if (row.isValid() && row.parent() == parent && row.row() >= topLeft.row() && row.row() <= bottomRight.row())
+            changed |= QRect(shown.left(), y, shown.width(), height);
     }
     if (changed.isEmpty())
         return;
