@@ -69,13 +69,27 @@ void LiveTreeView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
     if (height <= 0)
         return;
     QRect changed;
+    int firstShown = -1;
+    int lastShown = -1;
     for (int y = top.top(); y <= shown.bottom() && row.isValid(); y += height) {
         row = indexAt(QPoint(shown.left(), y));
-        if (row.isValid() && row.parent() == parent && row.row() >= topLeft.row() && row.row() <= bottomRight.row())
+        if (row.isValid() && row.parent() == parent && row.row() >= topLeft.row() && row.row() <= bottomRight.row()) {
             changed |= QRect(shown.left(), y, shown.width(), height);
+            if (firstShown < 0)
+                firstShown = row.row();
+            lastShown = row.row();
+        }
     }
     if (changed.isEmpty())
         return;
+    // A change of column 0 may tell that a row gained or lost children (rows the
+    // model makes when they are first shown): the plain view reads that again for
+    // the rows it shows.
+    if (topLeft.column() == 0) {
+        QTreeView::dataChanged(model()->index(firstShown, 0, parent),
+                               model()->index(lastShown, bottomRight.column(), parent), roles);
+        return;
+    }
     const auto [left, right] = columnSpan(topLeft.column(), bottomRight.column());
     changed.setLeft(qMax(left, shown.left()));
     changed.setRight(qMin(right, shown.right()));

@@ -10,7 +10,8 @@
 //
 // For rows of one height (uniform row heights) and without persistent editors: a
 // view without them, a view while an editor is open and a view read by an
-// accessibility client get the plain behaviour.
+// accessibility client get the plain behaviour, as do the shown rows of a change
+// that names column 0 (which may tell that a row gained children).
 class LiveTreeView : public QTreeView
 {
     Q_OBJECT
