@@ -66,8 +66,13 @@ bool AlarmStatesProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &s
         nodeProxy && status.model() == nodeProxy ? nodeProxy->mapToSource(status) : status;
     if (const Node *node = TreeModel::nodeOf(nodeIndex); node && !node->enabled)
         return false;
-    if (!matchesFilter(source->index(sourceRow, workspaceColumn, sourceParent).data().toString()))
+    // Each text is read only when a setting asks for it: a panel showing every
+    // workspace and every state reads none.
+    if (!filter.isEmpty()
+        && !matchesFilter(source->index(sourceRow, workspaceColumn, sourceParent).data().toString()))
         return false;
+    if (showOk)
+        return true;
     const QString statusText = status.data().toString();
-    return statusText.isEmpty() || showOk || !statusText.contains(QLatin1String("OK"));
+    return statusText.isEmpty() || !statusText.contains(QLatin1String("OK"));
 }

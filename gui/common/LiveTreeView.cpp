@@ -73,7 +73,8 @@ void LiveTreeView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
     int lastShown = -1;
     for (int y = top.top(); y <= shown.bottom() && row.isValid(); y += height) {
         row = indexAt(QPoint(shown.left(), y));
-        if (row.isValid() && row.parent() == parent && row.row() >= topLeft.row() && row.row() <= bottomRight.row()) {
+        const bool inRange = row.isValid() && row.row() >= topLeft.row() && row.row() <= bottomRight.row();
+        if (inRange && row.parent() == parent) {
             changed |= QRect(shown.left(), y, shown.width(), height);
             if (firstShown < 0)
                 firstShown = row.row();

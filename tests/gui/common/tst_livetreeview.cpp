@@ -134,7 +134,8 @@ void tst_LiveTreeView::repaintsWhatItShows()
             const QRect cell = m_view->visualRect(m_model.index(row, column, parent)) & shown;
             if (cell.isEmpty())
                 continue;
-            QVERIFY2(painted.contains(cell.center()), qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
+            QVERIFY2(painted.contains(cell.center()),
+                     qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
             cells |= cell;
         }
     }
