@@ -78,6 +78,8 @@ void tst_LiveTreeView::initTestCase()
     m_view->expand(m_model.indexFromNode(m_shown));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    // The first whole paint, now, so that none comes during a case.
+    m_view->viewport()->repaint();
 }
 
 QRegion tst_LiveTreeView::repaintedWith(const std::function<void()> &change)
