@@ -500,12 +500,14 @@ void ControlUnitQX::afterTimer()
     int warning = 0;
     int critical = 0;
     const QString lastTry = lastTryText();
-    // Every reported row changes each second: a view is told of each run of
-    // neighbouring rows at once, which costs it what one row costs.
+    // Every reported row's duration and last-try texts change each second: a view
+    // is told of each run of neighbouring rows at once, naming only those columns,
+    // which the panel's filter and the views' other cells need not look at. A row
+    // whose look the map's second evaluation changed is announced whole.
     int runStart = -1;
     const auto refreshRun = [&](int end) {
         if (runStart >= 0 && stateModel)
-            stateModel->refreshRows(state, runStart, end - 1);
+            stateModel->refreshRows(state, runStart, end - 1, DurationColumn, LastTryColumn);
         runStart = -1;
     };
     const IOCardRules::ReportedCounts reported = reportedCounts();
@@ -543,7 +545,10 @@ void ControlUnitQX::afterTimer()
         row->setData(LastTryColumn, lastTry);
         if (runStart < 0)
             runStart = i;
+        const ShownParts shownBefore(*row);
         emit tick(row->twin);
+        if (stateModel && !(ShownParts(*row) == shownBefore))
+            stateModel->refreshRows(state, i, i);
     }
     refreshRun(i);
     if (m_site)

@@ -450,15 +450,15 @@ void TestControlUnitQX::countersAdvanceOncePerPass()
     for (int second = 0; second < 5; ++second)
         s.unit->afterTimer();
     // Each run of reported rows is repainted as one range: energizers 1-3 and
-    // I/O cards 33-34, whole rows.
+    // I/O cards 33-34, the columns a pass changes (duration, attempts, last try).
     QCOMPARE(refreshed.size(), 5 * 2);
     for (int k = 0; k < refreshed.size(); ++k) {
         const QModelIndex first = refreshed.at(k).at(0).toModelIndex();
         const QModelIndex last = refreshed.at(k).at(1).toModelIndex();
         QCOMPARE(TreeModel::nodeOf(first), s.row(k % 2 ? 33 : 1));
         QCOMPARE(TreeModel::nodeOf(last), s.row(k % 2 ? 34 : 3));
-        QCOMPARE(first.column(), 0);
-        QCOMPARE(last.column(), 11);
+        QCOMPARE(first.column(), 7);
+        QCOMPARE(last.column(), 9);
     }
     QCOMPARE(s.row(1)->data(8).toInt(), 5);
     QCOMPARE(s.row(2)->data(8).toInt(), 5);

@@ -40,6 +40,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -377,11 +378,21 @@ void TestLiveStatusDisplay::unchangedDeviceFollowsWhatChanged()
         QTRY_COMPARE(alarmLogRows(), logRows + 1);
     } else if (change == QLatin1String("conditions")) {
         // The normal state takes another colour; the device reports as before.
+        QSignalSpy announced(energizerStatesModel, &QAbstractItemModel::dataChanged);
         QList<AlarmCondition> conditions = theConfiguration->alarmConditions;
         conditions[0].alarmColor = Qt::blue;
         theConfiguration->alarmConditions = conditions;
         QTRY_COMPARE(line->lineColor(), QColor(Qt::blue));
         QCOMPARE(row->zone1Color, QColor(Qt::blue));
+        // The tick that took the zone's new colour told the views of its cell.
+        const QModelIndex zoneCell = energizerStatesModel->indexFromNode(row).siblingAtColumn(2);
+        QVERIFY(std::any_of(announced.cbegin(), announced.cend(), [&zoneCell](const QList<QVariant> &change) {
+            const QModelIndex first = change.at(0).toModelIndex();
+            const QModelIndex last = change.at(1).toModelIndex();
+            return first.parent() == zoneCell.parent() && first.row() <= zoneCell.row()
+                   && zoneCell.row() <= last.row() && first.column() <= zoneCell.column()
+                   && zoneCell.column() <= last.column();
+        }));
         QVERIFY(m_sim->runAndAwaitAck());
         QCOMPARE(row->statusColor, QColor(Qt::blue));
         QCOMPARE(energizerStatesModel->indexFromNode(row).siblingAtColumn(1).data(Qt::BackgroundRole).value<QColor>(),
