@@ -234,9 +234,11 @@ void TestControlUnitQX::pushRepaintsItsRowsAtOnce()
     Site s;
     s.connectAndSweep();
     QVERIFY(s.sim.runAndAwaitAck());
+    s.unit->client()->catchUp();
     QSignalSpy refreshed(&s.stateModel, &QAbstractItemModel::dataChanged);
     Recorder recorder(s.unit);
     QVERIFY(s.sim.runAndAwaitAck());
+    s.unit->client()->catchUp();
     QTRY_COMPARE(recorder.about("IOCard34"), QStringList{"heartbeat IOCard34 0"});
     // Every reported device had its record and its heartbeat; the views were told
     // once, of the rows from the first to the last of them, whole rows.
