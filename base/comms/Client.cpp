@@ -85,17 +85,20 @@ void Client::connectionClosedByServer()
     runOnLink([](LinkEngine &engine) { engine.close(); });
 }
 
+// A command is written before its caller goes on, so that isLinkUp() then says
+// whether it went out; nothing is published meanwhile, as a caller in the middle
+// of its own work does not expect its receivers to run.
 void Client::sendRequest(int addr, quint8 hvlv, quint8 onoff, quint8 clearAlrm)
 {
     // A link known to be down is not asked.
     if (m_up.load(std::memory_order_acquire))
-        runOnLink([=](LinkEngine &engine) { engine.sendCommand(addr, hvlv, onoff, clearAlrm); });
+        writeOnLink([=](LinkEngine &engine) { engine.sendCommand(addr, hvlv, onoff, clearAlrm); });
 }
 
 void Client::sendBinary(QByteArray data)
 {
     if (m_up.load(std::memory_order_acquire))
-        runOnLink([&data](LinkEngine &engine) { engine.sendBinary(data); });
+        writeOnLink([&data](LinkEngine &engine) { engine.sendBinary(data); });
 }
 
 bool Client::isLinkUp() const
@@ -132,6 +135,18 @@ void Client::runOnLink(const std::function<void(LinkEngine &)> &work)
         QMetaObject::invokeMethod(this, [this] { publishPending(); }, Qt::QueuedConnection);
 }
 
+void Client::writeOnLink(const std::function<void(LinkEngine &)> &work)
+{
+    LinkBatch batch;
+    LinkEngine *engine = m_engine;
+    QMetaObject::invokeMethod(
+        engine, [engine, &work, &batch] { batch = engine->runForClient([&] { work(*engine); }); },
+        Qt::BlockingQueuedConnection);
+    const quint64 sequence = batch.sequence;
+    m_pending.emplace(sequence, std::move(batch));
+    QMetaObject::invokeMethod(this, [this] { publishPending(); }, Qt::QueuedConnection);
+}
+
 bool Client::event(QEvent *event)
 {
     if (event->type() != LinkBatchEvent::type())
@@ -155,9 +170,12 @@ void Client::publishPending(quint64 last)
     if (m_publishing)
         return;
     m_publishing = true;
-    while (!m_pending.empty() && m_pending.begin()->first <= last) {
+    // Every batch comes here once, by one way or the other: a gap is one still
+    // on its way.
+    while (!m_pending.empty() && m_pending.begin()->first == m_published + 1 && m_pending.begin()->first <= last) {
         const LinkBatch batch = std::move(m_pending.begin()->second);
         m_pending.erase(m_pending.begin());
+        m_published = batch.sequence;
         publish(batch);
     }
     m_publishing = false;

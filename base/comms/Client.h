@@ -102,6 +102,8 @@ private:
     // Runs `work` on the link thread and waits for it; what the link reported
     // before it and during it is published before this returns.
     void runOnLink(const std::function<void(LinkEngine &)> &work);
+    // The same, publishing nothing before it returns.
+    void writeOnLink(const std::function<void(LinkEngine &)> &work);
     // Publishes the pending batches up to `last`, in their order.
     void publishPending(quint64 last = std::numeric_limits<quint64>::max());
     void publish(const LinkBatch &batch);
@@ -121,6 +123,7 @@ private:
     // for and posted ones come here by different ways, and a receiver that sends
     // a command while an earlier batch is being published must not overtake it.
     std::map<quint64, LinkBatch> m_pending;
+    quint64 m_published = 0; // the sequence of the last batch published
     bool m_publishing = false;
     bool m_collecting = false; // posted batches are gathered, not published
 };
