@@ -5,7 +5,6 @@
 #include "base/comms/LinkThread.h"
 #include "base/services/Diagnostics.h"
 
-#include <QCoreApplication>
 #include <QMetaMethod>
 #include <QMetaType>
 
@@ -30,21 +29,21 @@ Client::Client(int type, int kind, QObject *parent)
     : QObject(parent)
     , m_port(defaultPort(type))
     , m_helloText(defaultHelloText(type))
-    , m_linkThread(LinkThread::acquire())
-    , m_engine(new LinkEngine(type, LinkEngine::Kind(kind), this, m_up, m_wantsRawReads))
 {
     qRegisterMetaType<DeviceData>("DeviceData");
     qRegisterMetaType<DeviceDataVector>("DeviceDataVector");
     qRegisterMetaType<Client::ClientStatus>("Client::ClientStatus");
-    m_engine->moveToThread(m_linkThread->thread());
+    LinkThread::acquire();
+    m_engine = new LinkEngine(type, LinkEngine::Kind(kind), this, m_inbox, m_up, m_wantsRawReads);
+    m_engine->moveToThread(LinkThread::thread());
 }
 
 Client::~Client()
 {
-    // The engine goes on its own thread, where its socket lives; it posts
-    // nothing after that, and what it posted before is dropped with this object.
+    // The engine goes on its own thread, where its socket lives; it leaves
+    // nothing after that, and what it left before is dropped with this object.
     LinkEngine *engine = m_engine;
-    QMetaObject::invokeMethod(m_linkThread, [engine] { delete engine; }, Qt::BlockingQueuedConnection);
+    LinkThread::run([engine] { delete engine; });
     LinkThread::release();
 }
 
@@ -57,9 +56,7 @@ void Client::setBufferParameters(int start, int count)
 DeviceDataVector Client::deviceRecords() const
 {
     DeviceDataVector records;
-    LinkEngine *engine = m_engine;
-    QMetaObject::invokeMethod(engine, [engine, &records] { records = engine->records(); },
-                              Qt::BlockingQueuedConnection);
+    LinkThread::run([this, &records] { records = m_engine->records(); });
     return records;
 }
 
@@ -118,18 +115,13 @@ bool Client::isLinkUp() const
 void Client::runOnLink(const std::function<void(LinkEngine &)> &work)
 {
     LinkBatch batch;
-    LinkEngine *engine = m_engine;
-    QMetaObject::invokeMethod(
-        engine, [engine, &work, &batch] { batch = engine->runForClient([&] { work(*engine); }); },
-        Qt::BlockingQueuedConnection);
+    LinkThread::run([this, &work, &batch] { batch = m_engine->runForClient([&] { work(*m_engine); }); });
     const quint64 sequence = batch.sequence;
     m_pending.emplace(sequence, std::move(batch));
-    // What the link posted before this work is published first. What it posted
+    // What the link left before this work is published first. What it left
     // since belongs to later work: it waits for its turn in the event loop, so
     // that a caller sees the effects of its call and nothing beyond.
-    m_collecting = true;
-    QCoreApplication::sendPostedEvents(this, LinkBatchEvent::type());
-    m_collecting = false;
+    takeInbox();
     publishPending(sequence);
     if (!m_pending.empty())
         QMetaObject::invokeMethod(this, [this] { publishPending(); }, Qt::QueuedConnection);
@@ -138,25 +130,26 @@ void Client::runOnLink(const std::function<void(LinkEngine &)> &work)
 void Client::writeOnLink(const std::function<void(LinkEngine &)> &work)
 {
     LinkBatch batch;
-    LinkEngine *engine = m_engine;
-    QMetaObject::invokeMethod(
-        engine, [engine, &work, &batch] { batch = engine->runForClient([&] { work(*engine); }); },
-        Qt::BlockingQueuedConnection);
+    LinkThread::run([this, &work, &batch] { batch = m_engine->runForClient([&] { work(*m_engine); }); });
     const quint64 sequence = batch.sequence;
     m_pending.emplace(sequence, std::move(batch));
     QMetaObject::invokeMethod(this, [this] { publishPending(); }, Qt::QueuedConnection);
 }
 
-bool Client::event(QEvent *event)
+void Client::takeInbox()
 {
-    if (event->type() != LinkBatchEvent::type())
-        return QObject::event(event);
-    LinkBatch &batch = static_cast<LinkBatchEvent *>(event)->batch;
-    const quint64 sequence = batch.sequence;
-    m_pending.emplace(sequence, std::move(batch));
-    if (!m_collecting)
-        publishPending();
-    return true;
+    const std::lock_guard<std::mutex> lock(m_inbox.mutex);
+    for (LinkBatch &batch : m_inbox.batches) {
+        const quint64 sequence = batch.sequence;
+        m_pending.emplace(sequence, std::move(batch));
+    }
+    m_inbox.batches.clear();
+}
+
+void Client::takeBatches()
+{
+    takeInbox();
+    publishPending();
 }
 
 void Client::connectNotify(const QMetaMethod &signal)

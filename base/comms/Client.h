@@ -89,10 +89,13 @@ public slots:
 protected slots:
     void connectionClosedByServer();
 
+private slots:
+    // The link thread left batches in the inbox.
+    void takeBatches();
+
 protected:
     // `kind` is the controller kind whose frames the link reads (a LinkEngine::Kind).
     Client(int type, int kind, QObject *parent);
-    bool event(QEvent *event) override;
     void connectNotify(const QMetaMethod &signal) override;
     const LinkState &linkState() const { return m_state; }
     // The energizer controller's sweep has begun.
@@ -106,6 +109,7 @@ private:
     void writeOnLink(const std::function<void(LinkEngine &)> &work);
     // Publishes the pending batches up to `last`, in their order.
     void publishPending(quint64 last = std::numeric_limits<quint64>::max());
+    void takeInbox();
     void publish(const LinkBatch &batch);
 
     QString m_host;
@@ -117,7 +121,7 @@ private:
     LinkState m_state;
     std::atomic<bool> m_up{false};
     std::atomic<bool> m_wantsRawReads{false};
-    QObject *m_linkThread;
+    LinkInbox m_inbox;
     LinkEngine *m_engine;
     // Batches waiting to be published, by their sequence: one the client waited
     // for and posted ones come here by different ways, and a receiver that sends
@@ -125,5 +129,4 @@ private:
     std::map<quint64, LinkBatch> m_pending;
     quint64 m_published = 0; // the sequence of the last batch published
     bool m_publishing = false;
-    bool m_collecting = false; // posted batches are gathered, not published
 };

@@ -5,18 +5,27 @@
 #include "base/comms/TwncReception.h"
 #include "base/comms/TwsReception.h"
 
-#include <QCoreApplication>
 
 LinkEngine::Piece::~Piece()
 {
     if (--m_engine.m_depth > 0 || m_engine.m_batch.events.empty())
         return;
-    QCoreApplication::postEvent(m_engine.m_client, new LinkBatchEvent(m_engine.takeBatch()));
+    bool wake = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_engine.m_inbox.mutex);
+        // A batch already waiting has its wake-up on the way: one event however
+        // many batches pile up while the client's thread is busy.
+        wake = m_engine.m_inbox.batches.empty();
+        m_engine.m_inbox.batches.push_back(m_engine.takeBatch());
+    }
+    if (wake)
+        QMetaObject::invokeMethod(m_engine.m_client, "takeBatches", Qt::QueuedConnection);
 }
 
-LinkEngine::LinkEngine(int linkType, Kind kind, QObject *client, std::atomic<bool> &up,
+LinkEngine::LinkEngine(int linkType, Kind kind, QObject *client, LinkInbox &inbox, std::atomic<bool> &up,
                        std::atomic<bool> &wantsRawReads)
     : m_client(client)
+    , m_inbox(inbox)
     , m_up(up)
     , m_wantsRawReads(wantsRawReads)
     , m_linkType(linkType)

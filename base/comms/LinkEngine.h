@@ -46,7 +46,9 @@ public:
 
     // `up` is set while the link is connected and writable, for the client to
     // read at any moment.
-    LinkEngine(int linkType, Kind kind, QObject *client, std::atomic<bool> &up, std::atomic<bool> &wantsRawReads);
+    // `client` is woken (its slot takeBatches) when `inbox` receives a batch.
+    LinkEngine(int linkType, Kind kind, QObject *client, LinkInbox &inbox, std::atomic<bool> &up,
+               std::atomic<bool> &wantsRawReads);
     ~LinkEngine() override;
 
     // On the link thread: runs `work` and gives what it reported.
@@ -113,6 +115,7 @@ private:
     void frameRejected(const QString &reason) override;
 
     QObject *m_client;
+    LinkInbox &m_inbox;
     std::atomic<bool> &m_up;
     std::atomic<bool> &m_wantsRawReads;
     int m_linkType;

@@ -3,7 +3,7 @@
 #include "base/sdk/DeviceData.h"
 
 #include <QByteArray>
-#include <QEvent>
+#include <mutex>
 #include <QString>
 
 #include <vector>
@@ -44,21 +44,10 @@ struct LinkBatch
     quint64 sequence = 0;
 };
 
-// Carries a batch from the link's thread to its client: one posted event per
-// piece of work, however many records it holds.
-class LinkBatchEvent : public QEvent
+// Where the link thread leaves a client's batches: taken under the mutex, so
+// that the batches' contents are ordered for the race checker too.
+struct LinkInbox
 {
-public:
-    explicit LinkBatchEvent(LinkBatch batch)
-        : QEvent(type())
-        , batch(std::move(batch))
-    {
-    }
-    static QEvent::Type type()
-    {
-        static const auto registered = QEvent::Type(QEvent::registerEventType());
-        return registered;
-    }
-
-    LinkBatch batch;
+    std::mutex mutex;
+    std::vector<LinkBatch> batches;
 };
