@@ -147,12 +147,13 @@ void LinkEngine::connectNow()
         m_reception->reset();
         m_reception->table().clear();
     }
-    if (m_qx5) {
-        // Asking to connect while connected leaves the link alone but starts the
-        // energizer controller's data afresh.
-        m_pollStartTimer.stop();
+    // Asking to connect while connected leaves the link alone but starts the
+    // energizer controller's data afresh. A sweep already under way or about to
+    // start is that fresh data: the link may have begun it while the caller was
+    // still setting the unit up, and stopping it would leave the site without
+    // data until the controller's next push.
+    if (m_qx5 && !m_qx5->isSweeping() && !m_pollStartTimer.isActive())
         m_qx5->restartPolling();
-    }
 }
 
 void LinkEngine::helloPacket()

@@ -560,7 +560,8 @@ void TestClient::unitDisconnectIsHandledOnce()
     auto client = makeClient<ClientQX5NC>(1, sim.port());
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
-    client->catchUp();
+    // The push that answers the hello has been published.
+    QTRY_COMPARE(client->status(), Client::DataUpdated);
     QSignalSpy status(client.get(), &Client::commStatus);
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
     QMetaObject::invokeMethod(client.get(), "connectionClosedByServer");
