@@ -205,6 +205,8 @@ ControlUnitQX *TestLiveStatusDisplay::drawConnectedSite()
     if (!m_sim->runAndAwaitAck())
         return nullptr;
     drawn->client()->catchUp();
+    // The alarm log stores what the push changed on the event loop's next pass.
+    QCoreApplication::processEvents();
     return drawn->stateNode()->child(0)->hasData ? drawn : nullptr;
 }
 
