@@ -125,8 +125,8 @@ inline std::vector<ControlUnitQX *> drawSites(MainWindow &window, const Simulate
         unit->stateNode()->setData(0, name);
         units.push_back(unit);
     });
-    auto *view = qobject_cast<QGraphicsView *>(
-        window.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->currentWidget());
+    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    QGraphicsView *view = WorkspaceTabs::viewIn(tabs, tabs->currentIndex());
     GraphicsScene *scene = window.liveStatus->currentScene();
     view->resize(1200, 1200);
     for (int i = 0; i < controllers.count(); ++i) {

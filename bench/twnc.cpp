@@ -7,7 +7,8 @@
 // (the same states again) as well. The headline view is set up as the station's
 // state views are: told that every row has the same height. Prints the share of
 // one second each push costs. Before them, the heap one unit holds: built with
-// nothing configured, and for each node a file configures (names, uuids).
+// nothing configured (its rows not yet wanted), once its rows are made, and for
+// each node a file configures (names, uuids).
 
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ReceptionSink.h"
@@ -129,6 +130,7 @@ QDomElement configuredUnit(QDomDocument &document)
 struct UnitHeap
 {
     double bareBytes = 0;
+    double madeBytes = 0;
     double bytesPerConfiguredNode = 0;
 };
 
@@ -149,6 +151,8 @@ UnitHeap unitHeap()
     const std::size_t before = heapInUse();
     unit.buildTree();
     const std::size_t bare = heapInUse();
+    unit.ensureRows();
+    const std::size_t made = heapInUse();
     {
         // The texts a node keeps are shared with the document until it goes, as
         // after a workspace's open.
@@ -157,7 +161,8 @@ UnitHeap unitHeap()
     }
     const std::size_t loaded = heapInUse();
     heap.bareBytes = double(bare - before);
-    heap.bytesPerConfiguredNode = (double(loaded) - double(bare)) / kNodes;
+    heap.madeBytes = double(made - before);
+    heap.bytesPerConfiguredNode = (double(loaded) - double(made)) / kNodes;
     return heap;
 }
 
@@ -180,6 +185,7 @@ int main(int argc, char *argv[])
     unit.stateModel = &stateModel;
     unit.siteModel = &siteModel;
     unit.buildTree();
+    unit.ensureRows();
     for (Node *node : qAsConst(unit.stateNode()->children))
         node->setEnabled(true);
     QTreeView view;
@@ -223,7 +229,10 @@ int main(int argc, char *argv[])
         out << QString("%1: %2 ms, %3 of one second").arg(what).arg(seconds * 1e3, 0, 'f', 3).arg(seconds, 0, 'f', 5)
             << Qt::endl;
     };
-    out << QString("heap of one node-controller unit, nothing configured: %1 MB").arg(heap.bareBytes / 1e6, 0, 'f', 2)
+    out << QString("heap of one node-controller unit, nothing configured: %1 KB").arg(heap.bareBytes / 1e3, 0, 'f', 2)
+        << Qt::endl;
+    out << QString("heap of one node-controller unit once its rows are made: %1 MB")
+               .arg(heap.madeBytes / 1e6, 0, 'f', 2)
         << Qt::endl;
     out << QString("heap each node a file configures adds: %1 KB").arg(heap.bytesPerConfiguredNode / 1e3, 0, 'f', 1)
         << Qt::endl;

@@ -80,6 +80,18 @@ QString uuidAttribute(const QDomElement &element, const QString &name)
     return element.attribute(name, QUuid::createUuid().toString());
 }
 
+// Announced in the model when it shows the parent; listed silently otherwise.
+void appendRows(TreeModel *model, Node *parent, const QVector<Node *> &rows)
+{
+    if (model) {
+        model->appendNodes(parent, rows);
+        return;
+    }
+    parent->children.reserve(parent->childCount() + rows.size());
+    for (Node *row : rows)
+        row->setParent(parent);
+}
+
 } // namespace
 
 ControlUnitTWNC::ControlUnitTWNC(Node *workspace, QObject *parent)
@@ -104,60 +116,92 @@ void ControlUnitTWNC::buildTree()
     const QString caption = QStringLiteral("TWNC");
 
     // Both trees are built apart from their models and then join them as one
-    // row each, so that views hear of the whole subtree at once.
+    // row each. Their node rows, some six thousand, wait until something wants
+    // them: a unit the file does not configure then costs next to nothing. Only
+    // the element tree offers to expand the unit; the state panel shows enabled
+    // rows alone, and a unit's rows start disabled.
     m_stateRoot = makeNode(nullptr, NodeType::TWNCUnit,
                            {caption, QString(), QString(), workspaceName(), QVariant::fromValue(workspace())}, false);
     m_siteNode = makeNode(nullptr, NodeType::TWNCUnit, {caption, host(), QString()}, false);
     m_stateRoot->twin = m_siteNode;
     m_siteNode->twin = m_stateRoot;
-    m_stateRoot->children.reserve(NodeCount);
-    m_siteNode->children.reserve(NodeCount);
+    m_siteNode->deferRows([this] { ensureRows(); });
+    joinModels();
+}
 
-    // A unit holds some six thousand rows before its file names one of them.
-    // Sensor j reads alike on every node until its record arrives or the file
-    // configures it, so the 63 state rows of sensor j share one column vector
-    // (and every node the caption texts); a row takes its own on its first write.
-    const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
-    QVector<QString> sensorCaptions;
-    QVector<QVector<QVariant>> sensorRowColumns;
-    sensorCaptions.reserve(SensorsPerChannel);
-    sensorRowColumns.reserve(SensorsPerChannel);
-    for (int j = 1; j <= SensorsPerChannel; ++j) {
-        sensorCaptions.append(QStringLiteral("Sensor %1").arg(j));
-        sensorRowColumns.append({sensorCaptions.last(), inactive, inactive, QString(), QString()});
-    }
+void ControlUnitTWNC::ensureRows()
+{
+    if (!m_stateRoot || m_rowsBuilt)
+        return;
+    m_rowsBuilt = true;
+    m_siteNode->cancelDeferredRows();
+
+    // A node's sensor rows, 93 of them, wait in turn until something wants that
+    // node: a file configures some nodes of a unit, seldom all.
     const QVector<QVariant> emptyStateColumns(kStateColumns, QString());
-    const QVector<QVariant> ch1Columns{QStringLiteral("Ch1")};
-    const QVector<QVariant> ch2Columns{QStringLiteral("Ch2")};
-
+    QVector<Node *> stateTwNodes;
+    QVector<Node *> siteTwNodes;
+    stateTwNodes.reserve(NodeCount);
+    siteTwNodes.reserve(NodeCount);
     for (int i = 1; i <= NodeCount; ++i) {
         const QString nodeCaption = QStringLiteral("TWNode %1").arg(i);
         QVector<QVariant> nodeColumns = emptyStateColumns;
         nodeColumns[0] = nodeCaption;
-        Node *stateTwNode = makeNode(m_stateRoot, NodeType::TWNode, nodeColumns, false);
+        Node *stateTwNode = makeNode(nullptr, NodeType::TWNode, nodeColumns, false);
         stateTwNode->deviceData.assign(kInitialRecordSize, 0);
-        Node *siteTwNode = makeNode(m_siteNode, NodeType::TWNode, {nodeCaption, nodeCaption, QString()}, false);
+        Node *siteTwNode = makeNode(nullptr, NodeType::TWNode, {nodeCaption, nodeCaption, QString()}, false);
         stateTwNode->twin = siteTwNode;
         siteTwNode->twin = stateTwNode;
-        Node *ch1 = makeNode(siteTwNode, NodeType::TWSensor, ch1Columns, true);
-        Node *ch2 = makeNode(siteTwNode, NodeType::TWSensor, ch2Columns, true);
-        for (Node *parent : {stateTwNode, ch1, ch2})
-            parent->children.reserve(SensorsPerChannel);
-        for (int j = 0; j < SensorsPerChannel; ++j) {
-            const QString &sensorCaption = sensorCaptions.at(j);
-            Node *row = makeNode(stateTwNode, NodeType::TWSensor, sensorRowColumns.at(j), true, kRowOutputBytes);
-            Node *sensor1 =
-                makeNode(ch1, NodeType::TWSensor, {sensorCaption, sensorCaption, QUuid::createUuid()}, true);
-            Node *sensor2 =
-                makeNode(ch2, NodeType::TWSensor, {sensorCaption, sensorCaption, QUuid::createUuid()}, true);
-            sensor1->twin = row;
-            sensor2->twin = row;
-            row->twin = sensor2;
-            row->stateNodes = {sensor1, sensor2};
-        }
+        for (Node *twNode : {stateTwNode, siteTwNode})
+            twNode->deferRows([this, stateTwNode] { ensureSensorRows(stateTwNode); });
+        stateTwNodes.append(stateTwNode);
+        siteTwNodes.append(siteTwNode);
     }
+    appendRows(stateModel, m_stateRoot, stateTwNodes);
+    appendRows(siteModel, m_siteNode, siteTwNodes);
+}
 
-    joinModels();
+void ControlUnitTWNC::ensureSensorRows(Node *node)
+{
+    Node *siteTwNode = node->twin;
+    if (node->childCount() > 0 || !siteTwNode)
+        return;
+    node->cancelDeferredRows();
+    siteTwNode->cancelDeferredRows();
+
+    // Sensor j reads alike on every node until its record arrives or the file
+    // configures it, so its state rows on every node of every unit share one
+    // column vector (and the caption texts); a row takes its own on its first write.
+    static const QVector<QVector<QVariant>> sensorRowColumns = [] {
+        const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
+        QVector<QVector<QVariant>> columns;
+        for (int j = 1; j <= SensorsPerChannel; ++j)
+            columns.append({QStringLiteral("Sensor %1").arg(j), inactive, inactive, QString(), QString()});
+        return columns;
+    }();
+    static const QVector<QVariant> ch1Columns{QStringLiteral("Ch1")};
+    static const QVector<QVariant> ch2Columns{QStringLiteral("Ch2")};
+
+    Node *ch1 = makeNode(nullptr, NodeType::TWSensor, ch1Columns, true);
+    Node *ch2 = makeNode(nullptr, NodeType::TWSensor, ch2Columns, true);
+    ch1->children.reserve(SensorsPerChannel);
+    ch2->children.reserve(SensorsPerChannel);
+    QVector<Node *> rows;
+    rows.reserve(SensorsPerChannel);
+    for (int j = 0; j < SensorsPerChannel; ++j) {
+        const QVector<QVariant> &rowColumns = sensorRowColumns.at(j);
+        const QVariant &sensorCaption = rowColumns.at(0);
+        Node *row = makeNode(nullptr, NodeType::TWSensor, rowColumns, true, kRowOutputBytes);
+        Node *sensor1 = makeNode(ch1, NodeType::TWSensor, {sensorCaption, sensorCaption, QUuid::createUuid()}, true);
+        Node *sensor2 = makeNode(ch2, NodeType::TWSensor, {sensorCaption, sensorCaption, QUuid::createUuid()}, true);
+        sensor1->twin = row;
+        sensor2->twin = row;
+        row->twin = sensor2;
+        row->stateNodes = {sensor1, sensor2};
+        rows.append(row);
+    }
+    appendRows(stateModel, node, rows);
+    appendRows(siteModel, siteTwNode, {ch1, ch2});
 }
 
 void ControlUnitTWNC::dataUpdate(DeviceData data)
@@ -170,6 +214,7 @@ void ControlUnitTWNC::dataUpdate(DeviceData data)
         reportWarning(objectName(), QStringLiteral("node record %1 shorter than its sensor counts").arg(data[0]));
         return;
     }
+    ensureRows();
     Node *node = m_stateRoot->child(int(data[0]) - 1);
     if (node && node->enabled)
         evaluateNode(node, data);
@@ -181,6 +226,7 @@ void ControlUnitTWNC::seanUpdateArray(DeviceDataVector)
 
 void ControlUnitTWNC::evaluateNode(Node *node, const DeviceData &record)
 {
+    ensureSensorRows(node);
     const bool hadData = node->hasData;
     const QString siteCaption = m_siteNode->data(0).toString();
     // Neighbouring changed rows are announced as one range: a push that changes
@@ -236,6 +282,7 @@ void ControlUnitTWNC::afterTimer()
     for (Node *node : qAsConst(m_stateRoot->children)) {
         if (!node->enabled)
             continue;
+        ensureSensorRows(node);
         for (Node *row : qAsConst(node->children))
             if (row->enabled)
                 emit tick(row);
@@ -288,6 +335,11 @@ void ControlUnitTWNC::saveXml(QDomDocument &document, QDomNode &parent)
     parent.appendChild(unit);
     if (!m_stateRoot)
         return;
+    // The rows are written even when nothing wanted them yet: made now, their
+    // uuids stay what the file says from here on.
+    ensureRows();
+    for (Node *node : qAsConst(m_stateRoot->children))
+        ensureSensorRows(node);
     // Disabled nodes are written too, so that their names and their sensors'
     // uuids, which sector actions refer to, survive a save and load.
     for (Node *node : qAsConst(m_stateRoot->children)) {
@@ -332,6 +384,9 @@ void ControlUnitTWNC::readTree(const QDomElement &element)
     m_siteNode->setData(1, host());
     m_siteNode->enabled = m_stateRoot->enabled;
 
+    if (element.firstChildElement().isNull())
+        return;
+    ensureRows();
     for (QDomElement twElement = element.firstChildElement(); !twElement.isNull();
          twElement = twElement.nextSiblingElement()) {
         const int id = twElement.attribute(QStringLiteral("id")).toInt();
@@ -343,6 +398,8 @@ void ControlUnitTWNC::readTree(const QDomElement &element)
         node->setEnabled(flagAttribute(twElement, QStringLiteral("enabled")));
         setColumn(siteTwin, 1, node->caption);
         setColumn(siteTwin, 0, node->caption);
+        if (!twElement.firstChildElement().isNull())
+            ensureSensorRows(node);
 
         int k = 0;
         for (QDomElement sensorElement = twElement.firstChildElement(); !sensorElement.isNull() && k < SensorsPerChannel;

@@ -31,10 +31,17 @@ public:
 
     ControlUnitTWNC(Node *workspace, QObject *parent);
 
-    // Creates the unit's rows in the state model and its site node under the
-    // workspace node; each tree joins its model as one announced row.
-    // Called once, after the two models are set.
+    // Creates the unit's state root in the state model and its site node under the
+    // workspace node; each tree joins its model as one announced row. The node
+    // rows below them wait for ensureRows. Called once, after the models are set.
     void buildTree();
+    // Makes the 63 node rows below both roots, announced in the models that show
+    // them: on the first record, a file that configures a node, a save, the
+    // set-up dialog, or a view expanding the site node. Once; later calls return.
+    // Each node's sensor rows wait in turn for a record of that node, the file
+    // naming its sensors, its enabling (at the next per-second pass), a save, or
+    // a view expanding the node in either tree.
+    void ensureRows() override;
     // Reads a "TWNC" element into the built tree; the link is not touched.
     void loadXml(const QDomElement &element);
     void saveXml(QDomDocument &document, QDomNode &parent) override;
@@ -53,6 +60,10 @@ private slots:
 
 private:
     void evaluateNode(Node *node, const DeviceData &record);
+    // The sensor rows of a node (its state row), in both trees; once.
+    void ensureSensorRows(Node *node);
     // The tree part of loadXml: names, uuids and enabled flags.
     void readTree(const QDomElement &element);
+
+    bool m_rowsBuilt = false;
 };

@@ -12,6 +12,9 @@ TautWireUnit::TautWireUnit(Node *workspace, QObject *parent)
 TautWireUnit::~TautWireUnit()
 {
     for (Node *root : {m_stateRoot, m_siteNode}) {
+        // A root that outlives the unit in its tree must not make rows through it.
+        if (root)
+            root->cancelDeferredRows();
         if (root && !root->isListed())
             delete root;
     }

@@ -25,6 +25,9 @@ public:
     Node *stateNode() override { return m_stateRoot; }
     Node *siteNode() override { return m_siteNode; }
     QUuid siteUuid() override { return m_siteUuid; }
+    // Makes the rows a unit puts off until something needs them; a unit that
+    // builds them all at once has nothing to do.
+    virtual void ensureRows() {}
 
 signals:
     // A sensor row changed; with the state root, the whole unit was reset.

@@ -7,11 +7,21 @@
 #include "base/sdk/IOCardDecoder.h"
 #include "base/vocabulary/Velkor.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
 constexpr int recordSize = 32;
 constexpr int outputSize = 8;
+
+// The makers of rows put off, by node: a handful of nodes hold one, so every
+// other node pays a flag and no pointer. Nodes live in the GUI thread.
+QHash<const Node *, std::function<void()>> &rowMakers()
+{
+    static QHash<const Node *, std::function<void()>> makers;
+    return makers;
+}
 } // namespace
 
 Node::Node(const QString &caption, Node *parent)
@@ -85,7 +95,32 @@ void Node::copyValuesFrom(const Node &other)
 
 Node::~Node()
 {
+    cancelDeferredRows();
     qDeleteAll(children);
+}
+
+void Node::deferRows(std::function<void()> make)
+{
+    rowMakers().insert(this, std::move(make));
+    m_rowsPending = true;
+}
+
+void Node::fetchRows()
+{
+    if (!m_rowsPending)
+        return;
+    m_rowsPending = false;
+    const std::function<void()> make = rowMakers().take(this);
+    if (make)
+        make();
+}
+
+void Node::cancelDeferredRows()
+{
+    if (!m_rowsPending)
+        return;
+    m_rowsPending = false;
+    rowMakers().remove(this);
 }
 
 Node *Node::child(int row) const

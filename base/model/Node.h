@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 class QGraphicsItem;
 
 // Stable type codes of the site tree; files and other parts of the station write
@@ -105,6 +107,17 @@ public:
     void reset();
     bool isAncestorOf(const Node *node) const;
 
+    // Rows made only when first wanted (a taut-wire node controller's thousands):
+    // the node lists none until then, though views offer to expand it. The maker
+    // runs at most once and lists the rows; a copy of the node has none put off.
+    void deferRows(std::function<void()> make);
+    bool rowsPending() const { return m_rowsPending; }
+    // Makes the rows put off, if any. A reader that walks the children of a node
+    // whose rows may be put off calls it first.
+    void fetchRows();
+    // Forgets the maker without running it (its owner made the rows itself).
+    void cancelDeferredRows();
+
     // Device state evaluation of a state row.
     QVariant energizerParam(int param);
     QVariant ioCardParam(int param) const;
@@ -138,6 +151,11 @@ public:
     bool enabled = true;
     bool hasData = false;
     bool sendEmail = false;
+
+private:
+    bool m_rowsPending = false; // here, where it costs no padding
+
+public:
     QColor statusColor;
     QColor zone1Color;
     QColor zone2Color;

@@ -148,6 +148,24 @@ int TreeModel::rowCount(const QModelIndex &parent) const
     return node && parent.column() <= 0 ? node->childCount() : 0;
 }
 
+bool TreeModel::hasChildren(const QModelIndex &parent) const
+{
+    const Node *node = nodeFromIndex(parent);
+    return node && parent.column() <= 0 && (node->childCount() > 0 || node->rowsPending());
+}
+
+bool TreeModel::canFetchMore(const QModelIndex &parent) const
+{
+    const Node *node = nodeFromIndex(parent);
+    return node && parent.column() <= 0 && node->rowsPending();
+}
+
+void TreeModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        nodeFromIndex(parent)->fetchRows();
+}
+
 int TreeModel::columnCount(const QModelIndex &parent) const
 {
     const Node *node = nodeFromIndex(parent);
@@ -519,6 +537,21 @@ bool TreeModel::isAttached(const Node *node) const
             return false;
     }
     return true;
+}
+
+void TreeModel::appendNodes(Node *parent, const QVector<Node *> &nodes)
+{
+    if (!parent || nodes.isEmpty())
+        return;
+    const bool shown = isAttached(parent);
+    const int first = parent->childCount();
+    if (shown)
+        beginInsertRows(indexFromNode(parent), first, first + nodes.size() - 1);
+    parent->children.reserve(first + nodes.size());
+    for (Node *node : nodes)
+        node->setParent(parent);
+    if (shown)
+        endInsertRows();
 }
 
 void TreeModel::detachNode(Node *node)

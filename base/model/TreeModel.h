@@ -34,6 +34,10 @@ public:
     QModelIndex parent(const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    // A node whose rows are put off has children: expanding it makes them.
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -56,6 +60,9 @@ public:
 
     // The map editor receives these three as callbacks.
     void insertNode(Node *parent, int row, Node *node);
+    // Lists the nodes after the parent's last row, one announcement for all when
+    // the parent is in this model's tree. The nodes have no parent yet.
+    void appendNodes(Node *parent, const QVector<Node *> &nodes);
     // Takes the node out of its parent's rows without destroying it; the node keeps
     // its parent link.
     void detachNode(Node *node);

@@ -8,6 +8,7 @@
 #include "base/model/TreeModel.h"
 #include "gui/app/AlarmSoundPlayer.h"
 #include "gui/app/LivePanelValues.h"
+#include "gui/app/WorkspaceTabs.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsScene.h"
@@ -17,7 +18,6 @@
 #include "gui/setup/SensorStatesPanel.h"
 #include "gui/setup/StatesQX5_Widget.h"
 
-#include <QGraphicsView>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTreeView>
@@ -35,10 +35,7 @@ LiveStatusDisplay::~LiveStatusDisplay() = default;
 
 GraphicsScene *LiveStatusDisplay::sceneOfTab(int tab) const
 {
-    if (!m_parts.tabs)
-        return nullptr;
-    const auto *view = qobject_cast<const QGraphicsView *>(m_parts.tabs->widget(tab));
-    return view ? qobject_cast<GraphicsScene *>(view->scene()) : nullptr;
+    return WorkspaceTabs::sceneIn(m_parts.tabs, tab);
 }
 
 GraphicsScene *LiveStatusDisplay::currentScene() const

@@ -3,6 +3,7 @@
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"
 #include "base/services/Configuration.h"
+#include "gui/app/WorkspaceTabs.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
@@ -12,7 +13,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
-#include <QGraphicsView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -55,8 +55,7 @@ void StationModes::setDesignMode(bool mode, Origin origin)
         action->setEnabled(mode);
     updateAddTwSectorAction();
     for (int tab = 0; tab < ui->tabWidget->count(); ++tab) {
-        const auto *view = qobject_cast<const QGraphicsView *>(ui->tabWidget->widget(tab));
-        if (auto *scene = view ? qobject_cast<GraphicsScene *>(view->scene()) : nullptr)
+        if (GraphicsScene *scene = WorkspaceTabs::sceneIn(ui->tabWidget, tab))
             scene->setDesignMode(mode);
     }
     if (m_parts.setPropTreeElemReadOnly)
@@ -210,8 +209,7 @@ void StationModes::completeStartup()
 void StationModes::updateAddTwSectorAction()
 {
     Ui::MainWindow *ui = m_parts.ui;
-    const auto *view = qobject_cast<const QGraphicsView *>(ui->tabWidget->currentWidget());
-    const auto *scene = view ? qobject_cast<const GraphicsScene *>(view->scene()) : nullptr;
+    const GraphicsScene *scene = WorkspaceTabs::sceneIn(ui->tabWidget, ui->tabWidget->currentIndex());
     bool usable = false;
     if (ui->actDesignMode->isChecked() && scene && scene->rootNode()) {
         // Any enabled unit will do: a sector's sensors may come from any of them.

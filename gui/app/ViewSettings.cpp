@@ -3,6 +3,7 @@
 #include "base/comms/TimerUnit.h"
 #include "base/services/AppPaths.h"
 #include "base/services/Configuration.h"
+#include "gui/app/WorkspaceTabs.h"
 #include "gui/common/ConnectionStatus.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
@@ -140,13 +141,12 @@ void ViewSettings::applyStoredScale()
 
 QGraphicsView *ViewSettings::currentView() const
 {
-    return qobject_cast<QGraphicsView *>(ui->tabWidget->currentWidget());
+    return WorkspaceTabs::viewIn(ui->tabWidget, ui->tabWidget->currentIndex());
 }
 
 GraphicsScene *ViewSettings::currentScene() const
 {
-    QGraphicsView *view = currentView();
-    return view ? qobject_cast<GraphicsScene *>(view->scene()) : nullptr;
+    return WorkspaceTabs::sceneIn(ui->tabWidget, ui->tabWidget->currentIndex());
 }
 
 void ViewSettings::changeScale(QObject *trigger)

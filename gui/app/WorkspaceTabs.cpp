@@ -10,6 +10,7 @@
 #include "base/model/TreeModel.h"
 #include "base/services/Configuration.h"
 #include "gui/app/UnitWiring.h"
+#include "gui/app/WorkspaceTabPage.h"
 #include "gui/common/ConnectionStatus.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
@@ -90,10 +91,26 @@ int WorkspaceTabs::count() const
     return m_parts.tabs->count();
 }
 
+GraphicsScene *WorkspaceTabs::sceneIn(const QTabWidget *tabs, int tab)
+{
+    const auto *page = tabs ? qobject_cast<const WorkspaceTabPage *>(tabs->widget(tab)) : nullptr;
+    return page ? page->scene() : nullptr;
+}
+
+QGraphicsView *WorkspaceTabs::viewIn(const QTabWidget *tabs, int tab)
+{
+    auto *page = tabs ? qobject_cast<WorkspaceTabPage *>(tabs->widget(tab)) : nullptr;
+    return page ? page->view() : nullptr;
+}
+
 GraphicsScene *WorkspaceTabs::sceneOf(int tab) const
 {
-    const auto *view = qobject_cast<QGraphicsView *>(m_parts.tabs->widget(tab));
-    return view ? qobject_cast<GraphicsScene *>(view->scene()) : nullptr;
+    return sceneIn(m_parts.tabs, tab);
+}
+
+QGraphicsView *WorkspaceTabs::viewAt(int tab) const
+{
+    return viewIn(m_parts.tabs, tab);
 }
 
 GraphicsScene *WorkspaceTabs::currentScene() const
@@ -188,14 +205,17 @@ void WorkspaceTabs::appendWorkspace(const QString &caption)
     GraphicsScene *scene = createScene(name);
     scene->deferWidgets();
 
-    auto *view = new QGraphicsView(m_parts.tabs);
-    view->installEventFilter(this);
-    view->setDragMode(QGraphicsView::NoDrag);
-    view->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
-    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    view->setScene(scene);
-    view->setRenderHint(QPainter::Antialiasing);
-    m_parts.tabs->addTab(view, name);
+    auto *page = new WorkspaceTabPage(
+        scene,
+        [this](QGraphicsView *view) {
+            view->installEventFilter(this);
+            view->setDragMode(QGraphicsView::NoDrag);
+            view->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
+            view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            view->setRenderHint(QPainter::Antialiasing);
+        },
+        m_parts.tabs);
+    m_parts.tabs->addTab(page, name);
     applyTextAlarmSettingsTo(scene);
 }
 
@@ -340,10 +360,10 @@ void WorkspaceTabs::removeWorkspace(int tab)
             m_parts.elements->detachNode(root);
         // Unlinked, the root goes with its scene.
         root->setParent(nullptr);
-        QWidget *view = m_parts.tabs->widget(tab);
+        QWidget *page = m_parts.tabs->widget(tab);
         m_parts.tabs->removeTab(tab);
         delete scene;
-        delete view;
+        delete page;
     }
     rebuildEnergizerStates();
     enableSave();
@@ -371,7 +391,7 @@ void WorkspaceTabs::putIntoElementTree(GraphicsScene *scene)
         return;
     }
     // In tab order: after the roots of the tabs before it that the tree lists.
-    const int tab = m_parts.tabs->indexOf(viewOf(scene));
+    const int tab = m_parts.tabs->indexOf(pageOf(scene));
     int row = 0;
     for (int before = 0; before < tab; ++before) {
         if (GraphicsScene *other = sceneOf(before); other && other->rootNode()->isListed()
@@ -396,7 +416,7 @@ void WorkspaceTabs::settleUnboundLabels(GraphicsScene *scene)
     }
 }
 
-QWidget *WorkspaceTabs::viewOf(const GraphicsScene *scene) const
+QWidget *WorkspaceTabs::pageOf(const GraphicsScene *scene) const
 {
     for (int tab = 0; tab < count(); ++tab) {
         if (sceneOf(tab) == scene)
@@ -519,11 +539,9 @@ bool WorkspaceTabs::runSiteSetupDialog(ControlUnitQX *unit)
 
 void WorkspaceTabs::deleteScenes()
 {
-    QList<QGraphicsScene *> scenes;
-    for (int tab = 0; tab < m_parts.tabs->count(); ++tab) {
-        if (const auto *view = qobject_cast<const QGraphicsView *>(m_parts.tabs->widget(tab)))
-            scenes << view->scene();
-    }
+    QList<GraphicsScene *> scenes;
+    for (int tab = 0; tab < count(); ++tab)
+        scenes << sceneOf(tab);
     qDeleteAll(scenes);
 }
 

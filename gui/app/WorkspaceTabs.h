@@ -18,6 +18,7 @@ class Node;
 class QAction;
 class QComboBox;
 class QGraphicsItem;
+class QGraphicsView;
 class QTabWidget;
 class QTreeView;
 class SensorStatesPanel;
@@ -31,11 +32,12 @@ namespace Ui {
 class MainWindow;
 }
 
-// The workspace tabs of the main window: one tab per workspace, each a graphics view
-// of one GraphicsScene whose root Node (name in column 0, uuid text in column 2)
-// hangs under the element tree's root. Creates, wires, names, switches and deletes
-// the tabs, gives a site drawn on a map its control unit, rebuilds the energizer-state
-// tree from the sites of all tabs and pushes the text-alarm settings into every scene.
+// The workspace tabs of the main window: one tab per workspace, each a page showing
+// one GraphicsScene through a view made when first needed. The scene's root Node
+// (name in column 0, uuid text in column 2) hangs under the element tree's root.
+// Creates, wires, names, switches and deletes the tabs, gives a site drawn on a map
+// its control unit, rebuilds the energizer-state tree from the sites of all tabs and
+// pushes the text-alarm settings into every scene.
 //
 // There is always at least one tab once the first is added: deleting the only one
 // empties and renames it and keeps its uuid.
@@ -89,7 +91,12 @@ public:
     void setTickSource(TimerUnit *timer);
 
     int count() const;
+    // Every reach for a tab's scene or view goes through these: a tab's view is made
+    // when first needed, and asking for it makes it.
+    static GraphicsScene *sceneIn(const QTabWidget *tabs, int tab);
+    static QGraphicsView *viewIn(const QTabWidget *tabs, int tab);
     GraphicsScene *sceneOf(int tab) const;
+    QGraphicsView *viewAt(int tab) const;
     GraphicsScene *currentScene() const;
     // The energizer-controller sites of a scene, in its descending stacking order.
     static QList<GraphicsTalvik *> talvikItemsOf(const GraphicsScene *scene);
@@ -164,7 +171,7 @@ private:
     GraphicsScene *createScene(const QString &caption);
     void registerItemFactories(GraphicsScene *scene) const;
     void connectElementTree(GraphicsScene *scene) const;
-    QWidget *viewOf(const GraphicsScene *scene) const;
+    QWidget *pageOf(const GraphicsScene *scene) const;
     void connectTick(GraphicsScene *scene);
     void returnActionsToTheirMaps(GraphicsScene *scene) const;
     void releaseSites(GraphicsScene *scene) const;

@@ -42,6 +42,12 @@ AbstractGraphics::~AbstractGraphics()
     hideGrabbers();
 }
 
+QPen AbstractGraphics::sharedPen()
+{
+    static const QPen pen(Qt::black, 1);
+    return pen;
+}
+
 void AbstractGraphics::setPosition(QPointF position)
 {
     m_position = position;
@@ -58,16 +64,14 @@ void AbstractGraphics::setWidth(double width)
     m_width = width;
     // Laid out after the size bookkeeping, so the handles follow the new edges.
     resizeBy(0, 0);
-    if (m_grabbers.size() > 3)
-        layoutGrabbers();
+    layoutGrabbers();
 }
 
 void AbstractGraphics::setHeight(double height)
 {
     m_height = height;
     resizeBy(0, 0);
-    if (m_grabbers.size() > 3)
-        layoutGrabbers();
+    layoutGrabbers();
 }
 
 void AbstractGraphics::resizeBy(int dx, int dy)
@@ -88,12 +92,6 @@ QRectF AbstractGraphics::boundingRect() const
 GraphicsScene *AbstractGraphics::graphicsScene() const
 {
     return qobject_cast<GraphicsScene *>(scene());
-}
-
-void AbstractGraphics::connectSelection(GraphicsScene &scene)
-{
-    connect(this, &AbstractGraphics::selected, &scene, &GraphicsScene::itemSelected,
-            Qt::UniqueConnection);
 }
 
 bool AbstractGraphics::snapping() const
@@ -129,14 +127,15 @@ void AbstractGraphics::setItemSelected(bool on)
 
 void AbstractGraphics::showGrabbers()
 {
+    if (m_grabbers.isEmpty())
+        m_grabbers.resize(m_grabberCount);
     for (int i = 0; i < m_grabbers.size(); ++i) {
         if (m_grabbers.at(i))
             continue;
         m_grabbers[i].reset(new CornerGrabber(this, i));
         m_grabbers.at(i)->installSceneEventFilter(this);
     }
-    if (m_grabbers.size() > 3)
-        layoutGrabbers();
+    layoutGrabbers();
 }
 
 void AbstractGraphics::hideGrabbers()
@@ -147,6 +146,7 @@ void AbstractGraphics::hideGrabbers()
         handle->setParentItem(nullptr);
         handle.reset();
     }
+    m_grabbers.clear();
 }
 
 void AbstractGraphics::layoutGrabbers()
@@ -196,6 +196,9 @@ void AbstractGraphics::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     setFlag(ItemIsSelectable, true);
     setItemSelected(true);
     emit selected(this);
+    // A call, not a connection per item: one weighed as much as a small item.
+    if (GraphicsScene *s = graphicsScene())
+        s->itemSelected(this);
 }
 
 QVariant AbstractGraphics::itemChange(GraphicsItemChange change, const QVariant &value)
@@ -311,7 +314,6 @@ void AbstractGraphics::resizeFromHandle(const CornerGrabber &handle, QPointF eve
             }
         }
     }
-    if (m_grabbers.size() > 3)
-        layoutGrabbers();
+    layoutGrabbers();
     update();
 }

@@ -66,13 +66,13 @@ protected:
 
     GraphicsScene *graphicsScene() const;
     bool snapping() const;
-    // What every rectangular kind connects when it joins a scene: its selection
-    // reaches the scene.
-    void connectSelection(GraphicsScene &scene);
+    static QPen sharedPen();
 
     QPointF m_position;
     QPointF m_pressPosition;
-    QVector<QSharedPointer<CornerGrabber>> m_grabbers = QVector<QSharedPointer<CornerGrabber>>(8);
+    // The handles while shown, none otherwise: most items are never selected.
+    QVector<QSharedPointer<CornerGrabber>> m_grabbers;
+    int m_grabberCount = 8;
     int m_marginX = 20;
     int m_marginY = 20;
     double m_width = 200;
@@ -83,7 +83,9 @@ protected:
     double m_top = 20;
     QColor m_backgroundColor = Qt::lightGray;
     QColor m_borderColor = Qt::black;
-    QPen m_pen = QPen(Qt::black, 1);
+    // Shared by the items until one paints with its own colours: a pen of its own
+    // per item weighed more than many items' geometry.
+    QPen m_pen = sharedPen();
 
 private:
     bool m_movable = true;

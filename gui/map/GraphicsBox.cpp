@@ -381,7 +381,6 @@ void GraphicsBox::joinScene(GraphicsScene &scene, bool connect)
             createWidgets();
         if (itemKind() == ActionButton)
             node()->setData(scene.nameColumn(), caption());
-        connectSelection(scene);
         if (firstConnectionTo(scene)) {
             QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsBox::timerTick);
             QObject::connect(&scene, &GraphicsScene::setBtnState, this, &GraphicsBox::setBtnState);

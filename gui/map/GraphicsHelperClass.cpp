@@ -54,6 +54,12 @@ void GraphicsHelperClass::setDesignMode(bool on)
     m_designMode = on;
 }
 
+void GraphicsHelperClass::reportSelection() const
+{
+    if (auto *scene = qobject_cast<GraphicsScene *>(m_item ? m_item->scene() : nullptr))
+        scene->itemSelected(m_item);
+}
+
 bool GraphicsHelperClass::firstConnectionTo(GraphicsScene &scene)
 {
     if (m_connectedScene == &scene)

@@ -104,6 +104,9 @@ protected:
     // connected plainly: a unique connection would search the scene's connections of
     // every item for each item joining, which made reading a large file quadratic.
     bool firstConnectionTo(GraphicsScene &scene);
+    // Tells the scene holding the item that the operator selected it: a call, not a
+    // connection per item, which weighed as much as a small item in a large file.
+    void reportSelection() const;
 
 private:
     QPointer<GraphicsScene> m_connectedScene;

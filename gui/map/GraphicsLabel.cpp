@@ -126,7 +126,6 @@ void GraphicsLabel::joinScene(GraphicsScene &scene, bool connect)
     setAttachToLine(scene.attachToLine());
     if (!connect)
         return;
-    connectSelection(scene);
     if (firstConnectionTo(scene))
         QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsLabel::timerTick);
 }

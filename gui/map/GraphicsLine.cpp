@@ -275,6 +275,7 @@ void GraphicsLine::selectFromIcon()
 {
     setLineSelected(true);
     emit selected(this);
+    reportSelection();
 }
 
 bool GraphicsLine::sceneEventFilter(QGraphicsItem *watched, QEvent *event)
@@ -353,6 +354,7 @@ void GraphicsLine::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     setFlag(ItemIsSelectable, true);
     setLineSelected(true);
     emit selected(this);
+    reportSelection();
 }
 
 QVariant GraphicsLine::itemChange(GraphicsItemChange change, const QVariant &value)

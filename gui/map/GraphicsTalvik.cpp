@@ -170,9 +170,7 @@ QString GraphicsTalvik::namePattern() const
     return QStringLiteral("Palisor Orvane%1");
 }
 
-void GraphicsTalvik::joinScene(GraphicsScene &scene, bool connect)
+void GraphicsTalvik::joinScene(GraphicsScene &scene, bool)
 {
     setDesignMode(scene.isDesignMode());
-    if (connect)
-        connectSelection(scene);
 }

@@ -18,8 +18,6 @@ void LineHelper::joinScene(GraphicsScene &scene, bool connect)
     }
     if (!connect)
         return;
-    QObject::connect(this, &LineHelper::selected, &scene, &GraphicsScene::itemSelected,
-                     Qt::UniqueConnection);
     if (firstConnectionTo(scene))
         QObject::connect(&scene, &GraphicsScene::timerTick, this, &LineHelper::timerTick);
 }

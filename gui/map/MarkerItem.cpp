@@ -32,7 +32,7 @@ MarkerItem::MarkerItem(int kind)
     node()->type = kind;
     node()->graphicsItem = this;
     setVisualAlarm(AlarmStatus::OffLine, initialColor);
-    m_grabbers = QVector<QSharedPointer<CornerGrabber>>(4);
+    m_grabberCount = 4;
     setZValue(15);
     setWidth(defaultSize);
     setHeight(defaultSize);
@@ -47,7 +47,6 @@ void MarkerItem::joinScene(GraphicsScene &scene, bool connect)
     setAttachToLine(scene.attachToLine());
     if (!connect)
         return;
-    connectSelection(scene);
     if (firstConnectionTo(scene))
         QObject::connect(&scene, &GraphicsScene::timerTick, this, &MarkerItem::timerTick);
 }
@@ -102,6 +101,7 @@ void MarkerItem::settleOn(QGraphicsItem *line)
     setFlag(ItemIsSelectable, true);
     setItemSelected(true);
     emit selected(this);
+    reportSelection();
 
     if (line && m_attachToLine) {
         if (parentItem() == line)

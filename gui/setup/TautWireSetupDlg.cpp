@@ -124,7 +124,10 @@ TautWireUnit *TautWireSetupDlg::currentUnit() const
 
 Node *TautWireSetupDlg::currentStateNode() const
 {
+    // The table edits the unit's rows: they exist from the moment it is shown.
     TautWireUnit *unit = currentUnit();
+    if (unit)
+        unit->ensureRows();
     return unit ? unit->stateNode() : nullptr;
 }
 
@@ -161,7 +164,7 @@ void TautWireSetupDlg::twsystemChanged(int index)
                             static_cast<QWidget *>(form.name), static_cast<QWidget *>(form.port)})
         editor->setEnabled(true);
     TautWireUnit *unit = currentUnit();
-    Node *stateNode = unit ? unit->stateNode() : nullptr;
+    Node *stateNode = currentStateNode();
     if (!stateNode)
         return;
     form.unitEnabled->setChecked(stateNode->enabled);

@@ -20,12 +20,16 @@ using Velkor::SensorState;
 
 const QStringList kStateHeaders = {"Name", "Status Ch1", "Status Ch2", "Workplace", "WorkplaceID"};
 
-// A node controller's site, with its nodes and sensor rows by number.
+// A node controller's site, with its nodes and sensor rows by number, made as
+// they are once anything wanted them.
 struct NodeControllerSite : UnitSite<ControlUnitTWNC>
 {
     explicit NodeControllerSite(WorkspaceModels::Checking checking = WorkspaceModels::Unchecked)
         : UnitSite(kStateHeaders, checking)
     {
+        unit.ensureRows();
+        for (Node *node : unit.stateNode()->children)
+            node->fetchRows();
     }
 
     Node *node(int address) { return unit.stateNode()->child(address - 1); }
@@ -63,6 +67,11 @@ private slots:
     void constructionAlone();
     void treeShape();
     void treeJoinsEachModelAsOneRow();
+    void rowsWaitUntilWanted_data();
+    void rowsWaitUntilWanted();
+    void sensorRowsComeWithTheirNode_data();
+    void sensorRowsComeWithTheirNode();
+    void bareUnitSavesEveryRowWithStableUuids();
     void untouchedRowsShareTheirColumns();
     void firstRecordSetsEveryChannelSilently();
     void sameRecordAgainEmitsNothing();
@@ -175,9 +184,11 @@ void TestControlUnitTWNC::treeShape()
     QVERIFY(!QUuid(*uuids.begin()).isNull());
 }
 
+// Model testers would expand the site node as they walk: they check the trees
+// once the rows are in.
 void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
 {
-    WorkspaceModels models(QStringLiteral("North"), kStateHeaders, WorkspaceModels::Checked);
+    WorkspaceModels models(QStringLiteral("North"), kStateHeaders, WorkspaceModels::Unchecked);
     ControlUnitTWNC unit(models.workspace, nullptr);
     models.attach(unit);
     QSignalSpy stateInserts(&models.stateModel, &QAbstractItemModel::rowsInserted);
@@ -187,7 +198,224 @@ void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
     QCOMPARE(stateInserts.at(0).at(0).toModelIndex(), QModelIndex());
     QCOMPARE(siteInserts.count(), 1);
     QCOMPARE(siteInserts.at(0).at(0).toModelIndex(), models.siteModel.indexFromNode(models.workspace));
+    QCOMPARE(models.stateModel.rowCount(models.stateModel.indexFromNode(unit.stateNode())), 0);
+
+    // The node rows come later, one announcement in each model for all 63.
+    stateInserts.clear();
+    siteInserts.clear();
+    unit.ensureRows();
+    QCOMPARE(stateInserts.count(), 1);
+    QCOMPARE(stateInserts.at(0), (QList<QVariant>{models.stateModel.indexFromNode(unit.stateNode()), 0, 62}));
+    QCOMPARE(siteInserts.count(), 1);
+    QCOMPARE(siteInserts.at(0), (QList<QVariant>{models.siteModel.indexFromNode(unit.siteNode()), 0, 62}));
     QCOMPARE(models.stateModel.rowCount(models.stateModel.indexFromNode(unit.stateNode())), 63);
+    unit.ensureRows();
+    QCOMPARE(stateInserts.count(), 1);
+    QCOMPARE(unit.stateNode()->childCount(), 63);
+    for (QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(&models.stateModel),
+                                      static_cast<QAbstractItemModel *>(&models.siteModel)})
+        QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
+// A unit has its node rows made by whatever first wants them, and each model
+// that shows the unit hears of them: a view that expands the site node, a
+// record from the link, a file that configures a node, a save. Until then the
+// element tree offers to expand the site node and nothing else has them. A
+// node's sensor rows wait in turn, unless the file names them or a save writes them.
+void TestControlUnitTWNC::rowsWaitUntilWanted_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QList<int>>("nodesWithSensors");
+    QTest::newRow("view expands the site node") << "expand" << QList<int>{};
+    QTest::newRow("record from the link") << "record" << QList<int>{};
+    QTest::newRow("file configures a node") << "file" << QList<int>{5};
+    QTest::newRow("file names a node") << "name" << QList<int>{};
+    QTest::newRow("save") << "save" << [] {
+        QList<int> all;
+        for (int i = 1; i <= 63; ++i)
+            all << i;
+        return all;
+    }();
+}
+
+void TestControlUnitTWNC::rowsWaitUntilWanted()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QList<int>, nodesWithSensors);
+    UnitSite<ControlUnitTWNC> site(kStateHeaders, WorkspaceModels::Unchecked);
+    TreeModel &states = site.models.stateModel;
+    TreeModel &elements = site.models.siteModel;
+    Node *stateRoot = site.unit.stateNode();
+    Node *siteNode = site.unit.siteNode();
+    const QModelIndex siteIndex = elements.indexFromNode(siteNode);
+    QCOMPARE(stateRoot->childCount(), 0);
+    QCOMPARE(siteNode->childCount(), 0);
+    QVERIFY(elements.hasChildren(siteIndex));
+    QVERIFY(elements.canFetchMore(siteIndex));
+    // The state panel shows enabled rows alone, and a unit's rows start disabled.
+    QVERIFY(!states.canFetchMore(states.indexFromNode(stateRoot)));
+    // Nothing but those wants rows: the per-second pass, a lost link, a clear.
+    QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
+    site.unit.afterTimer();
+    emit site.unit.comBreaked();
+    site.unit.command(siteNode, Velkor::CommandSend::ClrAlms, QVariant());
+    QCOMPARE(beats.count(), 1);
+    QCOMPARE(beats.at(0).at(0).value<Node *>(), stateRoot);
+    QCOMPARE(siteNode->childCount(), 0);
+
+    QSignalSpy logs(&site.unit, &ControlUnitAbstract::writeAlarmLog);
+    QDomDocument document;
+    if (trigger == "expand") {
+        elements.fetchMore(siteIndex);
+    } else if (trigger == "record") {
+        site.unit.dataUpdate(nodeRecord(5, {0x01}, {}));
+    } else if (trigger == "file") {
+        site.unit.loadXml(parseElement(document, "<TWNC name='Yard' enabled='1'><TWN id='5' name='Gate' enabled='1'>"
+                                                 "<Sensor name1='Post' name2='Sensor 1' enabled='1'/></TWN></TWNC>"));
+    } else if (trigger == "name") {
+        site.unit.loadXml(parseElement(document, "<TWNC name='Yard' enabled='1'><TWN id='5' name='Gate'/></TWNC>"));
+    } else {
+        QDomElement workplace = document.createElement("Workplace");
+        site.unit.saveXml(document, workplace);
+        QCOMPARE(workplace.firstChildElement().elementsByTagName("Sensor").count(), 63 * 31);
+    }
+
+    QVERIFY(!elements.canFetchMore(siteIndex));
+    QCOMPARE(states.rowCount(states.indexFromNode(stateRoot)), 63);
+    QCOMPARE(elements.rowCount(siteIndex), 63);
+    QCOMPARE(states.index(62, 0, states.indexFromNode(stateRoot)).data().toString(), QStringLiteral("TWNode 63"));
+    for (int i = 1; i <= 63; ++i) {
+        const bool made = nodesWithSensors.contains(i);
+        const QModelIndex node = states.index(i - 1, 0, states.indexFromNode(stateRoot));
+        const QModelIndex siteTwNode = elements.index(i - 1, 0, siteIndex);
+        QCOMPARE(states.rowCount(node), made ? 31 : 0);
+        QCOMPARE(elements.rowCount(siteTwNode), made ? 2 : 0);
+        QVERIFY(states.hasChildren(node));
+        QVERIFY(elements.hasChildren(siteTwNode));
+        QCOMPARE(states.canFetchMore(node), !made);
+        QCOMPARE(elements.canFetchMore(siteTwNode), !made);
+    }
+    QAbstractItemModelTester siteTester(&elements, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester stateTester(&states, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    if (trigger == "file")
+        QCOMPARE(stateRoot->child(4)->child(0)->caption, QStringLiteral("Post"));
+    // A record for a node the file did not enable is dropped, as for any unit.
+    QCOMPARE(stateRoot->child(4)->enabled, trigger == "file");
+    QCOMPARE(logs.count(), 0);
+}
+
+// A node's sensor rows come when a view of either tree expands the node, both
+// trees hearing of them; or, for a node enabled after the file was read, with
+// its first record (evaluated, then logged on change, as always) or the next
+// per-second pass.
+void TestControlUnitTWNC::sensorRowsComeWithTheirNode_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("state view expands the node") << "state view";
+    QTest::newRow("element view expands the node") << "element view";
+    QTest::newRow("record of an enabled node") << "record";
+    QTest::newRow("per-second pass over an enabled node") << "tick";
+}
+
+void TestControlUnitTWNC::sensorRowsComeWithTheirNode()
+{
+    QFETCH(QString, trigger);
+    UnitSite<ControlUnitTWNC> site(kStateHeaders, WorkspaceModels::Unchecked);
+    site.unit.ensureRows();
+    TreeModel &states = site.models.stateModel;
+    TreeModel &elements = site.models.siteModel;
+    Node *node = site.unit.stateNode()->child(6);
+    const QModelIndex stateIndex = states.indexFromNode(node);
+    const QModelIndex siteIndex = elements.indexFromNode(node->twin);
+    QSignalSpy stateInserts(&states, &QAbstractItemModel::rowsInserted);
+    QSignalSpy siteInserts(&elements, &QAbstractItemModel::rowsInserted);
+    QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
+    QSignalSpy ticks(&site.unit, &ControlUnitAbstract::tick);
+    QSignalSpy logs(&site.unit, &ControlUnitAbstract::writeAlarmLog);
+
+    if (trigger == "state view") {
+        states.fetchMore(stateIndex);
+    } else if (trigger == "element view") {
+        elements.fetchMore(siteIndex);
+    } else {
+        node->setEnabled(true);
+        if (trigger == "record")
+            site.unit.dataUpdate(nodeRecord(7, {0x00, 0x00}, {0x00}));
+        else
+            site.unit.afterTimer();
+    }
+
+    QCOMPARE(stateInserts.count(), 1);
+    QCOMPARE(stateInserts.at(0), (QList<QVariant>{stateIndex, 0, 30}));
+    QCOMPARE(siteInserts.count(), 1);
+    QCOMPARE(siteInserts.at(0), (QList<QVariant>{siteIndex, 0, 1}));
+    QVERIFY(!states.canFetchMore(stateIndex));
+    QVERIFY(!elements.canFetchMore(siteIndex));
+    QCOMPARE(site.unit.stateNode()->child(5)->childCount(), 0);
+    Node *row = node->child(30);
+    QCOMPARE(row->caption, QStringLiteral("Sensor 31"));
+    QCOMPARE(row->stateNodes, (QVector<Node *>{node->twin->child(0)->child(30), node->twin->child(1)->child(30)}));
+    QCOMPARE(row->twin, row->stateNodes.at(1));
+    QVERIFY(!row->stateNodes.at(0)->data(2).toUuid().isNull());
+    QCOMPARE(ticks.count(), trigger == "tick" ? 31 : 0);
+    if (trigger != "record")
+        return;
+    QCOMPARE(beats.count(), 62);
+    QCOMPARE(logs.count(), 0);
+    QCOMPARE(shown(node->child(1), 1), SensorState::Ready);
+    site.unit.dataUpdate(nodeRecord(7, {0x00, 0x01}, {0x00}));
+    QCOMPARE(logs.count(), 1);
+    QCOMPARE(logs.at(0).at(1).toString(), QStringLiteral("Sensor 2"));
+    QCOMPARE(shown(node->child(1), 1), SensorState::Alarm);
+}
+
+// A unit saved before anything made its rows writes every node and sensor, as
+// one that made them does; the sensors' uuids it writes are those it keeps, so a
+// second save and an open of the first give the same ones.
+void TestControlUnitTWNC::bareUnitSavesEveryRowWithStableUuids()
+{
+    const auto save = [](ControlUnitTWNC &unit, QDomDocument &document) {
+        QDomElement workplace = document.createElement("Workplace");
+        unit.saveXml(document, workplace);
+        return workplace.firstChildElement();
+    };
+    const auto uuids = [](const QDomElement &unit) {
+        QStringList all;
+        const QDomNodeList sensors = unit.elementsByTagName("Sensor");
+        for (int i = 0; i < sensors.count(); ++i)
+            all << sensors.at(i).toElement().attribute("uuid1") << sensors.at(i).toElement().attribute("uuid2");
+        return all;
+    };
+    UnitSite<ControlUnitTWNC> bare(kStateHeaders, WorkspaceModels::Unchecked);
+    NodeControllerSite made;
+    QDomDocument document;
+    const QDomElement first = save(bare.unit, document);
+    const QDomElement expected = save(made.unit, document);
+
+    const QDomNodeList nodes = first.elementsByTagName("TWN");
+    QCOMPARE(nodes.count(), 63);
+    for (int i = 0; i < nodes.count(); ++i) {
+        const QDomElement node = nodes.at(i).toElement();
+        const QDomElement same = expected.elementsByTagName("TWN").at(i).toElement();
+        for (const char *name : {"name", "enabled", "id"})
+            QCOMPARE(node.attribute(name), same.attribute(name));
+        const QDomNodeList sensors = node.elementsByTagName("Sensor");
+        QCOMPARE(sensors.count(), 31);
+        for (int j = 0; j < sensors.count(); ++j) {
+            const QDomElement sensor = sensors.at(j).toElement();
+            const QDomElement sameSensor = same.elementsByTagName("Sensor").at(j).toElement();
+            for (const char *name : {"name1", "name2", "enabled"})
+                QCOMPARE(sensor.attribute(name), sameSensor.attribute(name));
+        }
+    }
+    const QStringList written = uuids(first);
+    QCOMPARE(QSet<QString>(written.begin(), written.end()).size(), 63 * 62);
+    QVERIFY(!QUuid::fromString(written.first()).isNull());
+    QCOMPARE(uuids(save(bare.unit, document)), written);
+
+    UnitSite<ControlUnitTWNC> reopened(kStateHeaders, WorkspaceModels::Unchecked);
+    reopened.unit.loadXml(first);
+    QCOMPARE(uuids(save(reopened.unit, document)), written);
 }
 
 // A unit holds thousands of rows that read alike until something changes them:

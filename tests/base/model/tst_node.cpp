@@ -19,6 +19,8 @@ private slots:
     void resetPaintsLinkFailureColour();
     void recordlessNode_data();
     void recordlessNode();
+    void rowsPutOffKeepTheirMakerOnlyWhilePending_data();
+    void rowsPutOffKeepTheirMakerOnlyWhilePending();
     void nodeBeforeAlarmPresentationExists();
     void setDataOnColumnZeroSetsCaption();
     void setDataOutsideColumnsChangesNothing();
@@ -548,4 +550,51 @@ void TestNode::assignmentReleasesOwnChildren()
 }
 
 QTEST_GUILESS_MAIN(TestNode)
+// The maker of rows put off runs once at most and is let go when the rows are
+// made, cancelled, or the node is gone: a unit that outlives its node, or a node
+// that outlives its unit, must not be reached through it.
+void TestNode::rowsPutOffKeepTheirMakerOnlyWhilePending_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("made");
+    QTest::newRow("fetched") << "fetch" << 1;
+    QTest::newRow("cancelled") << "cancel" << 0;
+    QTest::newRow("node deleted") << "delete" << 0;
+}
+
+void TestNode::rowsPutOffKeepTheirMakerOnlyWhilePending()
+{
+    QFETCH(QString, end);
+    QFETCH(int, made);
+    auto token = std::make_shared<int>(0);
+    auto *node = new Node(QStringLiteral("Yard"));
+    node->deferRows([token, node] {
+        ++*token;
+        new Node(QStringLiteral("Row"), node);
+    });
+    QVERIFY(node->rowsPending());
+    QCOMPARE(node->childCount(), 0);
+    QCOMPARE(token.use_count(), 2);
+    const Node copy(*node);
+    QVERIFY(!copy.rowsPending());
+
+    if (end == "fetch") {
+        node->fetchRows();
+        node->fetchRows();
+    } else if (end == "cancel") {
+        node->cancelDeferredRows();
+        node->fetchRows();
+    } else {
+        delete node;
+        node = nullptr;
+    }
+    QCOMPARE(token.use_count(), 1);
+    QCOMPARE(*token, made);
+    if (node) {
+        QVERIFY(!node->rowsPending());
+        QCOMPARE(node->childCount(), made);
+        delete node;
+    }
+}
+
 #include "tst_node.moc"

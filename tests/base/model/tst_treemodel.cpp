@@ -103,6 +103,7 @@ private slots:
     void insertAndRemoveRows();
     void removeRowsOutOfRangeIsRefused();
     void insertSiteWithItsRows();
+    void rowsPutOffAreMadeOnFetch();
     void detachKeepsTheNodeAndItsParentLink();
     void reinsertDetachedNode();
     void insertOfAListedNodeMovesIt();
@@ -536,6 +537,42 @@ void TestTreeModel::insertSiteWithItsRows()
     QCOMPARE(m_states->rowCount(m_states->index(0, 0)), 63);
     QCOMPARE(m_states->index(5, 0, m_states->index(0, 0)).data().toString(), QStringLiteral("Energ6"));
     QCOMPARE(m_elements->rootNode()->child(1), south.site);
+}
+
+// A node whose rows are put off offers children to a view, and a fetch makes
+// them once, announced under it; nodes appended below a detached parent are
+// listed without a word.
+void TestTreeModel::rowsPutOffAreMadeOnFetch()
+{
+    // A tester walks every node and would fetch the rows itself.
+    m_elementTester.reset();
+    int made = 0;
+    Node *unit = makeNode(QStringLiteral("Yard"), NodeType::TWNCUnit, nullptr);
+    unit->deferRows([&] {
+        ++made;
+        Node *detached = new Node(QStringLiteral("Node 1"));
+        QSignalSpy quiet(m_elements.get(), &QAbstractItemModel::rowsInserted);
+        m_elements->appendNodes(detached, {new Node(QStringLiteral("Sensor 1"))});
+        QCOMPARE(quiet.count(), 0);
+        m_elements->appendNodes(unit, {detached, new Node(QStringLiteral("Node 2"))});
+    });
+    m_elements->insertNode(m_elements->rootNode(), -1, unit);
+    const QModelIndex index = m_elements->indexFromNode(unit);
+    QVERIFY(m_elements->hasChildren(index));
+    QCOMPARE(m_elements->rowCount(index), 0);
+    QVERIFY(m_elements->canFetchMore(index));
+    QVERIFY(!m_elements->canFetchMore(indexOf(m_site->site)));
+
+    QSignalSpy inserts(m_elements.get(), &QAbstractItemModel::rowsInserted);
+    m_elements->fetchMore(index);
+    m_elements->fetchMore(index);
+    QCOMPARE(made, 1);
+    QCOMPARE(inserts.count(), 1);
+    QCOMPARE(inserts.at(0), (QList<QVariant>{index, 0, 1}));
+    QVERIFY(!m_elements->canFetchMore(index));
+    QCOMPARE(m_elements->rowCount(index), 2);
+    QCOMPARE(m_elements->index(0, 0, m_elements->index(0, 0, index)).data().toString(), QStringLiteral("Sensor 1"));
+    QAbstractItemModelTester(m_elements.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 void TestTreeModel::detachKeepsTheNodeAndItsParentLink()

@@ -73,6 +73,7 @@ private slots:
     void cleanup();
 
     void controllerAlarmReachesEveryViewOnce();
+    void alarmReachesAWorkspaceNeverShown();
     void firstReportAfterALinkResetAlertsNobody();
     void sensorModeSiteMailsWithoutPopUp();
     void sectorShowsItsMostSevereSensor();
@@ -193,7 +194,7 @@ ControlUnitQX *TestLiveStatusDisplay::drawConnectedSite()
         unit->setHost(QStringLiteral("127.0.0.1"));
         unit->setPort(m_sim->port());
     });
-    auto *view = qobject_cast<QGraphicsView *>(m_window->ui->tabWidget->currentWidget());
+    auto *view = WorkspaceTabs::viewIn(m_window->ui->tabWidget, m_window->ui->tabWidget->currentIndex());
     scene()->setMode(GraphicsScene::EnergizerMode);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(QPointF(120, 90)));
     if (!drawn)
@@ -295,6 +296,33 @@ void TestLiveStatusDisplay::controllerAlarmReachesEveryViewOnce()
     QCOMPARE(m_player->requests, QStringList{energizersSound.criticalSound});
     QCOMPARE(m_smtp->receivedMails().size(), 1);
     QCOMPARE(energizerStatesModel->indexFromNode(row).data(Qt::DisplayRole).toString(), row->data(0).toString());
+}
+
+// A workspace no one has looked at has no view: its lines follow their alarms and
+// blink all the same.
+void TestLiveStatusDisplay::alarmReachesAWorkspaceNeverShown()
+{
+    ControlUnitQX *unit = drawConnectedSite();
+    QVERIFY(unit);
+    Node *row = unit->stateNode()->child(0);
+    m_window->workspaceTabs->appendWorkspace(QStringLiteral("Behind"));
+    QWidget *page = m_window->ui->tabWidget->widget(1);
+    QVERIFY(!page->findChild<QGraphicsView *>());
+    GraphicsScene *behind = m_window->workspaceTabs->sceneOf(1);
+    auto *line = new GraphicsLine;
+    line->setPoints({QPointF(0, 0), QPointF(100, 0)});
+    behind->addMapItem(line, false);
+    workspaceTreeModel->insertNode(row->twin->child(0), 0, line->node());
+    QSignalSpy ticks(behind, &GraphicsScene::timerTick);
+    QVERIFY(ticks.wait());
+    QCOMPARE(line->visualAlarmState(), int(AlarmStatus::OK));
+
+    m_sim->run(QStringLiteral("alarm 1"));
+    QTRY_COMPARE(line->visualAlarmState(), int(AlarmStatus::Critical));
+    QCOMPARE(line->lineColor(), fenceAlarmColour);
+    QTRY_COMPARE(line->alarmVisible(), 0);
+    QTRY_COMPARE(line->alarmVisible(), 1);
+    QVERIFY(!page->findChild<QGraphicsView *>());
 }
 
 void TestLiveStatusDisplay::firstReportAfterALinkResetAlertsNobody()
@@ -452,6 +480,9 @@ void TestLiveStatusDisplay::lostLinkIsOneAlarmUntilItReturns()
             nodeController->stateModel = twncStatesModel;
             nodeController->siteModel = workspaceTreeModel;
             nodeController->buildTree();
+            // Its first node's rows, as a view that expands them makes them.
+            nodeController->ensureRows();
+            nodeController->stateNode()->child(0)->fetchRows();
             tautWire = nodeController;
         }
         tautWire->siteNode()->child(0)->setEnabled(true);

@@ -18,6 +18,7 @@
 #include "gui/app/Startup.h"
 #include "gui/app/StationModes.h"
 #include "gui/app/WorkspaceTabs.h"
+#include "gui/app/WorkspaceTabPage.h"
 #include "gui/common/ConnectionStatus.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/FaultLabel.h"
@@ -501,9 +502,8 @@ void TestMainWindow::tickReachesTheRegistry()
 
 void TestMainWindow::tickRepaintsTheCurrentWorkspace()
 {
-    auto *scene = new GraphicsScene(QStringLiteral("North"), 3, m_window.get());
-    auto *view = new QGraphicsView(scene, m_window.get());
-    m_ui->tabWidget->setCurrentIndex(m_ui->tabWidget->addTab(view, QStringLiteral("North")));
+    m_window->addWorkspace(QStringLiteral("North"));
+    GraphicsScene *scene = m_window->currentScene();
     QCoreApplication::processEvents();
 
     // A repaint of the whole scene reports the scene's rectangle; the view's own
@@ -600,14 +600,15 @@ void TestMainWindow::destructionClearsTheGlobalsAndStopsTheScheduler()
     QCOMPARE(theTimerUnit, nullptr);
 }
 
-// A workspace as the window keeps one: a tab's view on a scene whose root and map
-// items hang in the element tree, and a site unit on the scene. Taking the window
+// A workspace as the window keeps one: a tab's page showing a scene whose root and
+// map items hang in the element tree, and a site unit on the scene. Taking the window
 // down must leave no item, unit or node used after it went (the sanitizer checks).
 void TestMainWindow::destructionTakesWorkspacesDownBeforeTheirNodes()
 {
     auto *scene = new GraphicsScene(QStringLiteral("North"), 3, m_window.get());
-    auto *view = new QGraphicsView(scene, m_window.get());
-    m_ui->tabWidget->addTab(view, QStringLiteral("North"));
+    auto *page = new WorkspaceTabPage(scene, {}, m_window.get());
+    QVERIFY(page->view());
+    m_ui->tabWidget->addTab(page, QStringLiteral("North"));
     workspaceTreeModel->insertNode(workspaceTreeModel->rootNode(), -1, scene->rootNode());
     scene->setModel(workspaceTreeModel);
     auto *label = new TestMapItem;
@@ -631,8 +632,7 @@ void TestMainWindow::everyWorkspaceBlinksWithTheScheduler()
     QCOMPARE(m_ui->tabWidget->tabText(0), QStringLiteral("Untitled 1"));
     std::vector<std::unique_ptr<QSignalSpy>> blinks;
     for (int tab = 0; tab < 2; ++tab) {
-        auto *scene = qobject_cast<GraphicsScene *>(
-            qobject_cast<QGraphicsView *>(m_ui->tabWidget->widget(tab))->scene());
+        auto *scene = WorkspaceTabs::sceneIn(m_ui->tabWidget, tab);
         QVERIFY(scene);
         scene->setDesignMode(false);
         blinks.push_back(std::make_unique<QSignalSpy>(scene, &GraphicsScene::timerTick));
@@ -648,8 +648,7 @@ void TestMainWindow::textAlarmSettingsReachEveryWorkspace()
     theConfiguration->textAlarmBGColorMode = QColor(Qt::magenta);
     m_window->applyTextAlarmSettings();
     for (int tab = 0; tab < m_ui->tabWidget->count(); ++tab) {
-        auto *scene = qobject_cast<GraphicsScene *>(
-            qobject_cast<QGraphicsView *>(m_ui->tabWidget->widget(tab))->scene());
+        auto *scene = WorkspaceTabs::sceneIn(m_ui->tabWidget, tab);
         QCOMPARE(scene->alarmCaption(), QStringLiteral("INTRUSION"));
         QCOMPARE(scene->textAlarmMode(), 1);
         QCOMPARE(scene->textAlarmColor(), QColor(Qt::magenta));
@@ -663,7 +662,7 @@ void TestMainWindow::deletedWorkspaceLeavesNoPanelBoundIntoIt()
     GraphicsScene *first = m_window->currentScene();
     m_window->addWorkspace(QStringLiteral("South"));
     GraphicsScene *second = m_window->currentScene();
-    auto *view = qobject_cast<QGraphicsView *>(m_ui->tabWidget->currentWidget());
+    auto *view = WorkspaceTabs::viewIn(m_ui->tabWidget, m_ui->tabWidget->currentIndex());
     second->setMode(GraphicsScene::TextMode);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(QPointF(100, 80)));
     QCOMPARE(second->rootNode()->childCount(), 1);
@@ -705,7 +704,7 @@ void TestMainWindow::renamedWorkspaceStaysInTheTree()
         m_window->addWorkspace(QStringLiteral("South"));
     m_ui->tabWidget->setCurrentIndex(0);
     GraphicsScene *scene = m_window->currentScene();
-    auto *view = qobject_cast<QGraphicsView *>(m_ui->tabWidget->currentWidget());
+    auto *view = WorkspaceTabs::viewIn(m_ui->tabWidget, m_ui->tabWidget->currentIndex());
     scene->setMode(GraphicsScene::TextMode);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(QPointF(100, 80)));
     Node *root = scene->rootNode();
@@ -752,7 +751,7 @@ void TestMainWindow::clickInPlaceIsNoChange()
     m_ui->actDesignMode->trigger();
     QVERIFY(m_ui->actDesignMode->isChecked());
     GraphicsScene *scene = m_window->currentScene();
-    auto *view = qobject_cast<QGraphicsView *>(m_ui->tabWidget->currentWidget());
+    auto *view = WorkspaceTabs::viewIn(m_ui->tabWidget, m_ui->tabWidget->currentIndex());
     scene->setMode(GraphicsScene::TextMode);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(QPointF(100, 80)));
     QCOMPARE(scene->rootNode()->childCount(), 1);
@@ -908,8 +907,7 @@ void TestMainWindow::cancelledSettingsStillReachEveryWorkspace()
     QVERIFY(closer.seen());
     QCOMPARE(m_ui->treeView->currentIndex().data().toString(), m_ui->tabWidget->tabText(0));
     for (int tab = 0; tab < m_ui->tabWidget->count(); ++tab) {
-        auto *scene = qobject_cast<GraphicsScene *>(
-            qobject_cast<QGraphicsView *>(m_ui->tabWidget->widget(tab))->scene());
+        auto *scene = WorkspaceTabs::sceneIn(m_ui->tabWidget, tab);
         QCOMPARE(scene->alarmCaption(), QStringLiteral("BREACH"));
     }
 }

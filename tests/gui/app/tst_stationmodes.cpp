@@ -9,6 +9,7 @@
 #include "gui/app/MainWindow.h"
 #include "gui/app/Startup.h"
 #include "gui/app/StationModes.h"
+#include "gui/app/WorkspaceTabs.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
@@ -274,7 +275,7 @@ void TestStationModes::designModeReachesEveryWorkspace()
     const auto scenes = [this] {
         QList<GraphicsScene *> all;
         for (int tab = 0; tab < m_ui->tabWidget->count(); ++tab)
-            all << qobject_cast<GraphicsScene *>(qobject_cast<QGraphicsView *>(m_ui->tabWidget->widget(tab))->scene());
+            all << WorkspaceTabs::sceneIn(m_ui->tabWidget, tab);
         return all;
     };
     QCOMPARE(scenes().size(), 2);
@@ -752,7 +753,7 @@ void TestStationModes::storedZoomIsApplied()
     QVERIFY(zoomCombo);
     QCOMPARE(zoomCombo->currentText(), level);
     QCOMPARE(theConfiguration->scale, scaleAfter);
-    const auto *view = qobject_cast<QGraphicsView *>(m_ui->tabWidget->currentWidget());
+    const auto *view = WorkspaceTabs::viewIn(m_ui->tabWidget, m_ui->tabWidget->currentIndex());
     if (scaleAfter >= 0)
         QCOMPARE(view->transform().m11(), level.chopped(1).toDouble() / 100);
 }

@@ -7,6 +7,7 @@
 #include "base/services/Configuration.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/ViewSettings.h"
+#include "gui/app/WorkspaceTabPage.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/TimerDlg.h"
@@ -86,17 +87,19 @@ struct Station
         mousePosLabel = window.statusBar()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).value(0);
         scene = new GraphicsScene(QStringLiteral("Untitled 1"), 3);
         scene->rootNode()->setParent(&tree);
-        view = new QGraphicsView(scene);
-        // A fit depends on the viewport, which scroll bars would change as they come and go.
-        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        page = new WorkspaceTabPage(scene, [](QGraphicsView *made) {
+            // A fit depends on the viewport, which scroll bars would change as they come and go.
+            made->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            made->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        });
         // In front of the window's own first workspace.
-        window.ui->tabWidget->setCurrentIndex(window.ui->tabWidget->addTab(view, QStringLiteral("Untitled 1")));
+        window.ui->tabWidget->setCurrentIndex(window.ui->tabWidget->addTab(page, QStringLiteral("Untitled 1")));
+        view = page->view();
         window.ui->dockAllList->setVisible(true);
     }
     ~Station()
     {
-        delete view;
+        delete page;
         delete scene;
     }
     void addContent() { scene->addRect(QRectF(0, 0, 800, 300)); }
@@ -108,6 +111,7 @@ struct Station
     QComboBox *zoomCombo;
     QLabel *mousePosLabel;
     GraphicsScene *scene;
+    WorkspaceTabPage *page;
     QGraphicsView *view;
 };
 

@@ -581,8 +581,7 @@ void TestWorkspaceFile::fileIsReadAsItsTextSays()
     QVERIFY(openFile(path("text.xml")));
 
     QCOMPARE(tabTexts(), QStringList({QStringLiteral("S\u00fcd & Nord")}));
-    const auto *view = qobject_cast<QGraphicsView *>(m_window->ui->tabWidget->widget(0));
-    QCOMPARE(qobject_cast<GraphicsScene *>(view->scene())->alarmCaption(), QStringLiteral("Zaun > S\u00fcd!"));
+    QCOMPARE(WorkspaceTabs::sceneIn(m_window->ui->tabWidget, 0)->alarmCaption(), QStringLiteral("Zaun > S\u00fcd!"));
     const QDomDocument document = m_window->workspaceFile->buildDocument();
     const QDomNodeList items = document.elementsByTagName(QStringLiteral("Item"));
     QCOMPARE(items.size(), 1);

@@ -116,7 +116,7 @@ struct Station
     void place(GraphicsScene::Mode mode, QPoint at = QPoint(120, 90))
     {
         GraphicsScene *scene = workspaceTabs->currentScene();
-        auto *view = qobject_cast<QGraphicsView *>(tabs.currentWidget());
+        auto *view = workspaceTabs->viewAt(tabs.currentIndex());
         scene->setMode(mode);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(at));
     }
@@ -163,6 +163,7 @@ private slots:
     void everyTabBlinks();
     void switchingTabsFiltersTheElementTree();
     void buttonsAreEmbeddedWhenTheirWorkspaceIsShown();
+    void workspaceBehindGetsItsViewWhenChosen();
     void placedItemJoinsItsWorkspaceInTheTree_data();
     void placedItemJoinsItsWorkspaceInTheTree();
     void drawnSiteConnectsAndItsRowsFill();
@@ -436,6 +437,48 @@ void TestWorkspaceTabs::buttonsAreEmbeddedWhenTheirWorkspaceIsShown()
     south->setDesignMode(true);
     QVERIFY(behind->captionLabel->isVisible());
     QVERIFY(!behind->pushButton()->isVisible());
+}
+
+// A workspace read behind the shown one has no view until it is chosen; then it
+// shows, fills its tab and draws like one made at once, with what reached its
+// scene meanwhile.
+void TestWorkspaceTabs::workspaceBehindGetsItsViewWhenChosen()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.workspaceTabs->appendWorkspace(QStringLiteral("South"));
+    QWidget *page = station.tabs.widget(1);
+    QVERIFY(!page->findChild<QGraphicsView *>());
+    GraphicsScene *south = station.workspaceTabs->sceneOf(1);
+    south->setDesignMode(false);
+    south->setDesignMode(true);
+    auto *sign = new GraphicsBox(GraphicsBox::ActionButton);
+    south->addMapItem(sign, false);
+
+    station.tabs.setCurrentIndex(1);
+    auto *view = page->findChild<QGraphicsView *>();
+    QVERIFY(view);
+    QCOMPARE(station.workspaceTabs->viewAt(1), view);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->scene(), south);
+    QCOMPARE(view->geometry(), page->rect());
+    QCOMPARE(view->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    QVERIFY(view->renderHints() & QPainter::Antialiasing);
+    QCOMPARE(page->focusProxy(), view);
+    QVERIFY(sign->captionLabel && sign->captionLabel->isVisible());
+    station.tabs.resize(1000, 700);
+    QTRY_COMPARE(view->size(), page->size());
+
+    station.place(GraphicsScene::TriangleMode, QPoint(300, 200));
+    QCOMPARE(station.rootOf(0)->childCount(), 0);
+    QCOMPARE(station.rootOf(1)->childCount(), 1);
+    // The map's selection reaches the element tree.
+    Node *drawn = station.rootOf(1)->child(0);
+    QCOMPARE(drawn->graphicsItem->type(), int(MapItemType::Triangle));
+    south->setMode(GraphicsScene::SelectMode);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->mapFromScene(drawn->graphicsItem->sceneBoundingRect().center()));
+    QCOMPARE(TreeModel::nodeOf(station.proxy.mapToSource(station.treeView.currentIndex())), drawn);
 }
 
 void TestWorkspaceTabs::placedItemJoinsItsWorkspaceInTheTree_data()

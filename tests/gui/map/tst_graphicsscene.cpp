@@ -221,6 +221,7 @@ void TestGraphicsScene::takingInConnectsOnce_data()
 }
 
 // An item taken in twice is connected once; one back from undo keeps what it had.
+// Its selection reaches the scene by a call, once, however it came in.
 void TestGraphicsScene::takingInConnectsOnce()
 {
     QFETCH(bool, alreadyWired);
@@ -235,11 +236,12 @@ void TestGraphicsScene::takingInConnectsOnce()
     QSignalSpy selectedNode(m_scene, &GraphicsScene::nodeSelected);
     m_scene->setDesignMode(true);
     emit m_scene->setBtnState(nullptr);
-    emit item->selected(item);
+    MapTest::click(*m_scene, item->sceneBoundingRect().center());
     QCOMPARE(item->ticks, connections);
     QCOMPARE(item->buttonStates, connections);
     QCOMPARE(item->connectRequests, 2 * connections);
-    QCOMPARE(selectedNode.count(), connections);
+    QCOMPARE(selectedNode.count(), 1);
+    QCOMPARE(selectedNode.at(0).at(0).value<Node *>(), item->node());
     QVERIFY(item->designMode());
 }
 

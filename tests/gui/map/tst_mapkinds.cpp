@@ -231,8 +231,8 @@ void TestMapKinds::joinsSceneAsItsKind_data()
     addKindTable();
 }
 
-// Taken in, out and in again, a kind is connected once: its selection reaches the
-// scene, and the blink tick and button states reach the kinds that follow them. In run
+// Taken in, out and in again, a kind is connected once: the blink tick and button
+// states reach the kinds that follow them, and a click selects it in the scene. In run
 // mode only a site takes the mouse (a fence line's lightning mark does too), and a
 // double click shows the parameters of the kinds that have them.
 void TestMapKinds::joinsSceneAsItsKind()
@@ -251,11 +251,6 @@ void TestMapKinds::joinsSceneAsItsKind()
     QCOMPARE(scene.tickReceivers(), int(blinks));
     QCOMPARE(scene.buttonStateReceivers(), int(takesButtonStates));
 
-    QSignalSpy selectedNode(&scene, &GraphicsScene::nodeSelected);
-    auto *object = dynamic_cast<QObject *>(item->graphicsItem());
-    QVERIFY(QMetaObject::invokeMethod(object, "selected", Q_ARG(QGraphicsItem *, item->graphicsItem())));
-    QCOMPARE(selectedNode.count(), 1);
-    QCOMPARE(selectedNode.at(0).at(0).value<Node *>(), item->node());
 
     QVERIFY(!item->designMode());
     QCOMPARE(item->graphicsItem()->isEnabled(), enabledInRunMode);
@@ -270,6 +265,14 @@ void TestMapKinds::joinsSceneAsItsKind()
     if (auto *box = dynamic_cast<GraphicsBox *>(item); box && box->itemKind() == GraphicsBox::ActionButton)
         QCOMPARE(box->pushButton()->graphicsProxyWidget()->parentItem(), item->graphicsItem());
     QCOMPARE(item->showsParamsOnDoubleClick(), showsParams);
+
+    scene.setDesignMode(true);
+    QSignalSpy selectedNode(&scene, &GraphicsScene::nodeSelected);
+    // A fence line is taken by its lightning mark.
+    const auto *taken = dynamic_cast<LineHelper *>(item);
+    MapTest::click(scene, (taken ? taken->icon() : item->graphicsItem())->sceneBoundingRect().center());
+    QVERIFY(!selectedNode.isEmpty());
+    QCOMPARE(selectedNode.last().at(0).value<Node *>(), item->node());
 }
 
 QTEST_MAIN(TestMapKinds)

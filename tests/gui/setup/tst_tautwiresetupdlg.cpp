@@ -33,6 +33,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -50,10 +51,13 @@ constexpr int EnabledColumn = 2;
 // The station's parts a taut-wire set-up works with, real and wired as the main
 // window wires them: the tree models (named by the global pointers), the registry,
 // the alarm log the wiring connects to, and workspace tabs with two workspaces, the
-// first current. The models are watched by testers.
+// first current. The models are watched by testers unless asked otherwise (a
+// tester walks every tree, expanding what views would only expand on request).
 struct Station
 {
-    Station()
+    enum Watching { Watched, Unwatched };
+
+    explicit Station(Watching watching = Watched)
     {
         if (!appDir.installLogDatabase())
             qFatal("no log database");
@@ -66,6 +70,8 @@ struct Station
         workspaceTabs->addWorkspace(QStringLiteral("North"));
         workspaceTabs->addWorkspace(QStringLiteral("South"));
         tabs.setCurrentIndex(0);
+        if (watching == Unwatched)
+            return;
         const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
         for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
                  trees.workspaceModel, trees.twsStates, trees.twncStates})
@@ -251,6 +257,8 @@ private slots:
     void rowsAreEnabledTogether_data();
     void rowsAreEnabledTogether();
     void unitEnableBoxEnablesTheUnitAndItsTable();
+    void nodeControllerRowsAppearWhereWanted_data();
+    void nodeControllerRowsAppearWhereWanted();
     void nameColumnRenamesTheRowAndItsTwin_data();
     void nameColumnRenamesTheRowAndItsTwin();
     void setAddressReconnectsTheUnit();
@@ -542,6 +550,79 @@ void TestTautWireSetupDlg::unitEnableBoxEnablesTheUnitAndItsTable()
     QCOMPARE(enabledRows(unit->stateNode(), false), 0);
     QCOMPARE(unitsChanged.count(), 1);
     QCOMPARE(refilter.count(), 1);
+}
+
+// A node controller makes its rows when first wanted; whoever wants them sees
+// them, in both trees: a view of the element tree that expands the unit, or the
+// set-up dialog that shows it.
+void TestTautWireSetupDlg::nodeControllerRowsAppearWhereWanted_data()
+{
+    QTest::addColumn<bool>("byDialog");
+    QTest::newRow("element view expands the unit") << false;
+    QTest::newRow("set-up dialog shows the unit") << true;
+}
+
+void TestTautWireSetupDlg::nodeControllerRowsAppearWhereWanted()
+{
+    QFETCH(bool, byDialog);
+    Station station(Station::Unwatched);
+    TautWireUnit *unit =
+        station.addUnit(ControlUnitAbstract::TWNC, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Yard"));
+    TreeModel *elements = station.trees.workspaceModel;
+    TreeModel *states = station.trees.twncStates;
+    // Shown and laid out, as a view expands only what it has laid out.
+    QTreeView elementView;
+    elementView.setModel(elements);
+    QTreeView stateView;
+    stateView.setModel(states);
+    for (QTreeView *view : {&elementView, &stateView}) {
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+    }
+    // As an operator's click does: on the rows as the view last laid them out.
+    const auto expand = [](QTreeView &view, const QModelIndex &index) {
+        view.doItemsLayout();
+        view.expand(index);
+    };
+    const QModelIndex site = elements->indexFromNode(unit->siteNode());
+    const QModelIndex state = states->indexFromNode(unit->stateNode());
+    QVERIFY(site.isValid() && state.isValid());
+    QCOMPARE(elements->rowCount(site), 0);
+    QVERIFY(elements->hasChildren(site));
+    QSignalSpy stateInserts(states, &QAbstractItemModel::rowsInserted);
+
+    Shown shown{};
+    if (byDialog) {
+        const auto dialog = dialogFor(ControlUnitAbstract::TWNC);
+        whileOpen(*dialog, [&] { shown = shownBy(*dialog); });
+        dialog->runSetup(station.scene(0));
+        QCOMPARE(shown.rows, 63);
+        QCOMPARE(shown.firstRowName, QStringLiteral("TWNode 1"));
+    } else {
+        expand(elementView, site.parent());
+        expand(elementView, site);
+        QVERIFY(elementView.isExpanded(site));
+    }
+    QCOMPARE(elements->rowCount(site), 63);
+    QCOMPARE(stateInserts.count(), 1);
+    QCOMPARE(states->rowCount(state), 63);
+    const QModelIndex lastNode = elements->index(62, 0, site);
+    QCOMPARE(lastNode.data().toString(), QStringLiteral("TWNode 63"));
+
+    // A node's sensors come when either view expands it, in both trees.
+    expand(stateView, state);
+    const QModelIndex lastNodeState = states->index(62, 0, state);
+    QCOMPARE(states->rowCount(lastNodeState), 0);
+    expand(stateView, lastNodeState);
+    QCOMPARE(states->rowCount(lastNodeState), 31);
+    QCOMPARE(states->index(30, 0, lastNodeState).data().toString(), QStringLiteral("Sensor 31"));
+    QCOMPARE(elements->rowCount(lastNode), 2);
+    QCOMPARE(elements->rowCount(elements->index(1, 0, lastNode)), 31);
+    const QModelIndex firstNode = elements->index(0, 0, site);
+    for (const QModelIndex &index : {site.parent(), site, firstNode})
+        expand(elementView, index);
+    QCOMPARE(elements->rowCount(firstNode), 2);
+    QCOMPARE(states->rowCount(states->index(0, 0, state)), 31);
 }
 
 void TestTautWireSetupDlg::nameColumnRenamesTheRowAndItsTwin_data()

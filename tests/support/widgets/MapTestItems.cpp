@@ -46,7 +46,6 @@ void TestMapItem::joinScene(GraphicsScene &scene, bool connect)
     if (!connect)
         return;
     ++connectRequests;
-    connectSelection(scene);
     QObject::connect(&scene, &GraphicsScene::timerTick, this, &TestMapItem::timerTick,
                      Qt::UniqueConnection);
     QObject::connect(&scene, &GraphicsScene::setBtnState, this, &TestMapItem::setBtnState,

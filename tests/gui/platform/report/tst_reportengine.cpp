@@ -80,6 +80,13 @@ QString templatePath(const QString &name)
     return TestSupport::sourceDir() + QStringLiteral("/install/") + name;
 }
 
+// A template of the test's own, written whole.
+bool writeTemplate(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
 // Lines of the printed text that hold every one of the tokens, in that order.
 QStringList linesWith(const QString &text, const QStringList &tokens)
 {
@@ -270,14 +277,11 @@ void TestReportEngine::answersAreAskedOncePerRecordAndField()
     // A template that also names a field the program does not know, twice on a
     // row and once in the title: the program is asked, and the text stays.
     const QString path = m_dir.filePath(QStringLiteral("extra.xml"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"(<Report version="1"><Page>
+    QVERIFY(writeTemplate(path, R"(<Report version="1"><Page>
       <Band type="ReportTitle" height="20"><Field x="0" width="300" value="Report [colour]"/></Band>
       <Band type="MasterData" height="14">
         <Field x="0" width="100" value="[name]"/><Field x="100" width="200" value="[colour] / [name]!"/>
-      </Band></Page></Report>)");
-    file.close();
+      </Band></Page></Report>)"));
 
     const std::unique_ptr<QStandardItemModel> model = table({{"Energ1"}, {"Energ2"}});
     Answerer answerer(model.get(), {{"name", 0}});
@@ -397,11 +401,8 @@ void TestReportEngine::unreadableTemplates()
     QFETCH(QString, complaint);
 
     const QString path = m_dir.filePath(QStringLiteral("%1.xml").arg(QTest::currentDataTag()));
-    if (!content.isEmpty()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+    if (!content.isEmpty())
+        QVERIFY(writeTemplate(path, content));
     ReportEngine report;
     QVERIFY(report.loadReport(templatePath(QStringLiteral("AlarmLogReport.xml"))));
     QVERIFY(!report.loadReport(path));
@@ -451,10 +452,7 @@ void TestReportEngine::markupAroundTheFields()
     QFETCH(QStringList, notPrinted);
 
     const QString path = m_dir.filePath(QStringLiteral("%1.xml").arg(QTest::currentDataTag()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    QVERIFY(writeTemplate(path, content));
     ReportEngine report;
     QVERIFY2(report.loadReport(path), qPrintable(report.errorString()));
     QCOMPARE(report.pageList().size(), 1);
@@ -483,10 +481,7 @@ void TestReportEngine::pictureFromTheTemplate()
                                "\n    " + base64.left(third) + "\n    <!-- wrapped -->" + base64.mid(third, third)
                                + "<![CDATA[" + base64.mid(2 * third) + "]]>\n  </Field></Band></Page></Report>";
     const QString path = m_dir.filePath(QStringLiteral("picture.xml"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    QVERIFY(writeTemplate(path, content));
 
     ReportEngine report;
     QVERIFY2(report.loadReport(path), qPrintable(report.errorString()));

@@ -1,0 +1,46 @@
+#include "gui/app/WorkspaceTabPage.h"
+
+#include "gui/map/GraphicsScene.h"
+
+#include <QGraphicsView>
+
+WorkspaceTabPage::WorkspaceTabPage(GraphicsScene *scene, ViewSetup setup, QWidget *parent)
+    : QWidget(parent)
+    , m_scene(scene)
+    , m_setup(std::move(setup))
+{
+}
+
+GraphicsScene *WorkspaceTabPage::scene() const
+{
+    return m_scene.data();
+}
+
+QGraphicsView *WorkspaceTabPage::view()
+{
+    if (m_view)
+        return m_view;
+    m_view = new QGraphicsView(this);
+    if (m_setup)
+        m_setup(m_view);
+    m_view->setScene(m_scene.data());
+    m_view->setGeometry(rect());
+    // Keyboard focus given to the tab reaches the map.
+    setFocusProxy(m_view);
+    // Shows with the page: a child made after its parent showed stays hidden unless told.
+    m_view->show();
+    return m_view;
+}
+
+void WorkspaceTabPage::showEvent(QShowEvent *event)
+{
+    view();
+    QWidget::showEvent(event);
+}
+
+void WorkspaceTabPage::resizeEvent(QResizeEvent *event)
+{
+    if (m_view)
+        m_view->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class GraphicsScene;
+class QGraphicsView;
+
+// One workspace tab's page. The graphics view that shows the scene is the costly
+// part of a tab (a scroll area with its bars and viewport, a style-option reserve),
+// and a file may hold many workspaces no one looks at: the view is made when the
+// page is first shown or when someone asks for it, and fills the page from then on.
+class WorkspaceTabPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Sets up a view just made (flags, event filters), before it shows.
+    using ViewSetup = std::function<void(QGraphicsView *view)>;
+
+    WorkspaceTabPage(GraphicsScene *scene, ViewSetup setup, QWidget *parent = nullptr);
+
+    GraphicsScene *scene() const;
+    // The view, made now if it was not.
+    QGraphicsView *view();
+    // Null while no one has needed the view.
+    QGraphicsView *madeView() const { return m_view; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPointer<GraphicsScene> m_scene;
+    ViewSetup m_setup;
+    QGraphicsView *m_view = nullptr;
+};
