@@ -14,6 +14,8 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -50,6 +52,31 @@ QString statusName(int status)
 {
     return AlarmVisualizer::statusText(status);
 }
+
+// What the views show of a state row besides its record, from the parts a record
+// can change: a controller repeats the same record every second, and a row whose
+// shown parts all stay as they were is not announced to the views again.
+struct ShownParts
+{
+    explicit ShownParts(const Node &row)
+        : columns{row.data(StatusColumn), row.data(Zone1Column), row.data(Zone2Column), row.data(AttemptsColumn)}
+        , statusText(row.statusText)
+        , colors{row.statusColor, row.zone1Color, row.zone2Color, row.gateColor, row.cardColor}
+        , latches(row.alarmLatches)
+    {
+    }
+    bool operator==(const ShownParts &other) const
+    {
+        return std::equal(std::begin(columns), std::end(columns), std::begin(other.columns))
+               && std::equal(std::begin(colors), std::end(colors), std::begin(other.colors))
+               && statusText == other.statusText && latches == other.latches;
+    }
+
+    QVariant columns[4];
+    QString statusText;
+    QColor colors[5];
+    quint32 latches;
+};
 
 // A duration under a day as "HH:mm:ss", written out by hand: every reported row
 // shows one anew each second.
@@ -205,11 +232,23 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
     const int address = row->address();
     const bool energizer = address <= LastEnergizer;
 
+    DeviceData newRecord = record;
+    // The controller does not tell an R40 apart; the detect type set here does.
+    if (energizer)
+        setBit(newRecord[3], 1, row->detectType() == DetectType::R40);
+    const DeviceData oldRecord = row->deviceData;
+    // A controller repeats its records every second. An energizer's zone and gate
+    // levels come from its record alone and are read from the new one below: for a
+    // repeated record they are not worked out a second time beforehand.
+    const bool repeated = newRecord == oldRecord;
+
+    const ShownParts shownBefore(*row);
     const int oldStatus = row->status();
     row->setStatusOk();
-    const int oldZone1 = row->zone1State().level;
-    const int oldZone2 = row->zone2State().level;
-    const int oldGate = row->gateState().level;
+    const bool levelsKept = energizer && repeated;
+    int oldZone1 = levelsKept ? 0 : row->zone1State().level;
+    int oldZone2 = levelsKept ? 0 : row->zone2State().level;
+    int oldGate = levelsKept ? 0 : row->gateState().level;
 
     if (theLogger && theLogger->isEnabled()) {
         logInfo(QString(53, QLatin1Char('-')));
@@ -218,12 +257,8 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
         logInfo(QStringLiteral("Data that came: %1").arg(bytesToHex(record, QString())));
     }
 
-    DeviceData newRecord = record;
-    const DeviceData oldRecord = row->deviceData;
     bool clearAlarms = false;
     if (energizer) {
-        // The controller does not tell an R40 apart; the detect type set here does.
-        setBit(newRecord[3], 1, row->detectType() == DetectType::R40);
         // The sample is taken while the row still holds the previous record.
         emit writeVoltageLog(host(), row);
         updateZone(row, newRecord, oldRecord, 0, clearAlarms);
@@ -254,6 +289,11 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
         row->setData(Zone1Column, zone1);
         row->setData(Zone2Column, zone2);
         const int gate = row->gateState().level;
+        if (levelsKept) {
+            oldZone1 = zone1;
+            oldZone2 = zone2;
+            oldGate = gate;
+        }
         changed = status != oldStatus || zone1 != oldZone1 || zone2 != oldZone2 || gate != oldGate;
         if (changed) {
             logInfo(QStringLiteral("Status EG changed, was: %1   now: %2").arg(statusName(oldStatus), statusName(status)));
@@ -267,7 +307,8 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
                 command(row, Velkor::ClrAlms, true);
         }
     }
-    markRowChanged(address - 1);
+    if (changed || !repeated || !(ShownParts(*row) == shownBefore))
+        markRowChanged(address - 1);
     emit energHearbeat(row, changed);
     return true;
 }
@@ -403,14 +444,17 @@ void ControlUnitQX::afterTimer()
             stateModel->refreshRows(state, runStart, end - 1);
         runStart = -1;
     };
+    const IOCardRules::ReportedCounts reported = reportedCounts();
     int i = 0;
     for (; i < state->childCount(); ++i) {
         Node *row = state->children.at(i);
-        if (!row->twin || !isReported(row)) {
+        // The row's address is its place under the state node.
+        if (!row->twin || !reported.covers(i + 1)) {
             refreshRun(i);
             continue;
         }
-        int seconds = row->data(AttemptsColumn).toInt();
+        const QVariant secondsBefore = row->data(AttemptsColumn);
+        int seconds = secondsBefore.toInt();
         switch (row->status()) {
         case 0:
             ++ok;
@@ -429,7 +473,9 @@ void ControlUnitQX::afterTimer()
         }
         const qint64 sinceChange = row->updateTimer.isValid() ? row->updateTimer.elapsed() : 0;
         row->setData(DurationColumn, durationText(sinceChange));
-        row->setData(AttemptsColumn, seconds);
+        // Most rows stay at 0: the count is written only when it is another.
+        if (secondsBefore.userType() != QMetaType::Int || secondsBefore.toInt() != seconds)
+            row->setData(AttemptsColumn, seconds);
         row->setData(LastTryColumn, lastTry);
         if (runStart < 0)
             runStart = i;

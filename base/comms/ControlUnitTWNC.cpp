@@ -131,9 +131,9 @@ void ControlUnitTWNC::buildTree()
 
 void ControlUnitTWNC::ensureRows()
 {
-    if (!m_stateRoot || m_rowsBuilt)
+    // The node rows come all at once: a root with any has them all.
+    if (!m_stateRoot || m_stateRoot->childCount() > 0)
         return;
-    m_rowsBuilt = true;
     m_siteNode->cancelDeferredRows();
 
     // A node's sensor rows, 93 of them, wait in turn until something wants that

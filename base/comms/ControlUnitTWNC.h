@@ -64,6 +64,4 @@ private:
     void ensureSensorRows(Node *node);
     // The tree part of loadXml: names, uuids and enabled flags.
     void readTree(const QDomElement &element);
-
-    bool m_rowsBuilt = false;
 };

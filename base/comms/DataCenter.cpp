@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 DataCenter *theDataCenter = nullptr;
@@ -213,12 +214,47 @@ QString DataCenter::commandName(Velkor::CommandSend command)
 
 void DataCenter::afterTimer()
 {
+    // Every unit ticks once per tick: what the last pass left is done now.
+    tickSlice(std::numeric_limits<int>::max());
+    m_ticking.assign(m_units.begin(), m_units.end());
+    m_nextTick = 0;
+    tickSlice(TickSliceRows);
+}
+
+void DataCenter::tickSlice(int rows)
+{
     // A unit whose state model holds no rows (a workspace being replaced) has
     // nothing to refresh; the units after it still have.
-    for (ControlUnitAbstract *unit : m_units) {
-        const TreeModel *model = unit->stateModel;
-        if (model && model->rootNode() && model->rootNode()->childCount() > 0)
+    const auto rowsToTick = [](ControlUnitAbstract *unit) {
+        const TreeModel *model = unit ? unit->stateModel : nullptr;
+        if (!model || !model->rootNode() || model->rootNode()->childCount() == 0)
+            return 0;
+        return qMax(1, unit->stateNode() ? unit->stateNode()->childCount() : 0);
+    };
+    size_t end = m_nextTick;
+    for (int counted = 0; end < m_ticking.size() && counted < rows; ++end)
+        counted += rowsToTick(m_ticking[end]);
+    // The rest is posted before this slice runs: posted events of one turn are
+    // handled in the order they came, and the views' repaint, which this slice
+    // asks for, then waits for the rest of the pass instead of coming in between.
+    if (end < m_ticking.size() && !m_slicePosted) {
+        m_slicePosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_slicePosted = false;
+                tickSlice(TickSliceRows);
+            },
+            Qt::QueuedConnection);
+    }
+    while (m_nextTick < end) {
+        ControlUnitAbstract *unit = m_ticking[m_nextTick++];
+        if (rowsToTick(unit) > 0)
             unit->afterTimer();
+    }
+    if (m_nextTick >= m_ticking.size()) {
+        m_ticking.clear();
+        m_nextTick = 0;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "base/vocabulary/Velkor.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 #include <QVariant>
 #include <functional>
@@ -80,6 +81,9 @@ public:
     using GlobalCommandQuestion = std::function<int()>;
     void setGlobalCommandQuestion(GlobalCommandQuestion question);
 
+    // The device rows ticked in one turn of the event loop (see afterTimer).
+    static constexpr int TickSliceRows = 3200;
+
 public slots:
     // The entry of every command an operator gives (map buttons, property panel,
     // global commands): refused and audited as refused unless the command right
@@ -90,7 +94,11 @@ public slots:
     void scheduledCommandSending(CommandAction &commandAction);
 
     // Runs every unit's afterTimer in registration order, skipping units without
-    // a state model or whose state model has no rows.
+    // a state model or whose state model has no rows. Once the units ticked in one
+    // turn of the event loop hold TickSliceRows device rows, the pass goes on in the
+    // next turn, so that an operator's click never waits for a whole station's
+    // pass (100 sites of 63 devices take several milliseconds); a pass still under
+    // way at the next tick is finished first.
     void afterTimer();
 
 signals:
@@ -116,7 +124,15 @@ private:
     // point at: they leave that node, announced, and are deleted with the unit.
     static void releaseAdoptedTwins(Node *stateRow, const Node *site, TreeModel *siteModel);
 
+    // Ticks the next units of the running pass, as many as hold `rows` device rows.
+    void tickSlice(int rows);
+
     std::vector<ControlUnitAbstract *> m_units;
+    // The pass of afterTimer under way: the units as they were registered when it
+    // began (a unit deleted since is skipped), and the next one to tick.
+    std::vector<QPointer<ControlUnitAbstract>> m_ticking;
+    size_t m_nextTick = 0;
+    bool m_slicePosted = false;
     CommandRight m_commandRight;
     GlobalCommandQuestion m_globalCommandQuestion;
 };

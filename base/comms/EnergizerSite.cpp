@@ -217,6 +217,9 @@ void EnergizerSite::setSiteCaption(const QString &text)
 
 void EnergizerSite::setCounts(int ok, int critical, int warning)
 {
+    // Set every second: the site's map item repaints only when they change.
+    if (ok == m_okCount && critical == m_criticalCount && warning == m_warningCount)
+        return;
     m_okCount = ok;
     m_criticalCount = critical;
     m_warningCount = warning;

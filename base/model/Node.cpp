@@ -488,15 +488,15 @@ int Node::updateEnergizerStatus()
         apply(Velkor::ZoneHiLo_2, QStringLiteral("Lo"), Zone2);
 
     statusText = parts[General];
-    const QString zoneCaptions[2] = {twinChildCaption(0, QStringLiteral("Sector1")),
-                                     twinChildCaption(1, QStringLiteral("Sector2"))};
     for (int zone = 0; zone < 2; ++zone) {
         const QString &zoneText = parts[Zone1 + zone];
         if (zoneText.isEmpty())
             continue;
         if (!statusText.isEmpty())
             statusText += QLatin1String(", ");
-        statusText += QStringLiteral("%1: %2").arg(zoneCaptions[zone], zoneText);
+        // The caption is looked up only for a zone that has something to say.
+        const QString fallback = zone == 0 ? QStringLiteral("Sector1") : QStringLiteral("Sector2");
+        statusText += QStringLiteral("%1: %2").arg(twinChildCaption(zone, fallback), zoneText);
     }
     if (statusText.isEmpty())
         statusText = QStringLiteral("All On/Hi");

@@ -46,7 +46,7 @@ AlarmLogStore::~AlarmLogStore()
 void AlarmLogStore::append(const QString &site, const QString &source, const QString &reason,
                            const QString &message)
 {
-    m_pending.append({0, LogStamp::dayFirst(Clock::now()), site, source, reason, message});
+    m_pending.append({0, m_stamp.now(), site, source, reason, message});
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }

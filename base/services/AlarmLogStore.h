@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/model/AlarmLogModel.h"
+#include "base/services/LogStamp.h"
 #include "base/services/PendingRows.h"
 
 #include <QDateTime>
@@ -55,6 +56,7 @@ private:
     // How many of them, from the oldest, the model shows.
     int m_shown = 0;
     PendingRows m_kept;
+    SecondStamp m_stamp{LogStamp::DayFirst};
     QTimer m_flushTimer;
     QTimer m_retryTimer;
     bool m_failing = false;

@@ -24,3 +24,21 @@ public:
     // as "yyyy-MM-dd hh:mm:ss", the form SQLite's date functions and text order use.
     static QString yearFirstSql(Format format);
 };
+
+// The stamp of the current second by the station's clock, made once per second:
+// a wave of rows from every site would otherwise convert the same second to local
+// time (a time-zone file lookup each) thousands of times.
+class SecondStamp
+{
+public:
+    explicit SecondStamp(LogStamp::Format format)
+        : m_format(format)
+    {
+    }
+    const QString &now();
+
+private:
+    LogStamp::Format m_format;
+    qint64 m_second = -1;
+    QString m_stamp;
+};

@@ -97,19 +97,9 @@ bool VoltageLog::sampleNow(qint64 nowMs)
     return true;
 }
 
-const QString &VoltageLog::stamp(qint64 nowMs)
-{
-    const qint64 second = nowMs / 1000;
-    if (second != m_stampSecond) {
-        m_stampSecond = second;
-        m_stamp = LogStamp::yearFirst(QDateTime::fromMSecsSinceEpoch(second * 1000));
-    }
-    return m_stamp;
-}
-
 void VoltageLog::take(const QString &site, int energizer, int sector, double voltage)
 {
-    m_pending.append({stamp(Clock::msecsSinceEpoch()), voltage, sector, energizer, site});
+    m_pending.append({m_stamp.now(), voltage, sector, energizer, site});
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }

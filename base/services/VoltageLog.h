@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/services/LogStamp.h"
 #include "base/services/PendingRows.h"
 
 #include <QDate>
@@ -86,14 +87,9 @@ private:
     QVariantList keptRow(int index) const;
     // Whether a reading at `nowMs` is sampled; starts a new cycle after the window.
     bool sampleNow(qint64 nowMs);
-    // The stamp of a row taken at `nowMs`, made once per second: a wave of
-    // readings from every site would otherwise convert the same second to local
-    // time thousands of times.
-    const QString &stamp(qint64 nowMs);
 
     qint64 m_cycleStartMs;
-    qint64 m_stampSecond = -1;
-    QString m_stamp;
+    SecondStamp m_stamp{LogStamp::YearFirst};
     QVector<Row> m_pending;
     PendingRows m_kept;
     QTimer m_flushTimer;

@@ -34,8 +34,11 @@ std::optional<SendEmail::MsgParts> AlertMail::compose(const Node *stateRow, cons
 
 void AlertMail::sendStatusMail(Node *stateRow) const
 {
+    // Most status changes send no mail: the local time is read only for one that does.
+    if (!stateRow || !stateRow->sendEmail || !theConfiguration || !m_queue)
+        return;
     const std::optional<SendEmail::MsgParts> parts = compose(stateRow, Clock::now());
-    if (!parts || !theConfiguration || !m_queue)
+    if (!parts)
         return;
     QPointer<MailQueue> queue = m_queue;
     // While the secret store is still answering for the password the mail waits for

@@ -63,13 +63,15 @@ void VisualAlarm::activateVisualAalrm(Node *parentNode, int nodeStatus)
     Node *owner = zoneOrGate ? parentNode->parent() : parentNode;
     if (!owner)
         return;
-    const bool sounds = owner->enabled && soundsAllowed(m_currentScene());
+    // Asked once: every device's elements are shown each second.
+    const GraphicsScene *scene = m_currentScene();
+    const bool sounds = owner->enabled && soundsAllowed(scene);
     for (Node *child : qAsConst(parentNode->children)) {
         if (child->type == NodeType::TWSensor)
             continue;
         if (sounds && child->type == NodeType::SoundAlarm)
             m_sound.playAlarmSound(owner, soundLevel(parentNode, nodeStatus), child->data(1).value<SoundPaths>());
-        colourChild(parentNode, owner, child, nodeStatus);
+        colourChild(scene, parentNode, owner, child, nodeStatus);
     }
 }
 
@@ -96,10 +98,10 @@ int VisualAlarm::soundLevel(const Node *parentNode, int nodeStatus)
     return nodeStatus;
 }
 
-void VisualAlarm::colourChild(Node *parentNode, Node *owner, Node *child, int nodeStatus) const
+void VisualAlarm::colourChild(const GraphicsScene *scene, Node *parentNode, Node *owner, Node *child,
+                              int nodeStatus) const
 {
     QGraphicsItem *item = child->graphicsItem;
-    const GraphicsScene *scene = m_currentScene();
     if (!item || !scene || item->scene() != scene)
         return;
     if (item->type() == MapItemType::Line) {

@@ -25,7 +25,7 @@ public:
 private:
     bool soundsAllowed(const GraphicsScene *scene) const;
     void soundEnergizer(Node *energizer, int nodeStatus);
-    void colourChild(Node *parentNode, Node *owner, Node *child, int nodeStatus) const;
+    void colourChild(const GraphicsScene *scene, Node *parentNode, Node *owner, Node *child, int nodeStatus) const;
     static int soundLevel(const Node *parentNode, int nodeStatus);
 
     AlarmSound &m_sound;

@@ -103,6 +103,12 @@ void AlarmLogWidget::reloadLog()
 
 void AlarmLogWidget::followToday()
 {
+    // Once a second is enough: a wave of rows would otherwise ask for the local
+    // date once per row.
+    const qint64 second = Clock::msecsSinceEpoch() / 1000;
+    if (second == followedSecond)
+        return;
+    followedSecond = second;
     const QDate today = Clock::today();
     if (today == shownToday)
         return;

@@ -63,4 +63,6 @@ private:
     ReportTableFields reportFields;
     // The calendar day the window's last day was last moved to.
     QDate shownToday;
+    // The second followToday last looked at the calendar in.
+    qint64 followedSecond = -1;
 };

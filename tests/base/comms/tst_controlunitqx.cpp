@@ -237,19 +237,29 @@ void TestControlUnitQX::pushRepaintsItsRowsAtOnce()
     s.unit->client()->catchUp();
     QSignalSpy refreshed(&s.stateModel, &QAbstractItemModel::dataChanged);
     Recorder recorder(s.unit);
+    // The controller repeats every record: each device has its heartbeat, and the
+    // views, whose rows show nothing new, are told nothing.
     QVERIFY(s.sim.runAndAwaitAck());
     s.unit->client()->catchUp();
     QTRY_COMPARE(recorder.about("IOCard34"), QStringList{"heartbeat IOCard34 0"});
-    // Every reported device had its record and its heartbeat; the views were told
-    // once, of the rows from the first to the last of them, whole rows.
     QCOMPARE(recorder.lines.filter("heartbeat").size(), 5);
+    QCOMPARE(refreshed.size(), 0);
+
+    // The return voltages of energizers 1 and 3 change: the views are told once,
+    // of the rows from the first to the last changed one, whole rows.
+    QVERIFY(!s.sim.run("set 1 17 40").isEmpty());
+    QVERIFY(!s.sim.run("set 3 17 40").isEmpty());
+    QVERIFY(s.sim.runAndAwaitAck());
+    QTRY_COMPARE(recorder.about("IOCard34").size(), 2);
+    QCOMPARE(recorder.lines.filter("heartbeat").size(), 10);
     QCOMPARE(refreshed.size(), 1);
     const QModelIndex first = refreshed.first().at(0).toModelIndex();
     const QModelIndex last = refreshed.first().at(1).toModelIndex();
     QCOMPARE(TreeModel::nodeOf(first), s.row(1));
-    QCOMPARE(TreeModel::nodeOf(last), s.row(34));
+    QCOMPARE(TreeModel::nodeOf(last), s.row(3));
     QCOMPARE(first.column(), 0);
     QCOMPARE(last.column(), 11);
+    QCOMPARE(int(s.row(3)->deviceData.at(17)), 40);
 }
 
 void TestControlUnitQX::encodingsArriveByteExact_data()
@@ -384,13 +394,15 @@ void TestControlUnitQX::countersAdvanceOncePerPass()
     QCOMPARE(s.site->okCount(), 3);
     QCOMPARE(s.site->warningCount(), 1);
     QCOMPARE(s.site->criticalCount(), 1);
-    QCOMPARE(counted.size(), 5);
+    // The counts are announced when they change, not on every pass.
+    QCOMPARE(counted.size(), 1);
     QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(s.row(1)->data(7).toString()).hasMatch());
     QVERIFY(s.row(1)->data(9).toString().endsWith(Clock::now().toString("dd.MM.yyyy")));
     s.row(1)->setData(1, 0);
     s.unit->afterTimer();
     QCOMPARE(s.row(1)->data(8).toInt(), 0);
     QCOMPARE(s.site->okCount(), 4);
+    QCOMPARE(counted.size(), 2);
 }
 
 void TestControlUnitQX::linkLossResetsRowsOnceBeforeTheStrip()

@@ -38,10 +38,11 @@ private slots:
     void connectAllOpensEveryLink();
     void afterTimerServesEveryUnitInOrder();
     void afterTimerPassesUnitsWithoutRows();
+    void afterTimerSpreadsALargeStationOverTurns();
 
 private:
-    // A site of three energizers, its nodes in the two models.
-    TestSite addSite(const QString &name);
+    // A site of three energizers (or as many as asked), its nodes in the two models.
+    TestSite addSite(const QString &name, int energizers = 3);
     // A unit of the given type, placed in the given workspace, whose site and state
     // nodes carry two devices, registered after the others.
     TestSiteUnit *addUnit(const QString &name, ControlUnitAbstract::SiteType type, Node *workspace);
@@ -72,9 +73,9 @@ void TestDataCenter::cleanup()
     m_stateModel.reset();
 }
 
-TestSite TestDataCenter::addSite(const QString &name)
+TestSite TestDataCenter::addSite(const QString &name, int energizers)
 {
-    TestSite site(*m_center, *m_workspace, *m_stateRoot, name, 3);
+    TestSite site(*m_center, *m_workspace, *m_stateRoot, name, energizers);
     site.unit->siteModel = m_siteModel.get();
     site.unit->stateModel = m_stateModel.get();
     return site;
@@ -470,6 +471,50 @@ void TestDataCenter::afterTimerPassesUnitsWithoutRows()
     QCOMPARE(sensors->afterTimerCalls, 1);
     QCOMPARE(last.unit->afterTimerCalls, 2);
     m_center.reset(); // before the nodes its units point at
+}
+
+void TestDataCenter::afterTimerSpreadsALargeStationOverTurns()
+{
+    // Three sites of more than half a slice of rows each: two fill a turn.
+    const int energizers = DataCenter::TickSliceRows / 2 + 1;
+    const TestSite first = addSite(QStringLiteral("First"), energizers);
+    const TestSite second = addSite(QStringLiteral("Second"), energizers);
+    const TestSite third = addSite(QStringLiteral("Third"), energizers);
+    QList<Node *> order;
+    for (const TestSite *site : {&first, &second, &third})
+        connect(site->unit, &ControlUnitAbstract::tick, this, [&order](Node *node) { order << node; });
+    bool turnEnded = false;
+    const auto endOfTurn = [&] {
+        turnEnded = false;
+        QMetaObject::invokeMethod(this, [&turnEnded] { turnEnded = true; }, Qt::QueuedConnection);
+    };
+
+    m_center->afterTimer();
+    QCOMPARE(order, (QList<Node *>{first.state, second.state}));
+    QTRY_COMPARE(order.size(), 3);
+    QCOMPARE(order.last(), third.state);
+
+    // A tick that comes before the last pass ended finishes it first: every unit
+    // ticks once per tick, in order.
+    order.clear();
+    m_center->afterTimer();
+    m_center->afterTimer();
+    QCOMPARE(order, (QList<Node *>{first.state, second.state, third.state, first.state, second.state}));
+    endOfTurn();
+    QTRY_VERIFY(turnEnded);
+    QCOMPARE(order.size(), 6);
+    QCOMPARE(order.last(), third.state);
+
+    // A unit removed while the pass waits for it is passed over. Its nodes are
+    // the map item's, here the test's.
+    order.clear();
+    m_center->afterTimer();
+    const std::unique_ptr<Node> thirdSite(third.site);
+    const std::unique_ptr<Node> thirdState(third.state);
+    m_center->removeUnit(third.unit);
+    endOfTurn();
+    QTRY_VERIFY(turnEnded);
+    QCOMPARE(order, (QList<Node *>{first.state, second.state}));
 }
 
 QTEST_MAIN(TestDataCenter)

@@ -149,6 +149,10 @@ void TestFilterProxyModels::alarmLog_data()
     QTest::newRow("no such hour") << "02.03.2024 24:00:00" << "Timer" << "" << "OK" << "OWC" << true << false;
     QTest::newRow("no such day") << "30.02.2024 10:00:00" << "Timer" << "" << "OK" << "OWC" << true << false;
     QTest::newRow("date alone") << "02.03.2024" << "Timer" << "" << "OK" << "OWC" << true << false;
+    QTest::newRow("no such minute") << "02.03.2024 10:60:00" << "Timer" << "" << "OK" << "OWC" << true << false;
+    QTest::newRow("no such month") << "02.13.2024 10:00:00" << "Timer" << "" << "OK" << "OWC" << true << false;
+    QTest::newRow("a letter for a digit") << "02.03.2O24 10:00:00" << "Timer" << "" << "OK" << "OWC" << true
+                                          << false;
     QTest::newRow("fresh: readable time hidden") << "02.03.2024 10:00:00" << "Timer" << "" << "OK" << "OWC" << false
                                                  << false;
     QTest::newRow("fresh: unreadable time passes the window") << "" << "" << "" << "Warning" << "OWC" << false << true;
