@@ -33,9 +33,7 @@ Client::Client(int type, int kind, QObject *parent)
     qRegisterMetaType<DeviceData>("DeviceData");
     qRegisterMetaType<DeviceDataVector>("DeviceDataVector");
     qRegisterMetaType<Client::ClientStatus>("Client::ClientStatus");
-    LinkThread::acquire();
     m_engine = new LinkEngine(type, LinkEngine::Kind(kind), this, m_inbox, m_up, m_wantsRawReads);
-    m_engine->moveToThread(LinkThread::thread());
 }
 
 Client::~Client()
@@ -43,8 +41,21 @@ Client::~Client()
     // The engine goes on its own thread, where its socket lives; it leaves
     // nothing after that, and what it left before is dropped with this object.
     LinkEngine *engine = m_engine;
+    if (!m_started) {
+        delete engine;
+        return;
+    }
     LinkThread::run([engine] { delete engine; });
     LinkThread::release();
+}
+
+void Client::startLink()
+{
+    if (m_started)
+        return;
+    LinkThread::acquire();
+    m_engine->moveToThread(LinkThread::thread());
+    m_started = true;
 }
 
 void Client::setBufferParameters(int start, int count)
@@ -56,8 +67,16 @@ void Client::setBufferParameters(int start, int count)
 DeviceDataVector Client::deviceRecords() const
 {
     DeviceDataVector records;
-    LinkThread::run([this, &records] { records = m_engine->records(); });
+    runOnEngine([this, &records] { records = m_engine->records(); });
     return records;
+}
+
+void Client::runOnEngine(const std::function<void()> &work) const
+{
+    if (m_started)
+        LinkThread::run(work);
+    else
+        work(); // an idle engine is still this thread's
 }
 
 void Client::catchUp()
@@ -74,11 +93,14 @@ void Client::connectToServer()
     settings.pollStartRegister = m_pollStartRegister;
     settings.pollRegisterCount = m_pollRegisterCount;
     settings.intervals = Intervals::current();
+    startLink();
     runOnLink([&settings](LinkEngine &engine) { engine.connectToServer(settings); });
 }
 
 void Client::connectionClosedByServer()
 {
+    // A closed link reopens on schedule: it is a started link from here.
+    startLink();
     runOnLink([](LinkEngine &engine) { engine.close(); });
 }
 
@@ -115,7 +137,7 @@ bool Client::isLinkUp() const
 void Client::runOnLink(const std::function<void(LinkEngine &)> &work)
 {
     LinkBatch batch;
-    LinkThread::run([this, &work, &batch] { batch = m_engine->runForClient([&] { work(*m_engine); }); });
+    runOnEngine([this, &work, &batch] { batch = m_engine->runForClient([&] { work(*m_engine); }); });
     const quint64 sequence = batch.sequence;
     m_pending.emplace(sequence, std::move(batch));
     // What the link left before this work is published first. What it left
@@ -130,7 +152,7 @@ void Client::runOnLink(const std::function<void(LinkEngine &)> &work)
 void Client::writeOnLink(const std::function<void(LinkEngine &)> &work)
 {
     LinkBatch batch;
-    LinkThread::run([this, &work, &batch] { batch = m_engine->runForClient([&] { work(*m_engine); }); });
+    runOnEngine([this, &work, &batch] { batch = m_engine->runForClient([&] { work(*m_engine); }); });
     const quint64 sequence = batch.sequence;
     m_pending.emplace(sequence, std::move(batch));
     QMetaObject::invokeMethod(this, [this] { publishPending(); }, Qt::QueuedConnection);

@@ -102,6 +102,12 @@ protected:
     virtual void sweepStarted() {}
 
 private:
+    // Hands the link to the link thread, which starts for the first link. A link
+    // that was never asked to connect or close stays here, idle, and costs no
+    // thread: a workspace being read builds units long before their links start.
+    void startLink();
+    // Runs `work` where the engine lives and waits for it.
+    void runOnEngine(const std::function<void()> &work) const;
     // Runs `work` on the link thread and waits for it; what the link reported
     // before it and during it is published before this returns.
     void runOnLink(const std::function<void(LinkEngine &)> &work);
@@ -123,6 +129,7 @@ private:
     std::atomic<bool> m_wantsRawReads{false};
     LinkInbox m_inbox;
     LinkEngine *m_engine;
+    bool m_started = false; // the engine lives on the link thread
     // Batches waiting to be published, by their sequence: one the client waited
     // for and posted ones come here by different ways, and a receiver that sends
     // a command while an earlier batch is being published must not overtake it.

@@ -69,8 +69,9 @@ LinkEngine::LinkEngine(int linkType, Kind kind, QObject *client, LinkInbox &inbo
 LinkEngine::~LinkEngine()
 {
     // A connected socket announces its end while it is destroyed; the engine,
-    // half destroyed by then, must not hear it.
-    m_socket.disconnect(this);
+    // half destroyed by then, must not hear it. Blocking the socket's signals
+    // says so without walking its connections by name.
+    m_socket.blockSignals(true);
     m_up = false;
 }
 

@@ -6,7 +6,7 @@ class QThread;
 
 // The one thread on which every controller link's socket, timers and reception
 // live, so that reading and deframing a hundred links never wakes the main
-// thread's event loop. It runs while at least one link exists.
+// thread's event loop. It runs while at least one started link exists.
 class LinkThread
 {
 public:
