@@ -581,16 +581,19 @@ bool TreeModel::refreshNode(Node *node)
     return true;
 }
 
-void TreeModel::refreshRows(Node *parent, int first, int last)
+void TreeModel::refreshRows(Node *parent, int first, int last, int firstColumn, int lastColumn)
 {
     if (!parent || first < 0 || last < first || last >= parent->childCount())
         return;
     if (parent != root && !isAttached(parent))
         return;
-    const int lastColumn = parent->columnCount() - 1;
-    if (lastColumn < 0)
+    const int columns = parent->columnCount();
+    if (lastColumn < 0 || lastColumn >= columns)
+        lastColumn = columns - 1;
+    if (firstColumn < 0 || firstColumn > lastColumn)
         return;
-    emit dataChanged(createIndex(first, 0, parent->child(first)), createIndex(last, lastColumn, parent->child(last)));
+    emit dataChanged(createIndex(first, firstColumn, parent->child(first)),
+                     createIndex(last, lastColumn, parent->child(last)));
 }
 
 bool TreeModel::updateNode(Node *node)

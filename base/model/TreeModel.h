@@ -69,10 +69,12 @@ public:
     // Re-stores the caption text and repaints the node's whole row.
     bool refreshNode(Node *node);
 
-    // Repaints the whole rows first to last of the parent's children with one
-    // ranged dataChanged: the per-second refresh of a site's rows, which a view
-    // handles at the cost of one row. Captions are not re-stored.
-    void refreshRows(Node *parent, int first, int last);
+    // Repaints the rows first to last of the parent's children with one ranged
+    // dataChanged over the columns firstColumn to lastColumn (-1: the last one):
+    // the per-second refresh of a site's rows. A refresh that names only the
+    // columns that changed (the duration and last-try texts each second) spares
+    // the filters and views that depend on none of them. Captions are not re-stored.
+    void refreshRows(Node *parent, int first, int last, int firstColumn = 0, int lastColumn = -1);
 
     bool updateNode(Node *node);
     // Moves the node to row 0 of the target.

@@ -601,7 +601,6 @@ void MainWindow::startScheduler()
                 scheduler->sendDueCommand(siteUuid, devNo, command, value);
             });
     connect(scheduler, &SchedulerThread::writeAlarmLog, this, &MainWindow::writeAlarmLog);
-    connect(timerUnit, &TimerUnit::timerTick, this, &MainWindow::timerTick);
     connect(timerUnit, &TimerUnit::timerTick, dataCenter, &DataCenter::afterTimer);
     connect(timerUnit, &TimerUnit::timerTick, alarmLogWidget, &AlarmLogWidget::afterTimer);
     connect(timerUnit, &TimerUnit::timerTick, logRetention, &LogRetention::afterTimer);
@@ -717,12 +716,6 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::saveDockVisibility()
 {
     viewSettings->saveDockVisibility();
-}
-
-void MainWindow::timerTick()
-{
-    if (GraphicsScene *scene = currentScene())
-        scene->update();
 }
 
 void MainWindow::propertyChanged(PropertySet *propertySet, QtProperty *property, QVariant value)

@@ -175,9 +175,6 @@ private slots:
     void showTWNC_Setup();
     // The settings dialog, for a user who holds `edit_workspace`.
     void showSettingDlg();
-    // The scheduler's one-second tick: repaints the current workspace, so that
-    // blinking and colours are redrawn.
-    void timerTick();
 
 private:
     // Construction, by concern, in the order the constructor calls them.

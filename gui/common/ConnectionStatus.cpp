@@ -95,10 +95,15 @@ void ConnectionStatus::connectionStatus(const ConStatus &value)
         if (icon->property(kSite) != site)
             continue;
         // A link reports three states per read, mostly of one colour: a label given
-        // a picture asks the whole window to lay itself out again.
+        // a picture asks the whole window to lay itself out again, and the window
+        // repaints whole. Once the icon has the size of a state's picture it keeps
+        // it, so that a new colour repaints the icon alone.
         const QPixmap &shown = picture(value.code, IconSize);
-        if (icon->pixmap(Qt::ReturnByValue).cacheKey() != shown.cacheKey())
+        if (icon->pixmap(Qt::ReturnByValue).cacheKey() != shown.cacheKey()) {
             icon->setPixmap(shown);
+            if (icon->minimumSize() != icon->maximumSize())
+                icon->setFixedSize(icon->sizeHint());
+        }
         describeUnit(icon, unit);
         icon->setToolTip(QStringLiteral("%1 (%2 : %3) - %4")
                              .arg(unit->siteName(), unit->host(), QString::number(unit->port()), value.text));

@@ -84,6 +84,22 @@ void AbstractGraphics::resizeBy(int dx, int dy)
     update();
 }
 
+void AbstractGraphics::setBackgroundColor(const QColor &color)
+{
+    if (color == m_backgroundColor)
+        return;
+    m_backgroundColor = color;
+    update();
+}
+
+void AbstractGraphics::setBorderColor(const QColor &color)
+{
+    if (color == m_borderColor)
+        return;
+    m_borderColor = color;
+    update();
+}
+
 QRectF AbstractGraphics::boundingRect() const
 {
     return {0, 0, m_width, m_height};

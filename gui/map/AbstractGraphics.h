@@ -36,9 +36,10 @@ public:
     double width() const { return m_width; }
     double height() const { return m_height; }
     QColor backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(const QColor &color) { m_backgroundColor = color; }
+    // Both repaint the item when the colour changes.
+    void setBackgroundColor(const QColor &color);
     QColor borderColor() const { return m_borderColor; }
-    void setBorderColor(const QColor &color) { m_borderColor = color; }
+    void setBorderColor(const QColor &color);
     bool isMovable() const { return m_movable; }
     void setMovable(bool on) { m_movable = on; }
     bool snaps() const { return m_snaps; }

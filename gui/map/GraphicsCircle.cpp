@@ -82,6 +82,12 @@ void GraphicsCircle::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
     painter->setBrush(Qt::NoBrush);
 }
 
+void GraphicsCircle::followTick()
+{
+    if (!node()->enabled)
+        setBackgroundColor(Qt::blue);
+}
+
 int GraphicsCircle::moreSevere(int state, int other)
 {
     return severity(other) > severity(state) ? other : state;

@@ -28,13 +28,35 @@ GraphicsHelperClass *GraphicsHelperClass::of(QGraphicsItem *item)
 
 void GraphicsHelperClass::followBlinkPhase(bool drawingState)
 {
-    m_alarmVisible = m_visualAlarmState == 0 || m_visualAlarmState == steadyAlarmState
-                         ? 1
-                         : int(drawingState);
+    setAlarmVisible(m_visualAlarmState == 0 || m_visualAlarmState == steadyAlarmState ? 1 : int(drawingState));
+}
+
+void GraphicsHelperClass::setAlarmVisible(int visible)
+{
+    if (visible == m_alarmVisible)
+        return;
+    m_alarmVisible = visible;
+    repaintItem();
+}
+
+void GraphicsHelperClass::setVisualAlarmState(int state)
+{
+    if (state == m_visualAlarmState)
+        return;
+    m_visualAlarmState = state;
+    repaintItem();
+}
+
+void GraphicsHelperClass::repaintItem() const
+{
+    if (m_item)
+        m_item->update();
 }
 
 void GraphicsHelperClass::setName(const QString &name)
 {
+    if (name != m_name)
+        repaintItem(); // a site shows its name
     m_name = name;
     if (m_node && m_item)
         m_node->setData(nameColumn, name);

@@ -74,10 +74,12 @@ public:
     Node *stateNode() const { return m_stateNode; }
     void setStateNode(Node *node) { m_stateNode = node; }
 
+    // The map repaints an item only when it asks to be repainted: each setter of what
+    // the item shows asks for it when the value changes.
     int alarmVisible() const { return m_alarmVisible; }
-    void setAlarmVisible(int visible) { m_alarmVisible = visible; }
+    void setAlarmVisible(int visible);
     int visualAlarmState() const { return m_visualAlarmState; }
-    void setVisualAlarmState(int state) { m_visualAlarmState = state; }
+    void setVisualAlarmState(int state);
     // The blink step of every kind's timerTick: states 0 and 9 stay visible, every
     // other state follows the scene's blink phase.
     void followBlinkPhase(bool drawingState);
@@ -104,6 +106,8 @@ protected:
     // connected plainly: a unique connection would search the scene's connections of
     // every item for each item joining, which made reading a large file quadratic.
     bool firstConnectionTo(GraphicsScene &scene);
+    // Asks the scene to repaint the item (none while it has no graphics part yet).
+    void repaintItem() const;
     // Tells the scene holding the item that the operator selected it: a call, not a
     // connection per item, which weighed as much as a small item in a large file.
     void reportSelection() const;

@@ -119,7 +119,11 @@ void GraphicsLine::setPenWidth(int width)
 
 void GraphicsLine::setVisualAlarm(int state, const QColor &color)
 {
-    m_lineColor = graphicsScene() ? color : QColor(Qt::gray);
+    const QColor shown = graphicsScene() ? color : QColor(Qt::gray);
+    if (shown != m_lineColor) {
+        m_lineColor = shown;
+        update();
+    }
     setVisualAlarmState(state);
 }
 

@@ -286,15 +286,40 @@ void GraphicsScene::embedWidgets()
     }
 }
 
+void GraphicsScene::setAlarmCaption(const QString &caption)
+{
+    if (caption == m_alarmCaption)
+        return;
+    m_alarmCaption = caption;
+    update();
+}
+
+void GraphicsScene::setTextAlarmMode(int mode)
+{
+    if (mode == m_textAlarmMode)
+        return;
+    m_textAlarmMode = mode;
+    update();
+}
+
+void GraphicsScene::setTextAlarmColor(const QColor &color)
+{
+    if (color == m_textAlarmColor)
+        return;
+    m_textAlarmColor = color;
+    update();
+}
+
 void GraphicsScene::afterTimer()
 {
     if (m_designMode) {
         m_blinkPhase = true;
         return;
     }
+    // Each item repaints itself when its look changes, the blink phase included:
+    // a scene-wide repaint would draw every site and fence each second.
     m_blinkPhase = !m_blinkPhase;
     emit timerTick(m_blinkPhase);
-    update();
 }
 
 void GraphicsScene::deselectAll()

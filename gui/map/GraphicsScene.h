@@ -67,11 +67,12 @@ public:
     bool nodeRemoved(Node *node) const;
     bool nodeInserted(Node *parent, int row, Node *node) const;
 
-    void setAlarmCaption(const QString &caption) { m_alarmCaption = caption; }
+    // The text alarm's look: the labels in alarm show it; a change repaints the map.
+    void setAlarmCaption(const QString &caption);
     QString alarmCaption() const { return m_alarmCaption; }
-    void setTextAlarmMode(int mode) { m_textAlarmMode = mode; }
+    void setTextAlarmMode(int mode);
     int textAlarmMode() const { return m_textAlarmMode; }
-    void setTextAlarmColor(const QColor &color) { m_textAlarmColor = color; }
+    void setTextAlarmColor(const QColor &color);
     QColor textAlarmColor() const { return m_textAlarmColor; }
 
     void setSnapToGrid(bool on) { m_snapToGrid = on; }

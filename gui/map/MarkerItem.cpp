@@ -60,6 +60,7 @@ void MarkerItem::setVisualAlarm(int state, const QColor &color)
 void MarkerItem::timerTick(bool drawingState)
 {
     followBlinkPhase(drawingState);
+    followTick();
 }
 
 QRectF MarkerItem::drawnRect() const

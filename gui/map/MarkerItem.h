@@ -52,6 +52,8 @@ protected:
     // Sets the outline pen and the solid fill; false while the blink phase hides the
     // marker, which then draws nothing.
     bool beginPaint(QPainter *painter);
+    // What else of its look a kind follows each second besides the blink phase.
+    virtual void followTick() {}
 
 private:
     bool m_attachToLine = true;

@@ -115,6 +115,9 @@ void StatesQX5_Widget::print()
     printProxy->nodeProxy = ungroupProxy;
     printProxy->setSourceModel(ungroupProxy);
     ReportPrint::run(reportTemplate, this, this);
+    // The report has read its rows: a filter left attached would filter every
+    // device's change each second for a report no longer shown.
+    printProxy->setSourceModel(nullptr);
 }
 
 void StatesQX5_Widget::setDSInfo(DataSetInfo &dsInfo)

@@ -60,6 +60,8 @@ private slots:
     void alarmStates();
     void alarmStatesOverTheFlatList_data();
     void alarmStatesOverTheFlatList();
+    void alarmStatesFollowTheColumnsTheyRead_data();
+    void alarmStatesFollowTheColumnsTheyRead();
     void alarmLog_data();
     void alarmLog();
     void elementTree_data();
@@ -128,6 +130,77 @@ void TestFilterProxyModels::alarmStatesOverTheFlatList()
     proxy.setSourceModel(&flat);
     QAbstractItemModelTester tester(&proxy, reporting);
     QCOMPARE(shownRows(proxy), shown);
+}
+
+void TestFilterProxyModels::alarmStatesFollowTheColumnsTheyRead_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<int>("firstColumn"); // of the refresh that follows the row's change
+    QTest::addColumn<int>("lastColumn");
+    QTest::addColumn<QStringList>("shown");
+
+    // With OK rows hidden, "ok" turns critical and "critical" turns OK.
+    const QStringList followed{"ok", "warning", "other ok"};
+    const QStringList kept{"critical", "warning", "other critical"};
+    for (const bool flat : {false, true}) {
+        const QString kind = flat ? QStringLiteral("flat list, ") : QStringLiteral("tree, ");
+        QTest::newRow(qPrintable(kind + "whole rows")) << flat << 0 << 11 << followed;
+        QTest::newRow(qPrintable(kind + "the status column")) << flat << 1 << 1 << followed;
+        QTest::newRow(qPrintable(kind + "the workspace column")) << flat << 10 << 10 << followed;
+        // A refresh of the duration and last-try texts says the status stayed.
+        QTest::newRow(qPrintable(kind + "the duration columns")) << flat << 7 << 9 << kept;
+    }
+}
+
+void TestFilterProxyModels::alarmStatesFollowTheColumnsTheyRead()
+{
+    QFETCH(bool, flat);
+    QFETCH(int, firstColumn);
+    QFETCH(int, lastColumn);
+    QFETCH(QStringList, shown);
+
+    const auto model = energizerStates();
+    UngroupProxyModel flatRows;
+    flatRows.setSourceModel(model.get());
+    AlarmStatesProxyModel proxy;
+    proxy.showOk = false;
+    if (flat)
+        proxy.nodeProxy = &flatRows;
+    proxy.setSourceModel(flat ? static_cast<QAbstractItemModel *>(&flatRows) : model.get());
+    QAbstractItemModelTester tester(&proxy, reporting);
+    const auto leafRows = [&] {
+        QStringList rows = shownRows(proxy);
+        rows.removeAll(QStringLiteral("North"));
+        rows.removeAll(QStringLiteral("South"));
+        for (QString &row : rows)
+            row.remove(QLatin1Char('-'));
+        return rows;
+    };
+    QCOMPARE(leafRows(), (QStringList{"critical", "warning", "other critical"}));
+
+    Node *north = model->rootNode()->child(0);
+    Node *south = model->rootNode()->child(1);
+    QSignalSpy changed(&proxy, &QAbstractItemModel::dataChanged);
+    north->child(0)->setData(1, 2);
+    model->refreshRows(north, 0, 0, firstColumn, lastColumn);
+    north->child(1)->setData(1, 0);
+    model->refreshRows(north, 1, 1, firstColumn, lastColumn);
+    south->child(0)->setData(1, 2);
+    south->child(1)->setData(1, 0);
+    model->refreshRows(south, 0, 1, firstColumn, lastColumn);
+    QCOMPARE(leafRows(), shown);
+    // A row kept is still told of its change, with the columns named.
+    if (firstColumn == 7) {
+        QVERIFY(!changed.isEmpty());
+        for (const QList<QVariant> &change : qAsConst(changed)) {
+            QCOMPARE(change.at(0).toModelIndex().column(), 7);
+            QCOMPARE(change.at(1).toModelIndex().column(), 9);
+        }
+    }
+
+    // Filtering anew reads every row again, whatever the last change named.
+    proxy.invalidateFilter();
+    QCOMPARE(leafRows(), (QStringList{"ok", "warning", "other ok"}));
 }
 
 void TestFilterProxyModels::alarmLog_data()

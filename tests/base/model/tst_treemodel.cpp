@@ -680,6 +680,19 @@ void TestTreeModel::refreshRowsIsOneRangedChange()
     QCOMPARE(changed.at(0).at(0).toModelIndex(), indexOf(m_site->row(2), 0));
     QCOMPARE(changed.at(0).at(1).toModelIndex(), indexOf(m_site->row(4), 11));
 
+    // Only the columns named, the last one standing for any beyond the row.
+    m_states->refreshRows(state, 1, 3, 7, 9);
+    m_states->refreshRows(state, 1, 3, 7, 40);
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(changed.at(1).at(0).toModelIndex(), indexOf(m_site->row(2), 7));
+    QCOMPARE(changed.at(1).at(1).toModelIndex(), indexOf(m_site->row(4), 9));
+    QCOMPARE(changed.at(2).at(1).toModelIndex(), indexOf(m_site->row(4), 11));
+    changed.clear();
+    m_states->refreshRows(state, 1, 3, 9, 7);
+    QCOMPARE(changed.count(), 0);
+    m_states->refreshRows(state, 1, 3);
+    QCOMPARE(changed.count(), 1);
+
     // Rows that are not all there, and rows of a detached node, announce nothing.
     m_states->refreshRows(state, 3, 1);
     m_states->refreshRows(state, -1, 2);

@@ -127,7 +127,7 @@ private slots:
     void recentFileEntriesStandBeforeExit();
     void schedulerRunsInItsOwnThread();
     void tickReachesTheRegistry();
-    void tickRepaintsTheCurrentWorkspace();
+    void tickRepaintsTheBlinkingItemsOfTheCurrentWorkspace();
     void scheduledCommandReachesTheWindow();
     void panelEditReachesTheElement();
     void registryAndPresentationGetTheStationsAnswers();
@@ -500,23 +500,32 @@ void TestMainWindow::tickReachesTheRegistry()
     QTRY_VERIFY(site.unit->afterTimerCalls >= 2);
 }
 
-void TestMainWindow::tickRepaintsTheCurrentWorkspace()
+// The scene is not repainted whole each second: an item in alarm asks for its own
+// repaint as the tick turns the blink phase.
+void TestMainWindow::tickRepaintsTheBlinkingItemsOfTheCurrentWorkspace()
 {
     m_window->addWorkspace(QStringLiteral("North"));
     GraphicsScene *scene = m_window->currentScene();
+    auto *alarm = new TestMapItem;
+    alarm->setPos(300, 200);
+    scene->addMapItem(alarm, false);
+    scene->setDesignMode(false);
+    alarm->setVisualAlarmState(2);
     QCoreApplication::processEvents();
 
-    // A repaint of the whole scene reports the scene's rectangle; the view's own
-    // updates report parts or nothing.
     QSignalSpy changes(scene, &QGraphicsScene::changed);
-    const auto wholeSceneRepainted = [&changes, scene] {
+    const QRectF drawn = alarm->sceneBoundingRect();
+    const auto alarmRepainted = [&changes, drawn] {
         for (const QList<QVariant> &change : qAsConst(changes)) {
-            if (change.first().value<QList<QRectF>>() == QList<QRectF>{scene->sceneRect()})
-                return true;
+            for (const QRectF &rect : change.first().value<QList<QRectF>>()) {
+                if (rect.intersects(drawn))
+                    return true;
+            }
         }
         return false;
     };
-    QTRY_VERIFY(wholeSceneRepainted());
+    QTRY_VERIFY(alarm->ticks > 0);
+    QTRY_VERIFY(alarmRepainted());
 }
 
 // A due schedule entry leaves the scheduler's thread as a signal and ends, on the

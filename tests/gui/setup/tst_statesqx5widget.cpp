@@ -361,6 +361,20 @@ void TestStatesQX5Widget::reportListsEveryEnabledDevice()
     QCOMPARE(rows, expected);
     QVERIFY(!text.contains(QLatin1String("Energ3")));
     QVERIFY(PdfTools::writePagePng(pdf, 1, PdfTools::pictureFolder() + QStringLiteral("/StatesQX5_Widget.png")));
+
+    // The next report lists the devices as they are then.
+    Node *south = panel.model->rootNode()->child(1);
+    south->child(1)->enabled = false;
+    south->child(0)->setData(1, 2);
+    panel.model->refreshRows(south, 0, 1);
+    panel.button("btnPrintPreview")->click();
+    QCOMPARE(preview.shown().size(), 2);
+    rows.clear();
+    for (const QString &line : PdfTools::pageTexts(pdf).value(0).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("192.168.1.30")))
+            rows << line.simplified().section(QLatin1Char(' '), 1, 3);
+    }
+    QCOMPARE(rows, (QStringList{"Energ1 Critical 00:00:00"}));
 }
 
 void TestStatesQX5Widget::reportWithoutTemplateSaysSo()
