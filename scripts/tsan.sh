@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELKOR_TSAN_BUILD:-$root/build/tsan}
-tests=(tst_timerunit tst_schedulerthread tst_sendemail tst_client)
+tests=(tst_timerunit tst_schedulerthread tst_sendemail tst_client tst_controlunit tst_controlunitqx tst_controlunittws tst_controlunittwnc tst_datacenter)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -1,10 +1,11 @@
 #include "base/comms/Client.h"
 
+#include "base/comms/LinkEngine.h"
 #include "base/comms/LinkFrames.h"
-#include "base/comms/LinkReception.h"
-#include "base/services/Clock.h"
+#include "base/comms/LinkThread.h"
 #include "base/services/Diagnostics.h"
 
+#include <QMetaMethod>
 #include <QMetaType>
 
 namespace {
@@ -24,36 +25,37 @@ QByteArray defaultHelloText(int linkType)
 
 } // namespace
 
-Client::Client(int type, QObject *parent)
+Client::Client(int type, int kind, QObject *parent)
     : QObject(parent)
     , m_port(defaultPort(type))
-    , m_socket(this)
-    , m_linkType(type)
     , m_helloText(defaultHelloText(type))
-    , m_heartbeatTimer(this)
-    , m_reconnectTimer(this)
-    , m_partialFrameTimer(this)
 {
     qRegisterMetaType<DeviceData>("DeviceData");
     qRegisterMetaType<DeviceDataVector>("DeviceDataVector");
     qRegisterMetaType<Client::ClientStatus>("Client::ClientStatus");
-
-    m_partialFrameTimer.setSingleShot(true);
-    connect(&m_socket, &QTcpSocket::connected, this, &Client::helloPacket);
-    connect(&m_socket, &QTcpSocket::disconnected, this, &Client::connectionClosedByServer);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &Client::updateReceived);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &Client::error);
-    connect(&m_heartbeatTimer, &QTimer::timeout, this, &Client::heartbeatTimeOut);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, &Client::connectToServer);
-    connect(&m_partialFrameTimer, &QTimer::timeout, this, &Client::partialFrameTimeOut);
-    connect(this, &Client::checkpacket, this, &Client::processPacket);
+    m_engine = new LinkEngine(type, LinkEngine::Kind(kind), this, m_inbox, m_up, m_wantsRawReads);
 }
 
 Client::~Client()
 {
-    // A connected socket announces its end while it is destroyed; the client,
-    // half destroyed by then, must not hear it.
-    m_socket.disconnect(this);
+    // The engine goes on its own thread, where its socket lives; it leaves
+    // nothing after that, and what it left before is dropped with this object.
+    LinkEngine *engine = m_engine;
+    if (!m_started) {
+        delete engine;
+        return;
+    }
+    LinkThread::run([engine] { delete engine; });
+    LinkThread::release();
+}
+
+void Client::startLink()
+{
+    if (m_started)
+        return;
+    LinkThread::acquire();
+    m_engine->moveToThread(LinkThread::thread());
+    m_started = true;
 }
 
 void Client::setBufferParameters(int start, int count)
@@ -64,216 +66,164 @@ void Client::setBufferParameters(int start, int count)
 
 DeviceDataVector Client::deviceRecords() const
 {
-    return reception().table().records();
+    DeviceDataVector records;
+    runOnEngine([this, &records] { records = m_engine->records(); });
+    return records;
 }
 
-void Client::setStatus(ClientStatus status)
+void Client::runOnEngine(const std::function<void()> &work) const
 {
-    m_status = status;
-    emit commStatus(status);
+    if (m_started)
+        LinkThread::run(work);
+    else
+        work(); // an idle engine is still this thread's
+}
+
+void Client::catchUp()
+{
+    runOnLink([](LinkEngine &) {});
 }
 
 void Client::connectToServer()
 {
-    if (m_socket.state() != QAbstractSocket::UnconnectedState)
-        return;
-    m_reconnectTimer.stop();
-    m_heartbeatTimer.stop();
-    m_closed = false;
-    m_stalled = false;
-    setStatus(Connecting);
-    m_socket.connectToHost(m_host, quint16(m_port));
-    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
-    m_heartbeatTimer.start(Intervals::current().heartbeatCheckMs);
-    m_partialFrameTimer.stop();
-    reception().reset();
-    reception().table().clear();
-}
-
-void Client::helloPacket()
-{
-    if (!isWritable())
-        return;
-    setStatus(Connected);
-    send(LinkFrames::hello(m_helloText));
-    m_reconnectTimer.stop();
-    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
+    LinkEngine::Settings settings;
+    settings.host = m_host;
+    settings.port = m_port;
+    settings.helloText = m_helloText;
+    settings.pollStartRegister = m_pollStartRegister;
+    settings.pollRegisterCount = m_pollRegisterCount;
+    settings.intervals = Intervals::current();
+    startLink();
+    runOnLink([&settings](LinkEngine &engine) { engine.connectToServer(settings); });
 }
 
 void Client::connectionClosedByServer()
 {
-    // An attempt still under way is left to give up by itself.
-    const QAbstractSocket::SocketState state = m_socket.state();
-    if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState || m_closing ||
-        m_closed)
-        return;
-    m_closing = true;
-    m_socket.close();
-    m_socket.abort();
-    m_closing = false;
-    m_closed = true;
-    setStatus(ClosedByServer);
-    m_heartbeatTimer.stop();
-    m_partialFrameTimer.stop();
-    if (!m_reconnectTimer.isActive())
-        m_reconnectTimer.start(Intervals::current().reconnectMs);
-    reception().reset();
-    reception().table().clear();
-    tableUpdated();
+    // A closed link reopens on schedule: it is a started link from here.
+    startLink();
+    runOnLink([](LinkEngine &engine) { engine.close(); });
 }
 
-void Client::error(QAbstractSocket::SocketError sockeError)
+// A command is written before its caller goes on, so that isLinkUp() then says
+// whether it went out; nothing is published meanwhile, as a caller in the middle
+// of its own work does not expect its receivers to run.
+void Client::sendRequest(int addr, quint8 hvlv, quint8 onoff, quint8 clearAlrm)
 {
-    // A controller that closes the link is no error: its disconnected signal follows.
-    if (sockeError == QAbstractSocket::RemoteHostClosedError)
-        return;
-    setStatus(SocketError);
-    m_socket.abort();
-    connectionClosedByServer();
+    // A link known to be down is not asked.
+    if (m_up.load(std::memory_order_acquire))
+        writeOnLink([=](LinkEngine &engine) { engine.sendCommand(addr, hvlv, onoff, clearAlrm); });
 }
 
-void Client::heartbeatTimeOut()
+void Client::sendBinary(QByteArray data)
 {
-    if (Clock::msecsSinceEpoch() / 1000 - m_lastReceiveSecs < HeartbeatLimitSecs)
-        return;
-    setStatus(HeartbeatTimedOut);
-    connectionClosedByServer();
-}
-
-void Client::updateReceived()
-{
-    setStatus(Receiving);
-    while (m_socket.bytesAvailable() > 0) {
-        const qint64 count = m_socket.read(m_readBuffer.data(), ReadSize);
-        if (count <= 0)
-            break;
-        emit checkpacket(int(count) - 1);
-    }
-}
-
-void Client::receive(int lastIndex)
-{
-    setStatus(Processing);
-    reception().feed(m_readBuffer.data(), lastIndex + 1);
-    watchPartialFrame();
-    emit readHandled();
-}
-
-void Client::watchPartialFrame()
-{
-    if (!reception().hasPartialFrame()) {
-        m_partialFrameTimer.stop();
-        return;
-    }
-    // The time runs from the frame's first byte: more bytes of the same frame
-    // do not restart it.
-    const int frame = reception().partialFramesBegun();
-    if (m_partialFrameTimer.isActive() && frame == m_watchedPartialFrame)
-        return;
-    m_watchedPartialFrame = frame;
-    m_partialFrameTimer.start(Intervals::current().partialFrameMs);
-}
-
-void Client::partialFrameTimeOut()
-{
-    // Bytes that came while this program was busy still count.
-    if (m_socket.bytesAvailable() > 0)
-        updateReceived();
-    if (reception().hasPartialFrame() && reception().partialFramesBegun() == m_watchedPartialFrame)
-        reception().dropPartialFrame();
-    // What follows a dropped frame's header may be the start of another.
-    watchPartialFrame();
-    emit readHandled();
+    if (m_up.load(std::memory_order_acquire))
+        writeOnLink([&data](LinkEngine &engine) { engine.sendBinary(data); });
 }
 
 bool Client::isLinkUp() const
 {
     switch (m_status) {
-    case Receiving:
     case Connected:
+    case Receiving:
     case Processing:
     case DataUpdated:
-        return true;
+        // The link thread may have lost it since it last reported.
+        return m_up.load(std::memory_order_acquire);
     default:
         return false;
     }
 }
 
-bool Client::isWritable() const
+void Client::runOnLink(const std::function<void(LinkEngine &)> &work)
 {
-    return m_socket.state() == QAbstractSocket::ConnectedState && m_socket.isWritable();
+    LinkBatch batch;
+    runOnEngine([this, &work, &batch] { batch = m_engine->runForClient([&] { work(*m_engine); }); });
+    const quint64 sequence = batch.sequence;
+    m_pending.emplace(sequence, std::move(batch));
+    // What the link left before this work is published first. What it left
+    // since belongs to later work: it waits for its turn in the event loop, so
+    // that a caller sees the effects of its call and nothing beyond.
+    takeInbox();
+    publishPending(sequence);
+    if (!m_pending.empty())
+        QMetaObject::invokeMethod(this, [this] { publishPending(); }, Qt::QueuedConnection);
 }
 
-void Client::sendRequest(int addr, quint8 hvlv, quint8 onoff, quint8 clearAlrm)
+void Client::writeOnLink(const std::function<void(LinkEngine &)> &work)
 {
-    if (isWritable())
-        send(LinkFrames::command(m_linkType, addr, hvlv, onoff, clearAlrm));
+    LinkBatch batch;
+    runOnEngine([this, &work, &batch] { batch = m_engine->runForClient([&] { work(*m_engine); }); });
+    const quint64 sequence = batch.sequence;
+    m_pending.emplace(sequence, std::move(batch));
+    QMetaObject::invokeMethod(this, [this] { publishPending(); }, Qt::QueuedConnection);
 }
 
-void Client::sendBinary(QByteArray data)
+void Client::takeInbox()
 {
-    send(data);
-}
-
-// Every frame is written at once, in one write: an acknowledgement or a poll
-// request that waited behind others would keep the controller waiting, and an
-// operator's command behind a burst of acknowledgements would come late.
-//
-// A peer that takes nothing leaves the bytes in the socket's buffer; past the
-// bound the link is closed, after the frame handling under way has finished.
-bool Client::send(const QByteArray &frame)
-{
-    if (!isWritable() || m_stalled)
-        return false;
-    m_socket.write(frame);
-    if (m_socket.bytesToWrite() > MaxUnsentBytes) {
-        m_stalled = true;
-        QMetaObject::invokeMethod(this, &Client::closeStalledLink, Qt::QueuedConnection);
+    const std::lock_guard<std::mutex> lock(m_inbox.mutex);
+    for (LinkBatch &batch : m_inbox.batches) {
+        const quint64 sequence = batch.sequence;
+        m_pending.emplace(sequence, std::move(batch));
     }
-    return true;
+    m_inbox.batches.clear();
 }
 
-void Client::closeStalledLink()
+void Client::takeBatches()
 {
-    if (!m_stalled || m_closed)
+    takeInbox();
+    publishPending();
+}
+
+void Client::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&Client::rowDataUpdate))
+        m_wantsRawReads.store(true, std::memory_order_relaxed);
+}
+
+void Client::publishPending(quint64 last)
+{
+    if (m_publishing)
         return;
-    frameRejected(QStringLiteral("the controller takes none of the bytes sent (%1 unsent); link closed")
-                      .arg(m_socket.bytesToWrite()));
-    connectionClosedByServer();
+    m_publishing = true;
+    // Every batch comes here once, by one way or the other: a gap is one still
+    // on its way.
+    while (!m_pending.empty() && m_pending.begin()->first == m_published + 1 && m_pending.begin()->first <= last) {
+        const LinkBatch batch = std::move(m_pending.begin()->second);
+        m_pending.erase(m_pending.begin());
+        m_published = batch.sequence;
+        publish(batch);
+    }
+    m_publishing = false;
 }
 
-void Client::closeAndReconnectAfter(int pauseMs)
+void Client::publish(const LinkBatch &batch)
 {
-    connectionClosedByServer();
-    m_reconnectTimer.start(pauseMs);
-}
-
-void Client::signOfLife()
-{
-    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
-}
-
-void Client::dataUpdated()
-{
-    setStatus(DataUpdated);
-}
-
-void Client::recordUpdated(const unsigned char *record, int size)
-{
-    emit dataUpdate(DeviceData(record, record + size));
-}
-
-void Client::tableUpdated()
-{
-    emit tcpInUpdate(reception().table().records());
-}
-
-bool Client::sendFrame(const char *frame, int size)
-{
-    return send(QByteArray(frame, size));
-}
-
-void Client::frameRejected(const QString &reason)
-{
-    reportWarning(QStringLiteral("Link %1:%2").arg(m_host).arg(m_port), reason);
+    for (const LinkEvent &report : batch.events) {
+        m_state = report.state;
+        switch (report.kind) {
+        case LinkEvent::Status:
+            m_status = ClientStatus(report.status);
+            emit commStatus(m_status);
+            break;
+        case LinkEvent::Record:
+            emit dataUpdate(report.record);
+            break;
+        case LinkEvent::Table:
+            emit tcpInUpdate(report.table);
+            break;
+        case LinkEvent::ReadHandled:
+            emit readHandled();
+            break;
+        case LinkEvent::RawRead:
+            emit rowDataUpdate(report.raw);
+            break;
+        case LinkEvent::Rejected:
+            reportWarning(QStringLiteral("Link %1:%2").arg(m_host).arg(m_port), report.text);
+            break;
+        case LinkEvent::SweepStarted:
+            sweepStarted();
+            break;
+        }
+    }
+    m_state = batch.state;
 }

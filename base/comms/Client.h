@@ -1,26 +1,32 @@
 #pragma once
 
-#include "base/comms/ReceptionSink.h"
+#include "base/comms/LinkEvents.h"
 #include "base/sdk/DeviceData.h"
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QList>
 #include <QObject>
-#include <QTcpSocket>
-#include <QTimer>
+#include <QString>
 
-#include <array>
+#include <atomic>
+#include <map>
+#include <functional>
+#include <limits>
 
-class LinkReception;
+class LinkEngine;
 
-// The TCP link to one site controller: connects, sends the hello, watches the
-// link with a heartbeat, reconnects by itself, writes each frame at once, and
-// hands every read to its controller kind's reception, whose records it
-// publishes. A frame whose bytes stop coming is given up after a while, so a
-// lying length field cannot leave the link deaf. Link problems never reach the
-// caller as errors: they show as statuses.
-class Client : public QObject, protected ReceptionSink
+// The TCP link to one site controller, as its users on this thread see it. The
+// socket, its reading and deframing and the link's timers live on the link
+// thread (LinkEngine): it connects, sends the hello, watches the link with a
+// heartbeat, reconnects by itself, writes each frame at once and answers the
+// controller there, so that a hundred links never wake this thread's event
+// loop. Each read comes here as one event whose records are published, in the
+// order the reception made them, as the signals below. Link problems never
+// reach the caller as errors: they show as statuses.
+//
+// What callers read (status(), isLinkUp(), the energizer controller's counts)
+// is what the published signals have told so far; a command goes out before
+// its caller goes on, and a link that has dropped is never reported up.
+class Client : public QObject
 {
     Q_OBJECT
 
@@ -46,7 +52,6 @@ public:
     // Seconds without a sign of life after which the link is dropped.
     static constexpr int HeartbeatLimitSecs = 32;
 
-    Client(int type, QObject *parent);
     ~Client() override;
 
     ClientStatus status() const { return m_status; }
@@ -61,82 +66,74 @@ public:
     // The eight-character text by which the station introduces itself; it is
     // never written to any log.
     void setHelloText(const QByteArray &text) { m_helloText = text; }
+    // The device table as the link holds it now.
     DeviceDataVector deviceRecords() const;
+    // Publishes at once what the link has received so far: for a caller that
+    // learnt from elsewhere (the controller saw its answer) that it came.
+    void catchUp();
 
 signals:
     void rowDataUpdate(QByteArray data);
     void dataUpdate(DeviceData data);
     void tcpInUpdate(DeviceDataVector data);
     void commStatus(Client::ClientStatus value);
-    void checkpacket(int lastIndex);
     // Every record of one read (or of a given-up partial frame) has gone out:
     // receivers that gathered the records' effects can show them at once.
     void readHandled();
 
 public slots:
-    virtual void connectToServer();
+    void connectToServer();
     void sendRequest(int addr, quint8 hvlv, quint8 onoff, quint8 clearAlrm);
     void sendBinary(QByteArray data);
 
 protected slots:
-    virtual void connectionClosedByServer();
-    virtual void processPacket(int lastIndex) = 0;
+    void connectionClosedByServer();
 
 private slots:
-    void helloPacket();
-    void error(QAbstractSocket::SocketError sockeError);
-    void heartbeatTimeOut();
-    void updateReceived();
-    void partialFrameTimeOut();
-    void closeStalledLink();
+    // The link thread left batches in the inbox.
+    void takeBatches();
 
 protected:
-    virtual LinkReception &reception() = 0;
-    const LinkReception &reception() const { return const_cast<Client *>(this)->reception(); }
-    // Status 6, then the bytes of the read go to the reception.
-    void receive(int lastIndex);
-    const char *readBuffer() const { return m_readBuffer.data(); }
-    void setStatus(ClientStatus status);
-    int pollStartRegister() const { return m_pollStartRegister; }
-    int pollRegisterCount() const { return m_pollRegisterCount; }
-    // Closes the link and makes the next attempt after `pauseMs` instead of the
-    // usual reconnect pause.
-    void closeAndReconnectAfter(int pauseMs);
-
-    // ReceptionSink
-    void signOfLife() override;
-    void dataUpdated() override;
-    void recordUpdated(const unsigned char *record, int size) override;
-    void tableUpdated() override;
-    bool sendFrame(const char *frame, int size) override;
-    void pollStartWanted() override {}
-    void frameRejected(const QString &reason) override;
+    // `kind` is the controller kind whose frames the link reads (a LinkEngine::Kind).
+    Client(int type, int kind, QObject *parent);
+    void connectNotify(const QMetaMethod &signal) override;
+    const LinkState &linkState() const { return m_state; }
+    // The energizer controller's sweep has begun.
+    virtual void sweepStarted() {}
 
 private:
-    bool isWritable() const;
-    bool send(const QByteArray &frame);
-    // Watches the frame left unfinished by the last read, if any.
-    void watchPartialFrame();
+    // Hands the link to the link thread, which starts for the first link. A link
+    // that was never asked to connect or close stays here, idle, and costs no
+    // thread: a workspace being read builds units long before their links start.
+    void startLink();
+    // Runs `work` where the engine lives and waits for it.
+    void runOnEngine(const std::function<void()> &work) const;
+    // Runs `work` on the link thread and waits for it; what the link reported
+    // before it and during it is published before this returns.
+    void runOnLink(const std::function<void(LinkEngine &)> &work);
+    // The same, publishing nothing before it returns.
+    void writeOnLink(const std::function<void(LinkEngine &)> &work);
+    // Publishes the pending batches up to `last`, in their order.
+    void publishPending(quint64 last = std::numeric_limits<quint64>::max());
+    void takeInbox();
+    void publish(const LinkBatch &batch);
 
-    // The socket and timers are children of the client, so that they live in the
-    // client's thread and move with it; members, so that they go with it.
     QString m_host;
     int m_port;
-    QTcpSocket m_socket;
-    ClientStatus m_status = NotConnected;
-    int m_linkType;
     QByteArray m_helloText;
-    // Seconds since the epoch, read many times a second: no local time needed.
-    qint64 m_lastReceiveSecs = 0;
-    QTimer m_heartbeatTimer;
-    QTimer m_reconnectTimer;
-    QTimer m_partialFrameTimer;  // single shot, from the first byte of an unfinished frame
-    int m_watchedPartialFrame = -1;
-    std::array<char, ReadSize> m_readBuffer{};
     int m_pollStartRegister = 32;
     int m_pollRegisterCount = 32;
-    bool m_closing = false;      // the socket's own disconnected signal while we close it
-    bool m_closed = false;       // the close work of this connection has run
-    bool m_stalled = false;      // the peer left too much unread; the close is on its way
+    ClientStatus m_status = NotConnected;
+    LinkState m_state;
+    std::atomic<bool> m_up{false};
+    std::atomic<bool> m_wantsRawReads{false};
+    LinkInbox m_inbox;
+    LinkEngine *m_engine;
+    bool m_started = false; // the engine lives on the link thread
+    // Batches waiting to be published, by their sequence: one the client waited
+    // for and posted ones come here by different ways, and a receiver that sends
+    // a command while an earlier batch is being published must not overtake it.
+    std::map<quint64, LinkBatch> m_pending;
+    quint64 m_published = 0; // the sequence of the last batch published
+    bool m_publishing = false;
 };
-

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/comms/Client.h"
-#include "base/comms/Qx5Reception.h"
 
 // The link to an energizer-network controller (link type 0): acknowledges its
 // pushes and sweeps its device table once per connection. A poll request left
@@ -17,30 +16,14 @@ class ClientQX5 : public Client
 public:
     ClientQX5(int type, QObject *parent);
 
-    int energizerCount() const { return m_reception.energizerCount(); }
-    int ioCardCount() const { return m_reception.ioCardCount(); }
-    bool isDataValid() const { return m_reception.isDataValid(); }
+    int energizerCount() const { return linkState().energizerCount; }
+    int ioCardCount() const { return linkState().ioCardCount; }
+    bool isDataValid() const { return linkState().dataValid; }
 
 signals:
+    // The sweep's first request has gone out.
     void grabData();
 
-public slots:
-    void connectToServer() override;
-
-private slots:
-    void sendRequestFC3();
-    void processPacket(int sizeincoming) override;
-    void pollReplyTimedOut();
-
 protected:
-    LinkReception &reception() override { return m_reception; }
-    void pollStartWanted() override;
-    void pollReplyAwaited(bool awaited) override;
-    void tableUpdated() override;
-
-private:
-    QTimer m_pollStartTimer;
-    QTimer m_pollReplyTimer;
-    int m_pollRetryPauseMs = 0; // 0 until a sweep goes unanswered
-    Qx5Reception m_reception{*this};
+    void sweepStarted() override { emit grabData(); }
 };

@@ -1,21 +1,45 @@
 #include "base/services/Clock.h"
 
+#include <atomic>
+#include <mutex>
+
 Clock::Source Clock::s_source;
 Intervals Intervals::s_current;
 
+namespace {
+// The controller links read the clock on their own thread: a test's source is
+// swapped and read under a lock; the system clock needs none.
+std::mutex s_sourceMutex;
+std::atomic<bool> s_hasSource{false};
+} // namespace
+
+Clock::Source Clock::source()
+{
+    if (!s_hasSource.load(std::memory_order_acquire))
+        return {};
+    const std::lock_guard<std::mutex> lock(s_sourceMutex);
+    return s_source;
+}
+
 QDateTime Clock::now()
 {
-    return s_source ? s_source() : QDateTime::currentDateTime();
+    const Source installed = source();
+    return installed ? installed() : QDateTime::currentDateTime();
 }
 
 qint64 Clock::msecsSinceEpoch()
 {
-    return s_source ? s_source().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+    if (!s_hasSource.load(std::memory_order_acquire))
+        return QDateTime::currentMSecsSinceEpoch();
+    const Source installed = source();
+    return installed ? installed().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
 }
 
 void Clock::setSource(Source source)
 {
+    const std::lock_guard<std::mutex> lock(s_sourceMutex);
     s_source = std::move(source);
+    s_hasSource.store(bool(s_source), std::memory_order_release);
 }
 
 const Intervals &Intervals::current()

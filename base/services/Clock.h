@@ -21,6 +21,7 @@ public:
     static void setSource(Source source);
 
 private:
+    static Source source();
     static Source s_source;
 };
 

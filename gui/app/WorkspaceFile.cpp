@@ -100,6 +100,12 @@ WorkspaceFile::WorkspaceFile(const Parts &parts, QObject *parent)
     : QObject(parent)
     , m_parts(parts)
 {
+    m_linkStart.setSingleShot(true);
+    m_linkStart.setInterval(0);
+    connect(&m_linkStart, &QTimer::timeout, this, [this] {
+        if (m_parts.dataCenter)
+            m_parts.dataCenter->connectAll();
+    });
 }
 
 bool WorkspaceFile::hasUnsavedChanges() const
@@ -313,6 +319,7 @@ bool WorkspaceFile::openGiven(const QString &fileName)
 
 void WorkspaceFile::clearWorkspaces()
 {
+    m_linkStart.stop();
     WorkspaceTabs *tabs = m_parts.workspaces;
     // The tab at index 0 stays, emptied, with its connections.
     for (int tab = tabs->count() - 1; tab >= 0; --tab)
@@ -376,8 +383,7 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text)
     m_parts.tabs->setCurrentIndex(0);
     emit workspacesRead();
     tabs->currentTabChanged(0);
-    if (m_parts.dataCenter)
-        m_parts.dataCenter->connectAll();
+    m_linkStart.start();
     // They are gone from the workspaces and so from the next save: the operator hears
     // of it now, not when an alarm action is missed.
     if (dropped > 0)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class ControlUnitAbstract;
 class DataCenter;
@@ -90,7 +91,7 @@ public:
     // Writes the document whole or not at all; the error text when it cannot.
     static QString writeDocument(const QDomDocument &document, const QString &fileName);
     // Replaces the open workspaces with those of `document`, which is a workspace
-    // file, and connects the new units; nothing when it is none.
+    // file, and connects the new units once it returns; nothing when it is none.
     void readDocument(const QDomDocument &document);
 
     // `list` with `fileName` in front, listed once, at most RecentFileCount long.
@@ -144,4 +145,9 @@ private:
     QString m_currentFileName;
     bool m_autoSaving = false;
     bool m_autoSaveFailing = false;
+    // The links of what was read come up in the event loop's next turn, once the
+    // open is done: started inside it, the link thread would connect and greet
+    // the controllers while the open still runs. A start still pending when the
+    // workspaces are cleared goes with the units it was for.
+    QTimer m_linkStart;
 };

@@ -36,8 +36,8 @@ public:
     QString run(const QString &command);
     // Runs a script line that ends in a status push ("push", "reset") and waits
     // until the station has acknowledged that push: everything the energizer
-    // controller sent before it has been handled then. False when no
-    // acknowledgement came.
+    // controller sent before it has been read by the link then, and the link's
+    // Client::catchUp() publishes it. False when no acknowledgement came.
     bool runAndAwaitAck(const QString &command = QStringLiteral("push"));
     // Lines read so far and not yet taken.
     QStringList pendingLines();

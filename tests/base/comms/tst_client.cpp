@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -72,8 +73,7 @@ private slots:
     void constructionDefaults_data();
     void constructionDefaults();
     void metatypes();
-    void linkPartsMoveWithTheClient_data();
-    void linkPartsMoveWithTheClient();
+    void linkAnswersWithoutTheClientThread();
     void wireBytes_data();
     void wireBytes();
     void helloTextIsConfigurable_data();
@@ -96,8 +96,9 @@ private slots:
     void sendRequestWithoutLinkSendsNothing();
 
 private:
-    qint64 m_clockOffsetSecs = 0;
-    int m_clockReads = 0;
+    // The link thread reads the clock too.
+    std::atomic<qint64> m_clockOffsetSecs{0};
+    std::atomic<int> m_clockReads{0};
 };
 
 void TestClient::initTestCase()
@@ -153,32 +154,23 @@ void TestClient::metatypes()
     QCOMPARE(table.value<QSequentialIterable>().size(), 64);
 }
 
-void TestClient::linkPartsMoveWithTheClient_data()
+// The link reads and answers its controller on its own thread: a client whose
+// thread handles no event at all still has each push acknowledged.
+void TestClient::linkAnswersWithoutTheClientThread()
 {
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("timers");
-    // The energizer controller's link also paces and watches its polls.
-    QTest::newRow("energizer controller") << 0 << 5;
-    QTest::newRow("node controller") << 1 << 3;
-    QTest::newRow("sensor unit") << 2 << 3;
-}
+    Intervals intervals = Intervals::current();
+    intervals.pollStartMs = 600000;
+    Intervals::setCurrent(intervals);
+    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
+    auto client = makeClient<ClientQX5>(0, sim.port());
+    client->connectToServer();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    QVERIFY(client->findChildren<QTcpSocket *>().isEmpty());
 
-// The socket and timers are the client's children: they follow it to another
-// thread. The thread is never started; it only lends its identity.
-void TestClient::linkPartsMoveWithTheClient()
-{
-    QFETCH(int, type);
-    QFETCH(int, timers);
-    const std::unique_ptr<Client> client = makeClient(type);
-    const auto direct = Qt::FindDirectChildrenOnly;
-    QCOMPARE(client->findChildren<QTcpSocket *>(QString(), direct).size(), 1);
-    QCOMPARE(client->findChildren<QTimer *>(QString(), direct).size(), timers);
-
-    QThread worker;
-    client->moveToThread(&worker);
-    QCOMPARE(client->thread(), &worker);
-    const QList<QObject *> parts = client->children();
-    QVERIFY(std::all_of(parts.cbegin(), parts.cend(), [&worker](QObject *part) { return part->thread() == &worker; }));
+    QThread idle; // never started
+    client->moveToThread(&idle);
+    QVERIFY(sim.runAndAwaitAck());
+    QVERIFY(sim.runAndAwaitAck());
 }
 
 void TestClient::wireBytes_data()
@@ -445,6 +437,7 @@ void TestClient::splitAndCoalescedReads()
     QCOMPARE(sim.nextFrame(), QString("000200010000015a"));
     QCOMPARE(sim.nextFrame(), QString("000300010000015a"));
     QCOMPARE(sim.nextFrame(), QString("000400010000015a"));
+    client->catchUp();
     QCOMPARE(records.size(), 5);
     const DeviceData split = records.at(1).at(0).value<DeviceData>();
     QCOMPARE(int(split.at(13)), 0x11);
@@ -481,7 +474,9 @@ void TestClient::lyingLengthLeavesTheTable()
     expected[0][1] = 0xE0;
     QCOMPARE(client->deviceRecords(), expected);
 
+    QSignalSpy status(client.get(), &Client::commStatus);
     sim.run("drop"); // a fresh connection starts with a clean buffer
+    QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
     QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, 5000);
     QCOMPARE(int(client->deviceRecords().at(1).at(1)), 0xFF);
 }
@@ -501,6 +496,7 @@ void TestClient::unfinishedFrameIsDroppedInTime()
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
     QVERIFY(sim.runAndAwaitAck());
+    client->catchUp();
     records.clear();
 
     // A push that announces 8,000 bytes and brings sixteen.
@@ -510,6 +506,7 @@ void TestClient::unfinishedFrameIsDroppedInTime()
              qPrintable(log.readLog().filter("partial frame").first()));
     // The link hears the next push.
     QVERIFY(sim.runAndAwaitAck());
+    client->catchUp();
     QCOMPARE(records.size(), 1);
     QCOMPARE(int(records.first().at(0).value<DeviceData>().at(13)), 0x82);
     QVERIFY(client->isLinkUp());
@@ -563,6 +560,8 @@ void TestClient::unitDisconnectIsHandledOnce()
     auto client = makeClient<ClientQX5NC>(1, sim.port());
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    // The push that answers the hello has been published.
+    QTRY_COMPARE(client->status(), Client::DataUpdated);
     QSignalSpy status(client.get(), &Client::commStatus);
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
     QMetaObject::invokeMethod(client.get(), "connectionClosedByServer");

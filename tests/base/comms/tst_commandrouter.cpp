@@ -243,6 +243,7 @@ void TestCommandRouter::init()
     m_shared->globalAnswer = -1;
     m_shared->questionsAsked = 0;
     QVERIFY(m_shared->simulators[0]->runAndAwaitAck(QStringLiteral("reset")));
+    m_sharedUnit->client()->catchUp();
 }
 
 

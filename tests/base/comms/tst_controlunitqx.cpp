@@ -237,11 +237,13 @@ void TestControlUnitQX::pushRepaintsItsRowsAtOnce()
     Site s;
     s.connectAndSweep();
     QVERIFY(s.sim.runAndAwaitAck());
+    s.unit->client()->catchUp();
     QSignalSpy refreshed(&s.stateModel, &QAbstractItemModel::dataChanged);
     Recorder recorder(s.unit);
     // The controller repeats every record: each device has its heartbeat, and the
     // views, whose rows show nothing new, are told nothing.
     QVERIFY(s.sim.runAndAwaitAck());
+    s.unit->client()->catchUp();
     QTRY_COMPARE(recorder.about("IOCard34"), QStringList{"heartbeat IOCard34 0"});
     QCOMPARE(recorder.lines.filter("heartbeat").size(), 5);
     QCOMPARE(refreshed.size(), 0);

@@ -208,6 +208,9 @@ ControlUnitQX *TestLiveStatusDisplay::drawConnectedSite()
     // The sweep's table came before the rows had data; a push gives it to them.
     if (!m_sim->runAndAwaitAck())
         return nullptr;
+    drawn->client()->catchUp();
+    // The alarm log stores what the push changed on the event loop's next pass.
+    QCoreApplication::processEvents();
     return drawn->stateNode()->child(0)->hasData ? drawn : nullptr;
 }
 
@@ -288,6 +291,7 @@ void TestLiveStatusDisplay::controllerAlarmReachesEveryViewOnce()
     // Everything the controller sent before this push has been handled, and the
     // workspace has ticked on since.
     QVERIFY(m_sim->runAndAwaitAck());
+    unit->client()->catchUp();
     ticks.clear();
     QTRY_VERIFY(ticks.size() >= 3);
     QCOMPARE(alarmLogRows(), logRows + 1);
@@ -436,6 +440,7 @@ void TestLiveStatusDisplay::firstReportAfterALinkResetAlertsNobody()
 
     // The next change alerts: the alarm's line and its mail are the only ones.
     QVERIFY(m_sim->runAndAwaitAck());
+    unit->client()->catchUp();
     QCOMPARE(row->status(), int(AlarmStatus::Critical));
     QCOMPARE(row->statusColor, fenceAlarmColour);
     QVERIFY(popUpLines() > popUps + 1);

@@ -340,6 +340,7 @@ void TestPropertyEdits::init()
 {
     Station &station = *m_station;
     QVERIFY(m_simulator->runAndAwaitAck(QStringLiteral("reset")));
+    station.unit->client()->catchUp();
     currentUserName = QStringLiteral("operator");
     station.designMode.setChecked(true);
     station.save.setEnabled(false);

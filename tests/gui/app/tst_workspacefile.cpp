@@ -1,7 +1,9 @@
+#include "ControllerSimulator.h"
 #include "TestSupport.h"
 
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
+#include "base/comms/Client.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/DataCenter.h"
@@ -277,6 +279,7 @@ private slots:
     void referencesResolveWhereverTheirTargetStands();
     void droppedReferencesAreCounted();
     void largeFileShowsItsProgress();
+    void linksComeUpOnceTheOpenIsDone();
     void documentFollowsTheFileOrder();
     void fileIsReadAsItsTextSays_data();
     void fileIsReadAsItsTextSays();
@@ -526,6 +529,33 @@ void TestWorkspaceFile::largeFileShowsItsProgress()
     QCOMPARE(m_window->workspaceTabs->sceneOf(0)->rootNode()->childCount(), LoadProgress::LargeCount);
     for (QWidget *widget : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<QProgressDialog *>(widget));
+}
+
+// The open is one step and the links come up right after it: none starts while
+// the file is read, as the link thread would connect and greet in the middle of
+// the read.
+void TestWorkspaceFile::linksComeUpOnceTheOpenIsDone()
+{
+    QVERIFY2(ControllerSimulator::isBuilt(), "controller simulator not built");
+    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
+    QVERIFY(sim.port() > 0);
+    buildWindow();
+    QVERIFY(writeAll(path("site.xml"),
+                     QStringLiteral("<Project Version=\"2.6.9\"><Workplaces><Workplace name=\"Fence\">"
+                                    "<Item itemType=\"TalvikOrn\" IP=\"127.0.0.1\" Port=\"%1\" name=\"Site\" "
+                                    "uuid=\"{6a8c0e2f-4b6d-4a8c-9e0f-2b4d6a8c0e11}\" x=\"0\" y=\"0\" width=\"180\" "
+                                    "height=\"90\"/></Workplace></Workplaces></Project>")
+                         .arg(sim.port())
+                         .toUtf8()));
+
+    QVERIFY(openFile(path("site.xml")));
+    const std::vector<ControlUnitAbstract *> units = theDataCenter->unitsOfType(ControlUnitAbstract::QX5);
+    QCOMPARE(int(units.size()), 1);
+    Client *client = units.front()->client();
+    QCOMPARE(client->status(), Client::NotConnected);
+
+    QVERIFY(!sim.waitFor(QStringLiteral("hello ok")).isEmpty());
+    QTRY_VERIFY(client->isLinkUp());
 }
 
 // Units first, then the items topmost first; items of equal height keep their order.

@@ -1,0 +1,384 @@
+#include "base/comms/LinkEngine.h"
+
+#include "base/comms/LinkFrames.h"
+#include "base/comms/Qx5Reception.h"
+#include "base/comms/TwncReception.h"
+#include "base/comms/TwsReception.h"
+
+
+LinkEngine::Piece::~Piece()
+{
+    if (--m_engine.m_depth > 0 || m_engine.m_batch.events.empty())
+        return;
+    bool wake = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_engine.m_inbox.mutex);
+        // A batch already waiting has its wake-up on the way: one event however
+        // many batches pile up while the client's thread is busy.
+        wake = m_engine.m_inbox.batches.empty();
+        m_engine.m_inbox.batches.push_back(m_engine.takeBatch());
+    }
+    if (wake)
+        QMetaObject::invokeMethod(m_engine.m_client, "takeBatches", Qt::QueuedConnection);
+}
+
+LinkEngine::LinkEngine(int linkType, Kind kind, QObject *client, LinkInbox &inbox, std::atomic<bool> &up,
+                       std::atomic<bool> &wantsRawReads)
+    : m_client(client)
+    , m_inbox(inbox)
+    , m_up(up)
+    , m_wantsRawReads(wantsRawReads)
+    , m_linkType(linkType)
+    , m_socket(this)
+    , m_heartbeatTimer(this)
+    , m_reconnectTimer(this)
+    , m_partialFrameTimer(this)
+    , m_pollStartTimer(this)
+    , m_pollReplyTimer(this)
+{
+    m_settings.intervals = Intervals::current();
+    ReceptionSink &sink = *this;
+    switch (kind) {
+    case Kind::EnergizerController: {
+        auto reception = std::make_unique<Qx5Reception>(sink);
+        m_qx5 = reception.get();
+        m_reception = std::move(reception);
+        break;
+    }
+    case Kind::NodeController:
+        m_reception = std::make_unique<TwncReception>(sink);
+        break;
+    case Kind::SensorUnit:
+        m_reception = std::make_unique<TwsReception>(sink);
+        break;
+    }
+    m_partialFrameTimer.setSingleShot(true);
+    m_pollStartTimer.setSingleShot(true);
+    m_pollReplyTimer.setSingleShot(true);
+    connect(&m_socket, &QTcpSocket::connected, this, &LinkEngine::helloPacket);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &LinkEngine::connectionClosedByServer);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &LinkEngine::updateReceived);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, &LinkEngine::error);
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, &LinkEngine::heartbeatTimeOut);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &LinkEngine::reconnect);
+    connect(&m_partialFrameTimer, &QTimer::timeout, this, &LinkEngine::partialFrameTimeOut);
+    connect(&m_pollStartTimer, &QTimer::timeout, this, &LinkEngine::startSweep);
+    connect(&m_pollReplyTimer, &QTimer::timeout, this, &LinkEngine::pollReplyTimedOut);
+}
+
+LinkEngine::~LinkEngine()
+{
+    // A connected socket announces its end while it is destroyed; the engine,
+    // half destroyed by then, must not hear it. Blocking the socket's signals
+    // says so without walking its connections by name.
+    m_socket.blockSignals(true);
+    m_up = false;
+}
+
+LinkBatch LinkEngine::runForClient(const std::function<void()> &work)
+{
+    ++m_depth;
+    work();
+    --m_depth;
+    return takeBatch();
+}
+
+LinkBatch LinkEngine::takeBatch()
+{
+    m_batch.state = state();
+    m_batch.sequence = ++m_batches;
+    return std::exchange(m_batch, {});
+}
+
+LinkEvent &LinkEngine::report(LinkEvent::Kind kind)
+{
+    m_batch.events.emplace_back();
+    LinkEvent &event = m_batch.events.back();
+    event.kind = kind;
+    event.state = state();
+    return event;
+}
+
+LinkState LinkEngine::state() const
+{
+    if (!m_qx5)
+        return {};
+    return {m_qx5->energizerCount(), m_qx5->ioCardCount(), m_qx5->isDataValid()};
+}
+
+DeviceDataVector LinkEngine::records() const
+{
+    return m_reception->table().records();
+}
+
+void LinkEngine::setStatus(Client::ClientStatus status)
+{
+    report(LinkEvent::Status).status = status;
+}
+
+void LinkEngine::setUp(bool up)
+{
+    m_up.store(up, std::memory_order_release);
+}
+
+void LinkEngine::connectToServer(const Settings &settings)
+{
+    m_settings = settings;
+    connectNow();
+}
+
+void LinkEngine::reconnect()
+{
+    const Piece piece(*this);
+    connectNow();
+}
+
+void LinkEngine::connectNow()
+{
+    if (m_socket.state() == QAbstractSocket::UnconnectedState) {
+        m_reconnectTimer.stop();
+        m_heartbeatTimer.stop();
+        m_closed = false;
+        m_stalled = false;
+        setStatus(Client::Connecting);
+        m_socket.connectToHost(m_settings.host, quint16(m_settings.port));
+        m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
+        m_heartbeatTimer.start(m_settings.intervals.heartbeatCheckMs);
+        m_partialFrameTimer.stop();
+        m_reception->reset();
+        m_reception->table().clear();
+    }
+    // Asking to connect while connected leaves the link alone but starts the
+    // energizer controller's data afresh. A sweep already under way or about to
+    // start is that fresh data: the link may have begun it while the caller was
+    // still setting the unit up, and stopping it would leave the site without
+    // data until the controller's next push.
+    if (m_qx5 && !m_qx5->isSweeping() && !m_pollStartTimer.isActive())
+        m_qx5->restartPolling();
+}
+
+void LinkEngine::helloPacket()
+{
+    const Piece piece(*this);
+    if (!isWritable())
+        return;
+    setUp(true);
+    setStatus(Client::Connected);
+    send(LinkFrames::hello(m_settings.helloText));
+    m_reconnectTimer.stop();
+    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
+}
+
+void LinkEngine::connectionClosedByServer()
+{
+    const Piece piece(*this);
+    // An attempt still under way is left to give up by itself.
+    const QAbstractSocket::SocketState state = m_socket.state();
+    if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState || m_closing ||
+        m_closed)
+        return;
+    setUp(false);
+    m_closing = true;
+    m_socket.close();
+    m_socket.abort();
+    m_closing = false;
+    m_closed = true;
+    setStatus(Client::ClosedByServer);
+    m_heartbeatTimer.stop();
+    m_partialFrameTimer.stop();
+    if (!m_reconnectTimer.isActive())
+        m_reconnectTimer.start(m_settings.intervals.reconnectMs);
+    m_reception->reset();
+    m_reception->table().clear();
+    tableUpdated();
+}
+
+void LinkEngine::error(QAbstractSocket::SocketError socketError)
+{
+    // A controller that closes the link is no error: its disconnected signal follows.
+    if (socketError == QAbstractSocket::RemoteHostClosedError)
+        return;
+    const Piece piece(*this);
+    setUp(false);
+    setStatus(Client::SocketError);
+    m_socket.abort();
+    connectionClosedByServer();
+}
+
+void LinkEngine::heartbeatTimeOut()
+{
+    if (Clock::msecsSinceEpoch() / 1000 - m_lastReceiveSecs < Client::HeartbeatLimitSecs)
+        return;
+    const Piece piece(*this);
+    setUp(false);
+    setStatus(Client::HeartbeatTimedOut);
+    connectionClosedByServer();
+}
+
+void LinkEngine::updateReceived()
+{
+    const Piece piece(*this);
+    setStatus(Client::Receiving);
+    while (m_socket.bytesAvailable() > 0) {
+        const qint64 count = m_socket.read(m_readBuffer.data(), Client::ReadSize);
+        if (count <= 0)
+            break;
+        receive(int(count));
+    }
+}
+
+void LinkEngine::receive(int size)
+{
+    // Only the energizer controller's link offers its raw reads, and only to a listener.
+    if (m_qx5 && m_wantsRawReads.load(std::memory_order_relaxed))
+        report(LinkEvent::RawRead).raw = QByteArray(m_readBuffer.data(), size);
+    setStatus(Client::Processing);
+    m_reception->feed(m_readBuffer.data(), size);
+    watchPartialFrame();
+    report(LinkEvent::ReadHandled);
+}
+
+void LinkEngine::watchPartialFrame()
+{
+    if (!m_reception->hasPartialFrame()) {
+        m_partialFrameTimer.stop();
+        return;
+    }
+    // The time runs from the frame's first byte: more bytes of the same frame
+    // do not restart it.
+    const int frame = m_reception->partialFramesBegun();
+    if (m_partialFrameTimer.isActive() && frame == m_watchedPartialFrame)
+        return;
+    m_watchedPartialFrame = frame;
+    m_partialFrameTimer.start(m_settings.intervals.partialFrameMs);
+}
+
+void LinkEngine::partialFrameTimeOut()
+{
+    const Piece piece(*this);
+    // Bytes that came while the thread was busy still count.
+    if (m_socket.bytesAvailable() > 0)
+        updateReceived();
+    if (m_reception->hasPartialFrame() && m_reception->partialFramesBegun() == m_watchedPartialFrame)
+        m_reception->dropPartialFrame();
+    // What follows a dropped frame's header may be the start of another.
+    watchPartialFrame();
+    report(LinkEvent::ReadHandled);
+}
+
+bool LinkEngine::isWritable() const
+{
+    return m_socket.state() == QAbstractSocket::ConnectedState && m_socket.isWritable();
+}
+
+bool LinkEngine::sendCommand(int addr, quint8 hvlv, quint8 onoff, quint8 clearAlrm)
+{
+    return isWritable() && send(LinkFrames::command(m_linkType, addr, hvlv, onoff, clearAlrm));
+}
+
+// Every frame is written at once, in one write: an acknowledgement or a poll
+// request that waited behind others would keep the controller waiting, and an
+// operator's command behind a burst of acknowledgements would come late.
+//
+// A peer that takes nothing leaves the bytes in the socket's buffer; past the
+// bound the link is closed, after the frame handling under way has finished.
+bool LinkEngine::send(const QByteArray &frame)
+{
+    if (!isWritable() || m_stalled)
+        return false;
+    m_socket.write(frame);
+    if (m_socket.bytesToWrite() > Client::MaxUnsentBytes) {
+        m_stalled = true;
+        // Commands are refused from now on.
+        setUp(false);
+        QMetaObject::invokeMethod(this, &LinkEngine::closeStalledLink, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void LinkEngine::closeStalledLink()
+{
+    if (!m_stalled || m_closed)
+        return;
+    const Piece piece(*this);
+    frameRejected(QStringLiteral("the controller takes none of the bytes sent (%1 unsent); link closed")
+                      .arg(m_socket.bytesToWrite()));
+    connectionClosedByServer();
+}
+
+void LinkEngine::closeAndReconnectAfter(int pauseMs)
+{
+    connectionClosedByServer();
+    m_reconnectTimer.start(pauseMs);
+}
+
+void LinkEngine::startSweep()
+{
+    const Piece piece(*this);
+    report(LinkEvent::SweepStarted);
+    m_qx5->setPollParameters(m_settings.pollStartRegister, m_settings.pollRegisterCount);
+    m_qx5->startSweep();
+}
+
+void LinkEngine::pollReplyTimedOut()
+{
+    const Piece piece(*this);
+    // A late reply could only land in the wrong row; a fresh connection starts
+    // a fresh sweep. The controller was reachable a moment ago, so the first
+    // attempt comes well before the reconnect pause; one that accepts and never
+    // answers is not hammered for ever.
+    const Intervals &intervals = m_settings.intervals;
+    m_pollRetryPauseMs =
+        qMin(m_pollRetryPauseMs == 0 ? intervals.pollRetryMs : 2 * m_pollRetryPauseMs, intervals.reconnectMs);
+    frameRejected(QStringLiteral("poll request unanswered for %1 ms; link closed, opened again in %2 ms")
+                      .arg(intervals.pollReplyTimeoutMs)
+                      .arg(m_pollRetryPauseMs));
+    closeAndReconnectAfter(m_pollRetryPauseMs);
+}
+
+void LinkEngine::signOfLife()
+{
+    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
+}
+
+void LinkEngine::dataUpdated()
+{
+    setStatus(Client::DataUpdated);
+}
+
+void LinkEngine::recordUpdated(const unsigned char *record, int size)
+{
+    report(LinkEvent::Record).record.assign(record, record + size);
+}
+
+void LinkEngine::tableUpdated()
+{
+    // A completed sweep: the controller answers again.
+    if (m_qx5 && m_qx5->isDataValid())
+        m_pollRetryPauseMs = 0;
+    report(LinkEvent::Table).table = m_reception->table().records();
+}
+
+bool LinkEngine::sendFrame(const char *frame, int size)
+{
+    return send(QByteArray(frame, size));
+}
+
+void LinkEngine::pollStartWanted()
+{
+    if (m_qx5)
+        m_pollStartTimer.start(m_settings.intervals.pollStartMs);
+}
+
+void LinkEngine::pollReplyAwaited(bool awaited)
+{
+    if (awaited)
+        m_pollReplyTimer.start(m_settings.intervals.pollReplyTimeoutMs);
+    else
+        m_pollReplyTimer.stop();
+}
+
+void LinkEngine::frameRejected(const QString &reason)
+{
+    report(LinkEvent::Rejected).text = reason;
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "base/comms/Client.h"
+#include "base/comms/LinkEvents.h"
+#include "base/comms/ReceptionSink.h"
+#include "base/services/Clock.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class LinkReception;
+class Qx5Reception;
+
+// The I/O side of one controller link, living on the link thread: connects,
+// sends the hello, watches the link with a heartbeat, reconnects by itself,
+// writes each frame at once, hands every read to its controller kind's
+// reception and answers the controller (acknowledgements, the energizer
+// controller's sweep) without waiting for the client's thread. What the
+// reception reports is gathered per piece of work and posted to the client as
+// one event; work the client asks for returns its reports to the waiting client
+// instead.
+class LinkEngine : public QObject, private ReceptionSink
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { EnergizerController, NodeController, SensorUnit };
+
+    // What the client hands over with each connection attempt.
+    struct Settings
+    {
+        QString host;
+        int port = 0;
+        QByteArray helloText;
+        int pollStartRegister = 32;
+        int pollRegisterCount = 32;
+        Intervals intervals;
+    };
+
+    // `up` is set while the link is connected and writable, for the client to
+    // read at any moment.
+    // `client` is woken (its slot takeBatches) when `inbox` receives a batch.
+    LinkEngine(int linkType, Kind kind, QObject *client, LinkInbox &inbox, std::atomic<bool> &up,
+               std::atomic<bool> &wantsRawReads);
+    ~LinkEngine() override;
+
+    // On the link thread: runs `work` and gives what it reported.
+    LinkBatch runForClient(const std::function<void()> &work);
+
+    void connectToServer(const Settings &settings);
+    void close() { connectionClosedByServer(); }
+    // False when the link is not writable.
+    bool sendCommand(int addr, quint8 hvlv, quint8 onoff, quint8 clearAlrm);
+    bool sendBinary(const QByteArray &data) { return send(data); }
+    DeviceDataVector records() const;
+    LinkState state() const;
+
+private slots:
+    void helloPacket();
+    void connectionClosedByServer();
+    void error(QAbstractSocket::SocketError socketError);
+    void heartbeatTimeOut();
+    void updateReceived();
+    void partialFrameTimeOut();
+    void closeStalledLink();
+    void reconnect();
+    void startSweep();
+    void pollReplyTimedOut();
+
+private:
+    // Marks a piece of work begun on the link thread's own initiative (a socket
+    // signal, a timer); the outermost one posts what was reported.
+    class Piece
+    {
+    public:
+        explicit Piece(LinkEngine &engine)
+            : m_engine(engine)
+        {
+            ++m_engine.m_depth;
+        }
+        ~Piece();
+        Piece(const Piece &) = delete;
+        Piece &operator=(const Piece &) = delete;
+
+    private:
+        LinkEngine &m_engine;
+    };
+
+    LinkEvent &report(LinkEvent::Kind kind);
+    LinkBatch takeBatch();
+    void setStatus(Client::ClientStatus status);
+    void connectNow();
+    void receive(int size);
+    void watchPartialFrame();
+    bool isWritable() const;
+    bool send(const QByteArray &frame);
+    void closeAndReconnectAfter(int pauseMs);
+    void setUp(bool up);
+
+    // ReceptionSink
+    void signOfLife() override;
+    void dataUpdated() override;
+    void recordUpdated(const unsigned char *record, int size) override;
+    void tableUpdated() override;
+    bool sendFrame(const char *frame, int size) override;
+    void pollStartWanted() override;
+    void pollReplyAwaited(bool awaited) override;
+    void frameRejected(const QString &reason) override;
+
+    QObject *m_client;
+    LinkInbox &m_inbox;
+    std::atomic<bool> &m_up;
+    std::atomic<bool> &m_wantsRawReads;
+    int m_linkType;
+    Settings m_settings;
+    // Members and children: they move to the link thread with the engine.
+    QTcpSocket m_socket;
+    QTimer m_heartbeatTimer;
+    QTimer m_reconnectTimer;
+    QTimer m_partialFrameTimer; // single shot, from the first byte of an unfinished frame
+    QTimer m_pollStartTimer;
+    QTimer m_pollReplyTimer;
+    std::unique_ptr<LinkReception> m_reception;
+    Qx5Reception *m_qx5 = nullptr; // the energizer controller's reception, which sweeps
+    int m_pollRetryPauseMs = 0;    // 0 until a sweep goes unanswered
+    // Seconds since the epoch, read many times a second: no local time needed.
+    qint64 m_lastReceiveSecs = 0;
+    int m_watchedPartialFrame = -1;
+    std::array<char, Client::ReadSize> m_readBuffer{};
+    LinkBatch m_batch;
+    quint64 m_batches = 0;
+    int m_depth = 0;
+    bool m_closing = false; // the socket's own disconnected signal while we close it
+    bool m_closed = false;  // the close work of this connection has run
+    bool m_stalled = false; // the peer left too much unread; the close is on its way
+};
