@@ -60,6 +60,7 @@ void ConnectionStatus::rebuild()
         if (label->property(kSite).isValid())
             delete label;
     }
+    m_icons.clear();
     if (!theDataCenter)
         return;
 
@@ -79,6 +80,7 @@ void ConnectionStatus::rebuild()
         icon->setPixmap(picture(8, PlaceholderSize));
         icon->setProperty(kSite, QVariant::fromValue(unit->siteUuid()));
         describeUnit(icon, unit);
+        m_icons.insert(unit, icon);
         m_layout->insertWidget(position, icon);
         unit->requestConstatus();
     }
@@ -87,26 +89,26 @@ void ConnectionStatus::rebuild()
 void ConnectionStatus::connectionStatus(const ConStatus &value)
 {
     auto *unit = qobject_cast<ControlUnitAbstract *>(sender());
-    if (!unit)
+    QLabel *icon = m_icons.value(unit);
+    if (!unit || !icon)
         return;
-    const QVariant site = QVariant::fromValue(unit->siteUuid());
-    const QList<QLabel *> labels = findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QLabel *icon : labels) {
-        if (icon->property(kSite) != site)
-            continue;
-        // A link reports three states per read, mostly of one colour: a label given
-        // a picture asks the whole window to lay itself out again, and the window
-        // repaints whole. Once the icon has the size of a state's picture it keeps
-        // it, so that a new colour repaints the icon alone.
-        const QPixmap &shown = picture(value.code, IconSize);
-        if (icon->pixmap(Qt::ReturnByValue).cacheKey() != shown.cacheKey()) {
-            icon->setPixmap(shown);
-            if (icon->minimumSize() != icon->maximumSize())
-                icon->setFixedSize(icon->sizeHint());
-        }
+    // A link reports three states per read, mostly of one colour: a label given
+    // a picture asks the whole window to lay itself out again, and the window
+    // repaints whole. Once the icon has the size of a state's picture it keeps
+    // it, so that a new colour repaints the icon alone.
+    const QPixmap &shown = picture(value.code, IconSize);
+    if (icon->pixmap(Qt::ReturnByValue).cacheKey() != shown.cacheKey()) {
+        icon->setPixmap(shown);
+        if (icon->minimumSize() != icon->maximumSize())
+            icon->setFixedSize(icon->sizeHint());
+    }
+    // The tip names everything the icon's description holds: both are written
+    // only when the tip says something new.
+    const QString tip = QStringLiteral("%1 (%2 : %3) - %4")
+                            .arg(unit->siteName(), unit->host(), QString::number(unit->port()), value.text);
+    if (tip != icon->toolTip()) {
         describeUnit(icon, unit);
-        icon->setToolTip(QStringLiteral("%1 (%2 : %3) - %4")
-                             .arg(unit->siteName(), unit->host(), QString::number(unit->port()), value.text));
+        icon->setToolTip(tip);
     }
 }
 

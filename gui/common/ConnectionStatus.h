@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 class QHBoxLayout;
+class QLabel;
 class QToolButton;
 
 // The status-bar strip with one coloured icon per registered control unit. Each
@@ -39,4 +40,5 @@ private:
     QHBoxLayout *m_layout;
     QToolButton *m_btnShowStatus;
     QHash<int, QPixmap> m_pictures; // keyed by code and size
+    QHash<const QObject *, QLabel *> m_icons; // each shown unit's icon
 };
