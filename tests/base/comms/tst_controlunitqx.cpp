@@ -299,6 +299,7 @@ void TestControlUnitQX::changeAfterRepeatsIsTakenAtOnce()
     s.connectAndSweep();
     for (int push = 0; push < 3; ++push)
         QVERIFY(s.sim.runAndAwaitAck());
+    s.unit->client()->catchUp();
     const int statusBefore = s.row(2)->status();
     QCOMPARE(s.row(2)->zone1Status(), int(AlarmStatus::OK));
     QSignalSpy refreshed(&s.stateModel, &QAbstractItemModel::dataChanged);
@@ -307,6 +308,7 @@ void TestControlUnitQX::changeAfterRepeatsIsTakenAtOnce()
     if (change.startsWith(QLatin1String("set"))) {
         QVERIFY(!s.sim.run(change).isEmpty());
         QVERIFY(s.sim.runAndAwaitAck());
+        s.unit->client()->catchUp();
     } else {
         QVERIFY(!s.sim.run(change).isEmpty());
         QTRY_VERIFY(!recorder.about("Energ2").isEmpty());

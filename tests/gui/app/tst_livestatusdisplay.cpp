@@ -398,6 +398,7 @@ void TestLiveStatusDisplay::unchangedDeviceFollowsWhatChanged()
                    && zoneCell.column() <= last.column();
         }));
         QVERIFY(m_sim->runAndAwaitAck());
+        unit->client()->catchUp();
         QCOMPARE(row->statusColor, QColor(Qt::blue));
         QCOMPARE(energizerStatesModel->indexFromNode(row).siblingAtColumn(1).data(Qt::BackgroundRole).value<QColor>(),
                  QColor(Qt::blue));
