@@ -2,10 +2,10 @@
 // 100 energizer-controller sites (32 energizers and 31 I/O cards each) drawn on
 // one workspace, every site's unit linked over loopback to its own simulated
 // controller, each pushing its status every second. Once every row has its data
-// and posted events are handled at once again, the main thread is watched for
-// 30 s: its processor time in each second, and how long a posted event waits
-// (a probe is posted every 5 ms; the wait is what an operator's click would
-// wait).
+// and posted events have been handled at once for two seconds, the main thread
+// is watched for 30 s: its processor time in each second, and how long a posted
+// event waits (a probe is posted every 5 ms; the wait is what an operator's
+// click would wait).
 //
 // Prints the mean busy share, the longest wait of a posted event (goal <= 0.02 s)
 // and, last, the headline: the main thread's busy share of the busiest second
@@ -28,6 +28,7 @@ constexpr int kSites = 100;
 constexpr int kEnergizers = 32;
 constexpr int kIoCards = 31;
 constexpr qint64 kQuickNs = 20'000'000;
+constexpr qint64 kSettledNs = 2'000'000'000;
 constexpr qint64 kGiveUpNs = 180'000'000'000;
 constexpr int kWatchedSeconds = 30;
 constexpr int kProbeMs = 5;
@@ -83,13 +84,19 @@ int main(int argc, char *argv[])
     clock.start();
     for (ControlUnitQX *unit : units)
         unit->connect();
-    for (int quick = 0; quick < 3;) {
+    // The links answer on their own thread, so posted events are handled at once
+    // again while the first sweeps are still being taken in: the station counts as
+    // settled once that has held for a while, every controller having pushed since.
+    for (qint64 quickSince = -1; quickSince < 0 || clock.nsecsElapsed() - quickSince < kSettledNs;) {
         if (clock.nsecsElapsed() > kGiveUpNs) {
             std::fprintf(stderr, "not settled after %.0f s\n", kGiveUpNs / 1e9);
             return 1;
         }
         const qint64 waited = roundTrip();
-        quick = allHaveData() && waited < kQuickNs ? quick + 1 : 0;
+        if (!allHaveData() || waited >= kQuickNs)
+            quickSince = -1;
+        else if (quickSince < 0)
+            quickSince = clock.nsecsElapsed();
     }
     const qint64 settled = clock.nsecsElapsed();
 
