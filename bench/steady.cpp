@@ -3,9 +3,9 @@
 // one workspace, every site's unit linked over loopback to its own simulated
 // controller, each pushing its status every second. Once every row has its data
 // and posted events have been handled at once for two seconds, the main thread
-// is watched for 30 s: its processor time in each second, and how long a posted
-// event waits (a probe is posted every 5 ms; the wait is what an operator's
-// click would wait).
+// is watched for 30 s, its processor time in each second, then for 30 s more,
+// how long a posted event waits (a probe is posted every 5 ms; the wait is what
+// an operator's click would wait).
 //
 // Prints the mean busy share, the longest wait of a posted event (goal <= 0.02 s)
 // and, last, the headline: the main thread's busy share of the busiest second
@@ -100,56 +100,74 @@ int main(int argc, char *argv[])
     }
     const qint64 settled = clock.nsecsElapsed();
 
-    // Watched: sparse probes, so that watching costs the main thread next to nothing.
-    qint64 longestWait = 0;
-    int probes = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, &app, [&] {
-        QElapsedTimer posted;
-        posted.start();
-        QMetaObject::invokeMethod(
-            &app,
-            [&longestWait, &probes, posted] {
-                longestWait = std::max(longestWait, posted.nsecsElapsed());
-                ++probes;
-            },
-            Qt::QueuedConnection);
-    });
-    std::vector<double> busyShares;
-    qint64 lastCpu = threadCpuNs();
-    QElapsedTimer second;
-    QTimer seconds;
-    seconds.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&seconds, &QTimer::timeout, &app, [&] {
-        const qint64 cpu = threadCpuNs();
-        busyShares.push_back(double(cpu - lastCpu) / double(second.nsecsElapsed()));
-        lastCpu = cpu;
-        second.restart();
-        if (int(busyShares.size()) == kWatchedSeconds)
-            app.quit();
-    });
-    const qint64 firstCpu = threadCpuNs();
-    QElapsedTimer watched;
-    watched.start();
-    second.start();
-    probe.start(kProbeMs);
-    seconds.start(1000);
-    app.exec();
-    const double meanBusy = double(threadCpuNs() - firstCpu) / double(watched.nsecsElapsed());
-    const double busiest = *std::max_element(busyShares.begin(), busyShares.end());
+    // Two watched stretches of 30 s each. The busy share is taken first, with
+    // nothing but a once-a-second reading: a probe wakes the main thread, and one
+    // every 5 ms cost it about a quarter of what the station itself costs. The
+    // waits are taken after it, probed every 5 ms, that stretch's busy share
+    // printed for comparison.
+    struct Watch
+    {
+        std::vector<double> busyShares;
+        double meanBusy = 0;
+        qint64 longestWait = 0;
+        int probes = 0;
+    };
+    const auto watch = [&app](bool probing) {
+        Watch result;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&probe, &QTimer::timeout, &app, [&app, &result] {
+            QElapsedTimer posted;
+            posted.start();
+            QMetaObject::invokeMethod(
+                &app,
+                [&result, posted] {
+                    result.longestWait = std::max(result.longestWait, posted.nsecsElapsed());
+                    ++result.probes;
+                },
+                Qt::QueuedConnection);
+        });
+        qint64 lastCpu = threadCpuNs();
+        QElapsedTimer second;
+        QTimer seconds;
+        seconds.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&seconds, &QTimer::timeout, &app, [&] {
+            const qint64 cpu = threadCpuNs();
+            result.busyShares.push_back(double(cpu - lastCpu) / double(second.nsecsElapsed()));
+            lastCpu = cpu;
+            second.restart();
+            if (int(result.busyShares.size()) == kWatchedSeconds)
+                app.quit();
+        });
+        const qint64 firstCpu = threadCpuNs();
+        QElapsedTimer watched;
+        watched.start();
+        second.start();
+        if (probing)
+            probe.start(kProbeMs);
+        seconds.start(1000);
+        app.exec();
+        result.meanBusy = double(threadCpuNs() - firstCpu) / double(watched.nsecsElapsed());
+        return result;
+    };
+    const Watch quiet = watch(false);
+    const Watch probed = watch(true);
+    const double busiest = *std::max_element(quiet.busyShares.begin(), quiet.busyShares.end());
+    const double busiestProbed = *std::max_element(probed.busyShares.begin(), probed.busyShares.end());
 
     const auto fixed = [](double value, int decimals) { return QString::number(value, 'f', decimals); };
-    out << "settled after " << fixed(settled / 1e9, 1) << " s; watched "
-        << kWatchedSeconds << " s, " << probes << " probes" << Qt::endl;
+    out << "settled after " << fixed(settled / 1e9, 1) << " s; watched " << kWatchedSeconds
+        << " s, then " << kWatchedSeconds << " s with " << probed.probes << " probes" << Qt::endl;
     // Second by second, so that a one-off busy second shows as such.
     out << "main thread's busy share, second by second:";
-    for (const double share : busyShares)
+    for (const double share : quiet.busyShares)
         out << ' ' << fixed(share, 3);
     out << Qt::endl;
-    out << "main thread's mean busy share of a second: " << fixed(meanBusy, 4) << Qt::endl;
-    out << "longest wait of a posted event (s, goal <= " << kWaitGoal << "): " << fixed(longestWait / 1e9, 4)
-        << Qt::endl;
+    out << "while probed every " << kProbeMs << " ms: mean busy share " << fixed(probed.meanBusy, 4)
+        << ", busiest second " << fixed(busiestProbed, 4) << Qt::endl;
+    out << "main thread's mean busy share of a second: " << fixed(quiet.meanBusy, 4) << Qt::endl;
+    out << "longest wait of a posted event (s, goal <= " << kWaitGoal << "): "
+        << fixed(probed.longestWait / 1e9, 4) << Qt::endl;
     out << "main thread's busy share of the busiest second (goal <= " << kBusyGoal << "): " << fixed(busiest, 4)
         << Qt::endl;
     return 0;
