@@ -399,15 +399,7 @@ QVariant ioCardOutputParam(const std::vector<unsigned char> &outputs, int param)
 
 QVariant Node::energizerParam(int param)
 {
-    // The controller does not say whether the energizer is an R40; the detect type
-    // set on the station does, and the decoder reads it from this bit.
-    constexpr unsigned char isR40Bit = 0x02;
-    if (deviceData.size() > 3) {
-        if (detectTypeCode == DetectType::R40)
-            deviceData[3] |= isR40Bit;
-        else
-            deviceData[3] &= ~isR40Bit;
-    }
+    normaliseR40Bit();
     return paramValueToVariant(getEnergizerParam(deviceData, Velkor::EnergParam(param), RecordLayout::Station));
 }
 
@@ -493,7 +485,9 @@ QString Node::captionRead(int row)
     return caption;
 }
 
-// What energizerParam does to the record before every read.
+// The controller does not say whether the energizer is an R40; the detect type
+// set on the station does, and the decoder reads it from this bit, which is set
+// before every read of a parameter.
 void Node::normaliseR40Bit()
 {
     constexpr unsigned char isR40Bit = 0x02;
