@@ -54,8 +54,7 @@ def run_case(name, settings, defaults, words):
         station.find_window("^Alarm confirm$")
         station.confirm_alarms()
 
-        station.exit_through_file_menu()
-        code = station.wait_exit()
+        code = station.exit_through_file_menu()
         output = station.output()
         check(code == 0, "%s: the station exited with %s:\n%s" % (name, code, output))
         check(not sanitizer_reports(output), "%s: sanitizer reports:\n%s" % (name, output))

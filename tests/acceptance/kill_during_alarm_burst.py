@@ -80,8 +80,7 @@ def main():
         for sim in station.simulators:
             sim.wait_for(r"^hello ok", times=2)
         # Nothing was changed, so Exit asks nothing.
-        station.exit_through_file_menu()
-        code = station.wait_exit()
+        code = station.exit_through_file_menu()
         output = station.output()
         check(code == 0, "the station exited with %s:\n%s" % (code, output))
         check(not sanitizer_reports(output), "sanitizer reports:\n" + output)

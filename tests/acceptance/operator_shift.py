@@ -94,9 +94,7 @@ def main():
 
         # The user-action log printed to PDF: Service / Show user action log (its first
         # entry), the dialog's print preview button, then Close.
-        station.open_menu(268)
-        station.xdotool("key", "Down", "Return")
-        dialog = station.find_window("^User action log$")
+        dialog = station.choose_from_menu(268, ("Down", "Return"), "^User action log$")
         station.click(dialog, 53, 21)
         printed = os.path.join(station.work, "user-action-log.pdf")
         station.print_to_pdf(printed)
@@ -156,9 +154,7 @@ def main():
         station.confirm_alarms()
         station.click(station.main, 166, 39)
         station.answer("^Warning$")
-        station.open_menu(73)
-        station.xdotool("key", "Down", "Down", "Return")
-        dialog = station.find_window("^Workspace setup$")
+        dialog = station.choose_from_menu(73, ("Down", "Down", "Return"), "^Workspace setup$")
         station.xdotool("windowfocus", "--sync", dialog)
         station.xdotool("key", "ctrl+a")
         station.xdotool("type", "--delay", "10", "Perimeter night")
@@ -168,9 +164,7 @@ def main():
         # The renamed workspace stays in the tree: North gate is its ninth row.
         station.click(station.main, 1428, 372)
         station.xdotool("key", "Right", "Down", "Right", "Down", "Down")
-        station.open_menu(174)
-        station.xdotool("key", "Up", "Return")
-        dialog = station.find_window("^Action manager$")
+        dialog = station.choose_from_menu(174, ("Up", "Return"), "^Action manager$")
         station.click(dialog, 112, 110)
         width, height = station.window_size(dialog)
         station.click(dialog, width - 138, height - 22)
@@ -179,9 +173,7 @@ def main():
 
         # File / Save as... (New is disabled in run mode, Save skipped: the third entry).
         saved_as = os.path.join(station.dir, "Shift.xml")
-        station.open_menu(16)
-        station.xdotool("key", "Down", "Down", "Down", "Return")
-        dialog = station.find_window("^Save File$")
+        dialog = station.choose_from_menu(16, ("Down", "Down", "Down", "Return"), "^Save File$")
         station.xdotool("windowfocus", "--sync", dialog)
         station.xdotool("type", "--delay", "10", saved_as)
         station.xdotool("key", "Return")
@@ -212,8 +204,7 @@ def main():
 
         shift_alarms = station.read_rows("logAlarm")
         shift_actions = station.read_rows("logUserAction")
-        station.exit_through_file_menu()
-        code = station.wait_exit()
+        code = station.exit_through_file_menu()
         output = station.output()
         check(code == 0, "the station exited with %s:\n%s" % (code, output))
         check(not sanitizer_reports(output), "sanitizer reports:\n" + output)
@@ -224,8 +215,7 @@ def main():
         wait_until(lambda: station.window_name(main_window).endswith(saved_as), "the saved file reopened")
         for sim in station.simulators:
             sim.wait_for(r"^hello ok", times=3 if sim is loading_yard else 2)
-        station.exit_through_file_menu()
-        code = station.wait_exit()
+        code = station.exit_through_file_menu()
         output = station.output()
         check(code == 0 and not sanitizer_reports(output), "the second run exited with %s:\n%s" % (code, output))
         with open(saved_as, "rb") as f:
@@ -240,10 +230,6 @@ def main():
         closed = [row for row in actions if row[3:] == ("Application", "Application closed")]
         check(len(closed) == 2, "'Application closed' rows: %s" % closed)
         print("shift: %d alarm rows, %d user actions, %d mails" % (len(alarms), len(actions), len(smtp.mails())))
-    except Failure:
-        if station.program and station.program.poll() is None:
-            station.photograph("operator-shift-failure.png")
-        raise
     finally:
         station.close()
 

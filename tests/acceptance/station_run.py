@@ -19,6 +19,7 @@ import signal
 import socket
 import sqlite3
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -145,7 +146,11 @@ class Display:
         display_file = os.path.join(work, "display")
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            # -noreset: by default the server resets whenever its last client leaves,
+            # which each xdotool call and a station between two runs is, and a
+            # station connecting during a reset finds no display.
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stderr=open(os.path.join(work, "xvfb.log"), "w"))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -335,11 +340,51 @@ class Station:
         self.xdotool("key", key)
         self.window_gone(pattern)
 
+    def choose_from_menu(self, x, keys, window):
+        """Chooses an entry of the menu at `x` by `keys` and returns the window named
+        by the pattern `window` that it opens."""
+        def opened():
+            ids = self.xdotool("search", "--onlyvisible", "--name", window, check_result=False).split()
+            return ids[0] if ids else None
+        return self._choose(x, keys, opened, "a window named '%s'" % window)
+
     def exit_through_file_menu(self):
-        # File is the menu bar's first entry; from a freshly opened menu, Up reaches
-        # its last entry, Exit.
-        self.open_menu(16)
-        self.xdotool("key", "Up", "Return")
+        """Exit, File's last entry (Up from a freshly opened menu); returns the exit code."""
+        def exited():
+            code = self.program.poll()
+            return None if code is None else ("exited", code)
+        return self._choose(16, ("Up", "Return"), exited, "the station to exit")[1]
+
+    def _choose(self, x, keys, done, what):
+        """The menu at `x`, then `keys`, until `done()` returns something true. An alarm
+        pop-up may open at any moment, as rows arrive, and take the keyboard from the
+        menu: it is then confirmed and the entry chosen again."""
+        end = time.monotonic() + DEADLINE
+        while True:
+            self.confirm_alarms()
+            self.open_menu(x)
+            self.xdotool("key", *keys)
+
+            def settled():
+                result = done()
+                if result:
+                    return True, result
+                if self.program.poll() is not None:
+                    raise Failure("the station ended (%s) waiting for %s:\n%s" % (self.program.returncode, what,
+                                                                                   self.output()))
+                return (False, None) if self.alarm_popup() else None
+            finished, result = wait_until(settled, what)
+            if finished:
+                return result
+            # What the keys chose may still be on its way.
+            self.confirm_alarms()
+            grace = time.monotonic() + 3
+            while time.monotonic() < grace:
+                result = done()
+                if result:
+                    return result
+                time.sleep(0.1)
+            check(time.monotonic() < end, "alarm pop-ups kept taking the keyboard from the menu at x=%d" % x)
 
     def alarm_popup(self):
         ids = self.xdotool("search", "--onlyvisible", "--name", "^Alarm confirm$", check_result=False).split()
@@ -385,12 +430,6 @@ class Station:
         self.program.send_signal(signal.SIGKILL)
         self.program.wait()
 
-    def wait_exit(self):
-        try:
-            return self.program.wait(DEADLINE)
-        except subprocess.TimeoutExpired:
-            raise Failure("the station did not exit:\n" + self.output())
-
     # -- the databases ---------------------------------------------------------------
 
     def read_rows(self, table, name="velkor.db"):
@@ -409,6 +448,10 @@ class Station:
             connection.close()
 
     def close(self):
+        # Called from a `finally`: a failure on its way out keeps what shows why.
+        failing = sys.exc_info()[0] is not None
+        if failing and self.display and self.display.process.poll() is None:
+            self.photograph("failure-%s.png" % os.path.basename(self.work))
         if self.program and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
@@ -418,7 +461,7 @@ class Station:
             self.smtp.stop()
         if self.display:
             self.display.stop()
-        if os.environ.get("VELKOR_KEEP_ACCEPTANCE"):
+        if failing or os.environ.get("VELKOR_KEEP_ACCEPTANCE"):
             print("station kept in", self.work)
         else:
             shutil.rmtree(self.work, ignore_errors=True)
