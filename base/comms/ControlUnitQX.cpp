@@ -103,10 +103,11 @@ bool isRepeated(const DeviceData &record, const DeviceData &held, bool energizer
            && std::equal(record.begin() + typeByte + 1, record.end(), held.begin() + typeByte + 1);
 }
 
-// Whether a device's repeated record would change nothing on its row: the row
+// Whether a device's row shows what a pass over its record would write, so that
+// a repeated record, or the map's look at the row, changes nothing on it: the row
 // shows a record's normal card colour under the conditions in force and, for an
 // energizer, its evaluation, for an I/O card the normal status a record gives it.
-bool repeatChangesNothing(Node &row, bool energizer)
+bool isSettled(Node &row, bool energizer)
 {
     if (!row.hasData || row.cardColor != AlarmVisualizer::EnergizerLooks::inForce().alarmColor(Velkor::StateIsOK))
         return false;
@@ -118,18 +119,23 @@ bool repeatChangesNothing(Node &row, bool energizer)
     return status.userType() == QMetaType::Int && status.toInt() == 0 && row.statusText == QLatin1String("OK");
 }
 
-// A duration under a day as "HH:mm:ss", written out by hand: every reported row
-// shows one anew each second.
-QString durationText(qint64 ms)
+// A duration under a day as "HH:mm:ss", written out by hand into the row's
+// duration text where it stands: every reported row shows one anew each second,
+// and a text of its own is rewritten without being made again.
+void writeDuration(Node &row, qint64 ms)
 {
+    if (DurationColumn >= row.columns.size())
+        return;
+    QVariant &cell = row.columns[DurationColumn];
+    if (cell.userType() != QMetaType::QString || static_cast<const QString *>(cell.constData())->size() != 8)
+        cell = QString(8, QLatin1Char(':'));
+    QChar *text = static_cast<QString *>(cell.data())->data();
     const int seconds = int(ms % (24 * 3600 * 1000) / 1000);
     const int fields[] = {seconds / 3600, seconds / 60 % 60, seconds % 60};
-    QString text(8, QLatin1Char(':'));
     for (int i = 0; i < 3; ++i) {
         text[3 * i] = QLatin1Char(char('0' + fields[i] / 10));
         text[3 * i + 1] = QLatin1Char(char('0' + fields[i] % 10));
     }
-    return text;
 }
 } // namespace
 
@@ -290,7 +296,7 @@ bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
     const DeviceData &newRecord = repeated ? row->deviceData : arrived;
     const DeviceData &oldRecord = repeated ? row->deviceData : previous;
     const bool logging = theLogger && theLogger->isEnabled();
-    if (repeated && !logging && repeatChangesNothing(*row, energizer)) {
+    if (repeated && !logging && isSettled(*row, energizer)) {
         // What the record is still sampled, its switches still taken and its
         // heartbeat still given for: the rest would write the row as it is.
         if (energizer) {
@@ -538,13 +544,19 @@ void ControlUnitQX::afterTimer()
             break;
         }
         const qint64 sinceChange = row->updateTimer.isValid() ? row->updateTimer.elapsed() : 0;
-        row->setData(DurationColumn, durationText(sinceChange));
+        writeDuration(*row, sinceChange);
         // Most rows stay at 0: the count is written only when it is another.
         if (secondsBefore.userType() != QMetaType::Int || secondsBefore.toInt() != seconds)
             row->setData(AttemptsColumn, seconds);
         row->setData(LastTryColumn, lastTry);
         if (runStart < 0)
             runStart = i;
+        // A row that shows what its evaluation would write keeps it through the
+        // map's look; only another is compared before and after.
+        if (isSettled(*row, i < LastEnergizer)) {
+            emit tick(row->twin);
+            continue;
+        }
         const ShownParts shownBefore(*row);
         emit tick(row->twin);
         if (stateModel && !(ShownParts(*row) == shownBefore))

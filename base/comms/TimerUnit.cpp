@@ -77,6 +77,9 @@ TimerUnit::TimerUnit(QObject *parent)
 {
     theTimerUnit = this;
     registerCommandSendType();
+    // The tick counts seconds shown to the operator: a coarse timer would let one
+    // come up to 5 % early or late, and two fall into one second.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &TimerUnit::afterTimer);
 }
 

@@ -8,21 +8,36 @@
 
 namespace {
 
-QString soundFileFor(int status, const SoundPaths &paths)
+enum class Heard { Not, AsWarning, AsCritical };
+
+Heard heardAs(int status)
 {
     switch (status) {
     case AlarmStatus::Warning:
-        return paths.warningSound;
+        return Heard::AsWarning;
     case AlarmStatus::Critical:
     case AlarmStatus::Tamper:
     // A failed or off-line device (a lost link among them) is a fault, heard like
     // an alarm.
     case AlarmStatus::Failure:
     case AlarmStatus::OffLine:
-        return paths.criticalSound;
+        return Heard::AsCritical;
     default:
-        return QString();
+        return Heard::Not;
     }
+}
+
+QString soundFileFor(int status, const SoundPaths &paths)
+{
+    switch (heardAs(status)) {
+    case Heard::AsWarning:
+        return paths.warningSound;
+    case Heard::AsCritical:
+        return paths.criticalSound;
+    case Heard::Not:
+        break;
+    }
+    return QString();
 }
 
 bool samePath(const QString &a, const QString &b)
@@ -38,6 +53,11 @@ AlarmSound::AlarmSound(std::unique_ptr<AlarmSoundPlayer> player)
 }
 
 AlarmSound::~AlarmSound() = default;
+
+bool AlarmSound::isHeard(int status)
+{
+    return heardAs(status) != Heard::Not;
+}
 
 void AlarmSound::setPlayer(std::unique_ptr<AlarmSoundPlayer> player)
 {

@@ -22,6 +22,8 @@ public:
     // `node` is the element the sound belongs to (an energizer, an I/O card, a
     // taut-wire sector), `status` the AlarmStatus level to sound.
     void playAlarmSound(Node *node, int status, const SoundPaths &paths);
+    // Whether an element at the AlarmStatus level `status` sounds at all.
+    static bool isHeard(int status);
 
     AlarmSoundPlayer &player() const { return *m_player; }
     // Plays through another player from now on (a test's, which records requests).

@@ -81,7 +81,10 @@ void VisualAlarm::activateVisualAalrm(Node *parentNode, int nodeStatus, const Gr
 
 void VisualAlarm::soundEnergizer(Node *energizer, int nodeStatus, const GraphicsScene *scene)
 {
-    if (!energizer->enabled || !theConfiguration || theConfiguration->soundAlarms.isEmpty()
+    // Every energizer is shown again each second, most of them at a level that
+    // sounds nothing: that is known before the sound and the level are looked up.
+    if (!AlarmSound::isHeard(nodeStatus) || !energizer->enabled || !theConfiguration
+        || theConfiguration->soundAlarms.isEmpty()
         || !soundsAllowed(scene) || !energizer->twin)
         return;
     if (energizer->twin->updateEnergizerStatus() == AlarmStatus::Tamper)
