@@ -201,9 +201,9 @@ IOCardRules::ReportedCounts ControlUnitQX::reportedCounts() const
     return {m_link->energizerCount(), m_link->ioCardCount()};
 }
 
-bool ControlUnitQX::isReported(const Node *row) const
+bool ControlUnitQX::isReported(int address) const
 {
-    return reportedCounts().covers(row->address());
+    return reportedCounts().covers(address);
 }
 
 void ControlUnitQX::logInfo(const QString &message) const
@@ -242,10 +242,12 @@ void ControlUnitQX::dataUpdate(const DeviceData &record)
     Node *state = stateNode();
     if (record.empty() || record[0] == 0 || !m_dataValid || !state)
         return;
-    Node *row = state->child(record[0] - 1);
-    if (!row || !row->enabled || !isReported(row))
+    // A record names its device by its address, the row's place under the state node.
+    const int address = record[0];
+    Node *row = state->child(address - 1);
+    if (!row || !row->enabled || !isReported(address))
         return;
-    if (updateDevice(row, record))
+    if (updateDevice(row, address, record))
         row->hasData = true;
     applyRelayRules(row);
 }
@@ -258,9 +260,9 @@ void ControlUnitQX::seanUpdateArray(DeviceDataVector qx5Data)
     const int rows = qMin(state->childCount(), EnergizerSite::DeviceCount);
     for (int i = 0; i < rows; ++i) {
         Node *row = state->child(i);
-        if (!row->enabled || !isReported(row))
+        if (!row->enabled || !isReported(i + 1))
             continue;
-        if (updateDevice(row, qx5Data.value(i + 1)))
+        if (updateDevice(row, i + 1, qx5Data.value(i + 1)))
             row->hasData = true;
     }
     showChangedRows();
@@ -270,12 +272,11 @@ void ControlUnitQX::seanUpdateArray(DeviceDataVector qx5Data)
     applyRelayRules(state);
 }
 
-bool ControlUnitQX::updateDevice(Node *row, const DeviceData &record)
+bool ControlUnitQX::updateDevice(Node *row, int address, const DeviceData &record)
 {
     // A record that is not a whole row of the device table is no record.
     if (record.size() < RecordSize || record[0] == 0 || !row->enabled)
         return false;
-    const int address = row->address();
     const bool energizer = address <= LastEnergizer;
 
     // The controller does not tell an R40 apart; the detect type set here does.
@@ -575,12 +576,13 @@ void ControlUnitQX::resetSite()
     Node *state = stateNode();
     if (!state)
         return;
-    for (Node *row : qAsConst(state->children)) {
+    for (int i = 0; i < state->childCount(); ++i) {
+        Node *row = state->children.at(i);
         if (!row->twin)
             continue;
         row->reset();
         refreshRow(row);
-        if (row->address() <= LastEnergizer && isReported(row))
+        if (i < LastEnergizer && isReported(i + 1))
             emit energHearbeat(row, true);
     }
 }

@@ -66,14 +66,14 @@ private:
     // The local time of the current second as the rows' last-try column shows it.
     static const QString &lastTryText();
     void takeSettingsFrom(const EnergizerSite &site);
-    bool updateDevice(Node *row, const DeviceData &record);
+    bool updateDevice(Node *row, int address, const DeviceData &record);
     void updateZone(Node *row, const DeviceData &newRecord, const DeviceData &oldRecord, int zone, bool &clearAlarms);
     void applyRelayRules(Node *stateNodeOrRow);
     void applyInputRules(Node *cardNode, const DeviceData &oldRecord, const DeviceData &newRecord);
     void send(const QVector<EnergizerFrame> &frames);
     void send(const EnergizerFrame &frame);
     IOCardRules::ReportedCounts reportedCounts() const;
-    bool isReported(const Node *row) const;
+    bool isReported(int address) const;
     void refreshRow(Node *row);
     // A push brings every device's record: its rows are shown changed once, as
     // one range, when the read is done, not one by one.

@@ -171,9 +171,11 @@ QVector<RelayRequest> relayRequests(Node *node, ReportedCounts counts)
 QVector<RelayRequest> collectRelayRequests(Node *stateNodeOrRow, ReportedCounts counts)
 {
     auto energizerRequests = [counts](Node *row) {
+        // Asked for every record: the row's own fields first, its place last.
+        if (!row->enabled || !row->twin || row->twin->relayMap.isEmpty())
+            return QVector<RelayRequest>();
         const int address = row->address();
-        if (address > LastEnergizer || !counts.covers(address) || !row->enabled || !row->twin
-            || row->twin->relayMap.isEmpty())
+        if (address > LastEnergizer || !counts.covers(address))
             return QVector<RelayRequest>();
         return relayRequests(row->twin, counts);
     };
