@@ -376,9 +376,9 @@ class Station:
             finished, result = wait_until(settled, what)
             if finished:
                 return result
-            # What the keys chose may still be on its way.
-            self.confirm_alarms()
-            grace = time.monotonic() + 3
+            # What the keys chose may still be on its way; a dialog it opens holds
+            # the pop-up back until it closes, and the pop-up is confirmed later.
+            grace = time.monotonic() + 10
             while time.monotonic() < grace:
                 result = done()
                 if result:
