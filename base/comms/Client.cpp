@@ -166,6 +166,7 @@ void Client::takeInbox()
         m_pending.emplace(sequence, std::move(batch));
     }
     m_inbox.batches.clear();
+    m_inbox.events = 0;
 }
 
 void Client::takeBatches()

@@ -49,6 +49,12 @@ public:
     // up: a controller that stops reading would otherwise hold the station's
     // memory without bound, and a command behind that much would come too late.
     static constexpr qint64 MaxUnsentBytes = 64 * 1024;
+    // Reports of a link waiting for the client's thread past which the link is
+    // closed until that thread has taken them: a thread that stops taking them
+    // while the controller pushes would otherwise hold the station's memory
+    // without bound. About ten minutes of a site's pushes every second, some
+    // megabytes.
+    static constexpr size_t MaxWaitingReports = 50000;
     // Seconds without a sign of life after which the link is dropped.
     static constexpr int HeartbeatLimitSecs = 32;
 

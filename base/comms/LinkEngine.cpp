@@ -5,6 +5,8 @@
 #include "base/comms/TwncReception.h"
 #include "base/comms/TwsReception.h"
 
+#include <utility>
+
 
 LinkEngine::Piece::~Piece()
 {
@@ -12,14 +14,17 @@ LinkEngine::Piece::~Piece()
         return;
     bool wake = false;
     {
-        const std::lock_guard<std::mutex> lock(m_engine.m_inbox.mutex);
+        LinkInbox &inbox = m_engine.m_inbox;
+        const std::lock_guard<std::mutex> lock(inbox.mutex);
         // A batch already waiting has its wake-up on the way: one event however
         // many batches pile up while the client's thread is busy.
-        wake = m_engine.m_inbox.batches.empty();
-        m_engine.m_inbox.batches.push_back(m_engine.takeBatch());
+        wake = inbox.batches.empty();
+        inbox.events += m_engine.m_batch.events.size();
+        inbox.batches.push_back(m_engine.takeBatch());
     }
     if (wake)
         QMetaObject::invokeMethod(m_engine.m_client, "takeBatches", Qt::QueuedConnection);
+    m_engine.overflowing();
 }
 
 LinkEngine::LinkEngine(int linkType, Kind kind, QObject *client, LinkInbox &inbox, std::atomic<bool> &up,
@@ -129,8 +134,28 @@ void LinkEngine::connectToServer(const Settings &settings)
 
 void LinkEngine::reconnect()
 {
+    // A link closed because its reports were not taken opens again once they
+    // have been: the client's thread publishes them in order first, and the
+    // sweep after the hello brings what the controller shows since.
+    if (waitingReports() > 0 && m_overflowing)
+        return; // the timer asks again
     const Piece piece(*this);
     connectNow();
+}
+
+size_t LinkEngine::waitingReports() const
+{
+    const std::lock_guard<std::mutex> lock(m_inbox.mutex);
+    return m_inbox.events;
+}
+
+bool LinkEngine::overflowing()
+{
+    if (!m_overflowing && waitingReports() + m_batch.events.size() > Client::MaxWaitingReports) {
+        m_overflowing = true;
+        QMetaObject::invokeMethod(this, &LinkEngine::closeOverflowingLink, Qt::QueuedConnection);
+    }
+    return m_overflowing;
 }
 
 void LinkEngine::connectNow()
@@ -140,6 +165,7 @@ void LinkEngine::connectNow()
         m_heartbeatTimer.stop();
         m_closed = false;
         m_stalled = false;
+        m_overflowing = false;
         setStatus(Client::Connecting);
         m_socket.connectToHost(m_settings.host, quint16(m_settings.port));
         m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
@@ -219,7 +245,8 @@ void LinkEngine::updateReceived()
 {
     const Piece piece(*this);
     setStatus(Client::Receiving);
-    while (m_socket.bytesAvailable() > 0) {
+    // Past the bound the rest is left unread: the link closes.
+    while (m_socket.bytesAvailable() > 0 && !overflowing()) {
         const qint64 count = m_socket.read(m_readBuffer.data(), Client::ReadSize);
         if (count <= 0)
             break;
@@ -287,6 +314,11 @@ bool LinkEngine::send(const QByteArray &frame)
     if (!isWritable() || m_stalled)
         return false;
     m_socket.write(frame);
+    // The socket hands its bytes to the system when this thread's work is done:
+    // a long read answered frame by frame leaves many of them here although the
+    // peer takes them. What the system does not take now is unsent.
+    if (m_socket.bytesToWrite() > Client::MaxUnsentBytes)
+        m_socket.flush();
     if (m_socket.bytesToWrite() > Client::MaxUnsentBytes) {
         m_stalled = true;
         // Commands are refused from now on.
@@ -303,6 +335,16 @@ void LinkEngine::closeStalledLink()
     const Piece piece(*this);
     frameRejected(QStringLiteral("the controller takes none of the bytes sent (%1 unsent); link closed")
                       .arg(m_socket.bytesToWrite()));
+    connectionClosedByServer();
+}
+
+void LinkEngine::closeOverflowingLink()
+{
+    if (m_closed)
+        return;
+    const Piece piece(*this);
+    frameRejected(QStringLiteral("the station has not taken %1 reports of the controller; link closed until it has")
+                      .arg(waitingReports()));
     connectionClosedByServer();
 }
 

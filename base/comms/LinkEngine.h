@@ -70,6 +70,7 @@ private slots:
     void updateReceived();
     void partialFrameTimeOut();
     void closeStalledLink();
+    void closeOverflowingLink();
     void reconnect();
     void startSweep();
     void pollReplyTimedOut();
@@ -103,6 +104,10 @@ private:
     bool send(const QByteArray &frame);
     void closeAndReconnectAfter(int pauseMs);
     void setUp(bool up);
+    size_t waitingReports() const;
+    // Whether the reports waiting for the client's thread, with those of the
+    // work under way, pass their bound; the first time, the close is queued.
+    bool overflowing();
 
     // ReceptionSink
     void signOfLife() override;
@@ -140,4 +145,5 @@ private:
     bool m_closing = false; // the socket's own disconnected signal while we close it
     bool m_closed = false;  // the close work of this connection has run
     bool m_stalled = false; // the peer left too much unread; the close is on its way
+    bool m_overflowing = false; // the client's thread left too many reports; closed until it takes them
 };

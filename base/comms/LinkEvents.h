@@ -50,4 +50,5 @@ struct LinkInbox
 {
     std::mutex mutex;
     std::vector<LinkBatch> batches;
+    size_t events = 0; // in the batches
 };

@@ -74,6 +74,7 @@ private slots:
     void constructionDefaults();
     void metatypes();
     void linkAnswersWithoutTheClientThread();
+    void untakenReportsCloseTheLinkUntilTaken();
     void wireBytes_data();
     void wireBytes();
     void helloTextIsConfigurable_data();
@@ -171,6 +172,57 @@ void TestClient::linkAnswersWithoutTheClientThread()
     client->moveToThread(&idle);
     QVERIFY(sim.runAndAwaitAck());
     QVERIFY(sim.runAndAwaitAck());
+}
+
+// A client thread that stops taking the link's reports while its controller
+// pushes: past the bound the link closes instead of holding them all, and opens
+// again once the thread has taken them.
+void TestClient::untakenReportsCloseTheLinkUntilTaken()
+{
+    TempAppDir dir;
+    Logger log(dir.file("Log.txt"));
+    log.setEnabled(true);
+    Intervals intervals = Intervals::current();
+    intervals.pollStartMs = 600000;
+    intervals.reconnectMs = 100;
+    Intervals::setCurrent(intervals);
+    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
+    auto client = makeClient<ClientQX5>(0, sim.port());
+    client->connectToServer();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+
+    std::atomic<int> records{0};
+    std::atomic<bool> closed{false};
+    connect(client.get(), &Client::dataUpdate, client.get(), [&records] { ++records; }, Qt::DirectConnection);
+    connect(
+        client.get(), &Client::commStatus, client.get(),
+        [&closed](Client::ClientStatus status) { closed = closed || status == Client::ClosedByServer; },
+        Qt::DirectConnection);
+    QThread stalled; // started once the link has given up
+    const auto stop = qScopeGuard([&stalled] {
+        stalled.quit();
+        stalled.wait();
+    });
+    client->moveToThread(&stalled);
+    const auto disconnected = [&sim] {
+        return sim.takenLines().contains("disconnected") || sim.pendingLines().contains("disconnected");
+    };
+    for (int pushes = 0; pushes < 500000 && !disconnected(); pushes += 1000)
+        sim.run("pushes 1000");
+    QTRY_VERIFY(disconnected());
+
+    stalled.start();
+    QTRY_VERIFY(closed);
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    // One record a push: the link held no more than its bound and the read that
+    // passed it (without the bound, all 500,000).
+    QVERIFY2(records > int(Client::MaxWaitingReports) / 2
+                 && records <= int(Client::MaxWaitingReports) + Client::ReadSize,
+             qPrintable(QString("%1 records handed on").arg(records)));
+    const QStringList said = log.readLog().filter("has not taken");
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().startsWith(QString("SystemError;Link 127.0.0.1:%1;").arg(sim.port())),
+             qPrintable(said.first()));
 }
 
 void TestClient::wireBytes_data()
@@ -404,11 +456,13 @@ void TestClient::peerThatReadsNothingIsClosed()
     // they fill the sockets' buffers, then the station's own.
     sim.run("deaf on");
     const auto closed = [&status] { return statuses(status).contains(Client::ClosedByServer); };
+    // What the link read of each burst is handed on before the next: this
+    // station keeps up with its controller, which only stopped reading.
     for (int burst = 0; burst < 200 && !closed(); ++burst) {
         sim.run("pushes 20000");
-        QCoreApplication::processEvents();
+        client->catchUp();
     }
-    QTRY_VERIFY(closed());
+    QTRY_VERIFY_WITH_TIMEOUT(closed(), 30000);
     const QStringList said = log.readLog().filter("takes none of the bytes sent");
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.first().startsWith(QString("SystemError;Link 127.0.0.1:%1;").arg(sim.port())),
