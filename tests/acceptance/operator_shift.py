@@ -161,6 +161,8 @@ def main():
         width, height = station.window_size(dialog)
         station.click(dialog, width - 138, height - 25)
         station.window_gone("^Workspace setup$")
+        # A pop-up the dialog held back would take the keys below.
+        station.confirm_alarms()
         # The renamed workspace stays in the tree: North gate is its ninth row.
         station.click(station.main, 1428, 372)
         station.xdotool("key", "Right", "Down", "Right", "Down", "Down")
