@@ -55,6 +55,40 @@ std::unique_ptr<Link> makeClient(int type, int port)
     return client;
 }
 
+// A logging station's link to a controller of one energizer that pushes only
+// when told and is never polled, reopened `reconnectMs` after a close; the
+// link is made, not yet connected.
+struct QuietLoggedLink
+{
+    explicit QuietLoggedLink(int reconnectMs)
+        : log(dir.file("Log.txt"))
+    {
+        log.setEnabled(true);
+        Intervals intervals = Intervals::current();
+        intervals.pollStartMs = 600000;
+        intervals.reconnectMs = reconnectMs;
+        Intervals::setCurrent(intervals);
+        client = makeClient<ClientQX5>(0, sim.port());
+    }
+
+    // The link's own system-error lines that say `words`.
+    QStringList linesSaying(const QString &words)
+    {
+        const QString source = QString("SystemError;Link 127.0.0.1:%1;").arg(sim.port());
+        QStringList said;
+        for (const QString &line : log.readLog().filter(words)) {
+            if (line.startsWith(source))
+                said << line;
+        }
+        return said;
+    }
+
+    TempAppDir dir;
+    Logger log;
+    ControllerSimulator sim{{"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"}};
+    std::unique_ptr<ClientQX5> client;
+};
+
 DeviceData zeroRow()
 {
     return DeviceData(32, 0);
@@ -179,23 +213,17 @@ void TestClient::linkAnswersWithoutTheClientThread()
 // again once the thread has taken them.
 void TestClient::untakenReportsCloseTheLinkUntilTaken()
 {
-    TempAppDir dir;
-    Logger log(dir.file("Log.txt"));
-    log.setEnabled(true);
-    Intervals intervals = Intervals::current();
-    intervals.pollStartMs = 600000;
-    intervals.reconnectMs = 100;
-    Intervals::setCurrent(intervals);
-    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
-    auto client = makeClient<ClientQX5>(0, sim.port());
+    QuietLoggedLink link(100);
+    ControllerSimulator &sim = link.sim;
+    ClientQX5 *client = link.client.get();
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
 
     std::atomic<int> records{0};
     std::atomic<bool> closed{false};
-    connect(client.get(), &Client::dataUpdate, client.get(), [&records] { ++records; }, Qt::DirectConnection);
+    connect(client, &Client::dataUpdate, client, [&records] { ++records; }, Qt::DirectConnection);
     connect(
-        client.get(), &Client::commStatus, client.get(),
+        client, &Client::commStatus, client,
         [&closed](Client::ClientStatus status) { closed = closed || status == Client::ClosedByServer; },
         Qt::DirectConnection);
     QThread stalled; // started once the link has given up
@@ -219,10 +247,7 @@ void TestClient::untakenReportsCloseTheLinkUntilTaken()
     QVERIFY2(records > int(Client::MaxWaitingReports) / 2
                  && records <= int(Client::MaxWaitingReports) + Client::ReadSize,
              qPrintable(QString("%1 records handed on").arg(records)));
-    const QStringList said = log.readLog().filter("has not taken");
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said.first().startsWith(QString("SystemError;Link 127.0.0.1:%1;").arg(sim.port())),
-             qPrintable(said.first()));
+    QCOMPARE(link.linesSaying("has not taken").size(), 1);
 }
 
 void TestClient::wireBytes_data()
@@ -439,16 +464,10 @@ void TestClient::unansweredPollsBackOff()
 
 void TestClient::peerThatReadsNothingIsClosed()
 {
-    TempAppDir dir;
-    Logger log(dir.file("Log.txt"));
-    log.setEnabled(true);
-    Intervals intervals = Intervals::current();
-    intervals.pollStartMs = 600000;
-    intervals.reconnectMs = 200;
-    Intervals::setCurrent(intervals);
-    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
-    auto client = makeClient<ClientQX5>(0, sim.port());
-    QSignalSpy status(client.get(), &Client::commStatus);
+    QuietLoggedLink link(200);
+    ControllerSimulator &sim = link.sim;
+    ClientQX5 *client = link.client.get();
+    QSignalSpy status(client, &Client::commStatus);
     client->connectToServer();
     QVERIFY(sim.runAndAwaitAck());
 
@@ -463,10 +482,7 @@ void TestClient::peerThatReadsNothingIsClosed()
         client->catchUp();
     }
     QTRY_VERIFY_WITH_TIMEOUT(closed(), 30000);
-    const QStringList said = log.readLog().filter("takes none of the bytes sent");
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said.first().startsWith(QString("SystemError;Link 127.0.0.1:%1;").arg(sim.port())),
-             qPrintable(said.first()));
+    QCOMPARE(link.linesSaying("takes none of the bytes sent").size(), 1);
     // The next attempt comes on the link's schedule.
     QTRY_VERIFY(statuses(status).mid(statuses(status).indexOf(Client::ClosedByServer)).contains(Client::Connecting));
 }
