@@ -13,6 +13,7 @@ LinkEngine::Piece::~Piece()
     if (--m_engine.m_depth > 0 || m_engine.m_batch.events.empty())
         return;
     bool wake = false;
+    size_t waiting = 0;
     {
         LinkInbox &inbox = m_engine.m_inbox;
         const std::lock_guard<std::mutex> lock(inbox.mutex);
@@ -21,10 +22,11 @@ LinkEngine::Piece::~Piece()
         wake = inbox.batches.empty();
         inbox.events += m_engine.m_batch.events.size();
         inbox.batches.push_back(m_engine.takeBatch());
+        waiting = inbox.events;
     }
     if (wake)
         QMetaObject::invokeMethod(m_engine.m_client, "takeBatches", Qt::QueuedConnection);
-    m_engine.overflowing();
+    m_engine.overflowsWith(waiting);
 }
 
 LinkEngine::LinkEngine(int linkType, Kind kind, QObject *client, LinkInbox &inbox, std::atomic<bool> &up,
@@ -137,7 +139,7 @@ void LinkEngine::reconnect()
     // A link closed because its reports were not taken opens again once they
     // have been: the client's thread publishes them in order first, and the
     // sweep after the hello brings what the controller shows since.
-    if (waitingReports() > 0 && m_overflowing)
+    if (m_overflowing && waitingReports() > 0)
         return; // the timer asks again
     const Piece piece(*this);
     connectNow();
@@ -151,7 +153,12 @@ size_t LinkEngine::waitingReports() const
 
 bool LinkEngine::overflowing()
 {
-    if (!m_overflowing && waitingReports() + m_batch.events.size() > Client::MaxWaitingReports) {
+    return m_overflowing || overflowsWith(waitingReports() + m_batch.events.size());
+}
+
+bool LinkEngine::overflowsWith(size_t reports)
+{
+    if (!m_overflowing && reports > Client::MaxWaitingReports) {
         m_overflowing = true;
         QMetaObject::invokeMethod(this, &LinkEngine::closeOverflowingLink, Qt::QueuedConnection);
     }

@@ -108,6 +108,8 @@ private:
     // Whether the reports waiting for the client's thread, with those of the
     // work under way, pass their bound; the first time, the close is queued.
     bool overflowing();
+    // The same for `reports` waiting in all.
+    bool overflowsWith(size_t reports);
 
     // ReceptionSink
     void signOfLife() override;

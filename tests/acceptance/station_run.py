@@ -268,13 +268,17 @@ class Station:
             raise Failure("xdotool %s: %s" % (" ".join(args), result.stderr))
         return result.stdout
 
+    def shown_window(self, pattern):
+        """The first visible window whose name matches `pattern`, or None."""
+        ids = self.xdotool("search", "--onlyvisible", "--name", pattern, check_result=False).split()
+        return ids[0] if ids else None
+
     def find_window(self, pattern):
         def found():
             check(self.program.poll() is None,
                   "the station ended (%s) while waiting for '%s':\n%s" % (self.program.returncode, pattern,
                                                                          self.output()))
-            ids = self.xdotool("search", "--onlyvisible", "--name", pattern, check_result=False).split()
-            return ids[0] if ids else None
+            return self.shown_window(pattern)
         return wait_until(found, "a window named '%s'" % pattern)
 
     def window_size(self, window):
@@ -283,8 +287,7 @@ class Station:
         return int(geometry["WIDTH"]), int(geometry["HEIGHT"])
 
     def window_gone(self, pattern):
-        wait_until(lambda: not self.xdotool("search", "--onlyvisible", "--name", pattern,
-                                            check_result=False).split(), "'%s' to close" % pattern)
+        wait_until(lambda: not self.shown_window(pattern), "'%s' to close" % pattern)
 
     def window_name(self, window):
         return self.xdotool("getwindowname", window).strip()
@@ -343,10 +346,7 @@ class Station:
     def choose_from_menu(self, x, keys, window):
         """Chooses an entry of the menu at `x` by `keys` and returns the window named
         by the pattern `window` that it opens."""
-        def opened():
-            ids = self.xdotool("search", "--onlyvisible", "--name", window, check_result=False).split()
-            return ids[0] if ids else None
-        return self._choose(x, keys, opened, "a window named '%s'" % window)
+        return self._choose(x, keys, lambda: self.shown_window(window), "a window named '%s'" % window)
 
     def exit_through_file_menu(self):
         """Exit, File's last entry (Up from a freshly opened menu); returns the exit code."""
@@ -387,8 +387,7 @@ class Station:
             check(time.monotonic() < end, "alarm pop-ups kept taking the keyboard from the menu at x=%d" % x)
 
     def alarm_popup(self):
-        ids = self.xdotool("search", "--onlyvisible", "--name", "^Alarm confirm$", check_result=False).split()
-        return ids[0] if ids else None
+        return self.shown_window("^Alarm confirm$")
 
     def confirm_alarms(self):
         """Presses OK on the alarm pop-up, when it is shown (keys alone never close
