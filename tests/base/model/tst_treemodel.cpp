@@ -68,9 +68,12 @@ void setByte(Node *row, int param, unsigned char value)
     QFAIL("no record byte holds the parameter");
 }
 
+// Compared premultiplied, the form a pixmap keeps: taking the alpha back out
+// rounds differently on different processors.
 QImage imageOf(const QVariant &decoration)
 {
-    return qvariant_cast<QIcon>(decoration).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    return qvariant_cast<QIcon>(decoration).pixmap(32, 32).toImage().convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
@@ -376,7 +379,7 @@ void TestTreeModel::icons()
     } else {
         const QImage expected(QStringLiteral(":/icons/%1.png").arg(picture));
         QVERIFY(!expected.isNull());
-        QCOMPARE(imageOf(decoration), expected.convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(imageOf(decoration), expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     QVERIFY(!index.siblingAtColumn(1).data(Qt::DecorationRole).isValid());
 }
