@@ -38,6 +38,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <algorithm>
@@ -83,6 +84,7 @@ private slots:
     void designModeLeavesTheSectorToolOff();
     void lostLinkIsOneAlarmUntilItReturns_data();
     void lostLinkIsOneAlarmUntilItReturns();
+    void unreachedSiteIsOneAlarmUntilItAnswers();
 
 private:
     // A site drawn on the current workspace, pointed at the simulator, its devices
@@ -629,6 +631,51 @@ void TestLiveStatusDisplay::lostLinkIsOneAlarmUntilItReturns()
     QTRY_COMPARE_WITH_TIMEOUT(alarmLogRowsFor(QStringLiteral("Link restored")), 1, 10000);
     QCOMPARE(alarmLogRowsFor(QStringLiteral("Link lost")), 1);
     QCOMPARE(popUpLinesWith(lineText).size(), 1);
+}
+
+// A site whose controller refuses from the start: one alarm-log row and one
+// pop-up line at its first attempt, none at the next ones; the controller's
+// first frame makes one row.
+void TestLiveStatusDisplay::unreachedSiteIsOneAlarmUntilItAnswers()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    auto *unit = new ControlUnitTWS(scene()->rootNode(), nullptr);
+    unit->stateModel = twsStatesModel;
+    unit->siteModel = workspaceTreeModel;
+    unit->buildTree();
+    unit->siteNode()->child(0)->setEnabled(true);
+    theDataCenter->addUnit(unit);
+    m_window->unitWiring->wire(unit);
+    unit->setHost(QStringLiteral("127.0.0.1"));
+    unit->setPort(port);
+    // The attempt to this port has begun: the attempts after it are retries.
+    QSignalSpy status(unit, &ControlUnitAbstract::commStatus);
+    const auto attempts = [&status] {
+        return int(std::count_if(status.cbegin(), status.cend(), [](const QList<QVariant> &call) {
+            return call.at(0).value<ConStatus>().linkStatus == Client::Connecting;
+        }));
+    };
+    int retriesAtAlarm = -1;
+    connect(unit, &ControlUnitAbstract::linkLost, this, [&] { retriesAtAlarm = attempts(); });
+    const QString reason = QStringLiteral("Link not established");
+    QTRY_COMPARE(alarmLogRowsFor(reason), 1);
+    QTRY_COMPARE(popUpLinesWith(reason).size(), 1);
+    QCOMPARE(retriesAtAlarm, 0);
+    QVERIFY(popUpLinesWith(reason).first()->text().startsWith(unit->siteName() + QStringLiteral(": ")));
+
+    QTRY_VERIFY(attempts() >= 3);
+    QCOMPARE(alarmLogRowsFor(reason), 1);
+    QCOMPARE(popUpLinesWith(reason).size(), 1);
+
+    ControllerSimulator sim({"--kind", "tws", "--push-ms", "0", "--port", QString::number(port)});
+    QCOMPARE(sim.port(), int(port));
+    QTRY_COMPARE_WITH_TIMEOUT(alarmLogRowsFor(QStringLiteral("Link restored")), 1, 10000);
+    QCOMPARE(alarmLogRowsFor(reason), 1);
+    QCOMPARE(alarmLogRowsFor(QStringLiteral("Link lost")), 0);
+    QCOMPARE(popUpLinesWith(QStringLiteral("Link")).size(), 1);
 }
 
 QTEST_MAIN(TestLiveStatusDisplay)
