@@ -132,7 +132,8 @@ private:
     std::atomic<bool> &m_wantsRawReads;
     int m_linkType;
     Settings m_settings;
-    // Members and children: they move to the link thread with the engine.
+    // Members and children: they move to the link thread with the engine. The
+    // timers, like every Qt timer, run on the monotonic clock.
     QTcpSocket m_socket;
     QTimer m_heartbeatTimer;
     QTimer m_reconnectTimer;
