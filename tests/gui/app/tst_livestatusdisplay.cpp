@@ -32,6 +32,7 @@
 #include "gui/map/GraphicsScene.h"
 #include "ui_MainWindow.h"
 
+#include <QDomDocument>
 #include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -646,27 +647,28 @@ void TestLiveStatusDisplay::unreachedSiteIsOneAlarmUntilItAnswers()
     unit->stateModel = twsStatesModel;
     unit->siteModel = workspaceTreeModel;
     unit->buildTree();
-    unit->siteNode()->child(0)->setEnabled(true);
+    // As a workspace file gives it its address, before its link opens.
+    QDomDocument document;
+    unit->loadXml(TestSupport::parseElement(
+        document, QStringLiteral("<TWS name=\"East\" IP=\"127.0.0.1\" Port=\"%1\" enabled=\"1\"/>").arg(port)));
     theDataCenter->addUnit(unit);
     m_window->unitWiring->wire(unit);
-    unit->setHost(QStringLiteral("127.0.0.1"));
-    unit->setPort(port);
-    // The attempt to this port has begun: the attempts after it are retries.
     QSignalSpy status(unit, &ControlUnitAbstract::commStatus);
     const auto attempts = [&status] {
         return int(std::count_if(status.cbegin(), status.cend(), [](const QList<QVariant> &call) {
             return call.at(0).value<ConStatus>().linkStatus == Client::Connecting;
         }));
     };
-    int retriesAtAlarm = -1;
-    connect(unit, &ControlUnitAbstract::linkLost, this, [&] { retriesAtAlarm = attempts(); });
+    int attemptsAtAlarm = -1;
+    connect(unit, &ControlUnitAbstract::linkLost, this, [&] { attemptsAtAlarm = attempts(); });
+    unit->connect();
     const QString reason = QStringLiteral("Link not established");
     QTRY_COMPARE(alarmLogRowsFor(reason), 1);
     QTRY_COMPARE(popUpLinesWith(reason).size(), 1);
-    QCOMPARE(retriesAtAlarm, 0);
-    QVERIFY(popUpLinesWith(reason).first()->text().startsWith(unit->siteName() + QStringLiteral(": ")));
+    QCOMPARE(attemptsAtAlarm, 1);
+    QVERIFY(popUpLinesWith(reason).first()->text().startsWith(QStringLiteral("East: Link 127.0.0.1:%1").arg(port)));
 
-    QTRY_VERIFY(attempts() >= 3);
+    QTRY_VERIFY(attempts() >= 4);
     QCOMPARE(alarmLogRowsFor(reason), 1);
     QCOMPARE(popUpLinesWith(reason).size(), 1);
 
