@@ -166,7 +166,6 @@ void Client::takeInbox()
         m_pending.emplace(sequence, std::move(batch));
     }
     m_inbox.batches.clear();
-    m_inbox.events = 0;
 }
 
 void Client::takeBatches()
@@ -192,6 +191,12 @@ void Client::publishPending(quint64 last)
         const LinkBatch batch = std::move(m_pending.begin()->second);
         m_pending.erase(m_pending.begin());
         m_published = batch.sequence;
+        if (!batch.events.empty()) {
+            // No longer waiting, before its receivers run: one of them may hold
+            // this thread in a nested event loop.
+            const std::lock_guard<std::mutex> lock(m_inbox.mutex);
+            m_inbox.events -= batch.events.size();
+        }
         publish(batch);
     }
     m_publishing = false;
@@ -204,7 +209,14 @@ void Client::publish(const LinkBatch &batch)
         switch (report.kind) {
         case LinkEvent::Status:
             m_status = ClientStatus(report.status);
+            if (m_status == SocketError)
+                m_errorString = report.text;
+            else if (m_status == Connecting)
+                m_errorString.clear();
             emit commStatus(m_status);
+            break;
+        case LinkEvent::Answered:
+            emit linkEstablished();
             break;
         case LinkEvent::Record:
             emit dataUpdate(report.record);

@@ -77,12 +77,19 @@ public:
     // Publishes at once what the link has received so far: for a caller that
     // learnt from elsewhere (the controller saw its answer) that it came.
     void catchUp();
+    // The system's words on the current attempt's socket error ("Connection
+    // refused", ...); empty when it had none.
+    QString errorString() const { return m_errorString; }
 
 signals:
     void rowDataUpdate(QByteArray data);
     void dataUpdate(DeviceData data);
     void tcpInUpdate(DeviceDataVector data);
     void commStatus(Client::ClientStatus value);
+    // The controller sent its first valid frame since the connection was made:
+    // the link is up. A connection the controller accepts and closes, or never
+    // answers, brings none. Comes before the frame's records.
+    void linkEstablished();
     // Every record of one read (or of a given-up partial frame) has gone out:
     // receivers that gathered the records' effects can show them at once.
     void readHandled();
@@ -130,6 +137,7 @@ private:
     int m_pollStartRegister = 32;
     int m_pollRegisterCount = 32;
     ClientStatus m_status = NotConnected;
+    QString m_errorString;
     LinkState m_state;
     std::atomic<bool> m_up{false};
     std::atomic<bool> m_wantsRawReads{false};

@@ -25,6 +25,8 @@ void ControlUnitAbstract::setClient(Client *client)
 {
     delete m_client;
     m_client = client;
+    if (client)
+        QObject::connect(client, &Client::linkEstablished, this, &ControlUnitAbstract::linkEstablished);
 }
 
 void ControlUnitAbstract::joinModels()
@@ -57,8 +59,12 @@ void ControlUnitAbstract::disconnect()
     // A link that was never opened has nothing to close: closing it would report
     // a lost link for a site that never had one. The close itself is a slot of
     // the link, not part of its public interface.
-    if (m_client && m_client->status() != Client::NotConnected)
-        QMetaObject::invokeMethod(m_client, "connectionClosedByServer", Qt::DirectConnection);
+    if (!m_client || m_client->status() == Client::NotConnected)
+        return;
+    // An attempt under way is not interrupted: it may still fail, aimed at the
+    // old address.
+    m_closeRequested = true;
+    QMetaObject::invokeMethod(m_client, "connectionClosedByServer", Qt::DirectConnection);
 }
 
 void ControlUnitAbstract::setAddress(const QString &host, int port)
@@ -94,43 +100,71 @@ QString ControlUnitAbstract::linkSource() const
 
 void ControlUnitAbstract::requestConstatus()
 {
-    connStatus(m_client ? m_client->status() : Client::NotConnected);
+    emit commStatus(shownStatus(m_client ? m_client->status() : Client::NotConnected));
+}
+
+ConStatus ControlUnitAbstract::shownStatus(Client::ClientStatus value) const
+{
+    ConStatus shown = ConStatus::fromLinkStatus(value);
+    if (value == Client::ClosedByServer && !m_attemptReached)
+        shown.text = QStringLiteral("Link not established");
+    return shown;
 }
 
 void ControlUnitAbstract::connStatus(Client::ClientStatus value)
 {
     switch (value) {
+    case Client::Connecting:
+        m_attemptReached = false;
+        m_closeRequested = false;
+        break;
     case Client::HeartbeatTimedOut:
     case Client::ClosedByServer:
         // One loss, one close work: a heartbeat time-out is followed by the
-        // close, and every failed attempt to reconnect closes again.
+        // close, and every failed attempt to reconnect closes again, also one
+        // the controller accepts and closes at once.
         if (!m_linkLost) {
             m_linkLost = true;
             emit comBreaked();
-            // A lost link is an alarm of the site, once per loss like the close work,
-            // whatever the kind of controller. A link closed while it was still
-            // trying to connect (its address changed, say) was never up: no alarm.
-            if (m_linkUp) {
-                m_linkUp = false;
-                m_lossReported = true;
-                emit writeAlarmLog(siteName(), linkSource(), QStringLiteral("Link lost"),
-                                   ConStatus::fromLinkStatus(value).text);
-                emit linkLost();
-            }
         }
+        raiseLinkAlarm(value);
         break;
     case Client::Connected:
-        m_linkLost = false;
-        m_linkUp = true;
-        if (std::exchange(m_lossReported, false))
-            emit writeAlarmLog(siteName(), linkSource(), QStringLiteral("Link restored"),
-                               ConStatus::fromLinkStatus(value).text);
-        // A new connection starts a new voltage series for the site.
-        if (m_siteType == QX5)
+        m_attemptReached = true;
+        // A new connection starts a new voltage series for the site; a series
+        // that a loss ended stays ended until the controller answers.
+        if (m_siteType == QX5 && !m_linkLost)
             emit writeVoltageLog(m_host, nullptr);
         break;
     default:
         break;
     }
-    emit commStatus(ConStatus::fromLinkStatus(value));
+    emit commStatus(shownStatus(value));
+}
+
+// A site whose controller is not heard is an alarm, whatever the kind of
+// controller: once, until the controller speaks again, so that a controller
+// refused at every attempt, or one that accepts and closes at once (another
+// station holds it), raises no row per attempt.
+void ControlUnitAbstract::raiseLinkAlarm(Client::ClientStatus value)
+{
+    if (m_alarmRaised)
+        return;
+    const bool wasUp = std::exchange(m_linkUp, false);
+    if (!wasUp && m_closeRequested)
+        return;
+    m_alarmRaised = true;
+    const QString reason = wasUp ? QStringLiteral("Link lost") : QStringLiteral("Link not established");
+    const QString error = m_client ? m_client->errorString() : QString();
+    emit writeAlarmLog(siteName(), linkSource(), reason, error.isEmpty() ? shownStatus(value).text : error);
+    emit linkLost(reason);
+}
+
+void ControlUnitAbstract::linkEstablished()
+{
+    m_linkLost = false;
+    m_linkUp = true;
+    if (std::exchange(m_alarmRaised, false))
+        emit writeAlarmLog(siteName(), linkSource(), QStringLiteral("Link restored"),
+                           ConStatus::fromLinkStatus(Client::Connected).text);
 }

@@ -85,7 +85,7 @@ public:
 
     // Column 0 of the site node.
     QString siteName();
-    // Between a loss reported by comBreaked and the next connection.
+    // Between a loss reported by comBreaked and the controller's next answer.
     bool isLinkLost() const { return m_linkLost; }
     // The source column of the site's link rows in the alarm log: the controller's
     // address, so that two sites of one name are told apart.
@@ -95,7 +95,8 @@ public:
     Client *client() const { return m_client; }
 
 public slots:
-    // Emits commStatus for the link's current state ("Not Connected" without a link).
+    // Emits commStatus for the link's current state ("Not Connected" without a
+    // link); the state's reactions (comBreaked, alarms) ran when it came.
     void requestConstatus();
     // The per-second bookkeeping, called by the registry on every scheduler tick.
     virtual void afterTimer() = 0;
@@ -111,16 +112,22 @@ signals:
     // Once per second per live device.
     void tick(Node *node);
     // The link was lost: heartbeat timed out or closed by the server. Once per
-    // loss: the next one can only follow a connection that came up again.
+    // loss: the next one can only follow a connection whose controller answered.
     void comBreaked();
-    // A link that was up is lost: the site's alarm (after comBreaked, once per loss).
-    void linkLost();
+    // The site's link alarm, once until the controller speaks again (after
+    // comBreaked): "Link lost" for a link that was up, "Link not established"
+    // for one whose controller never answered.
+    void linkLost(QString reason);
 
 protected slots:
     // The extra signal of a state (comBreaked, the voltage-log reset) goes out
     // before commStatus, so a unit has reacted to a lost link before the strip
     // changes colour.
     void connStatus(Client::ClientStatus value);
+
+private slots:
+    // The controller's first valid frame on a connection: the link is up.
+    void linkEstablished();
 
 protected:
     void setSiteType(SiteType type) { m_siteType = type; }
@@ -130,6 +137,12 @@ protected:
     void setClient(Client *client);
 
 private:
+    // The state as the strip shows it: a close of an attempt that never reached
+    // the controller does not say the controller closed it.
+    ConStatus shownStatus(Client::ClientStatus value) const;
+    // A loss or a failed attempt: the site's alarm, unless one is raised already.
+    void raiseLinkAlarm(Client::ClientStatus value);
+
     Node *m_workspace = nullptr;
     QString m_host;
     // Each subclass or loader sets the port before the unit connects.
@@ -139,6 +152,10 @@ private:
     Client *m_client = nullptr;
     SiteType m_siteType = QX5;
     bool m_linkLost = false; // comBreaked went out for the current loss
-    bool m_linkUp = false;   // connected since the last loss
-    bool m_lossReported = false; // linkLost went out; the next connection is logged
+    bool m_linkUp = false;   // the controller spoke since the last loss
+    bool m_alarmRaised = false; // linkLost went out; the controller's next answer is logged
+    bool m_attemptReached = false; // the current attempt connected
+    // The unit closed or re-aimed the link since the last attempt began: the end
+    // of a link that never came up is no verdict on the controller.
+    bool m_closeRequested = false;
 };

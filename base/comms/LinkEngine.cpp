@@ -5,6 +5,7 @@
 #include "base/comms/TwncReception.h"
 #include "base/comms/TwsReception.h"
 
+#include <algorithm>
 #include <utility>
 
 
@@ -87,6 +88,12 @@ LinkBatch LinkEngine::runForClient(const std::function<void()> &work)
     ++m_depth;
     work();
     --m_depth;
+    // The client publishes this batch in its turn: until then it waits like
+    // the posted ones, and counts with them.
+    if (!m_batch.events.empty()) {
+        const std::lock_guard<std::mutex> lock(m_inbox.mutex);
+        m_inbox.events += m_batch.events.size();
+    }
     return takeBatch();
 }
 
@@ -175,7 +182,8 @@ void LinkEngine::connectNow()
         m_overflowing = false;
         setStatus(Client::Connecting);
         m_socket.connectToHost(m_settings.host, quint16(m_settings.port));
-        m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
+        m_answered = false;
+        m_lastReceiveMs = Clock::monotonicMsecs();
         m_heartbeatTimer.start(m_settings.intervals.heartbeatCheckMs);
         m_partialFrameTimer.stop();
         m_reception->reset();
@@ -199,7 +207,7 @@ void LinkEngine::helloPacket()
     setStatus(Client::Connected);
     send(LinkFrames::hello(m_settings.helloText));
     m_reconnectTimer.stop();
-    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
+    m_lastReceiveMs = Clock::monotonicMsecs();
 }
 
 void LinkEngine::connectionClosedByServer()
@@ -233,14 +241,18 @@ void LinkEngine::error(QAbstractSocket::SocketError socketError)
         return;
     const Piece piece(*this);
     setUp(false);
-    setStatus(Client::SocketError);
+    // What the system said ("Connection refused", "Network unreachable") tells
+    // the operator why a controller is not reached.
+    LinkEvent &failure = report(LinkEvent::Status);
+    failure.status = Client::SocketError;
+    failure.text = m_socket.errorString();
     m_socket.abort();
     connectionClosedByServer();
 }
 
 void LinkEngine::heartbeatTimeOut()
 {
-    if (Clock::msecsSinceEpoch() / 1000 - m_lastReceiveSecs < Client::HeartbeatLimitSecs)
+    if (Clock::monotonicMsecs() - m_lastReceiveMs < Client::HeartbeatLimitSecs * 1000)
         return;
     const Piece piece(*this);
     setUp(false);
@@ -267,7 +279,10 @@ void LinkEngine::receive(int size)
     if (m_qx5 && m_wantsRawReads.load(std::memory_order_relaxed))
         report(LinkEvent::RawRead).raw = QByteArray(m_readBuffer.data(), size);
     setStatus(Client::Processing);
+    const size_t firstReport = m_batch.events.size();
+    const bool answeredBefore = m_answered;
     m_reception->feed(m_readBuffer.data(), size);
+    reportAnswerSince(firstReport, answeredBefore);
     watchPartialFrame();
     report(LinkEvent::ReadHandled);
 }
@@ -293,8 +308,12 @@ void LinkEngine::partialFrameTimeOut()
     // Bytes that came while the thread was busy still count.
     if (m_socket.bytesAvailable() > 0)
         updateReceived();
-    if (m_reception->hasPartialFrame() && m_reception->partialFramesBegun() == m_watchedPartialFrame)
+    if (m_reception->hasPartialFrame() && m_reception->partialFramesBegun() == m_watchedPartialFrame) {
+        const size_t firstReport = m_batch.events.size();
+        const bool answeredBefore = m_answered;
         m_reception->dropPartialFrame();
+        reportAnswerSince(firstReport, answeredBefore);
+    }
     // What follows a dropped frame's header may be the start of another.
     watchPartialFrame();
     report(LinkEvent::ReadHandled);
@@ -385,9 +404,22 @@ void LinkEngine::pollReplyTimedOut()
     closeAndReconnectAfter(m_pollRetryPauseMs);
 }
 
+void LinkEngine::reportAnswerSince(size_t firstReport, bool answeredBefore)
+{
+    if (answeredBefore || !m_answered)
+        return;
+    // Once per connection: the insertion costs nothing that counts.
+    const size_t at = std::min(firstReport, m_batch.events.size());
+    LinkEvent answer;
+    answer.kind = LinkEvent::Answered;
+    answer.state = at < m_batch.events.size() ? m_batch.events[at].state : state();
+    m_batch.events.insert(m_batch.events.begin() + at, std::move(answer));
+}
+
 void LinkEngine::signOfLife()
 {
-    m_lastReceiveSecs = Clock::msecsSinceEpoch() / 1000;
+    m_answered = true;
+    m_lastReceiveMs = Clock::monotonicMsecs();
 }
 
 void LinkEngine::dataUpdated()

@@ -99,6 +99,11 @@ private:
     void setStatus(Client::ClientStatus status);
     void connectNow();
     void receive(int size);
+    // After the reception handled bytes: the connection's first valid frame,
+    // if it came among them, is reported before the reports they brought
+    // (from `firstReport` on), so that the link counts as up before the
+    // controller's first records are handled.
+    void reportAnswerSince(size_t firstReport, bool answeredBefore);
     void watchPartialFrame();
     bool isWritable() const;
     bool send(const QByteArray &frame);
@@ -127,7 +132,8 @@ private:
     std::atomic<bool> &m_wantsRawReads;
     int m_linkType;
     Settings m_settings;
-    // Members and children: they move to the link thread with the engine.
+    // Members and children: they move to the link thread with the engine. The
+    // timers, like every Qt timer, run on the monotonic clock.
     QTcpSocket m_socket;
     QTimer m_heartbeatTimer;
     QTimer m_reconnectTimer;
@@ -137,13 +143,15 @@ private:
     std::unique_ptr<LinkReception> m_reception;
     Qx5Reception *m_qx5 = nullptr; // the energizer controller's reception, which sweeps
     int m_pollRetryPauseMs = 0;    // 0 until a sweep goes unanswered
-    // Seconds since the epoch, read many times a second: no local time needed.
-    qint64 m_lastReceiveSecs = 0;
+    // On the monotonic clock: a step of the wall clock neither drops a live
+    // link nor keeps a silent one.
+    qint64 m_lastReceiveMs = 0;
     int m_watchedPartialFrame = -1;
     std::array<char, Client::ReadSize> m_readBuffer{};
     LinkBatch m_batch;
     quint64 m_batches = 0;
     int m_depth = 0;
+    bool m_answered = false; // the controller sent a valid frame on this connection
     bool m_closing = false; // the socket's own disconnected signal while we close it
     bool m_closed = false;  // the close work of this connection has run
     bool m_stalled = false; // the peer left too much unread; the close is on its way

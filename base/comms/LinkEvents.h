@@ -22,7 +22,9 @@ struct LinkState
 // that a receiver asking the client reads what it would have read then.
 struct LinkEvent
 {
-    enum Kind : unsigned char { Status, Record, Table, ReadHandled, RawRead, Rejected, SweepStarted };
+    // Answered: the connection's first valid frame came; the reports of its
+    // read follow.
+    enum Kind : unsigned char { Status, Record, Table, ReadHandled, RawRead, Rejected, SweepStarted, Answered };
 
     Kind kind = Status;
     int status = 0;
@@ -30,7 +32,7 @@ struct LinkEvent
     DeviceData record;
     DeviceDataVector table;
     QByteArray raw;
-    QString text;
+    QString text; // of a rejection, or the socket's own words on its error
 };
 
 // The reports of one piece of I/O work (one read, one timer, one command), in
@@ -50,5 +52,8 @@ struct LinkInbox
 {
     std::mutex mutex;
     std::vector<LinkBatch> batches;
-    size_t events = 0; // in the batches
+    // Reports handed to the client and not yet published, wherever they wait:
+    // here, or in the client's queue while its thread is busy (a slot that runs
+    // a nested event loop takes new batches from here but publishes none).
+    size_t events = 0;
 };

@@ -3,31 +3,43 @@
 #include <QDateTime>
 #include <functional>
 
-// The station's wall clock and its long intervals. Production reads the system
-// clock and uses the intervals below; tests install their own clock and shrink the
-// intervals so that reconnects, heartbeats and retention run in milliseconds.
+// The station's clocks and its long intervals. Production reads the system
+// clocks and uses the intervals below; tests install their own clocks and shrink
+// the intervals so that reconnects, heartbeats and retention run in milliseconds.
+//
+// The wall clock stamps rows and follows the calendar; it jumps when the system
+// time is set (NTP, the station's own time setting). Limits and time-outs are
+// measured on the monotonic clock, which only moves forward.
 class Clock
 {
 public:
     using Source = std::function<QDateTime()>;
+    using MonotonicSource = std::function<qint64()>;
 
     static QDateTime now();
     // The same clock in milliseconds since the epoch: no local-time conversion,
     // for code that asks many times a second.
     static qint64 msecsSinceEpoch();
     static QDate today() { return now().date(); }
+    // Milliseconds on the monotonic clock, from an arbitrary start: only
+    // differences of two readings mean anything.
+    static qint64 monotonicMsecs();
 
     // Tests only: an empty source returns to the system clock.
     static void setSource(Source source);
+    // Tests only: a monotonic clock of their own, which they may move apart from
+    // the wall clock; an empty source returns to the system's.
+    static void setMonotonicSource(MonotonicSource source);
 
 private:
     static Source source();
     static Source s_source;
+    static MonotonicSource s_monotonicSource;
 };
 
 struct Intervals
 {
-    int heartbeatCheckMs = 10000;   // a link without traffic for this long is dead
+    int heartbeatCheckMs = 10000;   // how often a link looks for its last sign of life
     int reconnectMs = 30000;        // pause between connection attempts
     int pollStartMs = 500;          // delay before a register sweep starts
     int pollReplyTimeoutMs = 3000;  // a sweep's request unanswered this long: the link is dead

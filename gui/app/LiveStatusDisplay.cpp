@@ -187,14 +187,14 @@ void LiveStatusDisplay::twnTick(Node *sensorNode)
     }
 }
 
-void LiveStatusDisplay::linkLost()
+void LiveStatusDisplay::linkLost(const QString &reason)
 {
     auto *unit = qobject_cast<ControlUnitAbstract *>(sender());
     if (!unit || !m_parts.alarmPopup || unit->alarmSensorMode())
         return;
-    m_parts.alarmPopup->addLinkAlarm(tr("%1: %2 status: %3 Link lost")
+    m_parts.alarmPopup->addLinkAlarm(tr("%1: %2 status: %3 %4")
                                          .arg(unit->siteName(), unit->linkSource(),
-                                              AlarmVisualizer::statusText(AlarmStatus::Failure)));
+                                              AlarmVisualizer::statusText(AlarmStatus::Failure), reason));
 }
 
 Node *LiveStatusDisplay::currentElement() const

@@ -74,9 +74,10 @@ public slots:
     void twsTick(Node *sensorNode);
     // Once a second per node-controller sensor row.
     void twnTick(Node *sensorNode);
-    // The sending unit's link was lost: one pop-up line for the site, whatever its
-    // kind (its rows, reset by the unit, sound and show the failure on their ticks).
-    void linkLost();
+    // The sending unit's link was lost or never came up (`reason`): one pop-up
+    // line for the site, whatever its kind (its rows, reset by the unit, sound and
+    // show the failure on their ticks).
+    void linkLost(const QString &reason);
 
 private slots:
     void finishTick();

@@ -43,8 +43,8 @@ QString toolPath(const QString &name);
 // A program laid beside the station's own (e.g. the account command).
 QString programPath(const QString &name);
 // The default intervals with a link's own timing shrunk, for tests of that timing:
-// a silent peer is dead after 50 ms, reconnects come every 300 ms, sweeps start
-// after 30 ms.
+// the heartbeat is checked every 50 ms, reconnects come every 300 ms, sweeps
+// start after 30 ms.
 Intervals quickLinkIntervals();
 // Locks the login keyring of the private keyring session (tools/keyring-session.sh).
 // A locked keyring asks for its password through a prompt, which has no display in

@@ -9,6 +9,7 @@
 #include "ControllerSimulator.h"
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
@@ -109,12 +110,16 @@ private slots:
     void metatypes();
     void linkAnswersWithoutTheClientThread();
     void untakenReportsCloseTheLinkUntilTaken();
+    void nestedEventLoopKeepsTheBound();
     void wireBytes_data();
     void wireBytes();
     void helloTextIsConfigurable_data();
     void helloTextIsConfigurable();
     void sweepFillsRowsByAddress();
-    void silentPeerIsDroppedAndReconnected();
+    void firstValidFrameEstablishesTheLink_data();
+    void firstValidFrameEstablishesTheLink();
+    void heartbeatFollowsTheMonotonicClock_data();
+    void heartbeatFollowsTheMonotonicClock();
     void unansweredPollReopensTheLink();
     void unansweredPollsBackOff();
     void peerThatReadsNothingIsClosed();
@@ -131,29 +136,33 @@ private slots:
     void sendRequestWithoutLinkSendsNothing();
 
 private:
-    // The link thread reads the clock too.
-    std::atomic<qint64> m_clockOffsetSecs{0};
-    std::atomic<int> m_clockReads{0};
+    // The link thread reads the clocks too. The monotonic clock is only ever
+    // moved forward.
+    std::atomic<qint64> m_wallOffsetSecs{0};
+    std::atomic<qint64> m_monotonicOffsetMs{0};
+    std::atomic<int> m_monotonicReads{0};
 };
 
 void TestClient::initTestCase()
 {
     QVERIFY2(ControllerSimulator::isBuilt(), "controller simulator not built");
-    Clock::setSource([this] {
-        ++m_clockReads;
-        return QDateTime::currentDateTime().addSecs(m_clockOffsetSecs);
+    Clock::setSource([this] { return QDateTime::currentDateTime().addSecs(m_wallOffsetSecs); });
+    Clock::setMonotonicSource([this] {
+        ++m_monotonicReads;
+        return QDeadlineTimer::current().deadline() + m_monotonicOffsetMs;
     });
 }
 
 void TestClient::init()
 {
-    m_clockOffsetSecs = 0;
+    m_wallOffsetSecs = 0;
     Intervals::setCurrent(TestSupport::quickLinkIntervals());
 }
 
 void TestClient::cleanupTestCase()
 {
     Clock::setSource({});
+    Clock::setMonotonicSource({});
     Intervals::setCurrent(Intervals());
 }
 
@@ -248,6 +257,45 @@ void TestClient::untakenReportsCloseTheLinkUntilTaken()
                  && records <= int(Client::MaxWaitingReports) + Client::ReadSize,
              qPrintable(QString("%1 records handed on").arg(records)));
     QCOMPARE(link.linesSaying("has not taken").size(), 1);
+}
+
+// A slot that holds the client's thread in a nested event loop (a dialog, say)
+// while the controller pushes on: the batches the loop takes in wait unpublished,
+// and count against the bound all the same; the link closes.
+void TestClient::nestedEventLoopKeepsTheBound()
+{
+    QuietLoggedLink link(100);
+    ControllerSimulator &sim = link.sim;
+    ClientQX5 *client = link.client.get();
+    const auto disconnected = [&sim] {
+        return sim.takenLines().contains("disconnected") || sim.pendingLines().contains("disconnected");
+    };
+    int records = 0;
+    bool held = false;
+    bool released = false;
+    // The first record, the push that answers the hello, is held.
+    connect(client, &Client::dataUpdate, this, [&] {
+        ++records;
+        if (held)
+            return;
+        held = true;
+        // Each script line is waited for in an event loop of its own.
+        for (int pushes = 0; pushes < 500000 && !disconnected(); pushes += 1000)
+            sim.run("pushes 1000");
+        released = true;
+    });
+    QSignalSpy status(client, &Client::commStatus);
+    client->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(released, 120000);
+    QVERIFY(disconnected());
+    // One record a push: what the loop held, and no more than the bound and
+    // the read that passed it (without the bound, all 500,000).
+    QVERIFY2(records > int(Client::MaxWaitingReports) / 2 && records <= int(Client::MaxWaitingReports) + Client::ReadSize,
+             qPrintable(QString("%1 records held").arg(records)));
+    QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
+    QCOMPARE(link.linesSaying("has not taken").size(), 1);
+    // Published, the reports let the link open again.
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
 }
 
 void TestClient::wireBytes_data()
@@ -374,22 +422,91 @@ void TestClient::sweepFillsRowsByAddress()
     QCOMPARE(client->deviceRecords(), rows);
 }
 
-void TestClient::silentPeerIsDroppedAndReconnected()
+void TestClient::firstValidFrameEstablishesTheLink_data()
 {
+    QTest::addColumn<QStringList>("controller");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("energizer controller") << QStringList{"--kind", "qx5"} << true;
+    QTest::newRow("sensor unit") << QStringList{"--kind", "tws"} << true;
+    QTest::newRow("node controller") << QStringList{"--kind", "twnc", "--hello", "VELKORNC"} << true;
+    // A device identification is no status: the push after it is the answer.
+    QTest::newRow("identification first") << QStringList{"--kind", "tws", "--identify"} << true;
+    QTest::newRow("hello refused, closed at once") << QStringList{"--kind", "tws", "--hello", "ELSEWHRE"} << false;
+}
+
+// The link is up at the controller's first valid frame on a connection, once,
+// before anything that frame brings; a connect alone is not an answer.
+void TestClient::firstValidFrameEstablishesTheLink()
+{
+    QFETCH(QStringList, controller);
+    QFETCH(bool, answers);
+    ControllerSimulator sim(controller + QStringList{"--push-ms", "0"});
+    const int type = controller.at(1) == "qx5" ? 0 : controller.at(1) == "twnc" ? 1 : 2;
+    const std::unique_ptr<Client> client = makeClient(type);
+    aimAt(*client, sim.port());
+    QStringList heard;
+    connect(client.get(), &Client::commStatus, this, [&heard](Client::ClientStatus value) {
+        if (value != Client::Receiving && value != Client::Processing)
+            heard << QString("status %1").arg(int(value));
+    });
+    connect(client.get(), &Client::linkEstablished, this, [&heard] { heard << "established"; });
+    connect(client.get(), &Client::dataUpdate, this, [&heard] { heard << "record"; });
+    connect(client.get(), &Client::tcpInUpdate, this, [&heard] { heard << "table"; });
+    client->connectToServer();
+    if (!answers) {
+        // Two connections closed at once: none was an answer.
+        QTRY_VERIFY(heard.count("status 2") >= 2);
+        QVERIFY(!heard.contains("established"));
+        QCOMPARE(heard.mid(0, 3), (QStringList{"status 0", "status 5", "status 2"}));
+        return;
+    }
+    QTRY_VERIFY(heard.contains("record") || heard.contains("table"));
+    QCOMPARE(heard.mid(0, 3), (QStringList{"status 0", "status 5", "established"}));
+    sim.run("push");
+    sim.run("push");
+    QTRY_VERIFY(heard.count("record") + heard.count("table") >= 3);
+    QCOMPARE(heard.count("established"), 1);
+
+    // A new connection is a new answer.
+    heard.clear();
+    sim.run("drop");
+    QTRY_VERIFY(heard.contains("established"));
+    QCOMPARE(heard.mid(heard.indexOf("status 0"), 3), (QStringList{"status 0", "status 5", "established"}));
+}
+
+void TestClient::heartbeatFollowsTheMonotonicClock_data()
+{
+    QTest::addColumn<int>("wallStepSecs");
+    QTest::newRow("wall clock steady") << 0;
+    QTest::newRow("wall clock set forward 1 h") << 3600;
+    QTest::newRow("wall clock set back 1 h") << -3600;
+}
+
+// A silent controller is dropped when the heartbeat limit has passed on the
+// monotonic clock, whatever is done to the wall clock meanwhile, and the link
+// reconnects.
+void TestClient::heartbeatFollowsTheMonotonicClock()
+{
+    QFETCH(int, wallStepSecs);
     ControllerSimulator sim({"--kind", "tws", "--push-ms", "0"});
     auto client = makeClient<ClientQX5TW>(2, sim.port());
     QSignalSpy status(client.get(), &Client::commStatus);
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    QTRY_COMPARE(client->status(), Client::DataUpdated);
     sim.run("silent on");
-    // Alive while within the limit: heartbeat checks (each reads the clock) come
-    // and go without a word.
-    const int reads = m_clockReads;
-    QTRY_VERIFY(m_clockReads >= reads + 3);
-    QCOMPARE(client->status(), Client::DataUpdated);
     status.clear();
 
-    m_clockOffsetSecs = Client::HeartbeatLimitSecs;
+    m_wallOffsetSecs = wallStepSecs;
+    // Within the limit (with room for a slow machine), heartbeat checks come and
+    // go without a word: each reads the clock.
+    m_monotonicOffsetMs += (Client::HeartbeatLimitSecs - 2) * 1000;
+    const int reads = m_monotonicReads;
+    QTRY_VERIFY(m_monotonicReads >= reads + 3);
+    QCOMPARE(client->status(), Client::DataUpdated);
+    QVERIFY(status.isEmpty());
+
+    m_monotonicOffsetMs += 2000;
     QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
     QCOMPARE(statuses(status), (QList<int>{Client::HeartbeatTimedOut, Client::ClosedByServer}));
     QVERIFY(!sim.waitFor("disconnected").isEmpty());
@@ -653,6 +770,8 @@ void TestClient::refusedConnection()
     client->connectToServer();
     QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
     QCOMPARE(statuses(status), (QList<int>{Client::Connecting, Client::SocketError, Client::ClosedByServer}));
+    // The system's own words, for the operator.
+    QCOMPARE(client->errorString(), QString("Connection refused"));
     // And tries again after the reconnect delay.
     QTRY_COMPARE_WITH_TIMEOUT(statuses(status).count(Client::Connecting), 2, 5000);
 }

@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -33,7 +34,8 @@ struct UnitEvents
                          [this](const QString &, const QString &, const QString &reason, const QString &) {
                              alarms << QStringLiteral("log ") + reason;
                          });
-        QObject::connect(&unit, &ControlUnitAbstract::linkLost, &context, [this] { alarms << "linkLost"; });
+        QObject::connect(&unit, &ControlUnitAbstract::linkLost, &context,
+                         [this](const QString &reason) { alarms << QStringLiteral("linkLost ") + reason; });
     }
     QObject context;
     QStringList events;
@@ -42,9 +44,25 @@ struct UnitEvents
     QList<ConStatus> statuses;
 };
 
+// Not a link state: the controller's first valid frame on the connection.
+constexpr int Answer = -1;
+
 void setLinkState(ControlUnitAbstract &unit, int value)
 {
-    QVERIFY(QMetaObject::invokeMethod(&unit, "connStatus", Q_ARG(Client::ClientStatus, Client::ClientStatus(value))));
+    if (value == Answer)
+        QVERIFY(QMetaObject::invokeMethod(&unit, "linkEstablished"));
+    else
+        QVERIFY(
+            QMetaObject::invokeMethod(&unit, "connStatus", Q_ARG(Client::ClientStatus, Client::ClientStatus(value))));
+}
+
+// A free port of 127.0.0.1 that refuses connections.
+quint16 refusingPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    return probe.serverPort();
 }
 
 } // namespace
@@ -71,6 +89,8 @@ private slots:
     void destructionResetsTheVoltageSeriesOnce();
     void connectHandsTheSettingsToTheLink();
     void linkStateArrivesOverTcp();
+    void unheardControllerIsOneAlarmUntilItAnswers_data();
+    void unheardControllerIsOneAlarmUntilItAnswers();
     void setHostReopensTheLink();
 
 private:
@@ -110,32 +130,41 @@ void TestControlUnit::construction()
 
 void TestControlUnit::linkStateBecomesConStatus_data()
 {
+    QTest::addColumn<QList<int>>("before");
     QTest::addColumn<int>("linkState");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("styleSheet");
     const QString yellow = "background-color:yellow;";
     const QString red = "background-color:red;";
-    QTest::newRow("connecting") << 0 << 1 << "Try to connect" << yellow;
-    QTest::newRow("heartbeat timed out") << 1 << 2 << "HeartBeat Timed Out" << red;
-    QTest::newRow("closed by server") << 2 << 2 << "Connection closed by server" << red;
-    QTest::newRow("receiving keeps the neutral code") << 3 << 8 << "Getting Data" << QString();
-    QTest::newRow("socket error") << 4 << 2 << "Error" << red;
-    QTest::newRow("connected") << 5 << 1 << "Connected" << QString();
-    QTest::newRow("processing") << 6 << 1 << "Updating" << QString();
-    QTest::newRow("updated") << 7 << 0 << "Updated" << QString();
-    QTest::newRow("not connected") << 8 << 8 << "Not Connected" << QString();
-    QTest::newRow("9") << 9 << 8 << "Not definied" << QString();
-    QTest::newRow("15") << 15 << 8 << "Not definied" << QString();
+    const QList<int> reached{0, 5};
+    QTest::newRow("connecting") << QList<int>() << 0 << 1 << "Try to connect" << yellow;
+    QTest::newRow("heartbeat timed out") << reached << 1 << 2 << "HeartBeat Timed Out" << red;
+    QTest::newRow("closed by server") << reached << 2 << 2 << "Connection closed by server" << red;
+    QTest::newRow("closed, the controller never reached") << QList<int>{0, 4} << 2 << 2 << "Link not established"
+                                                         << red;
+    QTest::newRow("closed, reached on an earlier attempt") << QList<int>{0, 5, 2, 0, 4} << 2 << 2
+                                                          << "Link not established" << red;
+    QTest::newRow("receiving keeps the neutral code") << reached << 3 << 8 << "Getting Data" << QString();
+    QTest::newRow("socket error") << QList<int>{0} << 4 << 2 << "Error" << red;
+    QTest::newRow("connected") << QList<int>{0} << 5 << 1 << "Connected" << QString();
+    QTest::newRow("processing") << reached << 6 << 1 << "Updating" << QString();
+    QTest::newRow("updated") << reached << 7 << 0 << "Updated" << QString();
+    QTest::newRow("not connected") << QList<int>() << 8 << 8 << "Not Connected" << QString();
+    QTest::newRow("9") << QList<int>() << 9 << 8 << "Not definied" << QString();
+    QTest::newRow("15") << QList<int>() << 15 << 8 << "Not definied" << QString();
 }
 
 void TestControlUnit::linkStateBecomesConStatus()
 {
+    QFETCH(QList<int>, before);
     QFETCH(int, linkState);
     QFETCH(int, code);
     QFETCH(QString, text);
     QFETCH(QString, styleSheet);
     TestSiteUnit unit(&m_site, &m_state);
+    for (int state : before)
+        setLinkState(unit, state);
     QSignalSpy spy(&unit, &ControlUnitAbstract::commStatus);
     setLinkState(unit, linkState);
     QCOMPARE(spy.size(), 1);
@@ -187,17 +216,27 @@ void TestControlUnit::lostLinkIsOneAlarmAndItsReturnOneRow_data()
 {
     QTest::addColumn<QList<int>>("linkStates");
     QTest::addColumn<QStringList>("alarms");
-    const QStringList lost{"log Link lost", "linkLost"};
+    const QStringList lost{"log Link lost", "linkLost Link lost"};
+    const QStringList unreached{"log Link not established", "linkLost Link not established"};
     const QStringList back{"log Link restored"};
-    QTest::newRow("never connected, refused") << QList<int>{0, 4, 2, 0, 4, 2} << QStringList();
-    QTest::newRow("closed while trying to connect, then up") << QList<int>{0, 2, 0, 5, 7} << QStringList();
-    QTest::newRow("heartbeat, then the close") << QList<int>{5, 7, 1, 2} << lost;
-    QTest::newRow("failed attempts, then back") << QList<int>{5, 7, 2, 0, 4, 2, 0, 4, 5, 7} << lost + back;
-    QTest::newRow("lost, back, lost again") << QList<int>{5, 7, 2, 0, 5, 7, 1, 2} << lost + back + lost;
+    const int A = Answer;
+    QTest::newRow("never reached, refused") << QList<int>{0, 4, 2, 0, 4, 2, 0, 4, 2} << unreached;
+    QTest::newRow("never reached, then answers") << QList<int>{0, 4, 2, 0, 4, 2, 0, 5, A, 7} << unreached + back;
+    QTest::newRow("attempt that hangs") << QList<int>{0, 1, 1, 1} << unreached;
+    QTest::newRow("accepted and closed at once") << QList<int>{0, 5, 2, 0, 5, 2, 0, 5, 2} << unreached;
+    QTest::newRow("a connect is not an answer") << QList<int>{0, 5, 2, 0, 5, 7} << unreached;
+    QTest::newRow("heartbeat, then the close") << QList<int>{0, 5, A, 7, 1, 2} << lost;
+    QTest::newRow("lost, then accepted and closed at once") << QList<int>{0, 5, A, 7, 2, 0, 5, 2, 0, 5, 2, 0, 5, 2}
+                                                            << lost;
+    QTest::newRow("failed attempts, then back") << QList<int>{0, 5, A, 7, 2, 0, 4, 2, 0, 4, 2, 0, 5, A, 7}
+                                                << lost + back;
+    QTest::newRow("lost, back, lost again") << QList<int>{0, 5, A, 7, 2, 0, 5, A, 7, 1, 2} << lost + back + lost;
 }
 
-// A link that was up and is lost is one alarm of the site, whatever follows until it
-// is back; its return is one row.
+// A site whose controller is not heard is one alarm, whatever follows until the
+// controller speaks again: "Link lost" for a link that was up, "Link not
+// established" for one that never was. The controller's return is one row, at
+// its first valid frame, not at the connect.
 void TestControlUnit::lostLinkIsOneAlarmAndItsReturnOneRow()
 {
     QFETCH(QList<int>, linkStates);
@@ -217,24 +256,31 @@ void TestControlUnit::oneLossOneCloseWork_data()
 {
     QTest::addColumn<QList<int>>("linkStates");
     QTest::addColumn<int>("losses");
-    QTest::newRow("heartbeat, then the close") << QList<int>{7, 1, 2} << 1;
-    QTest::newRow("failed attempts to reconnect") << QList<int>{7, 2, 0, 4, 2, 0, 4, 2, 0, 4, 2} << 1;
-    QTest::newRow("the unit's disconnect while lost") << QList<int>{7, 1, 2, 2} << 1;
-    QTest::newRow("lost, back, lost again") << QList<int>{7, 2, 0, 5, 7, 1, 2} << 2;
-    QTest::newRow("never connected, refused") << QList<int>{0, 4, 2, 0, 4, 2} << 1;
+    QTest::addColumn<int>("seriesStarted"); // voltage series begun at a connect
+    const int A = Answer;
+    QTest::newRow("heartbeat, then the close") << QList<int>{0, 5, A, 7, 1, 2} << 1 << 1;
+    QTest::newRow("failed attempts to reconnect") << QList<int>{0, 5, A, 7, 2, 0, 4, 2, 0, 4, 2, 0, 4, 2} << 1 << 1;
+    QTest::newRow("the unit's disconnect while lost") << QList<int>{0, 5, A, 7, 1, 2, 2} << 1 << 1;
+    // The loss ended the series; the answer after it carries on.
+    QTest::newRow("lost, back, lost again") << QList<int>{0, 5, A, 7, 2, 0, 5, A, 7, 1, 2} << 2 << 1;
+    QTest::newRow("lost, then accepted and closed at once") << QList<int>{0, 5, A, 7, 2, 0, 5, 2, 0, 5, 2} << 1 << 1;
+    QTest::newRow("never connected, refused") << QList<int>{0, 4, 2, 0, 4, 2} << 1 << 0;
+    QTest::newRow("accepted and closed at once from the start") << QList<int>{0, 5, 2, 0, 5, 2, 0, 5, 2} << 1 << 1;
 }
 
 void TestControlUnit::oneLossOneCloseWork()
 {
     QFETCH(QList<int>, linkStates);
     QFETCH(int, losses);
-    TestSiteUnit unit(&m_site, &m_state, QUuid::createUuid(), ControlUnitAbstract::TWNC);
+    QFETCH(int, seriesStarted);
+    TestSiteUnit unit(&m_site, &m_state, QUuid::createUuid(), ControlUnitAbstract::QX5);
     UnitEvents seen(unit);
     for (int state : linkStates)
         setLinkState(unit, state);
     QCOMPARE(seen.events.count("comBreaked"), losses);
+    QCOMPARE(seen.events.filter("reset").size(), seriesStarted);
     // The strip still hears every state.
-    QCOMPARE(seen.statuses.size(), linkStates.size());
+    QCOMPARE(seen.statuses.size(), linkStates.size() - linkStates.count(Answer));
 }
 
 void TestControlUnit::withoutClient()
@@ -297,6 +343,17 @@ void TestControlUnit::connectHandsTheSettingsToTheLink()
     QVERIFY(!seen.events.contains("comBreaked"));
     QVERIFY(peer.waitForNewConnection(5000));
     QTRY_COMPARE(client->status(), Client::Connected);
+
+    // Re-aimed before its controller said a word: the close is the unit's own,
+    // no verdict on the controller.
+    QTcpServer next;
+    QVERIFY(next.listen(QHostAddress::LocalHost));
+    seen.events.clear();
+    unit.setPort(next.serverPort());
+    QCOMPARE(seen.events.mid(0, 3), (QStringList{"comBreaked", "status 2", "status 0"}));
+    QVERIFY(next.waitForNewConnection(5000));
+    QTRY_COMPARE(client->status(), Client::Connected);
+    QCOMPARE(seen.alarms, QStringList());
 }
 
 void TestControlUnit::linkStateArrivesOverTcp()
@@ -327,6 +384,92 @@ void TestControlUnit::linkStateArrivesOverTcp()
     QTRY_COMPARE(seen.statuses.last().code, 0);
     unit.requestConstatus();
     QCOMPARE(seen.statuses.last().text, QString("Updated"));
+}
+
+void TestControlUnit::unheardControllerIsOneAlarmUntilItAnswers_data()
+{
+    QTest::addColumn<bool>("upFirst");
+    QTest::addColumn<QString>("peer"); // what meets the attempts while the controller is not heard
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("message"); // empty: whatever the system says
+    QTest::newRow("refused from the start") << false << "nothing" << "Link not established" << "Connection refused";
+    QTest::newRow("accepted and closed from the start")
+        << false << "another hello" << "Link not established" << "Connection closed by server";
+    QTest::newRow("held by another station from the start") << false << "another station" << "Link not established"
+                                                            << QString();
+    QTest::newRow("lost, then refused") << true << "nothing" << "Link lost" << "Connection closed by server";
+    QTest::newRow("lost, then accepted and closed")
+        << true << "another hello" << "Link lost" << "Connection closed by server";
+}
+
+// Attempts to reach a controller that is not heard (nothing listens, it closes
+// at once because it knows another hello, another station holds it) raise one
+// alarm row over many retries; its return is one row, at its first frame.
+void TestControlUnit::unheardControllerIsOneAlarmUntilItAnswers()
+{
+    QFETCH(bool, upFirst);
+    QFETCH(QString, peer);
+    QFETCH(QString, reason);
+    QFETCH(QString, message);
+    const quint16 port = refusingPort();
+    QVERIFY(port != 0);
+    std::unique_ptr<ControllerSimulator> sim;
+    const auto startController = [&sim, port](const QStringList &options) {
+        sim.reset();
+        sim = std::make_unique<ControllerSimulator>(
+            QStringList{"--kind", "tws", "--push-ms", "0", "--port", QString::number(port)} + options);
+        return sim->port() == port;
+    };
+    TestSiteUnit unit(&m_site, &m_state, QUuid::createUuid(), ControlUnitAbstract::TWS);
+    auto *client = new ClientQX5TW(2, &unit);
+    unit.attachClient(client);
+    unit.setAddress("127.0.0.1", port);
+    UnitEvents seen(unit);
+    QStringList rows;
+    QObject::connect(&unit, &ControlUnitAbstract::writeAlarmLog, &unit,
+                     [&rows, client](const QString &, const QString &, const QString &why, const QString &what) {
+                         rows << why;
+                         if (why == QLatin1String("Link restored"))
+                             rows << QStringLiteral("while %1").arg(int(client->status()));
+                         else
+                             rows << what;
+                     });
+
+    if (upFirst) {
+        QVERIFY(startController({}));
+        unit.connect();
+        QTRY_COMPARE(client->status(), Client::DataUpdated);
+    }
+    QTcpSocket station;
+    if (peer == QLatin1String("nothing")) {
+        sim.reset();
+    } else if (peer == QLatin1String("another hello")) {
+        QVERIFY(startController({"--hello", "ELSEWHRE"}));
+    } else {
+        QVERIFY(startController({}));
+        station.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(station.waitForConnected(5000));
+        QVERIFY(!sim->waitFor("connected").isEmpty());
+    }
+    seen.events.clear();
+    if (!upFirst)
+        unit.connect();
+    // Four attempts that meet it.
+    QTRY_VERIFY_WITH_TIMEOUT(seen.events.count("status 0") >= 4, 10000);
+    QCOMPARE(rows.value(0), reason);
+    if (!message.isEmpty())
+        QCOMPARE(rows.value(1), message);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(seen.alarms, (QStringList{"log " + reason, "linkLost " + reason}));
+
+    if (peer == QLatin1String("another station"))
+        station.abort();
+    else
+        QVERIFY(startController({}));
+    QTRY_VERIFY_WITH_TIMEOUT(rows.contains("Link restored"), 10000);
+    // Written while the frame that answered was handled, not at the connect.
+    QCOMPARE(rows.mid(2), (QStringList{"Link restored", QStringLiteral("while %1").arg(int(Client::Processing))}));
+    QCOMPARE(seen.alarms.mid(2), QStringList{"log Link restored"});
 }
 
 void TestControlUnit::setHostReopensTheLink()

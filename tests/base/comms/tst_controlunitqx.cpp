@@ -13,6 +13,7 @@
 #include "EnergizerWorkspace.h"
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDomDocument>
 #include <QtTest>
 
@@ -134,6 +135,7 @@ void TestControlUnitQX::cleanup()
     m_config.reset();
     m_dir.reset();
     Clock::setSource({});
+    Clock::setMonotonicSource({});
     Intervals::setCurrent(Intervals());
 }
 
@@ -511,8 +513,9 @@ void TestControlUnitQX::heartbeatLossResetsOnce()
     s.connectAndSweep();
     Recorder recorder(s.unit);
     s.sim.run("silent on");
-    const QDateTime later = QDateTime::currentDateTime().addSecs(120);
-    Clock::setSource([later] { return later; });
+    // Silent for two minutes of the link's own clock.
+    const qint64 later = QDeadlineTimer::current().deadline() + 120000;
+    Clock::setMonotonicSource([later] { return later; });
     QTRY_VERIFY(recorder.lines.contains("status 2"));
     // Timed out, then closed: two lost-link states, one reset.
     QCOMPARE(recorder.lines.count("voltage reset"), 1);

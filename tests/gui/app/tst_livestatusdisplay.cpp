@@ -32,12 +32,14 @@
 #include "gui/map/GraphicsScene.h"
 #include "ui_MainWindow.h"
 
+#include <QDomDocument>
 #include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <algorithm>
@@ -83,6 +85,7 @@ private slots:
     void designModeLeavesTheSectorToolOff();
     void lostLinkIsOneAlarmUntilItReturns_data();
     void lostLinkIsOneAlarmUntilItReturns();
+    void unreachedSiteIsOneAlarmUntilItAnswers();
 
 private:
     // A site drawn on the current workspace, pointed at the simulator, its devices
@@ -629,6 +632,52 @@ void TestLiveStatusDisplay::lostLinkIsOneAlarmUntilItReturns()
     QTRY_COMPARE_WITH_TIMEOUT(alarmLogRowsFor(QStringLiteral("Link restored")), 1, 10000);
     QCOMPARE(alarmLogRowsFor(QStringLiteral("Link lost")), 1);
     QCOMPARE(popUpLinesWith(lineText).size(), 1);
+}
+
+// A site whose controller refuses from the start: one alarm-log row and one
+// pop-up line at its first attempt, none at the next ones; the controller's
+// first frame makes one row.
+void TestLiveStatusDisplay::unreachedSiteIsOneAlarmUntilItAnswers()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    auto *unit = new ControlUnitTWS(scene()->rootNode(), nullptr);
+    unit->stateModel = twsStatesModel;
+    unit->siteModel = workspaceTreeModel;
+    unit->buildTree();
+    // As a workspace file gives it its address, before its link opens.
+    QDomDocument document;
+    unit->loadXml(TestSupport::parseElement(
+        document, QStringLiteral("<TWS name=\"East\" IP=\"127.0.0.1\" Port=\"%1\" enabled=\"1\"/>").arg(port)));
+    theDataCenter->addUnit(unit);
+    m_window->unitWiring->wire(unit);
+    QSignalSpy status(unit, &ControlUnitAbstract::commStatus);
+    const auto attempts = [&status] {
+        return int(std::count_if(status.cbegin(), status.cend(), [](const QList<QVariant> &call) {
+            return call.at(0).value<ConStatus>().linkStatus == Client::Connecting;
+        }));
+    };
+    int attemptsAtAlarm = -1;
+    connect(unit, &ControlUnitAbstract::linkLost, this, [&] { attemptsAtAlarm = attempts(); });
+    unit->connect();
+    const QString reason = QStringLiteral("Link not established");
+    QTRY_COMPARE(alarmLogRowsFor(reason), 1);
+    QTRY_COMPARE(popUpLinesWith(reason).size(), 1);
+    QCOMPARE(attemptsAtAlarm, 1);
+    QVERIFY(popUpLinesWith(reason).first()->text().startsWith(QStringLiteral("East: Link 127.0.0.1:%1").arg(port)));
+
+    QTRY_VERIFY(attempts() >= 4);
+    QCOMPARE(alarmLogRowsFor(reason), 1);
+    QCOMPARE(popUpLinesWith(reason).size(), 1);
+
+    ControllerSimulator sim({"--kind", "tws", "--push-ms", "0", "--port", QString::number(port)});
+    QCOMPARE(sim.port(), int(port));
+    QTRY_COMPARE_WITH_TIMEOUT(alarmLogRowsFor(QStringLiteral("Link restored")), 1, 10000);
+    QCOMPARE(alarmLogRowsFor(reason), 1);
+    QCOMPARE(alarmLogRowsFor(QStringLiteral("Link lost")), 0);
+    QCOMPARE(popUpLinesWith(QStringLiteral("Link")).size(), 1);
 }
 
 QTEST_MAIN(TestLiveStatusDisplay)

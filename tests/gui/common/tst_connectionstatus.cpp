@@ -195,24 +195,28 @@ void TestConnectionStatus::overflow()
 
 void TestConnectionStatus::iconFollowsItsUnit_data()
 {
-    QTest::addColumn<int>("linkState");
+    QTest::addColumn<QList<int>>("linkStates");
     QTest::addColumn<QString>("colour");
     QTest::addColumn<QString>("toolTip");
-    QTest::newRow("connecting") << 0 << "orange" << "North (10.0.0.5 : 6178) - Try to connect";
-    QTest::newRow("heartbeat") << 1 << "red" << "North (10.0.0.5 : 6178) - HeartBeat Timed Out";
-    QTest::newRow("closed") << 2 << "red" << "North (10.0.0.5 : 6178) - Connection closed by server";
-    QTest::newRow("receiving") << 3 << "grey" << "North (10.0.0.5 : 6178) - Getting Data";
-    QTest::newRow("error") << 4 << "red" << "North (10.0.0.5 : 6178) - Error";
-    QTest::newRow("connected") << 5 << "orange" << "North (10.0.0.5 : 6178) - Connected";
-    QTest::newRow("processing") << 6 << "orange" << "North (10.0.0.5 : 6178) - Updating";
-    QTest::newRow("updated") << 7 << "green" << "North (10.0.0.5 : 6178) - Updated";
-    QTest::newRow("not connected") << 8 << "grey" << "North (10.0.0.5 : 6178) - Not Connected";
-    QTest::newRow("undefined") << 12 << "grey" << "North (10.0.0.5 : 6178) - Not definied";
+    const QList<int> reached{0, 5};
+    QTest::newRow("connecting") << QList<int>{0} << "orange" << "North (10.0.0.5 : 6178) - Try to connect";
+    QTest::newRow("heartbeat") << reached + QList<int>{1} << "red" << "North (10.0.0.5 : 6178) - HeartBeat Timed Out";
+    QTest::newRow("closed") << reached + QList<int>{2} << "red"
+                            << "North (10.0.0.5 : 6178) - Connection closed by server";
+    // A controller never reached closed nothing.
+    QTest::newRow("never reached") << QList<int>{0, 4, 2} << "red" << "North (10.0.0.5 : 6178) - Link not established";
+    QTest::newRow("receiving") << reached + QList<int>{3} << "grey" << "North (10.0.0.5 : 6178) - Getting Data";
+    QTest::newRow("error") << QList<int>{0, 4} << "red" << "North (10.0.0.5 : 6178) - Error";
+    QTest::newRow("connected") << reached << "orange" << "North (10.0.0.5 : 6178) - Connected";
+    QTest::newRow("processing") << reached + QList<int>{6} << "orange" << "North (10.0.0.5 : 6178) - Updating";
+    QTest::newRow("updated") << reached + QList<int>{7} << "green" << "North (10.0.0.5 : 6178) - Updated";
+    QTest::newRow("not connected") << QList<int>{8} << "grey" << "North (10.0.0.5 : 6178) - Not Connected";
+    QTest::newRow("undefined") << QList<int>{12} << "grey" << "North (10.0.0.5 : 6178) - Not definied";
 }
 
 void TestConnectionStatus::iconFollowsItsUnit()
 {
-    QFETCH(int, linkState);
+    QFETCH(QList<int>, linkStates);
     QFETCH(QString, colour);
     QFETCH(QString, toolTip);
     ConnectionStatus strip(nullptr);
@@ -220,7 +224,8 @@ void TestConnectionStatus::iconFollowsItsUnit()
     TestSiteUnit *north = addUnit("North", "10.0.0.5", 6178);
     strip.rebuild();
     setLinkState(south, Client::DataUpdated);
-    setLinkState(north, Client::ClientStatus(linkState));
+    for (int linkState : linkStates)
+        setLinkState(north, Client::ClientStatus(linkState));
 
     const QList<QLabel *> labels = strip.findChildren<QLabel *>();
     QLabel *icon = nullptr;
