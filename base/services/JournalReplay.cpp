@@ -168,6 +168,8 @@ private:
     {
         qint64 start;
         qint64 end;
+        qint64 number;
+        QString problem;
         bool kept;
     };
 
@@ -175,13 +177,14 @@ private:
     void closeDatabase();
     int countRows();
     void take(const Line &line);
-    void tellDamaged(const Line &line, const QString &problem);
+    // Says that a line was moved aside, or could not be.
+    void tellDamaged(qint64 number, const QString &problem, bool moved);
     // Stores the span's rows, moves its damaged lines aside and blanks it; false
     // when the replay was stopped first.
     bool endSpan();
     bool storeRows();
     bool insertRows(QString &problem);
-    bool moveAside(const QByteArray &bytes);
+    bool moveAside(const QByteArray &bytes, bool sync = true);
     bool moveLongLineAside(const Line &line);
     bool blank(qint64 from, qint64 to);
     void tell(const QString &message) { emit m_owner.warning(message); }
@@ -197,7 +200,7 @@ private:
     RegularFile m_journal;
     RegularFile m_damagedFile;
     bool m_damagedFailing = false;
-    // The damaged file ends inside a line.
+    // The damaged file ends inside a line that a failed write left.
     bool m_damagedOpenLine = false;
     // The span: its bytes, rows and damaged lines.
     qint64 m_spanStart = 0;
@@ -315,19 +318,22 @@ void JournalReplay::Replay::take(const Line &line)
         return;
     }
     // A last line without its newline is a whole row when it reads as one.
-    tellDamaged(line, line.newline ? problem : QStringLiteral("cut short: %1").arg(problem));
     m_damagedBytes += line.text + '\n';
-    m_damaged.append({line.start, line.end, false});
+    m_damaged.append({line.start, line.end, line.number,
+                      line.newline ? problem : QStringLiteral("cut short: %1").arg(problem), false});
 }
 
-void JournalReplay::Replay::tellDamaged(const Line &line, const QString &problem)
+void JournalReplay::Replay::tellDamaged(qint64 number, const QString &problem, bool moved)
 {
     emit m_owner.damagedFound(++m_damagedCount);
-    if (m_damagedCount <= toldDamagedLines) {
-        tell(QStringLiteral("Line %1 of %2 is damaged (%3); it is moved to %4")
-                 .arg(line.number)
-                 .arg(m_setup.journal, problem, m_setup.damaged));
-    }
+    if (m_damagedCount > toldDamagedLines)
+        return;
+    tell(moved ? QStringLiteral("Line %1 of %2 is damaged (%3); it is moved to %4")
+                     .arg(number)
+                     .arg(m_setup.journal, problem, m_setup.damaged)
+               : QStringLiteral("Line %1 of %2 is damaged (%3); it stays there, as %4 does not take it")
+                     .arg(number)
+                     .arg(m_setup.journal, problem, m_setup.damaged));
 }
 
 bool JournalReplay::Replay::endSpan()
@@ -337,14 +343,17 @@ bool JournalReplay::Replay::endSpan()
         m_spanStart = m_spanEnd;
         return true;
     }
-    // Moved aside first: a line is never lost to a stop between the two.
-    if (!m_damagedBytes.isEmpty() && !moveAside(m_damagedBytes)) {
-        for (Damaged &line : m_damaged)
-            line.kept = true;
-        m_keptLines += m_damaged.size();
-    }
     if (!m_rows.isEmpty() && !storeRows())
         return false;
+    // Moved once the span's rows are in, so that a span offered again moves nothing
+    // twice; a line that cannot be moved stays where it is.
+    const bool moved = m_damagedBytes.isEmpty() || moveAside(m_damagedBytes);
+    for (Damaged &line : m_damaged) {
+        line.kept = !moved;
+        tellDamaged(line.number, line.problem, moved);
+    }
+    if (!moved)
+        m_keptLines += m_damaged.size();
     bool blanked = true;
     qint64 from = m_spanStart;
     for (const Damaged &line : qAsConst(m_damaged)) {
@@ -415,7 +424,7 @@ bool JournalReplay::Replay::insertRows(QString &problem)
     return stored;
 }
 
-bool JournalReplay::Replay::moveAside(const QByteArray &bytes)
+bool JournalReplay::Replay::moveAside(const QByteArray &bytes, bool sync)
 {
     if (!m_damagedFile.isOpen() && !m_damagedFailing) {
         m_damagedFailing = !m_damagedFile.open(m_setup.damaged, RegularFile::Append)
@@ -428,10 +437,10 @@ bool JournalReplay::Replay::moveAside(const QByteArray &bytes)
     }
     if (m_damagedFailing)
         return false;
-    // What an earlier failure left of a line is ended first: lines are never merged.
+    // What a failed write left of a line is ended first: lines are never merged.
     const QByteArray written = m_damagedOpenLine ? '\n' + bytes : bytes;
-    if (m_damagedFile.append(written) && m_damagedFile.sync()) {
-        m_damagedOpenLine = !written.endsWith('\n');
+    if (m_damagedFile.append(written) && (!sync || m_damagedFile.sync())) {
+        m_damagedOpenLine = false;
         return true;
     }
     m_damagedOpenLine = true;
@@ -442,14 +451,15 @@ bool JournalReplay::Replay::moveAside(const QByteArray &bytes)
 
 bool JournalReplay::Replay::moveLongLineAside(const Line &line)
 {
-    tellDamaged(line, QStringLiteral("longer than %1 bytes").arg(m_setup.maxLineBytes));
+    // Copied a piece at a time, synced once at its end.
     QByteArray piece(readPiece, Qt::Uninitialized);
     bool moved = true;
     for (qint64 at = line.start; moved && at < line.end; at += readPiece) {
         const qint64 length = qMin<qint64>(readPiece, line.end - at);
-        moved = m_journal.readAt(at, piece.data(), length) == length && moveAside(piece.left(int(length)));
+        moved = m_journal.readAt(at, piece.data(), length) == length && moveAside(piece.left(int(length)), false);
     }
-    moved = moved && moveAside(QByteArray(1, '\n'));
+    moved = moved && moveAside(QByteArray(1, '\n'), true);
+    tellDamaged(line.number, QStringLiteral("longer than %1 bytes").arg(m_setup.maxLineBytes), moved);
     if (moved && blank(line.start, line.end) && m_journal.sync()) {
         m_remaining = qMax(0, m_remaining - 1);
         report();
