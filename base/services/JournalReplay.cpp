@@ -183,7 +183,6 @@ private:
     // when the replay was stopped first.
     bool endSpan();
     bool storeRows();
-    bool insertRows(QString &problem);
     bool moveAside(const QByteArray &bytes, bool sync = true);
     bool moveLongLineAside(const Line &line);
     bool blank(qint64 from, qint64 to);
@@ -217,13 +216,16 @@ private:
 bool JournalReplay::Replay::run()
 {
     if (!m_journal.open(m_setup.journal, RegularFile::ReadWrite)) {
-        tell(QStringLiteral("%1 cannot be replayed: it %2").arg(m_setup.journal, m_journal.errorString()));
+        tell(QStringLiteral("%1 cannot be replayed (%2): the rows it keeps are not stored yet")
+                 .arg(m_setup.journal, m_journal.errorString()));
         return false;
     }
     m_remaining = countRows();
     report();
-    if (!openDatabase())
+    if (!openDatabase()) {
+        closeDatabase();
         return false;
+    }
     LineReader lines(m_journal, m_setup.end, m_setup.maxLineBytes);
     Line line;
     bool going = true;
@@ -380,7 +382,8 @@ bool JournalReplay::Replay::storeRows()
 {
     for (;;) {
         QString problem;
-        if (insertRows(problem)) {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (m_setup.shape.insert(db, m_rows, nullptr, problem)) {
             if (m_refused)
                 emit m_owner.refusedChanged(m_refused = false);
             return true;
@@ -395,35 +398,6 @@ bool JournalReplay::Replay::storeRows()
     }
 }
 
-bool JournalReplay::Replay::insertRows(QString &problem)
-{
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction()) {
-        problem = db.lastError().text();
-        return false;
-    }
-    bool stored = true;
-    {
-        QSqlQuery insert(db);
-        stored = insert.prepare(m_setup.shape.insertStatement());
-        for (int index = 0; stored && index < m_rows.size(); ++index) {
-            const QVariantList &row = m_rows.at(index);
-            for (int column = 0; column < row.size(); ++column)
-                insert.bindValue(column, row.at(column));
-            stored = insert.exec();
-        }
-        if (!stored)
-            problem = insert.lastError().text();
-    }
-    if (stored && !db.commit()) {
-        problem = db.lastError().text();
-        stored = false;
-    }
-    if (!stored)
-        db.rollback();
-    return stored;
-}
-
 bool JournalReplay::Replay::moveAside(const QByteArray &bytes, bool sync)
 {
     if (!m_damagedFile.isOpen() && !m_damagedFailing) {
@@ -431,7 +405,7 @@ bool JournalReplay::Replay::moveAside(const QByteArray &bytes, bool sync)
                            || (m_damagedFile.created() && !RegularFile::syncFolderOf(m_setup.damaged));
         m_damagedOpenLine = !m_damagedFailing && !m_damagedFile.endsLine();
         if (m_damagedFailing) {
-            tell(QStringLiteral("%1 cannot take the damaged lines of %2 (it %3); they stay where they are")
+            tell(QStringLiteral("%1 cannot take the damaged lines of %2 (%3); they stay where they are")
                      .arg(m_setup.damaged, m_setup.journal, m_damagedFile.errorString()));
         }
     }

@@ -3,8 +3,6 @@
 #include "base/services/Clock.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QtDebug>
 
 LogRowWriter::LogRowWriter(const RowShape &shape, const QString &what, QObject *parent)
@@ -49,7 +47,8 @@ bool LogRowWriter::store()
     }
     QVector<qint64> keys;
     QString problem;
-    if (!insertAll(keys, problem)) {
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!m_shape.insert(db, m_rows, &keys, problem)) {
         if (!m_refused)
             qWarning().noquote() << QStringLiteral("Log: %1 not stored: %2").arg(m_what, problem);
         keep(true);
@@ -73,39 +72,6 @@ void LogRowWriter::storeOrKeep()
         keep(m_refused);
     else
         store();
-}
-
-bool LogRowWriter::insertAll(QVector<qint64> &keys, QString &problem)
-{
-    QSqlDatabase db = QSqlDatabase::database();
-    if (!db.transaction()) {
-        // Another writer's open transaction included: rows stored in it would go
-        // with its rollback.
-        problem = db.lastError().text();
-        return false;
-    }
-    bool stored = true;
-    {
-        QSqlQuery insert(db);
-        stored = insert.prepare(m_shape.insertStatement());
-        keys.reserve(m_rows.size());
-        for (int index = 0; stored && index < m_rows.size(); ++index) {
-            const QVariantList &row = m_rows.at(index);
-            for (int column = 0; column < row.size(); ++column)
-                insert.bindValue(column, row.at(column));
-            stored = insert.exec();
-            keys.append(insert.lastInsertId().toLongLong());
-        }
-        if (!stored)
-            problem = insert.lastError().text();
-    }
-    if (stored && !db.commit()) {
-        problem = db.lastError().text();
-        stored = false;
-    }
-    if (!stored)
-        db.rollback();
-    return stored;
 }
 
 void LogRowWriter::keep(bool refused)

@@ -52,7 +52,6 @@ signals:
     void earlierRowsStored();
 
 private:
-    bool insertAll(QVector<qint64> &keys, QString &problem);
     // Keeps the rows not on disk yet, and says how many wait.
     void keep(bool refused);
     void replayFinished();

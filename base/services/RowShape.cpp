@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 
 #include <cmath>
@@ -111,4 +114,37 @@ bool RowShape::read(const QByteArray &line, QVariantList &row, QString &problem)
         }
     }
     return true;
+}
+
+bool RowShape::insert(QSqlDatabase &db, const QVector<QVariantList> &rows, QVector<qint64> *keys,
+                      QString &problem) const
+{
+    if (!db.transaction()) {
+        problem = db.lastError().text();
+        return false;
+    }
+    bool stored = true;
+    {
+        QSqlQuery insert(db);
+        stored = insert.prepare(m_insert);
+        if (keys)
+            keys->reserve(rows.size());
+        for (int index = 0; stored && index < rows.size(); ++index) {
+            const QVariantList &row = rows.at(index);
+            for (int column = 0; column < row.size(); ++column)
+                insert.bindValue(column, row.at(column));
+            stored = insert.exec();
+            if (keys)
+                keys->append(insert.lastInsertId().toLongLong());
+        }
+        if (!stored)
+            problem = insert.lastError().text();
+    }
+    if (stored && !db.commit()) {
+        problem = db.lastError().text();
+        stored = false;
+    }
+    if (!stored)
+        db.rollback();
+    return stored;
 }

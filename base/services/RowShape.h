@@ -11,6 +11,8 @@
 // shape: the column count, a text where a text belongs (without a NUL, at which
 // every reader of the table would stop), a whole number within 32 bits where an
 // integer belongs, a finite number where a real one does.
+class QSqlDatabase;
+
 class RowShape
 {
 public:
@@ -37,6 +39,11 @@ public:
     // The row a line holds (without its newline); false, with the reason in
     // `problem`, when the line is no row of this table.
     bool read(const QByteArray &line, QVariantList &row, QString &problem) const;
+    // Stores the rows in one transaction of its own, all or none: false, with the
+    // database's reason in `problem`, when they are not (a transaction already open
+    // on `db` included: rows stored in it would go with its rollback). `keys`, when
+    // given, receives the key of each row.
+    bool insert(QSqlDatabase &db, const QVector<QVariantList> &rows, QVector<qint64> *keys, QString &problem) const;
 
 private:
     QString m_table;
