@@ -103,6 +103,7 @@ private slots:
 
     void rowsWaitShownAndKept_data();
     void rowsWaitShownAndKept();
+    void damagedJournalLinesAreShownSetAside();
 
 private:
     void setFault(Fault fault, bool on);
@@ -252,6 +253,29 @@ void TestRefusedLogRows::rowsWaitShownAndKept()
     QVERIFY(exec(query, QStringLiteral("SELECT datetime, source FROM logAlarm ORDER BY \"key\"")) && query.next());
     QCOMPARE(query.value(0).toString(), QStringLiteral("03.03.2024 09:05:07 "));
     QCOMPARE(query.value(1).toString(), QStringLiteral("Energ0"));
+}
+
+// A journal line that holds no row is set aside at the start: the status bar says
+// how many and, in its tooltip, where they went; the rows around it are shown.
+void TestRefusedLogRows::damagedJournalLinesAreShownSetAside()
+{
+    const QString journal = m_dir->file(QStringLiteral("velkor.db.logAlarm.pending"));
+    {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(["02.03.2024 10:00:00 ","North","Energ1","Fence1 Alarm","Critical"])" "\n"
+                   "[\"only\",\"two\"]\n");
+    }
+    MessageCapture messages;
+    Logs logs;
+    QTRY_VERIFY(!logs.replaying());
+    QVERIFY(!logs.status.isHidden());
+    QVERIFY2(logs.status.text().contains(QStringLiteral("1 damaged log line")),
+             qPrintable(logs.status.text()));
+    QVERIFY2(logs.status.toolTip().contains(journal + QStringLiteral(".damaged")), qPrintable(logs.status.toolTip()));
+    QTRY_COMPARE(logs.alarms.tableModel()->rowCount(), 1);
+    QCOMPARE(logs.alarms.tableModel()->index(0, AlarmLogModel::SourceColumn).data().toString(), QStringLiteral("Energ1"));
+    QCOMPARE(storedCount("logAlarm"), 1);
 }
 
 QTEST_MAIN(TestRefusedLogRows)
