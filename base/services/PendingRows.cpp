@@ -117,7 +117,8 @@ void PendingRows::replayEnded(bool complete)
     m_replay->wait();
     m_replay->deleteLater();
     m_replay = nullptr;
-    m_replayRefused = false;
+    // Rows a replay could not store wait, for the next start, as refused rows do.
+    m_replayRefused = !complete && m_replayRemaining > 0;
     if (complete) {
         m_earlierRows = false;
         m_replayRemaining = 0;
