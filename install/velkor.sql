@@ -69,8 +69,9 @@ CREATE TABLE logUserAction (
     info     TEXT
 );
 
--- Both logs above are loaded whole at start-up, ordered by key, and their clean-up
--- rearranges every row's stamp before comparing it: the key is the only index they use.
+-- Both logs above are read newest first by key (the alarm log a page at a time, the
+-- user-action log whole), and their clean-up rearranges every row's stamp before
+-- comparing it: the key is the only index they use.
 
 -- Fence voltages: three sample rows per energizer reading, and marker rows
 -- (energizer_no 0, voltage 0, sector 0) when a site's link comes up, breaks or goes.

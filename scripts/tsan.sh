@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the tests whose code runs on several threads (the scheduler, e-mail
-# sending, the controller link) with ThreadSanitizer in build/tsan and
-# runs them; any data race fails them. Arguments are passed to ctest.
+# sending, the controller link, the replay of log journals) with
+# ThreadSanitizer in build/tsan and runs them; any data race fails them.
+# Arguments are passed to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELKOR_TSAN_BUILD:-$root/build/tsan}
-tests=(tst_timerunit tst_schedulerthread tst_sendemail tst_client tst_controlunit tst_controlunitqx tst_controlunittws tst_controlunittwnc tst_datacenter)
+tests=(tst_timerunit tst_schedulerthread tst_sendemail tst_client tst_controlunit tst_controlunitqx tst_controlunittws tst_controlunittwnc tst_datacenter tst_logjournal)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

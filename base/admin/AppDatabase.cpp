@@ -1,12 +1,15 @@
 #include "base/admin/AppDatabase.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QUrl>
 #include <QtDebug>
+
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +53,14 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
     probe.setForwardOnly(true);
     if (!probe.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
         qWarning().noquote() << probe.lastError().text();
+        // The database keeps its write-ahead log in files beside it, which a folder
+        // that takes no new file refuses: the folder is what to mend, not the file.
+        const QString folder = QFileInfo(path).absolutePath();
+        if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
+            return translate("The database %1 cannot be opened: the station folder %2 does not let the station "
+                             "write in it (%3).")
+                .arg(path, folder, probe.lastError().text());
+        }
         return translate("The database %1 cannot be read: %2").arg(path, probe.lastError().text());
     }
     QStringList tables;

@@ -3,12 +3,9 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QSqlRecord>
 #include <QString>
-#include <QTimer>
-#include <QVector>
 
-#include "base/services/PendingRows.h"
+#include "base/services/LogRowWriter.h"
 
 class QSqlTableModel;
 
@@ -21,9 +18,10 @@ using ActionMsgList = QList<QPair<QString, QString>>;
 // stored) and are stored by the next submission, one transaction per submission:
 // a batch is stored whole or not at all, and rows that could not be stored stay
 // pending, so no audit row is lost to a failed write. Pending rows wait on disk
-// beside the database (PendingRows) and are offered again after a short pause (not
+// beside the database (LogRowWriter) and are offered again after a short pause (not
 // at every new row, so a locked database costs one short wait per pause); rows kept
-// by an earlier run are shown and stored at the start.
+// by an earlier run are stored off the window's thread at the start, and shown once
+// they are in.
 class UserActionLog : public QObject
 {
     Q_OBJECT
@@ -43,8 +41,10 @@ public:
     void setUserName(const QString &name) { m_userName = name; }
 
     // Rows added but not stored yet.
-    int pendingCount() const { return m_pending.size(); }
-    PendingRows *pendingRows() { return &m_kept; }
+    int pendingCount() const { return m_writer.waitingCount(); }
+    PendingRows *pendingRows() { return m_writer.journal(); }
+    // The row shape of logUserAction.
+    static RowShape shape();
 
 public slots:
     // Adds one row stamped now with the user's name; with `doSubmit` it is stored at
@@ -61,10 +61,9 @@ public slots:
     bool flush();
 
 private:
+    // Stores the pending rows unless the database is being left alone for a pause
+    // (they then wait on disk), and shows what still waits.
     void submit();
-    // Keeps the pending rows on disk; the database is offered them when the retry is due.
-    void keepPending();
-    QVariantList keptRow(int index) const;
     // Adds the pending rows not shown yet to the end of the model.
     void showPending();
     // Reads the table afresh and shows the pending rows again after it.
@@ -72,9 +71,7 @@ private:
 
     QSqlTableModel *m_model;
     QString m_userName;
-    QVector<QSqlRecord> m_pending;
+    LogRowWriter m_writer;
     // How many of the pending rows, from the first, the model shows.
     int m_pendingShown = 0;
-    PendingRows m_kept;
-    QTimer m_retryTimer;
 };

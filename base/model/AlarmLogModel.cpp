@@ -80,12 +80,39 @@ bool AlarmLogModel::setHeaderData(int section, Qt::Orientation orientation, cons
     return true;
 }
 
-void AlarmLogModel::setRows(QVector<AlarmLogRow> oldestFirst)
+void AlarmLogModel::setRows(QVector<AlarmLogRow> oldestFirst, bool more)
 {
     beginResetModel();
     m_rows = std::move(oldestFirst);
     m_firstWaiting = m_rows.size();
+    m_more = more;
     endResetModel();
+}
+
+void AlarmLogModel::setOlderRows(OlderRows olderRows, int pageRows)
+{
+    m_olderRows = std::move(olderRows);
+    m_pageRows = pageRows;
+}
+
+bool AlarmLogModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_more && m_olderRows && m_firstWaiting > 0;
+}
+
+void AlarmLogModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const QVector<AlarmLogRow> older = m_olderRows(m_rows.first().key, m_pageRows);
+    m_more = older.size() >= m_pageRows;
+    if (older.isEmpty())
+        return;
+    // Older rows go below every row held, where the model's rows end.
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + older.size() - 1);
+    m_rows = older + m_rows;
+    m_firstWaiting += older.size();
+    endInsertRows();
 }
 
 void AlarmLogModel::addNewRows(const QVector<AlarmLogRow> &oldestFirst)

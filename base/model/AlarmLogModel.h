@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 // One row of the alarm log, as the table logAlarm holds it.
 struct AlarmLogRow
 {
@@ -23,6 +25,11 @@ struct AlarmLogRow
 // italics with a tooltip saying so, until markStored gives it its key. A burst of
 // new rows is announced as one insertion at the top, so that a filter and a view
 // above do their work once per burst, not once per row.
+//
+// The model need not hold every stored row: it starts with the newest and fetches
+// older ones a page at a time when a view scrolls to its end (canFetchMore and
+// fetchMore, through the function its owner gives), so that a table of millions of
+// rows costs the start and the memory one page.
 class AlarmLogModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -41,8 +48,16 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                        int role = Qt::EditRole) override;
 
-    // Replaces every row; `oldestFirst` in ascending key order, all stored.
-    void setRows(QVector<AlarmLogRow> oldestFirst);
+    // Older stored rows than the key, `count` at most, oldest first; fewer when the
+    // table holds no more.
+    using OlderRows = std::function<QVector<AlarmLogRow>(qint64 belowKey, int count)>;
+
+    // Replaces every row; `oldestFirst` in ascending key order, all stored. `more`:
+    // the table holds older rows, which fetchMore asks `olderRows` for.
+    void setRows(QVector<AlarmLogRow> oldestFirst, bool more = false);
+    void setOlderRows(OlderRows olderRows, int pageRows);
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     // Puts new rows, oldest first, above the others; rows not stored yet (key 0)
     // come after every stored one.
     void addNewRows(const QVector<AlarmLogRow> &oldestFirst);
@@ -57,4 +72,7 @@ private:
     // Index in m_rows of the oldest row not stored yet; m_rows.size() when none.
     int m_firstWaiting = 0;
     QVector<QVariant> m_captions;
+    OlderRows m_olderRows;
+    int m_pageRows = 0;
+    bool m_more = false;
 };

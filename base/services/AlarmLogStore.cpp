@@ -1,8 +1,7 @@
 #include "base/services/AlarmLogStore.h"
 
-#include "base/services/Clock.h"
-#include "base/services/LogStamp.h"
-
+#include <QDateTime>
+#include <algorithm>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,135 +9,128 @@
 
 namespace {
 
-QVariantList toVariants(const AlarmLogRow &row)
+const QString selectRows = QStringLiteral("SELECT \"key\", datetime, site, source, reason, info FROM logAlarm ");
+
+AlarmLogRow rowOf(const QVariantList &values)
 {
-    return {row.datetime, row.site, row.source, row.reason, row.info};
+    return {0, values.at(0).toString(), values.at(1).toString(), values.at(2).toString(), values.at(3).toString(),
+            values.at(4).toString()};
+}
+
+// At most `count` stored rows below `belowKey` (all when it is 0), oldest first.
+QVector<AlarmLogRow> storedRows(qint64 belowKey, int count)
+{
+    QVector<AlarmLogRow> rows;
+    QSqlQuery select(QSqlDatabase::database());
+    select.setForwardOnly(true);
+    select.prepare(selectRows + (belowKey > 0 ? QStringLiteral("WHERE \"key\" < ? ") : QString())
+                   + QStringLiteral("ORDER BY \"key\" DESC LIMIT ?"));
+    if (belowKey > 0)
+        select.addBindValue(belowKey);
+    select.addBindValue(count);
+    if (!select.exec()) {
+        qWarning().noquote() << "Alarm log not read:" << select.lastError().text();
+        return rows;
+    }
+    while (select.next()) {
+        rows.append({select.value(0).toLongLong(), select.value(1).toString(), select.value(2).toString(),
+                     select.value(3).toString(), select.value(4).toString(), select.value(5).toString()});
+    }
+    std::reverse(rows.begin(), rows.end());
+    return rows;
 }
 
 } // namespace
 
+RowShape AlarmLogStore::shape()
+{
+    return RowShape(QStringLiteral("logAlarm"), {{QStringLiteral("datetime"), RowShape::Text},
+                                                  {QStringLiteral("site"), RowShape::Text},
+                                                  {QStringLiteral("source"), RowShape::Text},
+                                                  {QStringLiteral("reason"), RowShape::Text},
+                                                  {QStringLiteral("info"), RowShape::Text}});
+}
+
 AlarmLogStore::AlarmLogStore(QObject *parent)
     : QObject(parent)
     , m_model(new AlarmLogModel(this))
-    , m_kept(QStringLiteral("logAlarm"), QStringLiteral("alarm log rows"))
+    , m_writer(shape(), QStringLiteral("alarm log rows"))
 {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);
     connect(&m_flushTimer, &QTimer::timeout, this, &AlarmLogStore::endOfTurn);
-    m_retryTimer.setSingleShot(true);
-    m_retryTimer.setInterval(Intervals::current().logRetryMs);
-    connect(&m_retryTimer, &QTimer::timeout, this, &AlarmLogStore::flush);
-    for (const QVariantList &kept : m_kept.readKept()) {
-        m_pending.append({0, kept.value(0).toString(), kept.value(1).toString(), kept.value(2).toString(),
-                          kept.value(3).toString(), kept.value(4).toString()});
-    }
+    connect(&m_writer, &LogRowWriter::stored, this, &AlarmLogStore::markStored);
+    connect(&m_writer, &LogRowWriter::earlierRowsStored, this, &AlarmLogStore::reload);
+    m_model->setOlderRows(storedRows, pageRows);
     reload();
-    if (!m_pending.isEmpty())
-        m_flushTimer.start();
 }
 
 AlarmLogStore::~AlarmLogStore()
 {
-    flush();
-    m_kept.finish(m_pending.size());
+    // The writer stores what waits as it goes, after the model is no longer shown.
+    m_writer.disconnect(this);
 }
 
 void AlarmLogStore::append(const QString &site, const QString &source, const QString &reason,
                            const QString &message)
 {
-    m_pending.append({0, m_stamp.now(), site, source, reason, message});
+    m_writer.append({m_stamp.now(), site, source, reason, message});
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
 
 void AlarmLogStore::endOfTurn()
 {
-    if (m_retryTimer.isActive())
-        afterAttempt(0);
-    else
-        flush();
+    showNew();
+    m_writer.storeOrKeep();
 }
 
 void AlarmLogStore::showNew()
 {
-    if (m_shown < m_pending.size())
-        m_model->addNewRows(m_pending.mid(m_shown));
-    m_shown = m_pending.size();
+    const QVector<QVariantList> &waiting = m_writer.waitingRows();
+    if (m_shown >= waiting.size())
+        return;
+    QVector<AlarmLogRow> rows;
+    rows.reserve(waiting.size() - m_shown);
+    for (int index = m_shown; index < waiting.size(); ++index)
+        rows.append(rowOf(waiting.at(index)));
+    m_model->addNewRows(rows);
+    m_shown = waiting.size();
 }
 
 bool AlarmLogStore::flush()
 {
     m_flushTimer.stop();
-    m_retryTimer.stop();
     showNew();
-    if (m_pending.isEmpty())
-        return true;
-
-    QSqlDatabase db = QSqlDatabase::database();
-    // Inside a transaction another writer holds open on this connection, the rows
-    // join it rather than ending it.
-    const bool ownTransaction = db.transaction();
-    int stored = 0;
-    QVector<qint64> keys;
-    {
-        QSqlQuery insert(db);
-        if (insert.prepare(QStringLiteral(
-                "INSERT INTO logAlarm (datetime, site, source, reason, info) VALUES (?, ?, ?, ?, ?)"))) {
-            for (; stored < m_pending.size(); ++stored) {
-                const AlarmLogRow &row = m_pending.at(stored);
-                insert.addBindValue(row.datetime);
-                insert.addBindValue(row.site);
-                insert.addBindValue(row.source);
-                insert.addBindValue(row.reason);
-                insert.addBindValue(row.info);
-                if (!insert.exec())
-                    break;
-                keys.append(insert.lastInsertId().toLongLong());
-            }
-        }
-        if (stored < m_pending.size() && !m_failing)
-            qWarning().noquote() << "Alarm log row not stored:" << insert.lastError().text();
-    }
-    if (ownTransaction && !db.commit()) {
-        if (!m_failing)
-            qWarning().noquote() << "Alarm log rows not stored:" << db.lastError().text();
-        db.rollback();
-        stored = 0;
-    }
-    if (stored > 0) {
-        keys.resize(stored);
-        m_model->markStored(keys);
-        m_pending.remove(0, stored);
-        m_shown -= stored;
-    }
-    afterAttempt(stored);
-    return m_pending.isEmpty();
+    return m_writer.store();
 }
 
-void AlarmLogStore::afterAttempt(int stored)
+void AlarmLogStore::markStored(const QVector<qint64> &keys)
 {
-    showNew();
-    m_kept.update(stored, m_pending.size(), [this](int index) { return toVariants(m_pending.at(index)); });
-    m_failing = !m_pending.isEmpty();
-    if (m_failing && !m_retryTimer.isActive())
-        m_retryTimer.start();
+    m_model->markStored(keys);
+    m_shown = qMax(0, m_shown - keys.size());
 }
 
 void AlarmLogStore::reload()
 {
-    QVector<AlarmLogRow> rows;
-    QSqlQuery select(QSqlDatabase::database());
-    select.setForwardOnly(true);
-    if (select.exec(QStringLiteral(
-            "SELECT \"key\", datetime, site, source, reason, info FROM logAlarm ORDER BY \"key\""))) {
-        while (select.next()) {
-            rows.append({select.value(0).toLongLong(), select.value(1).toString(), select.value(2).toString(),
-                         select.value(3).toString(), select.value(4).toString(), select.value(5).toString()});
-        }
-    } else {
-        qWarning().noquote() << "Alarm log not read:" << select.lastError().text();
-    }
-    m_model->setRows(std::move(rows));
+    QVector<AlarmLogRow> rows = storedRows(0, pageRows);
+    const bool more = rows.size() >= pageRows;
+    m_model->setRows(std::move(rows), more);
     // Rows the database has not taken are still shown, newest on top.
-    m_model->addNewRows(m_pending.mid(0, m_shown));
+    QVector<AlarmLogRow> waiting;
+    for (int index = 0; index < m_shown; ++index)
+        waiting.append(rowOf(m_writer.waitingRows().at(index)));
+    m_model->addNewRows(waiting);
+}
+
+void AlarmLogStore::loadBackTo(const QDate &first)
+{
+    const QString format = QStringLiteral("dd.MM.yyyy hh:mm:ss");
+    while (m_model->canFetchMore(QModelIndex())) {
+        const QModelIndex oldest = m_model->index(m_model->rowCount() - 1, AlarmLogModel::DateTimeColumn);
+        const QDate day = QDateTime::fromString(oldest.data().toString().trimmed(), format).date();
+        if (day.isValid() && day < first)
+            return;
+        m_model->fetchMore(QModelIndex());
+    }
 }

@@ -1,63 +1,67 @@
 #pragma once
 
 #include "base/model/AlarmLogModel.h"
+#include "base/services/LogRowWriter.h"
 #include "base/services/LogStamp.h"
-#include "base/services/PendingRows.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <QVector>
+
+class PendingRows;
 
 // The alarm log's table logAlarm in the application database (default connection):
-// loads every row into its model and stores new alarm events. Events that arrive in
-// one turn of the event loop (every device of a site changing at once, a burst of
-// scheduled commands) are stored together in one transaction at the end of that
-// turn, one synchronous commit per burst instead of one per row, and reach the model
-// as one insertion at the end of that turn. Every row is shown at once; a row the database has not taken
-// yet has no key and is marked so in the model. Rows the database refuses are kept
-// on disk beside it (PendingRows), with the time they happened, and offered again
-// after a short pause, never more than once per pause: a locked database costs the
-// event loop one short busy wait per pause, not one per burst. Rows kept by an
-// earlier run are shown and stored at the start.
+// shows its newest rows in its model (older ones a page at a time as a view asks)
+// and stores new alarm events. Events that arrive in one turn of the event loop
+// (every device of a site changing at once, a burst of scheduled commands) are
+// stored together in one transaction at the end of that turn, one synchronous commit
+// per burst instead of one per row, and reach the model as one insertion at the end
+// of that turn. Every new row is shown at once; a row the database has not taken yet
+// has no key and is marked so in the model. Rows the database refuses wait on disk
+// beside it (LogRowWriter), with the time they happened; rows an earlier run kept
+// there are stored off the window's thread at the start, and the newest rows are
+// shown again once they are in.
 class AlarmLogStore : public QObject
 {
     Q_OBJECT
 
 public:
+    // Rows the model reads from the table at a time.
+    static constexpr int pageRows = 1000;
+
     explicit AlarmLogStore(QObject *parent = nullptr);
     // Stores the rows still waiting; those the database refuses stay on disk.
     ~AlarmLogStore() override;
 
     AlarmLogModel *model() const { return m_model; }
-    int pendingCount() const { return m_pending.size(); }
-    PendingRows *pendingRows() { return &m_kept; }
+    int pendingCount() const { return m_writer.waitingCount(); }
+    PendingRows *pendingRows() { return m_writer.journal(); }
+    // The row shape of logAlarm.
+    static RowShape shape();
 
 public slots:
     // Takes one alarm event, stamped now by the station's clock.
     void append(const QString &site, const QString &source, const QString &reason, const QString &message);
     // Stores every waiting row now, in one transaction; false when some still wait.
     bool flush();
-    // Reads the whole table again (after rows were deleted behind the model).
+    // Reads the newest rows of the table again (after rows were deleted behind the
+    // model, or rows of an earlier run were stored).
     void reload();
+    // Reads older rows until the model holds every row of `first` and later days.
+    void loadBackTo(const QDate &first);
 
 private:
-    // The end of a turn: stores the new rows, or only keeps them on disk while the
-    // database is being left alone until the next retry.
+    // The end of a turn: shows the new rows and stores them (or keeps them on disk).
     void endOfTurn();
-    void afterAttempt(int stored);
     // Puts the rows of this turn into the model, as one insertion.
     void showNew();
+    void markStored(const QVector<qint64> &keys);
 
     AlarmLogModel *m_model;
-    // Oldest first, shown in the model without their keys.
-    QVector<AlarmLogRow> m_pending;
-    // How many of them, from the oldest, the model shows.
+    LogRowWriter m_writer;
+    // How many of the writer's waiting rows, from the oldest, the model shows.
     int m_shown = 0;
-    PendingRows m_kept;
     SecondStamp m_stamp{LogStamp::DayFirst};
     QTimer m_flushTimer;
-    QTimer m_retryTimer;
-    bool m_failing = false;
 };

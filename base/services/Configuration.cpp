@@ -6,12 +6,12 @@
 #include "base/services/Clock.h"
 #include "base/services/Diagnostics.h"
 #include "base/services/Logger.h"
+#include "base/services/SettingsFile.h"
 #include "base/services/SoundAlarmXml.h"
 #include "base/services/XmlGate.h"
 
 #include <QDomDocument>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 
 #include <limits>
@@ -31,7 +31,6 @@ namespace VelkorPalisor {
 
 namespace {
 
-const QString settingsFileName = QStringLiteral("/setting.ini");
 const QString defaultsFileName = QStringLiteral("/DefaultParams.xml");
 const QString builtInDefaultsPath = QStringLiteral(":/defaults/DefaultParams.xml");
 const QString logSource = QStringLiteral("Settings");
@@ -241,19 +240,6 @@ private:
     const Configuration &c;
 };
 
-// setting.ini names the mail account and server: only its owner may read it. A new
-// file is made owner-only before anything is written into it, an older one is
-// tightened, and the rewrite through QSettings keeps the permissions of the file it
-// replaces. Whatever is in the way that is no file is left to the write to report.
-void keepOwnerOnly(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo::exists(path) && file.open(QIODevice::WriteOnly))
-        file.close();
-    if (QFileInfo(path).isFile())
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 } // namespace
 
 Configuration::Configuration(QObject *parent) : QObject(parent)
@@ -272,19 +258,18 @@ Configuration::~Configuration()
 
 std::unique_ptr<QSettings> Configuration::openSettings()
 {
-    // Reading writes too: the condition groups come back from the defaults.
-    keepOwnerOnly(AppPaths::file(settingsFileName));
-    auto settings = std::make_unique<QSettings>(AppPaths::file(settingsFileName), QSettings::IniFormat);
-    settings->setIniCodec("UTF-8");
-    return settings;
+    return SettingsFile::open();
 }
 
 void Configuration::loadSettings()
 {
+    settingsRefusal = SettingsFile::problem();
+    if (!settingsRefusal.isEmpty())
+        reportWarning(logSource, settingsRefusal + QStringLiteral(": the station runs on its default settings"));
     const std::unique_ptr<QSettings> settings = openSettings();
     if (settings->status() == QSettings::FormatError) {
         // Saving rewrites the file from what could be read; keep the original for inspection.
-        const QString original = AppPaths::file(settingsFileName);
+        const QString original = SettingsFile::path();
         const QString copy = original + QStringLiteral(".malformed");
         QFile::remove(copy);
         QFile::copy(original, copy);
@@ -350,7 +335,7 @@ bool Configuration::saveSettings()
 
     s.sync();
     if (s.status() == QSettings::AccessError) {
-        reportWarning(logSource, QStringLiteral("The settings could not be written to %1").arg(s.fileName()));
+        reportWarning(logSource, SettingsFile::writeProblem());
         return false;
     }
     return true;

@@ -93,6 +93,10 @@ public:
     // defaults), one sentence per group; empty when none did. Set by loadSettings;
     // the station shows them on screen.
     QStringList conditionFallbacks;
+    // Why setting.ini was refused (not a regular file, or unreadable), naming the
+    // file and the cause; empty when it was read. Set by loadSettings: a refused
+    // file is neither read nor written, the settings keep their defaults.
+    QString settingsRefusal;
     qint32 alKeepDays = 0;
     qint32 ulKeepDays = 0;
     qint32 vlKeepDays = 0;
@@ -135,7 +139,7 @@ public:
     // Appends one "SoundAlarm" element per sound alarm to `parent`, in list order.
     void saveSoundAlarms(QDomDocument &document, QDomNode &parent) const;
 
-    // setting.ini of the application directory, opened anew (INI, UTF-8); for
+    // setting.ini of the application directory, opened anew (SettingsFile); for
     // dialogs that keep keys of their own there.
     static std::unique_ptr<QSettings> openSettings();
 

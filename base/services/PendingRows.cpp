@@ -1,27 +1,29 @@
 #include "base/services/PendingRows.h"
 
+#include "base/services/Clock.h"
 #include "base/services/Diagnostics.h"
+#include "base/services/JournalReplay.h"
+#include "base/services/RegularFile.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QUrl>
-
-#include <unistd.h>
 
 namespace {
 
 const QString logSource = QStringLiteral("Database");
+
+QSqlDatabase defaultConnection()
+{
+    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+}
 
 // The file of the application database (default connection), from its name as
 // given to the driver: a path, or a URI when opened with options; empty when no
 // database is open.
 QString databaseFile()
 {
-    const QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    const QSqlDatabase db = defaultConnection();
     if (!db.isOpen())
         return QString();
     const QString name = db.databaseName();
@@ -30,96 +32,199 @@ QString databaseFile()
     return QUrl(name).toLocalFile();
 }
 
-QByteArray rowLine(const QVariantList &row)
-{
-    return QJsonDocument(QJsonArray::fromVariantList(row)).toJson(QJsonDocument::Compact) + '\n';
-}
-
 } // namespace
 
-PendingRows::PendingRows(const QString &table, const QString &what, QObject *parent)
+PendingRows::PendingRows(const RowShape &shape, const QString &what, QObject *parent)
     : QObject(parent)
-    , m_table(table)
+    , m_shape(shape)
     , m_what(what)
 {
     const QString database = databaseFile();
-    if (!database.isEmpty())
-        m_fileName = database + QLatin1Char('.') + table + QStringLiteral(".pending");
+    if (database.isEmpty())
+        return;
+    m_fileName = database + QLatin1Char('.') + shape.table() + QStringLiteral(".pending");
+    m_refusal = RegularFile::refusal(m_fileName);
+    if (!m_refusal.isEmpty()) {
+        reportWarning(logSource, QStringLiteral("%1 %2: the %3 it may keep are not read, and new ones wait in "
+                                                "memory only")
+                                     .arg(m_fileName, m_refusal, m_what));
+    }
 }
 
-QVector<QVariantList> PendingRows::readKept()
+PendingRows::~PendingRows()
 {
-    QVector<QVariantList> rows;
-    if (m_fileName.isEmpty())
-        return rows;
-    QFile file(m_fileName);
-    if (!file.exists())
-        return rows;
-    if (!file.open(QIODevice::ReadOnly)) {
+    stopReplay();
+}
+
+QString PendingRows::damagedFileName() const
+{
+    return m_fileName.isEmpty() ? QString() : m_fileName + QStringLiteral(".damaged");
+}
+
+bool PendingRows::startReplay()
+{
+    if (m_fileName.isEmpty() || !m_refusal.isEmpty() || m_replay)
+        return false;
+    RegularFile file;
+    const qint64 size = file.open(m_fileName, RegularFile::Read) ? file.size() : -1;
+    // Whatever is in it stays there until a replay has stored it.
+    m_earlierRows = size != 0 && RegularFile::exists(m_fileName);
+    if (size < 0 && m_earlierRows)
         reportWarning(logSource, QStringLiteral("%1 cannot be read (%2): the %3 it keeps are not stored yet")
                                      .arg(m_fileName, file.errorString(), m_what));
-        return rows;
-    }
-    int unreadable = 0;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !document.isArray()) {
-            ++unreadable;
-            continue;
-        }
-        rows.append(document.array().toVariantList());
-    }
-    if (unreadable > 0)
-        reportWarning(logSource, QStringLiteral("%1 holds %2 unreadable lines; they are skipped")
-                                     .arg(m_fileName)
-                                     .arg(unreadable));
-    if (!rows.isEmpty())
-        reportWarning(logSource, QStringLiteral("%1 %2 of an earlier run wait in %3 and are stored now")
-                                     .arg(rows.size())
-                                     .arg(m_what, m_fileName));
-    m_kept = rows.size();
-    m_waiting = m_kept;
-    return rows;
+    if (size <= 0)
+        return false;
+    const QSqlDatabase db = defaultConnection();
+    JournalReplay::Setup setup{m_fileName, damagedFileName(), size, db.databaseName(), db.connectOptions(), m_shape};
+    setup.retryMs = Intervals::current().logRetryMs;
+    m_replay = new JournalReplay(setup, this);
+    connect(m_replay, &JournalReplay::remaining, this, [this](int rows) {
+        m_replayRemaining = rows;
+        emit changed();
+    });
+    connect(m_replay, &JournalReplay::refusedChanged, this, [this](bool refused) {
+        m_replayRefused = refused;
+        emit changed();
+    });
+    connect(m_replay, &JournalReplay::damagedFound, this, [this](int lines) {
+        m_damagedLines = lines;
+        emit changed();
+    });
+    connect(m_replay, &JournalReplay::warning, this, [](const QString &message) { reportWarning(logSource, message); });
+    connect(m_replay, &JournalReplay::ended, this, &PendingRows::replayEnded);
+    reportWarning(logSource, QStringLiteral("%1 holds %2 of an earlier run; they are stored now")
+                                 .arg(m_fileName, m_what));
+    m_replay->start(QThread::LowPriority);
+    return true;
 }
 
-void PendingRows::update(int stored, int waiting, const RowAt &rowAt)
+void PendingRows::stopReplay()
 {
-    if (stored > 0 && m_kept > 0) {
-        m_kept = qMax(0, m_kept - stored);
-        // The file must not offer stored rows again: it keeps only those still waiting.
-        if (m_kept == 0) {
-            if (!m_fileName.isEmpty() && QFile::exists(m_fileName) && !QFile::remove(m_fileName))
-                rewrite(0, rowAt);
-        } else if (!rewrite(m_kept, rowAt)) {
-            m_kept = 0;
-        }
-    }
-    if (m_kept < waiting && append(m_kept, waiting, rowAt))
-        m_kept = waiting;
+    if (!m_replay)
+        return;
+    m_replay->stop();
+    m_replayRemaining = m_replay->remainingRows();
+    // Its last signals are queued; nothing of them matters once it is stopped.
+    delete m_replay;
+    m_replay = nullptr;
+    m_replayRefused = false;
+}
 
+void PendingRows::replayEnded(bool complete)
+{
+    if (!m_replay)
+        return;
+    m_replay->wait();
+    m_replay->deleteLater();
+    m_replay = nullptr;
+    // Rows a replay could not store wait, for the next start, as refused rows do.
+    m_replayRefused = !complete && m_replayRemaining > 0;
+    if (complete) {
+        m_earlierRows = false;
+        m_replayRemaining = 0;
+        // Nothing of this run waits in it: the file has served.
+        if (m_keptFrom < 0)
+            removeFile();
+    }
+    emit changed();
+    emit replayFinished(complete);
+}
+
+bool PendingRows::keep(const QVector<QVariantList> &rows, int from)
+{
+    if (from >= rows.size())
+        return true;
+    if (m_fileName.isEmpty() || !m_refusal.isEmpty())
+        return false;
+    RegularFile file;
+    bool written = file.open(m_fileName, RegularFile::Append);
+    const qint64 before = written ? file.size() : -1;
+    if (written) {
+        // After a line cut by a power failure the rows start on a line of their
+        // own, so that neither is lost to the other.
+        QByteArray bytes = file.endsLine() ? QByteArray() : QByteArray(1, '\n');
+        const qint64 start = before + bytes.size();
+        for (int index = from; index < rows.size(); ++index)
+            bytes += RowShape::line(rows.at(index));
+        // Synced before the rows count as kept, with the folder when the file is
+        // new: they must outlive a power cut as a committed row would.
+        written = file.append(bytes) && file.sync() && (!file.created() || RegularFile::syncFolderOf(m_fileName));
+        if (written && m_keptFrom < 0)
+            m_keptFrom = start;
+        // What reached the file of a failed append goes again, so that no row is
+        // kept twice when the rows are offered to it once more.
+        if (!written && before >= 0 && !(file.truncate(before) && file.sync()))
+            reportWarning(logSource, QStringLiteral("%1 may hold a part of the %2 it could not take")
+                                         .arg(m_fileName, m_what));
+    }
+    if (!written && !m_fileFailing) {
+        reportWarning(logSource, QStringLiteral("%1 cannot take the %2 waiting for the database (%3): they are "
+                                                "kept in memory only")
+                                     .arg(m_fileName, m_what, file.errorString()));
+    }
+    m_fileFailing = !written;
+    return written;
+}
+
+void PendingRows::keptStored()
+{
+    if (m_keptFrom < 0)
+        return;
+    const qint64 from = m_keptFrom;
+    m_keptFrom = -1;
+    if (!m_earlierRows) {
+        removeFile();
+        return;
+    }
+    // Lines of an earlier run still wait in it: only this run's stored lines go.
+    RegularFile file;
+    if (!file.open(m_fileName, RegularFile::ReadWrite) || !file.blankLines(from, file.size()) || !file.sync()) {
+        reportWarning(logSource, QStringLiteral("%1 cannot mark the %2 stored now (%3): they would be stored "
+                                                "again at the next start")
+                                     .arg(m_fileName, m_what, file.errorString()));
+    }
+}
+
+void PendingRows::removeFile()
+{
+    if (m_fileName.isEmpty() || !RegularFile::exists(m_fileName) || QFile::remove(m_fileName))
+        return;
+    // A folder that refuses changes keeps the file: it is emptied instead.
+    RegularFile file;
+    if (!file.open(m_fileName, RegularFile::ReadWrite) || !file.truncate(0) || !file.sync()) {
+        reportWarning(logSource, QStringLiteral("%1 can be neither removed nor emptied (%2): the %3 it holds, "
+                                                "stored now, would be stored again at the next start")
+                                     .arg(m_fileName, file.errorString(), m_what));
+    }
+}
+
+void PendingRows::setWaiting(int waiting, int kept, bool refused)
+{
     const int before = m_waiting;
+    const bool wasRefused = m_refused;
     m_waiting = waiting;
-    if (before == 0 && waiting > 0) {
+    m_refused = refused && waiting > 0;
+    if (m_refused && !wasRefused) {
         reportWarning(logSource, QStringLiteral("The database does not take the %1; they are shown and kept in %2 "
                                                 "until it does")
-                                     .arg(m_what, m_kept >= waiting ? m_fileName : QStringLiteral("memory")));
-    } else if (before > 0 && waiting == 0) {
+                                     .arg(m_what, kept >= waiting ? m_fileName : QStringLiteral("memory")));
+    } else if (wasRefused && waiting == 0) {
         reportWarning(logSource, QStringLiteral("The %1 that waited are stored").arg(m_what));
     }
-    if (before != waiting)
-        emit waitingChanged(waiting);
+    if (before != waiting || wasRefused != m_refused)
+        emit changed();
 }
 
-void PendingRows::finish(int waiting)
+void PendingRows::finish(int waiting, int kept)
 {
-    if (waiting == 0)
+    stopReplay();
+    const int earlier = m_earlierRows ? m_replayRemaining : 0;
+    if (waiting == 0 && earlier == 0)
         return;
-    if (m_kept >= waiting) {
+    if (kept >= waiting) {
         reportWarning(logSource, QStringLiteral("%1 %2 could not be stored; they are kept in %3 and stored at the "
                                                 "next start")
-                                     .arg(waiting)
+                                     .arg(waiting + earlier)
                                      .arg(m_what, m_fileName));
     } else if (m_fileName.isEmpty()) {
         reportWarning(logSource, QStringLiteral("%1 %2 could not be stored, and no database file was open to keep "
@@ -130,48 +235,6 @@ void PendingRows::finish(int waiting)
         reportWarning(logSource, QStringLiteral("%1 %2 could not be stored nor kept in %3: %4 of them are lost")
                                      .arg(waiting)
                                      .arg(m_what, m_fileName)
-                                     .arg(waiting - m_kept));
+                                     .arg(waiting - kept));
     }
-}
-
-bool PendingRows::append(int from, int to, const RowAt &rowAt)
-{
-    // Without a database file there is nowhere beside it: the rows wait in memory.
-    if (m_fileName.isEmpty())
-        return false;
-    QByteArray bytes;
-    for (int index = from; index < to; ++index)
-        bytes += rowLine(rowAt(index));
-    QFile file(m_fileName);
-    // Synced before the rows count as kept: they must outlive a power cut as a
-    // committed row would.
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size()
-                         && file.flush() && ::fsync(file.handle()) == 0;
-    if (!written) {
-        if (!m_fileFailing)
-            reportWarning(logSource, QStringLiteral("%1 cannot take the %2 waiting for the database (%3): they are "
-                                                    "kept in memory only")
-                                         .arg(m_fileName, m_what, file.errorString()));
-        m_fileFailing = true;
-        // A part of the rows may have reached the file: it is made whole again at
-        // the next rewrite, so no row is kept twice.
-        file.close();
-        if (file.size() > 0)
-            rewrite(from, rowAt);
-        return false;
-    }
-    m_fileFailing = false;
-    return true;
-}
-
-bool PendingRows::rewrite(int count, const RowAt &rowAt)
-{
-    if (m_fileName.isEmpty())
-        return count == 0;
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (int index = 0; index < count; ++index)
-        file.write(rowLine(rowAt(index)));
-    return file.commit();
 }

@@ -1,63 +1,94 @@
 #pragma once
 
+#include "base/services/RowShape.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <QVector>
 
-#include <functional>
+class JournalReplay;
 
-// The rows of one log table that the application database has not taken yet, kept
-// on disk beside it ("velkor.db.<table>.pending" for the database file of the
-// default connection open when this object is made; one JSON array per line, each
-// append synced) so that neither a database that refuses writes nor the end of the
-// program loses them; the next start offers them to the database again. The owner
-// (the table's store) keeps its waiting rows oldest first and reports after every
-// attempt what is left; this object keeps the file in step and says on its signal,
-// in the Qt warning output and in the text log when rows start and stop waiting.
+// The journal of one log table: the rows the application database has not taken,
+// kept on disk beside it ("velkor.db.<table>.pending" for the database file of the
+// default connection open when this object is made), one JSON array per line, so
+// that neither a database that refuses writes nor the end of the program loses them.
 //
-// A row can be stored twice when the program dies between the database's commit and
-// the removal of the file: a repeated log row is preferred to a lost one.
+// Rows the owner could not store are appended on a line of their own and synced,
+// with the folder when the file is new, before they count as kept. A row leaves the
+// journal only after the commit that stores it: the file goes, or is emptied when
+// the folder keeps it, once nothing in it waits; lines that must stay are blanked
+// (spaces, newlines kept). Rows an earlier run left are stored off this thread by a
+// replay (JournalReplay); lines that are no rows of the table go to
+// "<journal>.damaged". A journal that is not a regular file is refused, never opened.
+//
+// This object says on its signal, in the Qt warning output and in the text log when
+// rows start and stop waiting, and what is kept or lost when the owner goes.
 class PendingRows : public QObject
 {
     Q_OBJECT
 
 public:
-    using RowAt = std::function<QVariantList(int index)>;
-
     // `what` names the rows in messages ("alarm log rows").
-    PendingRows(const QString &table, const QString &what, QObject *parent = nullptr);
+    PendingRows(const RowShape &shape, const QString &what, QObject *parent = nullptr);
+    // Stops a replay under way; its rows stay in the file.
+    ~PendingRows() override;
 
     // Empty when no database was open: rows then wait in memory only.
     QString fileName() const { return m_fileName; }
-    // Rows left in the file by an earlier run, oldest first; they count as kept and
-    // waiting.
-    // Lines that cannot be read (the last one cut by a power failure) are skipped
-    // and reported.
-    QVector<QVariantList> readKept();
-    // After an attempt: `stored` rows were taken from the front of the owner's
-    // waiting rows, `waiting` still wait (`rowAt` gives them by index, oldest first).
-    void update(int stored, int waiting, const RowAt &rowAt);
-    // The owner goes: rows still waiting are reported as kept for the next start,
-    // or as lost when the file could not take them.
-    void finish(int waiting);
+    QString damagedFileName() const;
 
-    int waiting() const { return m_waiting; }
-    // How many of the waiting rows, from the oldest, the file holds.
-    int kept() const { return m_kept; }
+    // Starts storing the rows an earlier run left in the file, on a thread of its
+    // own; replayFinished() follows. False when there are none, or the file is refused.
+    bool startReplay();
+    bool isReplaying() const { return m_replay != nullptr; }
+    // Ends a replay under way after its current batch.
+    void stopReplay();
+
+    // Appends rows from..end of `rows` to the file and syncs it; false when the file
+    // cannot take them (nothing of them is left in it): they wait in memory only.
+    bool keep(const QVector<QVariantList> &rows, int from);
+    // Every row keep() wrote is stored now: they leave the file.
+    void keptStored();
+
+    // After an attempt of the owner: `waiting` rows wait, the first `kept` of them
+    // in the file; `refused` when the database refused them.
+    void setWaiting(int waiting, int kept, bool refused);
+    // The owner goes with `waiting` rows, the first `kept` of them in the file.
+    void finish(int waiting, int kept);
+
+    // The owner's waiting rows and those of the earlier run not stored yet.
+    int waiting() const { return m_waiting + m_replayRemaining; }
+    // Whether the database refuses rows at present.
+    bool isRefused() const { return m_refused || m_replayRefused; }
+    // Lines of the file found damaged by the replay.
+    int damagedLines() const { return m_damagedLines; }
 
 signals:
-    // 0 once every row is stored.
-    void waitingChanged(int waiting);
+    // waiting(), isRefused() or damagedLines() changed.
+    void changed();
+    // The replay has ended: `complete` when the file holds nothing of the earlier run.
+    void replayFinished(bool complete);
 
 private:
-    bool append(int from, int to, const RowAt &rowAt);
-    bool rewrite(int count, const RowAt &rowAt);
+    void replayEnded(bool complete);
+    // The file goes, or is emptied where the folder keeps it.
+    void removeFile();
 
-    QString m_table;
+    const RowShape m_shape;
     QString m_what;
     QString m_fileName;
-    int m_kept = 0;
+    // Why the file is refused; empty when it is not.
+    QString m_refusal;
+    JournalReplay *m_replay = nullptr;
+    // Whether rows of an earlier run may still be in the file.
+    bool m_earlierRows = false;
+    int m_replayRemaining = 0;
+    bool m_replayRefused = false;
+    int m_damagedLines = 0;
+    // Where the rows of this run start in the file; -1 when it holds none.
+    qint64 m_keptFrom = -1;
     int m_waiting = 0;
+    bool m_refused = false;
     bool m_fileFailing = false;
 };

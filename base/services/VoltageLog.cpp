@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QtDebug>
 
+#include <cmath>
+
 namespace {
 
 // The sampled parameters, in the order their rows are written, with their sector.
@@ -24,16 +26,13 @@ const SampledParameter sampledParameters[] = {
     {Velkor::FenceOutputVoltage_2, 1},
 };
 
-const QString insertStatement = QStringLiteral(
-    "INSERT INTO logVoltage (datetime, voltage, sector, energizer_no, orn) VALUES (?, ?, ?, ?, ?)");
-
 // The value as a single-precision number kept to six significant digits, so that
 // 9.6 is stored as 9.6 and not as the float's 9.6000003814...; 0 when no number.
 double sampledVoltage(const QVariant &value)
 {
     bool ok = false;
     const float voltage = value.toFloat(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(voltage))
         return 0;
     return QString::number(double(voltage), 'g', 6).toDouble();
 }
@@ -48,30 +47,26 @@ QString dayBound(const QDate &date)
 
 } // namespace
 
+RowShape VoltageLog::shape()
+{
+    return RowShape(QStringLiteral("logVoltage"), {{QStringLiteral("datetime"), RowShape::Text},
+                                                    {QStringLiteral("voltage"), RowShape::Real},
+                                                    {QStringLiteral("sector"), RowShape::Integer},
+                                                    {QStringLiteral("energizer_no"), RowShape::Integer},
+                                                    {QStringLiteral("orn"), RowShape::Text}});
+}
+
 VoltageLog::VoltageLog(QObject *parent)
     : QObject(parent)
     , m_cycleStartMs(Clock::msecsSinceEpoch())
-    , m_kept(QStringLiteral("logVoltage"), QStringLiteral("voltage log rows"))
+    , m_writer(shape(), QStringLiteral("voltage log rows"))
 {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);
-    connect(&m_flushTimer, &QTimer::timeout, this, &VoltageLog::endOfTurn);
-    m_retryTimer.setSingleShot(true);
-    m_retryTimer.setInterval(Intervals::current().logRetryMs);
-    connect(&m_retryTimer, &QTimer::timeout, this, &VoltageLog::flush);
-    for (const QVariantList &kept : m_kept.readKept()) {
-        m_pending.append({kept.value(0).toString(), kept.value(1).toDouble(), kept.value(2).toInt(),
-                          kept.value(3).toInt(), kept.value(4).toString()});
-    }
-    if (!m_pending.isEmpty())
-        m_flushTimer.start();
+    connect(&m_flushTimer, &QTimer::timeout, &m_writer, &LogRowWriter::storeOrKeep);
 }
 
-VoltageLog::~VoltageLog()
-{
-    flush();
-    m_kept.finish(m_pending.size());
-}
+VoltageLog::~VoltageLog() = default;
 
 void VoltageLog::writeVoltageLog(QString site, Node *node)
 {
@@ -99,65 +94,15 @@ bool VoltageLog::sampleNow(qint64 nowMs)
 
 void VoltageLog::take(const QString &site, int energizer, int sector, double voltage)
 {
-    m_pending.append({m_stamp.now(), voltage, sector, energizer, site});
+    m_writer.append({m_stamp.now(), voltage, sector, energizer, site});
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
-}
-
-QVariantList VoltageLog::keptRow(int index) const
-{
-    const Row &row = m_pending.at(index);
-    return {row.stamp, row.voltage, row.sector, row.energizer, row.site};
-}
-
-void VoltageLog::endOfTurn()
-{
-    if (!m_retryTimer.isActive()) {
-        flush();
-        return;
-    }
-    m_kept.update(0, m_pending.size(), [this](int index) { return keptRow(index); });
 }
 
 bool VoltageLog::flush()
 {
     m_flushTimer.stop();
-    m_retryTimer.stop();
-    if (m_pending.isEmpty())
-        return true;
-    const bool wasFailing = m_kept.waiting() > 0;
-    QSqlDatabase db = QSqlDatabase::database();
-    // Inside a transaction another writer holds open, the rows join it.
-    const bool ownTransaction = db.transaction();
-    bool stored = true;
-    {
-        QSqlQuery insert(db);
-        stored = insert.prepare(insertStatement);
-        for (int index = 0; stored && index < m_pending.size(); ++index) {
-            const Row &row = m_pending.at(index);
-            insert.addBindValue(row.stamp);
-            insert.addBindValue(row.voltage);
-            insert.addBindValue(row.sector);
-            insert.addBindValue(row.energizer);
-            insert.addBindValue(row.site);
-            stored = insert.exec();
-        }
-        if (!stored && !wasFailing)
-            qWarning().noquote() << "Voltage log:" << insertStatement << insert.lastError().text();
-    }
-    if (ownTransaction && stored && !db.commit()) {
-        if (!wasFailing)
-            qWarning().noquote() << "Voltage log rows wait for the next write:" << db.lastError().text();
-        stored = false;
-    }
-    if (ownTransaction && !stored)
-        db.rollback();
-    const int storedCount = stored ? m_pending.size() : 0;
-    m_pending.remove(0, storedCount);
-    m_kept.update(storedCount, m_pending.size(), [this](int index) { return keptRow(index); });
-    if (!m_pending.isEmpty())
-        m_retryTimer.start();
-    return m_pending.isEmpty();
+    return m_writer.store();
 }
 
 QVector<VoltageLog::Summary> VoltageLog::summaries(const QString &host, const QDate &from, const QDate &to, Kind kind)

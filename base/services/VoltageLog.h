@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/services/LogRowWriter.h"
 #include "base/services/LogStamp.h"
-#include "base/services/PendingRows.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -50,8 +50,10 @@ public:
     ~VoltageLog() override;
 
     // Rows taken and not yet stored.
-    int pendingCount() const { return m_pending.size(); }
-    PendingRows *pendingRows() { return &m_kept; }
+    int pendingCount() const { return m_writer.waitingCount(); }
+    PendingRows *pendingRows() { return m_writer.journal(); }
+    // The row shape of logVoltage.
+    static RowShape shape();
 
     // Per energizer (and zone for Outputs) of the site `host`: the highest, lowest and
     // average voltage of the days `from` to `to`, both included, ordered by energizer
@@ -72,26 +74,12 @@ public slots:
     bool flush();
 
 private:
-    struct Row
-    {
-        QString stamp;
-        double voltage;
-        int sector;
-        int energizer;
-        QString site;
-    };
     void take(const QString &site, int energizer, int sector, double voltage);
-    // The end of a turn: stores, or only keeps on disk until the retry is due.
-    void endOfTurn();
-    // A waiting row as the disk keeps it.
-    QVariantList keptRow(int index) const;
     // Whether a reading at `nowMs` is sampled; starts a new cycle after the window.
     bool sampleNow(qint64 nowMs);
 
     qint64 m_cycleStartMs;
     SecondStamp m_stamp{LogStamp::YearFirst};
-    QVector<Row> m_pending;
-    PendingRows m_kept;
+    LogRowWriter m_writer;
     QTimer m_flushTimer;
-    QTimer m_retryTimer;
 };

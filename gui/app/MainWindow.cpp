@@ -91,6 +91,7 @@ MainWindow::MainWindow(QWidget *parent)
     createVoltageLog();
     watchLogStorage();
     showConditionFallbacks();
+    showSettingsRefusal();
     createLogRetention();
     createEnergizerPanel();
     createPropertyPanel();
@@ -318,6 +319,17 @@ void MainWindow::showConditionFallbacks()
     auto *label = new FaultLabel(tr("Alarm conditions from a fallback: see the alarm log"), this);
     label->setObjectName(QStringLiteral("conditionFallbackStatus"));
     label->setToolTip(fallbacks.join(QLatin1Char('\n')));
+    statusBar()->addPermanentWidget(label, 3);
+}
+
+void MainWindow::showSettingsRefusal()
+{
+    const QString &refusal = theConfiguration->settingsRefusal;
+    if (refusal.isEmpty())
+        return;
+    auto *label = new FaultLabel(tr("Settings file refused: default settings, no workspace was reopened"), this);
+    label->setObjectName(QStringLiteral("settingsRefusalStatus"));
+    label->setToolTip(refusal);
     statusBar()->addPermanentWidget(label, 3);
 }
 

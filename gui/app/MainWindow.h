@@ -201,6 +201,8 @@ private:
     void watchLogStorage();
     // Alarm conditions from a fallback are a fault: the alarm log and the status bar say so.
     void showConditionFallbacks();
+    // The status bar's word that setting.ini was refused.
+    void showSettingsRefusal();
     // The midnight clean-up of the three logs, audited through writeUserActionLog.
     void createLogRetention();
     void createEnergizerPanel();

@@ -6,6 +6,7 @@
 #include "base/model/MetaTypes.h"
 #include "base/services/AppPaths.h"
 #include "base/services/Logger.h"
+#include "base/services/SettingsFile.h"
 #include "gui/app/MainWindow.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
@@ -42,9 +43,22 @@ std::unique_ptr<QWidget> buildMainWindow()
 
 bool loggerSwitchedOn()
 {
-    QSettings settings(AppPaths::file(QStringLiteral("/setting.ini")), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    return settings.value(QStringLiteral("LoggerOn"), false).toBool();
+    return SettingsFile::open()->value(QStringLiteral("LoggerOn"), false).toBool();
+}
+
+// A settings file the station refuses is said before anything else: the station
+// then supervises what an operator opens, not what the file would have reopened.
+void announceRefusedSettings(Logger &logger)
+{
+    const QString problem = SettingsFile::problem();
+    if (problem.isEmpty())
+        return;
+    qWarning().noquote() << problem;
+    logger.write(Logger::SystemError, QLatin1String(sourceName), problem);
+    Prompt::warning(nullptr, translate("Settings"),
+                    problem + QLatin1Char('\n')
+                        + translate("The station starts with its default settings: it reopens no workspace, and "
+                                    "changes of the settings are not kept until the file is mended."));
 }
 
 } // namespace
@@ -90,6 +104,7 @@ int Startup::run()
     logger.setEnabled(loggerSwitchedOn());
     logger.write(Logger::SystemInfo, QLatin1String(sourceName),
                  QStringLiteral("App starting ") + QCoreApplication::applicationVersion());
+    announceRefusedSettings(logger);
 
     const QString databasePath = AppPaths::file(QStringLiteral("/velkor.db"));
     const QString databaseProblem = AppDatabase::open(databasePath);

@@ -1,19 +1,13 @@
 #include "gui/common/PanelHeaderState.h"
 
-#include "base/services/AppPaths.h"
+#include "base/services/SettingsFile.h"
 
 #include <QHeaderView>
 #include <QSettings>
 
-namespace {
-const QString settingsFileName = QStringLiteral("/setting.ini");
-}
-
 bool PanelHeaderState::restore(QHeaderView &header, const QString &key)
 {
-    QSettings settings(AppPaths::file(settingsFileName), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    const QByteArray state = settings.value(key).toByteArray();
+    const QByteArray state = SettingsFile::open()->value(key).toByteArray();
     if (state.isEmpty())
         return false;
     // Bytes that are no header state leave the layout as it was.
@@ -22,7 +16,5 @@ bool PanelHeaderState::restore(QHeaderView &header, const QString &key)
 
 void PanelHeaderState::save(const QHeaderView &header, const QString &key)
 {
-    QSettings settings(AppPaths::file(settingsFileName), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    settings.setValue(key, header.saveState());
+    SettingsFile::open()->setValue(key, header.saveState());
 }

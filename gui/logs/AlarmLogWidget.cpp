@@ -130,8 +130,10 @@ void AlarmLogWidget::filtering()
 
 void AlarmLogWidget::print()
 {
-    // Rows still waiting for the end of this turn are shown, so they are printed too.
+    // Rows still waiting for the end of this turn are shown, so they are printed
+    // too; so are the stored rows of the window's days not read yet.
     store->flush();
+    store->loadBackTo(ui->dtpFrom->date());
     ReportPrint::runLater(reportTemplate, this);
 }
 

@@ -2,6 +2,8 @@
 
 #include "base/services/PendingRows.h"
 
+#include <QStringList>
+
 LogStorageStatus::LogStorageStatus(QWidget *parent)
     : FaultLabel(QString(), parent)
 {
@@ -11,22 +13,44 @@ LogStorageStatus::LogStorageStatus(QWidget *parent)
 void LogStorageStatus::watch(PendingRows *rows)
 {
     m_watched.append(rows);
-    connect(rows, &PendingRows::waitingChanged, this, &LogStorageStatus::refresh);
+    connect(rows, &PendingRows::changed, this, &LogStorageStatus::refresh);
     refresh();
 }
 
 void LogStorageStatus::refresh()
 {
     int waiting = 0;
+    bool refused = false;
+    int damaged = 0;
+    QStringList damagedFiles;
     for (const QPointer<PendingRows> &rows : qAsConst(m_watched)) {
-        if (rows)
-            waiting += rows->waiting();
+        if (!rows)
+            continue;
+        waiting += rows->waiting();
+        refused = refused || rows->isRefused();
+        if (rows->damagedLines() > 0) {
+            damaged += rows->damagedLines();
+            damagedFiles << rows->damagedFileName();
+        }
     }
-    if (waiting == 0) {
+    QStringList words;
+    QStringList tips;
+    if (waiting > 0 && refused) {
+        words << tr("The log is not being stored: %n row(s) wait for the database", nullptr, waiting);
+        tips << tr("The rows are shown and kept beside the database until it takes them again.");
+    } else if (waiting > 0) {
+        words << tr("%n log row(s) of an earlier run are being stored", nullptr, waiting);
+        tips << tr("The database did not take them before the station last ended; they are stored now.");
+    }
+    if (damaged > 0) {
+        words << tr("%n damaged log line(s) set aside", nullptr, damaged);
+        tips << tr("Lines that hold no log row were moved to %1.").arg(damagedFiles.join(QStringLiteral(", ")));
+    }
+    if (words.isEmpty()) {
         hide();
         return;
     }
-    setText(tr("The log is not being stored: %n row(s) wait for the database", nullptr, waiting));
-    setToolTip(tr("The rows are shown and kept beside the database until it takes them again."));
+    setText(words.join(QStringLiteral("; ")));
+    setToolTip(tips.join(QLatin1Char('\n')));
     show();
 }

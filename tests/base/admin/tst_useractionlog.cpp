@@ -164,7 +164,7 @@ void TestUserActionLog::failedBatchStaysPendingWhole()
     // which a new row does not bring forward.
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON logUserAction WHEN NEW.info = 'refused' "
                         "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("rows kept pending.*disk trouble")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("user action log rows not stored: disk trouble")));
     m_log->addRecordList({{QStringLiteral("ConfirmAlarm"), QStringLiteral("kept 1")},
                           {QStringLiteral("ConfirmAlarm"), QStringLiteral("refused")},
                           {QStringLiteral("ConfirmAlarm"), QStringLiteral("kept 2")}});

@@ -15,6 +15,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using VelkorPalisor::Configuration;
 
 namespace {
@@ -131,6 +134,9 @@ private slots:
     void logSizeLimit();
     void malformedSettingsFile();
     void unwritableSettingsFileIsReported();
+    void refusedSettingsFileIsNeitherReadNorWritten_data();
+    void refusedSettingsFileIsNeitherReadNorWritten();
+    void linkedSettingsFileKeepsItsTargetsModeAndOwner();
     void settingsFileIsOwnerOnly_data();
     void settingsFileIsOwnerOnly();
     void loadThenSaveKeepsTheFileByteForByte();
@@ -857,6 +863,93 @@ void TestConfiguration::unwritableSettingsFileIsReported()
     c.palette = QStringLiteral("Grey");
     QVERIFY(!c.saveSettings());
     QCOMPARE(c.palette, QStringLiteral("Grey"));
+}
+
+void TestConfiguration::refusedSettingsFileIsNeitherReadNorWritten_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a FIFO") << "fifo" << "is a FIFO, not a regular file";
+    QTest::newRow("a link to a device") << "device" << "is a character device, not a regular file";
+    QTest::newRow("unreadable") << "unreadable" << "cannot be read: Permission denied";
+}
+
+// A FIFO would hang the start, a device would be read for ever, an unreadable file
+// would be replaced by the defaults: each is refused, said with its cause, and left
+// as it is; the station runs on its defaults.
+void TestConfiguration::refusedSettingsFileIsNeitherReadNorWritten()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    TempAppDir dir;
+    const QString path = dir.file(QStringLiteral("setting.ini"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("Running as root, which reads any file.");
+        iniOf(dir)->setValue(QStringLiteral("Palette"), QStringLiteral("DarkBlue"));
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    }
+    MessageCapture messages;
+    Configuration c(nullptr);
+    c.loadSettings();
+    QCOMPARE(c.settingsRefusal, QStringLiteral("The settings file %1 %2").arg(path, cause));
+    QCOMPARE(c.palette, QStringLiteral("Default"));
+    QVERIFY(c.recentFileList.isEmpty());
+    QVERIFY(!c.alarmConditions.isEmpty());
+    c.palette = QStringLiteral("Grey");
+    QVERIFY(!c.saveSettings());
+    QCOMPARE(c.palette, QStringLiteral("Grey"));
+    QVERIFY(!messages.messages().filter(path + QLatin1Char(' ') + cause).isEmpty());
+
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(S_ISFIFO(status.st_mode));
+    else if (kind == QLatin1String("device"))
+        QVERIFY(S_ISLNK(status.st_mode));
+    else
+        QCOMPARE(int(status.st_mode & 0777), 0200);
+}
+
+// A settings file kept elsewhere and linked in is read and written in place: its
+// target keeps its mode, its owner and its inode, and the link stays a link.
+void TestConfiguration::linkedSettingsFileKeepsItsTargetsModeAndOwner()
+{
+    TempAppDir dir;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("station.ini"));
+    {
+        QSettings ini(target, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("SmtpHost"), QStringLiteral("mail.example"));
+    }
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(target, shared));
+    QVERIFY(QFile::link(target, dir.file(QStringLiteral("setting.ini"))));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+
+    Configuration c(nullptr);
+    c.loadSettings();
+    QCOMPARE(c.settingsRefusal, QString());
+    QCOMPARE(c.smtpHost, QStringLiteral("mail.example"));
+    c.smtpHost = QStringLiteral("relay.example");
+    QVERIFY(c.saveSettings());
+
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser), shared);
+    QVERIFY(QFileInfo(dir.file(QStringLiteral("setting.ini"))).isSymLink());
+    QCOMPARE(QSettings(target, QSettings::IniFormat).value(QStringLiteral("SmtpHost")).toString(),
+             QStringLiteral("relay.example"));
+    Configuration reloaded(nullptr);
+    reloaded.loadSettings();
+    QCOMPARE(reloaded.smtpHost, QStringLiteral("relay.example"));
 }
 
 // A file as a save writes it, every key with a value of its own, comes back

@@ -42,6 +42,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QGraphicsView>
 #include <QIntValidator>
@@ -59,6 +60,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -120,6 +122,7 @@ private slots:
     void dockMenuCarriesTheDockNumbers();
     void windowLook();
     void statusBar();
+    void refusedSettingsAreShownInTheStatusBar();
     void toolBarCombos();
     void lineWidthFollowsTheSetting_data();
     void lineWidthFollowsTheSetting();
@@ -383,6 +386,24 @@ void TestMainWindow::statusBar()
     auto *storage = bar->findChild<LogStorageStatus *>();
     QVERIFY(storage);
     QVERIFY(storage->isHidden());
+}
+
+// A settings file that is no file: the window comes up on the defaults and says in
+// its status bar that no workspace was reopened, naming the file in the tooltip.
+void TestMainWindow::refusedSettingsAreShownInTheStatusBar()
+{
+    QVERIFY(!m_window->findChild<FaultLabel *>(QStringLiteral("settingsRefusalStatus")));
+    destroyWindow();
+    const QString settings = m_dir->file(QStringLiteral("setting.ini"));
+    QFile::remove(settings);
+    QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    buildWindow();
+    auto *label = m_window->statusBar()->findChild<FaultLabel *>(QStringLiteral("settingsRefusalStatus"));
+    QVERIFY(label);
+    QVERIFY(label->text().contains(QStringLiteral("no workspace was reopened")));
+    QVERIFY2(label->toolTip().contains(settings + QStringLiteral(" is a FIFO")), qPrintable(label->toolTip()));
+    destroyWindow();
+    QVERIFY(!QFileInfo(settings).isFile());
 }
 
 void TestMainWindow::toolBarCombos()

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -20,12 +22,14 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const char *const checkConnection = "check";
 
-enum DatabaseFile { Missing, NotADatabase, EmptyFile, OlderSchema, BrokenUsers };
+enum DatabaseFile { Missing, NotADatabase, EmptyFile, OlderSchema, BrokenUsers, ReadOnlyFolder };
 
 // The log-in page itself, typed into and confirmed or cancelled once it runs.
 Startup::Login typedLogin(const QString &name, const QString &password, bool cancel, int *runs)
@@ -112,6 +116,8 @@ private slots:
     void textLog();
     void unusableDatabaseEndsWithAMessage_data();
     void unusableDatabaseEndsWithAMessage();
+    void refusedSettingsAreSaidBeforeTheLogin_data();
+    void refusedSettingsAreSaidBeforeTheLogin();
 
 private:
     QString databasePath() const { return m_dir->file(QStringLiteral("velkor.db")); }
@@ -257,12 +263,16 @@ void TestStartup::unusableDatabaseEndsWithAMessage_data()
     QTest::newRow("older schema") << int(OlderSchema) << "lacks the tables logAlarm, logUserAction, logVoltage";
     // Every table there, but the accounts' columns are not: no login could succeed.
     QTest::newRow("users without their columns") << int(BrokenUsers) << "user accounts in";
+    // The database file is sound; its folder takes no file beside it.
+    QTest::newRow("read-only station folder") << int(ReadOnlyFolder) << "does not let the station write in it";
 }
 
 void TestStartup::unusableDatabaseEndsWithAMessage()
 {
     QFETCH(int, file);
     QFETCH(QString, reason);
+    if (file == ReadOnlyFolder && ::geteuid() == 0)
+        QSKIP("Running as root, which writes into a read-only folder.");
     if (file == BrokenUsers) {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
@@ -273,7 +283,7 @@ void TestStartup::unusableDatabaseEndsWithAMessage()
             QVERIFY(query.exec(QStringLiteral("CREATE TABLE users (id_user INTEGER PRIMARY KEY, name TEXT)")));
         }
         AppDatabase::close(QLatin1String(checkConnection));
-    } else {
+    } else if (file != ReadOnlyFolder) {
         QVERIFY(QFile::remove(databasePath()));
     }
     if (file == OlderSchema) {
@@ -287,7 +297,7 @@ void TestStartup::unusableDatabaseEndsWithAMessage()
             QVERIFY(query.exec(QStringLiteral("CREATE TABLE rights (id_right INTEGER PRIMARY KEY)")));
         }
         AppDatabase::close(QLatin1String(checkConnection));
-    } else if (file != Missing && file != BrokenUsers) {
+    } else if (file != Missing && file != BrokenUsers && file != ReadOnlyFolder) {
         QFile written(databasePath());
         QVERIFY(written.open(QIODevice::WriteOnly));
         if (file == NotADatabase)
@@ -296,6 +306,13 @@ void TestStartup::unusableDatabaseEndsWithAMessage()
     const QByteArray before = readFile(databasePath());
     QSettings(m_dir->file(QStringLiteral("setting.ini")), QSettings::IniFormat)
         .setValue(QStringLiteral("LoggerOn"), true);
+    if (file == ReadOnlyFolder) {
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const auto writable = qScopeGuard([this] {
+        QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
 
     Prompt::Script script;
     int loginRuns = 0;
@@ -316,10 +333,56 @@ void TestStartup::unusableDatabaseEndsWithAMessage()
     QCOMPARE(QFile::exists(databasePath()), file != Missing);
     QCOMPARE(readFile(databasePath()), before);
     QVERIFY(!QSqlDatabase::contains());
+    if (file == ReadOnlyFolder) {
+        QVERIFY2(shown.text.contains(m_dir->path() + QLatin1Char(' ')), qPrintable(shown.text));
+        return; // nor does the folder take the text log
+    }
     // The text log says why as well.
     const QList<QByteArray> lines = readFile(m_dir->file(QStringLiteral("Log.txt"))).split('\n');
     QVERIFY2(lines.value(1).startsWith("SystemError;Palisor;") && lines.value(1).contains(reason.toUtf8()),
              lines.value(1).constData());
+}
+
+void TestStartup::refusedSettingsAreSaidBeforeTheLogin_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a FIFO") << true << "is a FIFO, not a regular file";
+    QTest::newRow("unreadable") << false << "cannot be read: Permission denied";
+}
+
+// A FIFO in its place would hang the start; an unreadable file would leave a
+// station that reopens nothing and says nothing. Both are said, with the file and
+// the cause, before the login page, and the start goes on.
+void TestStartup::refusedSettingsAreSaidBeforeTheLogin()
+{
+    QFETCH(bool, fifo);
+    QFETCH(QString, cause);
+    const QString settings = m_dir->file(QStringLiteral("setting.ini"));
+    if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("Running as root, which reads any file.");
+        QSettings(settings, QSettings::IniFormat).setValue(QStringLiteral("LoggerOn"), true);
+        QVERIFY(QFile::setPermissions(settings, QFile::WriteOwner));
+    }
+
+    Prompt::Script script;
+    QList<Prompt::Shown> shownAtLogin;
+    Startup startup;
+    startup.login = [&](QString &) {
+        shownAtLogin = script.shown();
+        return false;
+    };
+    QCOMPARE(startup.run(), 0);
+
+    QCOMPARE(shownAtLogin.size(), 1);
+    QCOMPARE(shownAtLogin.first().kind, Prompt::Kind::Warning);
+    const QString text = shownAtLogin.first().text;
+    QVERIFY2(text.contains(settings + QLatin1Char(' ') + cause), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("reopens no workspace")), qPrintable(text));
+    QCOMPARE(QFileInfo(settings).isFile(), !fifo);
 }
 
 QTEST_MAIN(TestStartup)

@@ -3,6 +3,7 @@
 #include "UnitSite.h"
 #include "base/admin/AppDatabase.h"
 #include "base/comms/ControlUnitTWS.h"
+#include "base/model/AlarmLogModel.h"
 #include "base/model/AlarmLogProxyModel.h"
 #include "base/model/Node.h"
 #include "base/services/AlarmLogStore.h"
@@ -100,7 +101,7 @@ private slots:
     void cleanup();
 
     void rowIsStoredWithItsStamp();
-    void startupLoadsEveryRow();
+    void startupShowsTheNewestPage();
     void filterFollowsTheControls_data();
     void filterFollowsTheControls();
     void aBurstIsOneTransaction();
@@ -190,17 +191,37 @@ void TestAlarmLogWidget::rowIsStoredWithItsStamp()
     QVERIFY(!part<QToolButton>(*widget, "btnClear")->isEnabled());
 }
 
-void TestAlarmLogWidget::startupLoadsEveryRow()
+void TestAlarmLogWidget::startupShowsTheNewestPage()
 {
-    // More rows than a table model fetches at once: the filter needs all of them.
+    // A long table: 1,200 rows of a day before the window, then 1,300 in it. The
+    // start reads one page, newest first; the view reads older pages as it scrolls
+    // to its end, and printing reads back to the window's first day, no further.
+    constexpr int before = 1200;
+    constexpr int inWindow = 1300;
     Rows rows;
-    for (int i = 0; i < 700; ++i)
-        rows << QStringList{"02.03.2024 10:00:00 ", "North", QStringLiteral("Energ%1").arg(i), "Fence1 Alarm", "OK"};
+    for (int i = 0; i < before + inWindow; ++i) {
+        rows << QStringList{i < before ? "20.01.2024 10:00:00 " : "02.03.2024 10:00:00 ", "North",
+                            QStringLiteral("Energ%1").arg(i), "Fence1 Alarm", "OK"};
+    }
     storeRows(rows);
-    auto widget = makeWidget();
-    QCOMPARE(widget->tableModel()->rowCount(), 700);
-    QCOMPARE(part<QTableView>(*widget, "tableLog")->model()->rowCount(), 700);
-    QCOMPARE(part<QTableView>(*widget, "tableLog")->model()->index(0, 3).data().toString(), "Energ699");
+    // Without a model tester, which fetches every page to check the model.
+    auto widget = std::make_unique<AlarmLogWidget>();
+    AlarmLogModel *model = widget->tableModel();
+    QCOMPARE(model->rowCount(), AlarmLogStore::pageRows);
+    QCOMPARE(model->index(0, AlarmLogModel::SourceColumn).data().toString(), "Energ2499");
+    QCOMPARE(model->index(AlarmLogStore::pageRows - 1, AlarmLogModel::SourceColumn).data().toString(), "Energ1500");
+
+    auto *view = part<QTableView>(*widget, "tableLog");
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    view->scrollToBottom();
+    QTRY_VERIFY(model->rowCount() > AlarmLogStore::pageRows);
+    QCOMPARE(model->index(AlarmLogStore::pageRows, AlarmLogModel::SourceColumn).data().toString(), "Energ1499");
+
+    widget->findChild<AlarmLogStore *>()->loadBackTo(part<QDateEdit>(*widget, "dtpFrom")->date());
+    QCOMPARE(widget->proxyModel()->rowCount(), inWindow);
+    QVERIFY(model->rowCount() < before + inWindow);
+    QVERIFY(model->canFetchMore(QModelIndex()));
 }
 
 void TestAlarmLogWidget::filterFollowsTheControls_data()
@@ -344,7 +365,7 @@ void TestAlarmLogWidget::refusedRowsAreKeptAndStoredLater()
         QSqlQuery other(QSqlDatabase::database(otherConnection));
         QVERIFY(exec(other, QStringLiteral("ALTER TABLE logAlarm RENAME TO logAlarmAside")));
     }
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Alarm log row not stored: .*logAlarm"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Log: alarm log rows not stored: .*logAlarm"));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^Database: The database does not take the alarm log rows; they are shown"));
     g_now = g_now.addSecs(1);

@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 // The application database refuses writes while alarms come in as a burst: the
@@ -76,6 +77,11 @@ struct Logs
             total += rows->waiting();
         return total;
     }
+    bool replaying()
+    {
+        const QList<PendingRows *> all = pending();
+        return std::any_of(all.begin(), all.end(), [](PendingRows *rows) { return rows->isReplaying(); });
+    }
 
     AlarmLogWidget alarms;
     UserActionLog actions;
@@ -97,6 +103,7 @@ private slots:
 
     void rowsWaitShownAndKept_data();
     void rowsWaitShownAndKept();
+    void damagedJournalLinesAreShownSetAside();
 
 private:
     void setFault(Fault fault, bool on);
@@ -224,12 +231,11 @@ void TestRefusedLogRows::rowsWaitShownAndKept()
             QCOMPARE(keptLines(file), burst);
         setFault(Fault(fault), false);
         logs = std::make_unique<Logs>();
-        // Shown at the start, before the database has taken them.
-        QCOMPARE(logs->actions.model()->rowCount(), burst);
     } else {
         setFault(Fault(fault), false);
     }
 
+    QTRY_VERIFY(!logs->replaying());
     QTRY_COMPARE(logs->waiting(), 0);
     for (const char *table : tables)
         QCOMPARE(storedCount(table), burst);
@@ -247,6 +253,29 @@ void TestRefusedLogRows::rowsWaitShownAndKept()
     QVERIFY(exec(query, QStringLiteral("SELECT datetime, source FROM logAlarm ORDER BY \"key\"")) && query.next());
     QCOMPARE(query.value(0).toString(), QStringLiteral("03.03.2024 09:05:07 "));
     QCOMPARE(query.value(1).toString(), QStringLiteral("Energ0"));
+}
+
+// A journal line that holds no row is set aside at the start: the status bar says
+// how many and, in its tooltip, where they went; the rows around it are shown.
+void TestRefusedLogRows::damagedJournalLinesAreShownSetAside()
+{
+    const QString journal = m_dir->file(QStringLiteral("velkor.db.logAlarm.pending"));
+    {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(["02.03.2024 10:00:00 ","North","Energ1","Fence1 Alarm","Critical"])" "\n"
+                   "[\"only\",\"two\"]\n");
+    }
+    MessageCapture messages;
+    Logs logs;
+    QTRY_VERIFY(!logs.replaying());
+    QVERIFY(!logs.status.isHidden());
+    QVERIFY2(logs.status.text().contains(QStringLiteral("1 damaged log line")),
+             qPrintable(logs.status.text()));
+    QVERIFY2(logs.status.toolTip().contains(journal + QStringLiteral(".damaged")), qPrintable(logs.status.toolTip()));
+    QTRY_COMPARE(logs.alarms.tableModel()->rowCount(), 1);
+    QCOMPARE(logs.alarms.tableModel()->index(0, AlarmLogModel::SourceColumn).data().toString(), QStringLiteral("Energ1"));
+    QCOMPARE(storedCount("logAlarm"), 1);
 }
 
 QTEST_MAIN(TestRefusedLogRows)

@@ -1,0 +1,90 @@
+#include "base/services/LogRowWriter.h"
+
+#include "base/services/Clock.h"
+
+#include <QSqlDatabase>
+#include <QtDebug>
+
+LogRowWriter::LogRowWriter(const RowShape &shape, const QString &what, QObject *parent)
+    : QObject(parent)
+    , m_shape(shape)
+    , m_what(what)
+    , m_journal(shape, what)
+{
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(Intervals::current().logRetryMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &LogRowWriter::store);
+    connect(&m_journal, &PendingRows::replayFinished, this, &LogRowWriter::replayFinished);
+    m_journal.startReplay();
+}
+
+LogRowWriter::~LogRowWriter()
+{
+    const bool replaying = m_journal.isReplaying();
+    m_journal.stopReplay();
+    // Behind an earlier run's rows not all stored, the rows stay behind them on
+    // disk; stored out of order rather than lost when the disk does not take them.
+    if (replaying && m_journal.keep(m_rows, m_kept))
+        m_kept = m_rows.size();
+    else
+        store();
+    m_journal.finish(m_rows.size(), m_kept);
+}
+
+void LogRowWriter::append(const QVariantList &row)
+{
+    m_rows.append(m_shape.conform(row));
+}
+
+bool LogRowWriter::store()
+{
+    m_retryTimer.stop();
+    if (m_rows.isEmpty())
+        return true;
+    if (m_journal.isReplaying()) {
+        keep(false);
+        return false;
+    }
+    QVector<qint64> keys;
+    QString problem;
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!m_shape.insert(db, m_rows, &keys, problem)) {
+        if (!m_refused)
+            qWarning().noquote() << QStringLiteral("Log: %1 not stored: %2").arg(m_what, problem);
+        keep(true);
+        m_retryTimer.start();
+        return false;
+    }
+    const bool wereKept = m_kept > 0;
+    m_rows.clear();
+    m_kept = 0;
+    m_refused = false;
+    if (wereKept)
+        m_journal.keptStored();
+    m_journal.setWaiting(0, 0, false);
+    emit stored(keys);
+    return true;
+}
+
+void LogRowWriter::storeOrKeep()
+{
+    if (m_retryTimer.isActive() || m_journal.isReplaying())
+        keep(m_refused);
+    else
+        store();
+}
+
+void LogRowWriter::keep(bool refused)
+{
+    if (m_journal.keep(m_rows, m_kept))
+        m_kept = m_rows.size();
+    m_refused = refused;
+    m_journal.setWaiting(m_rows.size(), m_kept, refused);
+}
+
+void LogRowWriter::replayFinished()
+{
+    // The rows of this run follow those of the earlier one.
+    store();
+    emit earlierRowsStored();
+}

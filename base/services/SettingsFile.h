@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+// setting.ini beside the program, as every part of the station opens it: anew for
+// each use, INI format, UTF-8.
+//
+// The file names the mail account and server, so only its owner may read it: a new
+// file is made owner-only before anything is written into it, an older one is
+// tightened. One reached through a symbolic link is read and written, but its
+// target keeps its mode and owner: the store works on a private copy that goes back
+// into the target in place. A file that is not a regular one (a FIFO would hang the
+// start, a device or socket holds no settings) or that cannot be read is refused:
+// neither read nor written, the store then holds only what is set in it.
+class SettingsFile
+{
+public:
+    static QString path();
+    // Why the file is refused, naming it and the cause; empty when it is not (a
+    // missing file is not: it is made at the first save).
+    static QString problem();
+    static std::unique_ptr<QSettings> open();
+    // After a sync of a store open() gave that did not reach the file: why, naming
+    // the folder when it is the folder that takes no new file.
+    static QString writeProblem();
+};

@@ -1,0 +1,433 @@
+#include "MessageCapture.h"
+#include "TestSupport.h"
+#include "base/admin/AppDatabase.h"
+#include "base/admin/UserActionLog.h"
+#include "base/services/AlarmLogStore.h"
+#include "base/services/Clock.h"
+#include "base/services/PendingRows.h"
+#include "base/services/RowShape.h"
+#include "base/services/VoltageLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The rows of the three logs against a real database that refuses them and then
+// takes them, across runs of the station: every row is stored exactly once, in
+// order, whatever the journal beside the database holds and whatever fails; lines
+// that hold no row go to the damaged file with a message.
+namespace {
+
+enum Table { Alarm, UserAction, Voltage };
+const char *const tableNames[] = {"logAlarm", "logUserAction", "logVoltage"};
+
+RowShape shapeOf(Table table)
+{
+    switch (table) {
+    case Alarm:
+        return AlarmLogStore::shape();
+    case UserAction:
+        return UserActionLog::shape();
+    case Voltage:
+        break;
+    }
+    return VoltageLog::shape();
+}
+
+bool exec(const QString &statement)
+{
+    QSqlQuery query;
+    if (query.exec(statement))
+        return true;
+    qWarning().noquote() << query.lastError().text() << statement;
+    return false;
+}
+
+// One log of the station as its owner drives it; `tag` marks a row it takes.
+struct Log
+{
+    explicit Log(Table table)
+        : table(table)
+    {
+        switch (table) {
+        case Alarm:
+            alarms = std::make_unique<AlarmLogStore>();
+            break;
+        case UserAction:
+            actions = std::make_unique<UserActionLog>();
+            actions->setUserName(QStringLiteral("Installer"));
+            break;
+        case Voltage:
+            voltages = std::make_unique<VoltageLog>();
+            break;
+        }
+    }
+
+    void add(const QString &tag)
+    {
+        if (alarms)
+            alarms->append(QStringLiteral("North"), tag, QStringLiteral("Fence1 Alarm"), QStringLiteral("Critical"));
+        else if (actions)
+            actions->addRecord(QStringLiteral("Test"), tag, false);
+        else
+            voltages->writeVoltageLog(tag, nullptr);
+    }
+    bool flush() { return alarms ? alarms->flush() : actions ? actions->flush() : voltages->flush(); }
+    PendingRows *journal()
+    {
+        return alarms ? alarms->pendingRows() : actions ? actions->pendingRows() : voltages->pendingRows();
+    }
+    // Every row the owner took is stored, and nothing of an earlier run is left to store.
+    bool settled()
+    {
+        const int pending = alarms ? alarms->pendingCount() : actions ? actions->pendingCount()
+                                                                       : voltages->pendingCount();
+        return pending == 0 && !journal()->isReplaying() && journal()->waiting() == 0;
+    }
+
+    Table table;
+    std::unique_ptr<AlarmLogStore> alarms;
+    std::unique_ptr<UserActionLog> actions;
+    std::unique_ptr<VoltageLog> voltages;
+};
+
+// The table's rows in key order, each as the journal line it would be.
+QStringList storedLines(Table table)
+{
+    const RowShape shape = shapeOf(table);
+    QSqlQuery query;
+    query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY \"key\"").arg(QLatin1String(tableNames[table])));
+    QStringList lines;
+    while (query.next()) {
+        QVariantList row;
+        // Every column but the key, in the table's order, which is the shape's.
+        for (int column = 1; column < query.record().count(); ++column)
+            row << query.value(column);
+        lines << QString::fromUtf8(RowShape::line(shapeOf(table).conform(row))).trimmed();
+    }
+    return lines;
+}
+
+// The tag each stored row carries: the alarm's source, the audit's info, the
+// voltage marker's site.
+QStringList storedTags(Table table)
+{
+    const char *const tagColumns[] = {"source", "info", "orn"};
+    QSqlQuery query;
+    query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY \"key\"")
+                   .arg(QLatin1String(tagColumns[table]), QLatin1String(tableNames[table])));
+    QStringList tags;
+    while (query.next())
+        tags << query.value(0).toString();
+    return tags;
+}
+
+QByteArray line(const QVariantList &row)
+{
+    return RowShape::line(row);
+}
+
+QByteArray alarmLine(int number)
+{
+    return line({QStringLiteral("02.03.2024 10:00:%1 ").arg(number, 2, 10, QLatin1Char('0')), QStringLiteral("South"),
+                 QStringLiteral("Energ%1").arg(number), QStringLiteral("Fence2 Alarm"), QStringLiteral("Warning")});
+}
+
+QByteArray voltageLine(int sector, double voltage)
+{
+    return line({QStringLiteral("2024-03-02 10:00:00"), voltage, sector, 3, QStringLiteral("10.0.0.5")});
+}
+
+QByteArray withoutNewline(const QByteArray &bytes)
+{
+    return bytes.endsWith('\n') ? bytes.left(bytes.size() - 1) : bytes;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+enum Place { RegularJournal, Fifo, LinkToDevice };
+
+} // namespace
+
+class TestLogJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void earlierRunsRowsStoredOnce_data();
+    void earlierRunsRowsStoredOnce();
+    void journalThatIsNoFileIsRefused_data();
+    void journalThatIsNoFileIsRefused();
+    void failuresNeitherLoseNorRepeatRows_data();
+    void failuresNeitherLoseNorRepeatRows();
+
+private:
+    void refuseWrites(bool refuse);
+    QString journalOf(Table table) const;
+
+    std::unique_ptr<TempAppDir> m_dir;
+};
+
+void TestLogJournal::initTestCase()
+{
+    Clock::setSource([] { return QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)); });
+    Intervals quick;
+    quick.logRetryMs = 20;
+    Intervals::setCurrent(quick);
+}
+
+void TestLogJournal::cleanupTestCase()
+{
+    Clock::setSource({});
+    Intervals::setCurrent(Intervals());
+}
+
+void TestLogJournal::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+}
+
+void TestLogJournal::cleanup()
+{
+    QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    AppDatabase::close();
+    m_dir.reset();
+}
+
+// A database that refuses every log row, whoever writes it, and takes them again.
+void TestLogJournal::refuseWrites(bool refuse)
+{
+    for (const char *table : tableNames) {
+        const QString name = QLatin1String(table);
+        QVERIFY(exec(refuse ? QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 "
+                                             "BEGIN SELECT RAISE(ABORT, 'the disk refuses'); END")
+                                  .arg(name)
+                            : QStringLiteral("DROP TRIGGER refuse_%1").arg(name)));
+    }
+}
+
+QString TestLogJournal::journalOf(Table table) const
+{
+    return m_dir->file(QStringLiteral("velkor.db.%1.pending").arg(QLatin1String(tableNames[table])));
+}
+
+void TestLogJournal::earlierRunsRowsStoredOnce_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QList<QByteArray>>("stored");
+    QTest::addColumn<QList<QByteArray>>("damaged");
+
+    const QByteArray one = alarmLine(1), two = alarmLine(2), three = alarmLine(3);
+    const QByteArray cut = one.left(one.size() / 2);
+    QTest::newRow("whole rows") << int(Alarm) << one + two + three << QList<QByteArray>{one, two, three}
+                                << QList<QByteArray>();
+    QTest::newRow("cut last line") << int(Alarm) << one + two + cut << QList<QByteArray>{one, two}
+                                   << QList<QByteArray>{cut};
+    QTest::newRow("whole last row without its newline")
+        << int(Alarm) << one + two + withoutNewline(three) << QList<QByteArray>{one, two, three} << QList<QByteArray>();
+    QTest::newRow("wrong column count") << int(Alarm) << QByteArray("[]\n") + one + "[\"only\",\"two\"]\n" + two
+                                        << QList<QByteArray>{one, two}
+                                        << QList<QByteArray>{"[]", "[\"only\",\"two\"]"};
+    const QByteArray object = R"([{"a":[1]},"2","3","4","5"])";
+    const QByteArray number = R"(["02.03.2024 10:00:09 ",2,"Energ9","Fence1 Alarm","OK"])";
+    const QByteArray nul = R"(["02.03.2024 10:00:09 ","No\u0000rth","Energ9","Fence1 Alarm","OK"])";
+    QTest::newRow("wrong types") << int(Alarm) << object + '\n' + one + number + '\n' + nul + '\n' + two
+                                 << QList<QByteArray>{one, two} << QList<QByteArray>{object, number, nul};
+    const QByteArray outOfRange = R"(["2024-03-02 10:00:00",7000,2147483648,3,"10.0.0.5"])";
+    const QByteArray fraction = R"(["2024-03-02 10:00:00",7000,0.5,3,"10.0.0.5"])";
+    const QByteArray textVoltage = R"(["2024-03-02 10:00:00","7000",0,3,"10.0.0.5"])";
+    const QByteArray battery = voltageLine(-1, 13.5), output = voltageLine(0, 7000);
+    QTest::newRow("integers out of range, reals as text")
+        << int(Voltage) << battery + outOfRange + '\n' + fraction + '\n' + textVoltage + '\n' + output
+        << QList<QByteArray>{battery, output} << QList<QByteArray>{outOfRange, fraction, textVoltage};
+    const QByteArray longLine = '[' + QByteArray(100 * 1024, 'x') + ']';
+    QTest::newRow("a line over the bound") << int(Alarm) << one + longLine + '\n' + two
+                                           << QList<QByteArray>{one, two} << QList<QByteArray>{longLine};
+    QTest::newRow("blank lines of rows stored before") << int(Alarm) << QByteArray(one.size() - 1, ' ') + "\n\n" + two
+                                                       << QList<QByteArray>{two} << QList<QByteArray>();
+}
+
+void TestLogJournal::earlierRunsRowsStoredOnce()
+{
+    QFETCH(int, table);
+    QFETCH(QByteArray, journal);
+    QFETCH(QList<QByteArray>, stored);
+    QFETCH(QList<QByteArray>, damaged);
+    const Table logTable = Table(table);
+    const QString journalFile = journalOf(logTable);
+    {
+        QFile file(journalFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(journal) == journal.size());
+    }
+    MessageCapture messages;
+
+    // A start while the database still refuses: nothing is stored, the row of this
+    // run is kept behind the earlier ones, on a line of its own.
+    refuseWrites(true);
+    {
+        Log log(logTable);
+        log.add(QStringLiteral("this run"));
+        QVERIFY(!log.flush());
+        QVERIFY(log.journal()->isRefused() || log.journal()->isReplaying());
+    }
+    QVERIFY(QFile::exists(journalFile));
+    QCOMPARE(storedLines(logTable), QStringList());
+
+    // The next start, with a database that takes them.
+    refuseWrites(false);
+    {
+        Log log(logTable);
+        QTRY_VERIFY(log.settled());
+    }
+    QStringList expected;
+    for (const QByteArray &row : qAsConst(stored))
+        expected << QString::fromUtf8(row).trimmed();
+    const QStringList lines = storedLines(logTable);
+    QCOMPARE(lines.size(), expected.size() + 1);
+    QCOMPARE(lines.mid(0, expected.size()), expected);
+    QCOMPARE(storedTags(logTable).last(), QStringLiteral("this run"));
+    QVERIFY2(!QFile::exists(journalFile), qPrintable(journalFile));
+
+    // Moved aside whole, one line each, and said.
+    const QString damagedFile = journalFile + QStringLiteral(".damaged");
+    QByteArray expectedDamaged;
+    for (const QByteArray &bytes : qAsConst(damaged))
+        expectedDamaged += bytes + '\n';
+    QCOMPARE(readAll(damagedFile), expectedDamaged);
+    QCOMPARE(messages.messages().filter(QStringLiteral("is damaged")).size(), damaged.size());
+    for (const QString &message : messages.messages().filter(QStringLiteral("is damaged")))
+        QVERIFY2(message.contains(damagedFile), qPrintable(message));
+}
+
+void TestLogJournal::journalThatIsNoFileIsRefused_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::newRow("a FIFO") << int(Fifo);
+    QTest::newRow("a link to a device") << int(LinkToDevice);
+}
+
+void TestLogJournal::journalThatIsNoFileIsRefused()
+{
+    QFETCH(int, place);
+    const QString journalFile = journalOf(Alarm);
+    if (place == Fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(journalFile).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), journalFile));
+    MessageCapture messages;
+
+    // Never opened, so the start does not hang on it nor read a device for ever;
+    // the station's rows wait in memory while the database refuses them.
+    refuseWrites(true);
+    Log log(Alarm);
+    QVERIFY(!log.journal()->isReplaying());
+    log.add(QStringLiteral("this run"));
+    QVERIFY(!log.flush());
+    const QString kind = place == Fifo ? QStringLiteral("is a FIFO") : QStringLiteral("is a character device");
+    QCOMPARE(messages.messages().filter(journalFile + QLatin1Char(' ') + kind).size(), 1);
+    QCOMPARE(messages.messages().filter(QStringLiteral("kept in memory")).size(), 1);
+
+    refuseWrites(false);
+    QTRY_VERIFY(log.settled());
+    QCOMPARE(storedTags(Alarm), QStringList{QStringLiteral("this run")});
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(journalFile).constData(), &status), 0);
+    QVERIFY(place == Fifo ? S_ISFIFO(status.st_mode) : S_ISLNK(status.st_mode));
+}
+
+void TestLogJournal::failuresNeitherLoseNorRepeatRows_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<QString>("failure");
+    const char *const names[] = {"alarm log", "user-action log", "voltage log"};
+    for (const Table table : {Alarm, UserAction, Voltage}) {
+        for (const char *failure : {"refused commit", "rollback of an enclosing transaction", "folder refuses new files"})
+            QTest::addRow("%s, %s", names[table], failure) << int(table) << QString::fromLatin1(failure);
+    }
+}
+
+void TestLogJournal::failuresNeitherLoseNorRepeatRows()
+{
+    QFETCH(int, table);
+    QFETCH(QString, failure);
+    const Table logTable = Table(table);
+    const bool folderRefuses = failure == QLatin1String("folder refuses new files");
+    if (folderRefuses && ::geteuid() == 0)
+        QSKIP("Running as root, which writes into a read-only folder.");
+    MessageCapture messages;
+    QStringList tags;
+    {
+        auto log = std::make_unique<Log>(logTable);
+        const auto add = [&](const QString &tag) {
+            log->add(tag);
+            tags << tag;
+        };
+        if (failure == QLatin1String("refused commit")) {
+            // The rows go in, the commit fails on a deferred check: it is rolled back whole.
+            QVERIFY(exec(QStringLiteral("PRAGMA foreign_keys = ON")));
+            QVERIFY(exec(QStringLiteral("CREATE TABLE guardParent (id INTEGER PRIMARY KEY)")));
+            QVERIFY(exec(QStringLiteral("CREATE TABLE guard (parent INTEGER REFERENCES guardParent (id) "
+                                        "DEFERRABLE INITIALLY DEFERRED)")));
+            QVERIFY(exec(QStringLiteral("CREATE TRIGGER failCommit AFTER INSERT ON %1 "
+                                        "BEGIN INSERT INTO guard VALUES (1); END")
+                             .arg(QLatin1String(tableNames[logTable]))));
+            for (int i = 0; i < 3; ++i)
+                add(QStringLiteral("row %1").arg(i));
+            QVERIFY(!log->flush());
+            add(QStringLiteral("row 3"));
+            QVERIFY(!log->flush());
+            QVERIFY(exec(QStringLiteral("DROP TRIGGER failCommit")));
+        } else if (failure == QLatin1String("rollback of an enclosing transaction")) {
+            // Another writer's transaction is open while the rows are stored: they
+            // must not join it, for it is rolled back.
+            QSqlDatabase db = QSqlDatabase::database();
+            QVERIFY(db.transaction());
+            for (int i = 0; i < 3; ++i)
+                add(QStringLiteral("row %1").arg(i));
+            QVERIFY(!log->flush());
+            QVERIFY(db.rollback());
+        } else {
+            // The rows wait in a journal; the folder then takes no new file and
+            // lets none go, while the journal itself takes more.
+            refuseWrites(true);
+            for (int i = 0; i < 5; ++i)
+                add(QStringLiteral("row %1").arg(i));
+            QVERIFY(!log->flush());
+            QVERIFY(QFile::exists(journalOf(logTable)));
+            QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+            add(QStringLiteral("row 5"));
+            QVERIFY(!log->flush());
+            refuseWrites(false);
+        }
+        QTRY_VERIFY(log->settled());
+        QCOMPARE(storedTags(logTable), tags);
+        // The next start finds nothing to store again.
+        log.reset();
+        log = std::make_unique<Log>(logTable);
+        QTRY_VERIFY(log->settled());
+    }
+    QCOMPARE(storedTags(logTable), tags);
+    QCOMPARE(messages.messages().filter(QStringLiteral("lost")), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestLogJournal)
+#include "tst_logjournal.moc"
