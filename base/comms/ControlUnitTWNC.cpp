@@ -9,6 +9,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QPointer>
 
 namespace {
 
@@ -125,7 +126,10 @@ void ControlUnitTWNC::buildTree()
     m_siteNode = makeNode(nullptr, NodeType::TWNCUnit, {caption, host(), QString()}, false);
     m_stateRoot->twin = m_siteNode;
     m_siteNode->twin = m_stateRoot;
-    m_siteNode->deferRows([this] { ensureRows(); });
+    m_siteNode->deferRows([unit = QPointer<ControlUnitTWNC>(this)] {
+        if (unit)
+            unit->ensureRows();
+    });
     joinModels();
 }
 
@@ -152,8 +156,14 @@ void ControlUnitTWNC::ensureRows()
         Node *siteTwNode = makeNode(nullptr, NodeType::TWNode, {nodeCaption, nodeCaption, QString()}, false);
         stateTwNode->twin = siteTwNode;
         siteTwNode->twin = stateTwNode;
-        for (Node *twNode : {stateTwNode, siteTwNode})
-            twNode->deferRows([this, stateTwNode] { ensureSensorRows(stateTwNode); });
+        // Each maker holds the unit guarded: the unit cancels its makers when it
+        // goes, and one that ran regardless would find it gone and make nothing.
+        for (Node *twNode : {stateTwNode, siteTwNode}) {
+            twNode->deferRows([unit = QPointer<ControlUnitTWNC>(this), stateTwNode] {
+                if (unit)
+                    unit->ensureSensorRows(stateTwNode);
+            });
+        }
         stateTwNodes.append(stateTwNode);
         siteTwNodes.append(siteTwNode);
     }

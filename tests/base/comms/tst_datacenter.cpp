@@ -35,6 +35,8 @@ private slots:
     void removedUnitsSensorsLeaveTheirSectors_data();
     void removedUnitsSensorsLeaveTheirSectors();
     void clearClosesQuietly();
+    void rowsPutOffGoWithTheirUnit_data();
+    void rowsPutOffGoWithTheirUnit();
     void connectAllOpensEveryLink();
     void afterTimerServesEveryUnitInOrder();
     void afterTimerPassesUnitsWithoutRows();
@@ -397,6 +399,51 @@ void TestDataCenter::clearClosesQuietly()
     QTRY_COMPARE(station->state(), QAbstractSocket::UnconnectedState);
     m_center->connectAll();
     QVERIFY(!peer.waitForNewConnection(100));
+}
+
+void TestDataCenter::rowsPutOffGoWithTheirUnit_data()
+{
+    QTest::addColumn<bool>("nodeRowsMade");
+    QTest::newRow("node rows put off") << false;
+    QTest::newRow("sensor rows put off") << true;
+}
+
+// A node controller's trees stay listed in their models when the registry is
+// cleared (a workspace goes later); a view that expands one of its rows then must
+// make nothing, and must not reach the unit that is gone.
+void TestDataCenter::rowsPutOffGoWithTheirUnit()
+{
+    QFETCH(bool, nodeRowsMade);
+    auto *unit = new ControlUnitTWNC(m_workspace, nullptr);
+    unit->siteModel = m_siteModel.get();
+    unit->stateModel = m_stateModel.get();
+    unit->buildTree();
+    m_center->addUnit(unit);
+    if (nodeRowsMade)
+        unit->ensureRows();
+    Node *stateRoot = unit->stateNode();
+    Node *siteNode = unit->siteNode();
+    const int nodes = nodeRowsMade ? ControlUnitTWNC::NodeCount : 0;
+    QCOMPARE(stateRoot->childCount(), nodes);
+    QVERIFY(siteNode->rowsPending() || stateRoot->child(0)->rowsPending());
+
+    m_center->clear();
+
+    for (TreeModel *model : {m_siteModel.get(), m_stateModel.get()}) {
+        const QModelIndex root = model->indexFromNode(model == m_siteModel.get() ? siteNode : stateRoot);
+        QVERIFY(root.isValid());
+        model->fetchMore(root);
+        QCOMPARE(model->rowCount(root), nodes);
+        QVERIFY(!model->canFetchMore(root));
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex node = model->index(row, 0, root);
+            model->fetchMore(node);
+            QCOMPARE(model->rowCount(node), 0);
+            QVERIFY(!model->canFetchMore(node));
+        }
+    }
+    QAbstractItemModelTester siteTester(m_siteModel.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester stateTester(m_stateModel.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 void TestDataCenter::connectAllOpensEveryLink()
