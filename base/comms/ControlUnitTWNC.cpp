@@ -10,6 +10,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QPointer>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -383,6 +384,16 @@ void ControlUnitTWNC::loadXml(const QDomElement &element)
     editOutsideModels([&] { readTree(element); });
 }
 
+const XmlExcerpt::Use &ControlUnitTWNC::elementUse()
+{
+    static const XmlExcerpt::Use sensors = {{QString(), SensorsPerChannel}};
+    static const XmlExcerpt::Use nodes = {{QString(), NodeCount, &sensors, [](const QXmlStreamAttributes &attributes) {
+                                               const int id = attributes.value(QLatin1String("id")).toInt();
+                                               return id >= 1 && id <= NodeCount ? QString::number(id) : QString();
+                                           }}};
+    return nodes;
+}
+
 void ControlUnitTWNC::readTree(const QDomElement &element)
 {
     const QString name = element.attribute(QStringLiteral("name"));
@@ -397,11 +408,14 @@ void ControlUnitTWNC::readTree(const QDomElement &element)
     if (element.firstChildElement().isNull())
         return;
     ensureRows();
+    // The first element of each node counts; a repeated one is passed by.
+    QVector<bool> read(NodeCount, false);
     for (QDomElement twElement = element.firstChildElement(); !twElement.isNull();
          twElement = twElement.nextSiblingElement()) {
         const int id = twElement.attribute(QStringLiteral("id")).toInt();
-        if (id < 1 || id > NodeCount)
+        if (id < 1 || id > NodeCount || read.at(id - 1))
             continue;
+        read[id - 1] = true;
         Node *node = m_stateRoot->child(id - 1);
         Node *siteTwin = node->twin;
         setColumn(node, 0, twElement.attribute(QStringLiteral("name")));

@@ -183,6 +183,12 @@ void ControlUnitTWS::loadXml(const QDomElement &element)
     editOutsideModels([&] { readTree(element); });
 }
 
+const XmlExcerpt::Use &ControlUnitTWS::elementUse()
+{
+    static const XmlExcerpt::Use sensors = {{QString(), SensorCount}};
+    return sensors;
+}
+
 void ControlUnitTWS::readTree(const QDomElement &element)
 {
     const QString name = element.attribute(QStringLiteral("name"));
