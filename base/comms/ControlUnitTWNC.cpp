@@ -301,20 +301,30 @@ void ControlUnitTWNC::afterTimer()
 }
 
 // A lost link leaves no sensor showing its last state: every row of every node
-// reads Inactive (offline) until the controller reports again. Latches stay.
+// reads Inactive (offline) until the controller reports again. Latches stay. Each
+// node's changed rows are one announcement: a loss costs the views a node's work,
+// not that of its 31 rows.
 void ControlUnitTWNC::resetSite()
 {
     if (!m_stateRoot)
         return;
     for (Node *node : qAsConst(m_stateRoot->children)) {
         node->hasData = false;
-        for (Node *row : qAsConst(node->children)) {
+        int first = -1;
+        int last = -1;
+        for (int s = 0; s < node->childCount(); ++s) {
+            Node *row = node->children.at(s);
             row->outputState[0] = 0;
             const bool changed1 = showState(row, 1, Velkor::SensorState::Inactive);
             const bool changed2 = showState(row, 2, Velkor::SensorState::Inactive);
-            if (changed1 || changed2)
-                announceState(row);
+            if (!changed1 && !changed2)
+                continue;
+            if (first < 0)
+                first = s;
+            last = s;
         }
+        if (first >= 0)
+            announceStates(node, first, last);
     }
     emit sensorHearbeat(m_stateRoot);
 }

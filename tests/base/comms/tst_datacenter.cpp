@@ -41,6 +41,7 @@ private slots:
     void afterTimerServesEveryUnitInOrder();
     void afterTimerPassesUnitsWithoutRows();
     void afterTimerSpreadsALargeStationOverTurns();
+    void afterTimerCountsANodeControllersSensors();
 
 private:
     // A site of three energizers (or as many as asked), its nodes in the two models.
@@ -518,6 +519,37 @@ void TestDataCenter::afterTimerPassesUnitsWithoutRows()
     QCOMPARE(sensors->afterTimerCalls, 1);
     QCOMPARE(last.unit->afterTimerCalls, 2);
     m_center.reset(); // before the nodes its units point at
+}
+
+// A node controller ticks the sensors of its nodes, some two thousand rows: they
+// count toward a turn's rows, so that a station of node controllers is spread over
+// turns like one of sites, and a click waits for no more than a turn's rows.
+void TestDataCenter::afterTimerCountsANodeControllersSensors()
+{
+    QList<ControlUnitAbstract *> units;
+    QList<ControlUnitAbstract *> ticked;
+    for (int i = 0; i < 3; ++i) {
+        auto *unit = new ControlUnitTWNC(m_workspace, nullptr);
+        unit->siteModel = m_siteModel.get();
+        unit->stateModel = m_stateModel.get();
+        unit->buildTree();
+        m_center->addUnit(unit);
+        unit->ensureRows();
+        for (Node *node : unit->stateNode()->children) {
+            node->setEnabled(true);
+            node->fetchRows();
+        }
+        units << unit;
+        connect(unit, &ControlUnitAbstract::tick, this, [&ticked, unit] {
+            if (ticked.isEmpty() || ticked.last() != unit)
+                ticked << unit;
+        });
+    }
+    QVERIFY(2 * (ControlUnitTWNC::NodeCount * ControlUnitTWNC::SensorsPerChannel) > DataCenter::TickSliceRows);
+
+    m_center->afterTimer();
+    QCOMPARE(ticked, units.mid(0, 2));
+    QTRY_COMPARE(ticked, units);
 }
 
 void TestDataCenter::afterTimerSpreadsALargeStationOverTurns()
