@@ -346,9 +346,14 @@ void WorkspaceFile::clearWorkspaces()
 {
     m_linkStart.stop();
     WorkspaceTabs *tabs = m_parts.workspaces;
+    // Every row goes: the state trees let theirs go at once, not a unit's at a time,
+    // which would cost every view of a tree all the places it keeps, once per unit.
     // The tab at index 0 stays, emptied, with its connections.
-    for (int tab = tabs->count() - 1; tab >= 0; --tab)
-        tabs->removeWorkspace(tab);
+    for (TreeModel *states : {m_parts.energizerStates, m_parts.twsStates, m_parts.twncStates}) {
+        if (states)
+            states->detachAll();
+    }
+    tabs->removeAllWorkspaces();
     // Units that belong to no tab any more.
     if (m_parts.dataCenter)
         m_parts.dataCenter->clear();

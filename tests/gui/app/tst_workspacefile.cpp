@@ -348,6 +348,7 @@ private slots:
     void autoSaveOnlyInDesignModeWithChanges_data();
     void autoSaveOnlyInDesignModeWithChanges();
     void newFileLeavesOneEmptyWorkspace();
+    void workspacesGoWithTheirRowsAtOnce();
     void openingNeedsTheEditRight();
     void actionManagerAttachesOnlyWhereActionsHang_data();
     void actionManagerAttachesOnlyWhereActionsHang();
@@ -1065,6 +1066,44 @@ void TestWorkspaceFile::newFileLeavesOneEmptyWorkspace()
     QVERIFY(m_window->workspaceFile->currentFileName().isEmpty());
     QVERIFY(m_window->windowTitle().endsWith(QStringLiteral("2.6.9 ")));
     QVERIFY(!m_window->ui->actSave->isEnabled());
+}
+
+// Every workspace goes with its units' rows as a whole: a tree is told of one
+// workspace's or one tree's rows leaving, never of each unit's, which would cost
+// every view of the tree all the places it keeps once per unit.
+void TestWorkspaceFile::workspacesGoWithTheirRowsAtOnce()
+{
+    QString workplaces = QStringLiteral("<Workplace name=\"Front\"><Item itemType=\"Text\" name=\"note\"/></Workplace>");
+    for (const QString &name : {QStringLiteral("East"), QStringLiteral("West")}) {
+        workplaces += QStringLiteral("<Workplace name=\"%1\"><TWSensors IP=\"127.0.0.1\" Port=\"1\" enabled=\"1\"/>"
+                                     "<TWNC IP=\"127.0.0.1\" Port=\"1\" enabled=\"1\"><TWN id=\"1\"/></TWNC>")
+                          .arg(name);
+        for (int site = 0; site < 3; ++site)
+            workplaces += QStringLiteral("<Item itemType=\"TalvikOrn\" IP=\"127.0.0.1\" Port=\"1\" name=\"%1 %2\"/>")
+                              .arg(name)
+                              .arg(site);
+        workplaces += QStringLiteral("</Workplace>");
+    }
+    buildWindow();
+    QVERIFY(writeAll(path("units.xml"),
+                     QStringLiteral("<Project Version=\"2.6.9\"><Workplaces>%1</Workplaces></Project>").arg(workplaces).toUtf8()));
+    QVERIFY(openFile(path("units.xml")));
+    QCOMPARE(unitsOfType(ControlUnitAbstract::QX5), 6);
+    QCOMPARE(energizerStatesModel->rootNode()->childCount(), 6);
+    QCOMPARE(twncStatesModel->rootNode()->childCount(), 2);
+    std::vector<std::unique_ptr<QSignalSpy>> removals;
+    for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
+             workspaceTreeModel, energizerStatesModel, twsStatesModel, twncStatesModel})
+        removals.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::rowsRemoved));
+
+    QVERIFY(m_window->workspaceFile->newFile());
+    QVERIFY(theDataCenter->units().empty());
+    // West and East as rows of their own, then the first workspace's note.
+    QCOMPARE(removals.at(0)->count(), 3);
+    for (size_t states = 1; states < removals.size(); ++states)
+        QCOMPARE(removals.at(states)->count(), 0);
+    QCOMPARE(energizerStatesModel->rootNode()->childCount(), 0);
+    QCOMPARE(twncStatesModel->rootNode()->childCount(), 0);
 }
 
 void TestWorkspaceFile::openingNeedsTheEditRight()
