@@ -204,34 +204,38 @@ inline QByteArray namedNodeControllers(int count, const Address &address = {})
     return project(QByteArray(), xml + "</Workplace>");
 }
 
+// One workspace holding one unit's element, `tag`, around `children`.
+inline QByteArray crowdedUnit(const QByteArray &tag, const QByteArray &children, const Address &address)
+{
+    const QByteArray unit = QStringLiteral("<%1 IP=\"%2\" Port=\"%3\" name=\"Crowded\" enabled=\"1\" uuid=\"%4\">")
+                                .arg(QString::fromLatin1(tag), address.host)
+                                .arg(address.port)
+                                .arg(uuid())
+                                .toUtf8();
+    return project(QByteArray(), "<Workplace name=\"Area\">" + unit + children + "</" + tag + "></Workplace>");
+}
+
 // A taut-wire sensor unit with far more sensor elements than the 31 it uses.
 inline QByteArray crowdedSensorUnit(int sensors, const Address &address = {})
 {
-    QByteArray xml = QStringLiteral("<Workplace name=\"Area\"><TWSensors IP=\"%1\" Port=\"%2\" name=\"Crowded\" "
-                                    "enabled=\"1\" uuid=\"%3\">")
-                         .arg(address.host)
-                         .arg(address.port)
-                         .arg(uuid())
-                         .toUtf8();
+    QByteArray xml;
     for (int sensor = 1; sensor <= sensors; ++sensor)
-        xml += QStringLiteral("<Sensor name=\"Sensor %1\" uuid=\"%2\" enabled=\"1\"/>").arg(sensor).arg(uuid()).toUtf8();
-    return project(QByteArray(), xml + "</TWSensors></Workplace>");
+        xml += QStringLiteral("<Sensor name=\"Sensor %1\" uuid=\"%2\" enabled=\"1\"/>")
+                   .arg(sensor)
+                   .arg(uuid())
+                   .toUtf8();
+    return crowdedUnit("TWSensors", xml, address);
 }
 
 // A node controller with far more node elements than it has nodes: ids out of
 // range, repeated and not numbers, which it ignores.
 inline QByteArray crowdedNodeController(int nodes, const Address &address = {})
 {
-    QByteArray xml = QStringLiteral("<Workplace name=\"Area\"><TWNC IP=\"%1\" Port=\"%2\" name=\"Crowded\" "
-                                    "enabled=\"1\" uuid=\"%3\">")
-                         .arg(address.host)
-                         .arg(address.port)
-                         .arg(uuid())
-                         .toUtf8();
     const QByteArray ids[] = {"0", "64", "1000", "-5", "x", "7"};
+    QByteArray xml;
     for (int node = 0; node < nodes; ++node)
         xml += "<TWN name=\"Node " + QByteArray::number(node) + "\" enabled=\"1\" id=\"" + ids[node % 6] + "\"/>";
-    return project(QByteArray(), xml + "</TWNC></Workplace>");
+    return crowdedUnit("TWNC", xml, address);
 }
 
 // Sites whose names are `characters` long, on one workspace.

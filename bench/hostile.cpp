@@ -21,6 +21,7 @@
 // memory as above. Last, the headline: the largest memory multiple of all the
 // files (goal at most 20).
 
+#include "PostedEventWait.h"
 #include "StationFolder.h"
 #include "WorkspaceFixture.h"
 
@@ -39,7 +40,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,6 +92,15 @@ double medianMs(const std::function<void()> &operation)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// The median time of a bare DOM parse of the bytes, in milliseconds.
+double bareParseMs(const QByteArray &bytes)
+{
+    return medianMs([&bytes] {
+        QDomDocument document;
+        document.setContent(bytes);
+    });
 }
 
 QByteArray largeInstallation()
@@ -217,11 +226,7 @@ qint64 settle(const QElapsedTimer &clock)
     qint64 quickSince = -1;
     while (quickSince < 0 || clock.nsecsElapsed() - quickSince < stretchNs) {
         const qint64 posted = clock.nsecsElapsed();
-        bool handled = false;
-        QTimer::singleShot(0, qApp, [&handled] { handled = true; });
-        while (!handled)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (clock.nsecsElapsed() - posted >= quickNs)
+        if (postedEventWait() >= quickNs)
             quickSince = -1;
         else if (quickSince < 0)
             quickSince = posted;
@@ -266,11 +271,7 @@ int openInWindow(const QString &path, const QString &warmUpPath)
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
         return 1;
-    const QByteArray bytes = source.readAll();
-    const double parseMs = medianMs([&] {
-        QDomDocument document;
-        document.setContent(bytes);
-    });
+    const double parseMs = bareParseMs(source.readAll());
     std::printf("%lld %d %f %f %f\n", static_cast<long long>(growth), opened ? 1 : 0, usableMs, reopenedMs, parseMs);
     return 0;
 }
@@ -309,11 +310,7 @@ int timeOpen(const QString &path)
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
         return 1;
-    const QByteArray bytes = source.readAll();
-    const double parseMs = medianMs([&] {
-        QDomDocument document;
-        document.setContent(bytes);
-    });
+    const double parseMs = bareParseMs(source.readAll());
     WindowlessWorkspace station;
     WorkspaceFile &file = station.file();
     std::vector<double> times;
@@ -384,19 +381,29 @@ int main(int argc, char *argv[])
     write(largePath, large);
     const QList<QByteArray> timing = runChild({QStringLiteral("--time"), largePath});
 
+    // Each case's file, written for its child and removed after it unless kept;
+    // the child's figures, empty when it failed or the file could not be written.
+    const auto runCase = [&](const char *name, const QString &path, const QByteArray &bytes,
+                             const QStringList &arguments) {
+        if (!write(path, bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", name);
+            return QList<QByteArray>();
+        }
+        const QList<QByteArray> result = runChild(arguments);
+        if (keep.isEmpty())
+            QFile::remove(path);
+        return result;
+    };
+
     double worst = 0;
     for (size_t index = 0; index < cases().size(); ++index) {
         const Case &which = cases()[index];
         const QByteArray bytes = which.bytes();
         const QString path = dir.filePath(QStringLiteral("case%1.xml").arg(index));
-        if (!write(path, bytes)) {
-            std::fprintf(stderr, "cannot write %s\n", which.name);
-            continue;
-        }
-        const QList<QByteArray> result = runChild({QStringLiteral("--open"), QString::number(index), path,
-                                                   which.workspace ? smallWorkspace : smallTemplate});
-        if (keep.isEmpty())
-            QFile::remove(path);
+        const QList<QByteArray> result =
+            runCase(which.name, path, bytes,
+                    {QStringLiteral("--open"), QString::number(index), path,
+                     which.workspace ? smallWorkspace : smallTemplate});
         if (result.size() != 2) {
             std::printf("%-34s failed\n", which.name);
             worst = std::max(worst, 1e9);
@@ -413,13 +420,8 @@ int main(int argc, char *argv[])
         const WindowCase &which = windowCases()[index];
         const QByteArray bytes = which.bytes();
         const QString path = dir.filePath(QStringLiteral("window%1.xml").arg(index));
-        if (!write(path, bytes)) {
-            std::fprintf(stderr, "cannot write %s\n", which.name);
-            continue;
-        }
-        const QList<QByteArray> result = runChild({QStringLiteral("--window"), path, smallWorkspace});
-        if (keep.isEmpty())
-            QFile::remove(path);
+        const QList<QByteArray> result =
+            runCase(which.name, path, bytes, {QStringLiteral("--window"), path, smallWorkspace});
         if (result.size() != 5) {
             std::printf("%-34s failed\n", which.name);
             worst = std::max(worst, 1e9);

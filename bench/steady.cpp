@@ -18,6 +18,7 @@
 // share of the busiest second with the 100 sites (goal <= 0.02).
 
 #include "LoadedStation.h"
+#include "PostedEventWait.h"
 #include "WorkspaceFixture.h"
 
 #include "gui/app/WorkspaceFile.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -108,16 +110,23 @@ Watch watch(QCoreApplication &app, bool probing)
     return result;
 }
 
-// How long a posted event waits now, the event loop running meanwhile.
-qint64 roundTrip(QCoreApplication &app)
+// Runs the event loop until posted events have been handled at once, and `ready`
+// has held, for kSettledNs on end; false, with a line on standard error, when that
+// has not come kGiveUpNs after `clock` started.
+bool settle(const QElapsedTimer &clock, const std::function<bool()> &ready)
 {
-    QElapsedTimer waiting;
-    waiting.start();
-    bool handled = false;
-    QTimer::singleShot(0, &app, [&handled] { handled = true; });
-    while (!handled)
-        app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return waiting.nsecsElapsed();
+    for (qint64 quickSince = -1; quickSince < 0 || clock.nsecsElapsed() - quickSince < kSettledNs;) {
+        if (clock.nsecsElapsed() > kGiveUpNs) {
+            std::fprintf(stderr, "not settled after %.0f s\n", kGiveUpNs / 1e9);
+            return false;
+        }
+        const qint64 waited = postedEventWait();
+        if (!ready() || waited >= kQuickNs)
+            quickSince = -1;
+        else if (quickSince < 0)
+            quickSince = clock.nsecsElapsed();
+    }
+    return true;
 }
 
 // The node controllers' station, in a process of its own: prints the busiest
@@ -135,24 +144,17 @@ int watchNodeControllers(QApplication &app)
     Prompt::Script prompts;
     MainWindow window;
     window.show();
-    if (!window.workspaceFile->open(path))
-        return 1;
     QElapsedTimer clock;
     clock.start();
-    for (qint64 quickSince = -1; quickSince < 0 || clock.nsecsElapsed() - quickSince < kSettledNs;) {
-        if (clock.nsecsElapsed() > kGiveUpNs) {
-            std::fprintf(stderr, "node controllers not settled after %.0f s\n", kGiveUpNs / 1e9);
-            return 1;
-        }
-        if (roundTrip(app) >= kQuickNs)
-            quickSince = -1;
-        else if (quickSince < 0)
-            quickSince = clock.nsecsElapsed();
-    }
+    if (!window.workspaceFile->open(path))
+        return 1;
+    if (!settle(clock, [] { return true; }))
+        return 1;
+    const qint64 settled = clock.nsecsElapsed();
     const Watch quiet = watch(app, false);
     const Watch probed = watch(app, true);
     std::printf("%f %f %f\n", *std::max_element(quiet.busyShares.begin(), quiet.busyShares.end()),
-                probed.longestWait / 1e9, clock.nsecsElapsed() / 1e9);
+                probed.longestWait / 1e9, settled / 1e9);
     return 0;
 }
 
@@ -202,17 +204,8 @@ int main(int argc, char *argv[])
     // The links answer on their own thread, so posted events are handled at once
     // again while the first sweeps are still being taken in: the station counts as
     // settled once that has held for a while, every controller having pushed since.
-    for (qint64 quickSince = -1; quickSince < 0 || clock.nsecsElapsed() - quickSince < kSettledNs;) {
-        if (clock.nsecsElapsed() > kGiveUpNs) {
-            std::fprintf(stderr, "not settled after %.0f s\n", kGiveUpNs / 1e9);
-            return 1;
-        }
-        const qint64 waited = roundTrip(app);
-        if (!allHaveData() || waited >= kQuickNs)
-            quickSince = -1;
-        else if (quickSince < 0)
-            quickSince = clock.nsecsElapsed();
-    }
+    if (!settle(clock, allHaveData))
+        return 1;
     const qint64 settled = clock.nsecsElapsed();
 
     const Watch quiet = watch(app, false);
@@ -236,9 +229,10 @@ int main(int argc, char *argv[])
 
     if (nodeControllersDone && figures.size() == 3) {
         out << kNodeControllers << " node controllers, every row built, links refused (settled after "
-            << fixed(figures.at(2).toDouble(), 1) << " s): busiest second " << fixed(figures.at(0).toDouble(), 4)
-            << " (goal <= " << kNodeControllerGoal << "), longest wait of a posted event "
-            << fixed(figures.at(1).toDouble(), 4) << " s (goal <= " << kNodeControllerGoal << ")" << Qt::endl;
+            << fixed(figures.at(2).toDouble(), 1) << " s from the open): busiest second "
+            << fixed(figures.at(0).toDouble(), 4) << " (goal <= " << kNodeControllerGoal
+            << "), longest wait of a posted event " << fixed(figures.at(1).toDouble(), 4)
+            << " s (goal <= " << kNodeControllerGoal << ")" << Qt::endl;
     } else {
         out << kNodeControllers << " node controllers: failed" << Qt::endl;
     }

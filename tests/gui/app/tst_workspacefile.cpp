@@ -210,7 +210,8 @@ QByteArray fullFile(bool crowded)
                  R"(<Energizer id="2" name="Energ2" enable="0"/>)" + devices);
     if (!crowded)
         return file;
-    file.replace(R"(<ColorStatus alarmCaption="ALARM!"/>)", R"(<ColorStatus alarmCaption="ALARM!"/><Junk><More/></Junk>)");
+    file.replace(R"(<ColorStatus alarmCaption="ALARM!"/>)",
+                 R"(<ColorStatus alarmCaption="ALARM!"/><Junk><More/></Junk>)");
     file.replace(R"(<TWN name="TWNode 1" enabled="1" id="1">)",
                  R"(<TWN name="zero" id="0"/><TWN name="far" id="64"/><TWN name="word" id="x"/>)"
                  R"(<TWN name="TWNode 1" enabled="1" id="1">)");
@@ -1073,7 +1074,8 @@ void TestWorkspaceFile::newFileLeavesOneEmptyWorkspace()
 // every view of the tree all the places it keeps once per unit.
 void TestWorkspaceFile::workspacesGoWithTheirRowsAtOnce()
 {
-    QString workplaces = QStringLiteral("<Workplace name=\"Front\"><Item itemType=\"Text\" name=\"note\"/></Workplace>");
+    QString workplaces =
+        QStringLiteral("<Workplace name=\"Front\"><Item itemType=\"Text\" name=\"note\"/></Workplace>");
     for (const QString &name : {QStringLiteral("East"), QStringLiteral("West")}) {
         workplaces += QStringLiteral("<Workplace name=\"%1\"><TWSensors IP=\"127.0.0.1\" Port=\"1\" enabled=\"1\"/>"
                                      "<TWNC IP=\"127.0.0.1\" Port=\"1\" enabled=\"1\"><TWN id=\"1\"/></TWNC>")
@@ -1085,8 +1087,8 @@ void TestWorkspaceFile::workspacesGoWithTheirRowsAtOnce()
         workplaces += QStringLiteral("</Workplace>");
     }
     buildWindow();
-    QVERIFY(writeAll(path("units.xml"),
-                     QStringLiteral("<Project Version=\"2.6.9\"><Workplaces>%1</Workplaces></Project>").arg(workplaces).toUtf8()));
+    const QString file = QStringLiteral("<Project Version=\"2.6.9\"><Workplaces>%1</Workplaces></Project>");
+    QVERIFY(writeAll(path("units.xml"), file.arg(workplaces).toUtf8()));
     QVERIFY(openFile(path("units.xml")));
     QCOMPARE(unitsOfType(ControlUnitAbstract::QX5), 6);
     QCOMPARE(energizerStatesModel->rootNode()->childCount(), 6);
