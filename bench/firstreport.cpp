@@ -13,6 +13,7 @@
 // events are handled at once again (goal: under 5 s).
 
 #include "LoadedStation.h"
+#include "PostedEventWait.h"
 
 #include "gui/dialogs/CommonDlg.h"
 
@@ -20,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QTableWidget>
 #include <QTextStream>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -71,16 +71,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the window has no alarm pop-up\n");
         return 1;
     }
-    // The time a posted event waits before it is handled.
-    const auto roundTrip = [&app] {
-        QElapsedTimer waiting;
-        waiting.start();
-        bool handled = false;
-        QTimer::singleShot(0, &app, [&handled] { handled = true; });
-        while (!handled)
-            app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        return waiting.nsecsElapsed();
-    };
 
     QElapsedTimer clock;
     clock.start();
@@ -96,7 +86,7 @@ int main(int argc, char *argv[])
                          popupLines->rowCount());
             return 1;
         }
-        const qint64 waited = roundTrip();
+        const qint64 waited = postedEventWait();
         longestDuringReports = std::max(longestDuringReports, waited);
         if (everyRowReported < 0 && allHaveData())
             everyRowReported = clock.nsecsElapsed();
@@ -107,7 +97,7 @@ int main(int argc, char *argv[])
     // Then every controller goes on pushing its status once a second.
     qint64 longestAfterwards = 0;
     while (clock.nsecsElapsed() - settled < kAfterwardsNs)
-        longestAfterwards = std::max(longestAfterwards, roundTrip());
+        longestAfterwards = std::max(longestAfterwards, postedEventWait());
 
     const auto fixed = [](double value, int decimals) { return QString::number(value, 'f', decimals); };
     out << "every row of " << kSites << " sites had its data after " << fixed(seconds(everyRowReported), 1) << " s"

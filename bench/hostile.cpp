@@ -10,13 +10,24 @@
 // then the growth of the resident set from there to its peak during the open, as a
 // multiple of the file's size. The open time of a 20,000-item workspace is the
 // median of three opens into an empty station, as a multiple of a bare
-// QDomDocument parse of the same bytes (goal at most 10). Last, the headline: the
-// largest memory multiple of all the files (goal at most 20).
+// QDomDocument parse of the same bytes (goal at most 10).
+//
+// Large installations within every bound (a taut-wire unit or a node controller
+// holding as many elements as a file may, every bound reached at once, 50 node
+// controllers with every row named, the longest site names) are opened by the
+// station's window, shown, its links refused and retried: the time until a posted
+// event is handled at once again, for an open into the window and for an open of
+// the file over itself, as a multiple of a bare parse (goal at most 10), and the
+// memory as above. Last, the headline: the largest memory multiple of all the
+// files (goal at most 20).
 
+#include "PostedEventWait.h"
+#include "StationFolder.h"
 #include "WorkspaceFixture.h"
 
 #include "base/model/MetaTypes.h"
 #include "base/services/Configuration.h"
+#include "gui/app/MainWindow.h"
 #include "gui/app/WindowlessWorkspace.h"
 #include "gui/common/Prompt.h"
 #include "gui/platform/report/ReportEngine.h"
@@ -83,6 +94,15 @@ double medianMs(const std::function<void()> &operation)
     return times[times.size() / 2];
 }
 
+// The median time of a bare DOM parse of the bytes, in milliseconds.
+double bareParseMs(const QByteArray &bytes)
+{
+    return medianMs([&bytes] {
+        QDomDocument document;
+        document.setContent(bytes);
+    });
+}
+
 QByteArray largeInstallation()
 {
     Shape large;
@@ -90,24 +110,9 @@ QByteArray largeInstallation()
     return installation(large);
 }
 
-QByteArray project(const QByteArray &frame, const QByteArray &workplaces)
-{
-    return "<Project Company=\"Velkor Ltd\" Product=\"Palisor\" Version=\"2.6.9\"><ColorStatus alarmCaption=\"ALARM!\"/>"
-           + frame + "<Workplaces>" + workplaces + "</Workplaces></Project>";
-}
-
 QByteArray timers(int count)
 {
-    QByteArray xml;
-    for (int i = 0; i < count; ++i)
-        xml += QStringLiteral("<Timer uuid=\"%1\" name=\"Timer%2\" active=\"0\" siteUuid=\"%3\" devName=\"\" "
-                              "eqType=\"0x00\" devNo=\"-1\" cmd=\"Empty\" from=\"00:00\" to=\"00:00\" dayMon=\"1\" "
-                              "dayTue=\"1\" dayWed=\"1\" dayThu=\"1\" dayFri=\"1\" daySat=\"1\" daySun=\"1\"/>")
-                   .arg(uuid())
-                   .arg(i)
-                   .arg(QUuid().toString())
-                   .toUtf8();
-    return project(xml, "<Workplace name=\"Area\"/>");
+    return project(timerElements(count), "<Workplace name=\"Area\"/>");
 }
 
 QByteArray workplaces(int count)
@@ -190,6 +195,87 @@ const std::vector<Case> &cases()
     return all;
 }
 
+// Large installations within every bound, each opened by the station's window,
+// shown, with links that are refused and retried.
+struct WindowCase
+{
+    const char *name;
+    std::function<QByteArray()> bytes;
+};
+
+const std::vector<WindowCase> &windowCases()
+{
+    static const int elements = WorkspaceFile::MaxElements - 100;
+    static const std::vector<WindowCase> all = {
+        {"taut-wire unit of all elements", [] { return crowdedSensorUnit(elements); }},
+        {"node controller of all elements", [] { return crowdedNodeController(elements); }},
+        {"every bound at once", [] { return nearEveryLimit(); }},
+        {"50 node controllers, all named", [] { return namedNodeControllers(WorkspaceFile::MaxNodeControllers); }},
+        {"site name of 20 MB", [] { return longSiteNames(1, 20 * 1000 * 1000); }},
+        {"1,000 site names at the text bound", [] { return longSiteNames(1000, WorkspaceFile::MaxTextLength - 4); }},
+    };
+    return all;
+}
+
+// Runs the event loop until a posted event has been handled within 20 ms for half a
+// second on end; the time on `clock` at which that stretch began.
+qint64 settle(const QElapsedTimer &clock)
+{
+    constexpr qint64 quickNs = 20'000'000;
+    constexpr qint64 stretchNs = 500'000'000;
+    qint64 quickSince = -1;
+    while (quickSince < 0 || clock.nsecsElapsed() - quickSince < stretchNs) {
+        const qint64 posted = clock.nsecsElapsed();
+        if (postedEventWait() >= quickNs)
+            quickSince = -1;
+        else if (quickSince < 0)
+            quickSince = posted;
+    }
+    return quickSince;
+}
+
+// One window case, in a process of its own: prints the resident growth in bytes,
+// whether the file was read, the time until the window was usable again, the same
+// for an open of the file over itself (every workspace it made goes first) and the
+// median time of a bare DOM parse of the file, the times in milliseconds.
+int openInWindow(const QString &path, const QString &warmUpPath)
+{
+    QTemporaryDir dir;
+    if (!LoadedStation::prepare(dir))
+        return 1;
+    Prompt::Script prompts;
+    MainWindow window;
+    window.show();
+    WorkspaceFile &file = *window.workspaceFile;
+    QElapsedTimer clock;
+    clock.start();
+    file.open(warmUpPath);
+    settle(clock);
+    file.newFile();
+    settle(clock);
+
+    bool opened = false;
+    double usableMs = 0;
+    const qint64 growth = peakGrowth([&] {
+        QElapsedTimer open;
+        open.start();
+        opened = file.open(path);
+        usableMs = settle(open) / 1e6;
+    });
+    QElapsedTimer reopen;
+    reopen.start();
+    file.open(path);
+    const double reopenedMs = settle(reopen) / 1e6;
+    file.newFile();
+    settle(clock);
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return 1;
+    const double parseMs = bareParseMs(source.readAll());
+    std::printf("%lld %d %f %f %f\n", static_cast<long long>(growth), opened ? 1 : 0, usableMs, reopenedMs, parseMs);
+    return 0;
+}
+
 // The station's side of one case, in a process of its own: prints the resident
 // growth of the open in bytes and whether the file was read.
 int openOne(const Case &which, const QString &path, const QString &warmUpPath)
@@ -224,11 +310,7 @@ int timeOpen(const QString &path)
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
         return 1;
-    const QByteArray bytes = source.readAll();
-    const double parseMs = medianMs([&] {
-        QDomDocument document;
-        document.setContent(bytes);
-    });
+    const double parseMs = bareParseMs(source.readAll());
     WindowlessWorkspace station;
     WorkspaceFile &file = station.file();
     std::vector<double> times;
@@ -263,8 +345,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("2.6.9"));
     MetaTypes::registerSiteTreeTypes();
-    VelkorPalisor::Configuration configuration;
     const QStringList arguments = app.arguments();
+    // The window makes its own settings object.
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--window"))
+        return openInWindow(arguments.at(2), arguments.at(3));
+    VelkorPalisor::Configuration configuration;
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--open")) {
         const int index = arguments.at(2).toInt();
         return openOne(cases().at(size_t(index)), arguments.at(3), arguments.at(4));
@@ -296,19 +381,29 @@ int main(int argc, char *argv[])
     write(largePath, large);
     const QList<QByteArray> timing = runChild({QStringLiteral("--time"), largePath});
 
+    // Each case's file, written for its child and removed after it unless kept;
+    // the child's figures, empty when it failed or the file could not be written.
+    const auto runCase = [&](const char *name, const QString &path, const QByteArray &bytes,
+                             const QStringList &arguments) {
+        if (!write(path, bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", name);
+            return QList<QByteArray>();
+        }
+        const QList<QByteArray> result = runChild(arguments);
+        if (keep.isEmpty())
+            QFile::remove(path);
+        return result;
+    };
+
     double worst = 0;
     for (size_t index = 0; index < cases().size(); ++index) {
         const Case &which = cases()[index];
         const QByteArray bytes = which.bytes();
         const QString path = dir.filePath(QStringLiteral("case%1.xml").arg(index));
-        if (!write(path, bytes)) {
-            std::fprintf(stderr, "cannot write %s\n", which.name);
-            continue;
-        }
-        const QList<QByteArray> result = runChild({QStringLiteral("--open"), QString::number(index), path,
-                                                   which.workspace ? smallWorkspace : smallTemplate});
-        if (keep.isEmpty())
-            QFile::remove(path);
+        const QList<QByteArray> result =
+            runCase(which.name, path, bytes,
+                    {QStringLiteral("--open"), QString::number(index), path,
+                     which.workspace ? smallWorkspace : smallTemplate});
         if (result.size() != 2) {
             std::printf("%-34s failed\n", which.name);
             worst = std::max(worst, 1e9);
@@ -320,6 +415,31 @@ int main(int argc, char *argv[])
                     result.at(1) == "1" ? "read" : "refused", multiple);
     }
 
+    double slowest = 0;
+    for (size_t index = 0; index < windowCases().size(); ++index) {
+        const WindowCase &which = windowCases()[index];
+        const QByteArray bytes = which.bytes();
+        const QString path = dir.filePath(QStringLiteral("window%1.xml").arg(index));
+        const QList<QByteArray> result =
+            runCase(which.name, path, bytes, {QStringLiteral("--window"), path, smallWorkspace});
+        if (result.size() != 5) {
+            std::printf("%-34s failed\n", which.name);
+            worst = std::max(worst, 1e9);
+            slowest = std::max(slowest, 1e9);
+            continue;
+        }
+        const double multiple = result.at(0).toDouble() / bytes.size();
+        const double usableMs = result.at(2).toDouble();
+        const double reopenedMs = result.at(3).toDouble();
+        const double parseMs = result.at(4).toDouble();
+        worst = std::max(worst, multiple);
+        slowest = std::max({slowest, usableMs / parseMs, reopenedMs / parseMs});
+        std::printf("%-34s %7.1f MB  %-8s usable after %5.2f x parse (%.0f ms), over itself %5.2f x  "
+                    "peak memory %5.1f x file size\n",
+                    which.name, bytes.size() / 1e6, result.at(1) == "1" ? "read" : "refused", usableMs / parseMs,
+                    usableMs, reopenedMs / parseMs, multiple);
+    }
+
     if (timing.size() == 2) {
         const double parseMs = timing.at(0).toDouble();
         const double openMs = timing.at(1).toDouble();
@@ -329,6 +449,7 @@ int main(int argc, char *argv[])
     } else {
         std::printf("open of the 20,000-item workspace failed\n");
     }
+    std::printf("slowest window case until usable: %.2f x parse (goal <= 10)\n", slowest);
     std::printf("largest peak memory growth of an open: %.1f x file size (goal <= 20)\n", worst);
     return 0;
 }

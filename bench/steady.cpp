@@ -7,20 +7,34 @@
 // how long a posted event waits (a probe is posted every 5 ms; the wait is what
 // an operator's click would wait).
 //
-// Prints the mean busy share, the longest wait of a posted event (goal <= 0.02 s)
-// and, last, the headline: the main thread's busy share of the busiest second
-// (goal <= 0.02).
+// A second station, in a process of its own, opens a workspace of 50 node
+// controllers with every node and sensor named (every row built), whose links are
+// refused and retried as links to a site network that is down are; it is watched
+// the same way once it has settled (goals: busiest second <= 0.05, longest wait
+// <= 0.05 s).
+//
+// Prints the mean busy share, the longest wait of a posted event (goal <= 0.02 s),
+// the node controllers' two figures and, last, the headline: the main thread's busy
+// share of the busiest second with the 100 sites (goal <= 0.02).
 
 #include "LoadedStation.h"
+#include "PostedEventWait.h"
+#include "WorkspaceFixture.h"
+
+#include "gui/app/WorkspaceFile.h"
+#include "gui/common/Prompt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -34,6 +48,8 @@ constexpr int kWatchedSeconds = 30;
 constexpr int kProbeMs = 5;
 constexpr double kBusyGoal = 0.02;
 constexpr double kWaitGoal = 0.02;
+constexpr int kNodeControllers = 50;
+constexpr double kNodeControllerGoal = 0.05;
 
 qint64 threadCpuNs()
 {
@@ -42,12 +58,122 @@ qint64 threadCpuNs()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// The main thread's processor time in each second of a watched stretch, with
+// nothing but a once-a-second reading, or, probing, how long a posted event waits
+// (a probe every 5 ms, which costs the main thread about a quarter of what the
+// station itself costs: the busy share is taken without it).
+struct Watch
+{
+    std::vector<double> busyShares;
+    double meanBusy = 0;
+    qint64 longestWait = 0;
+    int probes = 0;
+};
+
+Watch watch(QCoreApplication &app, bool probing)
+{
+    Watch result;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, &app, [&app, &result] {
+        QElapsedTimer posted;
+        posted.start();
+        QMetaObject::invokeMethod(
+            &app,
+            [&result, posted] {
+                result.longestWait = std::max(result.longestWait, posted.nsecsElapsed());
+                ++result.probes;
+            },
+            Qt::QueuedConnection);
+    });
+    qint64 lastCpu = threadCpuNs();
+    QElapsedTimer second;
+    QTimer seconds;
+    seconds.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&seconds, &QTimer::timeout, &app, [&] {
+        const qint64 cpu = threadCpuNs();
+        result.busyShares.push_back(double(cpu - lastCpu) / double(second.nsecsElapsed()));
+        lastCpu = cpu;
+        second.restart();
+        if (int(result.busyShares.size()) == kWatchedSeconds)
+            app.quit();
+    });
+    const qint64 firstCpu = threadCpuNs();
+    QElapsedTimer watched;
+    watched.start();
+    second.start();
+    if (probing)
+        probe.start(kProbeMs);
+    seconds.start(1000);
+    app.exec();
+    result.meanBusy = double(threadCpuNs() - firstCpu) / double(watched.nsecsElapsed());
+    return result;
+}
+
+// Runs the event loop until posted events have been handled at once, and `ready`
+// has held, for kSettledNs on end; false, with a line on standard error, when that
+// has not come kGiveUpNs after `clock` started.
+bool settle(const QElapsedTimer &clock, const std::function<bool()> &ready)
+{
+    for (qint64 quickSince = -1; quickSince < 0 || clock.nsecsElapsed() - quickSince < kSettledNs;) {
+        if (clock.nsecsElapsed() > kGiveUpNs) {
+            std::fprintf(stderr, "not settled after %.0f s\n", kGiveUpNs / 1e9);
+            return false;
+        }
+        const qint64 waited = postedEventWait();
+        if (!ready() || waited >= kQuickNs)
+            quickSince = -1;
+        else if (quickSince < 0)
+            quickSince = clock.nsecsElapsed();
+    }
+    return true;
+}
+
+// The node controllers' station, in a process of its own: prints the busiest
+// second's share and the longest wait in seconds, or nothing when it failed.
+int watchNodeControllers(QApplication &app)
+{
+    QTemporaryDir dir;
+    if (!LoadedStation::prepare(dir))
+        return 1;
+    const QString path = dir.filePath(QStringLiteral("nodecontrollers.xml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(WorkspaceFixture::namedNodeControllers(kNodeControllers)) <= 0)
+        return 1;
+    file.close();
+    Prompt::Script prompts;
+    MainWindow window;
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    if (!window.workspaceFile->open(path))
+        return 1;
+    if (!settle(clock, [] { return true; }))
+        return 1;
+    const qint64 settled = clock.nsecsElapsed();
+    const Watch quiet = watch(app, false);
+    const Watch probed = watch(app, true);
+    std::printf("%f %f %f\n", *std::max_element(quiet.busyShares.begin(), quiet.busyShares.end()),
+                probed.longestWait / 1e9, settled / 1e9);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (app.arguments().value(1) == QLatin1String("--node-controllers"))
+        return watchNodeControllers(app);
     QTextStream out(stdout);
+    // The node controllers' station first, while this one does not run yet.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--node-controllers")});
+    const bool nodeControllersDone =
+        child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+
     QTemporaryDir dir;
     if (!LoadedStation::prepare(dir))
         return 1;
@@ -70,15 +196,6 @@ int main(int argc, char *argv[])
                                [](const Node *row) { return row->hasData; });
         });
     };
-    const auto roundTrip = [&app] {
-        QElapsedTimer waiting;
-        waiting.start();
-        bool handled = false;
-        QTimer::singleShot(0, &app, [&handled] { handled = true; });
-        while (!handled)
-            app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        return waiting.nsecsElapsed();
-    };
 
     QElapsedTimer clock;
     clock.start();
@@ -87,71 +204,12 @@ int main(int argc, char *argv[])
     // The links answer on their own thread, so posted events are handled at once
     // again while the first sweeps are still being taken in: the station counts as
     // settled once that has held for a while, every controller having pushed since.
-    for (qint64 quickSince = -1; quickSince < 0 || clock.nsecsElapsed() - quickSince < kSettledNs;) {
-        if (clock.nsecsElapsed() > kGiveUpNs) {
-            std::fprintf(stderr, "not settled after %.0f s\n", kGiveUpNs / 1e9);
-            return 1;
-        }
-        const qint64 waited = roundTrip();
-        if (!allHaveData() || waited >= kQuickNs)
-            quickSince = -1;
-        else if (quickSince < 0)
-            quickSince = clock.nsecsElapsed();
-    }
+    if (!settle(clock, allHaveData))
+        return 1;
     const qint64 settled = clock.nsecsElapsed();
 
-    // Two watched stretches of 30 s each. The busy share is taken first, with
-    // nothing but a once-a-second reading: a probe wakes the main thread, and one
-    // every 5 ms cost it about a quarter of what the station itself costs. The
-    // waits are taken after it, probed every 5 ms, that stretch's busy share
-    // printed for comparison.
-    struct Watch
-    {
-        std::vector<double> busyShares;
-        double meanBusy = 0;
-        qint64 longestWait = 0;
-        int probes = 0;
-    };
-    const auto watch = [&app](bool probing) {
-        Watch result;
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&probe, &QTimer::timeout, &app, [&app, &result] {
-            QElapsedTimer posted;
-            posted.start();
-            QMetaObject::invokeMethod(
-                &app,
-                [&result, posted] {
-                    result.longestWait = std::max(result.longestWait, posted.nsecsElapsed());
-                    ++result.probes;
-                },
-                Qt::QueuedConnection);
-        });
-        qint64 lastCpu = threadCpuNs();
-        QElapsedTimer second;
-        QTimer seconds;
-        seconds.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&seconds, &QTimer::timeout, &app, [&] {
-            const qint64 cpu = threadCpuNs();
-            result.busyShares.push_back(double(cpu - lastCpu) / double(second.nsecsElapsed()));
-            lastCpu = cpu;
-            second.restart();
-            if (int(result.busyShares.size()) == kWatchedSeconds)
-                app.quit();
-        });
-        const qint64 firstCpu = threadCpuNs();
-        QElapsedTimer watched;
-        watched.start();
-        second.start();
-        if (probing)
-            probe.start(kProbeMs);
-        seconds.start(1000);
-        app.exec();
-        result.meanBusy = double(threadCpuNs() - firstCpu) / double(watched.nsecsElapsed());
-        return result;
-    };
-    const Watch quiet = watch(false);
-    const Watch probed = watch(true);
+    const Watch quiet = watch(app, false);
+    const Watch probed = watch(app, true);
     const double busiest = *std::max_element(quiet.busyShares.begin(), quiet.busyShares.end());
     const double busiestProbed = *std::max_element(probed.busyShares.begin(), probed.busyShares.end());
 
@@ -168,6 +226,16 @@ int main(int argc, char *argv[])
     out << "main thread's mean busy share of a second: " << fixed(quiet.meanBusy, 4) << Qt::endl;
     out << "longest wait of a posted event (s, goal <= " << kWaitGoal << "): "
         << fixed(probed.longestWait / 1e9, 4) << Qt::endl;
+
+    if (nodeControllersDone && figures.size() == 3) {
+        out << kNodeControllers << " node controllers, every row built, links refused (settled after "
+            << fixed(figures.at(2).toDouble(), 1) << " s from the open): busiest second "
+            << fixed(figures.at(0).toDouble(), 4) << " (goal <= " << kNodeControllerGoal
+            << "), longest wait of a posted event " << fixed(figures.at(1).toDouble(), 4)
+            << " s (goal <= " << kNodeControllerGoal << ")" << Qt::endl;
+    } else {
+        out << kNodeControllers << " node controllers: failed" << Qt::endl;
+    }
     out << "main thread's busy share of the busiest second (goal <= " << kBusyGoal << "): " << fixed(busiest, 4)
         << Qt::endl;
     return 0;

@@ -212,12 +212,6 @@ void ControlUnitQX::logInfo(const QString &message) const
         theLogger->write(Logger::SystemInfo, LogSource, message);
 }
 
-void ControlUnitQX::refreshRow(Node *row)
-{
-    if (stateModel)
-        stateModel->refreshNode(row);
-}
-
 void ControlUnitQX::markRowChanged(int index)
 {
     if (m_changedFirst < 0 || index < m_changedFirst)
@@ -576,13 +570,17 @@ void ControlUnitQX::resetSite()
     Node *state = stateNode();
     if (!state)
         return;
-    for (int i = 0; i < state->childCount(); ++i) {
-        Node *row = state->children.at(i);
-        if (!row->twin)
-            continue;
-        row->reset();
-        refreshRow(row);
-        if (i < LastEnergizer && isReported(i + 1))
-            emit energHearbeat(row, true);
+    // One announcement for the site's rows, which the views hear of before
+    // anything reacts to one of them: a loss costs them a site's work, not that of
+    // its 63 rows.
+    for (Node *row : qAsConst(state->children)) {
+        if (row->twin)
+            row->reset();
+    }
+    if (stateModel && state->childCount() > 0)
+        stateModel->refreshRows(state, 0, state->childCount() - 1);
+    for (int i = 0; i < state->childCount() && i < LastEnergizer; ++i) {
+        if (state->children.at(i)->twin && isReported(i + 1))
+            emit energHearbeat(state->children.at(i), true);
     }
 }

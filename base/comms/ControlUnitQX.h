@@ -74,7 +74,6 @@ private:
     void send(const EnergizerFrame &frame);
     IOCardRules::ReportedCounts reportedCounts() const;
     bool isReported(int address) const;
-    void refreshRow(Node *row);
     // A push brings every device's record: its rows are shown changed once, as
     // one range, when the read is done, not one by one.
     void markRowChanged(int index);

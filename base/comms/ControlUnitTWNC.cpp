@@ -9,6 +9,8 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QPointer>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -125,7 +127,10 @@ void ControlUnitTWNC::buildTree()
     m_siteNode = makeNode(nullptr, NodeType::TWNCUnit, {caption, host(), QString()}, false);
     m_stateRoot->twin = m_siteNode;
     m_siteNode->twin = m_stateRoot;
-    m_siteNode->deferRows([this] { ensureRows(); });
+    m_siteNode->deferRows([unit = QPointer<ControlUnitTWNC>(this)] {
+        if (unit)
+            unit->ensureRows();
+    });
     joinModels();
 }
 
@@ -152,8 +157,14 @@ void ControlUnitTWNC::ensureRows()
         Node *siteTwNode = makeNode(nullptr, NodeType::TWNode, {nodeCaption, nodeCaption, QString()}, false);
         stateTwNode->twin = siteTwNode;
         siteTwNode->twin = stateTwNode;
-        for (Node *twNode : {stateTwNode, siteTwNode})
-            twNode->deferRows([this, stateTwNode] { ensureSensorRows(stateTwNode); });
+        // Each maker holds the unit guarded: the unit cancels its makers when it
+        // goes, and one that ran regardless would find it gone and make nothing.
+        for (Node *twNode : {stateTwNode, siteTwNode}) {
+            twNode->deferRows([unit = QPointer<ControlUnitTWNC>(this), stateTwNode] {
+                if (unit)
+                    unit->ensureSensorRows(stateTwNode);
+            });
+        }
         stateTwNodes.append(stateTwNode);
         siteTwNodes.append(siteTwNode);
     }
@@ -290,20 +301,30 @@ void ControlUnitTWNC::afterTimer()
 }
 
 // A lost link leaves no sensor showing its last state: every row of every node
-// reads Inactive (offline) until the controller reports again. Latches stay.
+// reads Inactive (offline) until the controller reports again. Latches stay. Each
+// node's changed rows are one announcement: a loss costs the views a node's work,
+// not that of its 31 rows.
 void ControlUnitTWNC::resetSite()
 {
     if (!m_stateRoot)
         return;
     for (Node *node : qAsConst(m_stateRoot->children)) {
         node->hasData = false;
-        for (Node *row : qAsConst(node->children)) {
+        int first = -1;
+        int last = -1;
+        for (int s = 0; s < node->childCount(); ++s) {
+            Node *row = node->children.at(s);
             row->outputState[0] = 0;
             const bool changed1 = showState(row, 1, Velkor::SensorState::Inactive);
             const bool changed2 = showState(row, 2, Velkor::SensorState::Inactive);
-            if (changed1 || changed2)
-                announceState(row);
+            if (!changed1 && !changed2)
+                continue;
+            if (first < 0)
+                first = s;
+            last = s;
         }
+        if (first >= 0)
+            announceStates(node, first, last);
     }
     emit sensorHearbeat(m_stateRoot);
 }
@@ -373,6 +394,16 @@ void ControlUnitTWNC::loadXml(const QDomElement &element)
     editOutsideModels([&] { readTree(element); });
 }
 
+const XmlExcerpt::Use &ControlUnitTWNC::elementUse()
+{
+    static const XmlExcerpt::Use sensors = {{QString(), SensorsPerChannel}};
+    static const XmlExcerpt::Use nodes = {{QString(), NodeCount, &sensors, [](const QXmlStreamAttributes &attributes) {
+                                               const int id = attributes.value(QLatin1String("id")).toInt();
+                                               return id >= 1 && id <= NodeCount ? QString::number(id) : QString();
+                                           }}};
+    return nodes;
+}
+
 void ControlUnitTWNC::readTree(const QDomElement &element)
 {
     const QString name = element.attribute(QStringLiteral("name"));
@@ -387,11 +418,14 @@ void ControlUnitTWNC::readTree(const QDomElement &element)
     if (element.firstChildElement().isNull())
         return;
     ensureRows();
+    // The first element of each node counts; a repeated one is passed by.
+    QVector<bool> read(NodeCount, false);
     for (QDomElement twElement = element.firstChildElement(); !twElement.isNull();
          twElement = twElement.nextSiblingElement()) {
         const int id = twElement.attribute(QStringLiteral("id")).toInt();
-        if (id < 1 || id > NodeCount)
+        if (id < 1 || id > NodeCount || read.at(id - 1))
             continue;
+        read[id - 1] = true;
         Node *node = m_stateRoot->child(id - 1);
         Node *siteTwin = node->twin;
         setColumn(node, 0, twElement.attribute(QStringLiteral("name")));

@@ -3,6 +3,7 @@
 #include "base/comms/CommandOutcome.h"
 #include "base/comms/TautWireUnit.h"
 #include "base/sdk/DeviceData.h"
+#include "base/services/XmlExcerpt.h"
 #include "base/vocabulary/Velkor.h"
 
 #include <QVariant>
@@ -42,8 +43,12 @@ public:
     // naming its sensors, its enabling (at the next per-second pass), a save, or
     // a view expanding the node in either tree.
     void ensureRows() override;
-    // Reads a "TWNC" element into the built tree; the link is not touched.
+    // Reads a "TWNC" element into the built tree; the link is not touched. A node
+    // element is read when its id names a node (the first element of each), with
+    // its first SensorsPerChannel children as the node's sensors.
     void loadXml(const QDomElement &element);
+    // What loadXml uses of a "TWNC" element.
+    static const XmlExcerpt::Use &elementUse();
     void saveXml(QDomDocument &document, QDomNode &parent) override;
 
 public slots:

@@ -8,6 +8,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -122,14 +123,22 @@ void ControlUnitTWS::resetSite()
     if (!m_stateRoot)
         return;
     const QVariant inactive = stateValue(Velkor::SensorState::Inactive);
-    for (Node *row : qAsConst(m_stateRoot->children)) {
+    QVarLengthArray<int, SensorCount> changed;
+    for (int i = 0; i < m_stateRoot->childCount(); ++i) {
+        Node *row = m_stateRoot->children.at(i);
         std::fill(row->deviceData.begin(), row->deviceData.end(), 0);
         if (row->columns[1] == inactive)
             continue;
         row->columns[1] = inactive;
-        announceState(row);
-        emit sensorHearbeat(row);
+        changed.append(i);
     }
+    if (changed.isEmpty())
+        return;
+    // One announcement for the changed rows, which the views hear of before
+    // anything reacts to one of them.
+    announceStates(m_stateRoot, changed.first(), changed.last());
+    for (int i : changed)
+        emit sensorHearbeat(m_stateRoot->children.at(i));
 }
 
 CommandOutcome ControlUnitTWS::command(Node *stateNode, Velkor::CommandSend command, QVariant)
@@ -181,6 +190,12 @@ void ControlUnitTWS::loadXml(const QDomElement &element)
     if (!m_stateRoot)
         return;
     editOutsideModels([&] { readTree(element); });
+}
+
+const XmlExcerpt::Use &ControlUnitTWS::elementUse()
+{
+    static const XmlExcerpt::Use sensors = {{QString(), SensorCount}};
+    return sensors;
 }
 
 void ControlUnitTWS::readTree(const QDomElement &element)

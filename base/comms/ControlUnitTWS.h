@@ -3,6 +3,7 @@
 #include "base/comms/CommandOutcome.h"
 #include "base/comms/TautWireUnit.h"
 #include "base/sdk/DeviceData.h"
+#include "base/services/XmlExcerpt.h"
 #include "base/vocabulary/Velkor.h"
 
 #include <QVariant>
@@ -27,8 +28,11 @@ public:
     // Creates the state rows and the site sensors; each tree joins its model as one
     // announced row. Called once, after the two models are set.
     void buildTree();
-    // Reads a "TWSensors" element into the built tree; the link is not touched.
+    // Reads a "TWSensors" element into the built tree; the link is not touched. Its
+    // first SensorCount children are the sensors.
     void loadXml(const QDomElement &element);
+    // What loadXml uses of a "TWSensors" element.
+    static const XmlExcerpt::Use &elementUse();
     void saveXml(QDomDocument &document, QDomNode &parent) override;
 
 public slots:

@@ -224,12 +224,19 @@ void DataCenter::afterTimer()
 void DataCenter::tickSlice(int rows)
 {
     // A unit whose state model holds no rows (a workspace being replaced) has
-    // nothing to refresh; the units after it still have.
+    // nothing to refresh; the units after it still have. A unit's rows are those
+    // below its state node and theirs: a node controller ticks its nodes' sensors,
+    // some two thousand rows, not its 63 nodes.
     const auto rowsToTick = [](ControlUnitAbstract *unit) {
         const TreeModel *model = unit ? unit->stateModel : nullptr;
         if (!model || !model->rootNode() || model->rootNode()->childCount() == 0)
             return 0;
-        return qMax(1, unit->stateNode() ? unit->stateNode()->childCount() : 0);
+        int rows = 0;
+        if (const Node *state = unit->stateNode()) {
+            for (const Node *row : state->children)
+                rows += 1 + row->childCount();
+        }
+        return qMax(1, rows);
     };
     size_t end = m_nextTick;
     for (int counted = 0; end < m_ticking.size() && counted < rows; ++end)

@@ -81,7 +81,7 @@ public:
     using GlobalCommandQuestion = std::function<int()>;
     void setGlobalCommandQuestion(GlobalCommandQuestion question);
 
-    // The device rows ticked in one turn of the event loop (see afterTimer).
+    // The rows ticked in one turn of the event loop (see afterTimer).
     static constexpr int TickSliceRows = 3200;
 
 public slots:

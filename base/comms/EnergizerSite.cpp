@@ -6,6 +6,9 @@
 #include "base/services/Configuration.h"
 
 #include <QDomDocument>
+#include <QXmlStreamReader>
+
+#include <limits>
 
 namespace {
 constexpr int StateColumns = 12;
@@ -22,6 +25,7 @@ constexpr int Failure = 3; // AlarmStatus
 constexpr unsigned char EnergizerOutputs = 5;
 constexpr unsigned char IoCardOutputs = 7;
 constexpr int CodedValues = 8;
+constexpr int SectorCount = 3; // an energizer's two zones and its gate
 const QString Workspace = QStringLiteral("workspace");
 
 QString flag(bool on)
@@ -373,6 +377,25 @@ int EnergizerSite::resolveActions(const ElementFinder &findElement, const Action
     return dropped;
 }
 
+const XmlExcerpt::Use &EnergizerSite::elementUse()
+{
+    // A mapping's coded values are its first children, whatever their name.
+    static const XmlExcerpt::Use mapping = {{QString(), CodedValues}};
+    static const XmlExcerpt::Use actions = {{}};
+    static const XmlExcerpt::Use device = {
+        {QStringLiteral("Sector"), SectorCount, &actions, [](const QXmlStreamAttributes &attributes) {
+             const int id = attributes.value(QLatin1String("id")).toInt();
+             return id >= 0 && id < SectorCount ? QString::number(id) : QString();
+         }},
+        {QStringLiteral("MapElement"), std::numeric_limits<int>::max(), &mapping},
+    };
+    static const XmlExcerpt::Use site = {
+        {QStringLiteral("MapElement"), std::numeric_limits<int>::max(), &mapping},
+        {QStringLiteral("Energizer"), DeviceCount, &device},
+    };
+    return site;
+}
+
 void EnergizerSite::readDevice(Node *device, const QDomElement &element)
 {
     const QString deviceName = element.attribute(QStringLiteral("name"));
@@ -382,11 +405,16 @@ void EnergizerSite::readDevice(Node *device, const QDomElement &element)
         device->twin->setData(0, deviceName);
     device->setEnabled(readFlag(element, QStringLiteral("enable"), QStringLiteral("1")));
     if (device->type == NodeType::Energizer) {
+        // The first element of each sector counts; a repeated one is passed by.
+        QVector<bool> read(SectorCount, false);
         for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
             if (child.tagName() == QLatin1String("Sector")) {
                 const int id = child.attribute(QStringLiteral("id")).toInt();
-                if (Node *sector = device->child(id))
+                Node *sector = id >= 0 && id < SectorCount ? device->child(id) : nullptr;
+                if (sector && !read.at(id)) {
+                    read[id] = true;
                     readSector(sector, child);
+                }
             } else if (child.tagName() == QLatin1String("MapElement")) {
                 readRelayEntry(device, child);
             }

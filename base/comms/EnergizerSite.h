@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/services/XmlExcerpt.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -96,6 +98,9 @@ public:
     // way and resolves once all its elements are read, so that an action finds its
     // label or line wherever the file has it.
     void readXmlLeavingActions(const QDomElement &element);
+    // What readXml uses of a "TalvikOrn" element: the relay mappings and the first
+    // DeviceCount devices, each with its mappings and one sector of each id.
+    static const XmlExcerpt::Use &elementUse();
     // Places the remembered actions, found through `findElement` (by default in the
     // element tree the site node hangs in), and forgets them. Returns how many were
     // dropped: not found, or the sector itself or one of its ancestors.

@@ -12,9 +12,10 @@ TautWireUnit::TautWireUnit(Node *workspace, QObject *parent)
 TautWireUnit::~TautWireUnit()
 {
     for (Node *root : {m_stateRoot, m_siteNode}) {
-        // A root that outlives the unit in its tree must not make rows through it.
+        // Rows that outlive the unit in their tree must not make rows through it,
+        // whichever of them a view expands next.
         if (root)
-            root->cancelDeferredRows();
+            root->cancelDeferredRowsBelow();
         if (root && !root->isListed())
             delete root;
     }

@@ -7,7 +7,9 @@
 #include "base/sdk/IOCardDecoder.h"
 #include "base/vocabulary/Velkor.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -17,10 +19,13 @@ constexpr int recordSize = 32;
 constexpr int outputSize = 8;
 
 // The makers of rows put off, by node: a handful of nodes hold one, so every
-// other node pays a flag and no pointer. Nodes live in the GUI thread.
+// other node pays a flag and no pointer. Nodes live in the GUI thread, and the
+// table has no lock: any other thread is a fault.
 QHash<const Node *, std::function<void()>> &rowMakers()
 {
     static QHash<const Node *, std::function<void()>> makers;
+    Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(),
+               "Node", "rows put off are made and forgotten on the GUI thread only");
     return makers;
 }
 } // namespace
@@ -157,6 +162,13 @@ void Node::cancelDeferredRows()
         return;
     m_rowsPending = false;
     rowMakers().remove(this);
+}
+
+void Node::cancelDeferredRowsBelow()
+{
+    cancelDeferredRows();
+    for (Node *child : qAsConst(children))
+        child->cancelDeferredRowsBelow();
 }
 
 Node *Node::child(int row) const
@@ -316,15 +328,16 @@ bool Node::moveTo(Node *newParent, int row)
     return true;
 }
 
-Node *Node::clone(Node *newParent) const
+Node *Node::clone(Node *newParent)
 {
+    fetchRows();
     Node *copy = new Node(caption, newParent);
     copy->columns = columns;
     copy->type = type;
     copy->enabled = enabled;
     std::copy_n(deviceData.begin(), std::min(deviceData.size(), copy->deviceData.size()), copy->deviceData.begin());
     std::copy_n(outputState.begin(), std::min(outputState.size(), copy->outputState.size()), copy->outputState.begin());
-    for (const Node *child : children)
+    for (Node *child : qAsConst(children))
         child->clone(copy);
     return copy;
 }

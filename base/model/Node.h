@@ -103,7 +103,9 @@ public:
     void clearChildren();
     void setParent(Node *newParent);
     bool moveTo(Node *newParent, int row);
-    Node *clone(Node *newParent) const;
+    // Rows still put off are made first: the copy holds every row the source has
+    // or would make, since no maker could make them for the copy.
+    Node *clone(Node *newParent);
     void sortChildren();
     void reset();
     bool isAncestorOf(const Node *node) const;
@@ -111,6 +113,7 @@ public:
     // Rows made only when first wanted (a taut-wire node controller's thousands):
     // the node lists none until then, though views offer to expand it. The maker
     // runs at most once and lists the rows; a copy of the node has none put off.
+    // Makers are kept for the GUI thread's nodes and used from that thread only.
     void deferRows(std::function<void()> make);
     bool rowsPending() const { return m_rowsPending; }
     // Makes the rows put off, if any. A reader that walks the children of a node
@@ -118,6 +121,9 @@ public:
     void fetchRows();
     // Forgets the maker without running it (its owner made the rows itself).
     void cancelDeferredRows();
+    // The same for this node and every node below it: the owner of the makers goes,
+    // and the rows it put off, still listed in a tree, must not call it.
+    void cancelDeferredRowsBelow();
 
     // Device state evaluation of a state row.
     QVariant energizerParam(int param);

@@ -16,6 +16,20 @@ QString tooLarge()
     return QStringLiteral("is larger than %1 MiB").arg(XmlGate::MaxBytes / (1024 * 1024));
 }
 
+// Why an attribute of the reader's current element is past the limit; empty when none is.
+QString overlongAttribute(const QXmlStreamReader &reader, const XmlGate::TextLimit &text)
+{
+    const QXmlStreamAttributes attributes = reader.attributes();
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        if (attribute.value().size() > text.longest && attribute.qualifiedName() != text.data)
+            return QStringLiteral("holds a \"%1\" attribute of \"%2\" longer than %3 characters%4")
+                .arg(attribute.qualifiedName().toString(), reader.qualifiedName().toString())
+                .arg(text.longest)
+                .arg(at(reader));
+    }
+    return QString();
+}
+
 void setReason(QString *reason, const QString &text)
 {
     if (reason)
@@ -25,6 +39,11 @@ void setReason(QString *reason, const QString &text)
 } // namespace
 
 QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits)
+{
+    return refusal(xml, limits, TextLimit());
+}
+
+QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits, const TextLimit &text)
 {
     if (xml.size() > MaxBytes)
         return tooLarge();
@@ -52,6 +71,11 @@ QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits)
                     return limit.name.isEmpty()
                                ? QStringLiteral("holds more than %1 elements").arg(limit.most)
                                : QStringLiteral("holds more than %1 \"%2\" elements").arg(limit.most).arg(limit.name);
+            }
+            if (text.longest > 0) {
+                const QString refused = overlongAttribute(reader, text);
+                if (!refused.isEmpty())
+                    return refused;
             }
             break;
         case QXmlStreamReader::EndElement:

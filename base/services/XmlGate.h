@@ -13,8 +13,9 @@ class QIODevice;
 // pass refuses such a document first. Refused are: any document type declaration
 // (a DTD is where entities are declared, and no file of the station has one),
 // nesting deeper than MaxDepth, more than MaxElements elements, more than MaxBytes,
-// and anything that is not well-formed. The limits lie far above the largest real
-// file (a workspace of a thousand sites with its background picture).
+// anything that is not well-formed, and what a reader's own limits refuse. The
+// limits are those of the largest file a station reads (a workspace with every bound
+// of its own reached, and its background pictures).
 //
 // Widget-free: Core and Xml only, so every reader and every fuzz target can use it.
 class XmlGate
@@ -22,7 +23,7 @@ class XmlGate
 public:
     static constexpr int MaxDepth = 256;
     static constexpr qint64 MaxBytes = qint64(128) * 1024 * 1024;
-    static constexpr qint64 MaxElements = 2000000;
+    static constexpr qint64 MaxElements = 500000;
 
     // A reader's own bound on the elements of one name (every element when `name` is
     // empty), checked with the others before any document is built: what a reader
@@ -33,10 +34,20 @@ public:
         qint64 most = 0;
     };
     using ElementLimits = QVector<ElementLimit>;
+    // A reader's bound on the characters of any attribute's value (none when 0),
+    // but for the attribute named `data`, which holds data (a picture) that only the
+    // file's size bounds.
+    struct TextLimit
+    {
+        int longest = 0;
+        QString data;
+    };
 
     // Empty when `xml` may be handed to a DOM parser; otherwise why it may not, as a
     // sentence part that fits after the file's name ("nests deeper than ...").
     static QString refusal(const QByteArray &xml, const ElementLimits &limits = {});
+    // The same, with every attribute's value held to `text`.
+    static QString refusal(const QByteArray &xml, const ElementLimits &limits, const TextLimit &text);
 
     // Checks `xml` and, when it passes, parses it into `document`. False with the
     // reason in `reason` when the document is refused or the DOM parser fails; the

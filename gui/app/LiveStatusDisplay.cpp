@@ -15,7 +15,6 @@
 #include "gui/map/MapItemType.h"
 #include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
 #include "gui/properties/PropertySet.h"
-#include "gui/setup/SensorStatesPanel.h"
 #include "gui/setup/StatesQX5_Widget.h"
 
 #include <QSortFilterProxyModel>
@@ -163,8 +162,6 @@ void LiveStatusDisplay::twsTick(Node *sensorNode)
 {
     if (!sensorNode)
         return;
-    m_twsPanelDirty = true;
-    scheduleFinish();
     Node *element = sensorNode->twin;
     if (!element)
         return;
@@ -176,8 +173,6 @@ void LiveStatusDisplay::twnTick(Node *sensorNode)
 {
     if (!sensorNode)
         return;
-    m_twncPanelDirty = true;
-    scheduleFinish();
     for (int channel = 1; channel <= 2; ++channel) {
         Node *element = sensorNode->stateNodes.value(channel - 1);
         if (!element)
@@ -207,11 +202,17 @@ Node *LiveStatusDisplay::currentElement() const
 
 void LiveStatusDisplay::showSensorState(Node *element, Node *row, int column) const
 {
-    if (!m_parts.propertySets || currentElement() != element)
+    // Asked once a second for every sensor of a station: the panels are a handful,
+    // the current element a look through the element tree's filter.
+    if (!m_parts.propertySets)
+        return;
+    const auto shows = [element](const PropertySet *panel) { return panel && panel->node() == element; };
+    const QList<PropertySet *> &panels = *m_parts.propertySets;
+    if (std::none_of(panels.cbegin(), panels.cend(), shows) || currentElement() != element)
         return;
     const AlarmStateInfo info = AlarmVisualizer::sensorStateInfo(row->data(column).toInt());
-    for (PropertySet *panel : *m_parts.propertySets) {
-        if (!panel || panel->node() != element)
+    for (PropertySet *panel : panels) {
+        if (!shows(panel))
             continue;
         panel->setValue(QStringLiteral("SensorState"), info.texts.value(0));
         panel->setBackgroundColor(QStringLiteral("SensorState"), info.color);
@@ -244,12 +245,6 @@ void LiveStatusDisplay::scheduleFinish()
 void LiveStatusDisplay::finishTick()
 {
     m_finishPending = false;
-    if (m_twsPanelDirty && m_parts.twsPanel)
-        m_parts.twsPanel->invalidate();
-    if (m_twncPanelDirty && m_parts.twncPanel)
-        m_parts.twncPanel->invalidate();
-    m_twsPanelDirty = m_twncPanelDirty = false;
-
     const QList<QPointer<GraphicsCircle>> sectors = std::exchange(m_sectors, {});
     m_sectorsListed.clear();
     for (const QPointer<GraphicsCircle> &circle : sectors) {

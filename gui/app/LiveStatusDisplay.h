@@ -21,7 +21,6 @@ class PropertySet;
 class QSortFilterProxyModel;
 class QTabWidget;
 class QTreeView;
-class SensorStatesPanel;
 
 // Turns the control units' reports into what the operator sees and hears: each
 // handled record (a heartbeat) reaches the alarm-confirm pop-up, the alert e-mail, the
@@ -29,8 +28,10 @@ class SensorStatesPanel;
 // tick) every device hands its level to the map's lines, labels, sectors and sounds.
 //
 // The per-second work that concerns all devices at once is done once per tick, not
-// once per device: the taut-wire state panels filter again and every touched
-// taut-wire sector is recoloured in one pass queued behind the tick's device reports.
+// once per device: every touched taut-wire sector is recoloured in one pass queued
+// behind the tick's device reports. The state panels are never filtered again by a
+// tick: a unit announces the rows it changes, and a panel's filter follows changed
+// rows by itself, whatever the number of rows it shows.
 //
 // Nothing is kept between calls but that pass's list; the states live in the nodes,
 // the colours in the map items, the sound in the one player.
@@ -47,8 +48,6 @@ public:
         QSortFilterProxyModel *elementProxy = nullptr;
         const QList<PropertySet *> *propertySets = nullptr;
         CommonDlg *alarmPopup = nullptr;
-        SensorStatesPanel *twsPanel = nullptr;
-        SensorStatesPanel *twncPanel = nullptr;
         DataCenter *dataCenter = nullptr;
         QObject *mailOwner = nullptr;           // owns the alert mail queue and its thread
     };
@@ -97,8 +96,6 @@ private:
     AlertMail m_mail;
     // The pass behind the current tick's reports.
     bool m_finishPending = false;
-    bool m_twsPanelDirty = false;
-    bool m_twncPanelDirty = false;
     QList<QPointer<GraphicsCircle>> m_sectors;
     QSet<const GraphicsCircle *> m_sectorsListed;
 };

@@ -521,8 +521,6 @@ void MainWindow::createLiveStatusDisplay()
     parts.elementProxy = elementProxy;
     parts.propertySets = &propertySets;
     parts.alarmPopup = alarmPopup;
-    parts.twsPanel = twsStatesWidget;
-    parts.twncPanel = twncStatesWidget;
     parts.dataCenter = dataCenter;
     parts.mailOwner = this;
     liveStatus = new LiveStatusDisplay(parts, std::make_unique<MediaSoundPlayer>(mediaPlayer), this);

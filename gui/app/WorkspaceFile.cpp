@@ -4,6 +4,7 @@
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/comms/DataCenter.h"
+#include "base/comms/EnergizerSite.h"
 #include "base/comms/TimerUnit.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
@@ -66,6 +67,30 @@ void indexByUuid(Node *node, QHash<QUuid, Node *> &index)
     }
 }
 
+// What the file's frame is read for: the alarm caption and the sound alarms.
+const XmlExcerpt::Use &frameUse()
+{
+    static const XmlExcerpt::Use use = {{QStringLiteral("ColorStatus"), 1}, {QStringLiteral("SoundAlarm")}};
+    return use;
+}
+
+// What each kind of map item reads of its element: a fence line every point, a
+// sector its members, a button its action, a site its devices; the others their
+// attributes alone.
+const XmlExcerpt::Use &itemUse(const QString &type)
+{
+    static const XmlExcerpt::Use attributesOnly;
+    static const XmlExcerpt::Use everyChild = {{}};
+    static const XmlExcerpt::Use firstChild = {{QString(), 1}};
+    if (type == QLatin1String("TalvikOrn"))
+        return EnergizerSite::elementUse();
+    if (type == QLatin1String("line") || type == QLatin1String("TWSector"))
+        return everyChild;
+    if (type == QLatin1String("Button"))
+        return firstChild;
+    return attributesOnly;
+}
+
 const XmlGate::ElementLimits &elementLimits()
 {
     static const XmlGate::ElementLimits limits = {
@@ -88,7 +113,7 @@ QString readWorkspaceText(QFile &file, WorkspaceFileText &text)
     QString reason;
     if (!XmlGate::readWithin(file, bytes, &reason))
         return reason;
-    reason = XmlGate::refusal(bytes, elementLimits());
+    reason = XmlGate::refusal(bytes, elementLimits(), {WorkspaceFile::MaxTextLength, QStringLiteral("picture")});
     if (reason.isEmpty())
         text.load(bytes, &reason);
     return reason;
@@ -321,9 +346,14 @@ void WorkspaceFile::clearWorkspaces()
 {
     m_linkStart.stop();
     WorkspaceTabs *tabs = m_parts.workspaces;
+    // Every row goes: the state trees let theirs go at once, not a unit's at a time,
+    // which would cost every view of a tree all the places it keeps, once per unit.
     // The tab at index 0 stays, emptied, with its connections.
-    for (int tab = tabs->count() - 1; tab >= 0; --tab)
-        tabs->removeWorkspace(tab);
+    for (TreeModel *states : {m_parts.energizerStates, m_parts.twsStates, m_parts.twncStates}) {
+        if (states)
+            states->detachAll();
+    }
+    tabs->removeAllWorkspaces();
     // Units that belong to no tab any more.
     if (m_parts.dataCenter)
         m_parts.dataCenter->clear();
@@ -344,34 +374,34 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text)
         m_parts.save->setEnabled(false);
     clearWorkspaces();
     text.separateWorkplaces();
+    Reading reading;
+    reading.ignored = text.ignored();
     WorkspaceTabs *tabs = m_parts.workspaces;
     if (GraphicsScene *first = tabs->sceneOf(0))
         first->setAlarmCaption(text.alarmCaption());
     if (theConfiguration)
-        theConfiguration->loadSoundAlarms(text.frame().documentElement());
+        theConfiguration->loadSoundAlarms(text.frame(frameUse(), &reading.ignored).documentElement());
     if (m_parts.timers) {
         QList<TimerEntry> entries;
         QStringList problems;
         for (const WorkspaceFileText::Span &span : text.timers())
-            entries << TimerEntry::fromElement(text.element(span).documentElement(), &problems);
+            entries << TimerEntry::fromElement(text.element(span, {}, &reading.ignored).documentElement(), &problems);
         m_parts.timers->load(std::move(entries), problems);
     }
 
-    QList<ControlUnitAbstract *> units;
-    QList<QObject *> pendingReferences;
     LoadProgress progress(m_parts.window, tr("Opening the workspaces..."), text.itemCount());
     // A workspace's text goes as soon as its objects are made: they need the room.
     for (int index = 0; index < text.workplaces().size(); ++index) {
-        readWorkplace(text, text.workplaces().at(index), index, units, pendingReferences, progress);
+        readWorkplace(text, text.workplaces().at(index), index, reading, progress);
         text.dropWorkplace(index);
     }
-    const int dropped = resolveReferences(pendingReferences);
+    const int dropped = resolveReferences(reading.pendingReferences);
 
     for (int tab = 0; tab < tabs->count(); ++tab) {
         tabs->putIntoElementTree(tabs->sceneOf(tab));
         WorkspaceTabs::settleUnboundLabels(tabs->sceneOf(tab));
     }
-    for (ControlUnitAbstract *unit : qAsConst(units)) {
+    for (ControlUnitAbstract *unit : qAsConst(reading.units)) {
         unit->siteModel = m_parts.elements;
         if (m_parts.unitWiring)
             m_parts.unitWiring->wire(unit);
@@ -384,21 +414,31 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text)
     emit workspacesRead();
     tabs->currentTabChanged(0);
     m_linkStart.start();
-    // They are gone from the workspaces and so from the next save: the operator hears
-    // of it now, not when an alarm action is missed.
+    reportLeftOut(reading.ignored, dropped);
+}
+
+// What the open left out is gone from the next save as well: the operator hears of
+// it now, not when an alarm action is missed.
+void WorkspaceFile::reportLeftOut(int ignored, int dropped)
+{
+    QStringList notes;
+    if (ignored > 0)
+        notes << tr("%n element(s) of the file were ignored: the station does not use them (sensors or nodes "
+                    "past those a unit has, repeated nodes and sectors, elements of no kind it reads).",
+                    nullptr, ignored);
     if (dropped > 0)
-        Prompt::warning(m_parts.window, tr("Warning"),
-                        tr("%n reference(s) of sites and sectors were dropped: their element is missing, is named "
-                           "twice, or holds the site or sector itself.",
-                           nullptr, dropped));
+        notes << tr("%n reference(s) of sites and sectors were dropped: their element is missing, is named "
+                    "twice, or holds the site or sector itself.",
+                    nullptr, dropped);
+    if (!notes.isEmpty())
+        Prompt::warning(m_parts.window, tr("Warning"), notes.join(QStringLiteral("\n")));
 }
 
 // Filled while its root is out of the element tree: nodes are linked directly and
 // the tree is told once, when the workspace goes back in. Items are read bottom
 // first, so that items of one height stack as the file lists them.
 void WorkspaceFile::readWorkplace(const WorkspaceFileText &text, const WorkspaceFileText::Workplace &workplace,
-                                  int index, QList<ControlUnitAbstract *> &units, QList<QObject *> &pendingReferences,
-                                  LoadProgress &progress)
+                                  int index, Reading &reading, LoadProgress &progress)
 {
     WorkspaceTabs *tabs = m_parts.workspaces;
     const QString &name = workplace.name;
@@ -415,100 +455,112 @@ void WorkspaceFile::readWorkplace(const WorkspaceFileText &text, const Workspace
     const QUuid uuid = QUuid::fromString(workplace.uuid);
     root->setData(UuidColumn, (uuid.isNull() ? QUuid::createUuid() : uuid).toString());
 
-    const auto registerUnit = [&](ControlUnitAbstract *unit) {
-        if (m_parts.dataCenter)
-            m_parts.dataCenter->addUnit(unit);
-        units << unit;
+    // Each element is a document only while its objects are made, and holds only
+    // what its reader uses.
+    const auto readEach = [&](const QVector<WorkspaceFileText::Span> &spans, const XmlExcerpt::Use &use,
+                              const std::function<TautWireUnit *(const QDomElement &)> &read) {
+        for (const WorkspaceFileText::Span &span : spans) {
+            TautWireUnit *unit = read(text.element(workplace, span, use, &reading.ignored).documentElement());
+            if (m_parts.dataCenter)
+                m_parts.dataCenter->addUnit(unit);
+            reading.units << unit;
+        }
     };
-    // Each element is a document only while its objects are made.
-    const auto readEach = [&text, &workplace](const QVector<WorkspaceFileText::Span> &spans,
-                                  const std::function<void(const QDomElement &)> &read) {
-        for (const WorkspaceFileText::Span &span : spans)
-            read(text.element(workplace, span).documentElement());
-    };
-    readEach(workplace.nodeControllers, [&](const QDomElement &element) {
+    readEach(workplace.nodeControllers, ControlUnitTWNC::elementUse(), [&](const QDomElement &element) {
         auto *unit = new ControlUnitTWNC(root, nullptr);
         unit->stateModel = m_parts.twncStates;
         unit->buildTree();
         unit->loadXml(element);
-        registerUnit(unit);
+        return unit;
     });
-    readEach(workplace.sensorUnits, [&](const QDomElement &element) {
+    readEach(workplace.sensorUnits, ControlUnitTWS::elementUse(), [&](const QDomElement &element) {
         auto *unit = new ControlUnitTWS(root, nullptr);
         unit->stateModel = m_parts.twsStates;
         unit->buildTree();
         unit->loadXml(element);
-        registerUnit(unit);
+        return unit;
     });
 
-    const auto linkNode = [root](GraphicsHelperClass *helper) {
-        if (helper->node() && !helper->node()->parent())
-            helper->node()->setParent(root);
-    };
     QList<QObject *> referencing;
     // Markers ride on the fence lines read before them, as if dropped there.
     FenceLineIndex lines;
     for (auto it = workplace.items.crbegin(); it != workplace.items.crend(); ++it) {
         progress.step();
-        const QDomDocument document = text.element(workplace, *it);
-        const QDomElement element = document.documentElement();
-        const QString type = element.attribute(QStringLiteral("itemType"));
-        if (type == QLatin1String("image") || type == QLatin1String("Button")) {
-            const bool picture = type == QLatin1String("image");
-            auto *box = new GraphicsBox(picture ? GraphicsBox::BackgroundPicture : GraphicsBox::ActionButton);
-            box->readXml(element);
-            scene->addMapItem(box, false, false);
-            if (picture) {
-                box->setZValue(0);
-                scene->setBackgroundItem(box);
-            } else {
-                linkNode(box);
-            }
-        } else if (type == QLatin1String("Text") || type == QLatin1String("line")) {
-            GraphicsHelperClass *helper = nullptr;
-            QGraphicsItem *item = nullptr;
-            if (type == QLatin1String("Text")) {
-                auto *label = new GraphicsLabel;
-                helper = label;
-                item = label;
-            } else {
-                auto *line = new GraphicsLine;
-                helper = line;
-                item = line;
-            }
-            helper->readXml(element);
-            scene->addMapItem(item, false, false);
-            linkNode(helper);
-            if (type == QLatin1String("line"))
-                lines.add(item);
-        } else if (type == QLatin1String("TWSector")) {
-            auto *sector = new GraphicsCircle;
-            scene->addMapItem(sector, false, false);
-            linkNode(sector);
-            sector->readXmlLeavingMembers(element);
-            sector->settleOn(lines.topmostUnder(*sector));
-            referencing.prepend(sector);
-        } else if (type == QLatin1String("Triangle")) {
-            auto *triangle = new GraphicsTriangle;
-            scene->addMapItem(triangle, false, false);
-            linkNode(triangle);
-            triangle->readXml(element);
-            triangle->settleOn(lines.topmostUnder(*triangle));
-        } else if (type == QLatin1String("TalvikOrn")) {
-            auto *site = new GraphicsTalvik;
-            site->readXmlLeavingActions(element);
-            scene->addMapItem(site, false, false);
-            linkNode(site);
-            auto *unit = new ControlUnitQX(site->site(), root, nullptr);
-            unit->stateModel = m_parts.energizerStates;
-            unit->joinModels();
-            registerUnit(unit);
-            referencing.prepend(site);
-        }
+        const QString type = text.attribute(workplace, *it, QStringLiteral("itemType"));
+        const QDomDocument document = text.element(workplace, *it, itemUse(type), &reading.ignored);
+        if (!readItem(document.documentElement(), type, scene, reading, referencing, lines))
+            ++reading.ignored;
     }
-    pendingReferences << referencing;
+    reading.pendingReferences << referencing;
     scene->deselectAll();
     std::stable_sort(root->children.begin(), root->children.end(), nodeTypeLess);
+}
+
+bool WorkspaceFile::readItem(const QDomElement &element, const QString &type, GraphicsScene *scene,
+                             Reading &reading, QList<QObject *> &referencing, FenceLineIndex &lines)
+{
+    Node *root = scene->rootNode();
+    const auto linkNode = [root](GraphicsHelperClass *helper) {
+        if (helper->node() && !helper->node()->parent())
+            helper->node()->setParent(root);
+    };
+    if (type == QLatin1String("image") || type == QLatin1String("Button")) {
+        const bool picture = type == QLatin1String("image");
+        auto *box = new GraphicsBox(picture ? GraphicsBox::BackgroundPicture : GraphicsBox::ActionButton);
+        box->readXml(element);
+        scene->addMapItem(box, false, false);
+        if (picture) {
+            box->setZValue(0);
+            scene->setBackgroundItem(box);
+        } else {
+            linkNode(box);
+        }
+    } else if (type == QLatin1String("Text") || type == QLatin1String("line")) {
+        GraphicsHelperClass *helper = nullptr;
+        QGraphicsItem *item = nullptr;
+        if (type == QLatin1String("Text")) {
+            auto *label = new GraphicsLabel;
+            helper = label;
+            item = label;
+        } else {
+            auto *line = new GraphicsLine;
+            helper = line;
+            item = line;
+        }
+        helper->readXml(element);
+        scene->addMapItem(item, false, false);
+        linkNode(helper);
+        if (type == QLatin1String("line"))
+            lines.add(item);
+    } else if (type == QLatin1String("TWSector")) {
+        auto *sector = new GraphicsCircle;
+        scene->addMapItem(sector, false, false);
+        linkNode(sector);
+        sector->readXmlLeavingMembers(element);
+        sector->settleOn(lines.topmostUnder(*sector));
+        referencing.prepend(sector);
+    } else if (type == QLatin1String("Triangle")) {
+        auto *triangle = new GraphicsTriangle;
+        scene->addMapItem(triangle, false, false);
+        linkNode(triangle);
+        triangle->readXml(element);
+        triangle->settleOn(lines.topmostUnder(*triangle));
+    } else if (type == QLatin1String("TalvikOrn")) {
+        auto *site = new GraphicsTalvik;
+        site->readXmlLeavingActions(element);
+        scene->addMapItem(site, false, false);
+        linkNode(site);
+        auto *unit = new ControlUnitQX(site->site(), root, nullptr);
+        unit->stateModel = m_parts.energizerStates;
+        unit->joinModels();
+        if (m_parts.dataCenter)
+            m_parts.dataCenter->addUnit(unit);
+        reading.units << unit;
+        referencing.prepend(site);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // Sites and sectors name their actions and members by uuid; any element of any

@@ -11,6 +11,7 @@
 
 class ControlUnitAbstract;
 class DataCenter;
+class FenceLineIndex;
 class GraphicsScene;
 class LoadProgress;
 class QAction;
@@ -47,7 +48,7 @@ public:
     static QString autoSavePath();
     static bool isAutoSaveFile(const QString &fileName);
     static constexpr int RecentFileCount = 5;
-    // Bounds far above a real installation; a file past one is refused before a
+    // What one station can supervise; a file past one bound is refused before a
     // document is built, since each element becomes objects (a tab, a map item, a
     // site with its link) that weigh far more than its bytes.
     static constexpr int MaxWorkspaces = 100;
@@ -58,7 +59,12 @@ public:
     // can address (some 6,000) whatever its element says: about 2.6 MB each.
     static constexpr int MaxNodeControllers = 50;
     static constexpr int MaxDevices = 63 * MaxUnits;
-    static constexpr int MaxElements = 1000000;
+    // Every bound above reached at once takes some 410,000 elements.
+    static constexpr int MaxElements = 500000;
+    // The characters of any text of the file (a name, a caption, a path): the most
+    // that the station's line editors take, and so the most it writes. A background
+    // picture's data is bounded by the file's size and its pixels alone.
+    static constexpr int MaxTextLength = 32767;
 
     // What the document is made of and read into; all owned elsewhere and alive as
     // long as this object.
@@ -133,11 +139,25 @@ private:
     void setCurrentFile(const QString &fileName);
     void updateTitle();
     void clearWorkspaces();
+    // What reading the workspaces of a file gathers for the end of the open.
+    struct Reading
+    {
+        QList<ControlUnitAbstract *> units;
+        // Sites and sectors whose actions and members wait for every element.
+        QList<QObject *> pendingReferences;
+        // Elements passed by: no reader of the station uses them.
+        int ignored = 0;
+    };
     // Replaces the open workspaces with those of `text`, element by element.
     void readWorkspaces(WorkspaceFileText text);
     void readWorkplace(const WorkspaceFileText &text, const WorkspaceFileText::Workplace &workplace, int index,
-                       QList<ControlUnitAbstract *> &units, QList<QObject *> &pendingReferences,
-                       LoadProgress &progress);
+                       Reading &reading, LoadProgress &progress);
+    // Reads one map item of a workspace into its scene; false when the station has
+    // no item of its kind.
+    bool readItem(const QDomElement &element, const QString &type, GraphicsScene *scene, Reading &reading,
+                  QList<QObject *> &referencing, FenceLineIndex &lines);
+    // Tells the operator, once, what the open left out.
+    void reportLeftOut(int ignored, int dropped);
     // How many references were dropped.
     int resolveReferences(const QList<QObject *> &pendingReferences) const;
 

@@ -42,12 +42,12 @@ int utf8Length(const QString &text, int &index)
     return 3;
 }
 
-// The element at `span` of `text`, as a document of its own.
-QDomDocument parsed(const QByteArray &text, const WorkspaceFileText::Span &span)
+// What `use` takes of the element at `span` of `text`, as a document of its own.
+QDomDocument excerpt(const QByteArray &text, const WorkspaceFileText::Span &span, const XmlExcerpt::Use &use,
+                     int *ignored)
 {
-    QDomDocument document;
-    document.setContent(QString::fromUtf8(text.constData() + span.begin, span.end - span.begin));
-    return document;
+    return XmlExcerpt::read(QByteArray::fromRawData(text.constData() + span.begin, span.end - span.begin), use,
+                            ignored);
 }
 
 } // namespace
@@ -92,6 +92,15 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason)
         reader.skipCurrentElement();
         return Span{begin, int(reader.characterOffset())};
     };
+    // The same for an element no reader takes, counted with what it holds.
+    const auto ignore = [&] {
+        for (int depth = 1; depth > 0 && !reader.atEnd();) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            depth += token == QXmlStreamReader::StartElement ? 1 : token == QXmlStreamReader::EndElement ? -1 : 0;
+            loaded.m_ignored += token == QXmlStreamReader::StartElement ? 1 : 0;
+        }
+        ++loaded.m_ignored;
+    };
 
     if (!reader.readNextStartElement() || reader.name() != QLatin1String("Project")) {
         if (reason)
@@ -117,7 +126,7 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason)
             loaded.m_frame << skipFrom(begin);
         } else if (workplacesRead) {
             // Only the first list of workspaces is read.
-            reader.skipCurrentElement();
+            ignore();
         } else {
             workplacesRead = true;
             while (reader.readNextStartElement()) {
@@ -144,9 +153,10 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason)
                     } else if (tag == QLatin1String("TWSensors")) {
                         spans = &workplace.sensorUnits;
                     }
-                    const Span span = skipFrom(elementBegin);
                     if (spans)
-                        *spans << span;
+                        *spans << skipFrom(elementBegin);
+                    else
+                        ignore();
                 }
                 workplace.whole.end = int(reader.characterOffset());
                 loaded.m_workplaces << workplace;
@@ -168,14 +178,19 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason)
     return true;
 }
 
-QDomDocument WorkspaceFileText::frame() const
+QDomDocument WorkspaceFileText::frame(const XmlExcerpt::Use &use, int *ignored) const
 {
-    QDomDocument document;
-    QDomElement project = document.createElement(QStringLiteral("Project"));
-    document.appendChild(project);
+    QByteArray text = "<Project>";
     for (const Span &span : m_frame)
-        project.appendChild(document.importNode(element(span).documentElement(), true));
-    return document;
+        text.append(m_text.constData() + span.begin, span.end - span.begin);
+    return XmlExcerpt::read(text + "</Project>", use, ignored);
+}
+
+QString WorkspaceFileText::attribute(const Workplace &workplace, const Span &span, const QString &name) const
+{
+    QXmlStreamReader reader(QByteArray::fromRawData(workplace.text.constData() + span.begin, span.end - span.begin));
+    reader.readNextStartElement();
+    return reader.attributes().value(name).toString();
 }
 
 int WorkspaceFileText::itemCount() const
@@ -186,14 +201,15 @@ int WorkspaceFileText::itemCount() const
     return count;
 }
 
-QDomDocument WorkspaceFileText::element(const Span &span) const
+QDomDocument WorkspaceFileText::element(const Span &span, const XmlExcerpt::Use &use, int *ignored) const
 {
-    return parsed(m_text, span);
+    return excerpt(m_text, span, use, ignored);
 }
 
-QDomDocument WorkspaceFileText::element(const Workplace &workplace, const Span &span) const
+QDomDocument WorkspaceFileText::element(const Workplace &workplace, const Span &span, const XmlExcerpt::Use &use,
+                                        int *ignored) const
 {
-    return parsed(workplace.text, span);
+    return excerpt(workplace.text, span, use, ignored);
 }
 
 void WorkspaceFileText::separateWorkplaces()

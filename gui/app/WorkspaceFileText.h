@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/services/XmlExcerpt.h"
+
 #include <QByteArray>
 #include <QDomDocument>
 #include <QString>
@@ -8,9 +10,9 @@
 // A workspace file held as its text (in UTF-8), with where each element stands that the
 // station makes objects of: the frame's elements (timers apart), and per workspace
 // its taut-wire units and its map items. Each element becomes a small document of
-// its own only when it is read, and goes when its objects are made: a document of
-// the whole file weighs some fifteen times its bytes, far more than the text kept
-// here.
+// its own only when it is read, holding only what its reader uses, and goes when
+// its objects are made: a document of the whole file weighs some fifteen times its
+// bytes, far more than the text kept here.
 //
 // The text must have passed the XML gate: it is well-formed and free of entities.
 class WorkspaceFileText
@@ -47,17 +49,24 @@ public:
     // The "alarmCaption" of the "ColorStatus" element when it is the first child of
     // the root, else a null text.
     QString alarmCaption() const { return m_alarmCaption; }
-    // A "Project" element holding copies of the root's children except the timers and
-    // the workspaces (sound alarms and whatever else the frame holds).
-    QDomDocument frame() const;
+    // A "Project" element holding what `use` takes of the root's children except the
+    // timers and the workspaces (sound alarms and whatever else the frame holds).
+    QDomDocument frame(const XmlExcerpt::Use &use, int *ignored) const;
     const QVector<Span> &timers() const { return m_timers; }
     const QVector<Workplace> &workplaces() const { return m_workplaces; }
     int itemCount() const;
+    // Elements that no reader takes: children of a workspace of no kind the station
+    // has, and every list of workspaces after the first, each counted with what it holds.
+    int ignored() const { return m_ignored; }
+    // An attribute of the element at `span` of a workspace; only its start tag is read.
+    QString attribute(const Workplace &workplace, const Span &span, const QString &name) const;
 
-    // The element at `span`, parsed into a document of its own: its root element.
-    QDomDocument element(const Span &span) const;
+    // What `use` takes of the element at `span`, in a document of its own; `ignored`
+    // grows by the elements passed by.
+    QDomDocument element(const Span &span, const XmlExcerpt::Use &use, int *ignored) const;
     // The same for an element of a workspace.
-    QDomDocument element(const Workplace &workplace, const Span &span) const;
+    QDomDocument element(const Workplace &workplace, const Span &span, const XmlExcerpt::Use &use,
+                         int *ignored) const;
     // Gives each workspace a text of its own and keeps only the frame's as the rest,
     // so that each workspace's text can go as soon as its objects are made
     // (dropWorkplace); whole() is no more after it.
@@ -77,4 +86,5 @@ private:
     QVector<Span> m_frame;
     QVector<Span> m_timers;
     QVector<Workplace> m_workplaces;
+    int m_ignored = 0;
 };

@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGraphicsView>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QUndoStack>
@@ -369,6 +370,22 @@ void WorkspaceTabs::removeWorkspace(int tab)
     enableSave();
 }
 
+// A workspace leaves the element tree before its units do: taken out unit by unit,
+// each site would cost every view of the tree all the places it keeps (minutes for
+// a thousand sites). The first tab's workspace stays in it, to be emptied there.
+void WorkspaceTabs::removeAllWorkspaces()
+{
+    {
+        const QScopedValueRollback<bool> held(m_holdEnergizerStates, true);
+        for (int tab = count() - 1; tab >= 0; --tab) {
+            if (tab > 0)
+                takeOutOfElementTree(sceneOf(tab));
+            removeWorkspace(tab);
+        }
+    }
+    rebuildEnergizerStates();
+}
+
 void WorkspaceTabs::takeOutOfElementTree(GraphicsScene *scene)
 {
     if (!scene)
@@ -579,9 +596,12 @@ void WorkspaceTabs::refilterEnabledDevices()
 void WorkspaceTabs::rebuildEnergizerStates()
 {
     TreeModel *states = m_parts.energizerStates;
-    if (!states)
+    if (!states || m_holdEnergizerStates)
         return;
     states->detachAll();
+    // The sites' rows join the tree as one insertion, each already showing its
+    // workspace: the views lay the tree out once, whatever the number of sites.
+    QVector<Node *> sites;
     for (int tab = 0; tab < count(); ++tab) {
         const QString workspace = m_parts.tabs->tabText(tab);
         for (GraphicsTalvik *item : talvikItemsOfTab(tab)) {
@@ -589,10 +609,10 @@ void WorkspaceTabs::rebuildEnergizerStates()
             if (!site || !site->stateNode())
                 continue;
             site->setSiteCaption(workspace);
-            states->insertNode(states->rootNode(), states->rootNode()->childCount(), site->stateNode());
-            states->updateNode(site->stateNode());
+            sites << site->stateNode();
         }
     }
+    states->appendNodes(states->rootNode(), sites);
     if (m_parts.energizerPanel)
         m_parts.energizerPanel->filtering();
     if (m_parts.connectionStatus)

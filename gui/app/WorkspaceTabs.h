@@ -105,6 +105,8 @@ public:
     // Removes the tab's units, then the tab, without asking (the only tab is emptied
     // and renamed instead, keeping its uuid).
     void removeWorkspace(int tab);
+    // The same for every tab, the last first: what is left is the first tab, emptied.
+    void removeAllWorkspaces();
     // While a workspace is filled in bulk its root is out of the element tree, with
     // no tree callbacks: nodes are linked without announcing each one. Putting it
     // back announces the whole workspace as one row, in tab order.
@@ -184,4 +186,6 @@ private:
     QPointer<TimerUnit> m_tickSource;
     SiteSetup m_siteSetup;
     WorkspacePage m_workspacePage;
+    // The energizer-state tree is rebuilt once all tabs are gone, not once per tab.
+    bool m_holdEnergizerStates = false;
 };

@@ -35,10 +35,13 @@ private slots:
     void removedUnitsSensorsLeaveTheirSectors_data();
     void removedUnitsSensorsLeaveTheirSectors();
     void clearClosesQuietly();
+    void rowsPutOffGoWithTheirUnit_data();
+    void rowsPutOffGoWithTheirUnit();
     void connectAllOpensEveryLink();
     void afterTimerServesEveryUnitInOrder();
     void afterTimerPassesUnitsWithoutRows();
     void afterTimerSpreadsALargeStationOverTurns();
+    void afterTimerCountsANodeControllersSensors();
 
 private:
     // A site of three energizers (or as many as asked), its nodes in the two models.
@@ -399,6 +402,51 @@ void TestDataCenter::clearClosesQuietly()
     QVERIFY(!peer.waitForNewConnection(100));
 }
 
+void TestDataCenter::rowsPutOffGoWithTheirUnit_data()
+{
+    QTest::addColumn<bool>("nodeRowsMade");
+    QTest::newRow("node rows put off") << false;
+    QTest::newRow("sensor rows put off") << true;
+}
+
+// A node controller's trees stay listed in their models when the registry is
+// cleared (a workspace goes later); a view that expands one of its rows then must
+// make nothing, and must not reach the unit that is gone.
+void TestDataCenter::rowsPutOffGoWithTheirUnit()
+{
+    QFETCH(bool, nodeRowsMade);
+    auto *unit = new ControlUnitTWNC(m_workspace, nullptr);
+    unit->siteModel = m_siteModel.get();
+    unit->stateModel = m_stateModel.get();
+    unit->buildTree();
+    m_center->addUnit(unit);
+    if (nodeRowsMade)
+        unit->ensureRows();
+    Node *stateRoot = unit->stateNode();
+    Node *siteNode = unit->siteNode();
+    const int nodes = nodeRowsMade ? ControlUnitTWNC::NodeCount : 0;
+    QCOMPARE(stateRoot->childCount(), nodes);
+    QVERIFY(siteNode->rowsPending() || stateRoot->child(0)->rowsPending());
+
+    m_center->clear();
+
+    for (TreeModel *model : {m_siteModel.get(), m_stateModel.get()}) {
+        const QModelIndex root = model->indexFromNode(model == m_siteModel.get() ? siteNode : stateRoot);
+        QVERIFY(root.isValid());
+        model->fetchMore(root);
+        QCOMPARE(model->rowCount(root), nodes);
+        QVERIFY(!model->canFetchMore(root));
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex node = model->index(row, 0, root);
+            model->fetchMore(node);
+            QCOMPARE(model->rowCount(node), 0);
+            QVERIFY(!model->canFetchMore(node));
+        }
+    }
+    QAbstractItemModelTester siteTester(m_siteModel.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester stateTester(m_stateModel.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
 void TestDataCenter::connectAllOpensEveryLink()
 {
     QTcpServer peer;
@@ -471,6 +519,37 @@ void TestDataCenter::afterTimerPassesUnitsWithoutRows()
     QCOMPARE(sensors->afterTimerCalls, 1);
     QCOMPARE(last.unit->afterTimerCalls, 2);
     m_center.reset(); // before the nodes its units point at
+}
+
+// A node controller ticks the sensors of its nodes, some two thousand rows: they
+// count toward a turn's rows, so that a station of node controllers is spread over
+// turns like one of sites, and a click waits for no more than a turn's rows.
+void TestDataCenter::afterTimerCountsANodeControllersSensors()
+{
+    QList<ControlUnitAbstract *> units;
+    QList<ControlUnitAbstract *> ticked;
+    for (int i = 0; i < 3; ++i) {
+        auto *unit = new ControlUnitTWNC(m_workspace, nullptr);
+        unit->siteModel = m_siteModel.get();
+        unit->stateModel = m_stateModel.get();
+        unit->buildTree();
+        m_center->addUnit(unit);
+        unit->ensureRows();
+        for (Node *node : unit->stateNode()->children) {
+            node->setEnabled(true);
+            node->fetchRows();
+        }
+        units << unit;
+        connect(unit, &ControlUnitAbstract::tick, this, [&ticked, unit] {
+            if (ticked.isEmpty() || ticked.last() != unit)
+                ticked << unit;
+        });
+    }
+    QVERIFY(2 * (ControlUnitTWNC::NodeCount * ControlUnitTWNC::SensorsPerChannel) > DataCenter::TickSliceRows);
+
+    m_center->afterTimer();
+    QCOMPARE(ticked, units.mid(0, 2));
+    QTRY_COMPARE(ticked, units);
 }
 
 void TestDataCenter::afterTimerSpreadsALargeStationOverTurns()

@@ -551,14 +551,18 @@ void TestNode::assignmentReleasesOwnChildren()
 
 QTEST_GUILESS_MAIN(TestNode)
 // The maker of rows put off runs once at most and is let go when the rows are
-// made, cancelled, or the node is gone: a unit that outlives its node, or a node
-// that outlives its unit, must not be reached through it.
+// made, cancelled (its owner goes, cancelling every row below its root), or the
+// node is gone: a unit that outlives its node, or a node that outlives its unit,
+// must not be reached through it. A clone has the rows put off: no maker could
+// make them for it.
 void TestNode::rowsPutOffKeepTheirMakerOnlyWhilePending_data()
 {
     QTest::addColumn<QString>("end");
     QTest::addColumn<int>("made");
     QTest::newRow("fetched") << "fetch" << 1;
     QTest::newRow("cancelled") << "cancel" << 0;
+    QTest::newRow("cancelled from above") << "cancel below" << 0;
+    QTest::newRow("cloned") << "clone" << 1;
     QTest::newRow("node deleted") << "delete" << 0;
 }
 
@@ -567,7 +571,8 @@ void TestNode::rowsPutOffKeepTheirMakerOnlyWhilePending()
     QFETCH(QString, end);
     QFETCH(int, made);
     auto token = std::make_shared<int>(0);
-    auto *node = new Node(QStringLiteral("Yard"));
+    Node root(QStringLiteral("Site"));
+    auto *node = new Node(QStringLiteral("Yard"), &root);
     node->deferRows([token, node] {
         ++*token;
         new Node(QStringLiteral("Row"), node);
@@ -584,8 +589,16 @@ void TestNode::rowsPutOffKeepTheirMakerOnlyWhilePending()
     } else if (end == "cancel") {
         node->cancelDeferredRows();
         node->fetchRows();
+    } else if (end == "cancel below") {
+        root.cancelDeferredRowsBelow();
+        node->fetchRows();
+    } else if (end == "clone") {
+        const std::unique_ptr<Node> clone(root.clone(nullptr));
+        QCOMPARE(clone->child(0)->childCount(), 1);
+        QCOMPARE(clone->child(0)->child(0)->caption, QStringLiteral("Row"));
+        QVERIFY(!clone->child(0)->rowsPending());
     } else {
-        delete node;
+        root.removeChild(0);
         node = nullptr;
     }
     QCOMPARE(token.use_count(), 1);
@@ -593,7 +606,6 @@ void TestNode::rowsPutOffKeepTheirMakerOnlyWhilePending()
     if (node) {
         QVERIFY(!node->rowsPending());
         QCOMPARE(node->childCount(), made);
-        delete node;
     }
 }
 

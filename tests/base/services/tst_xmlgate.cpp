@@ -23,6 +23,8 @@ class TestXmlGate : public QObject
 private slots:
     void gate_data();
     void gate();
+    void textLimit_data();
+    void textLimit();
     void refusedDocumentStaysAsItWas();
     void oversizedFileIsNotRead();
 };
@@ -65,6 +67,38 @@ void TestXmlGate::gate()
     QCOMPARE(XmlGate::parse(xml, document, &parseReason), refusal.isEmpty());
     QCOMPARE(parseReason, reason);
     QCOMPARE(document.documentElement().isNull(), !refusal.isEmpty());
+}
+
+void TestXmlGate::textLimit_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("refusal"); // empty when accepted
+
+    const auto named = [](const QByteArray &attribute, int characters, const char *character = "N") {
+        return "<P><Item a=\"1\" " + attribute + "=\"" + QByteArray(character).repeated(characters) + "\"/></P>";
+    };
+    QTest::newRow("at the bound") << named("name", 8) << QString();
+    QTest::newRow("past the bound") << named("name", 9)
+                                    << QStringLiteral("holds a \"name\" attribute of \"Item\" longer than 8 "
+                                                      "characters (line 1, column 33)");
+    // Characters, not bytes: eight two-byte letters are within it.
+    QTest::newRow("counted in characters") << named("name", 8, "\xC3\xBC") << QString();
+    QTest::newRow("entities counted as what they stand for") << named("name", 8, "&amp;") << QString();
+    QTest::newRow("data attribute") << named("picture", 100) << QString();
+    QTest::newRow("root element") << QByteArray("<P caption=\"0123456789\"/>")
+                                  << QStringLiteral("\"caption\" attribute of \"P\"");
+}
+
+// A reader bounds every text of its file; one attribute that holds data is bounded
+// by the file's size alone.
+void TestXmlGate::textLimit()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, refusal);
+
+    const QString reason = XmlGate::refusal(xml, {}, {8, QStringLiteral("picture")});
+    QVERIFY2(refusal.isEmpty() ? reason.isEmpty() : reason.contains(refusal), qPrintable(reason));
+    QVERIFY(XmlGate::refusal(xml).isEmpty());
 }
 
 void TestXmlGate::refusedDocumentStaysAsItWas()

@@ -174,6 +174,57 @@ int count(const QDomDocument &document, const QString &tag, const QString &itemT
     return found;
 }
 
+// The document with the uuids of sensors taken out: a unit makes fresh ones for
+// the sensors its file does not name, at every open.
+QByteArray withoutSensorUuids(QDomDocument document)
+{
+    const QDomNodeList sensors = document.elementsByTagName(QStringLiteral("Sensor"));
+    for (int i = 0; i < sensors.size(); ++i) {
+        QDomElement sensor = sensors.at(i).toElement();
+        for (const char *name : {"uuid", "uuid1", "uuid2"})
+            sensor.removeAttribute(QLatin1String(name));
+    }
+    return document.toByteArray(1);
+}
+
+// Every kind of element with all the sensors a taut-wire unit has and all the
+// devices a site has; `crowded` adds what no reader takes (19 elements): a frame
+// element with its child, sensors past the unit's 31 with their children, nodes
+// whose id names none and a repeated node with its sensor, a device past the
+// site's 63, a repeated sector with its action (which would be a second reference
+// to its label), an item of no kind with its child, a button's second action.
+QByteArray fullFile(bool crowded)
+{
+    QByteArray file = everyKindFile();
+    QByteArray sensors;
+    for (int sensor = 3; sensor <= 31 + (crowded ? 3 : 0); ++sensor)
+        sensors += QStringLiteral("<Sensor name=\"Sensor%1\" enabled=\"1\">%2</Sensor>")
+                       .arg(sensor)
+                       .arg(sensor > 31 ? QStringLiteral("<Wire/>") : QString())
+                       .toUtf8();
+    file.replace("</TWSensors>", sensors + "</TWSensors>");
+    QByteArray devices;
+    for (int device = 3; device <= 63 + (crowded ? 1 : 0); ++device)
+        devices += QStringLiteral("<Energizer id=\"%1\" name=\"Device %1\" enable=\"0\"/>").arg(device).toUtf8();
+    file.replace(R"(<Energizer id="2" name="Energ2" enable="0"/>)",
+                 R"(<Energizer id="2" name="Energ2" enable="0"/>)" + devices);
+    if (!crowded)
+        return file;
+    file.replace(R"(<ColorStatus alarmCaption="ALARM!"/>)",
+                 R"(<ColorStatus alarmCaption="ALARM!"/><Junk><More/></Junk>)");
+    file.replace(R"(<TWN name="TWNode 1" enabled="1" id="1">)",
+                 R"(<TWN name="zero" id="0"/><TWN name="far" id="64"/><TWN name="word" id="x"/>)"
+                 R"(<TWN name="TWNode 1" enabled="1" id="1">)");
+    file.replace("</TWN>", R"(</TWN><TWN name="again" enabled="0" id="1"><Sensor name1="x" name2="y"/></TWN>)");
+    file.replace(R"(<Sector id="2" name="Gate"/>)",
+                 R"(<Sector id="2" name="Gate"/><Sector id="0" name="Other"><Action actRefObjType="2" )"
+                 R"(StateEnable="1" actRefObj="{7b9d1f3a-5c7e-4b9d-8f1a-3c5e7b9d1fcc}"/></Sector>)");
+    file.insert(file.indexOf("</Workplace>"), R"(<Item itemType="Hologram" name="ghost"><Part/></Item>)");
+    file.replace(R"(objectID="1" eqType="0x00"/>)",
+                 R"(objectID="1" eqType="0x00"/><Action command="ClrAlms" objectID="2" eqType="0x00"/>)");
+    return file;
+}
+
 // Child mode: saves a large workspace document over the target again and again
 // until it is killed.
 int runSaveChild(const QString &target)
@@ -278,6 +329,7 @@ private slots:
     void everyKindSurvivesARoundTripByteForByte();
     void referencesResolveWhereverTheirTargetStands();
     void droppedReferencesAreCounted();
+    void unusedElementsArePassedByAndToldOnce();
     void largeFileShowsItsProgress();
     void linksComeUpOnceTheOpenIsDone();
     void documentFollowsTheFileOrder();
@@ -297,6 +349,7 @@ private slots:
     void autoSaveOnlyInDesignModeWithChanges_data();
     void autoSaveOnlyInDesignModeWithChanges();
     void newFileLeavesOneEmptyWorkspace();
+    void workspacesGoWithTheirRowsAtOnce();
     void openingNeedsTheEditRight();
     void actionManagerAttachesOnlyWhereActionsHang_data();
     void actionManagerAttachesOnlyWhereActionsHang();
@@ -503,6 +556,29 @@ void TestWorkspaceFile::droppedReferencesAreCounted()
              QStringList({"{4e6a8c0d-2f4b-4e6a-9c8d-0f2b4e6a8c99}"}));
 }
 
+// A reader takes what the station keeps and no more: the rest of the file is passed
+// by, counted in one message, and left out of the next save, which is what the
+// same file without it gives.
+void TestWorkspaceFile::unusedElementsArePassedByAndToldOnce()
+{
+    buildWindow();
+    QVERIFY(writeAll(path("crowded.xml"), fullFile(true)));
+    QVERIFY(writeAll(path("full.xml"), fullFile(false)));
+
+    Prompt::Script script;
+    QVERIFY(openFile(path("crowded.xml")));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().kind, Prompt::Kind::Warning);
+    QVERIFY2(script.shown().first().text.startsWith(QLatin1String("19 element(s) of the file were ignored")),
+             qPrintable(script.shown().first().text));
+    const QByteArray crowded = withoutSensorUuids(m_window->workspaceFile->buildDocument());
+    QVERIFY(openFile(path("full.xml")));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(crowded, withoutSensorUuids(m_window->workspaceFile->buildDocument()));
+    QVERIFY(crowded.contains("name1=\"N1 Ch1 S1\""));
+    QVERIFY(crowded.contains("name=\"Device 63\""));
+}
+
 // Past a few thousand items the window shows how far the reading has come and
 // repaints meanwhile: a timer due during the read finds the progress dialog up.
 void TestWorkspaceFile::largeFileShowsItsProgress()
@@ -574,7 +650,9 @@ void TestWorkspaceFile::documentFollowsTheFileOrder()
 }
 
 // Each element is read from the file's text on its own: whatever the encoding, and
-// wherever the frame's elements stand, it reads as the whole document would.
+// wherever the frame's elements stand, it reads as the whole document would. What
+// no reader takes (an unknown element with what it holds, a second list of
+// workspaces) is passed by and told once.
 void TestWorkspaceFile::fileIsReadAsItsTextSays_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -608,7 +686,11 @@ void TestWorkspaceFile::fileIsReadAsItsTextSays()
     QFETCH(QByteArray, content);
     buildWindow();
     QVERIFY(writeAll(path("text.xml"), content));
+    Prompt::Script script;
     QVERIFY(openFile(path("text.xml")));
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY2(script.shown().first().text.startsWith(QLatin1String("4 element(s) of the file were ignored")),
+             qPrintable(script.shown().first().text));
 
     QCOMPARE(tabTexts(), QStringList({QStringLiteral("S\u00fcd & Nord")}));
     QCOMPARE(WorkspaceTabs::sceneIn(m_window->ui->tabWidget, 0)->alarmCaption(), QStringLiteral("Zaun > S\u00fcd!"));
@@ -756,7 +838,13 @@ void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces_data()
         << inOneWorkspace("<TWNC/>", WorkspaceFile::MaxNodeControllers + 1) << true
         << QStringLiteral("more than 50 \"TWNC\" elements");
     QTest::newRow("too many elements") << inOneWorkspace("<a/>", WorkspaceFile::MaxElements) << true
-                                       << QStringLiteral("more than 1000000 elements");
+                                       << QStringLiteral("more than %1 elements").arg(WorkspaceFile::MaxElements);
+    // A text longer than the station shows or its editors take.
+    QTest::newRow("overlong site name")
+        << inOneWorkspace("<Item itemType=\"TalvikOrn\" name=\"" + QByteArray(WorkspaceFile::MaxTextLength + 1, 'N')
+                              + "\"/>",
+                          1)
+        << true << QStringLiteral("holds a \"name\" attribute of \"Item\" longer than 32767 characters");
     QTest::newRow("too many timers")
         << "<Project>" + QByteArray("<Timer name=\"t\"/>").repeated(WorkspaceFile::MaxTimers + 1) + "</Project>"
         << true << QStringLiteral("more than 2000 \"Timer\" elements");
@@ -979,6 +1067,45 @@ void TestWorkspaceFile::newFileLeavesOneEmptyWorkspace()
     QVERIFY(m_window->workspaceFile->currentFileName().isEmpty());
     QVERIFY(m_window->windowTitle().endsWith(QStringLiteral("2.6.9 ")));
     QVERIFY(!m_window->ui->actSave->isEnabled());
+}
+
+// Every workspace goes with its units' rows as a whole: a tree is told of one
+// workspace's or one tree's rows leaving, never of each unit's, which would cost
+// every view of the tree all the places it keeps once per unit.
+void TestWorkspaceFile::workspacesGoWithTheirRowsAtOnce()
+{
+    QString workplaces =
+        QStringLiteral("<Workplace name=\"Front\"><Item itemType=\"Text\" name=\"note\"/></Workplace>");
+    for (const QString &name : {QStringLiteral("East"), QStringLiteral("West")}) {
+        workplaces += QStringLiteral("<Workplace name=\"%1\"><TWSensors IP=\"127.0.0.1\" Port=\"1\" enabled=\"1\"/>"
+                                     "<TWNC IP=\"127.0.0.1\" Port=\"1\" enabled=\"1\"><TWN id=\"1\"/></TWNC>")
+                          .arg(name);
+        for (int site = 0; site < 3; ++site)
+            workplaces += QStringLiteral("<Item itemType=\"TalvikOrn\" IP=\"127.0.0.1\" Port=\"1\" name=\"%1 %2\"/>")
+                              .arg(name)
+                              .arg(site);
+        workplaces += QStringLiteral("</Workplace>");
+    }
+    buildWindow();
+    const QString file = QStringLiteral("<Project Version=\"2.6.9\"><Workplaces>%1</Workplaces></Project>");
+    QVERIFY(writeAll(path("units.xml"), file.arg(workplaces).toUtf8()));
+    QVERIFY(openFile(path("units.xml")));
+    QCOMPARE(unitsOfType(ControlUnitAbstract::QX5), 6);
+    QCOMPARE(energizerStatesModel->rootNode()->childCount(), 6);
+    QCOMPARE(twncStatesModel->rootNode()->childCount(), 2);
+    std::vector<std::unique_ptr<QSignalSpy>> removals;
+    for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
+             workspaceTreeModel, energizerStatesModel, twsStatesModel, twncStatesModel})
+        removals.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::rowsRemoved));
+
+    QVERIFY(m_window->workspaceFile->newFile());
+    QVERIFY(theDataCenter->units().empty());
+    // West and East as rows of their own, then the first workspace's note.
+    QCOMPARE(removals.at(0)->count(), 3);
+    for (size_t states = 1; states < removals.size(); ++states)
+        QCOMPARE(removals.at(states)->count(), 0);
+    QCOMPARE(energizerStatesModel->rootNode()->childCount(), 0);
+    QCOMPARE(twncStatesModel->rootNode()->childCount(), 0);
 }
 
 void TestWorkspaceFile::openingNeedsTheEditRight()

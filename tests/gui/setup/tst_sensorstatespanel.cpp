@@ -126,6 +126,17 @@ void TestSensorStatesPanel::filtersAndRefilters(SensorStatesPanel &panel, QTreeV
     // Ready sensors go; units and nodes stay.
     activeOnly->click();
     QCOMPARE(shownRows(*view.model()), QStringList({"U1", "-alarm", "U2", "NC", "-Node", "--node alarm"}));
+    // A state its unit announces comes and goes at once, the filter following the
+    // changed rows alone: nothing need filter the panel again each second.
+    QSignalSpy layouts(view.model(), &QAbstractItemModel::layoutChanged);
+    Node *ready = model.rootNode()->child(0)->child(0);
+    ready->columns[1] = 2;
+    model.refreshRows(ready->parent(), 0, 1);
+    QCOMPARE(shownRows(*view.model()), QStringList({"U1", "-ready", "-alarm", "U2", "NC", "-Node", "--node alarm"}));
+    ready->columns[1] = 1;
+    model.refreshRows(ready->parent(), 0, 1);
+    QCOMPARE(shownRows(*view.model()), QStringList({"U1", "-alarm", "U2", "NC", "-Node", "--node alarm"}));
+    QCOMPARE(layouts.count(), 0);
     activeOnly->click();
 
     // A sensor unit of another workspace goes with its sensors; node controllers
