@@ -13,6 +13,7 @@
 #include "base/services/Configuration.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
+#include "gui/common/UnobtrusiveShow.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
 #include "gui/properties/PropertySet.h"
@@ -20,6 +21,8 @@
 #include "ui_CommonDlg.h"
 
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -102,11 +105,6 @@ const NodeKind *nodeKindOf(int kind)
 QString captionOf(const Node *node)
 {
     return node ? node->data(0).toString() : QString();
-}
-
-QString sensorStateText(int state)
-{
-    return AlarmVisualizer::sensorStateInfo(state).texts.value(0);
 }
 
 // The line of the alarm pop-up for a state row: where, what kind of device, which
@@ -458,14 +456,39 @@ void CommonDlg::queueAlarmLine(const QString &text, const QColor &color, Node *s
         QMetaObject::invokeMethod(this, &CommonDlg::listPendingAlarms, Qt::QueuedConnection);
 }
 
+// The page comes up without taking the operator's keys from an open menu or modal
+// dialog (UnobtrusiveShow), at the top right of the station's window: dialogs and
+// message boxes open in the window's middle and never cover its list.
 void CommonDlg::showAlarmPage()
 {
-    if (!isVisible()) {
-        setWindowTitle(tr("Alarm confirm"));
-        show();
-        setFixedWidth(600);
-    }
     ui->stackedWidget->setCurrentIndex(AlarmPage);
+    if (isVisible())
+        return;
+    setWindowTitle(tr("Alarm confirm"));
+    if (!alarmPageShow)
+        alarmPageShow = new UnobtrusiveShow(this);
+    setFixedWidth(600);
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    placeAtTopRight();
+    alarmPageShow->show();
+}
+
+void CommonDlg::placeAtTopRight()
+{
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    // Below the owner's menus and tool bars, where its working area starts.
+    QRect area = owner->geometry();
+    if (const auto *mainWindow = qobject_cast<const QMainWindow *>(owner); mainWindow && mainWindow->centralWidget())
+        area.setTop(mainWindow->centralWidget()->mapToGlobal(QPoint(0, 0)).y());
+    QRect placed(QPoint(), size());
+    placed.moveTopRight(area.topRight());
+    if (const QScreen *screen = owner->screen())
+        placed.moveTopRight(QPoint(std::min(placed.right(), screen->availableGeometry().right()),
+                                   std::max(placed.top(), screen->availableGeometry().top())));
+    move(placed.topLeft());
 }
 
 void CommonDlg::listPendingAlarms()

@@ -12,9 +12,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -173,6 +175,9 @@ private slots:
     void linesShowTheirLevelsColour_data();
     void linesShowTheirLevelsColour();
     void furtherLinesLeaveFocusAndMenuAlone();
+    void popupLeavesWhatTheOperatorHasOpen_data();
+    void popupLeavesWhatTheOperatorHasOpen();
+    void popupStandsClearOfTheWindowsMiddle();
 };
 
 void TestCommonDlgAlarms::popupShowsModeless()
@@ -559,6 +564,98 @@ void TestCommonDlgAlarms::furtherLinesLeaveFocusAndMenuAlone()
     QCOMPARE(QApplication::focusWidget(), focused);
     QCOMPARE(QApplication::activeWindow(), active);
     menu.close();
+}
+
+void TestCommonDlgAlarms::popupLeavesWhatTheOperatorHasOpen_data()
+{
+    QTest::addColumn<bool>("menuOpen");
+    QTest::newRow("menu") << true;
+    QTest::newRow("modal dialog") << false;
+}
+
+// An alarm that comes while the operator has a menu or a modal dialog open shows its
+// pop-up, also anew after OK, without closing the menu or taking the dialog's keys;
+// once they are closed, the pop-up takes the keyboard.
+void TestCommonDlgAlarms::popupLeavesWhatTheOperatorHasOpen()
+{
+    QFETCH(bool, menuOpen);
+    Installation site;
+    auto *popup = new CommonDlg(&site.window);
+    site.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&site.window));
+    site.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&site.window));
+
+    QMenu menu(&site.window);
+    QAction *help = menu.addAction(QStringLiteral("Help"));
+    QDialog dialog(&site.window);
+    auto *field = new QLineEdit(&dialog);
+    QWidget *busy = nullptr;
+    if (menuOpen) {
+        menu.popup(site.window.mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(menu.isVisible());
+        busy = &menu;
+    } else {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        busy = &dialog;
+    }
+    auto stillHasTheKeys = [&] {
+        QVERIFY(busy->isVisible());
+        if (menuOpen) {
+            QCOMPARE(QApplication::activePopupWidget(), &menu);
+        } else {
+            QCOMPARE(QApplication::activeModalWidget(), &dialog);
+            QCOMPARE(QApplication::activeWindow(), &dialog);
+            QCOMPARE(QApplication::focusWidget(), field);
+        }
+    };
+
+    for (int energizer = 1; energizer <= 2; ++energizer) {
+        raiseAlarm(site.energizerRow(energizer), AlarmStatus::Critical, QStringLiteral("Short"));
+        popup->addAlarm(site.energizerRow(energizer));
+        QCOMPARE(lines(*popup).size(), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        // What the window system made of the showing is handled by now.
+        QCoreApplication::processEvents();
+        stillHasTheKeys();
+        if (energizer == 1) {
+            clickOK(*popup);
+            QVERIFY(!popup->isVisible());
+        }
+    }
+    if (menuOpen) {
+        // A key still reaches the menu.
+        QTest::keyClick(&menu, Qt::Key_Down);
+        QCOMPARE(menu.activeAction(), help);
+    }
+    busy->close();
+    QTRY_COMPARE(QApplication::activeWindow(), popup);
+}
+
+// The pop-up stands at the top right of the station's window (of the screen where
+// the window reaches past it), below the window's menus and tool bars, away from
+// the middle where dialogs and message boxes open. Window frames may shift it by
+// their width.
+void TestCommonDlgAlarms::popupStandsClearOfTheWindowsMiddle()
+{
+    Installation site;
+    site.window.showNormal();
+    site.window.move(20, 30);
+    QVERIFY(QTest::qWaitForWindowExposed(&site.window));
+    auto *popup = new CommonDlg(&site.window);
+    raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup->addAlarm(site.energizerRow(1));
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+
+    const int frame = 4;
+    const int right = std::min(site.window.geometry().right(), popup->screen()->availableGeometry().right());
+    const int areaTop = site.window.centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    QVERIFY2(qAbs(popup->geometry().right() - right) <= frame, qPrintable(QString::number(popup->geometry().right())));
+    QVERIFY2(qAbs(popup->geometry().top() - areaTop) <= frame, qPrintable(QString::number(popup->geometry().top())));
 }
 
 QTEST_MAIN(TestCommonDlgAlarms)
