@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -565,29 +566,52 @@ void WorkspaceFile::openLastWorkspace()
 {
     if (!theConfiguration || !theConfiguration->loadLastFile)
         return;
-    const QStringList &recent = theConfiguration->recentFileList;
-    const QString fileName = recent.value(0);
-    const QString autoSave = autoSavePath();
-    if (QFileInfo::exists(autoSave)) {
-        // A file the operator saved or opened under that name is no backup: it opens as
-        // itself and is never dropped.
-        const bool chosen = isAutoSaveFile(m_currentFileName)
-                            || std::any_of(recent.cbegin(), recent.cend(),
-                                           [](const QString &entry) { return isAutoSaveFile(entry); });
+    const QString fileName = theConfiguration->recentFileList.value(0);
+    // Only a user who may edit workspaces decides on unsaved edits: anyone else
+    // starts on the last file, and the auto-save waits for one who may.
+    if (QFileInfo::exists(autoSavePath()) && userHasRight(EditWorkspace, currentUserName)) {
         if (Prompt::question(m_parts.window, tr("Warning"), tr("Temporarly AutoSave.xml found.\nDo you want load it?"),
                              QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes) {
-            if (chosen)
-                openGiven(autoSave);
+            if (autoSaveIsAWorkspace())
+                openGiven(autoSavePath());
             else
                 openAutoSave();
             return;
         }
-        if (!chosen)
-            QFile::remove(autoSave);
+        if (!autoSaveIsAWorkspace())
+            keepAutoSaveAside();
     }
     if (!fileName.isEmpty())
         openGiven(fileName);
+}
+
+// A file the operator saved or opened under the auto-save's name is no backup: it
+// opens as itself and is never set aside or removed.
+bool WorkspaceFile::autoSaveIsAWorkspace() const
+{
+    const QStringList &recent = theConfiguration ? theConfiguration->recentFileList : QStringList();
+    return isAutoSaveFile(m_currentFileName)
+           || std::any_of(recent.cbegin(), recent.cend(), [](const QString &entry) { return isAutoSaveFile(entry); });
+}
+
+// Declined edits may still be someone's only copy of an afternoon's work: they move
+// to the backup name, replacing the backup of an earlier decline, and are never deleted.
+void WorkspaceFile::keepAutoSaveAside()
+{
+    const QString autoSave = autoSavePath();
+    const QString backup = autoSave + QStringLiteral(".bak");
+    QFile::remove(backup);
+    if (!QFile::rename(autoSave, backup))
+        Prompt::warning(m_parts.window, tr("Warning"),
+                        tr("%1 cannot be kept aside as %2; it stays where it is.")
+                            .arg(QDir::toNativeSeparators(autoSave), QFileInfo(backup).fileName()));
+}
+
+void WorkspaceFile::discardAutoSave()
+{
+    if (!autoSaveIsAWorkspace())
+        QFile::remove(autoSavePath());
 }
 
 // The backup's workspaces come back untitled and unsaved: the next Save asks for a

@@ -115,8 +115,13 @@ public slots:
     // when the user wanted the changes saved and the save failed.
     bool newFile();
     // The start-up's opening of the previous run's workspace, or of the auto-saved
-    // one when the user wants it; nothing while "LoadLastFile" is off.
+    // one when the user wants it; nothing while "LoadLastFile" is off. Only a user
+    // who may edit workspaces is asked about an auto-save; one who declines it finds
+    // it kept aside as "AutoSave.xml.bak".
     void openLastWorkspace();
+    // The operator dropped the unsaved changes (Discard at closing): their auto-save
+    // goes with them.
+    void discardAutoSave();
 
 signals:
     void writeUserActionLog(QString subject, QString message);
@@ -130,6 +135,8 @@ private:
     bool saveChangesFirst();
     bool openGiven(const QString &fileName);
     void openAutoSave();
+    bool autoSaveIsAWorkspace() const;
+    void keepAutoSaveAside();
     void setCurrentFile(const QString &fileName);
     void updateTitle();
     void clearWorkspaces();
