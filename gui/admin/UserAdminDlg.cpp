@@ -73,9 +73,11 @@ UserAdminDlg::~UserAdminDlg()
     delete ui;
 }
 
-void UserAdminDlg::showEvent(QShowEvent *)
+void UserAdminDlg::showEvent(QShowEvent *event)
 {
     setWindowModality(Qt::NonModal);
+    // The base centres the dialog on its owner.
+    QDialog::showEvent(event);
 }
 
 void UserAdminDlg::fillRights()

@@ -75,6 +75,7 @@ MainWindow::MainWindow(QWidget *parent)
     installViewSettings();
     buildStatusBar();
     // The window is filled while it is shown.
+    viewSettings->fillScreenWithoutStoredGeometry();
     showMaximized();
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);

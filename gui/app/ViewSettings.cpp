@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QUndoStack>
@@ -109,6 +110,12 @@ void ViewSettings::restore()
         m_window->restoreGeometry(m_configuration->windowGeometry);
     if (!m_configuration->windowState.isEmpty())
         m_window->restoreState(m_configuration->windowState, VelkorPalisor::Configuration::windowStateVersion);
+}
+
+void ViewSettings::fillScreenWithoutStoredGeometry()
+{
+    if (m_configuration->windowGeometry.isEmpty())
+        m_window->setGeometry(m_window->screen()->availableGeometry());
 }
 
 void ViewSettings::saveSettings()

@@ -49,6 +49,9 @@ def main():
         station.start_display()
         station.start()
         station.login()
+        # A first start, no window manager: the main window takes the screen by itself.
+        wait_until(lambda: station.window_size(station.main) == station.display.size,
+                   "the main window to fill the screen at the first start")
         for sim in station.simulators:
             sim.wait_for(r"^hello ok")
 

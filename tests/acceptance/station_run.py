@@ -142,6 +142,8 @@ class SmtpServer:
 
 
 class Display:
+    size = (1600, 1000)
+
     def __init__(self, work):
         display_file = os.path.join(work, "display")
         read_end, write_end = os.pipe()
@@ -149,7 +151,7 @@ class Display:
             # -noreset: by default the server resets whenever its last client leaves,
             # which each xdotool call and a station between two runs is, and a
             # station connecting during a reset finds no display.
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.size, "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stderr=open(os.path.join(work, "xvfb.log"), "w"))
         os.close(write_end)
