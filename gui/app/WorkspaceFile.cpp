@@ -279,12 +279,24 @@ bool WorkspaceFile::open(const QString &fileName)
         return false;
     QString chosen = fileName;
     if (chosen.isEmpty()) {
-        chosen = Prompt::openFileName(m_parts.window, tr("Select File"), QCoreApplication::applicationDirPath(),
-                                      QStringLiteral("XML (*.xml)"));
+        chosen = Prompt::openFileName(m_parts.window, tr("Select File"), AppPaths::appDir(),
+                                      QStringLiteral("XML (*.xml)"), &WorkspaceFile::isOfferedToOpen);
         if (chosen.isEmpty())
             return false;
     }
     return openGiven(chosen);
+}
+
+// The station's folder holds XML files of its own beside the demo workspace: report
+// templates, the default conditions and the auto-save, none of them a workspace to
+// open. A file of those names elsewhere is the operator's.
+bool WorkspaceFile::isOfferedToOpen(const QFileInfo &file)
+{
+    if (file.canonicalPath() != QFileInfo(AppPaths::appDir()).canonicalFilePath())
+        return true;
+    const QString name = file.fileName();
+    return name != AutoSaveName && name != QLatin1String("DefaultParams.xml")
+           && !name.endsWith(QLatin1String("Report.xml"));
 }
 
 bool WorkspaceFile::openGiven(const QString &fileName)

@@ -15,6 +15,7 @@ class GraphicsScene;
 class LoadProgress;
 class QAction;
 class QDomElement;
+class QFileInfo;
 class QTabWidget;
 class QWidget;
 class TimerUnit;
@@ -46,6 +47,8 @@ public:
     static const QString AutoSaveName;
     static QString autoSavePath();
     static bool isAutoSaveFile(const QString &fileName);
+    // Whether the open dialog lists the file: not the station's own XML files.
+    static bool isOfferedToOpen(const QFileInfo &file);
     static constexpr int RecentFileCount = 5;
     // Bounds far above a real installation; a file past one is refused before a
     // document is built, since each element becomes objects (a tab, a map item, a

@@ -36,6 +36,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QProcess>
 #include <QProgressDialog>
@@ -305,6 +307,7 @@ private slots:
     void lastWorkspaceAtStartUp();
     void exitAndTheAutoSave_data();
     void exitAndTheAutoSave();
+    void openDialogListsWorkspaceFiles();
     void olderFileIsMigratedAndOpens();
     void demoWorkspaceHoldsTheSimulatedSites();
     void demoDoesWhatItShows();
@@ -1204,6 +1207,43 @@ void TestWorkspaceFile::exitAndTheAutoSave()
     QCOMPARE(exited, closed);
     QCOMPARE(QFile::exists(path(WorkspaceFile::AutoSaveName)), autoSaveKept);
     QVERIFY(!QFile::exists(path(WorkspaceFile::AutoSaveName + QStringLiteral(".bak"))));
+}
+
+// File / Open lists workspace files: not the station's own XML files beside them
+// (report templates, default conditions, the auto-save), unless they lie elsewhere.
+void TestWorkspaceFile::openDialogListsWorkspaceFiles()
+{
+    const QString archive = path(QStringLiteral("archive"));
+    QVERIFY(QDir().mkpath(archive));
+    for (const QString &name : {QStringLiteral("AlarmLogReport.xml"), QStringLiteral("AlarmStateReport.xml"),
+                                WorkspaceFile::AutoSaveName, QStringLiteral("VelkorDemo.xml"),
+                                QStringLiteral("north.xml"), QStringLiteral("archive/AlarmLogReport.xml"),
+                                QStringLiteral("archive/DefaultParams.xml")})
+        QVERIFY(writeAll(path(name), projectWithTabs({"A"})));
+    QVERIFY(QFile::exists(path(QStringLiteral("DefaultParams.xml"))));
+
+    const std::unique_ptr<QFileDialog> dialog(Prompt::openFileDialog(
+        nullptr, QStringLiteral("Select File"), m_dir->path(), QStringLiteral("XML (*.xml)"),
+        &WorkspaceFile::isOfferedToOpen));
+    QVERIFY(dialog->testOption(QFileDialog::ReadOnly));
+    QAbstractProxyModel *listing = dialog->proxyModel();
+    auto *files = qobject_cast<QFileSystemModel *>(listing->sourceModel());
+    QVERIFY(files);
+    // The folders and XML files the dialog lists in `folder`.
+    const auto listed = [&](const QString &folder) {
+        QStringList names;
+        const QModelIndex parent = listing->mapFromSource(files->index(folder));
+        for (int row = 0; row < listing->rowCount(parent); ++row) {
+            const QFileInfo file = files->fileInfo(listing->mapToSource(listing->index(row, 0, parent)));
+            if (file.isDir() || file.suffix() == QLatin1String("xml"))
+                names << file.fileName();
+        }
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(listed(m_dir->path()), QStringList({"VelkorDemo.xml", "archive", "north.xml"}));
+    dialog->setDirectory(archive);
+    QTRY_COMPARE(listed(archive), QStringList({"AlarmLogReport.xml", "DefaultParams.xml"}));
 }
 
 void TestWorkspaceFile::olderFileIsMigratedAndOpens()
