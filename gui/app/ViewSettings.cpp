@@ -106,8 +106,13 @@ void ViewSettings::restore()
     ui->dockAllList->setVisible(m_configuration->dockTree);
     ui->dockProperties->setVisible(m_configuration->dockProperty);
     // Bytes the settings do not hold leave the window as it is.
-    if (!m_configuration->windowGeometry.isEmpty())
+    if (!m_configuration->windowGeometry.isEmpty()) {
         m_window->restoreGeometry(m_configuration->windowGeometry);
+        // Restoring sets a maximised window below the title bar a window manager
+        // would draw: without one, it would hang off the screen's foot.
+        if (m_window->isMaximized())
+            fillScreen();
+    }
     if (!m_configuration->windowState.isEmpty())
         m_window->restoreState(m_configuration->windowState, VelkorPalisor::Configuration::windowStateVersion);
 }
@@ -116,6 +121,18 @@ void ViewSettings::fillScreenWithoutStoredGeometry()
 {
     if (m_configuration->windowGeometry.isEmpty())
         m_window->setGeometry(m_window->screen()->availableGeometry());
+}
+
+void ViewSettings::fillScreen()
+{
+    const QRect area = m_window->screen()->availableGeometry();
+    if (m_window->normalGeometry() == area)
+        return;
+    // The normal geometry is what a window without a window manager shows.
+    const Qt::WindowStates states = m_window->windowState();
+    m_window->setWindowState(states & ~Qt::WindowMaximized);
+    m_window->setGeometry(area);
+    m_window->setWindowState(states);
 }
 
 void ViewSettings::saveSettings()

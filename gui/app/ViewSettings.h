@@ -96,6 +96,8 @@ private:
     QGraphicsView *currentView() const;
     // Saves the settings with the window's geometry and dock/tool-bar state handed over.
     void saveSettings();
+    // A maximised window's normal geometry becomes its screen's available area.
+    void fillScreen();
 
     QMainWindow *m_window;
     Ui::MainWindow *ui;

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 #include <QWidget>
 
 UnobtrusiveShow::UnobtrusiveShow(QWidget *window)
@@ -70,8 +72,21 @@ bool UnobtrusiveShow::eventFilter(QObject *watched, QEvent *event)
 void UnobtrusiveShow::released()
 {
     unwatch();
+    m_windowsBefore.clear();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            m_windowsBefore.append(window);
+    }
     // What closed the menu (a chosen entry, a submenu) acts first.
     QTimer::singleShot(0, this, &UnobtrusiveShow::takeKeyboardWhenFree);
+}
+
+bool UnobtrusiveShow::windowOpenedSinceReleased() const
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [this](QWidget *window) {
+        return window != m_window && window->isVisible() && !m_windowsBefore.contains(window);
+    });
 }
 
 void UnobtrusiveShow::takeKeyboardWhenFree()
@@ -82,11 +97,11 @@ void UnobtrusiveShow::takeKeyboardWhenFree()
         watch(busy);
         return;
     }
-    // A window the chosen entry opened keeps the keys; so does one the operator
-    // went to meanwhile.
+    // A window the chosen entry opened keeps the keys, also before the window system
+    // has made it active; so does one the operator went to meanwhile.
     QWidget *active = QApplication::activeWindow();
     QWidget *owner = m_window->parentWidget() ? m_window->parentWidget()->window() : nullptr;
-    if (active && active != owner && active != m_window)
+    if (windowOpenedSinceReleased() || (active && active != owner && active != m_window))
         return;
     m_window->activateWindow();
     // A window system that gave it the keys already, while the menu held them, has

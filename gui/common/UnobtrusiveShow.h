@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -34,7 +35,10 @@ private:
     void released();
     // Called once what was watched has gone: takes the keyboard, or waits on.
     void takeKeyboardWhenFree();
+    bool windowOpenedSinceReleased() const;
 
     QWidget *m_window;
     QPointer<QWidget> m_watched;
+    // The windows shown when the watched one closed.
+    QList<QPointer<QWidget>> m_windowsBefore;
 };

@@ -50,7 +50,7 @@ def main():
         station.start()
         station.login()
         # A first start, no window manager: the main window takes the screen by itself.
-        wait_until(lambda: station.window_size(station.main) == station.display.size,
+        wait_until(lambda: station.window_geometry(station.main) == (0, 0) + station.display.size,
                    "the main window to fill the screen at the first start")
         for sim in station.simulators:
             sim.wait_for(r"^hello ok")

@@ -283,10 +283,14 @@ class Station:
             return self.shown_window(pattern)
         return wait_until(found, "a window named '%s'" % pattern)
 
-    def window_size(self, window):
+    def window_geometry(self, window):
+        """The window's position and size: (x, y, width, height)."""
         shell = self.xdotool("getwindowgeometry", "--shell", window)
         geometry = dict(line.split("=") for line in shell.split())
-        return int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        return tuple(int(geometry[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def window_size(self, window):
+        return self.window_geometry(window)[2:]
 
     def window_gone(self, pattern):
         wait_until(lambda: not self.shown_window(pattern), "'%s' to close" % pattern)

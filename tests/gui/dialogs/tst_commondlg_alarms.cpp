@@ -177,6 +177,7 @@ private slots:
     void furtherLinesLeaveFocusAndMenuAlone();
     void popupLeavesWhatTheOperatorHasOpen_data();
     void popupLeavesWhatTheOperatorHasOpen();
+    void popupLeavesTheKeysToAWindowTheMenuOpened();
     void popupStandsClearOfTheWindowsMiddle();
 };
 
@@ -634,6 +635,36 @@ void TestCommonDlgAlarms::popupLeavesWhatTheOperatorHasOpen()
     }
     busy->close();
     QTRY_COMPARE(QApplication::activeWindow(), popup);
+}
+
+// An entry chosen from the menu that opens a window: that window keeps the keys, the
+// pop-up that came meanwhile stays beside it.
+void TestCommonDlgAlarms::popupLeavesTheKeysToAWindowTheMenuOpened()
+{
+    Installation site;
+    auto *popup = new CommonDlg(&site.window);
+    site.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&site.window));
+    QMenu menu(&site.window);
+    QAction *entry = menu.addAction(QStringLiteral("User action log"));
+    QDialog opened(&site.window);
+    connect(entry, &QAction::triggered, &opened, &QDialog::show);
+    menu.popup(site.window.mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(menu.isVisible());
+    raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup->addAlarm(site.energizerRow(1));
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+
+    QTest::keyClick(&menu, Qt::Key_Down);
+    QTest::keyClick(&menu, Qt::Key_Return);
+    QVERIFY(!menu.isVisible());
+    QVERIFY(opened.isVisible());
+    // Posted after the pop-up's own look once the menu closed: that look is done.
+    bool looked = false;
+    QTimer::singleShot(0, this, [&looked] { looked = true; });
+    QTRY_VERIFY(looked);
+    QTRY_COMPARE(QApplication::activeWindow(), &opened);
+    QVERIFY(popup->isVisible());
 }
 
 // The pop-up stands at the top right of the station's window (of the screen where
