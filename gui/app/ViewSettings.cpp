@@ -108,10 +108,8 @@ void ViewSettings::restore()
     // Bytes the settings do not hold leave the window as it is.
     if (!m_configuration->windowGeometry.isEmpty()) {
         m_window->restoreGeometry(m_configuration->windowGeometry);
-        // Restoring sets a maximised window below the title bar a window manager
-        // would draw: without one, it would hang off the screen's foot.
         if (m_window->isMaximized())
-            fillScreen();
+            keepFillingTheScreen();
     }
     if (!m_configuration->windowState.isEmpty())
         m_window->restoreState(m_configuration->windowState, VelkorPalisor::Configuration::windowStateVersion);
@@ -123,12 +121,16 @@ void ViewSettings::fillScreenWithoutStoredGeometry()
         m_window->setGeometry(m_window->screen()->availableGeometry());
 }
 
-void ViewSettings::fillScreen()
+// Restoring puts a maximised window's normal geometry below the title bar a window
+// manager would draw. A window that took the whole screen (as at the first start)
+// would then hang off the screen's foot where there is none, since its normal
+// geometry is all such a window shows: it takes the screen again. A size the
+// operator gave it stays.
+void ViewSettings::keepFillingTheScreen()
 {
     const QRect area = m_window->screen()->availableGeometry();
-    if (m_window->normalGeometry() == area)
+    if (m_window->normalGeometry().size() != area.size() || m_window->normalGeometry() == area)
         return;
-    // The normal geometry is what a window without a window manager shows.
     const Qt::WindowStates states = m_window->windowState();
     m_window->setWindowState(states & ~Qt::WindowMaximized);
     m_window->setGeometry(area);

@@ -96,8 +96,8 @@ private:
     QGraphicsView *currentView() const;
     // Saves the settings with the window's geometry and dock/tool-bar state handed over.
     void saveSettings();
-    // A maximised window's normal geometry becomes its screen's available area.
-    void fillScreen();
+    // A maximised window that took its screen's whole area keeps it.
+    void keepFillingTheScreen();
 
     QMainWindow *m_window;
     Ui::MainWindow *ui;
