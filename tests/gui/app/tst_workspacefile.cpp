@@ -316,6 +316,8 @@ private:
     void buildWindow();
     QString path(const QString &name) const { return m_dir->file(name); }
     bool openFile(const QString &fileName);
+    // A workspace added in design mode and auto-saved, as the auto-save tick does it.
+    void changeAndAutoSave();
     QStringList tabTexts() const;
     int unitsOfType(int type) const;
     // Every item of every workspace of the open file.
@@ -385,6 +387,14 @@ void TestWorkspaceFile::buildWindow()
     for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
              workspaceTreeModel, energizerStatesModel, twsStatesModel, twncStatesModel})
         m_testers.push_back(std::make_unique<QAbstractItemModelTester>(model, mode));
+}
+
+void TestWorkspaceFile::changeAndAutoSave()
+{
+    m_window->addWorkspace(QStringLiteral("Night shift"));
+    m_window->ui->actDesignMode->setChecked(true);
+    m_window->ui->actSave->setEnabled(true);
+    m_window->autoSaveTick();
 }
 
 bool TestWorkspaceFile::openFile(const QString &fileName)
@@ -850,10 +860,7 @@ void TestWorkspaceFile::untitledWorkspaceSavedAtClosingOpensAtTheNextStart()
 {
     buildWindow();
     m_window->stationModes->setEventLoopExit([](int) {});
-    m_window->addWorkspace(QStringLiteral("Night shift"));
-    m_window->ui->actDesignMode->setChecked(true);
-    m_window->ui->actSave->setEnabled(true);
-    m_window->autoSaveTick();
+    changeAndAutoSave();
     QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
     {
         Prompt::Script script;
@@ -1193,10 +1200,7 @@ void TestWorkspaceFile::exitAndTheAutoSave()
         script.answer(path(WorkspaceFile::AutoSaveName));
         QVERIFY(m_window->saveFileAs());
     }
-    m_window->addWorkspace(QStringLiteral("Night shift"));
-    m_window->ui->actDesignMode->setChecked(true);
-    m_window->ui->actSave->setEnabled(true);
-    m_window->autoSaveTick();
+    changeAndAutoSave();
     QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
 
     Prompt::Script script;
