@@ -607,7 +607,7 @@ bool WorkspaceFile::autoSaveIsAWorkspace() const
            || std::any_of(recent.cbegin(), recent.cend(), [](const QString &entry) { return isAutoSaveFile(entry); });
 }
 
-// Declined edits may still be someone's only copy of an afternoon's work: they move
+// Declined edits may still be the only copy of someone's work: they move
 // to the backup name, replacing the backup of an earlier decline, and are never deleted.
 void WorkspaceFile::keepAutoSaveAside()
 {

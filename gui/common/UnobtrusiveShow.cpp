@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
-#include <QWidget>
 
 UnobtrusiveShow::UnobtrusiveShow(QWidget *window)
     : QObject(window)
