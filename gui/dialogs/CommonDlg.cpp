@@ -457,8 +457,9 @@ void CommonDlg::queueAlarmLine(const QString &text, const QColor &color, Node *s
 }
 
 // The page comes up without taking the operator's keys from an open menu or modal
-// dialog (UnobtrusiveShow), at the top right of the station's window: dialogs and
-// message boxes open in the window's middle and never cover its list.
+// dialog (UnobtrusiveShow), at the top of the station's working area: dialogs and
+// message boxes open in the window's middle and do not cover its list, and the
+// docks beside the maps stay in view.
 void CommonDlg::showAlarmPage()
 {
     ui->stackedWidget->setCurrentIndex(AlarmPage);
@@ -470,24 +471,29 @@ void CommonDlg::showAlarmPage()
     setFixedWidth(600);
     if (!testAttribute(Qt::WA_Resized))
         adjustSize();
-    placeAtTopRight();
+    placeAtTopOfWorkingArea();
     alarmPageShow->show();
 }
 
-void CommonDlg::placeAtTopRight()
+void CommonDlg::placeAtTopOfWorkingArea()
 {
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (!owner)
         return;
-    // Below the owner's menus and tool bars, where its working area starts.
+    // The maps' area, below the owner's menus and tool bars and between its docks.
     QRect area = owner->geometry();
-    if (const auto *mainWindow = qobject_cast<const QMainWindow *>(owner); mainWindow && mainWindow->centralWidget())
-        area.setTop(mainWindow->centralWidget()->mapToGlobal(QPoint(0, 0)).y());
+    if (const auto *mainWindow = qobject_cast<const QMainWindow *>(owner); mainWindow && mainWindow->centralWidget()) {
+        const QWidget *central = mainWindow->centralWidget();
+        area = QRect(central->mapToGlobal(QPoint(0, 0)), central->size());
+    }
     QRect placed(QPoint(), size());
-    placed.moveTopRight(area.topRight());
-    if (const QScreen *screen = owner->screen())
-        placed.moveTopRight(QPoint(std::min(placed.right(), screen->availableGeometry().right()),
-                                   std::max(placed.top(), screen->availableGeometry().top())));
+    placed.moveCenter(area.center());
+    placed.moveTop(area.top());
+    if (const QScreen *screen = owner->screen()) {
+        const QRect available = screen->availableGeometry();
+        placed.moveLeft(std::max(available.left(), std::min(placed.left(), available.right() - placed.width())));
+        placed.moveTop(std::max(placed.top(), available.top()));
+    }
     move(placed.topLeft());
 }
 

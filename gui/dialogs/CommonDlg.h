@@ -119,7 +119,7 @@ private:
     void confirmAlarms();
     void queueAlarmLine(const QString &text, const QColor &color, Node *stateRow);
     void showAlarmPage();
-    void placeAtTopRight();
+    void placeAtTopOfWorkingArea();
     Node *proxyNode(const QModelIndex &proxyIndex) const;
     // A pop-up line must never reach a row that has gone: the lines of rows that
     // leave a state model are dropped as the model announces it.

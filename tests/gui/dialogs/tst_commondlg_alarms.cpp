@@ -178,7 +178,7 @@ private slots:
     void popupLeavesWhatTheOperatorHasOpen_data();
     void popupLeavesWhatTheOperatorHasOpen();
     void popupLeavesTheKeysToAWindowTheMenuOpened();
-    void popupStandsClearOfTheWindowsMiddle();
+    void popupStandsAtTheTopOfTheWorkingArea();
 };
 
 void TestCommonDlgAlarms::popupShowsModeless()
@@ -667,26 +667,30 @@ void TestCommonDlgAlarms::popupLeavesTheKeysToAWindowTheMenuOpened()
     QVERIFY(popup->isVisible());
 }
 
-// The pop-up stands at the top right of the station's window (of the screen where
-// the window reaches past it), below the window's menus and tool bars, away from
-// the middle where dialogs and message boxes open. Window frames may shift it by
-// their width.
-void TestCommonDlgAlarms::popupStandsClearOfTheWindowsMiddle()
+// The pop-up stands at the top of the maps' area, centred between the docks: away
+// from the window's middle, where dialogs and message boxes open, and off the docks.
+// Window frames may shift it by their width.
+void TestCommonDlgAlarms::popupStandsAtTheTopOfTheWorkingArea()
 {
     Installation site;
     site.window.showNormal();
     site.window.move(20, 30);
     QVERIFY(QTest::qWaitForWindowExposed(&site.window));
+    // The maps' area when the alarm comes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QWidget *central = site.window.centralWidget();
+    const QRect area(central->mapToGlobal(QPoint(0, 0)), central->size());
     auto *popup = new CommonDlg(&site.window);
     raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
     popup->addAlarm(site.energizerRow(1));
     QVERIFY(QTest::qWaitForWindowExposed(popup));
 
+    const QRect screen = popup->screen()->availableGeometry();
+    const int left = std::max(screen.left(), std::min(area.center().x() - popup->width() / 2,
+                                                      screen.right() - popup->width()));
     const int frame = 4;
-    const int right = std::min(site.window.geometry().right(), popup->screen()->availableGeometry().right());
-    const int areaTop = site.window.centralWidget()->mapToGlobal(QPoint(0, 0)).y();
-    QVERIFY2(qAbs(popup->geometry().right() - right) <= frame, qPrintable(QString::number(popup->geometry().right())));
-    QVERIFY2(qAbs(popup->geometry().top() - areaTop) <= frame, qPrintable(QString::number(popup->geometry().top())));
+    QVERIFY2(qAbs(popup->geometry().left() - left) <= frame, qPrintable(QString::number(popup->geometry().left())));
+    QVERIFY2(qAbs(popup->geometry().top() - area.top()) <= frame, qPrintable(QString::number(popup->geometry().top())));
 }
 
 QTEST_MAIN(TestCommonDlgAlarms)
