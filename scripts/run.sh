@@ -89,29 +89,14 @@ stop_simulators() {
 trap stop_simulators EXIT
 trap 'exit 130' INT TERM
 
-# Script lines of one simulator: an alarm on `address` after `delay` seconds, cleared
-# `hold` seconds later, over and over. An energizer controller's pushes do not carry
-# fence alarms, so its cleared record is sent whole, as the alarm was.
-demo_events() {
-  local kind=$1 address=$2 delay=$3 hold=$4 nap=
-  # Stopped, it takes its pending sleep along instead of leaving it behind.
-  trap 'kill $nap 2>/dev/null; exit 0' TERM
-  while :; do
-    sleep "$delay" & nap=$!; wait $nap
-    printf 'alarm %s\n' "$address"
-    sleep "$hold" & nap=$!; wait $nap
-    printf 'reset\n'
-    [ "$kind" != qx5 ] || printf 'record %s\n' "$address"
-  done
-}
-
+# One simulator, raising an alarm on `address` `delay` seconds after its start and
+# ending it 20 seconds later, over and over (its --demo). The alarm is all it
+# changes: a zone the operator switched stays switched.
 start_simulator() {
   local name=$1 kind=$2 port=$3 address=$4 delay=$5
-  mkfifo "$work/$name.in"
-  "$sim" --kind "$kind" --port "$port" --push-ms 1000 <"$work/$name.in" >"$work/$name.log" 2>&1 &
+  "$sim" --kind "$kind" --port "$port" --push-ms 1000 --demo "$address:${delay}000:20000" \
+    </dev/null >"$work/$name.log" 2>&1 &
   sim_pid[$name]=$!
-  pids+=($!)
-  demo_events "$kind" "$address" "$delay" 20 >"$work/$name.in" &
   pids+=($!)
 }
 

@@ -69,10 +69,7 @@ xdotool type --delay 20 "$user"
 xdotool key Tab
 xdotool type --delay 20 "$password"
 xdotool key Return
-main=$(find_window '^Velkor Palisor [0-9]')
-# Without a window manager "maximised" means nothing: the window takes the screen.
-xdotool windowmove --sync "$main" 0 0
-xdotool windowsize --sync "$main" 1600 1000 || true
+find_window '^Velkor Palisor [0-9]' >/dev/null
 
 # The simulators push every second; the links connect within a few.
 sleep "$wait_seconds"

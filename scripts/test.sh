@@ -16,7 +16,8 @@ if [ -f "$build/.headers" ] && [ "$(cat "$build/.headers")" != "$headers" ]; the
   find "$build" -name '*_autogen' -type d -prune -exec rm -rf {} +
   find "$build" -name ParseCache.txt -delete
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_SANITIZE=ON "${launcher[@]}"
+# Warnings fail this build: CI runs it, so the station stays warning-free.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_SANITIZE=ON -DVELKOR_WERROR=ON "${launcher[@]}"
 cmake --build "$build"
 echo "$headers" > "$build/.headers"
 cd "$build"

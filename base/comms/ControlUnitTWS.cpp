@@ -83,6 +83,24 @@ void ControlUnitTWS::seanUpdateArray(DeviceDataVector qx5Data)
         if (row && row->enabled && record.size() >= 2 && record[0] == i + 1)
             evaluateSensor(row, record);
     }
+    showUnitState();
+}
+
+void ControlUnitTWS::showUnitState()
+{
+    bool any = false;
+    auto state = Velkor::SensorState::Inactive;
+    for (const Node *row : qAsConst(m_stateRoot->children)) {
+        if (!row->enabled)
+            continue;
+        const auto shown = row->data(1).value<Velkor::SensorState>();
+        state = any ? Velkor::moreSevere(state, shown) : shown;
+        any = true;
+    }
+    if (m_stateRoot->data(1) == stateValue(state))
+        return;
+    m_stateRoot->setDataAt(1, stateValue(state));
+    announceState(m_stateRoot);
 }
 
 void ControlUnitTWS::evaluateSensor(Node *row, const DeviceData &record)
@@ -132,6 +150,7 @@ void ControlUnitTWS::resetSite()
         row->columns[1] = inactive;
         changed.append(i);
     }
+    showUnitState();
     if (changed.isEmpty())
         return;
     // One announcement for the changed rows, which the views hear of before
@@ -158,6 +177,7 @@ CommandOutcome ControlUnitTWS::command(Node *stateNode, Velkor::CommandSend comm
         announceState(row);
         emit sensorHearbeat(row);
     }
+    showUnitState();
     return linkUp ? CommandOutcome::Sent : CommandOutcome::LinkDown;
 }
 

@@ -48,6 +48,9 @@ private slots:
 
 private:
     void evaluateSensor(Node *row, const DeviceData &record);
+    // The unit's row shows the most severe state of its enabled sensors, as a
+    // sector does: Ready while they all report ready, Inactive while none reports.
+    void showUnitState();
     // The tree part of loadXml: names, uuids and enabled flags.
     void readTree(const QDomElement &element);
 };

@@ -191,8 +191,11 @@ QVariant TreeModel::displayText(Node *node, int column) const
     if (node->type == NodeType::DeviceState) {
         const bool failed = node->status() == AlarmStatus::Failure;
         const QString failure = AlarmVisualizer::statusText(AlarmStatus::Failure);
+        // A latched alarm reads Critical until it is confirmed or cleared, except while
+        // the link is lost: then the row, like every row of its site, reads Failure.
         if (column == 1)
-            return AlarmVisualizer::statusText(latched(node) ? int(AlarmStatus::Critical) : node->status());
+            return AlarmVisualizer::statusText(latched(node) && !failed ? int(AlarmStatus::Critical)
+                                                                        : node->status());
         if (twinType(node) == NodeType::Energizer) {
             auto zone = [&](int onOff, int level) {
                 if (failed)

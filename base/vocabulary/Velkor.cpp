@@ -10,6 +10,28 @@ static QMetaEnum metaEnum(const char *enumName)
     return index < 0 ? QMetaEnum() : staticMetaObject.enumerator(index);
 }
 
+static int severity(SensorState state)
+{
+    switch (state) {
+    case SensorState::Alarm:
+        return 4;
+    case SensorState::Maintenance:
+        return 3;
+    case SensorState::Inactive:
+        return 2;
+    case SensorState::Undefinied:
+        return 1;
+    case SensorState::Ready:
+        return 0;
+    }
+    return 0;
+}
+
+SensorState moreSevere(SensorState state, SensorState other)
+{
+    return severity(other) > severity(state) ? other : state;
+}
+
 int keyToValue(const char *enumName, const QString &key)
 {
     const QMetaEnum e = metaEnum(enumName);

@@ -429,6 +429,10 @@ Q_ENUM_NS(R40Param)
 
 // Key text <-> value through the namespace's meta-enums. `enumName` is the enum's
 // name, e.g. "EnergParam". An unknown key gives -1, an unknown value the empty text.
+// Of two sensor states, the one a guard must see first: Alarm over Maintenance over
+// Inactive over Undefinied over Ready.
+SensorState moreSevere(SensorState state, SensorState other);
+
 int keyToValue(const char *enumName, const QString &key);
 QString valueToKey(const char *enumName, int value);
 

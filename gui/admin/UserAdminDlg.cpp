@@ -1,6 +1,7 @@
 #include "gui/admin/UserAdminDlg.h"
 
 #include "base/admin/Accounts.h"
+#include "gui/admin/RoleDelegate.h"
 #include "gui/admin/mDelegate.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/TableCells.h"
@@ -58,6 +59,8 @@ UserAdminDlg::UserAdminDlg(QWidget *parent)
     connect(ui->btnEditUser, SIGNAL(clicked()), this, SLOT(editUser()));
     connect(ui->btnDeleteUser, SIGNAL(clicked()), this, SLOT(deleteUser()));
     ui->tableUsers->setItemDelegateForColumn(ActiveColumn, new mDelegate(ui->tableUsers));
+    // The role by its name: the number is the database's business.
+    ui->tableUsers->setItemDelegateForColumn(RoleIdColumn, new RoleDelegate(ui->tableUsers));
 
     ui->tableRights->setColumnWidth(0, 150);
     for (int column = 1; column <= gridRightCount; ++column)
@@ -70,9 +73,11 @@ UserAdminDlg::~UserAdminDlg()
     delete ui;
 }
 
-void UserAdminDlg::showEvent(QShowEvent *)
+void UserAdminDlg::showEvent(QShowEvent *event)
 {
     setWindowModality(Qt::NonModal);
+    // The base centres the dialog on its owner.
+    QDialog::showEvent(event);
 }
 
 void UserAdminDlg::fillRights()

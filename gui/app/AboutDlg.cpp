@@ -38,9 +38,11 @@ AboutDlg::~AboutDlg()
     delete ui;
 }
 
-void AboutDlg::showEvent(QShowEvent *)
+void AboutDlg::showEvent(QShowEvent *event)
 {
     setWindowModality(Qt::NonModal);
+    // The base centres the dialog on its owner.
+    QDialog::showEvent(event);
 }
 
 void AboutDlg::openLink(QString url)

@@ -57,9 +57,11 @@ ActionManagerDlg::~ActionManagerDlg()
     delete ui;
 }
 
-void ActionManagerDlg::showEvent(QShowEvent *)
+void ActionManagerDlg::showEvent(QShowEvent *event)
 {
     setWindowModality(Qt::NonModal);
+    // The base centres the dialog on its owner.
+    QDialog::showEvent(event);
 }
 
 QList<Node *> ActionManagerDlg::selectActions(GraphicsScene *workspaceScene)

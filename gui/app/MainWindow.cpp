@@ -75,6 +75,7 @@ MainWindow::MainWindow(QWidget *parent)
     installViewSettings();
     buildStatusBar();
     // The window is filled while it is shown.
+    viewSettings->fillScreenWithoutStoredGeometry();
     showMaximized();
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
@@ -636,6 +637,7 @@ void MainWindow::createWorkspaceFile()
     workspaceFile = new WorkspaceFile(parts, this);
     connect(workspaceFile, &WorkspaceFile::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(workspaceFile, &WorkspaceFile::recentFilesChanged, this, &MainWindow::updateRecentFileActions);
+    connect(stationModes, &StationModes::changesDiscarded, workspaceFile, &WorkspaceFile::discardAutoSave);
     // The scenes of an opened file take the current mode; no audit, as nobody toggled it.
     connect(workspaceFile, &WorkspaceFile::workspacesRead, this,
             [this] { setDesignMode(ui->actDesignMode->isChecked()); });

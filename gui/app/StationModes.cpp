@@ -162,6 +162,8 @@ bool StationModes::closeApplication()
         // A save that did not happen must not end in an exit that drops the changes.
         if (answer == QMessageBox::Save && !(m_saveWorkspace && m_saveWorkspace()))
             return false;
+        if (answer == QMessageBox::Discard)
+            emit changesDiscarded();
     }
     emit writeUserActionLog(QStringLiteral("Application"), tr("Application closed"));
     if (m_parts.saveDockVisibility)

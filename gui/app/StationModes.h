@@ -91,6 +91,8 @@ public slots:
 
 signals:
     void writeUserActionLog(QString subject, QString message);
+    // Closing goes ahead without the workspace's unsaved changes, as the operator chose.
+    void changesDiscarded();
 
 private:
     void applyLockState(bool locked);

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QUndoStack>
@@ -105,10 +106,35 @@ void ViewSettings::restore()
     ui->dockAllList->setVisible(m_configuration->dockTree);
     ui->dockProperties->setVisible(m_configuration->dockProperty);
     // Bytes the settings do not hold leave the window as it is.
-    if (!m_configuration->windowGeometry.isEmpty())
+    if (!m_configuration->windowGeometry.isEmpty()) {
         m_window->restoreGeometry(m_configuration->windowGeometry);
+        if (m_window->isMaximized())
+            keepFillingTheScreen();
+    }
     if (!m_configuration->windowState.isEmpty())
         m_window->restoreState(m_configuration->windowState, VelkorPalisor::Configuration::windowStateVersion);
+}
+
+void ViewSettings::fillScreenWithoutStoredGeometry()
+{
+    if (m_configuration->windowGeometry.isEmpty())
+        m_window->setGeometry(m_window->screen()->availableGeometry());
+}
+
+// Restoring puts a maximised window's normal geometry below the title bar a window
+// manager would draw. A window that took the whole screen (as at the first start)
+// would then hang off the screen's foot where there is none, since its normal
+// geometry is all such a window shows: it takes the screen again. A size the
+// operator gave it stays.
+void ViewSettings::keepFillingTheScreen()
+{
+    const QRect area = m_window->screen()->availableGeometry();
+    if (m_window->normalGeometry().size() != area.size() || m_window->normalGeometry() == area)
+        return;
+    const Qt::WindowStates states = m_window->windowState();
+    m_window->setWindowState(states & ~Qt::WindowMaximized);
+    m_window->setGeometry(area);
+    m_window->setWindowState(states);
 }
 
 void ViewSettings::saveSettings()

@@ -70,6 +70,10 @@ public:
 
     // On every show of the window: the stored theme, dock visibility, geometry and state.
     void restore();
+    // Before the first show: without a stored geometry (a first start) the window
+    // takes its screen's whole available area. Maximising is only a request, which no
+    // window manager may be there to grant.
+    void fillScreenWithoutStoredGeometry();
     // The stored zoom: a level, or fitted to the width or the height again.
     void applyStoredScale();
 
@@ -92,6 +96,8 @@ private:
     QGraphicsView *currentView() const;
     // Saves the settings with the window's geometry and dock/tool-bar state handed over.
     void saveSettings();
+    // A maximised window that took its screen's whole area keeps it.
+    void keepFillingTheScreen();
 
     QMainWindow *m_window;
     Ui::MainWindow *ui;

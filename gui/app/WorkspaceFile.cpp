@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -303,12 +304,24 @@ bool WorkspaceFile::open(const QString &fileName)
         return false;
     QString chosen = fileName;
     if (chosen.isEmpty()) {
-        chosen = Prompt::openFileName(m_parts.window, tr("Select File"), QCoreApplication::applicationDirPath(),
-                                      QStringLiteral("XML (*.xml)"));
+        chosen = Prompt::openFileName(m_parts.window, tr("Select File"), AppPaths::appDir(),
+                                      QStringLiteral("XML (*.xml)"), &WorkspaceFile::isOfferedToOpen);
         if (chosen.isEmpty())
             return false;
     }
     return openGiven(chosen);
+}
+
+// The station's folder holds XML files of its own beside the demo workspace: report
+// templates, the default conditions and the auto-save, none of them a workspace to
+// open. A file of those names elsewhere is the operator's.
+bool WorkspaceFile::isOfferedToOpen(const QFileInfo &file)
+{
+    if (file.canonicalPath() != QFileInfo(AppPaths::appDir()).canonicalFilePath())
+        return true;
+    const QString name = file.fileName();
+    return name != AutoSaveName && name != QLatin1String("DefaultParams.xml")
+           && !name.endsWith(QLatin1String("Report.xml"));
 }
 
 bool WorkspaceFile::openGiven(const QString &fileName)
@@ -617,29 +630,52 @@ void WorkspaceFile::openLastWorkspace()
 {
     if (!theConfiguration || !theConfiguration->loadLastFile)
         return;
-    const QStringList &recent = theConfiguration->recentFileList;
-    const QString fileName = recent.value(0);
-    const QString autoSave = autoSavePath();
-    if (QFileInfo::exists(autoSave)) {
-        // A file the operator saved or opened under that name is no backup: it opens as
-        // itself and is never dropped.
-        const bool chosen = isAutoSaveFile(m_currentFileName)
-                            || std::any_of(recent.cbegin(), recent.cend(),
-                                           [](const QString &entry) { return isAutoSaveFile(entry); });
+    const QString fileName = theConfiguration->recentFileList.value(0);
+    // Only a user who may edit workspaces decides on unsaved edits: anyone else
+    // starts on the last file, and the auto-save waits for one who may.
+    if (QFileInfo::exists(autoSavePath()) && userHasRight(EditWorkspace, currentUserName)) {
         if (Prompt::question(m_parts.window, tr("Warning"), tr("Temporarly AutoSave.xml found.\nDo you want load it?"),
                              QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes) {
-            if (chosen)
-                openGiven(autoSave);
+            if (autoSaveIsAWorkspace())
+                openGiven(autoSavePath());
             else
                 openAutoSave();
             return;
         }
-        if (!chosen)
-            QFile::remove(autoSave);
+        if (!autoSaveIsAWorkspace())
+            keepAutoSaveAside();
     }
     if (!fileName.isEmpty())
         openGiven(fileName);
+}
+
+// A file the operator saved or opened under the auto-save's name is no backup: it
+// opens as itself and is never set aside or removed.
+bool WorkspaceFile::autoSaveIsAWorkspace() const
+{
+    const QStringList &recent = theConfiguration ? theConfiguration->recentFileList : QStringList();
+    return isAutoSaveFile(m_currentFileName)
+           || std::any_of(recent.cbegin(), recent.cend(), [](const QString &entry) { return isAutoSaveFile(entry); });
+}
+
+// Declined edits may still be the only copy of someone's work: they move
+// to the backup name, replacing the backup of an earlier decline, and are never deleted.
+void WorkspaceFile::keepAutoSaveAside()
+{
+    const QString autoSave = autoSavePath();
+    const QString backup = autoSave + QStringLiteral(".bak");
+    QFile::remove(backup);
+    if (!QFile::rename(autoSave, backup))
+        Prompt::warning(m_parts.window, tr("Warning"),
+                        tr("%1 cannot be kept aside as %2; it stays where it is.")
+                            .arg(QDir::toNativeSeparators(autoSave), QFileInfo(backup).fileName()));
+}
+
+void WorkspaceFile::discardAutoSave()
+{
+    if (!autoSaveIsAWorkspace())
+        QFile::remove(autoSavePath());
 }
 
 // The backup's workspaces come back untitled and unsaved: the next Save asks for a

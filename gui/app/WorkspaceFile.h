@@ -16,6 +16,7 @@ class GraphicsScene;
 class LoadProgress;
 class QAction;
 class QDomElement;
+class QFileInfo;
 class QTabWidget;
 class QWidget;
 class TimerUnit;
@@ -47,6 +48,8 @@ public:
     static const QString AutoSaveName;
     static QString autoSavePath();
     static bool isAutoSaveFile(const QString &fileName);
+    // Whether the open dialog lists the file: not the station's own XML files.
+    static bool isOfferedToOpen(const QFileInfo &file);
     static constexpr int RecentFileCount = 5;
     // What one station can supervise; a file past one bound is refused before a
     // document is built, since each element becomes objects (a tab, a map item, a
@@ -121,8 +124,13 @@ public slots:
     // when the user wanted the changes saved and the save failed.
     bool newFile();
     // The start-up's opening of the previous run's workspace, or of the auto-saved
-    // one when the user wants it; nothing while "LoadLastFile" is off.
+    // one when the user wants it; nothing while "LoadLastFile" is off. Only a user
+    // who may edit workspaces is asked about an auto-save; one who declines it finds
+    // it kept aside as "AutoSave.xml.bak".
     void openLastWorkspace();
+    // The operator dropped the unsaved changes (Discard at closing): their auto-save
+    // goes with them.
+    void discardAutoSave();
 
 signals:
     void writeUserActionLog(QString subject, QString message);
@@ -136,6 +144,8 @@ private:
     bool saveChangesFirst();
     bool openGiven(const QString &fileName);
     void openAutoSave();
+    bool autoSaveIsAWorkspace() const;
+    void keepAutoSaveAside();
     void setCurrentFile(const QString &fileName);
     void updateTitle();
     void clearWorkspaces();

@@ -2,7 +2,39 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
+#include <QSortFilterProxyModel>
+
+#include <memory>
+
+namespace {
+
+// The files of a file dialog's folder that its offer accepts, and every folder.
+class OfferedFiles : public QSortFilterProxyModel
+{
+public:
+    OfferedFiles(Prompt::FileOffer offered, QObject *parent)
+        : QSortFilterProxyModel(parent)
+        , m_offered(std::move(offered))
+    {
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files)
+            return true;
+        const QFileInfo file = files->fileInfo(files->index(row, 0, parent));
+        return file.isDir() || m_offered(file);
+    }
+
+private:
+    Prompt::FileOffer m_offered;
+};
+
+} // namespace
 
 Prompt::Script *Prompt::s_script = nullptr;
 
@@ -71,6 +103,32 @@ QString Prompt::openFileName(QWidget *parent, const QString &caption, const QStr
         return s_script->take().toString();
     }
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString Prompt::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                             const FileOffer &offered)
+{
+    if (s_script) {
+        s_script->m_shown.append({Kind::OpenFile, caption, dir});
+        return s_script->take().toString();
+    }
+    const std::unique_ptr<QFileDialog> dialog(openFileDialog(parent, caption, dir, filter, offered));
+    if (dialog->exec() != QDialog::Accepted)
+        return QString();
+    return dialog->selectedFiles().value(0);
+}
+
+QFileDialog *Prompt::openFileDialog(QWidget *parent, const QString &caption, const QString &dir,
+                                    const QString &filter, const FileOffer &offered)
+{
+    auto *dialog = new QFileDialog(parent, caption, dir, filter);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // A desktop's own dialog would list every file: the filter needs ours. It only
+    // chooses a file: no renaming, deleting or new folders from here.
+    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    dialog->setProxyModel(new OfferedFiles(offered, dialog));
+    return dialog;
 }
 
 QString Prompt::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
+class QFileDialog;
+class QFileInfo;
 class QWidget;
 
 // Every question, message, file, colour and font dialog of the station goes through
@@ -55,6 +59,14 @@ public:
 
     static QString openFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
                                 const QString &filter = QString());
+    // Whether a file that passes the name filter is listed; folders always are.
+    using FileOffer = std::function<bool(const QFileInfo &file)>;
+    // An open dialog that lists, of the files the filter names, those `offered` accepts.
+    static QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                                const FileOffer &offered);
+    // The dialog the call above runs, not yet shown; the caller owns it.
+    static QFileDialog *openFileDialog(QWidget *parent, const QString &caption, const QString &dir,
+                                       const QString &filter, const FileOffer &offered);
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
                                 const QString &filter = QString());
     static QColor color(const QColor &initial, QWidget *parent, const QString &title = QString());

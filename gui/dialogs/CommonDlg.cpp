@@ -13,6 +13,7 @@
 #include "base/services/Configuration.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
+#include "gui/common/UnobtrusiveShow.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
 #include "gui/properties/PropertySet.h"
@@ -20,6 +21,8 @@
 #include "ui_CommonDlg.h"
 
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -102,11 +105,6 @@ const NodeKind *nodeKindOf(int kind)
 QString captionOf(const Node *node)
 {
     return node ? node->data(0).toString() : QString();
-}
-
-QString sensorStateText(int state)
-{
-    return AlarmVisualizer::sensorStateInfo(state).texts.value(0);
 }
 
 // The line of the alarm pop-up for a state row: where, what kind of device, which
@@ -458,14 +456,45 @@ void CommonDlg::queueAlarmLine(const QString &text, const QColor &color, Node *s
         QMetaObject::invokeMethod(this, &CommonDlg::listPendingAlarms, Qt::QueuedConnection);
 }
 
+// The page comes up without taking the operator's keys from an open menu or modal
+// dialog (UnobtrusiveShow), at the top of the station's working area: dialogs and
+// message boxes open in the window's middle and do not cover its list, and the
+// docks beside the maps stay in view.
 void CommonDlg::showAlarmPage()
 {
-    if (!isVisible()) {
-        setWindowTitle(tr("Alarm confirm"));
-        show();
-        setFixedWidth(600);
-    }
     ui->stackedWidget->setCurrentIndex(AlarmPage);
+    if (isVisible())
+        return;
+    setWindowTitle(tr("Alarm confirm"));
+    if (!alarmPageShow)
+        alarmPageShow = new UnobtrusiveShow(this);
+    setFixedWidth(600);
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    placeAtTopOfWorkingArea();
+    alarmPageShow->show();
+}
+
+void CommonDlg::placeAtTopOfWorkingArea()
+{
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    // The maps' area, below the owner's menus and tool bars and between its docks.
+    QRect area = owner->geometry();
+    if (const auto *mainWindow = qobject_cast<const QMainWindow *>(owner); mainWindow && mainWindow->centralWidget()) {
+        const QWidget *central = mainWindow->centralWidget();
+        area = QRect(central->mapToGlobal(QPoint(0, 0)), central->size());
+    }
+    QRect placed(QPoint(), size());
+    placed.moveCenter(area.center());
+    placed.moveTop(area.top());
+    if (const QScreen *screen = owner->screen()) {
+        const QRect available = screen->availableGeometry();
+        placed.moveLeft(std::max(available.left(), std::min(placed.left(), available.right() - placed.width())));
+        placed.moveTop(std::max(placed.top(), available.top()));
+    }
+    move(placed.topLeft());
 }
 
 void CommonDlg::listPendingAlarms()

@@ -18,6 +18,7 @@ class PropertySet;
 class QGraphicsItem;
 class QtProperty;
 class TreeModel;
+class UnobtrusiveShow;
 class VariantManager;
 struct TimerEntry;
 
@@ -118,6 +119,7 @@ private:
     void confirmAlarms();
     void queueAlarmLine(const QString &text, const QColor &color, Node *stateRow);
     void showAlarmPage();
+    void placeAtTopOfWorkingArea();
     Node *proxyNode(const QModelIndex &proxyIndex) const;
     // A pop-up line must never reach a row that has gone: the lines of rows that
     // leave a state model are dropped as the model announces it.
@@ -149,4 +151,6 @@ private:
     QVector<PendingAlarmLine> pendingAlarmLines;
     // The texts of the lines listed or on their way: an equal line is not added.
     QSet<QString> alarmLineTexts;
+    // How the alarm page comes up; made when the dialog first shows that page.
+    UnobtrusiveShow *alarmPageShow = nullptr;
 };

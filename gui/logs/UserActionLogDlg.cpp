@@ -56,9 +56,11 @@ int UserActionLogDlg::showLog()
     return exec();
 }
 
-void UserActionLogDlg::showEvent(QShowEvent *)
+void UserActionLogDlg::showEvent(QShowEvent *event)
 {
     setWindowModality(Qt::NonModal);
+    // The base centres the dialog on its owner.
+    QDialog::showEvent(event);
 }
 
 void UserActionLogDlg::addRecord(QString subject, QString message, bool doSubmit)

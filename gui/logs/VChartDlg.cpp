@@ -68,9 +68,11 @@ VChartDlg::~VChartDlg()
         m_view->scene()->removeItem(m_chart.get());
 }
 
-void VChartDlg::showEvent(QShowEvent *)
+void VChartDlg::showEvent(QShowEvent *event)
 {
     setWindowModality(Qt::NonModal);
+    // The base centres the dialog on its owner.
+    QDialog::showEvent(event);
 }
 
 void VChartDlg::showChart(const QDateTime &firstDay, const QDateTime &lastDay, int energizer, int sector,

@@ -47,9 +47,11 @@ VoltageDiagrammsDlg::~VoltageDiagrammsDlg()
     delete ui;
 }
 
-void VoltageDiagrammsDlg::showEvent(QShowEvent *)
+void VoltageDiagrammsDlg::showEvent(QShowEvent *event)
 {
     setWindowModality(Qt::NonModal);
+    // The base centres the dialog on its owner.
+    QDialog::showEvent(event);
 }
 
 void VoltageDiagrammsDlg::showDiagram(TreeModel *model, int kind)

@@ -22,24 +22,6 @@ QUuid uuidOf(const Node *node)
                                                 : QUuid::fromString(value.toString());
 }
 
-// Severity rank of a sensor state: the higher, the more a guard needs to see it.
-int severity(int state)
-{
-    switch (Velkor::SensorState(state)) {
-    case Velkor::SensorState::Alarm:
-        return 4;
-    case Velkor::SensorState::Maintenance:
-        return 3;
-    case Velkor::SensorState::Inactive:
-        return 2;
-    case Velkor::SensorState::Undefinied:
-        return 1;
-    case Velkor::SensorState::Ready:
-        return 0;
-    }
-    return 0;
-}
-
 Node *findBelow(Node *top, const QUuid &uuid)
 {
     for (Node *child : qAsConst(top->children)) {
@@ -90,7 +72,7 @@ void GraphicsCircle::followTick()
 
 int GraphicsCircle::moreSevere(int state, int other)
 {
-    return severity(other) > severity(state) ? other : state;
+    return int(Velkor::moreSevere(Velkor::SensorState(state), Velkor::SensorState(other)));
 }
 
 int GraphicsCircle::stateColumnOf(const Node *member)

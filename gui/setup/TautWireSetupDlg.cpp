@@ -107,8 +107,9 @@ int TautWireSetupDlg::runSetup(QGraphicsScene *scene)
 
 void TautWireSetupDlg::showEvent(QShowEvent *event)
 {
-    Q_UNUSED(event)
     setWindowModality(Qt::NonModal);
+    // The base centres the dialog on its owner.
+    QDialog::showEvent(event);
 }
 
 TautWireUnit *TautWireSetupDlg::currentUnit() const

@@ -49,6 +49,9 @@ def main():
         station.start_display()
         station.start()
         station.login()
+        # A first start, no window manager: the main window takes the screen by itself.
+        wait_until(lambda: station.window_geometry(station.main) == (0, 0) + station.display.size,
+                   "the main window to fill the screen at the first start")
         for sim in station.simulators:
             sim.wait_for(r"^hello ok")
 
@@ -85,12 +88,15 @@ def main():
         station.click(station.main, 84, Station.HEIGHT - 260)
         printed = os.path.join(station.work, "alarm-log.pdf")
         station.print_to_pdf(printed)
-        # One text line per table row; the source column is elided on paper.
+        # One text line per table row, where its texts fit their columns; a longer one
+        # (the source) is set smaller or over more lines, but always whole.
         lines = subprocess.run(["pdftotext", "-raw", printed, "-"], capture_output=True, text=True,
                                check=True).stdout.splitlines()
-        for site, _, reason, info in expected_alarms:
+        for site, source, reason, info in expected_alarms:
             check(any(site in line and reason in line and info in line for line in lines),
                   "the printed alarm log lacks %s: %s:\n%s" % (site, reason, "\n".join(lines)))
+            check("".join(source.split()) in "".join("".join(lines).split()),
+                  "the printed alarm log lacks the source %s:\n%s" % (source, "\n".join(lines)))
 
         # The user-action log printed to PDF: Service / Show user action log (its first
         # entry), the dialog's print preview button, then Close.

@@ -142,6 +142,8 @@ class SmtpServer:
 
 
 class Display:
+    size = (1600, 1000)
+
     def __init__(self, work):
         display_file = os.path.join(work, "display")
         read_end, write_end = os.pipe()
@@ -149,7 +151,7 @@ class Display:
             # -noreset: by default the server resets whenever its last client leaves,
             # which each xdotool call and a station between two runs is, and a
             # station connecting during a reset finds no display.
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.size, "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stderr=open(os.path.join(work, "xvfb.log"), "w"))
         os.close(write_end)
@@ -281,10 +283,14 @@ class Station:
             return self.shown_window(pattern)
         return wait_until(found, "a window named '%s'" % pattern)
 
-    def window_size(self, window):
+    def window_geometry(self, window):
+        """The window's position and size: (x, y, width, height)."""
         shell = self.xdotool("getwindowgeometry", "--shell", window)
         geometry = dict(line.split("=") for line in shell.split())
-        return int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+        return tuple(int(geometry[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def window_size(self, window):
+        return self.window_geometry(window)[2:]
 
     def window_gone(self, pattern):
         wait_until(lambda: not self.shown_window(pattern), "'%s' to close" % pattern)

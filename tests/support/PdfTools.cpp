@@ -36,6 +36,22 @@ QStringList pageTexts(const QString &pdfFileName)
     return pages;
 }
 
+QString areaText(const QString &pdfFileName, int page, const QRectF &area)
+{
+    // At 72 pixels per inch a pixel is a point.
+    const QRect pixels = area.toAlignedRect();
+    bool ok = false;
+    const QByteArray text =
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+             QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-x"), QString::number(pixels.x()),
+             QStringLiteral("-y"), QString::number(pixels.y()), QStringLiteral("-W"), QString::number(pixels.width()),
+             QStringLiteral("-H"), QString::number(pixels.height()), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+             pdfFileName, QStringLiteral("-")},
+            &ok);
+    return ok ? QString::fromUtf8(text) : QString();
+}
+
 int pageCount(const QString &pdfFileName)
 {
     bool ok = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,9 @@ namespace PdfTools {
 // One entry per page; empty when the file cannot be read.
 QStringList pageTexts(const QString &pdfFileName);
 int pageCount(const QString &pdfFileName);
+// The text of one page (from 1) inside `area`, in points from the page's top left
+// corner, in reading order; empty when the file cannot be read.
+QString areaText(const QString &pdfFileName, int page, const QRectF &area);
 // Writes page `page` (from 1) as `pngFileName`; false when it cannot.
 bool writePagePng(const QString &pdfFileName, int page, const QString &pngFileName);
 // A folder beside the test programs that keeps pictures of printed pages after the

@@ -188,6 +188,26 @@ void SimulatedSite::raiseAlarm(int address)
     }
 }
 
+void SimulatedSite::clearAlarm(int address)
+{
+    switch (m_kind) {
+    case Energizers:
+        if (address >= 1 && address <= 32) {
+            m_records[address][12] = char(quint8(m_records[address].at(12)) & ~kFenceAlarm);
+            m_records[address][13] = char(quint8(m_records[address].at(13)) & ~kFenceAlarmHistory);
+        }
+        break;
+    case SensorUnit:
+        if (address >= 1 && address <= m_sensorStatus.size())
+            m_sensorStatus[address - 1] = char(kSensorReady);
+        break;
+    case NodeController:
+        if (address >= 1 && address <= m_nodes.size() && m_nodes.at(address - 1).size() > 10)
+            m_nodes[address - 1][10] = 0;
+        break;
+    }
+}
+
 bool SimulatedSite::setRecordByte(int address, int byte, quint8 value)
 {
     // Byte 0 is the address itself.

@@ -28,6 +28,9 @@ public:
     bool applyCommand(const QByteArray &frame);
     // Raises the fence alarm of an energizer (zone 1), or the alarm of a sensor or node.
     void raiseAlarm(int address);
+    // Ends the alarm raiseAlarm raised on that device, and nothing else: the zones
+    // keep the state the station switched them to.
+    void clearAlarm(int address);
     // Sets one byte of a device's record (an I/O card's inputs are byte 4); false
     // for a device or byte the table does not have.
     bool setRecordByte(int address, int byte, quint8 value);

@@ -20,11 +20,53 @@ SimulatorServer::SimulatorServer(SimulatedSite &site, const Options &options, QO
     m_clock.start();
     connect(&m_server, &QTcpServer::newConnection, this, &SimulatorServer::acceptConnection);
     connect(&m_pushTimer, &QTimer::timeout, this, &SimulatorServer::push);
+    m_demoTimer.setSingleShot(true);
+    connect(&m_demoTimer, &QTimer::timeout, this, &SimulatorServer::demoStep);
 }
 
 bool SimulatorServer::listen()
 {
-    return m_server.listen(QHostAddress::LocalHost, m_options.port);
+    if (!m_server.listen(QHostAddress::LocalHost, m_options.port))
+        return false;
+    if (m_options.demoAddress > 0)
+        m_demoTimer.start(m_options.demoAfterMs);
+    return true;
+}
+
+// The demo raises its alarm and ends it again, and touches nothing else: what the
+// station switched stays switched.
+void SimulatorServer::demoStep()
+{
+    const int address = m_options.demoAddress;
+    m_demoAlarmRaised = !m_demoAlarmRaised;
+    if (m_demoAlarmRaised)
+        raiseAlarm(address);
+    else
+        clearAlarm(address);
+    emit output(QStringLiteral("demo %1 %2").arg(m_demoAlarmRaised ? QStringLiteral("alarm") : QStringLiteral("clear"))
+                    .arg(address));
+    m_demoTimer.start(m_demoAlarmRaised ? m_options.demoHoldMs : m_options.demoAfterMs);
+}
+
+void SimulatorServer::raiseAlarm(int address)
+{
+    m_site.raiseAlarm(address);
+    tellAlarm(address);
+}
+
+void SimulatorServer::clearAlarm(int address)
+{
+    m_site.clearAlarm(address);
+    tellAlarm(address);
+}
+
+void SimulatorServer::tellAlarm(int address)
+{
+    // An energizer controller's pushes do not carry fence alarms: it sends the record.
+    if (m_site.kind() == SimulatedSite::Energizers)
+        write(m_site.recordWrite(address));
+    else
+        push();
 }
 
 void SimulatorServer::acceptConnection()
@@ -191,11 +233,9 @@ bool SimulatorServer::runCommand(const QString &line)
         write(bytes.left(at));
         QTimer::singleShot(words.value(3).toInt(), this, [this, rest = bytes.mid(at)] { write(rest); });
     } else if (command == QLatin1String("alarm")) {
-        m_site.raiseAlarm(arg1.toInt());
-        if (m_site.kind() == SimulatedSite::Energizers)
-            write(m_site.recordWrite(arg1.toInt())); // pushes do not carry fence alarms
-        else
-            push();
+        raiseAlarm(arg1.toInt());
+    } else if (command == QLatin1String("clear")) {
+        clearAlarm(arg1.toInt());
     } else if (command == QLatin1String("set")) {
         // set <address> <byte> <value>: change a record; push or record sends it.
         if (!m_site.setRecordByte(arg1.toInt(), words.value(2).toInt(), quint8(words.value(3).toUInt())))

@@ -25,10 +25,16 @@ public:
         int pollDelayMs = 0;
         bool identify = false;      // answer the hello with a device identification
         QByteArray helloText;       // when set, a station with another hello is closed
+        // A demo's alarm, over and over: raised on device `demoAddress` after
+        // `demoAfterMs`, ended `demoHoldMs` later; none while the address is 0.
+        int demoAddress = 0;
+        int demoAfterMs = 0;
+        int demoHoldMs = 0;
     };
 
     SimulatorServer(SimulatedSite &site, const Options &options, QObject *parent = nullptr);
 
+    // Listens, and starts the demo's alarms when there are any.
     bool listen();
     quint16 port() const { return m_server.serverPort(); }
     // One script line; false for an unknown command.
@@ -45,6 +51,12 @@ private:
     void write(const QByteArray &bytes);
     // Sends a status push; gives its transaction number.
     quint16 push();
+    // Raises or ends the alarm of a device and tells the station.
+    void raiseAlarm(int address);
+    void clearAlarm(int address);
+    // The change of one device's alarm, as the controller reports it.
+    void tellAlarm(int address);
+    void demoStep();
     int clientFrameSize() const;
 
     SimulatedSite &m_site;
@@ -53,6 +65,8 @@ private:
     QPointer<QTcpSocket> m_peer;
     QByteArray m_received;
     QTimer m_pushTimer;
+    QTimer m_demoTimer;
+    bool m_demoAlarmRaised = false;
     QElapsedTimer m_clock;
     quint16 m_transaction = 0;
     bool m_silent = false;

@@ -3,7 +3,8 @@
 //
 // It prints "listening <port>" once, then one line per event: "connected",
 // "hello ok" / "hello refused", "recv <ms> <hex>" for every frame from the
-// station, "disconnected", and "done <command>" for each script line it ran.
+// station, "disconnected", "done <command>" for each script line it ran, and
+// "demo alarm <address>" / "demo clear <address>" for the alarms of --demo.
 // Script lines on standard input:
 //   push                    send a status push now ("done push <transaction>")
 //   reset                   every device as it started, then a push ("done reset <transaction>")
@@ -15,6 +16,7 @@
 //   raw <hex>               write these bytes in one write (a lying length field, say)
 //   split <hex> <at> <ms>   write the first <at> bytes, the rest <ms> later
 //   alarm <address>         raise an alarm (energizer fence alarm, sensor, node)
+//   clear <address>         end that alarm again; nothing else changes
 //   set <addr> <byte> <v>   set one byte of a device's record (qx5; I/O-card inputs: byte 4)
 //   record <address>        send a device's whole record as a register write (qx5)
 //   sensor <n> <hex>        set a sensor unit's sensor status byte, then push
@@ -66,7 +68,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption pollDelay("poll-delay", "Delay of poll replies in ms.", "ms", "0");
     const QCommandLineOption identify("identify", "Answer the hello with a device identification.");
     const QCommandLineOption hello("hello", "Accept only this hello identification.", "text");
-    parser.addOptions({kind, port, energizers, ioCards, sensors, nodes, perChannel, pushMs, pollDelay, identify, hello});
+    const QCommandLineOption demo("demo",
+                                  "Raise an alarm on device <address> after <after> ms and end it <hold> ms later, "
+                                  "over and over; what the station switches stays switched.",
+                                  "address:after:hold");
+    parser.addOptions(
+        {kind, port, energizers, ioCards, sensors, nodes, perChannel, pushMs, pollDelay, identify, hello, demo});
     parser.process(app);
 
     const KindDefaults *defaults = nullptr;
@@ -87,6 +94,16 @@ int main(int argc, char *argv[])
     options.pollDelayMs = parser.value(pollDelay).toInt();
     options.identify = parser.isSet(identify);
     options.helloText = parser.value(hello).toLatin1();
+    if (parser.isSet(demo)) {
+        const QStringList parts = parser.value(demo).split(QLatin1Char(':'));
+        options.demoAddress = parts.value(0).toInt();
+        options.demoAfterMs = parts.value(1).toInt();
+        options.demoHoldMs = parts.value(2).toInt();
+        if (parts.size() != 3 || options.demoAddress < 1 || options.demoAfterMs < 0 || options.demoHoldMs < 0) {
+            QTextStream(stderr) << "--demo takes <address>:<after ms>:<hold ms>\n";
+            return 2;
+        }
+    }
     SimulatorServer server(site, options);
 
     QTextStream out(stdout);

@@ -4,16 +4,12 @@
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
 
-#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QVariant>
 
 #include <algorithm>
 
 namespace {
-
-// Text is drawn this far inside its field, page units.
-constexpr qreal textInset = 2;
 
 const QString pageNumberVariable = QStringLiteral("{page}");
 const QString pageCountVariable = QStringLiteral("{pages}");
@@ -127,8 +123,7 @@ LaidBand ReportLayout::fill(const RptBandObject &band, int recNo, int reportPage
             break;
         }
     }
-    if (band.hasAutoHeight())
-        laid.height = grownHeight(band, laid.texts);
+    fitTexts(laid);
     return laid;
 }
 
@@ -151,23 +146,19 @@ QString ReportLayout::resolve(const Segments &segments, int recNo, int reportPag
     return text;
 }
 
-qreal ReportLayout::grownHeight(const RptBandObject &band, const QVector<QString> &texts) const
+void ReportLayout::fitTexts(LaidBand &laid) const
 {
-    const qreal toPoints = 72.0 / m_device.logicalDpiY();
-    const qreal toDevice = m_device.logicalDpiX() / 72.0;
-    qreal height = band.height;
-    const QList<RptFieldObject *> &fields = band.fieldList();
+    const QList<RptFieldObject *> &fields = laid.band->fieldList();
+    laid.fits.resize(fields.size());
     for (int i = 0; i < fields.size(); ++i) {
         const RptFieldObject *field = fields.at(i);
-        if (!field->autoHeight || field->fieldType != RptFieldObject::Text || texts.at(i).isEmpty())
+        if (field->fieldType != RptFieldObject::Text || laid.texts.at(i).isEmpty())
             continue;
-        const QFontMetricsF metrics(field->font, &m_device);
-        const qreal width = (field->rect.width() - 2 * textInset) * toDevice;
-        const int flags = int(field->alignment) | (field->textWrap ? Qt::TextWordWrap : 0);
-        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e7), flags, texts.at(i));
-        height = std::max(height, field->rect.top() + bounds.height() * toPoints + 2 * textInset);
+        laid.fits[i] = ReportText::fit(*field, laid.texts.at(i), m_device);
+        // A turned text is set into its field as it stands.
+        if (field->rotate == RptFieldObject::NoRotation)
+            laid.height = std::max(laid.height, field->rect.top() + laid.fits.at(i).height);
     }
-    return height;
 }
 
 const QVector<ReportLayout::Segments> &ReportLayout::segmentsOf(const RptBandObject &band)

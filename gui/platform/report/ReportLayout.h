@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/platform/report/ReportText.h"
+
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -23,14 +25,15 @@ public:
     virtual void fieldChart(RptFieldObject &field) = 0;
 };
 
-// One band placed on a sheet, its field texts filled in (one entry per field of the
-// band; images only where a field is an image).
+// One band placed on a sheet, its field texts filled in and fitted (one entry per
+// field of the band; images only where a field is an image).
 struct LaidBand
 {
     const RptBandObject *band = nullptr;
     qreal top = 0;    // from the top margin, page units
-    qreal height = 0; // the band's height, grown for auto-height fields
+    qreal height = 0; // the band's height, grown for texts that need more lines
     QVector<QString> texts;
+    QVector<ReportText::Fit> fits;
     QVector<QImage> images;
 };
 
@@ -43,8 +46,9 @@ struct LaidSheet
 // Flows the bands of page templates over sheets: the report title on the first
 // sheet, page header and footer on every sheet, one data band per record with the
 // master header repeated on every sheet the records flow onto, then master footer
-// and summary. Texts are measured on the device that will be painted, so that
-// auto-height rows come out as printed.
+// and summary. Every text is fitted to its field (ReportText) on the device that
+// will be painted, and a band grows for a text that needs more lines, so that no
+// text is lost and rows come out as printed.
 class ReportLayout
 {
 public:
@@ -70,7 +74,7 @@ private:
     bool fits(const LaidBand &laid) const;
     LaidBand fill(const RptBandObject &band, int recNo, int reportPage);
     QString resolve(const Segments &segments, int recNo, int reportPage);
-    qreal grownHeight(const RptBandObject &band, const QVector<QString> &texts) const;
+    void fitTexts(LaidBand &laid) const;
     const QVector<Segments> &segmentsOf(const RptBandObject &band);
     static Segments parse(const QString &value);
     void addFooters(const RptPageObject &page, int firstSheet, int reportPage, int lastRecord);

@@ -5,15 +5,11 @@
 #include "gui/platform/report/RptPageObject.h"
 
 #include <QChart>
-#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
 namespace {
-
-// Text is drawn this far inside its field, page units (as ReportLayout measures it).
-constexpr qreal textInset = 2;
 
 qreal rotationDegrees(int rotate)
 {
@@ -71,65 +67,50 @@ void ReportPainter::paintSheet(const LaidSheet &sheet)
                     continue;
                 QRectF area(origin + field.rect.topLeft(), QSizeF(field.rect.width(), field.rect.height()));
                 // Cells that reach the foot of a grown row grow with it, so that a
-                // table's rules stay aligned.
+                // table's rules stay aligned; any other field takes what its text needs.
                 if (growth > 0 && field.rect.top() + field.rect.height() >= laid.band->height)
                     area.setHeight(area.height() + growth);
+                if (field.rotate == RptFieldObject::NoRotation)
+                    area.setHeight(std::max(area.height(), laid.fits.value(i).height));
                 const QRectF deviceArea(area.topLeft() * m_scale, area.size() * m_scale);
-                paintField(field, deviceArea, laid.texts.value(i), laid.images.value(i));
+                paintField(field, deviceArea, laid, i);
             }
         }
     }
 }
 
-void ReportPainter::paintField(RptFieldObject &field, const QRectF &area, const QString &text, const QImage &image)
+void ReportPainter::paintField(RptFieldObject &field, const QRectF &area, const LaidBand &laid, int index)
 {
     if (field.backgroundColor.isValid())
         m_painter.fillRect(area, field.backgroundColor);
     if (field.rotate == RptFieldObject::NoRotation) {
-        paintContent(field, area, text, image);
+        paintContent(field, area, laid, index);
     } else {
         m_painter.save();
         m_painter.translate(area.center());
         m_painter.rotate(rotationDegrees(field.rotate));
         const bool quarter = field.rotate == RptFieldObject::Rotate90 || field.rotate == RptFieldObject::Rotate270;
         const QSizeF size = quarter ? area.size().transposed() : area.size();
-        paintContent(field, QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), text, image);
+        paintContent(field, QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), laid, index);
         m_painter.restore();
     }
     paintBorders(field, area);
 }
 
-void ReportPainter::paintContent(RptFieldObject &field, const QRectF &box, const QString &text, const QImage &image)
+void ReportPainter::paintContent(RptFieldObject &field, const QRectF &box, const LaidBand &laid, int index)
 {
     switch (field.fieldType) {
     case RptFieldObject::Text: {
+        QString text = laid.texts.value(index);
         if (text.isEmpty())
             return;
-        QString shown = text;
-        if (shown.contains(ReportLayout::pageCountMark))
-            shown.replace(ReportLayout::pageCountMark, m_pageCount);
-        const qreal inset = textInset * m_scale;
-        // Text set at the top or bottom keeps off the rules; centred text is
-        // centred in the whole field.
-        const qreal top = field.alignment & Qt::AlignTop ? inset : 0;
-        const qreal bottom = field.alignment & Qt::AlignBottom ? inset : 0;
-        const QRectF inner = box.adjusted(inset, top, -inset, -bottom);
-        m_painter.setFont(field.font);
-        m_painter.setPen(field.fontColor);
-        if (field.textWrap) {
-            m_painter.save();
-            m_painter.setClipRect(box, Qt::IntersectClip);
-            m_painter.drawText(inner, int(field.alignment) | Qt::TextWordWrap, shown);
-            m_painter.restore();
-        } else {
-            const QFontMetricsF metrics(field.font, m_painter.device());
-            if (metrics.horizontalAdvance(shown) > inner.width())
-                shown = metrics.elidedText(shown, Qt::ElideRight, inner.width());
-            m_painter.drawText(inner, int(field.alignment) | Qt::TextSingleLine, shown);
-        }
+        if (text.contains(ReportLayout::pageCountMark))
+            text.replace(ReportLayout::pageCountMark, m_pageCount);
+        ReportText::draw(m_painter, field, text, laid.fits.value(index), box);
         return;
     }
     case RptFieldObject::Image: {
+        const QImage image = laid.images.value(index);
         if (image.isNull())
             return;
         const QSizeF size = image.size().scaled(box.size().toSize(), Qt::KeepAspectRatio);

@@ -17,8 +17,8 @@ public:
 private:
     ReportPainter(QPainter &painter, qreal scale, int pageCount);
     void paintSheet(const LaidSheet &sheet);
-    void paintField(RptFieldObject &field, const QRectF &area, const QString &text, const QImage &image);
-    void paintContent(RptFieldObject &field, const QRectF &box, const QString &text, const QImage &image);
+    void paintField(RptFieldObject &field, const QRectF &area, const LaidBand &laid, int index);
+    void paintContent(RptFieldObject &field, const QRectF &box, const LaidBand &laid, int index);
     void paintBorders(const RptFieldObject &field, const QRectF &area);
 
     QPainter &m_painter;

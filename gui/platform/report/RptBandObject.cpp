@@ -2,8 +2,6 @@
 
 #include "gui/platform/report/RptFieldObject.h"
 
-#include <algorithm>
-
 RptBandObject::RptBandObject(BandType type, int height)
     : type(type)
     , height(height)
@@ -18,11 +16,4 @@ RptBandObject::~RptBandObject()
 void RptBandObject::addField(RptFieldObject *field)
 {
     m_fields.append(field);
-}
-
-bool RptBandObject::hasAutoHeight() const
-{
-    return std::any_of(m_fields.cbegin(), m_fields.cend(), [](const RptFieldObject *field) {
-        return field->autoHeight && field->fieldType == RptFieldObject::Text;
-    });
 }

@@ -28,7 +28,6 @@ public:
     // The band takes ownership.
     void addField(RptFieldObject *field);
     const QList<RptFieldObject *> &fieldList() const { return m_fields; }
-    bool hasAutoHeight() const;
 
     QString name;
     BandType type;

@@ -49,8 +49,10 @@ public:
     QColor borderLeft;
     QColor borderRight;
     qreal borderWidth = 0.5;
-    // The band grows so that the whole wrapped text of this field fits.
+    // As templates and the kit's callers state it. Whatever it says, a band grows
+    // for a text that needs more lines: no text is ever cut off (ReportText).
     bool autoHeight = false;
+    // The text takes more lines rather than a smaller size when it does not fit.
     bool textWrap = false;
     int rotate = NoRotation;
     // An image field's picture from the template, replaced by the program's answer.

@@ -63,6 +63,8 @@ private slots:
     void treeShape();
     void treeJoinsEachModelAsOneRow();
     void firstTableLogsEveryChange();
+    void unitRowShowsItsMostSevereSensor_data();
+    void unitRowShowsItsMostSevereSensor();
     void latchFollowsAlarmSensorMode_data();
     void latchFollowsAlarmSensorMode();
     void skippedRecords_data();
@@ -174,6 +176,40 @@ void TestControlUnitTWS::firstTableLogsEveryChange()
     QCOMPARE(beats.count(), 2);
 }
 
+void TestControlUnitTWS::unitRowShowsItsMostSevereSensor_data()
+{
+    QTest::addColumn<QList<int>>("enabled");
+    QTest::addColumn<QVector<uchar>>("statuses");
+    QTest::addColumn<SensorState>("expected");
+    QTest::newRow("every sensor ready") << QList<int>{1, 2, 3} << QVector<uchar>{0xFF, 0xFF, 0xFF}
+                                        << SensorState::Ready;
+    QTest::newRow("one in alarm") << QList<int>{1, 2, 3} << QVector<uchar>{0xFF, 0xE0, 0xFF} << SensorState::Alarm;
+    QTest::newRow("alarm over maintenance") << QList<int>{1, 2} << QVector<uchar>{0xB0, 0xE0} << SensorState::Alarm;
+    QTest::newRow("maintenance over ready") << QList<int>{1, 2} << QVector<uchar>{0xFF, 0xB0}
+                                            << SensorState::Maintenance;
+    QTest::newRow("an enabled sensor not reported") << QList<int>{1, 2} << QVector<uchar>{0xFF} << SensorState::Inactive;
+    QTest::newRow("a disabled sensor's alarm") << QList<int>{1} << QVector<uchar>{0xFF, 0xE0} << SensorState::Ready;
+    QTest::newRow("nothing enabled") << QList<int>{} << QVector<uchar>{0xFF} << SensorState::Inactive;
+}
+
+// The unit's row in the sensor panel follows what its controller reports, never the
+// Inactive it was built with; a lost link makes it Inactive again.
+void TestControlUnitTWS::unitRowShowsItsMostSevereSensor()
+{
+    QFETCH(QList<int>, enabled);
+    QFETCH(QVector<uchar>, statuses);
+    QFETCH(SensorState, expected);
+    SensorSite site(WorkspaceModels::Checked);
+    site.unit.stateNode()->setEnabled(true);
+    for (int sensor : enabled)
+        site.enable({sensor});
+    site.unit.seanUpdateArray(sensorTable(statuses));
+    QCOMPARE(shown(site.unit.stateNode()), expected);
+
+    QVERIFY(QMetaObject::invokeMethod(&site.unit, "resetSite"));
+    QCOMPARE(shown(site.unit.stateNode()), SensorState::Inactive);
+}
+
 void TestControlUnitTWS::latchFollowsAlarmSensorMode_data()
 {
     QTest::addColumn<bool>("alarmSensorMode");
@@ -196,8 +232,11 @@ void TestControlUnitTWS::latchFollowsAlarmSensorMode()
     QCOMPARE(shown(site.row(2)), expected);
     QCOMPARE(logs.count(), 1);
     QCOMPARE(logs.at(0).at(2).toString(), QStringLiteral("Ready"));
-    QCOMPARE(changes.count(), 1);
+    // The sensor's row, then the unit's where its most severe sensor changed with it.
+    QCOMPARE(changes.count(), alarmSensorMode ? 2 : 1);
     QCOMPARE(TreeModel::nodeOf(changes.at(0).at(0).toModelIndex()), site.row(2));
+    if (alarmSensorMode)
+        QCOMPARE(TreeModel::nodeOf(changes.at(1).at(0).toModelIndex()), site.unit.stateNode());
 }
 
 void TestControlUnitTWS::skippedRecords_data()

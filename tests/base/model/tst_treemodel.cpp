@@ -252,6 +252,8 @@ void TestTreeModel::energizerRowTexts_data()
     QTest::newRow("status") << 1 << zonesOn << false << false << 1 << "Warning";
     QTest::newRow("latched shows critical") << 0 << zonesOn << true << false << 1 << "Critical";
     QTest::newRow("latched in alarm-sensor mode") << 0 << zonesOn << true << true << 1 << "OK";
+    // A lost link reads as one, latched alarm or not; the latch shows again after.
+    QTest::newRow("latched, link lost") << 3 << zonesOn << true << false << 1 << "Failure";
     for (int column : {1, 2, 4, 6})
         QTest::newRow(qPrintable(QStringLiteral("failure, column %1").arg(column))) << 3 << zonesOn << false << false
                                                                                     << column << "Failure";

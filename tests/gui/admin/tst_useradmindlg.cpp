@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -225,6 +226,8 @@ private slots:
     void form();
     void activeColumnText_data();
     void activeColumnText();
+    void roleColumnShowsTheRolesName_data();
+    void roleColumnShowsTheRolesName();
     void addUser_data();
     void addUser();
     void editUser_data();
@@ -354,6 +357,38 @@ void TestUserAdminDlg::activeColumnText()
     QFETCH(QString, text);
     mDelegate delegate;
     QCOMPARE(delegate.displayText(value, QLocale()), text);
+}
+
+void TestUserAdminDlg::roleColumnShowsTheRolesName_data()
+{
+    QTest::addColumn<QVariant>("roleId");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << QVariant(0) << "Installer";
+    QTest::newRow("1") << QVariant(1) << "Administrator";
+    QTest::newRow("2") << QVariant(2) << "Operator";
+    QTest::newRow("3") << QVariant(3) << "";
+    QTest::newRow("-1") << QVariant(-1) << "";
+    QTest::newRow("not a number") << QVariant(QStringLiteral("Installer")) << "";
+}
+
+// The column reads as the view draws it, through the delegate the dialog set on it.
+void TestUserAdminDlg::roleColumnShowsTheRolesName()
+{
+    QFETCH(QVariant, roleId);
+    QFETCH(QString, text);
+    QSqlQuery update;
+    update.prepare(QStringLiteral("UPDATE users SET role_id = ? WHERE \"user\" = 'guard'"));
+    update.addBindValue(roleId);
+    QVERIFY2(update.exec(), qPrintable(update.lastError().text()));
+    QWidget window;
+    UserAdminDlg dialog(&window);
+    const auto *users = part<QTableView>(dialog, "tableUsers");
+    const QModelIndex role = users->model()->index(viewRow(dialog, QStringLiteral("guard")), 4);
+    const auto *delegate = qobject_cast<QStyledItemDelegate *>(users->itemDelegate(role));
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(role.data(), QLocale()), text);
+    const QModelIndex bossRole = users->model()->index(viewRow(dialog, QStringLiteral("boss")), 4);
+    QCOMPARE(delegate->displayText(bossRole.data(), QLocale()), QStringLiteral("Administrator"));
 }
 
 void TestUserAdminDlg::addUser_data()

@@ -70,8 +70,9 @@ void TestAboutDlg::form()
     QCOMPARE(part<QGroupBox>(dialog, "groupBox")->title(), QStringLiteral("About program"));
     QCOMPARE(part<QPushButton>(dialog, "btnClose")->text(), QStringLiteral("OK"));
     const QLabel *picture = part<QLabel>(dialog, "label");
-    QVERIFY(picture->pixmap() && !picture->pixmap()->isNull());
-    QCOMPARE(picture->pixmap()->toImage(), QPixmap(QStringLiteral(":/icons/logoVelkor.png")).toImage());
+    const QPixmap shown = picture->pixmap(Qt::ReturnByValue);
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown.toImage(), QPixmap(QStringLiteral(":/icons/logoVelkor.png")).toImage());
     // The group box holds the three texts, one under the other.
     const QLabel *name = part<QLabel>(dialog, "lblName");
     const QLabel *website = part<QLabel>(dialog, "lblWebsite");

@@ -1,10 +1,13 @@
 #include "ui_MainWindow.h"
 
+#include "TestSupport.h"
+
 #include <QAction>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -27,6 +30,23 @@ QStringList entries(const QWidget *container)
             names << action->objectName();
     }
     return names;
+}
+
+// Whether `path` ("File", "Save") leads from `container` through menus titled by
+// its steps to an entry with its last step's text.
+bool reachable(const QWidget *container, QStringList path)
+{
+    const QString step = path.takeFirst();
+    for (const QAction *action : container->actions()) {
+        const QString text = action->menu() ? action->menu()->title() : action->text();
+        if (QString(text).remove(QLatin1Char('&')) != step)
+            continue;
+        if (path.isEmpty())
+            return true;
+        if (action->menu() && reachable(action->menu(), path))
+            return true;
+    }
+    return false;
 }
 
 QImage iconImage(const QIcon &icon)
@@ -56,6 +76,7 @@ private slots:
     void docks();
     void visibilityToggles_data();
     void visibilityToggles();
+    void guideNamesControlsAsTheWindowShowsThem();
 
 private:
     QMainWindow *m_window = nullptr;
@@ -375,6 +396,42 @@ void TestMainWindowForm::visibilityToggles()
     }
     action->setChecked(true);
     QVERIFY(widget->isVisible());
+}
+
+// The operator's guide leads to commands by the words the window shows: a menu path
+// ("*File > Save*") or a tool-bar button ("the *Design mode* button of the main
+// tool bar"). A name the window does not show sends the reader looking in vain.
+void TestMainWindowForm::guideNamesControlsAsTheWindowShowsThem()
+{
+    QFile guide(TestSupport::sourceDir() + QStringLiteral("/docs/VelkorPalisorReadme.md"));
+    QVERIFY(guide.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(guide.readAll()).simplified();
+
+    int menuPaths = 0;
+    QRegularExpressionMatchIterator paths = QRegularExpression(QStringLiteral("\\*([^*]+ > [^*]+)\\*")).globalMatch(text);
+    while (paths.hasNext()) {
+        const QString path = paths.next().captured(1);
+        QVERIFY2(reachable(m_window->menuBar(), path.split(QStringLiteral(" > "))), qPrintable(path));
+        ++menuPaths;
+    }
+    QVERIFY(menuPaths > 5);
+
+    int buttons = 0;
+    QRegularExpressionMatchIterator mentions =
+        QRegularExpression(QStringLiteral("\\*([^*]+)\\*(?: button)? (?:of|on) the ([A-Za-z ]+?) tool bar")).globalMatch(text);
+    while (mentions.hasNext()) {
+        const QRegularExpressionMatch mention = mentions.next();
+        const QString bar = mention.captured(2).toLower().remove(QLatin1Char(' ')) + QStringLiteral("toolbar");
+        const QToolBar *toolBar = nullptr;
+        for (const QToolBar *candidate : m_window->findChildren<QToolBar *>()) {
+            if (candidate->windowTitle().toLower().remove(QLatin1Char(' ')) == bar)
+                toolBar = candidate;
+        }
+        QVERIFY2(toolBar, qPrintable(mention.captured(0)));
+        QVERIFY2(reachable(toolBar, {mention.captured(1)}), qPrintable(mention.captured(0)));
+        ++buttons;
+    }
+    QVERIFY(buttons > 0);
 }
 
 QTEST_MAIN(TestMainWindowForm)

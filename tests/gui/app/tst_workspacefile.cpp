@@ -36,6 +36,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QProcess>
 #include <QProgressDialog>
@@ -43,6 +45,7 @@
 #include <QFontMetrics>
 #include <QGraphicsView>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -355,6 +358,9 @@ private slots:
     void actionManagerAttachesOnlyWhereActionsHang();
     void lastWorkspaceAtStartUp_data();
     void lastWorkspaceAtStartUp();
+    void exitAndTheAutoSave_data();
+    void exitAndTheAutoSave();
+    void openDialogListsWorkspaceFiles();
     void olderFileIsMigratedAndOpens();
     void demoWorkspaceHoldsTheSimulatedSites();
     void demoDoesWhatItShows();
@@ -363,6 +369,8 @@ private:
     void buildWindow();
     QString path(const QString &name) const { return m_dir->file(name); }
     bool openFile(const QString &fileName);
+    // A workspace added in design mode and auto-saved, as the auto-save tick does it.
+    void changeAndAutoSave();
     QStringList tabTexts() const;
     int unitsOfType(int type) const;
     // Every item of every workspace of the open file.
@@ -432,6 +440,14 @@ void TestWorkspaceFile::buildWindow()
     for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
              workspaceTreeModel, energizerStatesModel, twsStatesModel, twncStatesModel})
         m_testers.push_back(std::make_unique<QAbstractItemModelTester>(model, mode));
+}
+
+void TestWorkspaceFile::changeAndAutoSave()
+{
+    m_window->addWorkspace(QStringLiteral("Night shift"));
+    m_window->ui->actDesignMode->setChecked(true);
+    m_window->ui->actSave->setEnabled(true);
+    m_window->autoSaveTick();
 }
 
 bool TestWorkspaceFile::openFile(const QString &fileName)
@@ -932,10 +948,7 @@ void TestWorkspaceFile::untitledWorkspaceSavedAtClosingOpensAtTheNextStart()
 {
     buildWindow();
     m_window->stationModes->setEventLoopExit([](int) {});
-    m_window->addWorkspace(QStringLiteral("Night shift"));
-    m_window->ui->actDesignMode->setChecked(true);
-    m_window->ui->actSave->setEnabled(true);
-    m_window->autoSaveTick();
+    changeAndAutoSave();
     QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
     {
         Prompt::Script script;
@@ -1192,37 +1205,60 @@ void TestWorkspaceFile::lastWorkspaceAtStartUp_data()
 {
     QTest::addColumn<bool>("loadLastFile");
     QTest::addColumn<bool>("autoSaved");
+    QTest::addColumn<bool>("olderBackup");
+    QTest::addColumn<int>("role");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("recent");
     QTest::addColumn<QStringList>("expectedTabs");
     QTest::addColumn<bool>("autoSaveKept");
+    // What "AutoSave.xml.bak" holds afterwards, empty when there is none.
+    QTest::addColumn<QString>("backupTab");
 
     const QStringList recent = {"last.xml", "before.xml"};
     const QStringList autoSaveFirst = {WorkspaceFile::AutoSaveName, "before.xml"};
-    // Declined, the auto-save file goes only when it is no file the operator chose.
-    QTest::newRow("last file") << true << false << 0 << recent << QStringList{"Last"} << false;
-    QTest::newRow("auto-save loaded") << true << true << int(QMessageBox::Yes) << recent
-                                      << QStringList{"Auto"} << true;
-    QTest::newRow("auto-save declined") << true << true << int(QMessageBox::No) << recent
-                                        << QStringList{"Last"} << false;
-    QTest::newRow("auto-save declined, listed as recent") << true << true << int(QMessageBox::No) << autoSaveFirst
-                                                          << QStringList{"Auto"} << true;
-    QTest::newRow("not wanted") << false << true << 0 << recent << QStringList{"Untitled 1"} << true;
-    QTest::newRow("no recent file") << true << false << 0 << QStringList() << QStringList{"Untitled 1"} << false;
+    // Declined, the auto-save file is kept aside when it is no file the operator chose.
+    QTest::newRow("last file") << true << false << false << int(Installer) << 0 << recent << QStringList{"Last"}
+                               << false << "";
+    QTest::newRow("auto-save loaded") << true << true << false << int(Installer) << int(QMessageBox::Yes) << recent
+                                      << QStringList{"Auto"} << true << "";
+    QTest::newRow("auto-save declined") << true << true << false << int(Installer) << int(QMessageBox::No) << recent
+                                        << QStringList{"Last"} << false << "Auto";
+    QTest::newRow("auto-save declined over an older backup")
+        << true << true << true << int(Installer) << int(QMessageBox::No) << recent << QStringList{"Last"} << false
+        << "Auto";
+    QTest::newRow("auto-save declined, listed as recent")
+        << true << true << false << int(Installer) << int(QMessageBox::No) << autoSaveFirst << QStringList{"Auto"}
+        << true << "";
+    QTest::newRow("operator is not asked") << true << true << true << int(Operator) << 0 << recent
+                                           << QStringList{"Last"} << true << "Older";
+    QTest::newRow("administrator declines") << true << true << false << int(Administrator) << int(QMessageBox::No)
+                                            << recent << QStringList{"Last"} << false << "Auto";
+    QTest::newRow("not wanted") << false << true << false << int(Installer) << 0 << recent
+                                << QStringList{"Untitled 1"} << true << "";
+    QTest::newRow("no recent file") << true << false << false << int(Installer) << 0 << QStringList()
+                                    << QStringList{"Untitled 1"} << false << "";
 }
 
+// Only a user who may edit workspaces is asked about the auto-save at start; No
+// keeps it aside, one generation, and nothing of it is ever deleted at start.
 void TestWorkspaceFile::lastWorkspaceAtStartUp()
 {
     QFETCH(bool, loadLastFile);
     QFETCH(bool, autoSaved);
+    QFETCH(bool, olderBackup);
+    QFETCH(int, role);
     QFETCH(int, answer);
     QFETCH(QStringList, recent);
     QFETCH(QStringList, expectedTabs);
     QFETCH(bool, autoSaveKept);
+    QFETCH(QString, backupTab);
     QVERIFY(writeAll(path("last.xml"), projectWithTabs({"Last"})));
     QVERIFY(writeAll(path("before.xml"), projectWithTabs({"Before"})));
+    const QString backup = path(WorkspaceFile::AutoSaveName + QStringLiteral(".bak"));
     if (autoSaved)
         QVERIFY(writeAll(path(WorkspaceFile::AutoSaveName), projectWithTabs({"Auto"})));
+    if (olderBackup)
+        QVERIFY(writeAll(backup, projectWithTabs({"Older"})));
     QStringList recentPaths;
     for (const QString &name : recent)
         recentPaths << path(name);
@@ -1231,22 +1267,114 @@ void TestWorkspaceFile::lastWorkspaceAtStartUp()
         settings.setValue("LoadLastFile", loadLastFile);
         settings.setValue("recentFileList", recentPaths);
     }
+    const QString installer = currentUserName;
+    if (role != Installer) {
+        currentUserName = QStringLiteral("Shift");
+        QCOMPARE(Accounts::addAccount(currentUserName, QStringLiteral("shift-pass"), RoleId(role)),
+                 Accounts::AddResult::Added);
+    }
+    const auto restoreUser = qScopeGuard([&] { currentUserName = installer; });
 
     Prompt::Script script;
     if (answer)
         script.answer(answer);
     buildWindow();
-    QCOMPARE(script.shown().size(), (loadLastFile && autoSaved) ? 1 : 0);
-    if (!script.shown().isEmpty())
+    // Installers and administrators hold edit_workspace as installed; operators do not.
+    const bool asked = loadLastFile && autoSaved && role != Operator;
+    QCOMPARE(script.shown().size(), asked ? 1 : 0);
+    if (asked)
         QCOMPARE(script.shown().at(0).text, QStringLiteral("Temporarly AutoSave.xml found.\nDo you want load it?"));
     QCOMPARE(tabTexts(), expectedTabs);
     QCOMPARE(QFile::exists(path(WorkspaceFile::AutoSaveName)), autoSaveKept);
+    if (autoSaveKept)
+        QCOMPARE(readAll(path(WorkspaceFile::AutoSaveName)), projectWithTabs({"Auto"}));
+    QCOMPARE(QFile::exists(backup), !backupTab.isEmpty());
+    if (!backupTab.isEmpty())
+        QCOMPARE(readAll(backup), projectWithTabs({backupTab}));
     if (answer == QMessageBox::Yes) {
         // The backup comes back untitled and unsaved: Save will ask for a name.
         QVERIFY(m_window->workspaceFile->currentFileName().isEmpty());
         QVERIFY(m_window->ui->actSave->isEnabled());
         QVERIFY(!theConfiguration->recentFileList.contains(path(WorkspaceFile::AutoSaveName)));
     }
+}
+
+void TestWorkspaceFile::exitAndTheAutoSave_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("savedAsTheAutoSaveFile");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("autoSaveKept");
+    QTest::newRow("discard") << int(QMessageBox::Discard) << false << true << false;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << false << true;
+    // A file the operator named so is the workspace itself, not its backup.
+    QTest::newRow("discard, the workspace is that file") << int(QMessageBox::Discard) << true << true << true;
+}
+
+// Discard at Exit drops the changes and their auto-save with them: the next start
+// offers nobody the work its author chose to drop.
+void TestWorkspaceFile::exitAndTheAutoSave()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, savedAsTheAutoSaveFile);
+    QFETCH(bool, closed);
+    QFETCH(bool, autoSaveKept);
+    buildWindow();
+    bool exited = false;
+    m_window->stationModes->setEventLoopExit([&exited](int) { exited = true; });
+    if (savedAsTheAutoSaveFile) {
+        Prompt::Script script;
+        script.answer(path(WorkspaceFile::AutoSaveName));
+        QVERIFY(m_window->saveFileAs());
+    }
+    changeAndAutoSave();
+    QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
+
+    Prompt::Script script;
+    script.answer(answer);
+    m_window->ui->actExit->trigger();
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().text, QStringLiteral("The workspace was changed.\nSave it now?"));
+    QCOMPARE(exited, closed);
+    QCOMPARE(QFile::exists(path(WorkspaceFile::AutoSaveName)), autoSaveKept);
+    QVERIFY(!QFile::exists(path(WorkspaceFile::AutoSaveName + QStringLiteral(".bak"))));
+}
+
+// File / Open lists workspace files: not the station's own XML files beside them
+// (report templates, default conditions, the auto-save), unless they lie elsewhere.
+void TestWorkspaceFile::openDialogListsWorkspaceFiles()
+{
+    const QString archive = path(QStringLiteral("archive"));
+    QVERIFY(QDir().mkpath(archive));
+    for (const QString &name : {QStringLiteral("AlarmLogReport.xml"), QStringLiteral("AlarmStateReport.xml"),
+                                WorkspaceFile::AutoSaveName, QStringLiteral("VelkorDemo.xml"),
+                                QStringLiteral("north.xml"), QStringLiteral("archive/AlarmLogReport.xml"),
+                                QStringLiteral("archive/DefaultParams.xml")})
+        QVERIFY(writeAll(path(name), projectWithTabs({"A"})));
+    QVERIFY(QFile::exists(path(QStringLiteral("DefaultParams.xml"))));
+
+    const std::unique_ptr<QFileDialog> dialog(Prompt::openFileDialog(
+        nullptr, QStringLiteral("Select File"), m_dir->path(), QStringLiteral("XML (*.xml)"),
+        &WorkspaceFile::isOfferedToOpen));
+    QVERIFY(dialog->testOption(QFileDialog::ReadOnly));
+    QAbstractProxyModel *listing = dialog->proxyModel();
+    auto *files = qobject_cast<QFileSystemModel *>(listing->sourceModel());
+    QVERIFY(files);
+    // The folders and XML files the dialog lists in `folder`.
+    const auto listed = [&](const QString &folder) {
+        QStringList names;
+        const QModelIndex parent = listing->mapFromSource(files->index(folder));
+        for (int row = 0; row < listing->rowCount(parent); ++row) {
+            const QFileInfo file = files->fileInfo(listing->mapToSource(listing->index(row, 0, parent)));
+            if (file.isDir() || file.suffix() == QLatin1String("xml"))
+                names << file.fileName();
+        }
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(listed(m_dir->path()), QStringList({"VelkorDemo.xml", "archive", "north.xml"}));
+    dialog->setDirectory(archive);
+    QTRY_COMPARE(listed(archive), QStringList({"AlarmLogReport.xml", "DefaultParams.xml"}));
 }
 
 void TestWorkspaceFile::olderFileIsMigratedAndOpens()

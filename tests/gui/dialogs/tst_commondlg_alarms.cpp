@@ -12,9 +12,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -173,6 +175,10 @@ private slots:
     void linesShowTheirLevelsColour_data();
     void linesShowTheirLevelsColour();
     void furtherLinesLeaveFocusAndMenuAlone();
+    void popupLeavesWhatTheOperatorHasOpen_data();
+    void popupLeavesWhatTheOperatorHasOpen();
+    void popupLeavesTheKeysToAWindowTheMenuOpened();
+    void popupStandsAtTheTopOfTheWorkingArea();
 };
 
 void TestCommonDlgAlarms::popupShowsModeless()
@@ -559,6 +565,132 @@ void TestCommonDlgAlarms::furtherLinesLeaveFocusAndMenuAlone()
     QCOMPARE(QApplication::focusWidget(), focused);
     QCOMPARE(QApplication::activeWindow(), active);
     menu.close();
+}
+
+void TestCommonDlgAlarms::popupLeavesWhatTheOperatorHasOpen_data()
+{
+    QTest::addColumn<bool>("menuOpen");
+    QTest::newRow("menu") << true;
+    QTest::newRow("modal dialog") << false;
+}
+
+// An alarm that comes while the operator has a menu or a modal dialog open shows its
+// pop-up, also anew after OK, without closing the menu or taking the dialog's keys;
+// once they are closed, the pop-up takes the keyboard.
+void TestCommonDlgAlarms::popupLeavesWhatTheOperatorHasOpen()
+{
+    QFETCH(bool, menuOpen);
+    Installation site;
+    auto *popup = new CommonDlg(&site.window);
+    site.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&site.window));
+    site.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&site.window));
+
+    QMenu menu(&site.window);
+    QAction *help = menu.addAction(QStringLiteral("Help"));
+    QDialog dialog(&site.window);
+    auto *field = new QLineEdit(&dialog);
+    QWidget *busy = nullptr;
+    if (menuOpen) {
+        menu.popup(site.window.mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(menu.isVisible());
+        busy = &menu;
+    } else {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        busy = &dialog;
+    }
+    auto stillHasTheKeys = [&] {
+        QVERIFY(busy->isVisible());
+        if (menuOpen) {
+            QCOMPARE(QApplication::activePopupWidget(), &menu);
+        } else {
+            QCOMPARE(QApplication::activeModalWidget(), &dialog);
+            QCOMPARE(QApplication::activeWindow(), &dialog);
+            QCOMPARE(QApplication::focusWidget(), field);
+        }
+    };
+
+    for (int energizer = 1; energizer <= 2; ++energizer) {
+        raiseAlarm(site.energizerRow(energizer), AlarmStatus::Critical, QStringLiteral("Short"));
+        popup->addAlarm(site.energizerRow(energizer));
+        QCOMPARE(lines(*popup).size(), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        // What the window system made of the showing is handled by now.
+        QCoreApplication::processEvents();
+        stillHasTheKeys();
+        if (energizer == 1) {
+            clickOK(*popup);
+            QVERIFY(!popup->isVisible());
+        }
+    }
+    if (menuOpen) {
+        // A key still reaches the menu.
+        QTest::keyClick(&menu, Qt::Key_Down);
+        QCOMPARE(menu.activeAction(), help);
+    }
+    busy->close();
+    QTRY_COMPARE(QApplication::activeWindow(), popup);
+}
+
+// An entry chosen from the menu that opens a window: that window keeps the keys, the
+// pop-up that came meanwhile stays beside it.
+void TestCommonDlgAlarms::popupLeavesTheKeysToAWindowTheMenuOpened()
+{
+    Installation site;
+    auto *popup = new CommonDlg(&site.window);
+    site.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&site.window));
+    QMenu menu(&site.window);
+    QAction *entry = menu.addAction(QStringLiteral("User action log"));
+    QDialog opened(&site.window);
+    connect(entry, &QAction::triggered, &opened, &QDialog::show);
+    menu.popup(site.window.mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(menu.isVisible());
+    raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup->addAlarm(site.energizerRow(1));
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+
+    QTest::keyClick(&menu, Qt::Key_Down);
+    QTest::keyClick(&menu, Qt::Key_Return);
+    QVERIFY(!menu.isVisible());
+    QVERIFY(opened.isVisible());
+    // Posted after the pop-up's own look once the menu closed: that look is done.
+    bool looked = false;
+    QTimer::singleShot(0, this, [&looked] { looked = true; });
+    QTRY_VERIFY(looked);
+    QTRY_COMPARE(QApplication::activeWindow(), &opened);
+    QVERIFY(popup->isVisible());
+}
+
+// The pop-up stands at the top of the maps' area, centred between the docks: away
+// from the window's middle, where dialogs and message boxes open, and off the docks.
+// Window frames may shift it by their width.
+void TestCommonDlgAlarms::popupStandsAtTheTopOfTheWorkingArea()
+{
+    Installation site;
+    site.window.showNormal();
+    site.window.move(20, 30);
+    QVERIFY(QTest::qWaitForWindowExposed(&site.window));
+    // The maps' area when the alarm comes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QWidget *central = site.window.centralWidget();
+    const QRect area(central->mapToGlobal(QPoint(0, 0)), central->size());
+    auto *popup = new CommonDlg(&site.window);
+    raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup->addAlarm(site.energizerRow(1));
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+
+    const QRect screen = popup->screen()->availableGeometry();
+    const int left = std::max(screen.left(), std::min(area.center().x() - popup->width() / 2,
+                                                      screen.right() - popup->width()));
+    const int frame = 4;
+    QVERIFY2(qAbs(popup->geometry().left() - left) <= frame, qPrintable(QString::number(popup->geometry().left())));
+    QVERIFY2(qAbs(popup->geometry().top() - area.top()) <= frame, qPrintable(QString::number(popup->geometry().top())));
 }
 
 QTEST_MAIN(TestCommonDlgAlarms)

@@ -13,8 +13,10 @@
 
 #include <QBuffer>
 #include <QChart>
+#include <QDir>
 #include <QFile>
 #include <QLineSeries>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,6 +116,65 @@ const Fields voltageFields = {{"value1", 0}, {"value2", 1}, {"value3", 2}, {"val
 const Fields alarmStateFields = {{"ip", 11},      {"name", 0},    {"state", 1},   {"duration", 7},
                                  {"attemts", 8}, {"lastTry", 9}, {"sector1", 2}, {"sector2", 4}};
 
+// A name as long as the station lets one be. No bound on names exists yet: these
+// run to several times the widest column, in words or as one unbroken word.
+constexpr int LongestName = 80;
+
+QString nameOfLength(const QString &words, int length)
+{
+    QString name;
+    while (name.size() < length)
+        name += (name.isEmpty() ? QString() : QStringLiteral(" ")) + words;
+    return name.left(length).trimmed();
+}
+
+QString unbrokenNameOfLength(const QString &word, int length)
+{
+    QString name;
+    for (int part = 1; name.size() < length; ++part)
+        name += word + QString::number(part);
+    return name.left(length);
+}
+
+// The longest text the station writes into each field of its templates: names at
+// their limit, the longest status and message texts, dates in their formats.
+QHash<QString, QString> longestTexts()
+{
+    const QString site = nameOfLength(QStringLiteral("North gate perimeter"), LongestName);
+    const QString energizer = unbrokenNameOfLength(QStringLiteral("LoadingYardEnergizer"), LongestName);
+    const QString status = QStringLiteral("Panic, MainsFail, TmprSw, Gate:GateAlarm, Sector1: Alarm, Off, Sector2: Lo");
+    return {{"datetime", "31.12.2026 23:59:59 "},
+            {"site", site},
+            {"source", energizer},
+            {"reason", status},
+            {"info", QStringLiteral("Alarm %1: Energizer(%2) status: Critical %3 is confirmed").arg(site, energizer, status)},
+            {"user", nameOfLength(QStringLiteral("Night shift supervisor"), LongestName)},
+            {"subject", "ConfirmAlarm"},
+            {"logname", "Battery voltage diagram"},
+            {"period", "From 30 Sep 2026 to 31 Dec 2026"},
+            {"col1", "Energizer"},
+            {"col2", "Max, V"},
+            {"col3", "Min, V"},
+            {"col4", "Average, V"},
+            {"value1", site + QStringLiteral(" / ") + energizer},
+            {"value2", "13.6"},
+            {"value3", "11.8"},
+            {"value4", "12.7"},
+            {"ip", unbrokenNameOfLength(QStringLiteral("controller.perimeter.example"), LongestName)},
+            {"name", energizer},
+            {"state", "Critical"},
+            {"duration", "999:59:59"},
+            {"attemts", "65535"},
+            {"lastTry", "23:59:59 31.12.2026"},
+            {"sector1", "Failure"},
+            {"sector2", "Warning"}};
+}
+
+QString withoutSpaces(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
 // A band's height of the installed template, for page arithmetic.
 int bandHeight(const RptPageObject &page, int type)
 {
@@ -133,6 +194,8 @@ private slots:
     void longLogFlowsOverPages();
     void answersAreAskedOncePerRecordAndField();
     void wrappedTextGrowsItsRow();
+    void shippedTemplatesLoseNoText_data();
+    void shippedTemplatesLoseNoText();
     void unreadableTemplates_data();
     void unreadableTemplates();
     void markupAroundTheFields_data();
@@ -332,6 +395,65 @@ void TestReportEngine::wrappedTextGrowsItsRow()
     for (int i = firstRow; i < secondRow; ++i)
         printed += lines.at(i).mid(infoColumn) + QLatin1Char(' ');
     QCOMPARE(printed.simplified(), info);
+}
+
+void TestReportEngine::shippedTemplatesLoseNoText_data()
+{
+    QTest::addColumn<QString>("templateName");
+    const QStringList templates =
+        QDir(TestSupport::sourceDir() + QStringLiteral("/install")).entryList({QStringLiteral("*Report.xml")});
+    QVERIFY(templates.size() >= 4);
+    for (const QString &name : templates)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// Every shipped template printed with the longest texts the station writes keeps
+// every one of them whole: read back from each field's column of the paper, each
+// text is there once per record, wrapped or set smaller, never cut off or elided.
+void TestReportEngine::shippedTemplatesLoseNoText()
+{
+    QFETCH(QString, templateName);
+    constexpr int records = 2; // the table's rows below
+    const QHash<QString, QString> texts = longestTexts();
+    const std::unique_ptr<QStandardItemModel> model = table({{QString()}, {QString()}});
+    Answerer answerer(model.get(), {}, texts);
+    ReportEngine report;
+    QVERIFY2(report.loadReport(templatePath(templateName)), qPrintable(report.errorString()));
+    connect(&report, &ReportEngine::setDSInfo, &answerer, &Answerer::setDSInfo);
+    connect(&report, &ReportEngine::setValue, &answerer, &Answerer::setValue);
+    const QString pdf = m_dir.filePath(templateName + QStringLiteral(".long.pdf"));
+    const int sheets = report.printPDF(pdf);
+    QVERIFY(sheets >= 1);
+    QCOMPARE(PdfTools::pageTexts(pdf).join(QString()).count(QChar(0x2026)), 0);
+
+    const QRegularExpression programField(QStringLiteral("^\\[(\\w+)\\]$"));
+    int checked = 0;
+    for (const RptPageObject *page : report.pageList()) {
+        for (const RptBandObject *band : page->bandList()) {
+            for (const RptFieldObject *field : band->fieldList()) {
+                const QString name = programField.match(field->value).captured(1);
+                if (name.isEmpty())
+                    continue;
+                QVERIFY2(texts.contains(name), qPrintable(QStringLiteral("no longest text for [%1]").arg(name)));
+                // The field's column, from the paper's top to its bottom, one point wider
+                // on each side.
+                const QRectF column(page->margins.left() + field->rect.left() - 1, 0, field->rect.width() + 2,
+                                    page->paperSize().height());
+                QString printed;
+                for (int sheet = 1; sheet <= sheets; ++sheet)
+                    printed += PdfTools::areaText(pdf, sheet, column);
+                // A short text may also stand inside a longer one of the column.
+                const int expected = band->type == RptBandObject::MasterData ? records : 1;
+                QVERIFY2(withoutSpaces(printed).count(withoutSpaces(texts.value(name))) >= expected,
+                         qPrintable(QStringLiteral("[%1] not whole:\n%2").arg(name, printed)));
+                ++checked;
+            }
+        }
+    }
+    QVERIFY(checked >= 4);
+    const QString png = PdfTools::pictureFolder() + QLatin1Char('/') + QFileInfo(templateName).completeBaseName()
+                        + QStringLiteral("-longest.png");
+    QVERIFY(PdfTools::writePagePng(pdf, 1, png));
 }
 
 void TestReportEngine::unreadableTemplates_data()

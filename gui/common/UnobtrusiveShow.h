@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// Shows a window that announces something (the alarm pop-up) without taking the
+// keyboard from what the operator is working in. While a menu or a modal dialog is
+// open, the window comes up beside it as a tool window that is not activated, so the
+// menu stays open and the dialog keeps its keys; once they have closed and the
+// keyboard is back on the station's main window, the announcing window takes it.
+// Otherwise it comes up active, as any new window.
+class UnobtrusiveShow : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `window` owns this object.
+    explicit UnobtrusiveShow(QWidget *window);
+
+    // Shows the window when it is hidden; nothing when it is shown already.
+    void show();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The menu or modal dialog that has the operator's keys now, if any.
+    QWidget *busyWith() const;
+    void watch(QWidget *busy);
+    void unwatch();
+    // What was watched has closed or gone.
+    void released();
+    // Called once what was watched has gone: takes the keyboard, or waits on.
+    void takeKeyboardWhenFree();
+    bool windowOpenedSinceReleased() const;
+
+    QWidget *m_window;
+    QPointer<QWidget> m_watched;
+    // The windows shown when the watched one closed.
+    QList<QPointer<QWidget>> m_windowsBefore;
+};
