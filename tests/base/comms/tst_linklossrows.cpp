@@ -194,13 +194,19 @@ void TestLinkLossRows::lostLinkShowsItsRowsInRanges()
     QTRY_COMPARE(lost.count(), 1);
 
     QVERIFY(linked->reset());
-    QCOMPARE(changes.count(), ranges);
+    // The unit's own row (at the top) may show the loss too, as one row.
+    int rowRanges = 0;
     for (const QList<QVariant> &change : qAsConst(changes)) {
         const QModelIndex topLeft = change.at(0).toModelIndex();
         const QModelIndex bottomRight = change.at(1).toModelIndex();
         QCOMPARE(topLeft.parent(), bottomRight.parent());
+        if (!topLeft.parent().isValid() && topLeft.row() == bottomRight.row())
+            continue;
         QVERIFY(bottomRight.row() > topLeft.row());
+        ++rowRanges;
     }
+    QVERIFY(changes.count() <= rowRanges + 1);
+    QCOMPARE(rowRanges, ranges);
     QCOMPARE(model.count(), 0);
     QCOMPARE(panel.count(), 0);
 }
