@@ -4,6 +4,7 @@
 #include "base/model/TreeModel.h"
 #include "gui/app/ActionManagerDlg.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/PrivilegedWindows.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/AbstractGraphics.h"
@@ -134,6 +135,8 @@ void AlarmActionEditor::showActionManager()
     QList<Node *> actions;
     {
         ActionManagerDlg dialog(m_parts.dialogParent);
+        if (m_parts.privilegedWindows)
+            m_parts.privilegedWindows->add(&dialog, tr("action manager"));
         actions = dialog.selectActions(scene());
     }
     Node *target = element.isValid() ? TreeModel::nodeOf(element) : nullptr;
@@ -143,6 +146,9 @@ void AlarmActionEditor::showActionManager()
 
 void AlarmActionEditor::attachActions(Node *element, const QList<Node *> &actions)
 {
+    // Nothing chosen (the manager cancelled, or closed by the lock) is nothing to ask for.
+    if (actions.isEmpty())
+        return;
     if (!m_parts.elements || !mayConnect() || !carriesActions(element)) {
         for (Node *action : actions) {
             if (!action->parent())

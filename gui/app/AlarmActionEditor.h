@@ -8,6 +8,7 @@
 
 class GraphicsScene;
 class Node;
+class PrivilegedWindows;
 class QAbstractProxyModel;
 class QAction;
 class QMenu;
@@ -42,6 +43,8 @@ public:
         std::function<GraphicsScene *()> currentScene;
         // Whether the logged-in user may attach and remove alarm actions.
         std::function<bool()> mayConnectActions;
+        // Where the action manager is listed while open, for the lock to close it.
+        PrivilegedWindows *privilegedWindows = nullptr;
     };
 
     explicit AlarmActionEditor(const Parts &parts, QObject *parent = nullptr);

@@ -12,6 +12,7 @@
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceTabPage.h"
 #include "gui/common/ConnectionStatus.h"
+#include "gui/common/PrivilegedWindows.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsBox.h"
@@ -171,6 +172,7 @@ GraphicsScene *WorkspaceTabs::createScene(const QString &caption)
 {
     auto *scene = new GraphicsScene(caption, NodeColumns, m_parts.tabs);
     scene->setDesignMode(m_parts.designMode && m_parts.designMode->isChecked());
+    scene->setEditGate([this] { return mayEdit(tr("edit the map")); });
     scene->setActions(m_parts.undo, m_parts.redo, m_parts.deleteItem, m_parts.save, m_parts.selectObject);
     scene->setModel(m_parts.elements);
     registerItemFactories(scene);
@@ -232,15 +234,30 @@ bool WorkspaceTabs::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+bool WorkspaceTabs::mayEdit(const QString &effect) const
+{
+    return !m_parts.mayEdit || m_parts.mayEdit(effect);
+}
+
 void WorkspaceTabs::newWorkspace()
 {
+    if (!mayEdit(tr("add a workspace")))
+        return;
     enableSave();
     addWorkspace(QString());
-    workspaceSetup();
+    setUpCurrentWorkspace();
+    emit writeUserActionLog(QStringLiteral("Workplace"),
+                            tr("Workspace %1 added").arg(m_parts.tabs->tabText(count() - 1)));
     currentTabChanged(count() - 1);
 }
 
 void WorkspaceTabs::workspaceSetup()
+{
+    if (currentScene() && mayEdit(tr("set up the workspace")))
+        setUpCurrentWorkspace();
+}
+
+void WorkspaceTabs::setUpCurrentWorkspace()
 {
     GraphicsScene *scene = currentScene();
     if (!scene)
@@ -254,6 +271,9 @@ void WorkspaceTabs::workspaceSetup()
         if (!picture.isEmpty() && !scene->setBackgroundImage(picture, &problem))
             Prompt::warning(m_parts.dialogParent, tr("Error"),
                             tr("The picture %1 cannot be used:\n%2").arg(picture, problem));
+        else if (!picture.isEmpty())
+            emit writeUserActionLog(QStringLiteral("Workplace"),
+                                    tr("Workspace %1: background picture %2").arg(caption, picture));
     }
     if (m_parts.connectionStatus)
         m_parts.connectionStatus->rebuild();
@@ -267,6 +287,9 @@ void WorkspaceTabs::renameWorkspace(int tab, const QString &caption)
     GraphicsScene *scene = sceneOf(tab);
     if (!scene)
         return;
+    const QString before = m_parts.tabs->tabText(tab);
+    if (before != caption)
+        emit writeUserActionLog(QStringLiteral("Workplace"), tr("Workspace %1 renamed to %2").arg(before, caption));
     m_parts.tabs->setTabText(tab, caption);
     const bool current = tab == m_parts.tabs->currentIndex();
     // The filter takes the new caption before the row does, so the proxy never finds
@@ -308,15 +331,18 @@ void WorkspaceTabs::renameWorkspace(int tab, const QString &caption)
 void WorkspaceTabs::deleteWorkspace()
 {
     GraphicsScene *scene = currentScene();
-    if (!scene)
+    if (!scene || !mayEdit(tr("delete the workspace")))
         return;
     const int tab = m_parts.tabs->currentIndex();
-    const QString text = tr("The workplace labeled %1 will be deleted.\nIt cannot be recovered!")
-                             .arg(m_parts.tabs->tabText(tab));
+    const QString name = m_parts.tabs->tabText(tab);
+    const QString text = tr("The workplace labeled %1 will be deleted.\nIt cannot be recovered!").arg(name);
     if (Prompt::question(m_parts.dialogParent, tr("Warning"), text, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-
+    // The answer took a turn of the event loop: the tab asked about may have gone.
+    if (sceneOf(tab) != scene)
+        return;
+    emit writeUserActionLog(QStringLiteral("Workplace"), tr("Workspace %1 deleted").arg(name));
     removeWorkspace(tab);
 }
 
@@ -534,6 +560,9 @@ bool WorkspaceTabs::runSiteSetupDialog(ControlUnitQX *unit)
 {
     SetupDlgTalvikOrn dialog(m_parts.dialogParent);
     connect(&dialog, &SetupDlgTalvikOrn::devicesEnabledChanged, this, &WorkspaceTabs::refilterEnabledDevices);
+    connect(&dialog, &SetupDlgTalvikOrn::writeUserActionLog, this, &WorkspaceTabs::writeUserActionLog);
+    if (m_parts.privilegedWindows)
+        m_parts.privilegedWindows->add(&dialog, tr("site set-up"));
     return dialog.runSetup(unit);
 }
 
@@ -559,6 +588,9 @@ bool WorkspaceTabs::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel
     if (m_parts.connectionStatus)
         connect(&dialog, &TautWireSetupDlg::unitsChanged, m_parts.connectionStatus, &ConnectionStatus::rebuild);
     connect(&dialog, &TautWireSetupDlg::unitsChanged, this, &WorkspaceTabs::tautWireUnitsChanged);
+    connect(&dialog, &TautWireSetupDlg::writeUserActionLog, this, &WorkspaceTabs::writeUserActionLog);
+    if (m_parts.privilegedWindows)
+        m_parts.privilegedWindows->add(&dialog, tr("taut-wire set-up"));
     if (dialog.runSetup(currentScene()) < 0)
         return false;
     // The dialog's edits apply at once to the live units and nodes.

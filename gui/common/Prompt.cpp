@@ -1,7 +1,10 @@
 #include "gui/common/Prompt.h"
 
+#include "base/services/AppPaths.h"
+
 #include <QColorDialog>
-#include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDialog>
 
 Prompt::Script *Prompt::s_script = nullptr;
@@ -64,22 +67,49 @@ void Prompt::critical(QWidget *parent, const QString &title, const QString &text
     QMessageBox::critical(parent, title, text);
 }
 
+QString Prompt::runFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                              QFileDialog::AcceptMode mode)
+{
+    // A directory given as a file path opens there with the file's name chosen.
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setOptions(fileDialogOptions());
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
 QString Prompt::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     if (s_script) {
         s_script->m_shown.append({Kind::OpenFile, caption, dir});
         return s_script->take().toString();
     }
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptOpen);
+}
+
+bool Prompt::isStationFile(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString station = QDir(AppPaths::appDir()).canonicalPath();
+    // Through links too: the file's real place counts.
+    return file.exists() && !station.isEmpty() && file.canonicalFilePath().startsWith(station + QLatin1Char('/'));
 }
 
 QString Prompt::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
+    QString chosen;
     if (s_script) {
         s_script->m_shown.append({Kind::SaveFile, caption, dir});
-        return s_script->take().toString();
+        chosen = s_script->take().toString();
+    } else {
+        chosen = runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave);
     }
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    if (!chosen.isEmpty() && isStationFile(chosen)) {
+        warning(parent, caption,
+                QObject::tr("%1 is a file of the station: it is not replaced.\nChoose another name.").arg(chosen));
+        return QString();
+    }
+    return chosen;
 }
 
 QColor Prompt::color(const QColor &initial, QWidget *parent, const QString &title)

@@ -3,6 +3,7 @@
 #include "base/admin/UserRights.h"
 #include "gui/admin/UserAdminDlg.h"
 #include "gui/admin/mDelegate.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 
@@ -240,6 +241,8 @@ private slots:
     void rightsGridWritesEachRowToItsOwnId();
     void rightsGridKeepsTheLastUserAdministrator();
     void rightsGridFailedRowUndoesTheWholeChange();
+    void changesAskTheRightAgain_data();
+    void changesAskTheRightAgain();
 
 private:
     std::unique_ptr<TempAppDir> m_template;
@@ -263,9 +266,10 @@ void TestUserAdminDlg::initTestCase()
 }
 
 // Every test starts from the installed database with two accounts: "boss", the only
-// active Administrator, and "guard", an active Operator.
+// active Administrator, who works the dialog, and "guard", an active Operator.
 void TestUserAdminDlg::init()
 {
+    currentUserName = QStringLiteral("boss");
     m_dir = std::make_unique<TempAppDir>();
     const QString database = m_dir->file(QStringLiteral("velkor.db"));
     QVERIFY(QFile::copy(m_template->file(QStringLiteral("velkor.db")), database));
@@ -275,6 +279,7 @@ void TestUserAdminDlg::init()
 
 void TestUserAdminDlg::cleanup()
 {
+    currentUserName.clear();
     AppDatabase::close();
     m_dir.reset();
 }
@@ -759,6 +764,62 @@ void TestUserAdminDlg::rightsGridFailedRowUndoesTheWholeChange()
     QVERIFY(box->isChecked());
     QCOMPARE(audit.count(), 0);
     QVERIFY(userHasRight(ClearLog, QStringLiteral("boss")));
+}
+
+void TestUserAdminDlg::changesAskTheRightAgain_data()
+{
+    QTest::addColumn<QString>("change");
+    // How boss loses the right while the dialog is open: the role's right taken away,
+    // or the account deactivated.
+    QTest::addColumn<QString>("withdrawal");
+    for (const char *change : {"grid", "delete", "edit", "add"}) {
+        for (const char *withdrawal : {"right", "account"})
+            QTest::addRow("%s, %s", change, withdrawal) << QString::fromLatin1(change) << QString::fromLatin1(withdrawal);
+    }
+}
+
+// The dialog stays open while the station is used: each change asks for edit_users
+// again. Refused, nothing is stored or audited and the dialog closes.
+void TestUserAdminDlg::changesAskTheRightAgain()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, withdrawal);
+    Prompt::Script script;
+    UserAdminDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
+    QVERIFY(exec(withdrawal == QLatin1String("right")
+                     ? QStringLiteral("UPDATE rights SET edit_users = 0 WHERE role_id = 1")
+                     : QStringLiteral("UPDATE users SET active = 0 WHERE \"user\" = 'boss'")));
+    const QStringList rightsBefore = storedRights();
+    const StoredAccount guardBefore = stored(QStringLiteral("guard"));
+    const int accountsBefore = accountCount();
+
+    if (change == QLatin1String("grid")) {
+        part<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(1);
+        QCheckBox *box = rightBox(dialog, 2, 1);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    } else if (change == QLatin1String("delete")) {
+        selectUser(dialog, QStringLiteral("guard"));
+        script.answer(QMessageBox::Yes);
+        part<QToolButton>(dialog, "btnDeleteUser")->click();
+    } else {
+        selectUser(dialog, QStringLiteral("guard"));
+        // No page opens: a page that opened would wait here for an answer.
+        part<QToolButton>(dialog, change == QLatin1String("edit") ? "btnEditUser" : "btnAddUser")->click();
+    }
+
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(storedRights(), rightsBefore);
+    QCOMPARE(accountCount(), accountsBefore);
+    QCOMPARE(stored(QStringLiteral("guard")).active, guardBefore.active);
+    QCOMPARE(audit.count(), 0);
+    QStringList texts;
+    for (const Prompt::Shown &shown : script.shown())
+        texts << shown.text;
+    const QString refusal = QStringLiteral("You have no right to administer users.");
+    QCOMPARE(texts.count(refusal), 1);
 }
 
 QTEST_MAIN(TestUserAdminDlg)

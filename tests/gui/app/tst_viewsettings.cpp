@@ -173,6 +173,7 @@ private slots:
     void acceptedScheduleMarksTheWorkspaceChanged();
     void helpDocumentIsOpenedBesideTheProgram_data();
     void helpDocumentIsOpenedBesideTheProgram();
+    void helpDocumentIsNotOpenedWhileLocked();
     void helpDocumentIsBuiltBesideTheProgram();
     void auditSignalsReachTheLog();
 
@@ -462,8 +463,15 @@ void TestViewSettings::mousePositionReadOut()
 
 void TestViewSettings::undoRedoAndSnapActOnTheCurrentScene()
 {
+    // Undo and redo edit the map: in design mode, for who may edit it.
+    SignedInUser installer;
+    QVERIFY(installer.isReady());
     Station station;
     QCOMPARE(station.window.currentScene(), station.scene);
+    {
+        Prompt::Script prompts;
+        station.window.ui->actDesignMode->trigger();
+    }
     int value = 0;
     station.scene->undoStack()->push(new CountingCommand(value));
     QCOMPARE(value, 1);
@@ -578,6 +586,24 @@ void TestViewSettings::helpDocumentIsOpenedBesideTheProgram()
         QCOMPARE(prompts.shown().size(), 1);
         QVERIFY(prompts.shown().first().text.contains(guidePath));
     }
+}
+
+// A viewer started at a locked station would be a way out of the lock: the guide
+// waits, and the operator is told why.
+void TestViewSettings::helpDocumentIsNotOpenedWhileLocked()
+{
+    Station station;
+    QFile guide(m_dir->file(ViewSettings::helpDocumentName()));
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.close();
+    station.configuration->lockScreen = true;
+    Prompt::Script prompts;
+    m_catcher.urls.clear();
+    station.window.ui->actPalisorReadme->trigger();
+    station.configuration->lockScreen = false;
+    QVERIFY(m_catcher.urls.isEmpty());
+    QCOMPARE(prompts.shown().size(), 1);
+    QCOMPARE(prompts.shown().first().text, QStringLiteral("While the screen is locked no other program is started."));
 }
 
 void TestViewSettings::helpDocumentIsBuiltBesideTheProgram()
