@@ -40,6 +40,17 @@ bool AlarmActionEditor::carriesActions(const Node *element)
     return element && element->parent() && (isSectorOrGate(element->type) || element->type == NodeType::TWSector);
 }
 
+Node *AlarmActionEditor::sensorHome(const Node *sensor)
+{
+    const Node *stateRow = sensor ? sensor->twin : nullptr;
+    const Node *stateParent = stateRow ? stateRow->parent() : nullptr;
+    if (stateParent && stateParent->type == NodeType::TWNode && stateParent->twin) {
+        const bool firstChannel = stateRow->stateNodes.value(0) == sensor;
+        return stateParent->twin->child(firstChannel ? 0 : 1);
+    }
+    return stateParent ? stateParent->twin : nullptr;
+}
+
 AlarmActionEditor::AlarmActionEditor(const Parts &parts, QObject *parent)
     : QObject(parent)
     , m_parts(parts)
@@ -196,17 +207,7 @@ void AlarmActionEditor::removeSensor()
     emit writeUserActionLog(QStringLiteral("AlarmAction"),
                             tr("From TWSector %1 removed Sensor %2").arg(sector->caption, sensor->caption));
 
-    // Back to its unit: a node-controller sensor to its channel row ("Ch1" for the
-    // first of its two element nodes), any other sensor to its unit's site node.
-    const Node *stateRow = sensor->twin;
-    const Node *stateParent = stateRow ? stateRow->parent() : nullptr;
-    Node *destination = nullptr;
-    if (stateParent && stateParent->type == NodeType::TWNode && stateParent->twin) {
-        const bool firstChannel = stateRow->stateNodes.value(0) == sensor;
-        destination = stateParent->twin->child(firstChannel ? 0 : 1);
-    } else if (stateParent) {
-        destination = stateParent->twin;
-    }
+    Node *destination = sensorHome(sensor);
     if (destination && m_parts.elements)
         m_parts.elements->moveNode(destination, sensor);
 

@@ -54,6 +54,11 @@ public:
     // Whether alarm actions may hang below `element`: a sector or gate of an
     // energizer, or a taut-wire sector.
     static bool carriesActions(const Node *element);
+    // Where a taut-wire sensor taken out of a taut-wire sector belongs: a node
+    // controller's sensor under its channel row ("Ch1" for the first of its two
+    // element nodes), any other sensor under its unit's site node; null when its
+    // state row is gone.
+    static Node *sensorHome(const Node *sensor);
 
     // Fills `menu` anew with the entries for the current row.
     void buildMenu(QMenu *menu);

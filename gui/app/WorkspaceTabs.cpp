@@ -9,6 +9,7 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/services/Configuration.h"
+#include "gui/app/AlarmActionEditor.h"
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceTabPage.h"
 #include "gui/common/ConnectionStatus.h"
@@ -17,6 +18,7 @@
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsCircle.h"
+#include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
@@ -37,6 +39,8 @@
 #include <QTreeView>
 #include <QUndoStack>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -245,9 +249,9 @@ void WorkspaceTabs::newWorkspace()
         return;
     enableSave();
     addWorkspace(QString());
-    setUpCurrentWorkspace();
     emit writeUserActionLog(QStringLiteral("Workplace"),
                             tr("Workspace %1 added").arg(m_parts.tabs->tabText(count() - 1)));
+    setUpCurrentWorkspace();
     currentTabChanged(count() - 1);
 }
 
@@ -353,6 +357,7 @@ void WorkspaceTabs::removeWorkspace(int tab)
         return;
     Node *root = scene->rootNode();
     returnActionsToTheirMaps(scene);
+    returnLentNodes(scene);
     // Before the units go: they take their devices' nodes with them, which a panel
     // may be showing.
     emit workspaceAboutToBeEmptied(root);
@@ -481,6 +486,46 @@ void WorkspaceTabs::returnActionsToTheirMaps(GraphicsScene *scene) const
                         action->moveTo(root, -1);
                 }
             }
+        }
+    }
+}
+
+// What the workspace holds of other workspaces, and what it lent them, is settled
+// before its items and root go with their nodes: a sensor in one of its taut-wire
+// sectors goes back to its unit (a supervised site's sensor, wherever its unit is),
+// and the node of one of its items that is an alarm action of another workspace's
+// site leaves that site, to go with its item.
+void WorkspaceTabs::returnLentNodes(GraphicsScene *scene) const
+{
+    Node *root = scene->rootNode();
+    TreeModel *elements = m_parts.elements;
+    const QList<QGraphicsItem *> items = scene->items();
+    for (QGraphicsItem *item : items) {
+        const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+        Node *node = helper ? helper->node() : nullptr;
+        if (!node)
+            continue;
+        if (node->type == NodeType::TWSector) {
+            const QVector<Node *> members = node->children;
+            for (Node *member : members) {
+                Node *home = member->type == NodeType::TWSensor ? AlarmActionEditor::sensorHome(member) : nullptr;
+                if (!home)
+                    continue;
+                // At its own row again: a sensor's row gives its address.
+                const int row = std::min(member->twin->row(), home->childCount());
+                if (elements) {
+                    elements->detachNode(member);
+                    member->setParent(nullptr);
+                    elements->insertNode(home, row, member);
+                } else {
+                    member->moveTo(home, row);
+                }
+            }
+        }
+        if (node->isListed() && !root->isAncestorOf(node)) {
+            if (elements)
+                elements->detachNode(node);
+            node->setParent(nullptr);
         }
     }
 }

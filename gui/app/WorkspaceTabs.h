@@ -185,6 +185,7 @@ private:
     QWidget *pageOf(const GraphicsScene *scene) const;
     void connectTick(GraphicsScene *scene);
     void returnActionsToTheirMaps(GraphicsScene *scene) const;
+    void returnLentNodes(GraphicsScene *scene) const;
     void releaseSites(GraphicsScene *scene) const;
     void filterPanels(const QString &workspaceName);
     bool mayEdit(const QString &effect) const;
