@@ -2,6 +2,7 @@
 
 #include "base/services/AppPaths.h"
 
+#include <QAction>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -73,6 +74,12 @@ QString Prompt::runFileDialog(QWidget *parent, const QString &caption, const QSt
     // A directory given as a file path opens there with the file's name chosen.
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setOptions(fileDialogOptions());
+    // Read-only disables renaming and deleting; the "New Folder" entry of its context
+    // menu stays offered, unless the button it follows is gone.
+    if (auto *newFolder = dialog.findChild<QWidget *>(QStringLiteral("newFolderButton")))
+        newFolder->hide();
+    if (auto *newFolder = dialog.findChild<QAction *>(QStringLiteral("qt_new_folder_action")))
+        newFolder->setEnabled(false);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
