@@ -332,6 +332,9 @@ void MainWindow::showConditionFallbacks()
 
 void MainWindow::showVDiagramms()
 {
+    // The entries' menu is disabled without the right; the entries themselves are not.
+    if (!authorize(VoltageDiagrams, tr("show the voltage diagrams"), this))
+        return;
     const int kind = sender() == ui->actOutputDiagram ? VoltageLog::Outputs : VoltageLog::Battery;
     voltageDiagrammsDlg->showDiagram(energizerStatesModel, kind);
 }

@@ -171,7 +171,8 @@ private slots:
     void showAbout();
     // The energizer-site set-up of any site, for a user who holds `orn_setup`.
     void showTalvikOrnSetup();
-    // "Voltage diagrams": the battery summary, or the output one from its action.
+    // "Voltage diagrams": the battery summary, or the output one from its action, for
+    // a user who holds `voltage_diagramms`.
     void showVDiagramms();
     // The set-up of the taut-wire sensor units and of the node controllers, for a
     // user who holds `sensors_setup`.

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -91,6 +92,7 @@ void ReportPreview::takeOverPrinting(QPrintPreviewDialog &dialog, ReportEngine &
         return;
     QAction *pdf = bar->addAction(QCoreApplication::translate("ReportPreview", "Save as PDF"));
     pdf->setObjectName(QStringLiteral("savePdf"));
+    pdf->setShortcut(QKeySequence::Save);
     QObject::connect(pdf, &QAction::triggered, &dialog, [&dialog, &engine] {
         if (engine.pdfSaver()(&dialog))
             dialog.accept();
