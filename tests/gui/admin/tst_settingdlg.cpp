@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -171,6 +172,7 @@ private slots:
     void userLogKeptFewerDaysOnlyWithClearLog_data();
     void userLogKeptFewerDaysOnlyWithClearLog();
     void acceptAsksTheRightAgain();
+    void soundActionAsksTheRightAgain();
 
     void testMessageReachesTheServer_data();
     void testMessageReachesTheServer();
@@ -528,6 +530,26 @@ void TestSettingDlg::acceptAsksTheRightAgain()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(settingsOf(*m_config), before);
     QCOMPARE(audit.count(), 0);
+    QCOMPARE(m_prompts->shown().size(), 1);
+    QCOMPARE(m_prompts->shown().first().text, QStringLiteral("You have no right to change the settings."));
+}
+
+// A sound action changes at once, not at OK: adding one asks the right there, and a
+// refusal adds nothing and closes the dialog.
+void TestSettingDlg::soundActionAsksTheRightAgain()
+{
+    const int soundActions = m_config->soundAlarms.size();
+    SettingDlg dialog;
+    const int result = runDialog(
+        dialog,
+        [&] {
+            QVERIFY(m_user->setRight(EditWorkspace, false));
+            QTest::mouseClick(child<QToolButton>(dialog, "btnAddSoundAlarm"), Qt::LeftButton);
+            QVERIFY(!dialog.isVisible());
+        },
+        "btnCancel");
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(m_config->soundAlarms.size(), soundActions);
     QCOMPARE(m_prompts->shown().size(), 1);
     QCOMPARE(m_prompts->shown().first().text, QStringLiteral("You have no right to change the settings."));
 }

@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -243,6 +244,7 @@ private slots:
     void rightsGridFailedRowUndoesTheWholeChange();
     void changesAskTheRightAgain_data();
     void changesAskTheRightAgain();
+    void userPageAsksTheRightAgainAtOk();
 
 private:
     std::unique_ptr<TempAppDir> m_template;
@@ -820,6 +822,35 @@ void TestUserAdminDlg::changesAskTheRightAgain()
         texts << shown.text;
     const QString refusal = QStringLiteral("You have no right to administer users.");
     QCOMPARE(texts.count(refusal), 1);
+}
+
+// The user page is the administration's too: a right taken away while it was open
+// is refused at its OK, and nothing is stored.
+void TestUserAdminDlg::userPageAsksTheRightAgainAtOk()
+{
+    Prompt::Script script;
+    UserAdminDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
+    bool pageShown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto *page = qobject_cast<CommonDlg *>(QApplication::activeModalWidget());
+        QVERIFY(page);
+        pageShown = true;
+        QVERIFY(exec(QStringLiteral("UPDATE rights SET edit_users = 0 WHERE role_id = 1")));
+        part<QLineEdit>(*page, "edtUser")->setText(QStringLiteral("watch"));
+        part<QPushButton>(*page, "btnOK")->click();
+    });
+    selectUser(dialog, QStringLiteral("guard"));
+    part<QToolButton>(dialog, "btnEditUser")->click();
+
+    QVERIFY(pageShown);
+    QCOMPARE(stored(QStringLiteral("guard")).active, 1);
+    QCOMPARE(stored(QStringLiteral("watch")).id, qint64(0));
+    QCOMPARE(audit.count(), 0);
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().text, QStringLiteral("You have no right to administer users."));
 }
 
 QTEST_MAIN(TestUserAdminDlg)
