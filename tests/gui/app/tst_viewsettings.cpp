@@ -34,6 +34,9 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QUndoStack>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -171,6 +174,7 @@ private slots:
     void undoRedoAndSnapActOnTheCurrentScene();
     void acceptedScheduleMarksTheWorkspaceChanged_data();
     void acceptedScheduleMarksTheWorkspaceChanged();
+    void acceptedScheduleAuditsEachChange();
     void helpDocumentIsOpenedBesideTheProgram_data();
     void helpDocumentIsOpenedBesideTheProgram();
     void helpDocumentIsNotOpenedWhileLocked();
@@ -533,6 +537,35 @@ void TestViewSettings::acceptedScheduleMarksTheWorkspaceChanged()
     QCOMPARE(prompts.shown().size(), replacedMeanwhile ? 1 : 0);
     // The dialog is gone with the slot.
     QVERIFY(!station.window.findChild<TimerDlg *>());
+}
+
+// An accepted schedule writes one user-action line per entry it adds, changes or
+// removes.
+void TestViewSettings::acceptedScheduleAuditsEachChange()
+{
+    SignedInUser installer;
+    QVERIFY(installer.isReady());
+    Station station;
+    TimerUnit unit;
+    unit.createDefaultTimers();
+    QSignalSpy audit(&station.window, &MainWindow::writeUserActionLog);
+    Prompt::Script prompts;
+    prompts.answer(int(QMessageBox::Yes));
+    QTimer::singleShot(0, &station.window, [&] {
+        auto *dialog = station.window.findChild<TimerDlg *>();
+        QVERIFY(dialog);
+        dialog->findChild<QTableWidget *>()->selectRow(0);
+        dialog->findChild<QToolButton *>(QStringLiteral("btnDel"))->click();
+        dialog->accept();
+    });
+    station.window.ui->actTimers->trigger();
+    QStringList lines;
+    for (const QList<QVariant> &line : qAsConst(audit)) {
+        if (line.at(0).toString() == QLatin1String("Schedule"))
+            lines << line.at(1).toString();
+    }
+    QCOMPARE(lines, QStringList{"Timer Timer1 removed"});
+    QCOMPARE(unit.timers().size(), 1);
 }
 
 void TestViewSettings::helpDocumentIsOpenedBesideTheProgram_data()
