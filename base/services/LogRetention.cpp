@@ -127,9 +127,10 @@ void LogRetention::clearLog(Log log, int days)
     const int removed = deleteExpired(log, days);
     emit cleared(log);
     const QString action = QCoreApplication::translate(table.translationContext, table.auditMessage);
-    emit writeUserActionLog(QString::fromLatin1(table.auditSubject),
-                            removed < 0 ? QCoreApplication::translate("LogRetention", "%1: failed, see the text log").arg(action)
-                                        : QCoreApplication::translate("LogRetention", "%1: rows removed from %2: %3")
-                                              .arg(action, QString::fromLatin1(table.table))
-                                              .arg(removed));
+    const QString outcome =
+        removed < 0 ? QCoreApplication::translate("LogRetention", "%1: failed, see the text log").arg(action)
+                    : QCoreApplication::translate("LogRetention", "%1: rows removed from %2: %3")
+                          .arg(action, QString::fromLatin1(table.table))
+                          .arg(removed);
+    emit writeUserActionLog(QString::fromLatin1(table.auditSubject), outcome);
 }

@@ -104,7 +104,8 @@ bool TimerDlg::applyTo(TimerUnit &unit) const
 QStringList TimerDlg::changes() const
 {
     const auto find = [](const QList<TimerEntry> &list, const QUuid &uuid) {
-        const auto found = std::find_if(list.cbegin(), list.cend(), [&uuid](const TimerEntry &e) { return e.uuid == uuid; });
+        const auto found =
+            std::find_if(list.cbegin(), list.cend(), [&uuid](const TimerEntry &e) { return e.uuid == uuid; });
         return found == list.cend() ? nullptr : &*found;
     };
     QStringList lines;
@@ -113,7 +114,8 @@ QStringList TimerDlg::changes() const
         if (!before)
             lines << tr("Timer %1 added").arg(entry.name);
         else if (!sameStoredEntry(*before, entry))
-            lines << tr("Timer %1 changed: %2").arg(entry.name, changedFields(*before, entry).join(QStringLiteral(", ")));
+            lines << tr("Timer %1 changed: %2")
+                         .arg(entry.name, changedFields(*before, entry).join(QStringLiteral(", ")));
     }
     for (const TimerEntry &entry : m_opened) {
         if (!find(m_entries, entry.uuid))

@@ -273,7 +273,8 @@ bool MappingDlg::globalBoxChecked(int row) const
 
 void MappingDlg::audit(const QString &change)
 {
-    emit writeUserActionLog(QStringLiteral("Setup"), tr("Mapping of %1: %2").arg(mappedNode->data(0).toString(), change));
+    emit writeUserActionLog(QStringLiteral("Setup"),
+                            tr("Mapping of %1: %2").arg(mappedNode->data(0).toString(), change));
 }
 
 void MappingDlg::itemClicked()

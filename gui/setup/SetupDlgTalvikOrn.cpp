@@ -498,7 +498,8 @@ void SetupDlgTalvikOrn::chkClick()
     const bool sensorMode = ui->chkAlarmSensorMode->isChecked();
     const bool reverseLogic = ui->chkReverseLogic->isChecked();
     audit(currentSite->data(0).toString(),
-          tr("alarm sensor mode %1, reverse logic %2").arg(sensorMode ? tr("on") : tr("off"), reverseLogic ? tr("on") : tr("off")));
+          tr("alarm sensor mode %1, reverse logic %2")
+              .arg(sensorMode ? tr("on") : tr("off"), reverseLogic ? tr("on") : tr("off")));
     unit->setAlarmSensorMode(sensorMode);
     unit->setReverseLogic(reverseLogic);
     if (auto *siteUnit = qobject_cast<ControlUnitQX *>(unit)) {
