@@ -44,3 +44,9 @@ inline constexpr const char *roleTexts[RoleCount] = {"Installer", "Administrator
 // without a `rights` row, any value other than 1 and a failing statement all
 // answer false.
 bool userHasRight(UserRight right, const QString &userName);
+
+// Whether the account named `userName` is active and holds `right` through its role,
+// read from the application database at every call in one statement: a session whose
+// account was deactivated, or whose role lost the right, holds nothing from then on.
+// What every check of a privileged effect asks; false on the same failures as above.
+bool accountHoldsRight(UserRight right, const QString &userName);

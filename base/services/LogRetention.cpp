@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 using VelkorPalisor::Configuration;
@@ -26,17 +28,21 @@ struct LogTable
     // The audit message, translated in the context of the log's window.
     const char *translationContext;
     const char *auditMessage;
+    // The fewest days the log keeps, whatever the settings say: the audit never goes
+    // whole at midnight, with the line that recorded who shortened it.
+    int minimumKeepDays;
 };
 
 const LogTable logTables[] = {
     {LogRetention::AlarmLogTable, "logAlarm", LogStamp::DayFirst, &Configuration::alKeepDays,
-     &Configuration::alLastClear, "AlarmLog", "AlarmLogWidget", QT_TRANSLATE_NOOP("AlarmLogWidget", "Clear log alarm")},
+     &Configuration::alLastClear, "AlarmLog", "AlarmLogWidget", QT_TRANSLATE_NOOP("AlarmLogWidget", "Clear log alarm"),
+     0},
     {LogRetention::UserActionLogTable, "logUserAction", LogStamp::DayFirst, &Configuration::ulKeepDays,
      &Configuration::ulLastClear, "UserActionLog", "UserActionLogDlg",
-     QT_TRANSLATE_NOOP("UserActionLogDlg", "Clear user action log")},
+     QT_TRANSLATE_NOOP("UserActionLogDlg", "Clear user action log"), LogRetention::MinimumUserLogKeepDays},
     {LogRetention::VoltageLogTable, "logVoltage", LogStamp::YearFirst, &Configuration::vlKeepDays,
      &Configuration::vlLastClear, "VoltageLog", "VoltageDiagrammsDlg",
-     QT_TRANSLATE_NOOP("VoltageDiagrammsDlg", "Clear log voltage")},
+     QT_TRANSLATE_NOOP("VoltageDiagrammsDlg", "Clear log voltage"), 0},
 };
 
 const LogTable &tableOf(LogRetention::Log log)
@@ -57,7 +63,7 @@ LogRetention::LogRetention(QObject *parent)
     qRegisterMetaType<LogRetention::Log>();
 }
 
-bool LogRetention::deleteExpired(Log log, int days)
+int LogRetention::deleteExpired(Log log, int days)
 {
     const LogTable &table = tableOf(log);
     const QString tableName = QString::fromLatin1(table.table);
@@ -74,6 +80,7 @@ bool LogRetention::deleteExpired(Log log, int days)
         query.addBindValue(LogStamp::yearFirst(Clock::now().addDays(-(qint64(days) + 1))));
         deleted = query.exec();
     }
+    const int removed = deleted ? query.numRowsAffected() : -1;
     if (!deleted)
         qWarning().noquote() << "Clean-up of" << tableName << "failed:" << query.lastError().text();
     // The AUTOINCREMENT counter restarts after the highest key left, at 1 when empty.
@@ -82,7 +89,7 @@ bool LogRetention::deleteExpired(Log log, int days)
     const bool reset = query.exec();
     if (!reset)
         qWarning().noquote() << "Key counter of" << tableName << "not reset:" << query.lastError().text();
-    return deleted && reset;
+    return reset ? removed : -1;
 }
 
 bool LogRetention::isDue(const QDateTime &now, int keepDays, const QDate &lastClear)
@@ -103,7 +110,7 @@ void LogRetention::afterTimer()
         return;
     const QDateTime now = Clock::now();
     for (const LogTable &table : logTables) {
-        const int keepDays = theConfiguration->*table.keepDays;
+        const int keepDays = std::max(table.minimumKeepDays, int(theConfiguration->*table.keepDays));
         QDate &lastClear = theConfiguration->*table.lastClear;
         if (!isDue(now, keepDays, lastClear))
             continue;
@@ -117,8 +124,13 @@ void LogRetention::afterTimer()
 void LogRetention::clearLog(Log log, int days)
 {
     const LogTable &table = tableOf(log);
-    deleteExpired(log, days);
+    const int removed = deleteExpired(log, days);
     emit cleared(log);
-    emit writeUserActionLog(QString::fromLatin1(table.auditSubject),
-                            QCoreApplication::translate(table.translationContext, table.auditMessage));
+    const QString action = QCoreApplication::translate(table.translationContext, table.auditMessage);
+    const QString outcome =
+        removed < 0 ? QCoreApplication::translate("LogRetention", "%1: failed, see the text log").arg(action)
+                    : QCoreApplication::translate("LogRetention", "%1: rows removed from %2: %3")
+                          .arg(action, QString::fromLatin1(table.table))
+                          .arg(removed);
+    emit writeUserActionLog(QString::fromLatin1(table.auditSubject), outcome);
 }

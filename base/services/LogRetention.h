@@ -16,7 +16,9 @@ class QDateTime;
 //
 // The age of a row is measured against the station's clock (Clock), in local time as
 // the rows are stamped, and the cut-off is bound into the statement: a stamp that is
-// no date has no age and stays until the log is emptied.
+// no date has no age and stays until the log is emptied. The user-action log keeps
+// at least MinimumUserLogKeepDays, whatever the settings say, and the audit line
+// says how many rows of which table went.
 class LogRetention : public QObject
 {
     Q_OBJECT
@@ -24,13 +26,15 @@ class LogRetention : public QObject
 public:
     enum Log { AlarmLogTable, UserActionLogTable, VoltageLogTable };
     Q_ENUM(Log)
+    static constexpr int MinimumUserLogKeepDays = 1;
 
     explicit LogRetention(QObject *parent = nullptr);
 
     // Deletes the rows of `log` older than `days` + 1 days, or every row with 0, on the
     // default connection, and restarts the table's key counter. A failing statement is
-    // a warning; the other one still runs. False when one failed.
-    static bool deleteExpired(Log log, int days);
+    // a warning; the other one still runs. The number of rows deleted, or -1 when a
+    // statement failed.
+    static int deleteExpired(Log log, int days);
     // Whether a log kept `keepDays` days and last cleaned on `lastClear` (an invalid
     // date counts as long ago) is cleaned at `now`: within the minute 00:00, once a
     // day at most.
@@ -39,7 +43,8 @@ public:
 public slots:
     // The scheduler's one-second tick.
     void afterTimer();
-    // Cleans `log` now: deleteExpired, then cleared(log) and the audit line.
+    // Cleans `log` now: deleteExpired, then cleared(log) and the audit line, which
+    // says how many rows went.
     void clearLog(LogRetention::Log log, int days);
 
 signals:

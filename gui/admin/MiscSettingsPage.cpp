@@ -1,7 +1,14 @@
 #include "gui/admin/MiscSettingsPage.h"
 
 #include "base/services/Configuration.h"
+#include "base/services/LogRetention.h"
 #include "ui_SettingDlg.h"
+
+MiscSettingsPage::MiscSettingsPage(Ui::SettingDlg &ui)
+    : ui(ui)
+{
+    ui.spnUser->setMinimum(LogRetention::MinimumUserLogKeepDays);
+}
 
 void MiscSettingsPage::fill(const VelkorPalisor::Configuration &configuration)
 {

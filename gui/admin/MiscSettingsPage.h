@@ -13,7 +13,8 @@ class Configuration;
 class MiscSettingsPage
 {
 public:
-    explicit MiscSettingsPage(Ui::SettingDlg &ui) : ui(ui) {}
+    // The user-action log keeps at least the days the midnight clean-up keeps it.
+    explicit MiscSettingsPage(Ui::SettingDlg &ui);
 
     // A stored value outside a spin box's range shows at the nearest bound.
     void fill(const VelkorPalisor::Configuration &configuration);

@@ -12,12 +12,14 @@
 SettingDlg::SettingDlg(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::SettingDlg)
+    , m_right(this, EditWorkspace, tr("change the settings"))
 {
     ui->setupUi(this);
     m_miscPage = std::make_unique<MiscSettingsPage>(*ui);
     m_mailPage = new MailSettingsPage(*ui, this);
     m_conditionsPage = new AlarmConditionsPage(*ui, this);
     m_visualAlarmsPage = new VisualAlarmsPage(*ui, this);
+    m_visualAlarmsPage->setApplyCheck([this] { return m_right.holds(); });
     connect(ui->btnSendTest, &QPushButton::clicked, this, &SettingDlg::sendTest);
     connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -58,11 +60,22 @@ void SettingDlg::accept()
         QDialog::accept();
         return;
     }
+    if (!m_right.holds() || !userLogRetentionAllowed())
+        return;
     ui->btnOK->setEnabled(false);
     ui->btnCancel->setEnabled(false);
     m_awaitedSave = connect(theConfiguration, &VelkorPalisor::Configuration::smtpPasswordSaved, this,
                             &SettingDlg::passwordSaved);
     storeAndSave();
+}
+
+bool SettingDlg::userLogRetentionAllowed()
+{
+    const int kept = theConfiguration->ulKeepDays;
+    if (ui->spnUser->value() >= kept || authorize(ClearLog, tr("keep the user-action log fewer days"), this))
+        return true;
+    ui->spnUser->setValue(kept);
+    return false;
 }
 
 void SettingDlg::reject()

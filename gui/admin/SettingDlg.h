@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/common/WindowRight.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -19,6 +21,11 @@ class SettingDlg;
 // dialog is accepted, and nothing when it is cancelled. Accepting stores and saves
 // at once, then keeps the dialog open, its buttons disabled, until the secret store
 // has answered for the password, so the dialog itself shows when it could not keep it.
+//
+// Accepting asks for `edit_workspace` again (the dialog stays usable while the station
+// runs, and the right may have gone meanwhile: a refusal closes it), and keeping the
+// user-action log fewer days than now needs `clear_log` as well, since it empties
+// that log sooner.
 class SettingDlg : public QDialog
 {
     Q_OBJECT
@@ -51,6 +58,9 @@ private slots:
 private:
     void storeAndSave();
     void passwordSaved(bool persisted);
+    // False, with the stored value shown again, when the form keeps the user-action
+    // log fewer days than now and the user may not clear that log.
+    bool userLogRetentionAllowed();
 
     Ui::SettingDlg *ui;
     std::unique_ptr<MiscSettingsPage> m_miscPage;
@@ -58,4 +68,5 @@ private:
     AlarmConditionsPage *m_conditionsPage;
     VisualAlarmsPage *m_visualAlarmsPage;
     QMetaObject::Connection m_awaitedSave;
+    const WindowRight m_right;
 };

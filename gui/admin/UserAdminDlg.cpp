@@ -36,6 +36,7 @@ UserAdminDlg::UserAdminDlg(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::UserAdminDlg)
     , usersModel(new QSqlTableModel(this))
+    , m_right(this, EditUsers, tr("administer users"))
 {
     ui->setupUi(this);
 
@@ -116,6 +117,8 @@ void UserAdminDlg::showStoredRights()
 
 void UserAdminDlg::itemClicked()
 {
+    if (!m_right.holds())
+        return;
     // Every click writes the whole grid; each row goes to the rights row it was
     // read from, whatever the numbering of the table.
     QVector<RoleRightsRow> wanted = storedRights;
@@ -174,6 +177,8 @@ void UserAdminDlg::editUser()
             return;
         userId = usersModel->index(row, IdColumn).data().toInt();
     }
+    if (!m_right.holds())
+        return;
     CommonDlg page(this);
     connect(&page, &CommonDlg::writeUserActionLog, this, &UserAdminDlg::writeUserActionLog);
     page.userProperties(userId);
@@ -189,6 +194,8 @@ void UserAdminDlg::deleteUser()
     if (Prompt::question(this, tr("Warning"), tr("Do you realy want do delete this user?"),
                          QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
+        return;
+    if (!m_right.holds())
         return;
     const QString name = usersModel->index(row, UserColumn).data().toString();
     const qint64 userId = usersModel->index(row, IdColumn).data().toLongLong();

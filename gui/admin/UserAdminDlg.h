@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/admin/RoleRights.h"
+#include "gui/common/WindowRight.h"
 
 #include <QDialog>
 #include <QVector>
@@ -16,7 +17,8 @@ class UserAdminDlg;
 // and deleted through the user property page, and the rights of each role as a
 // grid of check boxes that is written back on every click. Every change is audited
 // once it is stored; none leaves the station without an active account allowed to
-// edit users.
+// edit users. Each change asks for `edit_users` again (a refusal closes the dialog):
+// the dialog may have stayed open while the right went.
 class UserAdminDlg : public QDialog
 {
     Q_OBJECT
@@ -50,4 +52,5 @@ private:
     // The rights as stored, one entry per grid row: what a click is compared
     // against for the audit, and what the grid returns to when a write is refused.
     QVector<RoleRightsRow> storedRights;
+    const WindowRight m_right;
 };

@@ -213,7 +213,7 @@ void VisualAlarmsPage::itemChanged(QTreeWidgetItem *item, int)
             textAlarmColor = item->background(1).color();
     } else if (marker == QLatin1String(SoundMarker)) {
         Node *soundAlarm = soundAlarmOf(item->parent());
-        if (!soundAlarm)
+        if (!soundAlarm || !mayApply())
             return;
         SoundPaths paths = soundAlarm->data(1).value<SoundPaths>();
         const QString which = item->text(0);
@@ -227,7 +227,8 @@ void VisualAlarmsPage::itemChanged(QTreeWidgetItem *item, int)
             return;
         setOnAllCopies(soundAlarm, 1, QVariant::fromValue(paths));
     } else if (isSoundActionRow(item)) {
-        if (Node *soundAlarm = soundAlarmOf(item))
+        Node *soundAlarm = soundAlarmOf(item);
+        if (soundAlarm && mayApply())
             setOnAllCopies(soundAlarm, 0, item->text(1));
     }
 }
@@ -270,7 +271,7 @@ void VisualAlarmsPage::editorClosed(QItemDelegate *)
 
 void VisualAlarmsPage::addAlarmAction()
 {
-    if (!theConfiguration || !rootItem)
+    if (!theConfiguration || !rootItem || !mayApply())
         return;
     auto *soundAlarm = new Node(QString());
     soundAlarm->type = NodeType::SoundAlarm;
@@ -302,6 +303,8 @@ void VisualAlarmsPage::deleteAction()
                          translated(QT_TRANSLATE_NOOP("SettingDlg", "Realy delete this alarm action?")),
                          QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
+        return;
+    if (!mayApply())
         return;
     Node *soundAlarm = soundAlarmOf(row);
     if (soundAlarm) {

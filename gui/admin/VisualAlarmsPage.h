@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+
 class BtnDelegate;
 class ItemDelegate;
 class Node;
@@ -49,6 +51,9 @@ public:
 
     // The element tree whose elements hold the copies; the station's by default.
     void setElementTree(TreeModel *elements) { m_elements = elements; }
+    // Asked before a sound action changes (they change at once, not at OK): the
+    // dialog's right, which may have gone while it was open. Unset, all may change.
+    void setApplyCheck(std::function<bool()> mayApply) { m_mayApply = std::move(mayApply); }
 
     void fill(const VelkorPalisor::Configuration &configuration);
     // The text action's caption, mode and colour.
@@ -80,10 +85,12 @@ private:
     void setOnAllCopies(Node *soundAlarm, int column, const QVariant &value) const;
     TreeModel *elementTree() const;
     void makeEditable(QTreeWidgetItem *item, bool on);
+    bool mayApply() const { return !m_mayApply || m_mayApply(); }
 
     Ui::SettingDlg &ui;
     QWidget *m_dialog;
     BtnDelegate *btnDelegate;
     ItemDelegate *itemDelegate;
     TreeModel *m_elements = nullptr;
+    std::function<bool()> m_mayApply;
 };

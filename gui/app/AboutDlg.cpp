@@ -1,5 +1,6 @@
 #include "gui/app/AboutDlg.h"
 
+#include "gui/common/Prompt.h"
 #include "ui_AboutDlg.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,11 @@ void AboutDlg::showEvent(QShowEvent *event)
 
 void AboutDlg::openLink(QString url)
 {
+    // A browser or mail program started at a locked station would be a way out of it.
+    if (m_linksAllowed && !m_linksAllowed()) {
+        Prompt::information(this, windowTitle(), tr("While the screen is locked no other program is started."));
+        return;
+    }
     // Nothing to do when the desktop has no program for the link: the box stays as it is.
     QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
 }

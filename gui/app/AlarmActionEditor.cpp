@@ -4,6 +4,7 @@
 #include "base/model/TreeModel.h"
 #include "gui/app/ActionManagerDlg.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/PrivilegedWindows.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/AbstractGraphics.h"
@@ -37,6 +38,17 @@ bool isSectorOrGate(int type)
 bool AlarmActionEditor::carriesActions(const Node *element)
 {
     return element && element->parent() && (isSectorOrGate(element->type) || element->type == NodeType::TWSector);
+}
+
+Node *AlarmActionEditor::sensorHome(const Node *sensor)
+{
+    const Node *stateRow = sensor ? sensor->twin : nullptr;
+    const Node *stateParent = stateRow ? stateRow->parent() : nullptr;
+    if (stateParent && stateParent->type == NodeType::TWNode && stateParent->twin) {
+        const bool firstChannel = stateRow->stateNodes.value(0) == sensor;
+        return stateParent->twin->child(firstChannel ? 0 : 1);
+    }
+    return stateParent ? stateParent->twin : nullptr;
 }
 
 AlarmActionEditor::AlarmActionEditor(const Parts &parts, QObject *parent)
@@ -134,6 +146,8 @@ void AlarmActionEditor::showActionManager()
     QList<Node *> actions;
     {
         ActionManagerDlg dialog(m_parts.dialogParent);
+        if (m_parts.privilegedWindows)
+            m_parts.privilegedWindows->add(&dialog, tr("action manager"));
         actions = dialog.selectActions(scene());
     }
     Node *target = element.isValid() ? TreeModel::nodeOf(element) : nullptr;
@@ -143,6 +157,9 @@ void AlarmActionEditor::showActionManager()
 
 void AlarmActionEditor::attachActions(Node *element, const QList<Node *> &actions)
 {
+    // Nothing chosen (the manager cancelled, or closed by the lock) is nothing to ask for.
+    if (actions.isEmpty())
+        return;
     if (!m_parts.elements || !mayConnect() || !carriesActions(element)) {
         for (Node *action : actions) {
             if (!action->parent())
@@ -190,17 +207,7 @@ void AlarmActionEditor::removeSensor()
     emit writeUserActionLog(QStringLiteral("AlarmAction"),
                             tr("From TWSector %1 removed Sensor %2").arg(sector->caption, sensor->caption));
 
-    // Back to its unit: a node-controller sensor to its channel row ("Ch1" for the
-    // first of its two element nodes), any other sensor to its unit's site node.
-    const Node *stateRow = sensor->twin;
-    const Node *stateParent = stateRow ? stateRow->parent() : nullptr;
-    Node *destination = nullptr;
-    if (stateParent && stateParent->type == NodeType::TWNode && stateParent->twin) {
-        const bool firstChannel = stateRow->stateNodes.value(0) == sensor;
-        destination = stateParent->twin->child(firstChannel ? 0 : 1);
-    } else if (stateParent) {
-        destination = stateParent->twin;
-    }
+    Node *destination = sensorHome(sensor);
     if (destination && m_parts.elements)
         m_parts.elements->moveNode(destination, sensor);
 

@@ -8,6 +8,7 @@
 
 class GraphicsScene;
 class Node;
+class PrivilegedWindows;
 class QAbstractProxyModel;
 class QAction;
 class QMenu;
@@ -42,6 +43,8 @@ public:
         std::function<GraphicsScene *()> currentScene;
         // Whether the logged-in user may attach and remove alarm actions.
         std::function<bool()> mayConnectActions;
+        // Where the action manager is listed while open, for the lock to close it.
+        PrivilegedWindows *privilegedWindows = nullptr;
     };
 
     explicit AlarmActionEditor(const Parts &parts, QObject *parent = nullptr);
@@ -51,6 +54,11 @@ public:
     // Whether alarm actions may hang below `element`: a sector or gate of an
     // energizer, or a taut-wire sector.
     static bool carriesActions(const Node *element);
+    // Where a taut-wire sensor taken out of a taut-wire sector belongs: a node
+    // controller's sensor under its channel row ("Ch1" for the first of its two
+    // element nodes), any other sensor under its unit's site node; null when its
+    // state row is gone.
+    static Node *sensorHome(const Node *sensor);
 
     // Fills `menu` anew with the entries for the current row.
     void buildMenu(QMenu *menu);

@@ -29,6 +29,7 @@
 #include "gui/common/ConnectionStatus.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/FaultLabel.h"
+#include "gui/common/PrivilegedWindows.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/logs/AlarmLogWidget.h"
@@ -147,6 +148,7 @@ void MainWindow::createServices()
 {
     dataCenter = new DataCenter(this);
     StationCallbacks::wireRouter(*dataCenter);
+    privilegedWindows = new PrivilegedWindows(this);
     auto *configuration = new VelkorPalisor::Configuration(this);
     configuration->loadSettings();
     alarmVisualizer = new AlarmVisualizer(this);
@@ -194,6 +196,9 @@ void MainWindow::buildRecentFileEntries()
 void MainWindow::connectViewSettings()
 {
     viewSettings->connectActions();
+    viewSettings->setEditGate([this](const QString &effect) { return mayEditWorkspace(effect); });
+    viewSettings->setPrivilegedWindows(privilegedWindows);
+    connect(viewSettings, &ViewSettings::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(ui->actShowUserActionLog, &QAction::triggered, this, [this] {
         if (userActionLogDlg)
             userActionLogDlg->showLog();
@@ -216,6 +221,7 @@ void MainWindow::showUserAdmin()
         return;
     UserAdminDlg dialog(this);
     connect(&dialog, &UserAdminDlg::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    privilegedWindows->add(&dialog, tr("user administration"));
     dialog.exec();
 }
 
@@ -242,6 +248,7 @@ void MainWindow::showSettingDlg()
 {
     SettingDlg dialog(this);
     connect(&dialog, &SettingDlg::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    privilegedWindows->add(&dialog, tr("settings"));
     if (dialog.execSettings() < 0)
         return;
     TreeModel *elements = siteTrees->workspaceModel;
@@ -252,6 +259,8 @@ void MainWindow::showSettingDlg()
 void MainWindow::showAbout()
 {
     AboutDlg dialog(this);
+    // The box stays open while the station runs: the lock is asked at each link.
+    dialog.setLinksAllowed([this] { return !stationModes->isLocked(); });
     dialog.exec();
 }
 
@@ -336,6 +345,9 @@ void MainWindow::showSettingsRefusal()
 
 void MainWindow::showVDiagramms()
 {
+    // The entries' menu is disabled without the right; the entries themselves are not.
+    if (!authorize(VoltageDiagrams, tr("show the voltage diagrams"), this))
+        return;
     const int kind = sender() == ui->actOutputDiagram ? VoltageLog::Outputs : VoltageLog::Battery;
     voltageDiagrammsDlg->showDiagram(energizerStatesModel, kind);
 }
@@ -426,7 +438,10 @@ void MainWindow::createWorkspaceTabs()
     parts.lineWidthCombo = lineWidthCombo;
     parts.unitWiring = unitWiring.get();
     parts.dialogParent = this;
+    parts.mayEdit = [this](const QString &effect) { return mayEditWorkspace(effect); };
+    parts.privilegedWindows = privilegedWindows;
     workspaceTabs = new WorkspaceTabs(parts, this);
+    connect(workspaceTabs, &WorkspaceTabs::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(workspaceTabs, &WorkspaceTabs::mousePos, viewSettings, &ViewSettings::mousePos);
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::currentTabChanged);
     connect(ui->actNewBlankWorkspace, &QAction::triggered, this, &MainWindow::newWorkspace);
@@ -446,6 +461,7 @@ void MainWindow::createEditingCommands()
     editing.elementProxy = elementProxy;
     editing.dialogParent = this;
     editing.currentScene = current;
+    editing.mayEdit = [this](const QString &effect) { return mayEditWorkspace(effect); };
     mapEditCommands = new MapEditCommands(editing, this);
     connect(workspaceTabs, &WorkspaceTabs::workspaceAboutToBeEmptied, mapEditCommands,
             &MapEditCommands::forgetWorkspace);
@@ -461,7 +477,8 @@ void MainWindow::createEditingCommands()
     actions.save = ui->actSave;
     actions.dialogParent = this;
     actions.currentScene = current;
-    actions.mayConnectActions = [] { return userHasRight(ConnectVisualAlarm, currentUserName); };
+    actions.mayConnectActions = [] { return holdsRight(ConnectVisualAlarm); };
+    actions.privilegedWindows = privilegedWindows;
     alarmActions = new AlarmActionEditor(actions, this);
     connect(alarmActions, &AlarmActionEditor::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     // An element's new actions take its energizer's look at once.
@@ -481,6 +498,8 @@ void MainWindow::createStationModes()
     parts.elementProxy = elementProxy;
     parts.saveDockVisibility = [this] { saveDockVisibility(); };
     parts.setPropTreeElemReadOnly = [this](bool mode) { setPropTreeElemReadOnly(mode); };
+    parts.mapEditingFollowsMode = [this](bool mode) { mapEditCommands->followDesignMode(mode); };
+    parts.privilegedWindows = privilegedWindows;
     stationModes = new StationModes(parts, this);
     stationModes->setSaveWorkspace([this] { return saveFile(); });
     connect(stationModes, &StationModes::writeUserActionLog, this, &MainWindow::writeUserActionLog);
@@ -526,6 +545,12 @@ void MainWindow::createLiveStatusDisplay()
     parts.mailOwner = this;
     liveStatus = new LiveStatusDisplay(parts, std::make_unique<MediaSoundPlayer>(mediaPlayer), this);
     unitWiring->setLiveDisplay(liveStatus);
+}
+
+bool MainWindow::mayEditWorkspace(const QString &effect) const
+{
+    // Nothing edits the workspaces before the modes exist.
+    return stationModes && stationModes->mayEditWorkspace(effect);
 }
 
 void MainWindow::updateAddTwSectorAction()

@@ -22,6 +22,7 @@ class GraphicsTalvik;
 class LiveStatusDisplay;
 class QGraphicsItem;
 class Node;
+class PrivilegedWindows;
 class PropertyEdits;
 class PropertyFiller;
 class PropertySet;
@@ -94,6 +95,9 @@ public:
     LiveStatusDisplay *liveStatus = nullptr;
     // The workspace file: save, open, new file, auto-save and the recent files.
     WorkspaceFile *workspaceFile = nullptr;
+    // The privileged windows open (user administration, settings, set-up, schedule,
+    // action manager): the lock closes them all.
+    PrivilegedWindows *privilegedWindows = nullptr;
 
     // Stores which docks are visible and saves the settings.
     void saveDockVisibility();
@@ -167,7 +171,8 @@ private slots:
     void showAbout();
     // The energizer-site set-up of any site, for a user who holds `orn_setup`.
     void showTalvikOrnSetup();
-    // "Voltage diagrams": the battery summary, or the output one from its action.
+    // "Voltage diagrams": the battery summary, or the output one from its action, for
+    // a user who holds `voltage_diagramms`.
     void showVDiagramms();
     // The set-up of the taut-wire sensor units and of the node controllers, for a
     // user who holds `sensors_setup`.
@@ -222,6 +227,8 @@ private:
     void createWorkspaceFile();
     // The end of start-up: the previous run's workspace, or the auto-saved one.
     void openLastWorkspace();
+    // Whether the workspaces may be edited now for `effect`: the modes' answer.
+    bool mayEditWorkspace(const QString &effect) const;
 
     ElementTreeProxyModel *elementProxy = nullptr;
     AlarmVisualizer *alarmVisualizer = nullptr;

@@ -73,12 +73,36 @@ GraphicsScene *MapEditCommands::scene() const
     return m_parts.currentScene ? m_parts.currentScene() : nullptr;
 }
 
+bool MapEditCommands::mayEdit() const
+{
+    return !m_parts.mayEdit || m_parts.mayEdit(tr("edit the map"));
+}
+
+void MapEditCommands::followDesignMode(bool design)
+{
+    for (QAction *action : {m_parts.cut, m_parts.copy}) {
+        if (action)
+            action->setEnabled(design);
+    }
+    if (m_parts.paste)
+        m_parts.paste->setEnabled(design && !clipboardItems.isEmpty());
+    if (!design)
+        setFormattingEnabled(formattingControls(), false);
+}
+
 void MapEditCommands::chooseTool(QAction *tool)
 {
     GraphicsScene *current = scene();
     if (!current || !tool)
         return;
     const int mode = tool->data().toInt();
+    // Back to selecting is no edit; a drawing tool is.
+    if (mode != GraphicsScene::SelectMode && !mayEdit()) {
+        current->setMode(GraphicsScene::SelectMode);
+        if (m_parts.selectTool)
+            m_parts.selectTool->setChecked(true);
+        return;
+    }
     current->setMode(GraphicsScene::Mode(mode));
     if (mode != GraphicsScene::SelectMode)
         return;
@@ -101,6 +125,8 @@ void MapEditCommands::align(QAction *alignment)
         flags = Qt::AlignRight;
     else
         return;
+    if (!mayEdit())
+        return;
     for (QGraphicsItem *item : selectedMapItems(*current)) {
         if (auto *label = dynamic_cast<GraphicsLabel *>(item)) {
             label->setAlignment(flags);
@@ -117,6 +143,8 @@ void MapEditCommands::copy()
 
 void MapEditCommands::cut()
 {
+    if (!mayEdit())
+        return;
     takeSelection(false);
     for (const ClipboardEntry &entry : qAsConst(clipboardItems)) {
         if (QGraphicsItem *item = resolve(entry))
@@ -153,7 +181,7 @@ QGraphicsItem *MapEditCommands::resolve(const ClipboardEntry &entry) const
 void MapEditCommands::paste()
 {
     GraphicsScene *target = scene();
-    if (!target || clipboardItems.isEmpty())
+    if (!target || clipboardItems.isEmpty() || !mayEdit())
         return;
     QList<QGraphicsItem *> pasted;
     for (const ClipboardEntry &entry : qAsConst(clipboardItems)) {
@@ -202,6 +230,8 @@ QGraphicsItem *MapEditCommands::pasteOne(GraphicsScene &target, QGraphicsItem *i
 
 void MapEditCommands::changeFont()
 {
+    if (!mayEdit())
+        return;
     if (GraphicsScene *current = scene()) {
         QFont font = m_parts.fontCombo->currentFont();
         const int size = m_parts.fontSizeCombo->currentText().toInt();
@@ -229,6 +259,8 @@ void MapEditCommands::changeFont()
 
 void MapEditCommands::chooseColor(QAction *target)
 {
+    if (!mayEdit())
+        return;
     const QColor color = Prompt::color(QColor(), m_parts.dialogParent);
     if (!color.isValid())
         return;
@@ -260,7 +292,7 @@ void MapEditCommands::changeLineThickness()
     if (!current)
         return;
     const int width = m_parts.lineWidthCombo->currentText().toInt();
-    if (width <= 0)
+    if (width <= 0 || !mayEdit())
         return;
     const QList<QGraphicsItem *> all = current->items();
     for (QGraphicsItem *item : all) {
@@ -312,7 +344,8 @@ void MapEditCommands::followTreeSelection(const QItemSelection &current, Qt::Key
         return;
     if (design)
         GraphicsHelperClass::of(item)->setItemSelected(true);
-    switch (item->type()) {
+    // Formatting is an edit: offered in design mode only.
+    switch (design ? item->type() : 0) {
     case MapItemType::Line:
         setFormattingEnabled({m_parts.borderColor}, true);
         break;
@@ -370,6 +403,7 @@ MapEditCommands::Parts MapEditCommands::formParts(Ui::MainWindow &ui)
     parts.alignCenter = ui.actAlignCenter;
     parts.alignRight = ui.actAlignRight;
     parts.designMode = ui.actDesignMode;
+    parts.selectTool = ui.actSelectObject;
     return parts;
 }
 

@@ -35,6 +35,10 @@ class MainWindow;
 // paste, so an item destroyed since (its workspace emptied or deleted, its deletion
 // dropped by the undo history) is simply not pasted. A copy's paste is one undo
 // step of the scene it lands in; moving cut items records none.
+//
+// Every command that changes the map asks at its point of effect whether the map may
+// be edited now (design mode, and `edit_workspace`, refused and audited without it),
+// whatever reached it: a menu, a tool bar, a shortcut or a direct trigger.
 class MapEditCommands : public QObject
 {
     Q_OBJECT
@@ -56,6 +60,8 @@ public:
         QAction *alignCenter = nullptr;
         QAction *alignRight = nullptr;
         QAction *designMode = nullptr;
+        // The selection tool, checked again when a drawing tool is refused.
+        QAction *selectTool = nullptr;
         QFontComboBox *fontCombo = nullptr;
         QComboBox *fontSizeCombo = nullptr;
         QComboBox *lineWidthCombo = nullptr;
@@ -65,6 +71,8 @@ public:
         // Parent of the colour dialog.
         QWidget *dialogParent = nullptr;
         std::function<GraphicsScene *()> currentScene;
+        // Whether the map may be edited now for the effect named; unset, it may.
+        std::function<bool(const QString &effect)> mayEdit;
     };
 
     explicit MapEditCommands(const Parts &parts, QObject *parent = nullptr);
@@ -110,6 +118,9 @@ public:
     void textChanged(QGraphicsItem *item);
     // The items of that workspace leave the clipboard (it is about to be emptied).
     void forgetWorkspace(Node *workspaceRoot);
+    // Cut, copy and paste (with something to paste) are offered in design mode only;
+    // the formatting commands wait for a label or button selected in design mode.
+    void followDesignMode(bool design);
 
     int clipboardSize() const { return int(clipboardItems.size()); }
     bool clipboardCopyMode = true;
@@ -138,6 +149,7 @@ private:
     };
 
     GraphicsScene *scene() const;
+    bool mayEdit() const;
     void takeSelection(bool copyMode);
     QGraphicsItem *resolve(const ClipboardEntry &entry) const;
     QGraphicsItem *pasteOne(GraphicsScene &target, QGraphicsItem *item);

@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidgetItem>
 
@@ -142,6 +143,8 @@ void PropertyEdits::propertyChanged(PropertySet *propertySet, QtProperty *proper
     if (programWrittenKeys().contains(property->propertyName()))
         return;
     const QString key = propertySet->propertyKeys.value(property);
+    if (!mayChange(*propertySet, key))
+        return;
     if (!applyToNode(*propertySet, key, propertySet->node(), value))
         return;
     if (GraphicsScene *scene = currentScene()) {
@@ -153,6 +156,28 @@ void PropertyEdits::propertyChanged(PropertySet *propertySet, QtProperty *proper
     }
     if (m_parts.designMode && m_parts.designMode->isChecked() && m_parts.save)
         m_parts.save->setEnabled(true);
+}
+
+bool PropertyEdits::mayChange(PropertySet &set, const QString &key)
+{
+    // The operator's silence is everyone's; a command row is the router's to check.
+    if (key == QLatin1String("SoundAlarmActive") || commandRowKeys().contains(key))
+        return true;
+    const QString effect =
+        key == QLatin1String("StateEnable") ? tr("switch an element's supervision") : tr("change the workspace");
+    if (authorize(EditWorkspace, effect, m_parts.dialogParent))
+        return true;
+    // The rows show the element as it is again once this edit is over: filling the
+    // panel now would take away the row whose editor is still committing.
+    QPointer<PropertySet> panel(&set);
+    Node *shown = set.node();
+    // The Properties dock's panel shows a map element with its item; a page, without.
+    const bool dockPanel = m_parts.panels && !m_parts.panels->isEmpty() && m_parts.panels->first() == &set;
+    QTimer::singleShot(0, this, [this, panel, shown, dockPanel] {
+        if (panel && panel->node() == shown)
+            fill(panel, dockPanel && shown ? shown->graphicsItem : nullptr, shown);
+    });
+    return false;
 }
 
 bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node, const QVariant &value)
@@ -215,11 +240,7 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
         node->setData(1, text);
         repaint(workspaceTreeModel, node);
     } else if (key == QLatin1String("StateEnable")) {
-        // Switching an element off takes it out of supervision.
-        if (!authorize(EditWorkspace, tr("switch an element's supervision"), m_parts.dialogParent)) {
-            showAgain(set, key, node->enabled);
-            return false;
-        }
+        // Switching an element off takes it out of supervision (checked with every edit).
         const bool on = value.toBool();
         node->setEnabled(on);
         const QString onOff = on ? QStringLiteral("true") : QStringLiteral("false");
@@ -260,8 +281,11 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
             showAgain(set, key, node->data(1));
             return false;
         }
+        const QString before = node->data(1).toString();
         node->setData(1, text);
         repaint(workspaceTreeModel, node);
+        if (before != text)
+            auditControllerChange(node, tr("address %1 -> %2").arg(before, text));
         // The unit closes its link and opens it again to the new host.
         if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
             unit->setHost(text);
@@ -303,6 +327,8 @@ bool PropertyEdits::setUnitPort(PropertySet &set, QtProperty *property, Node *no
     const int port = portOrRefusal(set, property, value, unit->port());
     if (port == 0)
         return false;
+    if (port != unit->port())
+        auditControllerChange(node, tr("port %1 -> %2").arg(unit->port()).arg(port));
     // The unit closes its link and opens it again on the new port.
     unit->setPort(port);
     return true;
@@ -316,11 +342,18 @@ bool PropertyEdits::setSitePort(PropertySet &set, QtProperty *property, Node *no
     const int port = portOrRefusal(set, property, value, talvik->site()->port());
     if (port == 0)
         return false;
+    if (port != talvik->site()->port())
+        auditControllerChange(talvik->node(), tr("port %1 -> %2").arg(talvik->site()->port()).arg(port));
     talvik->site()->setPort(port);
     repaint(workspaceTreeModel, talvik->node());
     if (ControlUnitQX *unit = talvik->site()->unit())
         unit->setPort(port);
     return true;
+}
+
+void PropertyEdits::auditControllerChange(const Node *siteNode, const QString &change)
+{
+    emit writeUserActionLog(QStringLiteral("Setup"), tr("Site %1: %2").arg(siteNode->data(0).toString(), change));
 }
 
 void PropertyEdits::showAgain(PropertySet &set, const QString &key, const QVariant &value)
@@ -336,6 +369,8 @@ void PropertyEdits::setSiteIp(Node *node, const QString &ip)
     GraphicsTalvik *talvik = siteItemOf(node);
     if (!talvik)
         return;
+    if (talvik->site()->ip() != ip)
+        auditControllerChange(talvik->node(), tr("address %1 -> %2").arg(talvik->site()->ip(), ip));
     talvik->site()->setIp(ip);
     repaint(workspaceTreeModel, talvik->node());
     if (ControlUnitQX *unit = talvik->site()->unit())
@@ -539,8 +574,8 @@ void PropertyEdits::setPropTreeElemReadOnly(bool mode)
 {
     if (!m_parts.panels)
         return;
-    const bool mayCommand = userHasRight(SendCommand, currentUserName);
-    const bool mayEditWorkspace = userHasRight(EditWorkspace, currentUserName);
+    const bool mayCommand = holdsRight(SendCommand);
+    const bool mayEditWorkspace = holdsRight(EditWorkspace);
     const QBrush hatch(Qt::red, Qt::Dense6Pattern);
     for (PropertySet *panel : *m_parts.panels) {
         if (!panel || !panel->browser || !panel->manager)
@@ -588,8 +623,26 @@ void PropertyEdits::setPropTreeElemReadOnly(bool mode)
     }
 }
 
+void PropertyEdits::explainFixedRow(QtBrowserItem *item)
+{
+    const QString name = item ? item->property()->propertyName() : QString();
+    // Rows only the program writes are fixed for everyone, whoever clicks.
+    if (name.isEmpty() || programWrittenKeys().contains(name) || name == QLatin1String("SensorState"))
+        return;
+    // Says nothing to a user who holds the right: the row is fixed by the mode then.
+    if (commandRowKeys().contains(name))
+        authorize(SendCommand, tr("send commands"), m_parts.dialogParent);
+    else if (name == QLatin1String("StateEnable"))
+        authorize(EditWorkspace, tr("switch an element's supervision"), m_parts.dialogParent);
+    else
+        authorize(EditWorkspace, tr("change the workspace"), m_parts.dialogParent);
+}
+
 void PropertyEdits::fill(PropertySet *panel, QGraphicsItem *item, Node *node)
 {
+    if (panel && panel->browser)
+        connect(panel->browser, &QtTreePropertyBrowser::fixedRowPressed, this, &PropertyEdits::explainFixedRow,
+                Qt::UniqueConnection);
     if (m_parts.filler)
         m_parts.filler->fill(panel, item, node);
     setPropTreeElemReadOnly(m_parts.designMode && m_parts.designMode->isChecked());

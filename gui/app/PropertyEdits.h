@@ -16,6 +16,7 @@ class GraphicsScene;
 class Node;
 class PropertySet;
 class QAction;
+class QtBrowserItem;
 class QGraphicsItem;
 class QTabWidget;
 class QTreeView;
@@ -97,11 +98,18 @@ public slots:
     // The energizer property page of a fence line, open on its own until closed;
     // other items show nothing.
     void openEnergizerPage(QGraphicsItem *item);
+    // A fixed row was pressed: a user without the right that would let it change is
+    // told so (and the refusal audited), not met with silence.
+    void explainFixedRow(QtBrowserItem *item);
 
 signals:
     void writeUserActionLog(QString subject, QString message);
 
 private:
+    // Every edit of a panel but the silence switch and the command rows changes the
+    // workspace: false, refused and audited, without `edit_workspace`; the panel then
+    // shows the element as it is again.
+    bool mayChange(PropertySet &set, const QString &key);
     // Returns false when the slot ends here (a command without further handling).
     bool applyToNode(PropertySet &set, const QString &key, Node *node, const QVariant &value);
     // Returns false when a name clash ended the loop.
@@ -116,6 +124,8 @@ private:
     // current port again.
     int portOrRefusal(PropertySet &set, QtProperty *property, const QVariant &value, int currentPort);
     void setSiteIp(Node *node, const QString &ip);
+    // "Site <name>: <change>" when a controller is re-pointed.
+    void auditControllerChange(const Node *siteNode, const QString &change);
     // Writes the element's own value back into a row whose edit was refused.
     void showAgain(PropertySet &set, const QString &key, const QVariant &value);
     void setBackgroundPicture(const QString &path);

@@ -1,6 +1,5 @@
 #include "gui/app/StationCallbacks.h"
 
-#include "base/admin/UserRights.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/services/Configuration.h"
@@ -8,9 +7,14 @@
 #include "gui/common/CurrentUser.h"
 #include "gui/dialogs/CommonDlg.h"
 
+#include <QCoreApplication>
+
 void StationCallbacks::wireRouter(DataCenter &router)
 {
-    router.setCommandRight([] { return userHasRight(SendCommand, currentUserName); });
+    // A refused command says so to whoever clicked it; the router audits it as refused.
+    router.setCommandRight([] {
+        return authorize(SendCommand, QCoreApplication::translate("StationCallbacks", "send commands"), theMainWindow);
+    });
     router.setGlobalCommandQuestion([] {
         CommonDlg dialog(theMainWindow);
         return dialog.globalCommand();

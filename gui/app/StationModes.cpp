@@ -5,6 +5,7 @@
 #include "base/services/Configuration.h"
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/PrivilegedWindows.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsScene.h"
@@ -18,6 +19,9 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <QToolBar>
+#include <QUndoStack>
+
+#include <algorithm>
 
 StationModes::StationModes(const Parts &parts, QObject *parent)
     : QObject(parent)
@@ -29,6 +33,21 @@ StationModes::StationModes(const Parts &parts, QObject *parent)
 bool StationModes::isLocked() const
 {
     return m_parts.configuration->lockScreen;
+}
+
+bool StationModes::mayEditWorkspace(const QString &effect) const
+{
+    // The right first: whoever lacks it is told so in either mode.
+    return authorize(EditWorkspace, effect, m_parts.window) && m_parts.ui->actDesignMode->isChecked();
+}
+
+int StationModes::loginWaitMs(int failures)
+{
+    constexpr int firstWaitMs = 1000;
+    constexpr int longestWaitMs = 60000;
+    if (failures <= 0)
+        return 0;
+    return failures > 7 ? longestWaitMs : std::min(longestWaitMs, firstWaitMs << (failures - 1));
 }
 
 void StationModes::setDesignMode(bool mode, Origin origin)
@@ -50,14 +69,30 @@ void StationModes::setDesignMode(bool mode, Origin origin)
         bar->setEnabled(mode);
     for (QMenu *menu : {ui->menuWorkplace, ui->menuEdit})
         menu->menuAction()->setEnabled(mode);
+    // The actions themselves, not only their menus and tool bars: a disabled menu
+    // keeps its actions' shortcuts alive.
     for (QAction *action :
-         {ui->actAddTalvikOrnWizard, ui->actTalvikOrnSetup, ui->actTWSensorsSetup, ui->actTWNC_setup, ui->actNew})
+         {ui->actAddTalvikOrnWizard, ui->actTalvikOrnSetup, ui->actTWSensorsSetup, ui->actTWNC_setup, ui->actNew,
+          ui->actNewBlankWorkspace, ui->actWorkspaceSetup, ui->actDeleteWorkplace, ui->actSelectObject,
+          ui->actDrawLine, ui->actDrawText, ui->actDrawButton, ui->actDelete, ui->actSnapToGrid})
         action->setEnabled(mode);
     updateAddTwSectorAction();
+    // Run mode draws nothing: the selection tool is the only one.
+    if (!mode)
+        ui->actSelectObject->setChecked(true);
     for (int tab = 0; tab < ui->tabWidget->count(); ++tab) {
-        if (GraphicsScene *scene = WorkspaceTabs::sceneIn(ui->tabWidget, tab))
+        if (GraphicsScene *scene = WorkspaceTabs::sceneIn(ui->tabWidget, tab)) {
+            if (!mode)
+                scene->setMode(GraphicsScene::SelectMode);
             scene->setDesignMode(mode);
+        }
     }
+    // Each scene's history follows it into the actions; run mode has none.
+    const GraphicsScene *current = WorkspaceTabs::sceneIn(ui->tabWidget, ui->tabWidget->currentIndex());
+    ui->actUndo->setEnabled(mode && current && current->undoStack()->canUndo());
+    ui->actRedo->setEnabled(mode && current && current->undoStack()->canRedo());
+    if (m_parts.mapEditingFollowsMode)
+        m_parts.mapEditingFollowsMode(mode);
     if (m_parts.setPropTreeElemReadOnly)
         m_parts.setPropTreeElemReadOnly(mode);
     if (mode) {
@@ -92,20 +127,56 @@ void StationModes::lockFullscreen(Origin origin)
 {
     bool locked = isLocked();
     if (origin == Origin::User) {
+        const bool wanted = m_parts.window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
+        // Locking needs the right of the window's user before any password is asked:
+        // a login page that can only refuse would serve to try passwords. Unlocking
+        // asks whoever comes, as the window's user may not hold the right.
+        if (wanted && !authorize(LockScreen, tr("lock the screen"), m_parts.window))
+            return;
         QString userName;
-        if (!loginOnTop(userName))
+        if (!loginAllowedNow() || !loginOnTop(userName))
             return;
         // Whoever holds the right may switch, not only the user of the window; without
         // it the stored state is applied once more.
-        const bool wanted = m_parts.window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
         if (authorize(LockScreen, wanted ? tr("lock the screen") : tr("unlock the screen"), m_parts.window,
                       userName)) {
+            m_failedLogins = 0;
             locked = wanted;
             emit writeUserActionLog(QStringLiteral("Application"), locked ? tr("Screen locked by %1").arg(userName)
                                                                           : tr("Screen unlocked by %1").arg(userName));
+            if (locked)
+                closePrivilegedWindows();
+        } else {
+            countFailedLogin();
         }
     }
     applyLockState(locked);
+}
+
+void StationModes::closePrivilegedWindows()
+{
+    if (!m_parts.privilegedWindows)
+        return;
+    const QStringList closed = m_parts.privilegedWindows->closeAll();
+    if (!closed.isEmpty())
+        emit writeUserActionLog(QStringLiteral("Application"),
+                                tr("Closed at the lock: %1").arg(closed.join(QStringLiteral(", "))));
+}
+
+bool StationModes::loginAllowedNow() const
+{
+    if (m_nextLogin.hasExpired())
+        return true;
+    const qint64 seconds = (m_nextLogin.remainingTime() + 999) / 1000;
+    Prompt::warning(m_parts.window, tr("Warning"),
+                    tr("The last log-in was refused. Try again in %1 s.").arg(seconds));
+    return false;
+}
+
+void StationModes::countFailedLogin()
+{
+    ++m_failedLogins;
+    m_nextLogin.setRemainingTime(loginWaitMs(m_failedLogins));
 }
 
 void StationModes::applyLockState(bool locked)
@@ -141,12 +212,14 @@ void StationModes::applyLockState(bool locked)
     fullScreenMode(locked);
 }
 
-bool StationModes::loginOnTop(QString &userName) const
+bool StationModes::loginOnTop(QString &userName)
 {
     // Over the main window, centred on it like every dialog the station opens.
     CommonDlg dialog(m_parts.window);
     dialog.setWindowFlags(m_parts.window->windowFlags() | Qt::WindowStaysOnTopHint);
     userName = dialog.login();
+    if (dialog.loginRefused())
+        countFailedLogin();
     return dialog.result() == QDialog::Accepted;
 }
 
@@ -247,9 +320,9 @@ void StationModes::applyRightsGating(QWidget *clearLogButton) const
         {SensorsSetup, m_parts.ui->actTWNC_setup, VisibleWithRight},
     };
     if (clearLogButton)
-        clearLogButton->setVisible(userHasRight(ClearLog, currentUserName));
+        clearLogButton->setVisible(holdsRight(ClearLog));
     for (const Gate &gate : gates) {
-        const bool granted = userHasRight(gate.right, currentUserName);
+        const bool granted = holdsRight(gate.right);
         if (gate.effect == VisibleWithRight)
             gate.action->setVisible(granted);
         else

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
 class ElementTreeProxyModel;
+class PrivilegedWindows;
 class QCloseEvent;
 class QKeyEvent;
 class QMainWindow;
@@ -27,6 +29,9 @@ class Configuration;
 // lock turns the window into a stays-on-top full-screen window with fixed docks,
 // without Design mode and Exit; it is switched only after a second login by a user
 // who holds `lock_screen`, and survives a restart through the `LockScreen` setting.
+// Locking closes every privileged window the station has open, dropping what they had
+// not applied, and says which in one audit line. The lock's login waits longer after
+// each refused attempt: attempts are refused until a deadline on a monotonic clock.
 //
 // Closing asks to save unsaved changes and goes ahead only when the requested save
 // succeeded; it then audits, saves the settings and ends the event loop.
@@ -47,6 +52,11 @@ public:
         std::function<void()> saveDockVisibility;
         // Marks the property panels' rows editable or read-only for the mode.
         std::function<void(bool mode)> setPropTreeElemReadOnly;
+        // Offers the map editing commands whose state is their own (cut, copy, paste,
+        // formatting) for the mode.
+        std::function<void(bool mode)> mapEditingFollowsMode;
+        // The privileged windows open, which the lock closes.
+        PrivilegedWindows *privilegedWindows = nullptr;
     };
 
     // Who asked for a switch: the operator through its action, which is audited or
@@ -63,6 +73,13 @@ public:
 
     bool isLocked() const;
     const QTimer *autoSaveTimer() const { return m_parts.autoSaveTimer; }
+    // Whether the workspaces may be edited now for `effect` ("edit the map"): the user
+    // holds `edit_workspace` (refused and audited otherwise, in either mode) and the
+    // station is in design mode (outside it the edit is quietly left undone).
+    bool mayEditWorkspace(const QString &effect) const;
+    // How long the lock's login is refused after `failures` refused attempts in a
+    // row: none after none, then 1 s doubling up to a minute.
+    static int loginWaitMs(int failures);
 
     void setDesignMode(bool mode, Origin origin);
     void fullScreenMode(bool value);
@@ -96,10 +113,18 @@ signals:
 
 private:
     void applyLockState(bool locked);
-    // Asks the login page, on top of the window; the name when accepted.
-    bool loginOnTop(QString &userName) const;
+    // Asks the login page, on top of the window; the name when accepted. A refused
+    // name or password counts as a failed attempt.
+    bool loginOnTop(QString &userName);
+    // False, telling the user how long to wait, while a failed attempt's wait lasts.
+    bool loginAllowedNow() const;
+    void countFailedLogin();
+    // Closes the privileged windows for the lock and audits which.
+    void closePrivilegedWindows();
 
     Parts m_parts;
+    int m_failedLogins = 0;
+    QDeadlineTimer m_nextLogin{0};
     std::function<bool()> m_saveWorkspace;
     std::function<void(int)> m_exitEventLoop;
 };

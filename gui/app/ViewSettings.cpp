@@ -6,6 +6,7 @@
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/ConnectionStatus.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/PrivilegedWindows.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/Themes.h"
 #include "gui/dialogs/TimerDlg.h"
@@ -266,7 +267,7 @@ void ViewSettings::mousePos(QPointF pos)
 void ViewSettings::undoRedo(QObject *trigger)
 {
     GraphicsScene *scene = currentScene();
-    if (!scene)
+    if (!scene || (m_mayEdit && !m_mayEdit(tr("edit the map"))))
         return;
     if (trigger == ui->actUndo)
         scene->undoStack()->undo();
@@ -285,12 +286,18 @@ void ViewSettings::showTimers(TimerUnit *timerUnit)
     if (!timerUnit || !authorize(TimersSetup, tr("set up the schedule"), m_window))
         return;
     TimerDlg dialog(m_window);
-    if (dialog.editTimers(timerUnit->timers()) != QDialog::Accepted)
+    if (m_privilegedWindows)
+        m_privilegedWindows->add(&dialog, tr("schedule"));
+    // The dialog stays open while the station runs: the right may have gone meanwhile.
+    if (dialog.editTimers(timerUnit->timers()) != QDialog::Accepted
+        || !authorize(TimersSetup, tr("set up the schedule"), m_window))
         return;
     // The schedule belongs to the workspace file: an accepted copy is a change
     // even when nothing in it changed.
     if (dialog.applyTo(*timerUnit)) {
         ui->actSave->setEnabled(true);
+        for (const QString &change : dialog.changes())
+            emit writeUserActionLog(QStringLiteral("Schedule"), change);
         return;
     }
     Prompt::warning(m_window, tr("Warning"),
@@ -325,6 +332,11 @@ bool desktopShowsPdf()
 
 void ViewSettings::showReadme(QWidget *parent)
 {
+    // A viewer started at a locked station would be a way out of the lock.
+    if (m_configuration->lockScreen) {
+        Prompt::information(parent, tr("Palisor readme"), tr("While the screen is locked no other program is started."));
+        return;
+    }
     const QString path = AppPaths::appDir() + QLatin1Char('/') + helpDocumentName();
     if (!QFileInfo::exists(path)) {
         Prompt::warning(parent, tr("Palisor readme"), tr("The operator's guide %1 is missing.").arg(path));

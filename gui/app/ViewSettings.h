@@ -5,6 +5,8 @@
 #include <QPointF>
 #include <QStringList>
 
+#include <functional>
+
 class GraphicsScene;
 class QAction;
 class ConnectionStatus;
@@ -13,6 +15,7 @@ class QDockWidget;
 class QGraphicsView;
 class QLabel;
 class QMainWindow;
+class PrivilegedWindows;
 class QWidget;
 class TimerUnit;
 
@@ -54,6 +57,11 @@ public:
     ConnectionStatus *buildStatusBar();
     // The status bar's read-out of the mouse position.
     void setMousePosLabel(QLabel *mousePosLabel) { m_mousePosLabel = mousePosLabel; }
+    // Whether the map may be edited now for the effect named: undo and redo are
+    // edits. Unset, it may.
+    void setEditGate(std::function<bool(const QString &effect)> gate) { m_mayEdit = std::move(gate); }
+    // Where the schedule is listed while open, for the lock to close it.
+    void setPrivilegedWindows(PrivilegedWindows *windows) { m_privilegedWindows = windows; }
 
     // "50%" to "200%", translated.
     static QStringList zoomLevels();
@@ -85,12 +93,17 @@ public:
     void undoRedo(QObject *trigger);
     void toggleSnapToGrid();
     // Edits a copy of the schedule; an accepted copy replaces the scheduler's
-    // entries and marks the workspace changed.
+    // entries, once the right to set up the schedule is asked again, marks the
+    // workspace changed and audits each entry added, changed or removed.
     void showTimers(TimerUnit *timerUnit);
     // Opens the operator's guide in the desktop's PDF viewer; says so when it cannot.
-    static void showReadme(QWidget *parent);
+    // While the screen is locked no other program is started.
+    void showReadme(QWidget *parent);
 
     GraphicsScene *currentScene() const;
+
+signals:
+    void writeUserActionLog(QString subject, QString message);
 
 private:
     QGraphicsView *currentView() const;
@@ -105,4 +118,6 @@ private:
     QComboBox *m_zoomCombo = nullptr;
     QLabel *m_mousePosLabel = nullptr;
     QPalette m_defaultPalette;
+    std::function<bool(const QString &effect)> m_mayEdit;
+    PrivilegedWindows *m_privilegedWindows = nullptr;
 };

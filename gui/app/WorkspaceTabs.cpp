@@ -9,13 +9,16 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/services/Configuration.h"
+#include "gui/app/AlarmActionEditor.h"
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceTabPage.h"
 #include "gui/common/ConnectionStatus.h"
+#include "gui/common/PrivilegedWindows.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsCircle.h"
+#include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
@@ -37,6 +40,8 @@
 #include <QTreeView>
 #include <QUndoStack>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -172,6 +177,7 @@ GraphicsScene *WorkspaceTabs::createScene(const QString &caption)
 {
     auto *scene = new GraphicsScene(caption, NodeColumns, m_parts.tabs);
     scene->setDesignMode(m_parts.designMode && m_parts.designMode->isChecked());
+    scene->setEditGate([this] { return mayEdit(tr("edit the map")); });
     scene->setActions(m_parts.undo, m_parts.redo, m_parts.deleteItem, m_parts.save, m_parts.selectObject);
     scene->setModel(m_parts.elements);
     registerItemFactories(scene);
@@ -233,15 +239,30 @@ bool WorkspaceTabs::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+bool WorkspaceTabs::mayEdit(const QString &effect) const
+{
+    return !m_parts.mayEdit || m_parts.mayEdit(effect);
+}
+
 void WorkspaceTabs::newWorkspace()
 {
+    if (!mayEdit(tr("add a workspace")))
+        return;
     enableSave();
     addWorkspace(QString());
-    workspaceSetup();
+    emit writeUserActionLog(QStringLiteral("Workplace"),
+                            tr("Workspace %1 added").arg(m_parts.tabs->tabText(count() - 1)));
+    setUpCurrentWorkspace();
     currentTabChanged(count() - 1);
 }
 
 void WorkspaceTabs::workspaceSetup()
+{
+    if (currentScene() && mayEdit(tr("set up the workspace")))
+        setUpCurrentWorkspace();
+}
+
+void WorkspaceTabs::setUpCurrentWorkspace()
 {
     GraphicsScene *scene = currentScene();
     if (!scene)
@@ -255,6 +276,9 @@ void WorkspaceTabs::workspaceSetup()
         if (!picture.isEmpty() && !scene->setBackgroundImage(picture, &problem))
             Prompt::warning(m_parts.dialogParent, tr("Error"),
                             tr("The picture %1 cannot be used:\n%2").arg(picture, problem));
+        else if (!picture.isEmpty())
+            emit writeUserActionLog(QStringLiteral("Workplace"),
+                                    tr("Workspace %1: background picture %2").arg(caption, picture));
     }
     if (m_parts.connectionStatus)
         m_parts.connectionStatus->rebuild();
@@ -268,6 +292,9 @@ void WorkspaceTabs::renameWorkspace(int tab, const QString &caption)
     GraphicsScene *scene = sceneOf(tab);
     if (!scene)
         return;
+    const QString before = m_parts.tabs->tabText(tab);
+    if (before != caption)
+        emit writeUserActionLog(QStringLiteral("Workplace"), tr("Workspace %1 renamed to %2").arg(before, caption));
     m_parts.tabs->setTabText(tab, caption);
     const bool current = tab == m_parts.tabs->currentIndex();
     // The filter takes the new caption before the row does, so the proxy never finds
@@ -309,15 +336,18 @@ void WorkspaceTabs::renameWorkspace(int tab, const QString &caption)
 void WorkspaceTabs::deleteWorkspace()
 {
     GraphicsScene *scene = currentScene();
-    if (!scene)
+    if (!scene || !mayEdit(tr("delete the workspace")))
         return;
     const int tab = m_parts.tabs->currentIndex();
-    const QString text = tr("The workplace labeled %1 will be deleted.\nIt cannot be recovered!")
-                             .arg(m_parts.tabs->tabText(tab));
+    const QString name = m_parts.tabs->tabText(tab);
+    const QString text = tr("The workplace labeled %1 will be deleted.\nIt cannot be recovered!").arg(name);
     if (Prompt::question(m_parts.dialogParent, tr("Warning"), text, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-
+    // The answer took a turn of the event loop: the tab asked about may have gone.
+    if (sceneOf(tab) != scene)
+        return;
+    emit writeUserActionLog(QStringLiteral("Workplace"), tr("Workspace %1 deleted").arg(name));
     removeWorkspace(tab);
 }
 
@@ -328,6 +358,7 @@ void WorkspaceTabs::removeWorkspace(int tab)
         return;
     Node *root = scene->rootNode();
     returnActionsToTheirMaps(scene);
+    returnLentNodes(scene);
     // Before the units go: they take their devices' nodes with them, which a panel
     // may be showing.
     emit workspaceAboutToBeEmptied(root);
@@ -476,6 +507,46 @@ void WorkspaceTabs::returnActionsToTheirMaps(GraphicsScene *scene) const
     }
 }
 
+// What the workspace holds of other workspaces, and what it lent them, is settled
+// before its items and root go with their nodes: a sensor in one of its taut-wire
+// sectors goes back to its unit (a supervised site's sensor, wherever its unit is),
+// and the node of one of its items that is an alarm action of another workspace's
+// site leaves that site, to go with its item.
+void WorkspaceTabs::returnLentNodes(GraphicsScene *scene) const
+{
+    Node *root = scene->rootNode();
+    TreeModel *elements = m_parts.elements;
+    const QList<QGraphicsItem *> items = scene->items();
+    for (QGraphicsItem *item : items) {
+        const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+        Node *node = helper ? helper->node() : nullptr;
+        if (!node)
+            continue;
+        if (node->type == NodeType::TWSector) {
+            const QVector<Node *> members = node->children;
+            for (Node *member : members) {
+                Node *home = member->type == NodeType::TWSensor ? AlarmActionEditor::sensorHome(member) : nullptr;
+                if (!home)
+                    continue;
+                // At its own row again: a sensor's row gives its address.
+                const int row = std::min(member->twin->row(), home->childCount());
+                if (elements) {
+                    elements->detachNode(member);
+                    member->setParent(nullptr);
+                    elements->insertNode(home, row, member);
+                } else {
+                    member->moveTo(home, row);
+                }
+            }
+        }
+        if (node->isListed() && !root->isAncestorOf(node)) {
+            if (elements)
+                elements->detachNode(node);
+            node->setParent(nullptr);
+        }
+    }
+}
+
 // The units are gone and took the site nodes out of the element tree; the nodes and
 // the state rows are left to their sites, which go with the map. A site node taken
 // out of the tree belongs to its item again, so that it goes with it.
@@ -551,6 +622,9 @@ bool WorkspaceTabs::runSiteSetupDialog(ControlUnitQX *unit)
 {
     SetupDlgTalvikOrn dialog(m_parts.dialogParent);
     connect(&dialog, &SetupDlgTalvikOrn::devicesEnabledChanged, this, &WorkspaceTabs::refilterEnabledDevices);
+    connect(&dialog, &SetupDlgTalvikOrn::writeUserActionLog, this, &WorkspaceTabs::writeUserActionLog);
+    if (m_parts.privilegedWindows)
+        m_parts.privilegedWindows->add(&dialog, tr("site set-up"));
     return dialog.runSetup(unit);
 }
 
@@ -576,6 +650,9 @@ bool WorkspaceTabs::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel
     if (m_parts.connectionStatus)
         connect(&dialog, &TautWireSetupDlg::unitsChanged, m_parts.connectionStatus, &ConnectionStatus::rebuild);
     connect(&dialog, &TautWireSetupDlg::unitsChanged, this, &WorkspaceTabs::tautWireUnitsChanged);
+    connect(&dialog, &TautWireSetupDlg::writeUserActionLog, this, &WorkspaceTabs::writeUserActionLog);
+    if (m_parts.privilegedWindows)
+        m_parts.privilegedWindows->add(&dialog, tr("taut-wire set-up"));
     if (dialog.runSetup(currentScene()) < 0)
         return false;
     // The dialog's edits apply at once to the live units and nodes.

@@ -15,6 +15,7 @@ class ElementTreeProxyModel;
 class GraphicsScene;
 class GraphicsTalvik;
 class Node;
+class PrivilegedWindows;
 class QAction;
 class QComboBox;
 class QGraphicsItem;
@@ -41,6 +42,10 @@ class MainWindow;
 //
 // There is always at least one tab once the first is added: deleting the only one
 // empties and renames it and keeps its uuid.
+//
+// Adding, setting up and deleting a workspace, and every edit on a map, ask at their
+// point of effect whether the workspaces may be edited now (design mode and
+// `edit_workspace`); adding, renaming and deleting a workspace are audited.
 class WorkspaceTabs : public QObject
 {
     Q_OBJECT
@@ -70,6 +75,11 @@ public:
         const UnitWiring *unitWiring = nullptr;
         // Parent of the questions and messages.
         QWidget *dialogParent = nullptr;
+        // Whether the workspaces may be edited now for the effect named (refusals are
+        // the gate's to tell); unset, they may.
+        std::function<bool(const QString &effect)> mayEdit;
+        // Where the site set-up dialog is listed while open, for the lock to close it.
+        PrivilegedWindows *privilegedWindows = nullptr;
     };
 
     // The set-up of a site just drawn: asks for its address and name and connects it.
@@ -161,6 +171,7 @@ signals:
     void currentWorkspaceChanged(int index);
     // A set-up dialog added, removed, enabled or disabled a taut-wire unit.
     void tautWireUnitsChanged();
+    void writeUserActionLog(QString subject, QString message);
 
 protected:
     // A view's first showing embeds its scene's widgets.
@@ -176,8 +187,12 @@ private:
     QWidget *pageOf(const GraphicsScene *scene) const;
     void connectTick(GraphicsScene *scene);
     void returnActionsToTheirMaps(GraphicsScene *scene) const;
+    void returnLentNodes(GraphicsScene *scene) const;
     void releaseSites(GraphicsScene *scene) const;
     void filterPanels(const QString &workspaceName);
+    bool mayEdit(const QString &effect) const;
+    // The workspace page for the current tab: its caption and background picture.
+    void setUpCurrentWorkspace();
     void refilterEnabledDevices();
     void enableSave();
     QString untitled(int number) const;

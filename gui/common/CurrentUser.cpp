@@ -19,9 +19,14 @@ void setRightsAudit(RightsAudit audit)
     rightsAudit() = std::move(audit);
 }
 
+bool holdsRight(UserRight right, const QString &userName)
+{
+    return accountHoldsRight(right, userName);
+}
+
 bool authorize(UserRight right, const QString &effect, QWidget *parent, const QString &userName)
 {
-    if (userHasRight(right, userName))
+    if (holdsRight(right, userName))
         return true;
     // The audit line first: a refusal is on record even while the message is open.
     const bool known = static_cast<int>(right) >= 0 && static_cast<int>(right) < UserRightCount;

@@ -1,7 +1,12 @@
 #include "gui/common/Prompt.h"
 
+#include "base/services/AppPaths.h"
+
+#include <QAction>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
 #include <QSortFilterProxyModel>
@@ -96,13 +101,37 @@ void Prompt::critical(QWidget *parent, const QString &title, const QString &text
     QMessageBox::critical(parent, title, text);
 }
 
+QFileDialog *Prompt::makeFileDialog(QWidget *parent, const QString &caption, const QString &dir,
+                                    const QString &filter, QFileDialog::AcceptMode mode, const FileOffer &offered)
+{
+    // A directory given as a file path opens there with the file's name chosen.
+    auto *dialog = new QFileDialog(parent, caption, dir, filter);
+    // A desktop's own dialog could rename, delete and list every file: ours chooses
+    // a file and nothing else.
+    dialog->setOptions(fileDialogOptions());
+    // Read-only disables renaming and deleting; the "New Folder" entry of its context
+    // menu stays offered, unless the button it follows is gone.
+    if (auto *newFolder = dialog->findChild<QWidget *>(QStringLiteral("newFolderButton")))
+        newFolder->hide();
+    if (auto *newFolder = dialog->findChild<QAction *>(QStringLiteral("qt_new_folder_action")))
+        newFolder->setEnabled(false);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (offered)
+        dialog->setProxyModel(new OfferedFiles(offered, dialog));
+    return dialog;
+}
+
+QString Prompt::runFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                              QFileDialog::AcceptMode mode, const FileOffer &offered)
+{
+    const std::unique_ptr<QFileDialog> dialog(makeFileDialog(parent, caption, dir, filter, mode, offered));
+    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+}
+
 QString Prompt::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    if (s_script) {
-        s_script->m_shown.append({Kind::OpenFile, caption, dir});
-        return s_script->take().toString();
-    }
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return openFileName(parent, caption, dir, filter, FileOffer());
 }
 
 QString Prompt::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
@@ -112,32 +141,38 @@ QString Prompt::openFileName(QWidget *parent, const QString &caption, const QStr
         s_script->m_shown.append({Kind::OpenFile, caption, dir});
         return s_script->take().toString();
     }
-    const std::unique_ptr<QFileDialog> dialog(openFileDialog(parent, caption, dir, filter, offered));
-    if (dialog->exec() != QDialog::Accepted)
-        return QString();
-    return dialog->selectedFiles().value(0);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptOpen, offered);
 }
 
 QFileDialog *Prompt::openFileDialog(QWidget *parent, const QString &caption, const QString &dir,
                                     const QString &filter, const FileOffer &offered)
 {
-    auto *dialog = new QFileDialog(parent, caption, dir, filter);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    // A desktop's own dialog would list every file: the filter needs ours. It only
-    // chooses a file: no renaming, deleting or new folders from here.
-    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
-    dialog->setProxyModel(new OfferedFiles(offered, dialog));
-    return dialog;
+    return makeFileDialog(parent, caption, dir, filter, QFileDialog::AcceptOpen, offered);
+}
+
+bool Prompt::isStationFile(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString station = QDir(AppPaths::appDir()).canonicalPath();
+    // Through links too: the file's real place counts.
+    return file.exists() && !station.isEmpty() && file.canonicalFilePath().startsWith(station + QLatin1Char('/'));
 }
 
 QString Prompt::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
+    QString chosen;
     if (s_script) {
         s_script->m_shown.append({Kind::SaveFile, caption, dir});
-        return s_script->take().toString();
+        chosen = s_script->take().toString();
+    } else {
+        chosen = runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave);
     }
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    if (!chosen.isEmpty() && isStationFile(chosen)) {
+        warning(parent, caption,
+                QObject::tr("%1 is a file of the station: it is not replaced.\nChoose another name.").arg(chosen));
+        return QString();
+    }
+    return chosen;
 }
 
 QColor Prompt::color(const QColor &initial, QWidget *parent, const QString &title)

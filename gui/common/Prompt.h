@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFileDialog>
 #include <QFont>
 #include <QList>
 #include <QMessageBox>
@@ -16,6 +17,11 @@ class QWidget;
 // Every question, message, file, colour and font dialog of the station goes through
 // here, so that a test can answer them: while a Prompt::Script is alive, nothing is
 // shown; each call is recorded and takes the next scripted answer.
+//
+// The file choosers are the station's own, never the desktop's, and read-only: they
+// choose a file and cannot delete, rename or make anything. A save that would replace
+// a file of the station's folder (its databases, settings, defaults, templates) is
+// refused with a message and answers as if cancelled.
 class Prompt
 {
 public:
@@ -69,9 +75,20 @@ public:
                                        const QString &filter, const FileOffer &offered);
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
                                 const QString &filter = QString());
+    // The options of every file chooser of the station.
+    static QFileDialog::Options fileDialogOptions() { return QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog; }
+    // Whether `path` names a file that exists in the station's folder or below it.
+    static bool isStationFile(const QString &path);
     static QColor color(const QColor &initial, QWidget *parent, const QString &title = QString());
     static QFont font(bool *ok, const QFont &initial, QWidget *parent, const QString &title = QString());
 
 private:
+    // A read-only chooser (no renaming, deleting or new folders) that lists, of the
+    // files the filter names, those `offered` accepts (all without an offer).
+    static QFileDialog *makeFileDialog(QWidget *parent, const QString &caption, const QString &dir,
+                                       const QString &filter, QFileDialog::AcceptMode mode, const FileOffer &offered);
+    static QString runFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                                 QFileDialog::AcceptMode mode, const FileOffer &offered = FileOffer());
+
     static Script *s_script;
 };

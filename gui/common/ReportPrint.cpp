@@ -25,7 +25,22 @@ void ReportPrint::run(const QString &templateName, QObject *answerer, QObject *r
     QObject::connect(report.get(), SIGNAL(setValue(int, QString, QVariant &, int)), answerer,
                      SLOT(setValue(int, QString, QVariant &, int)));
     QObject::connect(report.get(), SIGNAL(setDSInfo(DataSetInfo &)), answerer, SLOT(setDSInfo(DataSetInfo &)));
+    offerPdf(*report);
     report->printExec(true, false, QString());
+}
+
+void ReportPrint::offerPdf(ReportEngine &report)
+{
+    report.setPdfSaver([&report](QWidget *parent) {
+        const QString title = QObject::tr("Save as PDF");
+        const QString path = Prompt::saveFileName(parent, title, QString(), QObject::tr("PDF files (*.pdf)"));
+        if (path.isEmpty())
+            return false;
+        if (report.printPDF(path) >= 0)
+            return true;
+        Prompt::critical(parent, title, QObject::tr("%1 could not be written:\n%2").arg(path, report.errorString()));
+        return false;
+    });
 }
 
 void ReportPrint::runLater(const QString &templateName, QObject *answerer)

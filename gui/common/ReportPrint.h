@@ -3,6 +3,7 @@
 #include <QString>
 
 class QObject;
+class ReportEngine;
 
 // Runs one of the station's reports: the template of that name from the application
 // directory, answered by `answerer`'s slots setDSInfo(DataSetInfo&) and
@@ -18,4 +19,7 @@ public:
     // On a later turn of the GUI event loop, so that the caller's slot returns at
     // once; nothing runs if `answerer` is gone by then.
     static void runLater(const QString &templateName, QObject *answerer);
+    // The preview's "Save as PDF": the file asked for through the station's save
+    // dialog (read-only, never replacing a file of the station), a failure reported.
+    static void offerPdf(ReportEngine &report);
 };

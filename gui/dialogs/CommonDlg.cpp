@@ -11,6 +11,7 @@
 #include "base/model/TreeModel.h"
 #include "base/sdk/TautWireDecoder.h"
 #include "base/services/Configuration.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/common/UnobtrusiveShow.h"
@@ -204,9 +205,11 @@ QString CommonDlg::login()
     const QString password = ui->edtPassword->text();
     // The typed password has no further use; the dialog may outlive the login.
     ui->edtPassword->clear();
+    m_loginRefused = false;
     if (!confirmed)
         return QString();
     if (!Accounts::checkLogin(name, password)) {
+        m_loginRefused = true;
         reject();
         return QString();
     }
@@ -578,6 +581,12 @@ bool CommonDlg::passwordsAcceptable()
 
 bool CommonDlg::saveUser()
 {
+    // The page may have stayed open while the right to administer users went: nothing
+    // is stored, and the page closes.
+    if (!authorize(EditUsers, tr("administer users"), this)) {
+        reject();
+        return true;
+    }
     const QString name = ui->edtUser->text();
     const Accounts::Fields fields{name, ui->edtPass1->text(), ui->chkActiveUser->isChecked(),
                                   ui->cbRole->currentIndex()};

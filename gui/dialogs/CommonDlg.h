@@ -50,6 +50,9 @@ public:
     // same: Accepted exactly when a name is answered. Cancel reads nothing; a refusal
     // shows no message and is not offered again.
     QString login();
+    // Whether the last login page was confirmed with a name and password that no
+    // active account has (a cancelled page is no refusal).
+    bool loginRefused() const { return m_loginRefused; }
     // Runs the user property page: idUser 0 adds an account, any other value edits
     // the account with that id. OK stores the account and then audits it; a refused
     // or failed store says why and keeps the page open. result() tells the caller
@@ -153,4 +156,5 @@ private:
     QSet<QString> alarmLineTexts;
     // How the alarm page comes up; made when the dialog first shows that page.
     UnobtrusiveShow *alarmPageShow = nullptr;
+    bool m_loginRefused = false;
 };

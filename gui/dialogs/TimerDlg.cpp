@@ -31,6 +31,26 @@ TimerEntry newEntry()
 
 // Everything the workspace file keeps of an entry; the firing latches are the
 // scheduler's own and change under an open dialog.
+// The fields of an entry that an edit changed, by the names the timer page shows.
+QStringList changedFields(const TimerEntry &a, const TimerEntry &b)
+{
+    QStringList fields;
+    if (a.name != b.name)
+        fields << QStringLiteral("name");
+    if (a.from.time() != b.from.time() || a.to.time() != b.to.time())
+        fields << QStringLiteral("time");
+    if (a.active != b.active)
+        fields << QStringLiteral("active");
+    if (a.dayMon != b.dayMon || a.dayTue != b.dayTue || a.dayWed != b.dayWed || a.dayThu != b.dayThu
+        || a.dayFri != b.dayFri || a.daySat != b.daySat || a.daySun != b.daySun)
+        fields << QStringLiteral("days");
+    if (a.siteUuid != b.siteUuid || a.eqType != b.eqType || a.devName != b.devName || a.devNo != b.devNo)
+        fields << QStringLiteral("device");
+    if (a.command != b.command)
+        fields << QStringLiteral("command");
+    return fields;
+}
+
 bool sameStoredEntry(const TimerEntry &a, const TimerEntry &b)
 {
     return a.uuid == b.uuid && a.name == b.name && a.from.time() == b.from.time()
@@ -79,6 +99,29 @@ bool TimerDlg::applyTo(TimerUnit &unit) const
         return false;
     unit.setTimers(m_entries);
     return true;
+}
+
+QStringList TimerDlg::changes() const
+{
+    const auto find = [](const QList<TimerEntry> &list, const QUuid &uuid) {
+        const auto found =
+            std::find_if(list.cbegin(), list.cend(), [&uuid](const TimerEntry &e) { return e.uuid == uuid; });
+        return found == list.cend() ? nullptr : &*found;
+    };
+    QStringList lines;
+    for (const TimerEntry &entry : m_entries) {
+        const TimerEntry *before = find(m_opened, entry.uuid);
+        if (!before)
+            lines << tr("Timer %1 added").arg(entry.name);
+        else if (!sameStoredEntry(*before, entry))
+            lines << tr("Timer %1 changed: %2")
+                         .arg(entry.name, changedFields(*before, entry).join(QStringLiteral(", ")));
+    }
+    for (const TimerEntry &entry : m_opened) {
+        if (!find(m_entries, entry.uuid))
+            lines << tr("Timer %1 removed").arg(entry.name);
+    }
+    return lines;
 }
 
 void TimerDlg::refresh()

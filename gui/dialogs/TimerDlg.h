@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QStringList>
 
 class TimerUnit;
 
@@ -34,6 +35,9 @@ public:
     // Writes the working list into the scheduler unless its schedule is no longer
     // the one the dialog was opened with; false when it was left alone.
     bool applyTo(TimerUnit &unit) const;
+    // One audit line per entry the working list adds, changes or removes against
+    // the schedule the dialog was opened with.
+    QStringList changes() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,7 @@
 #include "gui/logs/VChartDlg.h"
 
 #include "base/services/VoltageLog.h"
+#include "gui/common/ReportPrint.h"
 #include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/RptBandObject.h"
 #include "gui/platform/report/RptFieldObject.h"
@@ -190,6 +191,7 @@ void VChartDlg::print()
 
     connect(&report, &ReportEngine::setValueImage, this, &VChartDlg::setValueImage);
     connect(&report, &ReportEngine::setChart, this, &VChartDlg::setChart);
+    ReportPrint::offerPdf(report);
     report.printExec(true, false, QString());
 }
 

@@ -196,15 +196,22 @@ void AbstractGraphics::mousePressEvent(QGraphicsSceneMouseEvent *event)
 void AbstractGraphics::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     QGraphicsObject::mouseMoveEvent(event);
-    if (!m_movable)
+    // Only design mode edits the map; a site stays clickable in run mode, not movable.
+    if (!m_movable || !inDesignMode())
         return;
     m_position += event->pos() - m_pressPosition;
     setPosition(m_position);
 }
 
+bool AbstractGraphics::inDesignMode() const
+{
+    const GraphicsScene *s = graphicsScene();
+    return s && s->isDesignMode();
+}
+
 void AbstractGraphics::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
-    const QPointF snapped = snapOffset(pos());
+    const QPointF snapped = inDesignMode() ? snapOffset(pos()) : QPointF();
     if (!snapped.isNull())
         setPositionXY(snapped.x(), snapped.y());
     QGraphicsObject::mouseReleaseEvent(event);

@@ -66,6 +66,8 @@ protected:
     bool sceneEventFilter(QGraphicsItem *watched, QEvent *event) override;
 
     GraphicsScene *graphicsScene() const;
+    // Whether the item's scene edits its map now.
+    bool inDesignMode() const;
     bool snapping() const;
     static QPen sharedPen();
 

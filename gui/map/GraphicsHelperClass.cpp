@@ -72,6 +72,9 @@ void GraphicsHelperClass::setDesignMode(bool on)
 {
     if (!m_item)
         return;
+    // An item that stays enabled in run mode (a site, for its double click) must not
+    // be dragged there.
+    m_item->setFlag(QGraphicsItem::ItemIsMovable, on);
     followDesignMode(on);
     m_designMode = on;
 }

@@ -203,7 +203,7 @@ void GraphicsScene::setMode(Mode mode)
         if (!GraphicsHelperClass::of(item))
             continue;
         item->setFlag(QGraphicsItem::ItemIsSelectable, editable);
-        item->setFlag(QGraphicsItem::ItemIsMovable, editable);
+        item->setFlag(QGraphicsItem::ItemIsMovable, editable && m_designMode);
     }
 }
 
@@ -264,6 +264,13 @@ void GraphicsScene::setDesignMode(bool on)
     if (on) {
         m_blinkPhase = true;
         emit timerTick(true);
+    } else {
+        // Run mode shows no handles, and its history of edits ends with design mode:
+        // an undo must never move the map while it is supervised.
+        deselectAll();
+        clearMoveRecords();
+        m_recording = false;
+        m_undoStack->clear();
     }
     m_designMode = on;
     update();
@@ -272,6 +279,11 @@ void GraphicsScene::setDesignMode(bool on)
         if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item))
             helper->setDesignMode(on);
     }
+}
+
+bool GraphicsScene::mayEdit() const
+{
+    return !m_editGate || m_editGate();
 }
 
 void GraphicsScene::embedWidgets()
@@ -344,6 +356,8 @@ void GraphicsScene::deleteSelected()
     if (!m_designMode)
         return;
     const bool deleting = !selectedItems().isEmpty();
+    if (deleting && !mayEdit())
+        return;
     if (deleting)
         m_undoStack->push(new DelItemCommand(this));
     itemSelected(nullptr);
@@ -458,6 +472,17 @@ bool GraphicsScene::isBackground(const QGraphicsItem *item) const
 void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     const QPointF at = event->scenePos();
+    // Run mode only clicks (a site's page, an action button): nothing is recorded,
+    // drawn or moved. In design mode the press is the start of an edit.
+    if (!m_designMode) {
+        emit itemClicked(itemAt(at, QTransform()));
+        QGraphicsScene::mousePressEvent(event);
+        return;
+    }
+    if (!mayEdit()) {
+        event->accept();
+        return;
+    }
     if (m_mode == SelectMode) {
         if (!exactly(Qt::ControlModifier)) {
             clearMoveRecords();
@@ -612,6 +637,10 @@ void GraphicsScene::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Delete) {
         deleteSelected();
+        return;
+    }
+    if (!m_designMode) {
+        QGraphicsScene::keyPressEvent(event);
         return;
     }
     const bool move = exactly(Qt::ControlModifier);

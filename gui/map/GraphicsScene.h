@@ -125,7 +125,13 @@ public:
     // `item` is about to move (a drag, a key, an undo step): an unsaved change in
     // design mode.
     void itemAboutToMove(QGraphicsItem *item);
+    // Leaving design mode also deselects every item (no handle stays) and empties the
+    // history of edits, so nothing moves the map in run mode.
     void setDesignMode(bool on);
+    // Asked at the start of every edit on the map in design mode (a press, a deletion):
+    // whether the user may still edit it; the gate tells a refused user why. Unset,
+    // every edit may go ahead.
+    void setEditGate(std::function<bool()> gate) { m_editGate = std::move(gate); }
     // The widgets that items embed (an action button's push button, its design-mode
     // caption) weigh kilobytes each: a scene that no view has shown yet may leave
     // them out, and embeds them all when it is first shown.
@@ -174,6 +180,8 @@ private slots:
     void sceneModeChanged(QGraphicsItem *item, GraphicsScene::Mode mode);
 
 private:
+    bool mayEdit() const;
+
     QUndoStack *m_undoStack;
     QString m_name;
     int m_gridSize = 25;
@@ -198,6 +206,7 @@ private:
     int m_textAlarmMode = 0;
     int m_nameColumn = 0;
     int m_columnCount;
+    std::function<bool()> m_editGate;
     int m_handleSize = 6;
     bool m_attachToLine = true;
     NodeChangedCallback m_nodeChanged;

@@ -119,6 +119,7 @@ void clearTable(QTableWidget *table, int rows)
 MappingDlg::MappingDlg(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::MappingDlg)
+    , m_right(this, OrnSetup, tr("set up sites"))
 {
     ui->setupUi(this);
     ui->tableEnergMapping->setHorizontalHeaderLabels(
@@ -270,6 +271,12 @@ bool MappingDlg::globalBoxChecked(int row) const
     return boxChecked(ui->tableCardMapping, row, row == GlobalOnOffRow ? GlobalOnOffColumn : GlobalHvLvColumn);
 }
 
+void MappingDlg::audit(const QString &change)
+{
+    emit writeUserActionLog(QStringLiteral("Setup"),
+                            tr("Mapping of %1: %2").arg(mappedNode->data(0).toString(), change));
+}
+
 void MappingDlg::itemClicked()
 {
     // The sender is the box; the table holds the cell widget around it.
@@ -282,6 +289,17 @@ void MappingDlg::itemClicked()
         for (int column = 0; column < table->columnCount(); ++column) {
             if (table->cellWidget(row, column) != cell)
                 continue;
+            if (!m_right.holds())
+                return;
+            // The block's other end (0: the card's global entry) and the row within it.
+            const int id = roleOf(table, row - roleOf(table, row) - 1);
+            const Node *other = id > 0 && parentNode ? parentNode->child(id - 1) : nullptr;
+            const QTableWidgetItem *rowHeader = table->verticalHeaderItem(row);
+            audit(tr("%1, %2, column %3 %4")
+                      .arg(other ? other->data(0).toString() : tr("global"),
+                           rowHeader ? rowHeader->text() : QString())
+                      .arg(column + 1)
+                      .arg(box->isChecked() ? tr("on") : tr("off")));
             if (table == ui->tableEnergMapping)
                 relayBoxClicked(row, column);
             else
@@ -458,10 +476,11 @@ void MappingDlg::addMapping()
     CommonDlg chooser(this);
     Node *chosen = chooser.selectNode(relayPage ? 1 : 2, parentNode);
     // Mappings tie devices of one site: the controller evaluates them on its own.
-    if (!chosen || chooser.result() != QDialog::Accepted || chosen->parent() != parentNode)
+    if (!chosen || chooser.result() != QDialog::Accepted || chosen->parent() != parentNode || !m_right.holds())
         return;
     MapElement entry;
     entry.id = quint16(chosen->row() + 1);
+    audit(tr("mapping to %1 added").arg(chosen->data(0).toString()));
     if (relayPage) {
         mappedNode->relayMap.append(entry);
         buildEnergizerPage();
@@ -477,8 +496,12 @@ void MappingDlg::removeMapping()
     const int row = table->currentRow();
     if (row < 0 || !isBlockHeader(table, row) || roleOf(table, row) <= 0)
         return;
+    if (!m_right.holds())
+        return;
     const auto id = quint16(roleOf(table, row));
     const auto sameId = [id](const MapElement &e) { return e.id == id; };
+    const Node *device = parentNode ? parentNode->child(id - 1) : nullptr;
+    audit(tr("mapping to %1 removed").arg(device ? device->data(0).toString() : QString::number(id)));
     if (table == ui->tableEnergMapping) {
         QVector<MapElement> &entries = mappedNode->relayMap;
         entries.erase(std::remove_if(entries.begin(), entries.end(), sameId), entries.end());
@@ -499,6 +522,7 @@ void MappingDlg::showMapping(int row)
     if (!device)
         return;
     MappingDlg nested(this);
+    connect(&nested, &MappingDlg::writeUserActionLog, this, &MappingDlg::writeUserActionLog);
     nested.textMode = otherPageTextMode;
     nested.otherPageTextMode = textMode;
     if (table == ui->tableEnergMapping)

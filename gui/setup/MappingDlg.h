@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/common/WindowRight.h"
+
 #include <QDialog>
 
 class Node;
@@ -18,7 +20,8 @@ class MappingDlg;
 // Each mapping entry is a block of rows; every click writes the node's list at once,
 // there is no cancel. Entries with the same id are one mapping: a click stores the
 // same value into all of them. A double click on a block's header opens the other
-// end of the mapping in a nested dialog.
+// end of the mapping in a nested dialog. Every change asks for `orn_setup` again
+// (a refusal closes the dialog) and is audited once applied.
 class MappingDlg : public QDialog
 {
     Q_OBJECT
@@ -39,6 +42,10 @@ public:
     // The text mode of a page of the other kind opened from this one: each kind of
     // page has its own export file and so its own mode.
     bool otherPageTextMode = false;
+
+signals:
+    // An audit line of an applied change; a nested page's lines come through here too.
+    void writeUserActionLog(QString subject, QString message);
 
 private slots:
     void showMapping(int row);
@@ -65,4 +72,7 @@ private:
     Node *parentNode = nullptr;
     // The node whose list the page edits.
     Node *mappedNode = nullptr;
+    const WindowRight m_right;
+
+    void audit(const QString &change);
 };

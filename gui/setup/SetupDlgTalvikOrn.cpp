@@ -64,6 +64,7 @@ SetupDlgTalvikOrn::SetupDlgTalvikOrn(QWidget *parent)
     , ui(new Ui::SetupDlgTalvikOrn)
     , stateModel(energizerStatesModel)
     , elementModel(workspaceTreeModel)
+    , m_right(this, OrnSetup, tr("set up sites"))
 {
     ui->setupUi(this);
     qRegisterMetaType<Node *>("Node*");
@@ -147,13 +148,17 @@ bool SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
     ui->chkAlarmSensorMode->setChecked(siteUnit->alarmSensorMode());
     ui->chkReverseLogic->setChecked(siteUnit->reverseLogic());
     ui->lblAction->setText(tr("Please indicate the IP address"));
-    if (exec() != QDialog::Accepted || !guardedUnit || !site)
+    if (exec() != QDialog::Accepted || !guardedUnit || !site || !m_right.holds())
         return true;
 
     const QString ip = ui->edtIP->text();
     const QString name = ui->edtName->text();
     const bool sensorMode = ui->chkAlarmSensorMode->isChecked();
     const bool reverseLogic = ui->chkReverseLogic->isChecked();
+    audit(name, tr("address %1, port %2, alarm sensor mode %3, reverse logic %4")
+                    .arg(ip)
+                    .arg(ControllerPort)
+                    .arg(sensorMode ? tr("on") : tr("off"), reverseLogic ? tr("on") : tr("off")));
     guardedUnit->setHost(ip);
     guardedUnit->setPort(ControllerPort);
     guardedUnit->setAlarmSensorMode(sensorMode);
@@ -172,6 +177,11 @@ bool SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
         elementModel->updateNode(siteNode);
     guardedUnit->connect();
     return true;
+}
+
+void SetupDlgTalvikOrn::audit(const QString &site, const QString &change)
+{
+    emit writeUserActionLog(QStringLiteral("Setup"), tr("Site %1: %2").arg(site, change));
 }
 
 void SetupDlgTalvikOrn::ornChanged(QString value)
@@ -281,10 +291,13 @@ void SetupDlgTalvikOrn::itemClicked(QTableWidgetItem *item)
     if (!enabledCell)
         return;
     Node *device = deviceOfRow(table, item->row());
-    if (!device)
+    const bool on = item->checkState() != Qt::Unchecked;
+    if (!device || device->enabled == on || !m_right.holds())
         return;
-    device->setEnabled(item->checkState() != Qt::Unchecked);
+    device->setEnabled(on);
     updateNodes(device);
+    audit(currentSite->data(0).toString(),
+          tr("%1 %2").arg(device->data(0).toString(), on ? tr("enabled") : tr("disabled")));
     emit devicesEnabledChanged();
 }
 
@@ -298,10 +311,13 @@ void SetupDlgTalvikOrn::comboClosed()
     table->setCurrentCell(row, 1);
     table->setCurrentCell(row, DetectTypeColumn);
     Node *device = deviceOfRow(table, row);
-    if (!device)
+    const QString text = table->item(row, DetectTypeColumn)->text();
+    const int type = detectTypeDelegate->dataOf(text).toInt();
+    if (!device || device->detectType() == type || !m_right.holds())
         return;
-    device->setDetectType(detectTypeDelegate->dataOf(table->item(row, DetectTypeColumn)->text()).toInt());
+    device->setDetectType(type);
     updateNodes(device);
+    audit(currentSite->data(0).toString(), tr("%1 detect type %2").arg(device->data(0).toString(), text));
 }
 
 void SetupDlgTalvikOrn::onTreeViewContextMenu(QPoint point)
@@ -329,6 +345,8 @@ void SetupDlgTalvikOrn::checkAll()
 {
     auto *action = qobject_cast<QAction *>(sender());
     const bool enable = !action || action->text() != tr("All unchecked");
+    if (!currentSite || !m_right.holds())
+        return;
     const bool energizers = ui->tabWidget->currentIndex() == EnergizerTab;
     QTableWidget *table = energizers ? ui->tableEnergizers : ui->tableIOCards;
     const int column = energizers ? EnergizerEnabledColumn : IoCardEnabledColumn;
@@ -339,6 +357,8 @@ void SetupDlgTalvikOrn::checkAll()
             updateNodes(device);
         }
     }
+    const QString devices = energizers ? tr("every energizer") : tr("every I/O card");
+    audit(currentSite->data(0).toString(), tr("%1 %2").arg(devices, enable ? tr("enabled") : tr("disabled")));
     emit devicesEnabledChanged();
 }
 
@@ -351,6 +371,9 @@ void SetupDlgTalvikOrn::setDetectType()
     const int type = text == QLatin1String("R40") ? DetectType::R40
         : text == QLatin1String("R4X")            ? DetectType::R4X
                                                   : DetectType::Auto;
+    if (!currentSite || !m_right.holds())
+        return;
+    audit(currentSite->data(0).toString(), tr("every energizer's detect type %1").arg(text));
     QTableWidget *table = ui->tableEnergizers;
     for (int row = 1; row < table->rowCount(); ++row) {
         table->item(row, DetectTypeColumn)->setText(text);
@@ -374,6 +397,7 @@ void SetupDlgTalvikOrn::showMapping(QTableWidget *table, QTableWidgetItem *item)
     if (!mapped)
         return;
     MappingDlg dialog(this);
+    connect(&dialog, &MappingDlg::writeUserActionLog, this, &SetupDlgTalvikOrn::writeUserActionLog);
     const bool energizers = table == ui->tableEnergizers;
     dialog.textMode = ui->chckTextFile->isChecked();
     dialog.otherPageTextMode = energizers ? textModeIoCards : textModeEnergizers;
@@ -389,7 +413,7 @@ void SetupDlgTalvikOrn::exportMapping()
     const auto kind = energizers ? MappingExport::EnergizerMapTextFile : MappingExport::IoCardMapTextFile;
     const QString path =
         Prompt::saveFileName(this, tr("Save File"), MappingExport::defaultFileName(kind), tr("TXT Files (*.txt)"));
-    if (path.isEmpty() || !currentSite)
+    if (path.isEmpty() || !currentSite || !m_right.holds())
         return;
     QTableWidget *table = energizers ? ui->tableEnergizers : ui->tableIOCards;
     QVector<Node *> devices;
@@ -435,6 +459,12 @@ void SetupDlgTalvikOrn::withTextClicked()
         ui->chckTextFile->setChecked(!checked);
         return;
     }
+    if (!m_right.holds())
+        return;
+    if (currentSite)
+        audit(currentSite->data(0).toString(),
+              tr("%1 mapping reset, text file mode %2")
+                  .arg(energizers ? tr("energizer") : tr("I/O card"), checked ? tr("on") : tr("off")));
     const std::unique_ptr<QSettings> settings = VelkorPalisor::Configuration::openSettings();
     QTableWidget *table = energizers ? ui->tableEnergizers : ui->tableIOCards;
     for (int row = energizers ? 1 : 0; row < table->rowCount(); ++row) {
@@ -463,10 +493,13 @@ void SetupDlgTalvikOrn::chkClick()
     if (!currentSite || !theDataCenter)
         return;
     ControlUnitAbstract *unit = theDataCenter->unitOfNode(currentSite->twin);
-    if (!unit)
+    if (!unit || !m_right.holds())
         return;
     const bool sensorMode = ui->chkAlarmSensorMode->isChecked();
     const bool reverseLogic = ui->chkReverseLogic->isChecked();
+    audit(currentSite->data(0).toString(),
+          tr("alarm sensor mode %1, reverse logic %2")
+              .arg(sensorMode ? tr("on") : tr("off"), reverseLogic ? tr("on") : tr("off")));
     unit->setAlarmSensorMode(sensorMode);
     unit->setReverseLogic(reverseLogic);
     if (auto *siteUnit = qobject_cast<ControlUnitQX *>(unit)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/common/WindowRight.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QPointer>
@@ -27,6 +29,9 @@ class SetupDlgTalvikOrn;
 //
 // A site that leaves the energizer-state tree while the dialog is open (a workspace
 // change) leaves the dialog too: nothing is done to its nodes afterwards.
+//
+// Every change asks for `orn_setup` again where it applies (a refusal closes the
+// dialog) and is audited once applied: which site, which device, which field.
 class SetupDlgTalvikOrn : public QDialog
 {
     Q_OBJECT
@@ -46,6 +51,8 @@ signals:
     // Devices were enabled or disabled: views that show enabled devices only (the
     // element tree, the energizer-state panel) must filter again.
     void devicesEnabledChanged();
+    // An audit line of an applied change, the mapping pages' included.
+    void writeUserActionLog(QString subject, QString message);
 
 private slots:
     void ornChanged(QString value);
@@ -70,6 +77,8 @@ private:
     void setFirstEnergizerRowEnabled(bool enable);
     void forgetSitesLeaving(const QModelIndex &parent, int first, int last);
     void forgetAllSites();
+    // "Site <name>: <change>" for the user-action log.
+    void audit(const QString &site, const QString &change);
 
     Ui::SetupDlgTalvikOrn *ui;
     QPointer<TreeModel> stateModel;
@@ -81,4 +90,5 @@ private:
     ComboboxDelegate *detectTypeDelegate;
     bool textModeEnergizers = false;
     bool textModeIoCards = false;
+    const WindowRight m_right;
 };

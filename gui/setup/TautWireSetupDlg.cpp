@@ -41,6 +41,7 @@ TautWireSetupDlg::TautWireSetupDlg(ControlUnitAbstract::SiteType siteType, TreeM
     , m_stateModel(stateModel)
     , m_elementModel(workspaceTreeModel)
     , m_buildUnit(std::move(builder))
+    , m_right(this, SensorsSetup, tr("set up taut-wire units"))
 {
     m_registryCheck.setSingleShot(true);
     m_registryCheck.setInterval(0);
@@ -194,18 +195,28 @@ void TautWireSetupDlg::fillSensorTable(Node *node)
     filling = false;
 }
 
+void TautWireSetupDlg::audit(TautWireUnit &unit, const QString &change)
+{
+    const QString kind = m_siteType == ControlUnitAbstract::TWS ? tr("Taut-wire sensor unit") : tr("Node controller");
+    const QString name = unit.stateNode() ? unit.stateNode()->data(0).toString() : QString();
+    emit writeUserActionLog(QStringLiteral("Setup"), tr("%1 %2 (%3): %4").arg(kind, name, unit.host(), change));
+}
+
 void TautWireSetupDlg::itemChanged(QTableWidgetItem *item)
 {
     if (filling || !item || !item->tableWidget() || item->column() != NameColumn)
         return;
     Node *stateNode = currentStateNode();
     Node *row = stateNode ? stateNode->child(item->row()) : nullptr;
-    if (!row)
+    if (!row || row->data(0).toString() == item->text() || !m_right.holds())
         return;
+    const QString before = row->data(0).toString();
     row->setData(0, item->text());
     if (row->twin)
         row->twin->setData(0, item->text());
     updateInModels(row);
+    if (TautWireUnit *unit = currentUnit())
+        audit(*unit, tr("row %1 renamed from %2 to %3").arg(item->row() + 1).arg(before, item->text()));
 }
 
 void TautWireSetupDlg::itemClicked(QTableWidgetItem *item)
@@ -221,11 +232,16 @@ void TautWireSetupDlg::applyEnabledStates()
     if (!stateNode)
         return;
     const int rows = std::min(form.table->rowCount(), stateNode->childCount());
-    if (rows == 0)
+    if (rows == 0 || !m_right.holds())
         return;
+    QStringList switched;
     for (int r = 0; r < rows; ++r) {
         const QTableWidgetItem *enabled = form.table->item(r, EnabledColumn);
-        stateNode->child(r)->setEnabled(enabled && enabled->checkState() == Qt::Checked);
+        Node *row = stateNode->child(r);
+        const bool on = enabled && enabled->checkState() == Qt::Checked;
+        if (row->enabled != on)
+            switched << tr("%1 %2").arg(row->data(0).toString(), on ? tr("enabled") : tr("disabled"));
+        row->setEnabled(on);
     }
     // One ranged announcement per tree instead of one per row (63 rows per unit).
     if (m_stateModel)
@@ -234,16 +250,22 @@ void TautWireSetupDlg::applyEnabledStates()
     if (m_elementModel && siteNode && siteNode->childCount() > 0)
         m_elementModel->refreshRows(siteNode, 0, siteNode->childCount() - 1);
     emit enabledStatesChanged();
+    TautWireUnit *unit = currentUnit();
+    if (unit && !switched.isEmpty())
+        audit(*unit, switched.join(QStringLiteral(", ")));
 }
 
 void TautWireSetupDlg::twClicked()
 {
     Node *stateNode = currentStateNode();
-    if (!stateNode)
+    if (!stateNode || !m_right.holds())
         return;
-    stateNode->setEnabled(form.unitEnabled->isChecked());
+    const bool on = form.unitEnabled->isChecked();
+    stateNode->setEnabled(on);
     updateInModels(stateNode);
-    form.table->setEnabled(form.unitEnabled->isChecked());
+    form.table->setEnabled(on);
+    if (TautWireUnit *unit = currentUnit())
+        audit(*unit, on ? tr("unit enabled") : tr("unit disabled"));
     applyEnabledStates();
     emit unitsChanged();
 }
@@ -278,11 +300,23 @@ void TautWireSetupDlg::setIPaddress()
 {
     TautWireUnit *unit = currentUnit();
     Node *stateNode = unit ? unit->stateNode() : nullptr;
-    if (!stateNode)
+    if (!stateNode || !m_right.holds())
         return;
     // Used as typed: an address that cannot be reached shows on the connection strip.
     const QString address = form.address->text();
     const QString name = form.name->text();
+    const bool sensorMode = form.alarmSensorMode->isChecked();
+    QStringList changes;
+    if (stateNode->data(0).toString() != name)
+        changes << tr("name %1 -> %2").arg(stateNode->data(0).toString(), name);
+    if (unit->host() != address)
+        changes << tr("address %1 -> %2").arg(unit->host(), address);
+    if (unit->port() != form.port->value())
+        changes << tr("port %1 -> %2").arg(unit->port()).arg(form.port->value());
+    if (unit->alarmSensorMode() != sensorMode)
+        changes << tr("alarm sensor mode %1").arg(sensorMode ? tr("on") : tr("off"));
+    if (!changes.isEmpty())
+        audit(*unit, changes.join(QStringLiteral(", ")));
     stateNode->setData(0, name);
     if (Node *siteNode = stateNode->twin) {
         siteNode->setData(SiteAddressColumn, address);
@@ -294,22 +328,27 @@ void TautWireSetupDlg::setIPaddress()
     // A controller listening elsewhere than the kind's default port is reached too.
     if (unit->port() != form.port->value())
         unit->setPort(form.port->value());
-    unit->setAlarmSensorMode(form.alarmSensorMode->isChecked());
+    unit->setAlarmSensorMode(sensorMode);
 }
 
 void TautWireSetupDlg::chkClick()
 {
-    if (TautWireUnit *unit = currentUnit())
-        unit->setAlarmSensorMode(form.alarmSensorMode->isChecked());
+    TautWireUnit *unit = currentUnit();
+    const bool on = form.alarmSensorMode->isChecked();
+    if (!unit || unit->alarmSensorMode() == on || !m_right.holds())
+        return;
+    unit->setAlarmSensorMode(on);
+    audit(*unit, tr("alarm sensor mode %1").arg(on ? tr("on") : tr("off")));
 }
 
 void TautWireSetupDlg::addSite()
 {
-    if (!m_scene || !theDataCenter || !m_buildUnit)
+    if (!m_scene || !theDataCenter || !m_buildUnit || !m_right.holds())
         return;
     TautWireUnit *unit = m_buildUnit(m_scene->rootNode(), newUnitHost(), m_stateModel, m_elementModel);
     theDataCenter->addUnit(unit);
     emit unitCreated(unit);
+    audit(*unit, tr("added"));
     form.units->addItem(newUnitHost(), unit->siteUuid());
     form.units->setCurrentIndex(form.units->count() - 1);
     emit unitsChanged();
@@ -325,10 +364,12 @@ void TautWireSetupDlg::removeSite()
                                       unit->host());
     if (Prompt::question(this, tr("Warning"), question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    // The answer took a turn of the event loop: the unit may have gone meanwhile.
+    // The answer took a turn of the event loop: the unit may have gone meanwhile, and
+    // the right with it.
     unit = currentUnit();
-    if (!unit)
+    if (!unit || !m_right.holds())
         return;
+    audit(*unit, tr("removed"));
     theDataCenter->removeUnit(unit);
     // Shows the unit that becomes current, or empties the editors.
     form.units->removeItem(form.units->currentIndex());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/comms/ControlUnitAbstract.h"
+#include "gui/common/WindowRight.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -39,6 +40,9 @@ class TreeModel;
 // unit's own state node. When the units of its kind change behind it, the combo
 // follows the registry on the next turn of the event loop; when the workspace it
 // adds units to is destroyed, the dialog closes.
+//
+// Every change asks for `sensors_setup` again where it applies (a refusal closes the
+// dialog) and is audited once applied: which unit, which fields, never more.
 class TautWireSetupDlg : public QDialog
 {
     Q_OBJECT
@@ -59,6 +63,8 @@ signals:
     // A unit was added or removed, or a unit enabled or disabled: the connection strip
     // and the taut-wire sector tool follow.
     void unitsChanged();
+    // An audit line of an applied change.
+    void writeUserActionLog(QString subject, QString message);
 
 protected:
     // The widgets of a subclass's form, which has the same objects for both kinds.
@@ -127,11 +133,14 @@ private:
     // unit stays current while it is registered.
     void followRegistry();
     void watchStateModel();
+    // "Taut-wire sensor unit <name> (<address>): <change>" for the user-action log.
+    void audit(TautWireUnit &unit, const QString &change);
 
     const ControlUnitAbstract::SiteType m_siteType;
     QPointer<TreeModel> m_stateModel;
     QPointer<TreeModel> m_elementModel;
     const UnitBuilder m_buildUnit;
+    const WindowRight m_right;
     Controls form{};
     QMenu *m_contextMenu = nullptr;
     bool filling = false;

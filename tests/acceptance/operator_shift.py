@@ -82,7 +82,7 @@ def main():
             check(any(text in line for line in confirmed), "no confirmation of %r in %s" % (text, confirmed))
 
         # The alarm log printed to PDF: the bottom dock's Logs tab, the print preview
-        # button of its panel, then Print in the preview.
+        # button of its panel, then Save as PDF in the preview.
         station.fit_main_window()
         station.click(station.main, 25, Station.HEIGHT - 44)
         station.click(station.main, 84, Station.HEIGHT - 260)

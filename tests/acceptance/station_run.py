@@ -418,15 +418,14 @@ class Station:
         subprocess.run(["import", "-window", "root", os.path.join(folder, name)], env=env, check=True)
 
     def print_to_pdf(self, pdf):
-        """From an open print preview: its Print button, then the print dialog's
-        output file (Alt+F) set to `pdf`; waits until the preview has closed."""
+        """From an open print preview: its Save as PDF (Ctrl+S; the print dialog offers
+        no file), then the station's save dialog given `pdf`; waits until the preview
+        has closed."""
         preview = self.find_window("^Print Preview$")
-        # The tool bar stands at the preview's left whatever its size; Print is its
-        # last button.
-        self.click(preview, 682, 20)
-        dialog = self.find_window("^Print$")
+        self.xdotool("windowfocus", "--sync", preview)
+        self.xdotool("key", "ctrl+s")
+        dialog = self.find_window("^Save as PDF$")
         self.xdotool("windowfocus", "--sync", dialog)
-        self.xdotool("key", "alt+f", "ctrl+a")
         self.xdotool("type", "--delay", "10", pdf)
         self.xdotool("key", "Return")
         self.window_gone("^Print Preview$")

@@ -39,7 +39,13 @@ QtTreePropertyBrowser::QtTreePropertyBrowser(QWidget *parent)
         if (!m_changingRows && m_tree->hasFocus())
             openEditor(current);
     });
-    connect(m_tree, &QTreeWidget::itemPressed, this, &QtTreePropertyBrowser::openEditor);
+    connect(m_tree, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *row) {
+        const QtBrowserItem *item = browserItem(row);
+        if (item && item->property()->hasValue() && !row->flags().testFlag(Qt::ItemIsEditable))
+            emit fixedRowPressed(browserItem(row));
+        else
+            openEditor(row);
+    });
     connect(m_tree, &QTreeWidget::itemActivated, this, &QtTreePropertyBrowser::openEditor);
 }
 

@@ -44,6 +44,11 @@ public:
     QTreeWidgetItem *treeItem(QtBrowserItem *item) const { return m_treeItems.value(item); }
     QtBrowserItem *browserItem(const QTreeWidgetItem *treeItem) const { return m_browserItems.value(treeItem); }
 
+signals:
+    // The user pressed a row with a value that its flags keep from being edited, for
+    // a caller to tell why.
+    void fixedRowPressed(QtBrowserItem *item);
+
 protected:
     void itemInserted(QtBrowserItem *item, QtBrowserItem *afterItem) override;
     void itemRemoved(QtBrowserItem *item) override;

@@ -15,8 +15,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QImage;
 class QPagedPaintDevice;
+class QWidget;
 class RptFieldObject;
 class RptPageObject;
 
@@ -47,6 +50,12 @@ public:
     // The same into a PDF file, written whole or not at all; -1 on failure.
     int printPDF(const QString &fileName);
 
+    // Saves the report as PDF from the preview (over `parent`), asking for the file the
+    // owner's way; true when written. Unset, the preview offers no PDF.
+    using PdfSaver = std::function<bool(QWidget *parent)>;
+    void setPdfSaver(PdfSaver saver) { m_pdfSaver = std::move(saver); }
+    const PdfSaver &pdfSaver() const { return m_pdfSaver; }
+
 signals:
     // Asked once per page template with a data band, before its records.
     void setDSInfo(DataSetInfo &dsInfo);
@@ -72,4 +81,5 @@ private:
 
     QList<RptPageObject *> m_pages;
     QString m_error;
+    PdfSaver m_pdfSaver;
 };

@@ -2,11 +2,17 @@
 
 #include "gui/platform/report/ReportEngine.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScreen>
+#include <QToolBar>
+#include <QtDebug>
 
 #include <algorithm>
 
@@ -53,10 +59,53 @@ void ReportPreview::exec(ReportEngine &engine, bool maximum, bool direct, const 
     QPrintPreviewDialog dialog(&printer, qobject_cast<QWidget *>(engine.parent()));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &engine,
                      [&engine](QPrinter *target) { engine.render(*target); });
+    takeOverPrinting(dialog, engine);
     // Opened at a size a page can be read at, the page fitted to it; the dialog's own
     // size would be its tool bar's and show the page at a few per cent.
     fitPreview(dialog);
     if (maximum)
         dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     dialog.exec();
+}
+
+void ReportPreview::takeOverPrinting(QPrintPreviewDialog &dialog, ReportEngine &engine)
+{
+    // The dialog's own Print action, known by its text (the dialog names none of its
+    // actions); it leads to Qt's print dialog, which offers printing to a file.
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    QAction *print = nullptr;
+    for (QAction *action : dialog.findChildren<QAction *>()) {
+        if (action->text() == printText)
+            print = action;
+    }
+    auto *bar = dialog.findChild<QToolBar *>();
+    if (!print) {
+        // Never Qt's print dialog: without its action known, the tool bar goes.
+        qWarning("The print preview's Print action was not found: its tool bar is off");
+        if (bar)
+            bar->setEnabled(false);
+        return;
+    }
+    print->disconnect(&dialog);
+    QObject::connect(print, &QAction::triggered, &dialog, [&dialog] { printToPrinterOnly(dialog); });
+    if (!engine.pdfSaver() || !bar)
+        return;
+    QAction *pdf = bar->addAction(QCoreApplication::translate("ReportPreview", "Save as PDF"));
+    pdf->setObjectName(QStringLiteral("savePdf"));
+    pdf->setShortcut(QKeySequence::Save);
+    QObject::connect(pdf, &QAction::triggered, &dialog, [&dialog, &engine] {
+        if (engine.pdfSaver()(&dialog))
+            dialog.accept();
+    });
+}
+
+void ReportPreview::printToPrinterOnly(QPrintPreviewDialog &dialog)
+{
+    QPrintDialog printDialog(dialog.printer(), &dialog);
+    printDialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    if (printDialog.exec() != QDialog::Accepted)
+        return;
+    if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
+        view->print();
+    dialog.accept();
 }

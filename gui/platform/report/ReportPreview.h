@@ -10,6 +10,11 @@ class ReportEngine;
 // of the report engine with a window. While a ReportPreview::Script is alive no
 // window opens and nothing goes to a printer: each report is recorded and, when the
 // script names a file, written there as PDF, so that tests see what would be printed.
+//
+// The preview's Print opens a print dialog without "Print to File": Qt's own offers
+// it with a file chooser that can delete, rename and make folders wherever the user
+// may. A report goes to a file only through "Save as PDF", which asks for the file
+// the engine's owner's way (ReportEngine::setPdfSaver).
 class ReportPreview
 {
 public:
@@ -42,5 +47,10 @@ public:
     static void fitPreview(QPrintPreviewDialog &dialog);
 
 private:
+    // Replaces the preview's Print by one whose print dialog offers printers only,
+    // and adds "Save as PDF" when the engine has a saver.
+    static void takeOverPrinting(QPrintPreviewDialog &dialog, ReportEngine &engine);
+    static void printToPrinterOnly(QPrintPreviewDialog &dialog);
+
     static Script *s_script;
 };

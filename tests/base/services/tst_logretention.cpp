@@ -193,7 +193,8 @@ void TestLogRetention::expiredRowsGoInEachStampFormat()
 
     QCOMPARE(texts(table), QStringList({"31 days less 1 s", "20 days", "undated", "empty stamp"}));
     QCOMPARE(audit.size(), 1);
-    QCOMPARE(audit.first(), QVariantList({subject, message}));
+    // The line says how many rows of which table went.
+    QCOMPARE(audit.first(), QVariantList({subject, QStringLiteral("%1: rows removed from %2: 2").arg(message, table)}));
     QCOMPARE(cleared.size(), 1);
     QCOMPARE(cleared.first().first().value<LogRetention::Log>(), LogRetention::Log(log));
     QCOMPARE(*lastClear[log], m_now.date());
@@ -204,13 +205,18 @@ void TestLogRetention::expiredRowsGoInEachStampFormat()
     QCOMPARE(keyOfNewRow(table), 1);
 }
 
+// With 0 days kept the alarm and voltage logs empty once in the minute 00:00; the
+// user-action log keeps a day whatever the settings say (a stored 0 included), so the
+// audit, with the line that shortened its keeping, never goes whole at midnight.
 void TestLogRetention::zeroDaysEmptiesOnceAMidnight()
 {
     VelkorPalisor::Configuration &c = *m_configuration;
     c.alKeepDays = c.ulKeepDays = c.vlKeepDays = 0;
     c.alLastClear = c.ulLastClear = c.vlLastClear = m_now.date().addDays(-1);
-    for (const Log &log : logs())
+    for (const Log &log : logs()) {
+        insert(log.table, LogStamp::format(log.format, m_now.addDays(-3)), QStringLiteral("three days ago"));
         insert(log.table, LogStamp::format(log.format, m_now.addSecs(-1)), QStringLiteral("before midnight"));
+    }
     QSignalSpy audit(m_retention.get(), &LogRetention::writeUserActionLog);
 
     m_retention->afterTimer();
@@ -221,9 +227,15 @@ void TestLogRetention::zeroDaysEmptiesOnceAMidnight()
         m_retention->afterTimer();
     }
 
-    QCOMPARE(audit.size(), 3);
-    for (const Log &log : logs())
-        QCOMPARE(texts(log.table), QStringList{"after the clean-up"});
+    QStringList lines;
+    for (const QList<QVariant> &line : qAsConst(audit))
+        lines << line.at(0).toString() + '|' + line.at(1).toString();
+    QCOMPARE(lines, QStringList({"AlarmLog|Clear log alarm: rows removed from logAlarm: 2",
+                                 "UserActionLog|Clear user action log: rows removed from logUserAction: 1",
+                                 "VoltageLog|Clear log voltage: rows removed from logVoltage: 2"}));
+    QCOMPARE(texts(QStringLiteral("logAlarm")), QStringList{"after the clean-up"});
+    QCOMPARE(texts(QStringLiteral("logUserAction")), QStringList({"before midnight", "after the clean-up"}));
+    QCOMPARE(texts(QStringLiteral("logVoltage")), QStringList{"after the clean-up"});
 }
 
 QTEST_GUILESS_MAIN(TestLogRetention)

@@ -4,6 +4,7 @@
 #include "base/services/Clock.h"
 #include "base/services/Configuration.h"
 #include "base/services/SmtpPasswordKeeper.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
 
 #include "BlockingSecretStore.h"
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -135,7 +137,7 @@ void giveDistinctValues(Configuration &c)
 void editEveryField(SettingDlg &dialog)
 {
     child<QSpinBox>(dialog, "spnAlarm")->setValue(5);
-    child<QSpinBox>(dialog, "spnUser")->setValue(0);
+    child<QSpinBox>(dialog, "spnUser")->setValue(1);
     child<QSpinBox>(dialog, "spnVoltage")->setValue(99);
     child<QCheckBox>(dialog, "chkLoadLastFile")->setChecked(true);
     child<QLineEdit>(dialog, "edtSmtpHost")->setText("  mail.example.org \t");
@@ -167,6 +169,10 @@ private slots:
     void acceptReportsAFailedSave();
     void passwordShownOnceTheStoreAnswers_data();
     void passwordShownOnceTheStoreAnswers();
+    void userLogKeptFewerDaysOnlyWithClearLog_data();
+    void userLogKeptFewerDaysOnlyWithClearLog();
+    void acceptAsksTheRightAgain();
+    void soundActionAsksTheRightAgain();
 
     void testMessageReachesTheServer_data();
     void testMessageReachesTheServer();
@@ -231,8 +237,9 @@ void TestSettingDlg::formOffersTheSettingsFields()
         tabTitles << tabs->tabText(i);
     QCOMPARE(tabTitles, (QStringList{"Visual Alarms", "Alarm condition", "Miscellaneous", "Mail settings"}));
     QCOMPARE(tabs->currentIndex(), 0);
+    // The user-action log keeps a day at least: the midnight clean-up never empties it.
     for (const char *name : {"spnAlarm", "spnUser", "spnVoltage"}) {
-        QCOMPARE(child<QSpinBox>(dialog, name)->minimum(), 0);
+        QCOMPARE(child<QSpinBox>(dialog, name)->minimum(), QByteArray(name) == "spnUser" ? 1 : 0);
         QCOMPARE(child<QSpinBox>(dialog, name)->maximum(), 99);
     }
     QCOMPARE(child<QSpinBox>(dialog, "spnPort")->maximum(), 99999);
@@ -301,7 +308,7 @@ void TestSettingDlg::untouchedFormIsShownAndStoredBack()
         "btnOK");
     QCOMPARE(result, int(QDialog::Accepted));
 
-    QCOMPARE(shown["days"].toList(), (QList<QVariant>{shownDays, shownDays, shownDays}));
+    QCOMPARE(shown["days"].toList(), (QList<QVariant>{shownDays, qMax(1, shownDays), shownDays}));
     QCOMPARE(shown["contype"].toInt(), shownContype);
     QCOMPARE(shown["host"].toString(), host);
     QCOMPARE(shown["subject"].toString(), subject);
@@ -327,7 +334,7 @@ void TestSettingDlg::acceptStoresExactlyTheDialogsSettings()
     QVERIFY(!conditions.isEmpty());
     QVariantMap expected = settingsOf(*m_config);
     expected["AL_KeepDays"] = 5;
-    expected["UL_KeepDays"] = 0;
+    expected["UL_KeepDays"] = 1;
     expected["VL_KeepDays"] = 99;
     expected["LoadLastFile"] = true;
     expected["SmtpHost"] = "mail.example.org";
@@ -442,6 +449,109 @@ void TestSettingDlg::passwordShownOnceTheStoreAnswers()
     QCOMPARE(m_config->smtpSettings().password, Password);
     QCOMPARE(stationStore.read(storeEntry).secret, Password);
     QVERIFY(m_prompts->shown().isEmpty());
+}
+
+void TestSettingDlg::userLogKeptFewerDaysOnlyWithClearLog_data()
+{
+    QTest::addColumn<bool>("clearLog");
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("fewer days, with clear_log") << true << 3 << true;
+    QTest::newRow("fewer days, without clear_log") << false << 3 << false;
+    QTest::newRow("as many days, without clear_log") << false << 12 << true;
+    QTest::newRow("more days, without clear_log") << false << 40 << true;
+}
+
+// Keeping the user-action log fewer days empties it sooner: only who may clear it may
+// do that. Refused, the dialog stays open with the kept days shown again and stores
+// nothing; one "Rights" line says so.
+void TestSettingDlg::userLogKeptFewerDaysOnlyWithClearLog()
+{
+    QFETCH(bool, clearLog);
+    QFETCH(int, typed);
+    QFETCH(bool, stored);
+    giveDistinctValues(*m_config);
+    QVERIFY(m_user->setRight(ClearLog, clearLog));
+    QStringList rightsLines;
+    setRightsAudit([&rightsLines](const QString &subject, const QString &message) {
+        rightsLines << subject + '|' + message;
+    });
+
+    SettingDlg dialog;
+    bool stayedOpen = false;
+    int shownAfterRefusal = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        child<QSpinBox>(dialog, "spnUser")->setValue(typed);
+        child<QSpinBox>(dialog, "spnAlarm")->setValue(5);
+        QTest::mouseClick(child<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
+        // An accepted form waits, its buttons disabled, for the secret store.
+        stayedOpen = dialog.isVisible() && child<QPushButton>(dialog, "btnOK")->isEnabled();
+        shownAfterRefusal = child<QSpinBox>(dialog, "spnUser")->value();
+        if (stayedOpen)
+            QTest::mouseClick(child<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+    });
+    const int result = dialog.execSettings();
+    setRightsAudit(nullptr);
+
+    QCOMPARE(result, stored ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(stayedOpen, !stored);
+    QCOMPARE(m_config->ulKeepDays, stored ? typed : 12);
+    QCOMPARE(m_config->alKeepDays, stored ? 5 : 11);
+    QStringList texts;
+    for (const Prompt::Shown &each : m_prompts->shown())
+        texts << each.text;
+    if (stored) {
+        QCOMPARE(texts, QStringList());
+        QCOMPARE(rightsLines, QStringList());
+    } else {
+        QCOMPARE(shownAfterRefusal, 12);
+        QCOMPARE(texts, QStringList{"You have no right to keep the user-action log fewer days."});
+        QCOMPARE(rightsLines, QStringList{"Rights|Refused to Installer: keep the user-action log fewer days "
+                                          "(needs clear_log)"});
+    }
+}
+
+// The dialog stays usable while the station runs: OK asks for the right again, and a
+// right taken away meanwhile closes the dialog with nothing stored.
+void TestSettingDlg::acceptAsksTheRightAgain()
+{
+    giveDistinctValues(*m_config);
+    const QVariantMap before = settingsOf(*m_config);
+    SettingDlg dialog;
+    QSignalSpy audit(&dialog, &SettingDlg::writeUserActionLog);
+    const int result = runDialog(
+        dialog,
+        [&] {
+            editEveryField(dialog);
+            QVERIFY(m_user->setRight(EditWorkspace, false));
+        },
+        "btnOK");
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(settingsOf(*m_config), before);
+    QCOMPARE(audit.count(), 0);
+    QCOMPARE(m_prompts->shown().size(), 1);
+    QCOMPARE(m_prompts->shown().first().text, QStringLiteral("You have no right to change the settings."));
+}
+
+// A sound action changes at once, not at OK: adding one asks the right there, and a
+// refusal adds nothing and closes the dialog.
+void TestSettingDlg::soundActionAsksTheRightAgain()
+{
+    const int soundActions = m_config->soundAlarms.size();
+    SettingDlg dialog;
+    const int result = runDialog(
+        dialog,
+        [&] {
+            QVERIFY(m_user->setRight(EditWorkspace, false));
+            QTest::mouseClick(child<QToolButton>(dialog, "btnAddSoundAlarm"), Qt::LeftButton);
+            QVERIFY(!dialog.isVisible());
+        },
+        "btnCancel");
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(m_config->soundAlarms.size(), soundActions);
+    QCOMPARE(m_prompts->shown().size(), 1);
+    QCOMPARE(m_prompts->shown().first().text, QStringLiteral("You have no right to change the settings."));
 }
 
 std::unique_ptr<SettingDlg> TestSettingDlg::mailDialogFor(int port)

@@ -3,6 +3,7 @@
 #include "base/admin/UserRights.h"
 #include "gui/admin/UserAdminDlg.h"
 #include "gui/admin/mDelegate.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -243,6 +245,9 @@ private slots:
     void rightsGridWritesEachRowToItsOwnId();
     void rightsGridKeepsTheLastUserAdministrator();
     void rightsGridFailedRowUndoesTheWholeChange();
+    void changesAskTheRightAgain_data();
+    void changesAskTheRightAgain();
+    void userPageAsksTheRightAgainAtOk();
 
 private:
     std::unique_ptr<TempAppDir> m_template;
@@ -266,9 +271,10 @@ void TestUserAdminDlg::initTestCase()
 }
 
 // Every test starts from the installed database with two accounts: "boss", the only
-// active Administrator, and "guard", an active Operator.
+// active Administrator, who works the dialog, and "guard", an active Operator.
 void TestUserAdminDlg::init()
 {
+    currentUserName = QStringLiteral("boss");
     m_dir = std::make_unique<TempAppDir>();
     const QString database = m_dir->file(QStringLiteral("velkor.db"));
     QVERIFY(QFile::copy(m_template->file(QStringLiteral("velkor.db")), database));
@@ -278,6 +284,7 @@ void TestUserAdminDlg::init()
 
 void TestUserAdminDlg::cleanup()
 {
+    currentUserName.clear();
     AppDatabase::close();
     m_dir.reset();
 }
@@ -794,6 +801,91 @@ void TestUserAdminDlg::rightsGridFailedRowUndoesTheWholeChange()
     QVERIFY(box->isChecked());
     QCOMPARE(audit.count(), 0);
     QVERIFY(userHasRight(ClearLog, QStringLiteral("boss")));
+}
+
+void TestUserAdminDlg::changesAskTheRightAgain_data()
+{
+    QTest::addColumn<QString>("change");
+    // How boss loses the right while the dialog is open: the role's right taken away,
+    // or the account deactivated.
+    QTest::addColumn<QString>("withdrawal");
+    for (const char *change : {"grid", "delete", "edit", "add"}) {
+        for (const char *withdrawal : {"right", "account"})
+            QTest::addRow("%s, %s", change, withdrawal) << QString::fromLatin1(change) << QString::fromLatin1(withdrawal);
+    }
+}
+
+// The dialog stays open while the station is used: each change asks for edit_users
+// again. Refused, nothing is stored or audited and the dialog closes.
+void TestUserAdminDlg::changesAskTheRightAgain()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, withdrawal);
+    Prompt::Script script;
+    UserAdminDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
+    QVERIFY(exec(withdrawal == QLatin1String("right")
+                     ? QStringLiteral("UPDATE rights SET edit_users = 0 WHERE role_id = 1")
+                     : QStringLiteral("UPDATE users SET active = 0 WHERE \"user\" = 'boss'")));
+    const QStringList rightsBefore = storedRights();
+    const StoredAccount guardBefore = stored(QStringLiteral("guard"));
+    const int accountsBefore = accountCount();
+
+    if (change == QLatin1String("grid")) {
+        part<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(1);
+        QCheckBox *box = rightBox(dialog, 2, 1);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    } else if (change == QLatin1String("delete")) {
+        selectUser(dialog, QStringLiteral("guard"));
+        script.answer(QMessageBox::Yes);
+        part<QToolButton>(dialog, "btnDeleteUser")->click();
+    } else {
+        selectUser(dialog, QStringLiteral("guard"));
+        // No page opens: a page that opened would wait here for an answer.
+        part<QToolButton>(dialog, change == QLatin1String("edit") ? "btnEditUser" : "btnAddUser")->click();
+    }
+
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(storedRights(), rightsBefore);
+    QCOMPARE(accountCount(), accountsBefore);
+    QCOMPARE(stored(QStringLiteral("guard")).active, guardBefore.active);
+    QCOMPARE(audit.count(), 0);
+    QStringList texts;
+    for (const Prompt::Shown &shown : script.shown())
+        texts << shown.text;
+    const QString refusal = QStringLiteral("You have no right to administer users.");
+    QCOMPARE(texts.count(refusal), 1);
+}
+
+// The user page is the administration's too: a right taken away while it was open
+// is refused at its OK, and nothing is stored.
+void TestUserAdminDlg::userPageAsksTheRightAgainAtOk()
+{
+    Prompt::Script script;
+    UserAdminDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
+    bool pageShown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto *page = qobject_cast<CommonDlg *>(QApplication::activeModalWidget());
+        QVERIFY(page);
+        pageShown = true;
+        QVERIFY(exec(QStringLiteral("UPDATE rights SET edit_users = 0 WHERE role_id = 1")));
+        part<QLineEdit>(*page, "edtUser")->setText(QStringLiteral("watch"));
+        part<QPushButton>(*page, "btnOK")->click();
+    });
+    selectUser(dialog, QStringLiteral("guard"));
+    part<QToolButton>(dialog, "btnEditUser")->click();
+
+    QVERIFY(pageShown);
+    QCOMPARE(stored(QStringLiteral("guard")).active, 1);
+    QCOMPARE(stored(QStringLiteral("watch")).id, qint64(0));
+    QCOMPARE(audit.count(), 0);
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().text, QStringLiteral("You have no right to administer users."));
 }
 
 QTEST_MAIN(TestUserAdminDlg)

@@ -1,4 +1,5 @@
 #include "gui/app/AboutDlg.h"
+#include "gui/common/Prompt.h"
 
 #include "FormParts.h"
 #include "UrlCatcher.h"
@@ -40,6 +41,8 @@ private slots:
     void nameShowsTheVersion();
     void linksReachTheDesktop_data();
     void linksReachTheDesktop();
+    void linksWaitWhileTheScreenIsLocked_data();
+    void linksWaitWhileTheScreenIsLocked();
     void okClosesAndOtherWindowsStayUsable();
 
 private:
@@ -133,6 +136,36 @@ void TestAboutDlg::linksReachTheDesktop()
         QCOMPARE(url.toString(), link.text);
         QVERIFY(!url.host().isEmpty());
     }
+}
+
+void TestAboutDlg::linksWaitWhileTheScreenIsLocked_data()
+{
+    QTest::addColumn<QString>("labelName");
+    QTest::newRow("web site") << "lblWebsite";
+    QTest::newRow("e-mail") << "lblEmail";
+}
+
+// A browser or mail program started at a locked station would be a way out of the
+// lock: while it holds, a link starts nothing and says why. The box asks at each
+// click, for it may have been opened before the lock.
+void TestAboutDlg::linksWaitWhileTheScreenIsLocked()
+{
+    QFETCH(QString, labelName);
+    AboutDlg dialog;
+    bool locked = false;
+    dialog.setLinksAllowed([&locked] { return !locked; });
+    QLabel *label = part<QLabel>(dialog, labelName.toLatin1().constData());
+    m_catcher.urls.clear();
+    locked = true;
+    Prompt::Script script;
+    emit label->linkActivated(linkOf(label).target);
+    QVERIFY(m_catcher.urls.isEmpty());
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().text, QStringLiteral("While the screen is locked no other program is started."));
+
+    locked = false;
+    emit label->linkActivated(linkOf(label).target);
+    QCOMPARE(m_catcher.urls.size(), 1);
 }
 
 void TestAboutDlg::okClosesAndOtherWindowsStayUsable()

@@ -30,6 +30,7 @@
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
+#include "gui/map/GraphicsTalvik.h"
 #include "ui_MainWindow.h"
 
 #include <QDomDocument>
@@ -200,9 +201,11 @@ ControlUnitQX *TestLiveStatusDisplay::drawConnectedSite()
         unit->setHost(QStringLiteral("127.0.0.1"));
         unit->setPort(m_sim->port());
     });
-    auto *view = WorkspaceTabs::viewIn(m_window->ui->tabWidget, m_window->ui->tabWidget->currentIndex());
-    scene()->setMode(GraphicsScene::EnergizerMode);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(QPointF(120, 90)));
+    // Placed as the site tool places one in design mode.
+    auto *item = new GraphicsTalvik;
+    item->setPositionXY(120, 90);
+    scene()->addMapItem(item, false);
+    m_window->workspaceTabs->graphicsItemAdded(item);
     if (!drawn)
         return nullptr;
     drawn->connect();

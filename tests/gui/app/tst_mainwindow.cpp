@@ -56,6 +56,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <functional>
@@ -156,6 +157,9 @@ private:
     void destroyWindow();
     // Announces rows that fixtures hung into the trees behind the models' backs.
     void announceFixtureRows();
+    // Gives the logged-in name an Installer's account and enters design mode, where
+    // the maps and workspaces are edited.
+    void enterDesignModeAsInstaller();
 
     std::unique_ptr<TempAppDir> m_dir;
     std::unique_ptr<MainWindow> m_window;
@@ -216,6 +220,18 @@ void TestMainWindow::destroyWindow()
     m_testers.clear();
     m_ui = nullptr;
     m_window.reset();
+}
+
+void TestMainWindow::enterDesignModeAsInstaller()
+{
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO users (\"user\", password, active, role_id, role_text)"
+                                  " VALUES (?, 'not a hash', 1, 0, 'Installer')"));
+    insert.addBindValue(currentUserName);
+    QVERIFY(insert.exec());
+    Prompt::Script script;
+    m_ui->actDesignMode->trigger();
+    QVERIFY(m_ui->actDesignMode->isChecked());
 }
 
 void TestMainWindow::announceFixtureRows()
@@ -572,6 +588,9 @@ void TestMainWindow::scheduledCommandReachesTheWindow()
 // An edit in the Properties dock's panel reaches the element the panel shows.
 void TestMainWindow::panelEditReachesTheElement()
 {
+    // A name is applied for who may change the workspace.
+    QCOMPARE(Accounts::addAccount(currentUserName, QStringLiteral("night-pass"), Installer),
+             Accounts::AddResult::Added);
     TestSite site(*theDataCenter, *workspaceTreeModel->rootNode(), *energizerStatesModel->rootNode(),
                   QStringLiteral("North"), 1);
     announceFixtureRows();
@@ -691,6 +710,7 @@ void TestMainWindow::deletedWorkspaceLeavesNoPanelBoundIntoIt()
 {
     GraphicsScene *first = m_window->currentScene();
     m_window->addWorkspace(QStringLiteral("South"));
+    enterDesignModeAsInstaller();
     GraphicsScene *second = m_window->currentScene();
     auto *view = WorkspaceTabs::viewIn(m_ui->tabWidget, m_ui->tabWidget->currentIndex());
     second->setMode(GraphicsScene::TextMode);
@@ -732,6 +752,7 @@ void TestMainWindow::renamedWorkspaceStaysInTheTree()
     QFETCH(int, tabs);
     for (int tab = 1; tab < tabs; ++tab)
         m_window->addWorkspace(QStringLiteral("South"));
+    enterDesignModeAsInstaller();
     m_ui->tabWidget->setCurrentIndex(0);
     GraphicsScene *scene = m_window->currentScene();
     auto *view = WorkspaceTabs::viewIn(m_ui->tabWidget, m_ui->tabWidget->currentIndex());

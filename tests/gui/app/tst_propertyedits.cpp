@@ -48,8 +48,9 @@ constexpr int editableRow = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::Item
 constexpr int fixedRow = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 
 // The installed accounts database as the default connection, with an installer, who
-// holds every right, an operator, who may send commands, and a viewer, whose role
-// holds no right at all.
+// holds every right, an administrator, who may not set up sites, an operator, who may
+// send commands, a viewer, whose role holds no right at all, and a deactivated
+// installer.
 class Accounts
 {
 public:
@@ -62,11 +63,19 @@ public:
         QSqlQuery query;
         QVERIFY(query.exec(
             QStringLiteral("INSERT INTO rights (id_right, role_id, role_text) VALUES (4, 3, 'Viewer')")));
-        for (const auto &[name, role] : {std::pair<const char *, int>{"installer", Installer}, {"operator", Operator}, {"viewer", 3}}) {
+        const struct
+        {
+            const char *name;
+            int role;
+            int active;
+        } accounts[] = {{"installer", Installer, 1}, {"administrator", Administrator, 1}, {"operator", Operator, 1},
+                        {"viewer", 3, 1}, {"retired", Installer, 0}};
+        for (const auto &account : accounts) {
             query.prepare(QStringLiteral("INSERT INTO users (\"user\", password, active, role_id, role_text) "
-                                         "VALUES (?, 'x', 1, ?, '')"));
-            query.addBindValue(QString::fromLatin1(name));
-            query.addBindValue(role);
+                                         "VALUES (?, 'x', ?, ?, '')"));
+            query.addBindValue(QString::fromLatin1(account.name));
+            query.addBindValue(account.active);
+            query.addBindValue(account.role);
             QVERIFY(query.exec());
         }
     }
@@ -168,6 +177,7 @@ struct Station
         parts.save = &save;
         parts.toolBar = toolBar;
         parts.panels = &panels;
+        parts.filler = filler.get();
         edits = std::make_unique<PropertyEdits>(parts);
 
         QObject::connect(&panel.manager, &QtVariantPropertyManager::valueChanged, edits.get(),
@@ -376,10 +386,13 @@ void TestPropertyEdits::editsReachTheirTarget_data()
     QTest::newRow("sensor renamed") << int(SensorOfSensorUnit) << "SensorName" << QVariant("Fence post 4")
                                     << QStringList{"caption=Fence post 4", "state row=Fence post 4",
                                                    "repainted=sensor panel"};
+    // Re-pointing a controller is on record.
     QTest::newRow("site's address") << int(SpareSiteItem) << "IP" << QVariant("192.0.2.7")
-                                    << QStringList{"site=192.0.2.7", "column 1=192.0.2.7", "unit host=192.0.2.7"};
+                                    << QStringList{"site=192.0.2.7", "column 1=192.0.2.7", "unit host=192.0.2.7",
+                                                   "audit=Setup|Site : address 127.0.0.1 -> 192.0.2.7"};
     QTest::newRow("site's port") << int(SpareSiteItem) << "Port" << QVariant("6202")
-                                 << QStringList{"site port=6202", "unit port=6202"};
+                                 << QStringList{"site port=6202", "unit port=6202",
+                                                "audit=Setup|Site : port 6201 -> 6202"};
     QTest::newRow("site's logo") << int(SiteItem) << "Logo" << QVariant(2) << QStringList{"logo=Talvik"};
     QTest::newRow("label's caption") << int(LabelItem) << "Caption" << QVariant("Gate A")
                                      << QStringList{"label=Gate A", "caption=Gate A"};
@@ -402,7 +415,8 @@ void TestPropertyEdits::editsReachTheirTarget_data()
                                        << QStringList{"tab=Yard", "tree=Yard"};
     // Not a port: the site keeps its own, and the row shows it again.
     QTest::newRow("node controller's address") << int(NodeControllerUnit) << "IPTWNC" << QVariant("10.0.0.12")
-                                               << QStringList{"column 1=10.0.0.12"};
+                                               << QStringList{"column 1=10.0.0.12",
+                                                              "audit=Setup|Site West gate: address 10.0.0.9 -> 10.0.0.12"};
     // The station's silence, no change of the workspace.
     QTest::newRow("sound switched on") << int(WorkspaceRoot) << "SoundAlarmActive" << QVariant(true)
                                        << QStringList{"sound=true", "save=false",
@@ -494,6 +508,7 @@ void TestPropertyEdits::clashingNameIsRefused()
     QFETCH(QString, name);
     QFETCH(bool, clash);
     Station &station = *m_station;
+    currentUserName = QStringLiteral("installer");
     station.line->setSelected(false);
     station.fill(LabelItem);
     Prompt::Script script;
@@ -624,12 +639,16 @@ void TestPropertyEdits::commandWithoutRightIsRefused()
     Station &station = *m_station;
     currentUserName = QStringLiteral("viewer");
     station.fill(Sector1);
+    Prompt::Script script;
 
     station.edits->chkClick(&station.panel.set, station.panel.property(QStringLiteral("FenceOn1")), false);
 
     const QString sector = station.element(1)->child(0)->data(0).toString();
     QCOMPARE(station.audit,
              QStringList{"Energizer|ActivateEnergZone1 for " + sector + " refused: no right to send commands"});
+    // Said to whoever clicked, not met with silence.
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().text, QStringLiteral("You have no right to send commands."));
     expectNothingMoreSent(station, *m_simulator);
 }
 
@@ -651,14 +670,37 @@ void TestPropertyEdits::panelEditsNeedTheirRight_data()
         << "Rights|Refused to viewer: switch an element's supervision (needs edit_workspace)";
     QTest::newRow("switching supervision off, run mode, installer")
         << "installer" << false << int(LabelItem) << "StateEnable" << QVariant(false) << QString();
+    // Re-pointing a controller changes the workspace and sets up the site.
     QTest::newRow("site's address, operator") << "operator" << true << int(SpareSiteItem) << "IP"
                                               << QVariant("192.0.2.9")
-                                              << "Rights|Refused to operator: set up sites (needs orn_setup)";
-    QTest::newRow("site's port, operator") << "operator" << true << int(SpareSiteItem) << "Port" << QVariant("6209")
-                                           << "Rights|Refused to operator: set up sites (needs orn_setup)";
-    QTest::newRow("node controller's address, operator")
-        << "operator" << true << int(NodeControllerUnit) << "IPTWNC" << QVariant("10.0.0.99")
-        << "Rights|Refused to operator: set up taut-wire units (needs sensors_setup)";
+                                              << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
+    QTest::newRow("site's address, administrator")
+        << "administrator" << true << int(SpareSiteItem) << "IP" << QVariant("192.0.2.9")
+        << "Rights|Refused to administrator: set up sites (needs orn_setup)";
+    QTest::newRow("site's port, administrator") << "administrator" << true << int(SpareSiteItem) << "Port"
+                                                << QVariant("6209")
+                                                << "Rights|Refused to administrator: set up sites (needs orn_setup)";
+    QTest::newRow("node controller's address, administrator")
+        << "administrator" << true << int(NodeControllerUnit) << "IPTWNC" << QVariant("10.0.0.99")
+        << "Rights|Refused to administrator: set up taut-wire units (needs sensors_setup)";
+    // Names, captions and formats change the workspace: one check where the edit applies.
+    QTest::newRow("energizer renamed, design mode, operator")
+        << "operator" << true << int(Energizer1) << "EnergizerName" << QVariant("Refused gate")
+        << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
+    QTest::newRow("label's caption, design mode, viewer")
+        << "viewer" << true << int(LabelItem) << "Caption" << QVariant("Refused caption")
+        << "Rights|Refused to viewer: change the workspace (needs edit_workspace)";
+    QTest::newRow("workspace renamed, operator")
+        << "operator" << true << int(WorkspaceRoot) << "WorkspaceCaption" << QVariant("Refused yard")
+        << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
+    QTest::newRow("text-alarm caption, operator")
+        << "operator" << true << int(WorkspaceRoot) << "TextAlarmCaption" << QVariant("REFUSED")
+        << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
+    QTest::newRow("label's caption, deactivated installer")
+        << "retired" << true << int(LabelItem) << "Caption" << QVariant("Retired caption")
+        << "Rights|Refused to retired: change the workspace (needs edit_workspace)";
+    QTest::newRow("label's caption, installer") << "installer" << true << int(LabelItem) << "Caption"
+                                                << QVariant("Installer's caption") << QString();
     // The operator's silence is everyone's, in either mode.
     QTest::newRow("sound switched on, run mode, viewer")
         << "viewer" << false << int(WorkspaceRoot) << "SoundAlarmActive" << QVariant(true) << QString();
@@ -681,17 +723,12 @@ void TestPropertyEdits::panelEditsNeedTheirRight()
     station.fill(Target(target));
     const QVariant before = station.panel.value(key);
     const auto [item, node] = station.target(Target(target));
+    // Everything an edit of these rows may change.
     const auto elementValue = [&, node = node] {
         GraphicsTalvik *site = station.siteItem(station.spareUnit);
-        if (key == QLatin1String("StateEnable"))
-            return QVariant(node->enabled);
-        if (key == QLatin1String("IP"))
-            return QVariant(site->site()->ip());
-        if (key == QLatin1String("Port"))
-            return QVariant(site->site()->port());
-        if (key == QLatin1String("SoundAlarmActive"))
-            return QVariant(theConfiguration->soundAlarmActive);
-        return node->data(1);
+        return QVariantList{node->data(0), node->data(1), node->enabled, site->site()->ip(), site->site()->port(),
+                            theConfiguration->soundAlarmActive, theConfiguration->alarmCaption,
+                            station.tabs.tabText(0), station.label->caption()};
     };
     const QVariant elementBefore = elementValue();
     setRightsAudit([&station](const QString &subject, const QString &message) {
@@ -712,7 +749,8 @@ void TestPropertyEdits::panelEditsNeedTheirRight()
     QCOMPARE(script.shown().size(), 1);
     QVERIFY(script.shown().first().text.startsWith(QLatin1String("You have no right to ")));
     QCOMPARE(elementValue(), elementBefore);
-    QCOMPARE(station.panel.value(key), before);
+    // The row shows the element's own value again once the refused edit is over.
+    QTRY_COMPARE(station.panel.value(key), before);
     QVERIFY(!station.save.isEnabled());
     expectNothingMoreSent(station, *m_simulator);
 }
@@ -778,6 +816,8 @@ void TestPropertyEdits::backgroundPictureChoice()
     QFETCH(QString, answer);
     QFETCH(bool, warned);
     Station &station = *m_station;
+    // Who may change the workspace's picture.
+    currentUserName = QStringLiteral("installer");
     const QString path = answer.isEmpty() ? QString() : m_accounts->file(answer);
     if (!path.isEmpty()) {
         QFile file(path);

@@ -8,6 +8,7 @@
 #include "gui/app/MainWindow.h"
 #include "gui/app/StationCallbacks.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/Prompt.h"
 #include "gui/common/XYZ_SwitchButton.h"
 #include "gui/dialogs/CommonDlg.h"
 
@@ -49,6 +50,8 @@ private:
     std::unique_ptr<Node> m_stateRoot;
     std::unique_ptr<TestSite> m_site;
     QStringList m_audit;
+    // A refused command says so to whoever clicked it.
+    std::unique_ptr<Prompt::Script> m_prompts;
 };
 
 void TestStationCallbacks::initTestCase()
@@ -58,6 +61,10 @@ void TestStationCallbacks::initTestCase()
     QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
     QCOMPARE(Accounts::addAccount(QStringLiteral("guard"), QStringLiteral("guard-pass"), Operator),
              Accounts::AddResult::Added);
+    QCOMPARE(Accounts::addAccount(QStringLiteral("retired"), QStringLiteral("retired-pass"), Operator),
+             Accounts::AddResult::Added);
+    QSqlQuery deactivate;
+    QVERIFY(deactivate.exec(QStringLiteral("UPDATE users SET active = 0 WHERE \"user\" = 'retired'")));
 }
 
 void TestStationCallbacks::cleanupTestCase()
@@ -77,10 +84,12 @@ void TestStationCallbacks::init()
     connect(m_center.get(), &DataCenter::writeUserActionLog, this,
             [this](const QString &subject, const QString &message) { m_audit << subject + '|' + message; });
     currentUserName = QStringLiteral("guard");
+    m_prompts = std::make_unique<Prompt::Script>();
 }
 
 void TestStationCallbacks::cleanup()
 {
+    m_prompts.reset();
     currentUserName.clear();
     m_site.reset();
     m_center.reset();
@@ -102,6 +111,8 @@ void TestStationCallbacks::rightOfTheLoggedInUser_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<bool>("passes");
     QTest::newRow("operator") << "guard" << true;
+    // A deactivated account's session holds no right from then on.
+    QTest::newRow("deactivated operator") << "retired" << false;
     QTest::newRow("unknown name") << "nobody" << false;
     QTest::newRow("nobody logged in") << "" << false;
 }
@@ -116,6 +127,10 @@ void TestStationCallbacks::rightOfTheLoggedInUser()
     QCOMPARE(m_audit, QStringList{passes ? "Energizer|ActivateEnerg Energ1 set to true - not sent: the target "
                                            "takes no such command"
                                          : "Energizer|ActivateEnerg for Energ1 refused: no right to send commands"});
+    QStringList shown;
+    for (const Prompt::Shown &each : m_prompts->shown())
+        shown << each.text;
+    QCOMPARE(shown, passes ? QStringList() : QStringList{"You have no right to send commands."});
 }
 
 void TestStationCallbacks::rightReadAtEveryCommand()

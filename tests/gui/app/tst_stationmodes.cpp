@@ -1,16 +1,19 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
+#include "base/comms/DataCenter.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/services/AppPaths.h"
 #include "base/services/Clock.h"
 #include "base/services/Configuration.h"
+#include "gui/admin/SettingDlg.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Startup.h"
 #include "gui/app/StationModes.h"
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/PrivilegedWindows.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/dialogs/CommonDlg.h"
@@ -18,6 +21,7 @@
 #include "gui/map/GraphicsScene.h"
 #include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
 #include "gui/properties/PropertySet.h"
+#include "gui/setup/SetupDlgTWS.h"
 #include "ui_MainWindow.h"
 
 #include "TestSupport.h"
@@ -28,8 +32,11 @@
 #include <QDockWidget>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTimer>
@@ -139,6 +146,10 @@ private slots:
     void lockSwitchesOnlyForAUserWithTheRight_data();
     void lockSwitchesOnlyForAUserWithTheRight();
     void lockingLeavesDesignMode();
+    void lockClosesThePrivilegedWindows();
+    void loginWaitGrowsWithEachRefusal_data();
+    void loginWaitGrowsWithEachRefusal();
+    void refusedLoginHoldsTheNextAttempt();
     void closeWhileLockedIsIgnored();
     void closingAsksToSaveUnsavedChanges_data();
     void closingAsksToSaveUnsavedChanges();
@@ -240,32 +251,43 @@ QStringList TestStationModes::auditMessages(const QSignalSpy &spy) const
 void TestStationModes::designModeSwitchesExactlyItsObjects_data()
 {
     QTest::addColumn<QString>("object");
-    QTest::addColumn<bool>("followsTheMode");
+    // Enabled in design mode; in run mode each row is off, or else as at the start.
+    QTest::addColumn<bool>("offInRunMode");
+    QTest::addColumn<bool>("onInDesignMode");
+    // The actions themselves, not only their menus and tool bars: a disabled menu
+    // keeps its actions' shortcuts alive.
     for (const char *name : {"fontToolBar", "mapEditToolBar", "alarmToolBar", "editToolBar", "menuWorkplace",
                              "menuEdit", "actAddTalvikOrnWizard", "actTalvikOrnSetup", "actTWSensorsSetup",
-                             "actTWNC_setup", "actNew"})
-        QTest::newRow(name) << QString::fromLatin1(name) << true;
+                             "actTWNC_setup", "actNew", "actNewBlankWorkspace", "actWorkspaceSetup",
+                             "actDeleteWorkplace", "actSelectObject", "actDrawLine", "actDrawText", "actDrawButton",
+                             "actDelete", "actSnapToGrid", "actCut", "actCopy"})
+        QTest::newRow(name) << QString::fromLatin1(name) << true << true;
+    // Offered in design mode only once there is something for them: a history, a
+    // clipboard, a selected label.
+    for (const char *name : {"actUndo", "actRedo", "actPaste", "actBold", "actFontColor", "actAlignLeft"})
+        QTest::newRow(name) << QString::fromLatin1(name) << true << false;
     for (const char *name : {"fileToolBar", "zoomToolBar", "menuView", "menuFile", "actOpen", "actExit",
                              "actLockFullscrren", "actDesignMode"})
-        QTest::newRow(name) << QString::fromLatin1(name) << false;
+        QTest::newRow(name) << QString::fromLatin1(name) << false << true;
 }
 
 void TestStationModes::designModeSwitchesExactlyItsObjects()
 {
     QFETCH(QString, object);
-    QFETCH(bool, followsTheMode);
+    QFETCH(bool, offInRunMode);
+    QFETCH(bool, onInDesignMode);
     buildWindow();
     QObject *target = m_window->findChild<QObject *>(object);
     QVERIFY(target);
     const bool atStart = enabledOf(target);
-    QCOMPARE(atStart, !followsTheMode);
+    QCOMPARE(atStart, !offInRunMode);
 
     Prompt::Script script;
     m_ui->actDesignMode->trigger();
     QVERIFY(m_ui->actDesignMode->isChecked());
-    QCOMPARE(enabledOf(target), followsTheMode ? true : atStart);
+    QCOMPARE(enabledOf(target), onInDesignMode);
     m_ui->actDesignMode->trigger();
-    QCOMPARE(enabledOf(target), followsTheMode ? false : atStart);
+    QCOMPARE(enabledOf(target), atStart);
 }
 
 void TestStationModes::designModeReachesEveryWorkspace()
@@ -428,54 +450,68 @@ void TestStationModes::escapeWhileLockedKeepsTheLock()
 void TestStationModes::lockSwitchesOnlyForAUserWithTheRight_data()
 {
     QTest::addColumn<bool>("lockedBefore");
+    // The window's user, and who logs in at the lock.
+    QTest::addColumn<QString>("session");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("cancel");
+    QTest::addColumn<int>("pages");
     QTest::addColumn<bool>("lockedAfter");
     // The user-action lines, "subject|message", and the message shown.
     QTest::addColumn<QStringList>("audit");
     QTest::addColumn<QString>("shown");
     const QString refusedLock = "Rights|Refused to " + operatorName + ": lock the screen (needs lock_screen)";
     const QString refusedUnlock = "Rights|Refused to " + operatorName + ": unlock the screen (needs lock_screen)";
-    QTest::newRow("lock, with the right") << false << installer << password << false << true
+    QTest::newRow("lock, with the right") << false << installer << installer << password << false << 1 << true
                                           << QStringList{"Application|Screen locked by " + installer} << QString();
-    QTest::newRow("lock, without the right") << false << operatorName << password << false << false
-                                             << QStringList{refusedLock} << "You have no right to lock the screen.";
-    QTest::newRow("lock, wrong password") << false << installer << "nope" << false << false << QStringList()
-                                          << QString();
-    QTest::newRow("lock, cancelled") << false << installer << password << true << false << QStringList()
-                                     << QString();
-    QTest::newRow("unlock, with the right") << true << installer << password << false << false
+    // Whoever may lock may do so at another user's window.
+    QTest::newRow("lock by another user") << false << installer << operatorName << password << false << 1 << false
+                                          << QStringList{refusedLock} << "You have no right to lock the screen.";
+    // A window whose user may not lock asks for no password: a page that can only
+    // refuse would serve to try passwords.
+    QTest::newRow("lock, the window's user without the right")
+        << false << operatorName << installer << password << false << 0 << false << QStringList{refusedLock}
+        << "You have no right to lock the screen.";
+    QTest::newRow("lock, wrong password") << false << installer << installer << "nope" << false << 1 << false
+                                          << QStringList() << QString();
+    QTest::newRow("lock, cancelled") << false << installer << installer << password << true << 1 << false
+                                     << QStringList() << QString();
+    // Unlocking asks whoever comes, whoever the window's user is.
+    QTest::newRow("unlock, with the right") << true << operatorName << installer << password << false << 1 << false
                                             << QStringList{"Application|Screen unlocked by " + installer}
                                             << QString();
-    QTest::newRow("unlock, without the right") << true << operatorName << password << false << true
-                                               << QStringList{refusedUnlock}
+    QTest::newRow("unlock, without the right") << true << operatorName << operatorName << password << false << 1
+                                               << true << QStringList{refusedUnlock}
                                                << "You have no right to unlock the screen.";
-    QTest::newRow("unlock, cancelled") << true << installer << password << true << true << QStringList()
-                                       << QString();
+    QTest::newRow("unlock, cancelled") << true << operatorName << installer << password << true << 1 << true
+                                       << QStringList() << QString();
 }
 
 void TestStationModes::lockSwitchesOnlyForAUserWithTheRight()
 {
     QFETCH(bool, lockedBefore);
+    QFETCH(QString, session);
     QFETCH(QString, name);
     QFETCH(QString, typed);
     QFETCH(bool, cancel);
+    QFETCH(int, pages);
     QFETCH(bool, lockedAfter);
     QFETCH(QStringList, audit);
     QFETCH(QString, shown);
     storeSetting(QStringLiteral("LockScreen"), lockedBefore);
-    // Whoever is logged in to the window: the lock asks its own login.
-    currentUserName = operatorName;
+    // The lock asks its own login, whoever is logged in to the window.
+    currentUserName = session;
     buildWindow();
     QCOMPARE(theConfiguration->lockScreen, lockedBefore);
 
-    int pages = 0;
-    answerLogin(name, typed, cancel, &pages);
+    int pagesMet = 0;
+    answerLogin(name, typed, cancel, &pagesMet);
     QSignalSpy lines(m_window.get(), &MainWindow::writeUserActionLog);
     Prompt::Script script;
     m_ui->actLockFullscrren->trigger();
-    QCOMPARE(pages, 1);
+    // A page not met is not left waiting for the next modal loop.
+    QCoreApplication::processEvents();
+    QCOMPARE(pagesMet, pages);
     QStringList written;
     for (const QList<QVariant> &line : qAsConst(lines))
         written << line.at(0).toString() + '|' + line.at(1).toString();
@@ -497,7 +533,7 @@ void TestStationModes::lockSwitchesOnlyForAUserWithTheRight()
     QVERIFY(allToolBarsVisible(m_window.get(), !lockedAfter));
     QCOMPARE(m_ui->dockLogs->features() == QDockWidget::NoDockWidgetFeatures, lockedAfter);
     // The login of the lock changes neither the window's user nor its rights.
-    QCOMPARE(currentUserName, operatorName);
+    QCOMPARE(currentUserName, session);
     // Locking saves the state at once; unlocking keeps it for the next save.
     if (lockedAfter && !lockedBefore)
         QCOMPARE(storedSetting(QStringLiteral("LockScreen")), QVariant(QStringLiteral("true")));
@@ -517,6 +553,99 @@ void TestStationModes::lockingLeavesDesignMode()
     QVERIFY(!m_ui->actDesignMode->isChecked());
     QVERIFY(!m_ui->mapEditToolBar->isEnabled());
     QVERIFY(!m_window->stationModes->autoSaveTimer()->isActive());
+}
+
+// Locking closes every privileged window the station has open, one opened while
+// another was, with whatever it had not applied, and one line says which it closed.
+void TestStationModes::lockClosesThePrivilegedWindows()
+{
+    buildWindow();
+    const int alarmDaysBefore = theConfiguration->alKeepDays;
+    QSignalSpy lines(m_window.get(), &MainWindow::writeUserActionLog);
+    Prompt::Script script;
+    QStringList openBeforeTheLock;
+    QPointer<SetupDlgTWS> setup;
+    int pages = 0;
+    // Each step runs inside the loop of the window the one before opened.
+    QTimer::singleShot(0, m_window.get(), [&] {
+        QTimer::singleShot(0, m_window.get(), [&] {
+            auto *settings = m_window->findChild<SettingDlg *>();
+            QVERIFY(settings && settings->isVisible());
+            settings->findChild<QSpinBox *>(QStringLiteral("spnAlarm"))->setValue(alarmDaysBefore + 5);
+            QTimer::singleShot(0, m_window.get(), [&] {
+                setup = m_window->findChild<SetupDlgTWS *>();
+                QVERIFY(setup && setup->isVisible());
+                // A unit is added at once; its new address waits for "Set".
+                setup->findChild<QToolButton *>(QStringLiteral("btnAddTW"))->click();
+                setup->findChild<QLineEdit *>(QStringLiteral("edtIPAddress"))->setText(QStringLiteral("10.9.9.9"));
+                openBeforeTheLock = m_window->privilegedWindows->openNames();
+                answerLogin(installer, password, false, &pages);
+                m_ui->actLockFullscrren->trigger();
+            });
+            m_ui->actTWSensorsSetup->trigger();
+        });
+        m_ui->actSetting->trigger();
+    });
+    m_ui->actUserAdministration->trigger();
+
+    QCOMPARE(openBeforeTheLock, QStringList({"user administration", "settings", "taut-wire set-up"}));
+    QCOMPARE(pages, 1);
+    QVERIFY(theConfiguration->lockScreen);
+    QVERIFY(m_window->privilegedWindows->openNames().isEmpty());
+    QVERIFY(!setup);
+    // The alarm pop-up is no privileged window: alarms go on popping up while locked
+    // (the new unit's address, never reached, is one).
+    for (QDialog *dialog : m_window->findChildren<QDialog *>())
+        QVERIFY2(!dialog->isVisible() || dialog->windowTitle() == QStringLiteral("Alarm confirm"),
+                 dialog->metaObject()->className());
+    QCOMPARE(auditMessages(lines), QStringList({"Screen locked by " + installer,
+                                                "Closed at the lock: user administration, settings, taut-wire set-up"}));
+    // What the windows had not applied is dropped; what they had applied stays.
+    QCOMPARE(theConfiguration->alKeepDays, alarmDaysBefore);
+    const auto units = theDataCenter->unitsOfType(ControlUnitAbstract::TWS);
+    QCOMPARE(int(units.size()), 1);
+    QCOMPARE(units.front()->host(), QStringLiteral("NEW"));
+}
+
+void TestStationModes::loginWaitGrowsWithEachRefusal_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("waitMs");
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("one") << 1 << 1000;
+    QTest::newRow("two") << 2 << 2000;
+    QTest::newRow("three") << 3 << 4000;
+    QTest::newRow("six") << 6 << 32000;
+    QTest::newRow("seven, at the longest") << 7 << 60000;
+    QTest::newRow("many") << 1000 << 60000;
+}
+
+void TestStationModes::loginWaitGrowsWithEachRefusal()
+{
+    QFETCH(int, failures);
+    QFETCH(int, waitMs);
+    QCOMPARE(StationModes::loginWaitMs(failures), waitMs);
+}
+
+// A refused password at the lock holds the next attempt back: the login page is not
+// even offered until the wait is over.
+void TestStationModes::refusedLoginHoldsTheNextAttempt()
+{
+    buildWindow();
+    int pages = 0;
+    answerLogin(installer, QStringLiteral("nope"), false, &pages);
+    Prompt::Script script;
+    m_ui->actLockFullscrren->trigger();
+    QCOMPARE(pages, 1);
+    QVERIFY(script.shown().isEmpty());
+
+    answerLogin(installer, password, false, &pages);
+    m_ui->actLockFullscrren->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(pages, 1);
+    QVERIFY(!theConfiguration->lockScreen);
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().text, QStringLiteral("The last log-in was refused. Try again in 1 s."));
 }
 
 void TestStationModes::closeWhileLockedIsIgnored()
@@ -616,6 +745,11 @@ void TestStationModes::deleteNeedsTheTreesFocusAndASelection()
     QFETCH(bool, rowSelected);
     QFETCH(int, deletes);
     buildWindow();
+    // Deleting is an edit: its action is offered in design mode only.
+    {
+        Prompt::Script script;
+        m_ui->actDesignMode->trigger();
+    }
     QApplication::setActiveWindow(m_window.get());
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QTreeView *tree = m_ui->treeView;

@@ -34,6 +34,9 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QUndoStack>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -171,8 +174,10 @@ private slots:
     void undoRedoAndSnapActOnTheCurrentScene();
     void acceptedScheduleMarksTheWorkspaceChanged_data();
     void acceptedScheduleMarksTheWorkspaceChanged();
+    void acceptedScheduleAuditsEachChange();
     void helpDocumentIsOpenedBesideTheProgram_data();
     void helpDocumentIsOpenedBesideTheProgram();
+    void helpDocumentIsNotOpenedWhileLocked();
     void helpDocumentIsBuiltBesideTheProgram();
     void auditSignalsReachTheLog();
 
@@ -462,8 +467,15 @@ void TestViewSettings::mousePositionReadOut()
 
 void TestViewSettings::undoRedoAndSnapActOnTheCurrentScene()
 {
+    // Undo and redo edit the map: in design mode, for who may edit it.
+    SignedInUser installer;
+    QVERIFY(installer.isReady());
     Station station;
     QCOMPARE(station.window.currentScene(), station.scene);
+    {
+        Prompt::Script prompts;
+        station.window.ui->actDesignMode->trigger();
+    }
     int value = 0;
     station.scene->undoStack()->push(new CountingCommand(value));
     QCOMPARE(value, 1);
@@ -527,6 +539,35 @@ void TestViewSettings::acceptedScheduleMarksTheWorkspaceChanged()
     QVERIFY(!station.window.findChild<TimerDlg *>());
 }
 
+// An accepted schedule writes one user-action line per entry it adds, changes or
+// removes.
+void TestViewSettings::acceptedScheduleAuditsEachChange()
+{
+    SignedInUser installer;
+    QVERIFY(installer.isReady());
+    Station station;
+    TimerUnit unit;
+    unit.createDefaultTimers();
+    QSignalSpy audit(&station.window, &MainWindow::writeUserActionLog);
+    Prompt::Script prompts;
+    prompts.answer(int(QMessageBox::Yes));
+    QTimer::singleShot(0, &station.window, [&] {
+        auto *dialog = station.window.findChild<TimerDlg *>();
+        QVERIFY(dialog);
+        dialog->findChild<QTableWidget *>()->selectRow(0);
+        dialog->findChild<QToolButton *>(QStringLiteral("btnDel"))->click();
+        dialog->accept();
+    });
+    station.window.ui->actTimers->trigger();
+    QStringList lines;
+    for (const QList<QVariant> &line : qAsConst(audit)) {
+        if (line.at(0).toString() == QLatin1String("Schedule"))
+            lines << line.at(1).toString();
+    }
+    QCOMPARE(lines, QStringList{"Timer Timer1 removed"});
+    QCOMPARE(unit.timers().size(), 1);
+}
+
 void TestViewSettings::helpDocumentIsOpenedBesideTheProgram_data()
 {
     QTest::addColumn<QString>("desktopList");
@@ -578,6 +619,24 @@ void TestViewSettings::helpDocumentIsOpenedBesideTheProgram()
         QCOMPARE(prompts.shown().size(), 1);
         QVERIFY(prompts.shown().first().text.contains(guidePath));
     }
+}
+
+// A viewer started at a locked station would be a way out of the lock: the guide
+// waits, and the operator is told why.
+void TestViewSettings::helpDocumentIsNotOpenedWhileLocked()
+{
+    Station station;
+    QFile guide(m_dir->file(ViewSettings::helpDocumentName()));
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.close();
+    station.configuration->lockScreen = true;
+    Prompt::Script prompts;
+    m_catcher.urls.clear();
+    station.window.ui->actPalisorReadme->trigger();
+    station.configuration->lockScreen = false;
+    QVERIFY(m_catcher.urls.isEmpty());
+    QCOMPARE(prompts.shown().size(), 1);
+    QCOMPARE(prompts.shown().first().text, QStringLiteral("While the screen is locked no other program is started."));
 }
 
 void TestViewSettings::helpDocumentIsBuiltBesideTheProgram()

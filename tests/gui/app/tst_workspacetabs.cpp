@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "base/comms/ControlUnitQX.h"
+#include "base/comms/ControlUnitTWS.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/EnergizerSite.h"
 #include "base/comms/TimerUnit.h"
@@ -43,6 +44,9 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <QSignalSpy>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +85,7 @@ struct Station
         parts.twsPanel = &twsPanel;
         parts.twncPanel = &twncPanel;
         parts.lineWidthCombo = &lineWidth;
+        parts.mayEdit = [this](const QString &effect) { return !editGate || editGate(effect); };
         wiring.setVoltageLog(&voltageLog);
         parts.unitWiring = &wiring;
         workspaceTabs = std::make_unique<WorkspaceTabs>(parts);
@@ -137,6 +142,8 @@ struct Station
     StatesTWNC_Widget twncPanel{trees.twncStates};
     std::unique_ptr<WorkspaceTabs> workspaceTabs;
     QList<ControlUnitQX *> setUpSites;
+    // Whether the workspaces may be edited now; unset, they may.
+    std::function<bool(const QString &effect)> editGate;
     int labelsWithoutUnits = 0;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 };
@@ -160,6 +167,10 @@ private slots:
     void deletingAskesFirst();
     void deletingTheOnlyTabKeepsItsUuid();
     void deletingATabRemovesItsUnitsAndPanelsLetGo();
+    void workspaceChangesAreAudited();
+    void workspaceEditsWaitForTheGate();
+    void deletingATabLeavesTheOtherWorkspacesWhole_data();
+    void deletingATabLeavesTheOtherWorkspacesWhole();
     void everyTabBlinks();
     void switchingTabsFiltersTheElementTree();
     void buttonsAreEmbeddedWhenTheirWorkspaceIsShown();
@@ -359,6 +370,122 @@ void TestWorkspaceTabs::deletingATabRemovesItsUnitsAndPanelsLetGo()
     QCOMPARE(station.trees.energizerStates->rowCount(), 1);
     QCOMPARE(station.icons(), 1);
     QCOMPARE(station.trees.energizerStates->rootNode()->child(0), kept->stateNode());
+}
+
+// Adding, renaming (on the workspace page or elsewhere) and deleting a workspace are
+// on record, one line each.
+void TestWorkspaceTabs::workspaceChangesAreAudited()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    QSignalSpy audit(station.workspaceTabs.get(), &WorkspaceTabs::writeUserActionLog);
+    station.workspaceTabs->setWorkspacePage([](QString &caption, QString &) {
+        caption = QStringLiteral("Yard");
+        return true;
+    });
+    station.workspaceTabs->newWorkspace();
+    station.workspaceTabs->renameWorkspace(1, QStringLiteral("Yard"));
+    station.workspaceTabs->renameWorkspace(1, QStringLiteral("Gate"));
+    Prompt::Script script;
+    script.answer(int(QMessageBox::Yes));
+    station.workspaceTabs->deleteWorkspace();
+    QStringList lines;
+    for (const QList<QVariant> &line : qAsConst(audit))
+        lines << line.at(0).toString() + '|' + line.at(1).toString();
+    QCOMPARE(lines, QStringList({"Workplace|Workspace Untitled 2 added", "Workplace|Workspace Untitled 2 renamed to Yard",
+                                 "Workplace|Workspace Yard renamed to Gate", "Workplace|Workspace Gate deleted"}));
+}
+
+// Adding, setting up and deleting a workspace ask the gate first; refused, nothing
+// happens and nothing is asked.
+void TestWorkspaceTabs::workspaceEditsWaitForTheGate()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    QStringList asked;
+    bool pageShown = false;
+    station.workspaceTabs->setWorkspacePage([&pageShown](QString &, QString &) {
+        pageShown = true;
+        return false;
+    });
+    station.editGate = [&asked](const QString &effect) {
+        asked << effect;
+        return false;
+    };
+    Prompt::Script script;
+    station.workspaceTabs->newWorkspace();
+    station.workspaceTabs->workspaceSetup();
+    station.workspaceTabs->deleteWorkspace();
+    QCOMPARE(asked, QStringList({"add a workspace", "set up the workspace", "delete the workspace"}));
+    QCOMPARE(station.tabs.count(), 1);
+    QVERIFY(!pageShown);
+    QVERIFY(script.shown().isEmpty());
+    QVERIFY(!station.save.isEnabled());
+}
+
+void TestWorkspaceTabs::deletingATabLeavesTheOtherWorkspacesWhole_data()
+{
+    // What the deleted workspace lent to another's supervised site, or borrowed from it.
+    QTest::addColumn<QString>("link");
+    QTest::newRow("a sensor of the other's unit in a taut-wire sector") << "sensor in sector";
+    QTest::newRow("a label as an alarm action of the other's site") << "label as action";
+}
+
+// A workspace's deletion takes what is its own and nothing of the others': a site's
+// sensor lent to one of its taut-wire sectors goes back to its unit, and a label of
+// it that was an alarm action of another workspace's site leaves that site's sector
+// (run under ASan: nothing is left pointing at what went).
+void TestWorkspaceTabs::deletingATabLeavesTheOtherWorkspacesWhole()
+{
+    QFETCH(QString, link);
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    TreeModel &elements = *station.trees.workspaceModel;
+    auto *unit = new ControlUnitTWS(station.rootOf(0), nullptr);
+    unit->stateModel = station.trees.twsStates;
+    unit->siteModel = &elements;
+    unit->buildTree();
+    station.dataCenter.addUnit(unit);
+    station.place(GraphicsScene::EnergizerMode, QPoint(300, 200));
+    QCOMPARE(station.setUpSites.size(), 1);
+    Node *sector = station.setUpSites.first()->siteNode()->child(0)->child(0);
+    // A sensor in the middle: its row is its address.
+    Node *sensor = unit->siteNode()->child(4);
+    Node *sensorRow = sensor->twin;
+    QVERIFY(sensorRow && sensorRow->twin == sensor);
+    const int sensorsBefore = unit->siteNode()->childCount();
+
+    station.workspaceTabs->addWorkspace(QStringLiteral("South"));
+    if (link == QLatin1String("sensor in sector")) {
+        station.place(GraphicsScene::SectorMode);
+        Node *twSector = station.rootOf(1)->child(0);
+        QCOMPARE(twSector->type, int(NodeType::TWSector));
+        elements.moveNode(twSector, sensor);
+        QCOMPARE(sensor->parent(), twSector);
+    } else {
+        station.place(GraphicsScene::TextMode);
+        Node *label = station.rootOf(1)->child(0);
+        QCOMPARE(label->type, int(NodeType::Label));
+        elements.moveNode(sector, label);
+    }
+    const int sectorActions = sector->childCount();
+
+    Prompt::Script script;
+    script.answer(int(QMessageBox::Yes));
+    station.workspaceTabs->deleteWorkspace();
+
+    QCOMPARE(station.tabs.count(), 1);
+    QCOMPARE(int(station.dataCenter.units().size()), 2);
+    // The sensor stays its unit's, in the tree and twinned with its state row.
+    QCOMPARE(sensorRow->twin, sensor);
+    QCOMPARE(sensor->parent(), unit->siteNode());
+    QCOMPARE(sensor->row(), 4);
+    QCOMPARE(unit->siteNode()->childCount(), sensorsBefore);
+    QVERIFY(elements.indexFromNode(sensor).isValid());
+    // The site keeps its sector, without the label that went with its workspace.
+    QCOMPARE(sector->childCount(), link == QLatin1String("label as action") ? sectorActions - 1 : sectorActions);
+    for (const Node *action : sector->children)
+        QVERIFY(action->graphicsItem);
 }
 
 void TestWorkspaceTabs::everyTabBlinks()

@@ -12,6 +12,7 @@
 #include "ui_MainWindow.h"
 
 #include "MapTestItems.h"
+#include "SignedInUser.h"
 #include "SiteFixture.h"
 
 #include <QGraphicsRectItem>
@@ -191,6 +192,9 @@ void TestCommonDlgEnergizer::otherItemsOpenNothing()
 
 void TestCommonDlgEnergizer::editsReachTheMainWindow()
 {
+    // Who may change the workspace: a name is applied for that user only.
+    SignedInUser installer;
+    QVERIFY(installer.isReady());
     Workspace ws;
     // Names are edited in design mode; in run mode their rows are fixed.
     ws.window.ui->actDesignMode->setChecked(true);

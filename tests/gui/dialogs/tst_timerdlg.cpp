@@ -38,6 +38,7 @@ private slots:
     void closeButtonAcceptsOtherwiseRejected_data();
     void closeButtonAcceptsOtherwiseRejected();
     void acceptedEntriesReachScheduler();
+    void changesNameEachEntryAddedChangedOrRemoved();
     void replacedScheduleIsNotOverwritten();
     void removedSiteLeavesNoTarget();
 };
@@ -290,6 +291,33 @@ void TestTimerDlg::acceptedEntriesReachScheduler()
     QVERIFY(dialog.applyTo(unit));
     QCOMPARE(names(unit.timers()), (QStringList{"Dawn", "Timer2"}));
     QCOMPARE(unit.timers().at(0).uuid, twoTimers.at(0).uuid);
+}
+
+// What the audit is told of an accepted schedule: one line per entry added, changed
+// (with the fields changed) or removed, none for an entry left as it was.
+void TestTimerDlg::changesNameEachEntryAddedChangedOrRemoved()
+{
+    const QList<TimerEntry> threeTimers = twoTimers + QList<TimerEntry>{entry(QStringLiteral("Timer3"), QTime(1, 0),
+                                                                            QTime(2, 0), true)};
+    Prompt::Script script;
+    script.answer(int(QMessageBox::Yes));
+    TimerDlg dialog;
+    runDialog(dialog, threeTimers, [&] {
+        part<QTableWidget>(dialog, "tableWidget")->selectRow(0);
+        answerTimerPage(dialog, true, [](CommonDlg &page) {
+            page.findChild<QLineEdit *>(QStringLiteral("edtTaskName"))->setText(QStringLiteral("Dawn"));
+        });
+        part<QToolButton>(dialog, "btnEdit")->click();
+        part<QTableWidget>(dialog, "tableWidget")->selectRow(1);
+        part<QToolButton>(dialog, "btnDel")->click();
+        answerTimerPage(dialog, true);
+        part<QToolButton>(dialog, "btnAdd")->click();
+    });
+    const QStringList changes = dialog.changes();
+    QCOMPARE(changes.size(), 3);
+    // The page also takes the device away from an entry whose site it cannot find.
+    QVERIFY2(changes.at(0).startsWith(QLatin1String("Timer Dawn changed: name")), qPrintable(changes.at(0)));
+    QCOMPARE(changes.mid(1), (QStringList{"Timer New Timer added", "Timer Timer2 removed"}));
 }
 
 void TestTimerDlg::replacedScheduleIsNotOverwritten()

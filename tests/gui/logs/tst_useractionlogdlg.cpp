@@ -6,12 +6,18 @@
 #include "gui/logs/UserActionLogDlg.h"
 #include "gui/platform/report/ReportPreview.h"
 
+#include "DialogSteps.h"
 #include "FormParts.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
@@ -36,6 +42,8 @@ private slots:
     void clearAsksFirst();
     void showLogLeavesOtherWindowsUsable();
     void reportHoldsEveryRowInTheViewOrder();
+    void printPathReachesNoFileChooserThatChangesFiles();
+    void pdfNeverReplacesAFileOfTheStation();
     void midnightTickUsesTheStoredSettings();
 
 private:
@@ -216,6 +224,99 @@ void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
     QCOMPARE(text.count(QStringLiteral("14.12.2026 08:00:01")), 300);
     QCOMPARE(text.count(QStringLiteral("Operator")), 300);
     QVERIFY(PdfTools::writePagePng(pdf, 1, PdfTools::pictureFolder() + QStringLiteral("/UserActionLogDlg.png")));
+}
+
+// The log is shown to everyone, and so is its print preview: nothing reached from it
+// may touch a file. Its print dialog has no "Print to File", and the PDF goes through
+// the station's own save dialog, which can neither delete, rename nor make folders.
+void TestUserActionLogDlg::printPathReachesNoFileChooserThatChangesFiles()
+{
+    UserActionLogDlg dialog;
+    dialog.setUserName(QStringLiteral("Operator"));
+    dialog.addRecord(QStringLiteral("Test"), QStringLiteral("a line to print"));
+    const QString pdf = m_dir->file(QStringLiteral("printed.pdf"));
+    bool printDialogSeen = false;
+    bool printToFile = true;
+    QStringList printerEntries;
+    QVariantMap chooser;
+    DialogSteps::whenShown("QPrintPreviewDialog", [&](QDialog &preview) {
+        QAction *print = nullptr;
+        for (QAction *action : preview.findChildren<QAction *>()) {
+            if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+                print = action;
+        }
+        auto *savePdf = preview.findChild<QAction *>(QStringLiteral("savePdf"));
+        QVERIFY(print && savePdf);
+        DialogSteps::whenShown("QPrintDialog", [&](QDialog &printDialog) {
+            printDialogSeen = true;
+            printToFile = static_cast<QPrintDialog &>(printDialog).isOptionEnabled(QAbstractPrintDialog::PrintToFile);
+            for (const QComboBox *combo : printDialog.findChildren<QComboBox *>()) {
+                for (int entry = 0; entry < combo->count(); ++entry)
+                    printerEntries << combo->itemText(entry);
+            }
+        });
+        print->trigger();
+        DialogSteps::whenShown("QFileDialog", [&](QDialog &shown) {
+            auto &files = static_cast<QFileDialog &>(shown);
+            chooser["read-only"] = files.testOption(QFileDialog::ReadOnly);
+            chooser["the station's own"] = files.testOption(QFileDialog::DontUseNativeDialog);
+            for (const char *name : {"qt_delete_action", "qt_rename_action", "qt_new_folder_action"}) {
+                const auto *action = files.findChild<QAction *>(QLatin1String(name));
+                chooser[QLatin1String(name)] = action && action->isEnabled();
+            }
+            // The context menu offers "New Folder" as long as its button is shown.
+            const auto *newFolder = files.findChild<QWidget *>(QStringLiteral("newFolderButton"));
+            chooser["new folder button"] = newFolder && newFolder->isVisible();
+            files.selectFile(pdf);
+            QMetaObject::invokeMethod(&files, "accept");
+        });
+        savePdf->trigger();
+    });
+    part<QToolButton>(dialog, "btnPrintPreview")->click();
+    // The preview runs on a later turn; saving the PDF closes it.
+    QTRY_VERIFY(QFile::exists(pdf));
+
+    QVERIFY(printDialogSeen);
+    QVERIFY(!printToFile);
+    QVERIFY2(!printerEntries.join('\n').contains(QLatin1String("File")), qPrintable(printerEntries.join(", ")));
+    QCOMPARE(chooser, (QVariantMap{{"read-only", true},
+                                   {"the station's own", true},
+                                   {"qt_delete_action", false},
+                                   {"qt_rename_action", false},
+                                   {"qt_new_folder_action", false},
+                                   {"new folder button", false}}));
+    QVERIFY(PdfTools::pageTexts(pdf).join('\n').contains(QLatin1String("a line to print")));
+}
+
+// A PDF never takes the place of a file of the station: the database named in the
+// save dialog is refused with a message, left as it was, and the preview stays.
+void TestUserActionLogDlg::pdfNeverReplacesAFileOfTheStation()
+{
+    UserActionLogDlg dialog;
+    dialog.addRecord(QStringLiteral("Test"), QStringLiteral("a line to print"));
+    const QString database = m_dir->file(QStringLiteral("velkor.db"));
+    const auto bytes = [&database] {
+        QFile file(database);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    QVERIFY(!before.isEmpty());
+    Prompt::Script script;
+    script.answer(database);
+    bool previewStayed = false;
+    DialogSteps::whenShown("QPrintPreviewDialog", [&](QDialog &preview) {
+        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+        previewStayed = preview.isVisible();
+    });
+    part<QToolButton>(dialog, "btnPrintPreview")->click();
+    QTRY_COMPARE(script.shown().size(), 2);
+
+    QCOMPARE(script.shown().at(0).kind, Prompt::Kind::SaveFile);
+    QCOMPARE(script.shown().at(1).kind, Prompt::Kind::Warning);
+    QCOMPARE(script.shown().at(1).text,
+             QStringLiteral("%1 is a file of the station: it is not replaced.\nChoose another name.").arg(database));
+    QVERIFY(previewStayed);
+    QCOMPARE(bytes(), before);
 }
 
 void TestUserActionLogDlg::midnightTickUsesTheStoredSettings()

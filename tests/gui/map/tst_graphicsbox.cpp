@@ -395,12 +395,13 @@ void TestGraphicsBox::buttonBackFromUndoIsEmbedded()
     s.scene.deleteSelected();
     QVERIFY(!box->scene());
     s.scene.embedWidgets();
-    s.scene.setDesignMode(false);
 
+    // Undone in design mode, where the history lives; run mode then shows the button.
     s.scene.undoStack()->undo();
     QCOMPARE(box->scene(), static_cast<QGraphicsScene *>(&s.scene));
     QVERIFY(box->pushButton()->graphicsProxyWidget());
     QCOMPARE(box->pushButton()->graphicsProxyWidget()->parentItem(), static_cast<QGraphicsItem *>(box));
+    s.scene.setDesignMode(false);
     QVERIFY(!box->pushButton()->isHidden());
 }
 

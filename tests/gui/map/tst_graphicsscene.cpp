@@ -1,8 +1,10 @@
 #include "EnergizerMap.h"
 #include "MapTestItems.h"
 #include "base/model/Node.h"
+#include "gui/map/CornerGrabber.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsScene.h"
+#include "gui/map/GraphicsTalvik.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -64,6 +66,10 @@ private slots:
     void itemsRidingOnALineGoWithIt();
     void clearingDeletesNodesNoTreeHolds();
     void insertedItemsShowInEveryViewOfTheTree();
+    void runModeNeitherMovesNorDraws_data();
+    void runModeNeitherMovesNorDraws();
+    void leavingDesignModeDropsHandlesAndHistory();
+    void refusedEditGateLeavesTheMapAlone();
 
 private:
     Node *m_tree = nullptr;
@@ -126,6 +132,18 @@ TestMapItem *TestGraphicsScene::insert(GraphicsScene::Mode mode, QPointF at)
 
 // The scene reads the application's keyboard state, which only window-system key
 // events change.
+namespace {
+
+int handlesOf(const QGraphicsItem *item)
+{
+    int handles = 0;
+    for (const QGraphicsItem *child : item->childItems())
+        handles += dynamic_cast<const CornerGrabber *>(child) ? 1 : 0;
+    return handles;
+}
+
+} // namespace
+
 void TestGraphicsScene::holdModifiers(Qt::KeyboardModifiers modifiers)
 {
     if (!m_keyboard)
@@ -840,6 +858,81 @@ void TestGraphicsScene::insertedItemsShowInEveryViewOfTheTree()
     QVERIFY(shown().contains(label->node()) && shown().contains(second->node()));
     for (const Node *node : scene.rootNode()->children)
         QCOMPARE(node->graphicsItem->scene(), &scene);
+}
+
+void TestGraphicsScene::runModeNeitherMovesNorDraws_data()
+{
+    QTest::addColumn<bool>("site");
+    // A site stays clickable in run mode (its page opens on a double click): it
+    // takes the mouse, and must still not move.
+    QTest::newRow("energizer site") << true;
+    QTest::newRow("label") << false;
+}
+
+// Run mode supervises: a drag moves nothing, records no step, and a drawing tool
+// left chosen draws nothing.
+void TestGraphicsScene::runModeNeitherMovesNorDraws()
+{
+    QFETCH(bool, site);
+    AbstractGraphics *item = site ? static_cast<AbstractGraphics *>(adopt(new GraphicsTalvik, QPointF(100, 100)))
+                                  : adopt(new TestMapItem, QPointF(100, 100));
+    m_scene->setDesignMode(false);
+    QVERIFY(!(item->flags() & QGraphicsItem::ItemIsMovable));
+    MapTest::drag(*m_scene, QPointF(150, 130), QPointF(290, 250));
+    QCOMPARE(item->pos(), QPointF(100, 100));
+    QCOMPARE(m_scene->undoStack()->count(), 0);
+    QCOMPARE(handlesOf(item), 0);
+
+    const int items = m_scene->items().size();
+    m_scene->setMode(GraphicsScene::TextMode);
+    MapTest::click(*m_scene, QPointF(500, 400));
+    QCOMPARE(m_scene->items().size(), items);
+    QCOMPARE(m_scene->undoStack()->count(), 0);
+    // The site's state rows are its unit's, which it has none of here.
+    if (site)
+        delete static_cast<GraphicsTalvik *>(item)->stateNode();
+}
+
+// Design mode's selection and history end with it: no handle stays on an item, no
+// step is left for an undo to move the map while it is supervised.
+void TestGraphicsScene::leavingDesignModeDropsHandlesAndHistory()
+{
+    TestMapItem *item = adopt(new TestMapItem, QPointF(100, 100));
+    MapTest::drag(*m_scene, QPointF(150, 130), QPointF(190, 150));
+    QCOMPARE(item->pos(), QPointF(140, 120));
+    QVERIFY(item->isSelected());
+    QVERIFY(handlesOf(item) > 0);
+    QCOMPARE(m_scene->undoStack()->count(), 1);
+
+    m_scene->setDesignMode(false);
+    QVERIFY(!item->isSelected());
+    QCOMPARE(handlesOf(item), 0);
+    QCOMPARE(m_scene->undoStack()->count(), 0);
+    QCOMPARE(item->pos(), QPointF(140, 120));
+}
+
+// In design mode every edit on the map asks the gate first (the user's right may
+// have gone while the station stayed in design mode); refused, nothing moves, is
+// drawn or goes.
+void TestGraphicsScene::refusedEditGateLeavesTheMapAlone()
+{
+    TestMapItem *item = adopt(new TestMapItem, QPointF(100, 100));
+    item->setItemSelected(true);
+    int asked = 0;
+    m_scene->setEditGate([&asked] {
+        ++asked;
+        return false;
+    });
+    MapTest::drag(*m_scene, QPointF(150, 130), QPointF(290, 250));
+    QCOMPARE(item->pos(), QPointF(100, 100));
+    m_scene->setMode(GraphicsScene::TextMode);
+    MapTest::click(*m_scene, QPointF(500, 400));
+    m_scene->setMode(GraphicsScene::SelectMode);
+    item->setItemSelected(true);
+    m_scene->deleteSelected();
+    QCOMPARE(item->scene(), static_cast<QGraphicsScene *>(m_scene));
+    QCOMPARE(m_scene->undoStack()->count(), 0);
+    QCOMPARE(asked, 3);
 }
 
 QTEST_MAIN(TestGraphicsScene)

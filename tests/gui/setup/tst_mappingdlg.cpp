@@ -1,4 +1,5 @@
 #include "DialogSteps.h"
+#include "SignedInUser.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "gui/app/MainWindow.h"
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -149,6 +151,9 @@ class TestMappingDlg : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
     void relayClickStoresMaskAndLatch_data();
     void relayClickStoresMaskAndLatch();
     void relayPageLayout();
@@ -165,7 +170,23 @@ private slots:
     void removeActsOnBlockHeadersOnly();
     void headerDoubleClickOpensTheOtherEnd_data();
     void headerDoubleClickOpensTheOtherEnd();
+    void changesAreAuditedAndAskTheRightAgain();
+
+private:
+    // Who may set up sites; the mapping is part of that.
+    std::unique_ptr<SignedInUser> m_user;
 };
+
+void TestMappingDlg::initTestCase()
+{
+    m_user = std::make_unique<SignedInUser>();
+    QVERIFY(m_user->isReady());
+}
+
+void TestMappingDlg::cleanupTestCase()
+{
+    m_user.reset();
+}
 
 void TestMappingDlg::relayClickStoresMaskAndLatch_data()
 {
@@ -570,6 +591,40 @@ void TestMappingDlg::headerDoubleClickOpensTheOtherEnd()
     else
         dialog.showIoCardMapping(node);
     QCOMPARE(shown, opened);
+}
+
+// Every click applies at once and says what it changed; a right taken away while the
+// dialog was open refuses the next click, which changes nothing, and closes it.
+void TestMappingDlg::changesAreAuditedAndAskTheRightAgain()
+{
+    MappingSites sites;
+    Node *energizer = sites.device(2);
+    energizer->relayMap = {entry(35)};
+    MappingDlg dialog;
+    QSignalSpy audit(&dialog, &MappingDlg::writeUserActionLog);
+    Prompt::Script script;
+    bool closedByTheRefusal = false;
+    whileOpen(dialog, [&] {
+        QTableWidget *table = relayTable(dialog);
+        box(table, 1, 0)->click();
+        QCOMPARE(energizer->relayMap.first().codedValue[0], 1);
+        QVERIFY(m_user->setRight(OrnSetup, false));
+        box(table, 2, 0)->click();
+        closedByTheRefusal = !dialog.isVisible();
+    });
+    dialog.showEnergizerMapping(energizer);
+    QVERIFY(m_user->setRight(OrnSetup, true));
+
+    QVERIFY(closedByTheRefusal);
+    QCOMPARE(energizer->relayMap.first().codedValue[1], 0);
+    QCOMPARE(audit.count(), 1);
+    QCOMPARE(audit.first().at(0).toString(), QStringLiteral("Setup"));
+    const QString line = audit.first().at(1).toString();
+    QVERIFY2(line.startsWith(QStringLiteral("Mapping of %1: ").arg(energizer->data(0).toString()))
+                 && line.contains(QLatin1String("Relay 1")) && line.endsWith(QLatin1String("column 1 on")),
+             qPrintable(line));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().text, QStringLiteral("You have no right to set up sites."));
 }
 
 QTEST_MAIN(TestMappingDlg)

@@ -15,6 +15,7 @@
 #include "gui/setup/MappingDlg.h"
 #include "gui/setup/SetupDlgTalvikOrn.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <QAbstractItemModelTester>
@@ -157,6 +158,7 @@ private slots:
     void newSiteTakesAddressAndNameOnClose();
     void enabledClickActsOnBothTwins_data();
     void enabledClickActsOnBothTwins();
+    void changesAreAuditedAndAskTheRightAgain();
     void checkAllActsOnTheCurrentTab_data();
     void checkAllActsOnTheCurrentTab();
     void detectTypeFromMenuAndEditor();
@@ -321,6 +323,37 @@ void TestSetupDlgTalvikOrn::enabledClickActsOnBothTwins()
     QCOMPARE(refilters.count(), 1);
     QVERIFY(!elementChanges.isEmpty());
     QVERIFY(!stateChanges.isEmpty());
+}
+
+// Each click says which site, device and field it changed; a right taken away while
+// the dialog was open refuses the next click, which changes nothing, and closes it.
+void TestSetupDlgTalvikOrn::changesAreAuditedAndAskTheRightAgain()
+{
+    SetupSites sites(*m_sim);
+    QVERIFY(!sites.element(5)->enabled && sites.element(2)->enabled);
+    SetupDlgTalvikOrn dialog;
+    QSignalSpy audit(&dialog, &SetupDlgTalvikOrn::writeUserActionLog);
+    Prompt::Script script;
+    bool closedByTheRefusal = false;
+    whileOpen(dialog, [&] {
+        clickEnabled(energizerTable(dialog), tableRow(5), EnergizerEnabledColumn, Qt::Checked);
+        QVERIFY(m_user->setRight(OrnSetup, false));
+        clickEnabled(energizerTable(dialog), tableRow(2), EnergizerEnabledColumn, Qt::Unchecked);
+        closedByTheRefusal = !dialog.isVisible();
+    });
+    dialog.runSetup(nullptr);
+    QVERIFY(m_user->setRight(OrnSetup, true));
+
+    QVERIFY(closedByTheRefusal);
+    QVERIFY(sites.element(5)->enabled);
+    QVERIFY(sites.element(2)->enabled);
+    QCOMPARE(audit.count(), 1);
+    QCOMPARE(audit.first().at(0).toString(), QStringLiteral("Setup"));
+    QCOMPARE(audit.first().at(1).toString(), QStringLiteral("Site %1: %2 enabled")
+                                                 .arg(sites.row(5)->parent()->data(0).toString(),
+                                                      sites.row(5)->data(0).toString()));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().text, QStringLiteral("You have no right to set up sites."));
 }
 
 void TestSetupDlgTalvikOrn::checkAllActsOnTheCurrentTab_data()

@@ -265,6 +265,7 @@ private slots:
     void portIsSetWithTheAddress_data();
     void portIsSetWithTheAddress();
     void alarmSensorModeTakesEffectAtOnce();
+    void changesAreAuditedAndAskTheRightAgain();
     void workspaceChangeBehindTheDialog_data();
     void workspaceChangeBehindTheDialog();
 
@@ -744,6 +745,47 @@ void TestTautWireSetupDlg::alarmSensorModeTakesEffectAtOnce()
     dialog->runSetup(station.scene(0));
     QVERIFY(afterClick);
     QCOMPARE(unit->host(), QStringLiteral("192.0.2.1"));
+}
+
+// Each change the dialog applies says which unit and which fields; the dialog stays
+// open while the station runs, so a right taken away meanwhile refuses the next change,
+// which applies nothing, and closes it.
+void TestTautWireSetupDlg::changesAreAuditedAndAskTheRightAgain()
+{
+    Station station;
+    TautWireUnit *unit =
+        station.addUnit(ControlUnitAbstract::TWS, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
+    const auto dialog = dialogFor(ControlUnitAbstract::TWS);
+    QSignalSpy audit(dialog.get(), &TautWireSetupDlg::writeUserActionLog);
+    Prompt::Script script;
+    bool closedByTheRefusal = false;
+    const bool firstRowEnabled = unit->stateNode()->child(0)->enabled;
+    const bool unitEnabled = unit->stateNode()->enabled;
+    whileOpen(*dialog, [&] {
+        child<QLineEdit>(*dialog, "edtIPAddress")->setText(QStringLiteral("192.0.2.9"));
+        child<QLineEdit>(*dialog, "edtName")->setText(QStringLiteral("Depot fence"));
+        click(*dialog, "btnSetIP");
+        clickEnabled(*dialog, 0, firstRowEnabled ? Qt::Unchecked : Qt::Checked);
+        QVERIFY(m_user->setRight(SensorsSetup, false));
+        click(*dialog, "chTWSensorsEnable");
+        closedByTheRefusal = !dialog->isVisible();
+    });
+    dialog->runSetup(station.scene(0));
+    QVERIFY(m_user->setRight(SensorsSetup, true));
+
+    QStringList lines;
+    for (const QList<QVariant> &line : qAsConst(audit))
+        lines << line.at(0).toString() + '|' + line.at(1).toString();
+    const QString sensor = unit->stateNode()->child(0)->data(0).toString();
+    QCOMPARE(lines, QStringList({"Setup|Taut-wire sensor unit Gate fence (192.0.2.1): name Gate fence -> Depot fence, "
+                                 "address 192.0.2.1 -> 192.0.2.9",
+                                 "Setup|Taut-wire sensor unit Depot fence (192.0.2.9): " + sensor
+                                     + (firstRowEnabled ? " disabled" : " enabled")}));
+    QVERIFY(closedByTheRefusal);
+    // The unit's box was clicked, and the unit stays as it was.
+    QCOMPARE(unit->stateNode()->enabled, unitEnabled);
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().text, QStringLiteral("You have no right to set up taut-wire units."));
 }
 
 void TestTautWireSetupDlg::workspaceChangeBehindTheDialog_data()

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 SignedInUser::SignedInUser(RoleId role)
+    : m_role(role)
 {
     // The build lays velkor.db beside the test programs.
     const QString source = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velkor.db"));
@@ -34,4 +35,22 @@ SignedInUser::~SignedInUser()
 {
     currentUserName.clear();
     AppDatabase::close();
+}
+
+bool SignedInUser::setRight(UserRight right, bool held) const
+{
+    QSqlQuery update;
+    update.prepare(QStringLiteral("UPDATE rights SET %1 = ? WHERE role_id = ?").arg(QLatin1String(userRightColumns[right])));
+    update.addBindValue(held ? 1 : 0);
+    update.addBindValue(int(m_role));
+    return update.exec();
+}
+
+bool SignedInUser::setActive(bool active) const
+{
+    QSqlQuery update;
+    update.prepare(QStringLiteral("UPDATE users SET active = ? WHERE \"user\" = ?"));
+    update.addBindValue(active ? 1 : 0);
+    update.addBindValue(QString::fromLatin1(roleTexts[m_role]));
+    return update.exec();
 }

@@ -21,7 +21,14 @@ public:
     // False when the database could not be laid out or opened.
     bool isReady() const { return m_ready; }
 
+    // Gives the account's role `right` or takes it away, as the user administration
+    // would while the session goes on; false when the statement failed.
+    bool setRight(UserRight right, bool held) const;
+    // Activates or deactivates the account.
+    bool setActive(bool active) const;
+
 private:
     QTemporaryDir m_dir;
+    RoleId m_role;
     bool m_ready = false;
 };
