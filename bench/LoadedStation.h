@@ -20,8 +20,10 @@
 #include "gui/app/LiveStatusDisplay.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Startup.h"
+#include "gui/app/StationModes.h"
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/Prompt.h"
 #include "gui/map/GraphicsScene.h"
 
 #include <QCoreApplication>
@@ -129,11 +131,18 @@ inline std::vector<ControlUnitQX *> drawSites(MainWindow &window, const Simulate
     QGraphicsView *view = WorkspaceTabs::viewIn(tabs, tabs->currentIndex());
     GraphicsScene *scene = window.liveStatus->currentScene();
     view->resize(1200, 1200);
+    // Sites are drawn in design mode only, as an installer draws them; its warning
+    // that alarms are off meanwhile needs no answer.
+    {
+        Prompt::Script designModeWarning;
+        window.stationModes->setDesignMode(true, StationModes::Origin::Station);
+    }
     for (int i = 0; i < controllers.count(); ++i) {
         scene->setMode(GraphicsScene::EnergizerMode);
         const QPointF at(40 + (i % 10) * 110, 40 + (i / 10) * 110);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(at));
     }
+    window.stationModes->setDesignMode(false, StationModes::Origin::Station);
     window.workspaceTabs->setSiteSetup({});
     if (int(units.size()) != controllers.count())
         std::fprintf(stderr, "only %d of %d sites were drawn\n", int(units.size()), controllers.count());
