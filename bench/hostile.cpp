@@ -280,7 +280,10 @@ int openInWindow(const QString &path, const QString &warmUpPath)
 // growth of the open in bytes and whether the file was read.
 int openOne(const Case &which, const QString &path, const QString &warmUpPath)
 {
+    // The installer's rights: a new workspace between opens is asked for them.
     QTemporaryDir dir;
+    if (!LoadedStation::prepare(dir))
+        return 1;
     // Refusals and dropped references are told through prompts: none may wait for a click.
     Prompt::Script prompts;
     WindowlessWorkspace station;
@@ -306,6 +309,9 @@ int openOne(const Case &which, const QString &path, const QString &warmUpPath)
 // The open time against a bare parse, in a process of its own.
 int timeOpen(const QString &path)
 {
+    QTemporaryDir dir;
+    if (!LoadedStation::prepare(dir))
+        return 1;
     Prompt::Script prompts;
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))

@@ -25,10 +25,7 @@ bool isKnownFunctionCode(unsigned char code)
 }
 } // namespace
 
-FrameAssembler::FrameAssembler()
-    : m_buffer(MaxFrameSize)
-{
-}
+FrameAssembler::FrameAssembler() = default;
 
 void FrameAssembler::append(const char *data, int size)
 {
@@ -55,6 +52,10 @@ bool FrameAssembler::fill(int wanted)
 {
     const int take = std::min(wanted - m_buffered, m_inputSize - m_inputPos);
     if (take > 0) {
+        // Made at the first bytes to keep: a site whose controller is never reached
+        // holds no buffer.
+        if (m_buffer.empty())
+            m_buffer.resize(MaxFrameSize);
         std::memcpy(m_buffer.data() + m_buffered, m_input + m_inputPos, size_t(take));
         m_buffered += take;
         m_inputPos += take;
