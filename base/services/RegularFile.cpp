@@ -165,11 +165,12 @@ qint64 RegularFile::readAt(qint64 offset, char *data, qint64 length)
     return done;
 }
 
-bool RegularFile::writeAt(qint64 offset, const char *data, qint64 length)
+template<typename WriteSome>
+bool RegularFile::writeAll(qint64 length, WriteSome writeSome)
 {
     qint64 done = 0;
     while (done < length) {
-        const ssize_t written = ::pwrite(m_fd, data + done, size_t(length - done), off_t(offset + done));
+        const ssize_t written = writeSome(done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -179,18 +180,18 @@ bool RegularFile::writeAt(qint64 offset, const char *data, qint64 length)
     return true;
 }
 
+bool RegularFile::writeAt(qint64 offset, const char *data, qint64 length)
+{
+    return writeAll(length, [&](qint64 done) {
+        return ::pwrite(m_fd, data + done, size_t(length - done), off_t(offset + done));
+    });
+}
+
 bool RegularFile::append(const QByteArray &bytes)
 {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(QString());
-        done += written;
-    }
-    return true;
+    return writeAll(bytes.size(), [&](qint64 done) {
+        return ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+    });
 }
 
 bool RegularFile::truncate(qint64 length)

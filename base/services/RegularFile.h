@@ -58,6 +58,10 @@ public:
 
 private:
     bool fail(const QString &what);
+    // Calls `writeSome(bytes done so far)` until `length` bytes are written, again
+    // after an interrupted call; false (the file's error set) on any other failure.
+    template<typename WriteSome>
+    bool writeAll(qint64 length, WriteSome writeSome);
 
     int m_fd = -1;
     bool m_created = false;
