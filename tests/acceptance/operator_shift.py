@@ -42,6 +42,7 @@ def main():
             'eqType="0x00" devNo="1" cmd="ActivateEnergZone1" from="%s" to="%s" dayMon="1" dayTue="1" '
             'dayWed="1" dayThu="1" dayFri="1" daySat="1" daySun="1"/>' % (k + 1, k + 1, minute(2 * k), minute(2 * k + 1))
             for k in range(4))
+        last_command = (now + datetime.timedelta(minutes=7)).replace(second=0, microsecond=0)
         station.prepare(timers=timer, extra_settings=(
             "SmtpHost=127.0.0.1\nSmtpPort=%d\nSmtpContype=0\nSmtpAuth=false\n"
             "SmtpSender=palisor@example.org\nSmtpRecipients=guard@example.org\n" % smtp.port))
@@ -141,6 +142,20 @@ def main():
 
         def link_rows(reason):
             return rows_where(station, "logAlarm", lambda row: row[2] == "Loading yard" and row[4] == reason)
+
+        def clear_of_the_schedule():
+            """Waits out the schedule's next command and its pop-up when it is due within
+            15 s: keyboard work on the main window then has the time to itself."""
+            due = datetime.datetime.now().replace(second=0, microsecond=0) + datetime.timedelta(minutes=1)
+            if (due - datetime.datetime.now()).total_seconds() > 15 or due > last_command:
+                return
+            def scheduled_status():
+                return rows_where(station, "logAlarm", lambda row: row[2:4] == ("Fuel depot", "Fuel depot energizer 1")
+                                  and datetime.datetime.strptime(row[1].strip(), "%d.%m.%Y %H:%M:%S") >= due)
+            wait_until(scheduled_status, "the status that the schedule's next command brings")
+            station.find_window("^Alarm confirm$")
+            station.confirm_alarms()
+
         markers_before = len(markers())
         loading_yard.send("drop")
         loading_yard.wait_for(r"^disconnected")
@@ -169,7 +184,10 @@ def main():
         station.window_gone("^Workspace setup$")
         # A pop-up the dialog held back would take the keys below.
         station.confirm_alarms()
-        # The renamed workspace stays in the tree: North gate is its ninth row.
+        # The renamed workspace stays in the tree: North gate is its ninth row. The keys
+        # go to the tree, so they start well before the schedule's next command, whose
+        # pop-up would take them.
+        clear_of_the_schedule()
         station.click(station.main, 1428, 372)
         station.xdotool("key", "Right", "Down", "Right", "Down", "Down")
         dialog = station.choose_from_menu(174, ("Up", "Return"), "^Action manager$")
