@@ -59,8 +59,9 @@ public:
 
     // Adds an account (userId 0) or changes the account `userId`. Names must be
     // unique, not empty and at most Velkor::MaxNameLength characters long (the
-    // station shows and prints them whole); a new account needs a password. Refused when the change
-    // would leave no active account holding edit_users while one exists now.
+    // station shows and prints them whole); a new account needs a password. Refused
+    // when the change would leave no active account holding edit_users while one
+    // exists now.
     static ChangeResult saveAccount(qint64 userId, const Fields &fields,
                                     const QSqlDatabase &db = QSqlDatabase::database());
 
