@@ -27,6 +27,7 @@
 
 #include "base/model/MetaTypes.h"
 #include "base/services/Configuration.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/WindowlessWorkspace.h"
 #include "gui/common/Prompt.h"
@@ -212,7 +213,7 @@ const std::vector<WindowCase> &windowCases()
         {"every bound at once", [] { return nearEveryLimit(); }},
         {"50 node controllers, all named", [] { return namedNodeControllers(WorkspaceFile::MaxNodeControllers); }},
         {"site name of 20 MB", [] { return longSiteNames(1, 20 * 1000 * 1000); }},
-        {"1,000 site names at the text bound", [] { return longSiteNames(1000, WorkspaceFile::MaxTextLength - 4); }},
+        {"1,000 site names at the name bound", [] { return longSiteNames(1000, Velkor::MaxNameLength - 4); }},
     };
     return all;
 }

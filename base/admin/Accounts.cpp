@@ -1,6 +1,7 @@
 #include "base/admin/Accounts.h"
 
 #include "base/admin/PasswordHash.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -96,6 +97,8 @@ Accounts::AddResult Accounts::addAccount(const QString &name, const QString &pas
     // The account command's order of checks: the password before the name's uniqueness.
     if (name.isEmpty())
         return AddResult::EmptyName;
+    if (name.size() > Velkor::MaxNameLength)
+        return AddResult::NameTooLong;
     if (password.isEmpty())
         return AddResult::EmptyPassword;
     switch (saveAccount(0, Fields{name, password, true, role}, db)) {
@@ -105,6 +108,8 @@ Accounts::AddResult Accounts::addAccount(const QString &name, const QString &pas
         return AddResult::Duplicate;
     case ChangeResult::EmptyName:
         return AddResult::EmptyName;
+    case ChangeResult::NameTooLong:
+        return AddResult::NameTooLong;
     case ChangeResult::EmptyPassword:
         return AddResult::EmptyPassword;
     case ChangeResult::HashFailed:
@@ -121,6 +126,8 @@ Accounts::ChangeResult Accounts::saveAccount(qint64 userId, const Fields &fields
 {
     if (fields.name.isEmpty())
         return ChangeResult::EmptyName;
+    if (fields.name.size() > Velkor::MaxNameLength)
+        return ChangeResult::NameTooLong;
     if (userId == 0 && fields.password.isEmpty())
         return ChangeResult::EmptyPassword;
     if (fields.role < 0 || fields.role >= RoleCount)

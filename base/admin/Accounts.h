@@ -30,7 +30,7 @@ public:
     // Whether an account of exactly that name exists.
     static NameCheck checkName(const QString &name, const QSqlDatabase &db = QSqlDatabase::database());
 
-    enum class AddResult { Added, Duplicate, EmptyName, EmptyPassword, HashFailed, StatementFailed };
+    enum class AddResult { Added, Duplicate, EmptyName, NameTooLong, EmptyPassword, HashFailed, StatementFailed };
 
     // Adds an active account of `role` with `password` stored as Argon2id.
     static AddResult addAccount(const QString &name, const QString &password, RoleId role,
@@ -50,7 +50,7 @@ public:
         int role = Installer;
     };
 
-    enum class ChangeResult { Done, Duplicate, EmptyName, EmptyPassword, UnknownRole, HashFailed,
+    enum class ChangeResult { Done, Duplicate, EmptyName, NameTooLong, EmptyPassword, UnknownRole, HashFailed,
                               LastUserAdministrator, StatementFailed };
 
     // The stored fields of the account `userId`, the password left empty; false when
@@ -58,8 +58,10 @@ public:
     static bool readAccount(qint64 userId, Fields &fields, const QSqlDatabase &db = QSqlDatabase::database());
 
     // Adds an account (userId 0) or changes the account `userId`. Names must be
-    // unique and not empty; a new account needs a password. Refused when the change
-    // would leave no active account holding edit_users while one exists now.
+    // unique, not empty and at most Velkor::MaxNameLength characters long (the
+    // station shows and prints them whole); a new account needs a password. Refused
+    // when the change would leave no active account holding edit_users while one
+    // exists now.
     static ChangeResult saveAccount(qint64 userId, const Fields &fields,
                                     const QSqlDatabase &db = QSqlDatabase::database());
 

@@ -320,6 +320,9 @@ bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int rol
     Node *node = nodeFromIndex(index);
     if (!node)
         return false;
+    // Column 0 is the element's name, which the station shows and prints whole.
+    if (index.column() == 0 && value.toString().size() > Velkor::MaxNameLength)
+        return false;
     if (!index.isValid() || !node->setData(index.column(), value.toString()))
         return true;
     // The other cells of a row are drawn from its columns (a stored Failure shows

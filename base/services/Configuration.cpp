@@ -9,6 +9,7 @@
 #include "base/services/SettingsFile.h"
 #include "base/services/SoundAlarmXml.h"
 #include "base/services/XmlGate.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -405,8 +406,11 @@ bool Configuration::readDefaults(QDomDocument &defaults)
                                      .arg(file.fileName(), file.errorString()));
         return false;
     }
+    // Its sound alarms go into every workspace saved: their names, like those of
+    // its conditions, are held to the bound a workspace file holds them to.
+    const XmlGate::TextLimit names{0, QString(), {QStringLiteral("name")}, Velkor::MaxNameLength};
     QString reason;
-    if (!XmlGate::parse(file, defaults, &reason)) {
+    if (!XmlGate::parse(file, defaults, &reason, {}, names)) {
         reportWarning(logSource, QStringLiteral("%1 is refused: it %2; its defaults are not used")
                                      .arg(file.fileName(), reason));
         return false;

@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace {
 
 QString at(const QXmlStreamReader &reader)
@@ -16,15 +18,30 @@ QString tooLarge()
     return QStringLiteral("is larger than %1 MiB").arg(XmlGate::MaxBytes / (1024 * 1024));
 }
 
+// The bound on the attribute `name`'s value; 0 for none.
+int boundOf(const QStringRef &name, const XmlGate::TextLimit &text)
+{
+    if (name == text.data)
+        return 0;
+    const bool isName = std::any_of(text.names.cbegin(), text.names.cend(),
+                                    [&name](const QString &attribute) { return name == attribute; });
+    return isName ? text.longestName : text.longest;
+}
+
 // Why an attribute of the reader's current element is past the limit; empty when none is.
 QString overlongAttribute(const QXmlStreamReader &reader, const XmlGate::TextLimit &text)
 {
+    // Most values are shorter than either bound: only those past the shorter are looked up.
+    const int shorterBound = text.longestName > 0 ? std::min(text.longest, text.longestName) : text.longest;
     const QXmlStreamAttributes attributes = reader.attributes();
     for (const QXmlStreamAttribute &attribute : attributes) {
-        if (attribute.value().size() > text.longest && attribute.qualifiedName() != text.data)
+        if (attribute.value().size() <= shorterBound)
+            continue;
+        const int bound = boundOf(attribute.qualifiedName(), text);
+        if (bound > 0 && attribute.value().size() > bound)
             return QStringLiteral("holds a \"%1\" attribute of \"%2\" longer than %3 characters%4")
                 .arg(attribute.qualifiedName().toString(), reader.qualifiedName().toString())
-                .arg(text.longest)
+                .arg(bound)
                 .arg(at(reader));
     }
     return QString();
@@ -72,7 +89,7 @@ QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits, con
                                ? QStringLiteral("holds more than %1 elements").arg(limit.most)
                                : QStringLiteral("holds more than %1 \"%2\" elements").arg(limit.most).arg(limit.name);
             }
-            if (text.longest > 0) {
+            if (text.longest > 0 || text.longestName > 0) {
                 const QString refused = overlongAttribute(reader, text);
                 if (!refused.isEmpty())
                     return refused;
@@ -92,7 +109,18 @@ QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits, con
 
 bool XmlGate::parse(const QByteArray &xml, QDomDocument &document, QString *reason, const ElementLimits &limits)
 {
-    const QString refused = refusal(xml, limits);
+    return parse(xml, document, reason, limits, TextLimit());
+}
+
+bool XmlGate::parse(QIODevice &device, QDomDocument &document, QString *reason, const ElementLimits &limits)
+{
+    return parse(device, document, reason, limits, TextLimit());
+}
+
+bool XmlGate::parse(const QByteArray &xml, QDomDocument &document, QString *reason, const ElementLimits &limits,
+                    const TextLimit &text)
+{
+    const QString refused = refusal(xml, limits, text);
     if (!refused.isEmpty()) {
         setReason(reason, refused);
         return false;
@@ -112,10 +140,11 @@ bool XmlGate::parse(const QByteArray &xml, QDomDocument &document, QString *reas
     return true;
 }
 
-bool XmlGate::parse(QIODevice &device, QDomDocument &document, QString *reason, const ElementLimits &limits)
+bool XmlGate::parse(QIODevice &device, QDomDocument &document, QString *reason, const ElementLimits &limits,
+                    const TextLimit &text)
 {
     QByteArray xml;
-    return readWithin(device, xml, reason) && parse(xml, document, reason, limits);
+    return readWithin(device, xml, reason) && parse(xml, document, reason, limits, text);
 }
 
 bool XmlGate::readWithin(QIODevice &device, QByteArray &xml, QString *reason)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class QDomDocument;
@@ -36,11 +37,14 @@ public:
     using ElementLimits = QVector<ElementLimit>;
     // A reader's bound on the characters of any attribute's value (none when 0),
     // but for the attribute named `data`, which holds data (a picture) that only the
-    // file's size bounds.
+    // file's size bounds, and for the attributes in `names`, which hold names and
+    // are held to `longestName` instead.
     struct TextLimit
     {
         int longest = 0;
         QString data;
+        QStringList names;
+        int longestName = 0;
     };
 
     // Empty when `xml` may be handed to a DOM parser; otherwise why it may not, as a
@@ -58,6 +62,11 @@ public:
     // a sequential device no further than one byte past it.
     static bool parse(QIODevice &device, QDomDocument &document, QString *reason = nullptr,
                       const ElementLimits &limits = {});
+    // Both with every attribute's value held to `text`.
+    static bool parse(const QByteArray &xml, QDomDocument &document, QString *reason, const ElementLimits &limits,
+                      const TextLimit &text);
+    static bool parse(QIODevice &device, QDomDocument &document, QString *reason, const ElementLimits &limits,
+                      const TextLimit &text);
     // The rest of an open device as parse reads it, for readers that build no
     // document: nothing of a file over the size limit (false, with the reason), a
     // sequential device no further than one byte past it (which refusal names).

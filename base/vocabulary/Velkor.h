@@ -10,6 +10,15 @@
 namespace Velkor {
 Q_NAMESPACE
 
+// The most characters of a name: of a workspace, a site, a device (energizer, I/O
+// card), a sector or gate, a taut-wire unit, sensor, node controller or node, a
+// button's caption, a schedule entry, a sound alarm or an account. The station shows
+// names in its trees, panels, maps and pop-up and prints them in its reports, where a
+// name this long still takes a few lines of the narrowest column. Every editor of a
+// name holds to it and a workspace file with a longer one is refused. Free texts (a
+// label's text, the text alarm, paths) are bounded by the workspace file alone.
+constexpr int MaxNameLength = 128;
+
 enum class DeviceType {
     Abstract = 0,
     R4X = 3,

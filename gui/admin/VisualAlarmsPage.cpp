@@ -8,6 +8,7 @@
 #include "base/services/SoundPaths.h"
 #include "gui/common/BtnDelegate.h"
 #include "gui/common/ItemDelegate.h"
+#include "gui/common/NameDelegate.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
 #include "ui_SettingDlg.h"
@@ -41,6 +42,7 @@ VisualAlarmsPage::VisualAlarmsPage(Ui::SettingDlg &ui, QWidget *dialog)
     , m_dialog(dialog)
     , btnDelegate(new BtnDelegate(this))
     , itemDelegate(new ItemDelegate(this))
+    , nameDelegate(new NameDelegate(this))
 {
     QTreeWidget *tree = ui.treeWidget;
     tree->setColumnCount(2);
@@ -58,6 +60,7 @@ VisualAlarmsPage::VisualAlarmsPage(Ui::SettingDlg &ui, QWidget *dialog)
     connect(tree, &QTreeWidget::currentItemChanged, this, &VisualAlarmsPage::currentItemChanged);
     connect(btnDelegate, &BtnDelegate::clicked, this, &VisualAlarmsPage::selectFile);
     connect(itemDelegate, &ItemDelegate::editorClose, this, &VisualAlarmsPage::editorClosed);
+    connect(nameDelegate, &QAbstractItemDelegate::closeEditor, this, [this] { editorClosed(nullptr); });
 }
 
 void VisualAlarmsPage::fill(const VelkorPalisor::Configuration &configuration)
@@ -195,7 +198,7 @@ void VisualAlarmsPage::treeDoubleClicked(QTreeWidgetItem *item, int column)
         makeEditable(item, true);
         editing = true;
     } else if (isSoundActionRow(item) && soundAlarmOf(item)) {
-        tree->setItemDelegateForColumn(1, itemDelegate);
+        tree->setItemDelegateForColumn(1, nameDelegate);
         makeEditable(item, true);
         editing = true;
     }
@@ -287,7 +290,7 @@ void VisualAlarmsPage::addAlarmAction()
         row = addSoundActionRow(*soundAlarm, 0);
         makeEditable(row, true);
     }
-    tree->setItemDelegateForColumn(1, itemDelegate);
+    tree->setItemDelegateForColumn(1, nameDelegate);
     row->setExpanded(true);
     editing = true;
     tree->setCurrentItem(row, 1);

@@ -9,6 +9,7 @@
 
 class BtnDelegate;
 class ItemDelegate;
+class NameDelegate;
 class Node;
 class QComboBox;
 class QItemDelegate;
@@ -91,6 +92,7 @@ private:
     QWidget *m_dialog;
     BtnDelegate *btnDelegate;
     ItemDelegate *itemDelegate;
+    NameDelegate *nameDelegate;
     TreeModel *m_elements = nullptr;
     std::function<bool()> m_mayApply;
 };

@@ -11,6 +11,7 @@
 #include "base/services/AppPaths.h"
 #include "base/services/Configuration.h"
 #include "base/services/XmlGate.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/app/LoadProgress.h"
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceMigration.h"
@@ -106,6 +107,20 @@ const XmlGate::ElementLimits &elementLimits()
     return limits;
 }
 
+// Every text of the file within the general bound; a picture within the file's size;
+// the attributes that hold a name (of a workspace, an item, a device, a sector, a
+// taut-wire unit, node or sensor, a timer and the device it switches, a sound alarm,
+// a button's caption) within the bound on names.
+const XmlGate::TextLimit &textLimit()
+{
+    static const XmlGate::TextLimit limit{WorkspaceFile::MaxTextLength,
+                                          QStringLiteral("picture"),
+                                          {QStringLiteral("name"), QStringLiteral("name1"), QStringLiteral("name2"),
+                                           QStringLiteral("devName"), QStringLiteral("ButtonCaption")},
+                                          Velkor::MaxNameLength};
+    return limit;
+}
+
 // Why the open `file` is no workspace file the station can read; empty when `text`
 // holds it. A file past the size limit is refused unread.
 QString readWorkspaceText(QFile &file, WorkspaceFileText &text)
@@ -114,7 +129,7 @@ QString readWorkspaceText(QFile &file, WorkspaceFileText &text)
     QString reason;
     if (!XmlGate::readWithin(file, bytes, &reason))
         return reason;
-    reason = XmlGate::refusal(bytes, elementLimits(), {WorkspaceFile::MaxTextLength, QStringLiteral("picture")});
+    reason = XmlGate::refusal(bytes, elementLimits(), textLimit());
     if (reason.isEmpty())
         text.load(bytes, &reason);
     return reason;

@@ -64,9 +64,10 @@ public:
     static constexpr int MaxDevices = 63 * MaxUnits;
     // Every bound above reached at once takes some 410,000 elements.
     static constexpr int MaxElements = 500000;
-    // The characters of any text of the file (a name, a caption, a path): the most
-    // that the station's line editors take, and so the most it writes. A background
-    // picture's data is bounded by the file's size and its pixels alone.
+    // The characters of any text of the file (a label's caption, the text alarm, a
+    // path): the most that the station's line editors take, and so the most it
+    // writes. Names are held to Velkor::MaxNameLength; a background picture's data is
+    // bounded by the file's size and its pixels alone.
     static constexpr int MaxTextLength = 32767;
 
     // What the document is made of and read into; all owned elsewhere and alive as

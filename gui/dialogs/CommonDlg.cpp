@@ -11,6 +11,7 @@
 #include "base/model/TreeModel.h"
 #include "base/sdk/TautWireDecoder.h"
 #include "base/services/Configuration.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
@@ -22,6 +23,7 @@
 #include "ui_CommonDlg.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -179,6 +181,8 @@ CommonDlg::CommonDlg(QWidget *parent)
     , ui(new Ui::CommonDlg)
 {
     ui->setupUi(this);
+    for (QLineEdit *name : {ui->edtUser, ui->edtWorkspaceCaption, ui->edtTaskName})
+        name->setMaxLength(Velkor::MaxNameLength);
     connect(ui->btnOK, SIGNAL(clicked()), this, SLOT(clickOK()));
     // However a line leaves the table, an equal alarm may be listed again.
     connect(ui->alarmTable->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &CommonDlg::forgetLineTexts);
@@ -227,6 +231,9 @@ void CommonDlg::userProperties(int idUser)
         setWindowTitle(tr("User editing"));
         Accounts::Fields stored;
         if (Accounts::readAccount(idUser, stored)) {
+            // A longer name, stored before names were bounded, is shown whole: saving
+            // it asks for a shorter one instead of cutting it without a word.
+            ui->edtUser->setMaxLength(std::max(Velkor::MaxNameLength, int(stored.name.size())));
             ui->edtUser->setText(stored.name);
             ui->chkActiveUser->setChecked(stored.active);
             // A number that names no role selects none: saving then asks for one
@@ -601,6 +608,9 @@ bool CommonDlg::saveUser()
         return true;
     case Accounts::ChangeResult::EmptyName:
         refusal = tr("User name can not be empty!");
+        break;
+    case Accounts::ChangeResult::NameTooLong:
+        refusal = tr("User name can be at most %1 characters long!").arg(Velkor::MaxNameLength);
         break;
     case Accounts::ChangeResult::Duplicate:
         refusal = tr("User with the name %1 already exists!").arg(name);

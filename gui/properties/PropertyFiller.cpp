@@ -43,6 +43,13 @@ void addText(PropertySet &set, const QString &key, const QString &value, bool re
     set.addProperty(key, QMetaType::QString, value, readOnly);
 }
 
+// A row of a name: its editor takes no more than the bound on names.
+void addName(PropertySet &set, const QString &key, const QString &value)
+{
+    if (QtVariantProperty *row = set.addProperty(key, QMetaType::QString, value, false))
+        row->setAttribute(QStringLiteral("maxLength"), Velkor::MaxNameLength);
+}
+
 void addCheck(PropertySet &set, const QString &key, bool value)
 {
     set.addProperty(key, QMetaType::Bool, value, false);
@@ -160,7 +167,7 @@ void PropertyFiller::fillItem(PropertySet &set, QGraphicsItem *item)
         auto *talvik = dynamic_cast<GraphicsTalvik *>(item);
         if (!talvik)
             break;
-        addText(set, QStringLiteral("ObjectName"), helper->name());
+        addName(set, QStringLiteral("ObjectName"), helper->name());
         addChoice(set, QStringLiteral("Logo"), talvik->logoNames, talvik->logoIndex());
         addText(set, QStringLiteral("IP"), talvik->site()->ip());
         addText(set, QStringLiteral("Port"), QString::number(talvik->site()->port()));
@@ -169,11 +176,11 @@ void PropertyFiller::fillItem(PropertySet &set, QGraphicsItem *item)
         break;
     }
     case MapItemType::Line:
-        addText(set, QStringLiteral("ObjectName"), helper->name());
+        addName(set, QStringLiteral("ObjectName"), helper->name());
         addCheck(set, QStringLiteral("StateEnable"), helper->node()->enabled);
         break;
     case MapItemType::Circle:
-        addText(set, QStringLiteral("TWSectorName"), helper->name());
+        addName(set, QStringLiteral("TWSectorName"), helper->name());
         addCheck(set, QStringLiteral("StateEnable"), helper->node()->enabled);
         break;
     default:
@@ -192,20 +199,20 @@ void PropertyFiller::fillLabel(PropertySet &set, GraphicsLabel &label)
     addText(set, QStringLiteral("Caption"), label.caption());
     addCheck(set, QStringLiteral("ShowBorder"), label.borderVisible());
     addCheck(set, QStringLiteral("StateEnable"), label.node()->enabled);
-    addText(set, QStringLiteral("ObjectName"), label.name());
+    addName(set, QStringLiteral("ObjectName"), label.name());
     followFont(label.font());
     followAlignment(label.alignment());
 }
 
 void PropertyFiller::fillBox(PropertySet &set, GraphicsBox &box)
 {
-    addText(set, QStringLiteral("ObjectName"), box.name());
+    addName(set, QStringLiteral("ObjectName"), box.name());
     if (box.itemKind() != GraphicsBox::ActionButton)
         return;
     const QFont font = box.buttonFont();
     set.addProperty(QStringLiteral("Font"), QMetaType::QFont, font, false);
     const QString caption = box.caption();
-    addText(set, QStringLiteral("BtnCaption"), caption);
+    addName(set, QStringLiteral("BtnCaption"), caption);
     addCheck(set, QStringLiteral("BtnCheckable"), box.isCheckable());
     addButton(set, QStringLiteral("Command"), commandSendKeyName(box.commandAction.command));
     // The button keeps its target as site and device number; resolved afresh here.
@@ -228,22 +235,22 @@ void PropertyFiller::fillNode(PropertySet &set, Node *node)
     Node none;
     switch (node->type) {
     case NodeType::TWNCUnit:
-        addText(set, QStringLiteral("TWNC Name"), text(node->data(0)));
+        addName(set, QStringLiteral("TWNC Name"), text(node->data(0)));
         addText(set, QStringLiteral("IPTWNC"), text(node->data(1)));
         addText(set, QStringLiteral("PortTWNC"), unitPort(node));
         break;
     case NodeType::TWNode:
-        addText(set, QStringLiteral("TWNodeName"), text(node->data(0)));
+        addName(set, QStringLiteral("TWNodeName"), text(node->data(0)));
         break;
     case NodeType::TWSUnit:
-        addText(set, QStringLiteral("TWS Name"), text(node->data(0)));
+        addName(set, QStringLiteral("TWS Name"), text(node->data(0)));
         addText(set, QStringLiteral("IPTW"), text(node->data(1)));
         addText(set, QStringLiteral("PortTW"), unitPort(node));
         addButton(set, QStringLiteral("ClearAlarm"));
         break;
     case NodeType::TWSensor: {
         const QString name = text(node->data(0));
-        addText(set, QStringLiteral("SensorName"), name);
+        addName(set, QStringLiteral("SensorName"), name);
         addCheck(set, QStringLiteral("StateEnable"), node->enabled);
         // A node-controller channel ("Ch1", "Ch2") shows its state on the map only.
         if (!name.contains(QLatin1String("Ch"))) {
@@ -254,7 +261,7 @@ void PropertyFiller::fillNode(PropertySet &set, Node *node)
     }
     case NodeType::Gate: {
         Node &row = node->parent() ? stateRowOf(*node->parent(), none) : none;
-        addText(set, QStringLiteral("SectorName"), text(node->data(0)));
+        addName(set, QStringLiteral("SectorName"), text(node->data(0)));
         addText(set, QStringLiteral("GateStatus"), text(row.energizerParam(Velkor::GateAlarmHsty)), true);
         set.setBackgroundColor(QStringLiteral("GateStatus"), row.gateColor);
         break;
@@ -286,7 +293,7 @@ void PropertyFiller::fillSector(PropertySet &set, Node &sector)
     const int zone = sector.row() == 1 ? 2 : 1;
     const QString n = QString::number(zone);
     const bool first = zone == 1;
-    addText(set, QStringLiteral("SectorName"), text(sector.data(0)));
+    addName(set, QStringLiteral("SectorName"), text(sector.data(0)));
     addText(set, "FenceReturnVolt" + n,
             text(row.energizerParam(first ? Velkor::FenceReturnVoltage_1 : Velkor::FenceReturnVoltage_2)), true);
     addText(set, "FenceCondition" + n, text(row.energizerParam(first ? Velkor::FenceCond_1 : Velkor::FenceCond_2)),
@@ -305,7 +312,7 @@ void PropertyFiller::fillEnergizer(PropertySet &set, Node &element)
     const bool r40 = row.energizerParam(Velkor::IsR40).toBool();
     auto param = [&row](int key) { return text(row.energizerParam(key)); };
     addText(set, QStringLiteral("ID"), QString::number(element.address()), true);
-    addText(set, r40 ? QStringLiteral("LVMonitorName") : QStringLiteral("EnergizerName"), text(element.data(0)));
+    addName(set, r40 ? QStringLiteral("LVMonitorName") : QStringLiteral("EnergizerName"), text(element.data(0)));
     addText(set, QStringLiteral("Status"), AlarmVisualizer::statusText(row.status()), true);
     addText(set, QStringLiteral("Duration"), text(row.data(7)), true);
     addText(set, QStringLiteral("Attempts"), text(row.data(8)), true);
@@ -336,7 +343,7 @@ void PropertyFiller::fillIOCard(PropertySet &set, Node &element)
     Node none;
     Node &row = stateRowOf(element, none);
     addText(set, QStringLiteral("ID"), QString::number(element.address()), true);
-    addText(set, QStringLiteral("IOCardName"), text(element.data(0)));
+    addName(set, QStringLiteral("IOCardName"), text(element.data(0)));
     addText(set, QStringLiteral("BatteryVoltage"), text(row.ioCardParam(Velkor::Voltage)), true);
     for (int relay = 0; relay < 8; ++relay)
         addCheck(set, QStringLiteral("Relay%1").arg(relay + 1),
@@ -348,7 +355,7 @@ void PropertyFiller::fillIOCard(PropertySet &set, Node &element)
 void PropertyFiller::fillWorkspace(PropertySet &set)
 {
     const VelkorPalisor::Configuration *settings = theConfiguration;
-    addText(set, QStringLiteral("WorkspaceCaption"), m_tabs ? m_tabs->tabText(m_tabs->currentIndex()) : QString());
+    addName(set, QStringLiteral("WorkspaceCaption"), m_tabs ? m_tabs->tabText(m_tabs->currentIndex()) : QString());
     addButton(set, QStringLiteral("Bground image"));
     addCheck(set, QStringLiteral("SoundAlarmActive"), settings && settings->soundAlarmActive);
 

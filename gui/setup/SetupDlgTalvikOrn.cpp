@@ -6,6 +6,7 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/services/Configuration.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/common/ComboboxDelegate.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
@@ -67,6 +68,7 @@ SetupDlgTalvikOrn::SetupDlgTalvikOrn(QWidget *parent)
     , m_right(this, OrnSetup, tr("set up sites"))
 {
     ui->setupUi(this);
+    ui->edtName->setMaxLength(Velkor::MaxNameLength);
     qRegisterMetaType<Node *>("Node*");
     {
         const std::unique_ptr<QSettings> settings = VelkorPalisor::Configuration::openSettings();

@@ -4,7 +4,9 @@
 #include "base/comms/TautWireUnit.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/NameDelegate.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/map/GraphicsScene.h"
@@ -54,6 +56,8 @@ void TautWireSetupDlg::setUpDialog(const Controls &controls)
     m_contextMenu = new QMenu(this);
     form.table->setColumnWidth(IdColumn, 50);
     form.table->setColumnWidth(NameColumn, 250);
+    form.table->setItemDelegateForColumn(NameColumn, new NameDelegate(form.table));
+    form.name->setMaxLength(Velkor::MaxNameLength);
     form.table->setContextMenuPolicy(Qt::CustomContextMenu);
 
     if (theDataCenter) {

@@ -11,6 +11,7 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
 #include "base/services/AppPaths.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -154,8 +155,10 @@ int main(int argc, char *argv[])
     Accounts::AddResult result = Accounts::AddResult::Duplicate;
     {
         const QSqlDatabase db = QSqlDatabase::database(QLatin1String(connectionName));
-        // Nobody types a password twice only to hear that the name is taken.
-        if (Accounts::checkName(name, db) != Accounts::NameCheck::Taken) {
+        // Nobody types a password twice only to hear that the name is refused.
+        if (name.size() > Velkor::MaxNameLength) {
+            result = Accounts::AddResult::NameTooLong;
+        } else if (Accounts::checkName(name, db) != Accounts::NameCheck::Taken) {
             QString password;
             if (!readPassword(password)) {
                 AppDatabase::close(QLatin1String(connectionName));
@@ -176,6 +179,10 @@ int main(int argc, char *argv[])
         break;
     case Accounts::AddResult::EmptyName:
         err << "The account's name can not be empty.\n";
+        break;
+    case Accounts::AddResult::NameTooLong:
+        err << "The account's name can be at most " << Velkor::MaxNameLength
+            << " characters long; nothing was changed.\n";
         break;
     case Accounts::AddResult::EmptyPassword:
         err << "Passwords can not be empty!\n";

@@ -16,6 +16,8 @@
 
 namespace {
 const QString ReadOnly = QStringLiteral("readOnly");
+// A line editor's own bound on its text.
+constexpr int LineEditLongest = 32767;
 }
 
 QtVariantEditorFactory::QtVariantEditorFactory(QObject *parent)
@@ -120,6 +122,8 @@ void QtVariantEditorFactory::showValue(QWidget *editor, QtVariantPropertyManager
         boolEdit->setText(property->valueText());
     } else if (auto *lineEdit = qobject_cast<QLineEdit *>(editor)) {
         lineEdit->setReadOnly(attribute("readOnly").toBool());
+        const int longest = attribute("maxLength").toInt();
+        lineEdit->setMaxLength(longest > 0 ? longest : LineEditLongest);
         if (lineEdit->text() != value.toString())
             lineEdit->setText(value.toString());
     } else if (auto *spinBox = qobject_cast<QSpinBox *>(editor)) {

@@ -21,6 +21,7 @@ struct QtEnumPropertyType {};
 struct QtGroupPropertyType {};
 
 const QString ReadOnly = QStringLiteral("readOnly");
+const QString MaxLength = QStringLiteral("maxLength");
 const QString Minimum = QStringLiteral("minimum");
 const QString Maximum = QStringLiteral("maximum");
 const QString SingleStep = QStringLiteral("singleStep");
@@ -135,7 +136,7 @@ QStringList QtVariantPropertyManager::attributes(int propertyType) const
 {
     switch (propertyType) {
     case QMetaType::QString:
-        return {ReadOnly};
+        return {ReadOnly, MaxLength};
     case QMetaType::Int:
         return {Minimum, Maximum, SingleStep};
     case QMetaType::Double:
@@ -153,7 +154,7 @@ int QtVariantPropertyManager::attributeType(int propertyType, const QString &att
         return QMetaType::Bool;
     if (attribute == EnumNames)
         return QMetaType::QStringList;
-    if (attribute == Decimals)
+    if (attribute == Decimals || attribute == MaxLength)
         return QMetaType::Int;
     return propertyType; // the limits and the step of a number are numbers of its type
 }
@@ -409,10 +410,14 @@ bool QtVariantPropertyManager::acceptValue(const PropertyData &data, const QVari
         ok = val.canConvert<bool>();
         *accepted = val.toBool();
         break;
-    case QMetaType::QString:
-        ok = val.canConvert<QString>();
+    case QMetaType::QString: {
+        // A text past its longest is refused whole, never cut: a name cut short is
+        // another name.
+        const int longest = data.attributes.value(MaxLength).toInt();
         *accepted = val.toString();
+        ok = val.canConvert<QString>() && (longest <= 0 || accepted->toString().size() <= longest);
         break;
+    }
     case QMetaType::Int: {
         const int number = val.toInt(&ok);
         *accepted = qBound(data.attributes.value(Minimum).toInt(), number, data.attributes.value(Maximum).toInt());

@@ -15,7 +15,8 @@ class QtVariantProperty;
 // (channels; family, size and style), kept in step with the value both ways.
 // A subclass adds a type by overriding the type queries, value, attributeValue,
 // setValue, setAttribute, valueText and the (un)initialisation hooks.
-// Attributes: "readOnly" (text); "minimum", "maximum", "singleStep" (numbers);
+// Attributes: "readOnly", "maxLength" (text: the most characters its editor takes
+// and its value holds, none when 0); "minimum", "maximum", "singleStep" (numbers);
 // "decimals" (double); "enumNames" (enumeration).
 // valueChanged and attributeChanged are emitted only when something changed, each
 // after propertyChanged, which browsers use to refresh the row.

@@ -1,5 +1,6 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
+#include "base/vocabulary/Velkor.h"
 
 #include "TestSupport.h"
 
@@ -151,6 +152,8 @@ void TestAccountCommand::addsAWorkingAccount_data()
     QTest::newRow("only the first line") << "guard" << "Operator" << QByteArray("pw\nmore\n") << "pw" << 2;
     QTest::newRow("UTF-8") << "guard" << "Operator" << QString::fromUtf8("Grüße €\n").toUtf8()
                            << QString::fromUtf8("Grüße €") << 2;
+    QTest::newRow("name at the bound") << QString(Velkor::MaxNameLength, QLatin1Char('g')) << "Operator"
+                                       << QByteArray("pw\n") << "pw" << 2;
 }
 
 void TestAccountCommand::addsAWorkingAccount()
@@ -196,6 +199,9 @@ void TestAccountCommand::refuses_data()
                                     << "can not be empty";
     QTest::newRow("no input") << QStringList{"new", "Operator"} << QByteArray() << 1 << "No password";
     QTest::newRow("empty name") << QStringList{"", "Operator"} << QByteArray("pw\n") << 1 << "can not be empty";
+    QTest::newRow("name past the bound") << QStringList{QString(Velkor::MaxNameLength + 1, 'n'), "Operator"}
+                                         << QByteArray("pw\n") << 1
+                                         << QStringLiteral("at most %1 characters").arg(Velkor::MaxNameLength);
     QTest::newRow("unknown role") << QStringList{"new", "Guest"} << QByteArray("pw\n") << 2 << "Unknown role";
     QTest::newRow("role out of range") << QStringList{"new", "3"} << QByteArray("pw\n") << 2 << "Unknown role";
     QTest::newRow("no role") << QStringList{"new"} << QByteArray("pw\n") << 2 << "NAME ROLE";

@@ -136,8 +136,11 @@ struct Station : EnergizerWorkspace
         unit->loadXml(document.documentElement());
         center.addUnit(unit);
         unit->connect();
-        if (sensorSimulator->waitFor(QStringLiteral("hello ok")).isEmpty())
-            qWarning("the sensor unit never said hello");
+        // Its link is up at the controller's first valid frame, which the hello's
+        // answer precedes: a command before it is audited as not sent.
+        if (sensorSimulator->waitFor(QStringLiteral("hello ok")).isEmpty()
+            || !QTest::qWaitFor([unit] { return unit->client()->isLinkUp(); }, 10000))
+            qWarning("the sensor unit's link never came up");
         return unit;
     }
 

@@ -89,6 +89,8 @@ private slots:
 
     void lookupsOfRootAndNull();
     void setDataStoresTextOnlyForEdit();
+    void renameHeldToTheBoundOnNames_data();
+    void renameHeldToTheBoundOnNames();
     void headerIsTheRootRow();
     void flags();
     void energizerRowTexts_data();
@@ -220,6 +222,37 @@ void TestTreeModel::setDataStoresTextOnlyForEdit()
     QCOMPARE(m_site->row(1)->data(7), QVariant(QStringLiteral("5")));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex(), cell);
+}
+
+void TestTreeModel::renameHeldToTheBoundOnNames_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("stored");
+
+    QTest::newRow("name at the bound") << 0 << Velkor::MaxNameLength << true;
+    QTest::newRow("name past the bound") << 0 << Velkor::MaxNameLength + 1 << false;
+    // Only column 0 holds the name.
+    QTest::newRow("other cell past it") << 7 << Velkor::MaxNameLength + 1 << true;
+}
+
+// An edit in place renames an element only within the bound the station shows and
+// prints names to; a longer name is refused and nothing changes.
+void TestTreeModel::renameHeldToTheBoundOnNames()
+{
+    QFETCH(int, column);
+    QFETCH(int, length);
+    QFETCH(bool, stored);
+
+    Node *row = m_site->row(1);
+    const QModelIndex cell = indexOf(row, column);
+    const QVariant before = row->data(column);
+    const QString name = QString(length, QLatin1Char('N'));
+    QSignalSpy changed(m_states.get(), &QAbstractItemModel::dataChanged);
+
+    QCOMPARE(m_states->setData(cell, name, Qt::EditRole), stored);
+    QCOMPARE(row->data(column), stored ? QVariant(name) : before);
+    QCOMPARE(changed.count(), stored ? 1 : 0);
 }
 
 void TestTreeModel::headerIsTheRootRow()

@@ -601,6 +601,11 @@ void TestConfiguration::refusedDefaultsFileKeepsCurrentState_data()
         << QStringLiteral("document type declaration");
     QTest::newRow("undeclared entity") << QByteArray("<Defaults><SoundAlarm name=\"&e;\"/></Defaults>")
                                        << QStringLiteral("not well-formed");
+    // Its sound alarms go into the workspaces saved, which refuse longer names.
+    QTest::newRow("sound alarm's name past the bound on names")
+        << QByteArray("<Defaults><SoundAlarm name=\"" + QByteArray(Velkor::MaxNameLength + 1, 'N') + "\"/></Defaults>")
+        << QStringLiteral("holds a \"name\" attribute of \"SoundAlarm\" longer than %1 characters")
+               .arg(Velkor::MaxNameLength);
 }
 
 // A defaults file that the XML gate refuses is reported with its reason; the

@@ -77,26 +77,35 @@ void TestXmlGate::textLimit_data()
     const auto named = [](const QByteArray &attribute, int characters, const char *character = "N") {
         return "<P><Item a=\"1\" " + attribute + "=\"" + QByteArray(character).repeated(characters) + "\"/></P>";
     };
-    QTest::newRow("at the bound") << named("name", 8) << QString();
-    QTest::newRow("past the bound") << named("name", 9)
-                                    << QStringLiteral("holds a \"name\" attribute of \"Item\" longer than 8 "
-                                                      "characters (line 1, column 33)");
+    QTest::newRow("text at the bound") << named("caption", 8) << QString();
+    QTest::newRow("text past the bound") << named("caption", 9)
+                                         << QStringLiteral("holds a \"caption\" attribute of \"Item\" longer than 8 "
+                                                           "characters (line 1, column 36)");
     // Characters, not bytes: eight two-byte letters are within it.
-    QTest::newRow("counted in characters") << named("name", 8, "\xC3\xBC") << QString();
-    QTest::newRow("entities counted as what they stand for") << named("name", 8, "&amp;") << QString();
+    QTest::newRow("counted in characters") << named("caption", 8, "\xC3\xBC") << QString();
+    QTest::newRow("entities counted as what they stand for") << named("caption", 8, "&amp;") << QString();
     QTest::newRow("data attribute") << named("picture", 100) << QString();
     QTest::newRow("root element") << QByteArray("<P caption=\"0123456789\"/>")
                                   << QStringLiteral("\"caption\" attribute of \"P\"");
+    // Names have a bound of their own, shorter than that of other texts.
+    QTest::newRow("name at its bound") << named("name", 4, "\xC3\xBC") << QString();
+    QTest::newRow("name past its bound") << named("name", 5)
+                                         << QStringLiteral("holds a \"name\" attribute of \"Item\" longer than 4 "
+                                                           "characters (line 1, column 29)");
+    QTest::newRow("every name attribute") << named("devName", 5)
+                                          << QStringLiteral("\"devName\" attribute of \"Item\" longer than 4");
+    QTest::newRow("a name only by its attribute") << named("surname", 8) << QString();
 }
 
-// A reader bounds every text of its file; one attribute that holds data is bounded
-// by the file's size alone.
+// A reader bounds every text of its file, names to a bound of their own; one
+// attribute that holds data is bounded by the file's size alone.
 void TestXmlGate::textLimit()
 {
     QFETCH(QByteArray, xml);
     QFETCH(QString, refusal);
 
-    const QString reason = XmlGate::refusal(xml, {}, {8, QStringLiteral("picture")});
+    const XmlGate::TextLimit limit{8, QStringLiteral("picture"), {QStringLiteral("name"), QStringLiteral("devName")}, 4};
+    const QString reason = XmlGate::refusal(xml, {}, limit);
     QVERIFY2(refusal.isEmpty() ? reason.isEmpty() : reason.contains(refusal), qPrintable(reason));
     QVERIFY(XmlGate::refusal(xml).isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "base/model/TreeModel.h"
 #include "base/services/Configuration.h"
 #include "base/services/SoundPaths.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/common/BtnDelegate.h"
 #include "gui/common/ComboboxDelegate.h"
 #include "gui/common/ItemDelegate.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -93,6 +95,8 @@ private slots:
     void emptyListShowsOnlyTheTextAction();
     void addedSoundActionShowsFirstAndIsAppendedLast();
     void renameReachesEveryCopy();
+    void soundAlarmNameHeldToTheBound_data();
+    void soundAlarmNameHeldToTheBound();
     void soundFileReachesEveryCopy_data();
     void soundFileReachesEveryCopy();
     void cancelledFileDialogChangesNothing();
@@ -332,6 +336,35 @@ void TestAlarmSettingsPages::renameReachesEveryCopy()
     QCOMPARE(gate->child(0)->data(0).toString(), QStringLiteral("Bell"));
     const QModelIndex shown = trees->siteModel.indexFromNode(twSector->child(0));
     QCOMPARE(shown.data().toString(), QStringLiteral("Klaxon"));
+}
+
+void TestAlarmSettingsPages::soundAlarmNameHeldToTheBound_data()
+{
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("sound alarm's name") << QStringList{"Sound action"} << Velkor::MaxNameLength;
+    // The text alarm's caption is free text, no name.
+    QTest::newRow("alarm caption") << QStringList{"Text action", "Alarm caption"} << Velkor::MaxNameLength + 1;
+}
+
+// A sound alarm's name, typed in its row's editor, stops at the bound on names.
+void TestAlarmSettingsPages::soundAlarmNameHeldToTheBound()
+{
+    QFETCH(QStringList, path);
+    QFETCH(int, stored);
+    QTreeWidgetItem *item = visual->rootItem;
+    for (const QString &step : path)
+        item = childByText(item, step);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    emit ui->treeWidget->itemDoubleClicked(item, 1);
+    ui->treeWidget->editItem(item, 1);
+    auto *editor = ui->treeWidget->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QString(Velkor::MaxNameLength + 1, QLatin1Char('n')));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(item->text(1), QString(stored, QLatin1Char('n')));
 }
 
 void TestAlarmSettingsPages::soundFileReachesEveryCopy_data()

@@ -1,6 +1,7 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/UserRights.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/admin/UserAdminDlg.h"
 #include "gui/admin/mDelegate.h"
 #include "gui/common/CurrentUser.h"
@@ -237,6 +238,7 @@ private slots:
     void editWithoutSelectionDoesNothing_data();
     void editWithoutSelectionDoesNothing();
     void refusedStoreKeepsThePageOpen();
+    void userNamesHeldToTheBound();
     void deleteUser_data();
     void deleteUser();
     void lastUserAdministratorIsKept_data();
@@ -606,6 +608,39 @@ void TestUserAdminDlg::refusedStoreKeepsThePageOpen()
     QCOMPARE(audits(audit), QStringList{"UserControl: New user guard2 added"});
     QVERIFY(Accounts::checkLogin(QStringLiteral("guard2"), QStringLiteral("pw")));
     QCOMPARE(accountCount(), 3);
+}
+
+// A name typed past the bound on names is held to it. An account stored with a longer
+// one before names were bounded is shown whole, and saving it asks for a shorter name
+// instead of cutting the stored one without a word.
+void TestUserAdminDlg::userNamesHeldToTheBound()
+{
+    const QString typed(Velkor::MaxNameLength + 1, QLatin1Char('n'));
+    const QString kept = typed.left(Velkor::MaxNameLength);
+    const QString older(Velkor::MaxNameLength + 10, QLatin1Char('o'));
+    QVERIFY(exec(QStringLiteral("UPDATE users SET \"user\" = '%1' WHERE \"user\" = 'guard'").arg(older)));
+    Prompt::Script script;
+    UserAdminDlg dialog;
+    QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
+    {
+        PageDriver driver({{typed, QStringLiteral("pw"), QStringLiteral("pw"), true, 2, true}});
+        part<QToolButton>(dialog, "btnAddUser")->click();
+        QCOMPARE(driver.shown, 1);
+        QCOMPARE(driver.unexpected, 0);
+    }
+    QVERIFY(Accounts::checkLogin(kept, QStringLiteral("pw")));
+    {
+        PageDriver driver({{older, QString(), QString(), true, 1, true}, {older, QString(), QString(), true, 1, false}});
+        selectUser(dialog, older);
+        part<QToolButton>(dialog, "btnEditUser")->click();
+        QCOMPARE(driver.shown, 2);
+        QCOMPARE(driver.unexpected, 0);
+        QCOMPARE(driver.shownName, older);
+    }
+    QCOMPARE(errors(script),
+             QStringList{QStringLiteral("User name can be at most %1 characters long!").arg(Velkor::MaxNameLength)});
+    QCOMPARE(stored(older).roleId, 2);
+    QCOMPARE(audits(audit), QStringList{QStringLiteral("UserControl: New user %1 added").arg(kept)});
 }
 
 void TestUserAdminDlg::deleteUser_data()

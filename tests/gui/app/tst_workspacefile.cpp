@@ -15,6 +15,7 @@
 #include "base/model/TreeModel.h"
 #include "base/services/Configuration.h"
 #include "base/services/XmlGate.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/app/ActionManagerDlg.h"
 #include "gui/app/LoadProgress.h"
 #include "gui/app/MainWindow.h"
@@ -46,6 +47,7 @@
 #include <QGraphicsView>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -330,6 +332,7 @@ private slots:
     void cleanup();
 
     void everyKindSurvivesARoundTripByteForByte();
+    void namesAtTheBoundAreKeptWhole();
     void referencesResolveWhereverTheirTargetStands();
     void droppedReferencesAreCounted();
     void unusedElementsArePassedByAndToldOnce();
@@ -501,6 +504,37 @@ void TestWorkspaceFile::everyKindSurvivesARoundTripByteForByte()
     QCOMPARE(saved.documentElement().firstChildElement().tagName(), QStringLiteral("ColorStatus"));
     QCOMPARE(saved.documentElement().lastChildElement().tagName(), QStringLiteral("Workplaces"));
     QVERIFY(!m_window->ui->actSave->isEnabled());
+}
+
+// Every name of a file as long as the bound on names, in letters of two bytes too:
+// each is read, shown and written back whole.
+void TestWorkspaceFile::namesAtTheBoundAreKeptWhole()
+{
+    const QString file = QString::fromUtf8(everyKindFile());
+    const QRegularExpression nameAttribute(QStringLiteral("\\b(name|name1|name2|devName|ButtonCaption)=\"([^\"]*)\""));
+    QString padded;
+    QSet<QString> names;
+    int copied = 0;
+    for (auto matches = nameAttribute.globalMatch(file); matches.hasNext();) {
+        const QRegularExpressionMatch match = matches.next();
+        QString name = match.captured(2) + QStringLiteral(" \u00E9");
+        name += QString(Velkor::MaxNameLength - name.size(), QLatin1Char('x'));
+        names.insert(name);
+        padded += file.mid(copied, match.capturedStart(2) - copied) + name;
+        copied = match.capturedEnd(2);
+    }
+    padded += file.mid(copied);
+    QVERIFY(names.size() >= 20);
+
+    buildWindow();
+    QVERIFY(writeAll(path("long.xml"), padded.toUtf8()));
+    QVERIFY(openFile(path("long.xml")));
+    QVERIFY(names.contains(tabTexts().value(0)));
+    QVERIFY(m_window->workspaceFile->save(false));
+    // The names hold no character that XML writes otherwise.
+    const QString saved = QString::fromUtf8(readAll(path("long.xml")));
+    for (const QString &name : qAsConst(names))
+        QVERIFY2(saved.contains(QLatin1Char('"') + name + QLatin1Char('"')), qPrintable(name));
 }
 
 void TestWorkspaceFile::referencesResolveWhereverTheirTargetStands()
@@ -855,12 +889,38 @@ void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces_data()
         << QStringLiteral("more than 50 \"TWNC\" elements");
     QTest::newRow("too many elements") << inOneWorkspace("<a/>", WorkspaceFile::MaxElements) << true
                                        << QStringLiteral("more than %1 elements").arg(WorkspaceFile::MaxElements);
-    // A text longer than the station shows or its editors take.
-    QTest::newRow("overlong site name")
-        << inOneWorkspace("<Item itemType=\"TalvikOrn\" name=\"" + QByteArray(WorkspaceFile::MaxTextLength + 1, 'N')
+    // A text longer than the station's editors take.
+    QTest::newRow("overlong label caption")
+        << inOneWorkspace("<Item itemType=\"Text\" caption=\"" + QByteArray(WorkspaceFile::MaxTextLength + 1, 'N')
                               + "\"/>",
                           1)
-        << true << QStringLiteral("holds a \"name\" attribute of \"Item\" longer than 32767 characters");
+        << true << QStringLiteral("holds a \"caption\" attribute of \"Item\" longer than 32767 characters");
+    // A name longer than the station shows and prints, wherever the file holds one.
+    const QByteArray overlong = QByteArray(Velkor::MaxNameLength + 1, 'N');
+    const auto overlongName = [](const char *attribute, const char *element) {
+        return QStringLiteral("holds a \"%1\" attribute of \"%2\" longer than %3 characters")
+            .arg(QLatin1String(attribute), QLatin1String(element))
+            .arg(Velkor::MaxNameLength);
+    };
+    QTest::newRow("overlong site name") << inOneWorkspace("<Item itemType=\"TalvikOrn\" name=\"" + overlong + "\"/>", 1)
+                                        << true << overlongName("name", "Item");
+    QTest::newRow("overlong energizer name")
+        << inOneWorkspace("<Item itemType=\"TalvikOrn\"><Energizer id=\"1\" name=\"" + overlong + "\"/></Item>", 1)
+        << true << overlongName("name", "Energizer");
+    QTest::newRow("overlong workspace name")
+        << "<Project><Workplaces><Workplace name=\"" + overlong + "\"/></Workplaces></Project>" << true
+        << overlongName("name", "Workplace");
+    QTest::newRow("overlong node-controller sensor name")
+        << inOneWorkspace("<TWNC><TWN id=\"1\"><Sensor name1=\"S\" name2=\"" + overlong + "\"/></TWN></TWNC>", 1)
+        << true << overlongName("name2", "Sensor");
+    QTest::newRow("overlong button caption")
+        << inOneWorkspace("<Item itemType=\"Button\" ButtonCaption=\"" + overlong + "\"/>", 1) << true
+        << overlongName("ButtonCaption", "Item");
+    QTest::newRow("overlong timer's device name")
+        << "<Project><Timer name=\"t\" devName=\"" + overlong + "\"/></Project>" << true
+        << overlongName("devName", "Timer");
+    QTest::newRow("overlong sound alarm name")
+        << "<Project><SoundAlarm name=\"" + overlong + "\"/></Project>" << true << overlongName("name", "SoundAlarm");
     QTest::newRow("too many timers")
         << "<Project>" + QByteArray("<Timer name=\"t\"/>").repeated(WorkspaceFile::MaxTimers + 1) + "</Project>"
         << true << QStringLiteral("more than 2000 \"Timer\" elements");

@@ -1,6 +1,7 @@
 #include "base/comms/DataCenter.h"
 #include "base/comms/TimerEntry.h"
 #include "base/model/Node.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/XYZ_SwitchButton.h"
 #include "gui/dialogs/CommonDlg.h"
@@ -80,6 +81,8 @@ private slots:
     void returnAcceptsOnlyInLoginPassword();
     void userPagePasswordChecks_data();
     void userPagePasswordChecks();
+    void nameFieldsStopAtTheBound_data();
+    void nameFieldsStopAtTheBound();
     void workspaceSetupReturnsOnOKOnly_data();
     void workspaceSetupReturnsOnOKOnly();
     void globalCommandMask_data();
@@ -366,6 +369,24 @@ void TestCommonDlg::userPagePasswordChecks()
     // A refused page keeps what was typed.
     QCOMPARE(part<QLineEdit>(dialog, "edtPass1")->text(), first);
     QCOMPARE(part<QLineEdit>(dialog, "edtPass2")->text(), second);
+}
+
+void TestCommonDlg::nameFieldsStopAtTheBound_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("user") << "edtUser";
+    QTest::newRow("workspace") << "edtWorkspaceCaption";
+    QTest::newRow("timer") << "edtTaskName";
+}
+
+// A name is typed no longer than the station shows and prints names.
+void TestCommonDlg::nameFieldsStopAtTheBound()
+{
+    QFETCH(QString, field);
+    CommonDlg dialog;
+    auto *edit = part<QLineEdit>(dialog, field.toLatin1().constData());
+    QTest::keyClicks(edit, QString(Velkor::MaxNameLength + 1, QLatin1Char('n')));
+    QCOMPARE(edit->text(), QString(Velkor::MaxNameLength, QLatin1Char('n')));
 }
 
 void TestCommonDlg::workspaceSetupReturnsOnOKOnly_data()

@@ -8,6 +8,7 @@
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
 #include "base/services/Configuration.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsLabel.h"
@@ -167,6 +168,12 @@ const QStringList energizerRows = {
     "FenceReturnVolt1", "FenceReturnVolt2", "FenceCondition1", "FenceCondition2", "FenceStatus1", "FenceStatus2",
     "FenceOn1", "FenceOn2", "LowVoltageZone1", "LowVoltageZone2", "GateStatus", "ClearAlarm"};
 
+// The rows of names: their editors take no more than the bound on names. Captions of
+// labels and of the text alarm, addresses and ports are no names.
+const QStringList nameRows = {"ObjectName", "TWSectorName", "TWNC Name",     "TWNodeName",    "TWS Name",
+                              "SensorName", "SectorName",   "EnergizerName", "LVMonitorName", "IOCardName",
+                              "WorkspaceCaption", "BtnCaption"};
+
 QStringList numbered(const QString &prefix)
 {
     QStringList keys;
@@ -285,6 +292,10 @@ void TestPropertyFiller::rowsOfEachKind()
     QCOMPARE(f.panel.keys(), keys);
     QCOMPARE(f.panel.set.propertyKeys.size(), keys.size());
     QVERIFY(f.panel.browser.propertiesWithoutValueMarked() || keys.isEmpty());
+    for (const QString &key : keys)
+        QVERIFY2(f.panel.set.propertyOf(key)->attributeValue(QStringLiteral("maxLength")).toInt()
+                     == (nameRows.contains(key) ? Velkor::MaxNameLength : 0),
+                 qPrintable(key));
 }
 
 void TestPropertyFiller::valuesOfDeviceRows_data()

@@ -7,6 +7,7 @@
 #include "base/comms/EnergizerSite.h"
 #include "base/model/Node.h"
 #include "base/services/Configuration.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/app/MainWindow.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
@@ -233,14 +234,21 @@ void TestSetupDlgTalvikOrn::menuSetupListsEverySite()
 void TestSetupDlgTalvikOrn::newSiteTakesAddressAndNameOnClose_data()
 {
     QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name");
 
-    QTest::newRow("closed with Close") << true;
-    QTest::newRow("window closed") << false;
+    QTest::newRow("closed with Close") << true << "West" << "West";
+    QTest::newRow("window closed") << false << "West" << "South";
+    // A name goes no longer than the station shows and prints names.
+    QTest::newRow("name typed past the bound") << true << QString(Velkor::MaxNameLength + 1, QLatin1Char('W'))
+                                               << QString(Velkor::MaxNameLength, QLatin1Char('W'));
 }
 
 void TestSetupDlgTalvikOrn::newSiteTakesAddressAndNameOnClose()
 {
     QFETCH(bool, accepted);
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
 
     SetupSites sites(*m_sim);
     ControlUnitQX *unit = sites.south;
@@ -257,7 +265,7 @@ void TestSetupDlgTalvikOrn::newSiteTakesAddressAndNameOnClose()
         auto *ip = child<QLineEdit>(dialog, "edtIP");
         QCOMPARE(ip->text(), QStringLiteral("192.168.1.9"));
         ip->setText(QStringLiteral("127.0.0.5"));
-        child<QLineEdit>(dialog, "edtName")->setText(QStringLiteral("West"));
+        child<QLineEdit>(dialog, "edtName")->setText(typed);
         child<QCheckBox>(dialog, "chkReverseLogic")->setChecked(true);
         if (accepted)
             child<QPushButton>(dialog, "btnClose")->click();
@@ -272,17 +280,17 @@ void TestSetupDlgTalvikOrn::newSiteTakesAddressAndNameOnClose()
         QCOMPARE(site->ip(), QStringLiteral("127.0.0.5"));
         QCOMPARE(site->port(), 6178);
         QVERIFY(site->reverseLogic());
-        QCOMPARE(item->name(), QStringLiteral("West"));
-        QCOMPARE(unit->siteNode()->data(0).toString(), QStringLiteral("West"));
-        QCOMPARE(unit->stateNode()->data(0).toString(), QStringLiteral("West"));
+        QCOMPARE(item->name(), name);
+        QCOMPARE(unit->siteNode()->data(0).toString(), name);
+        QCOMPARE(unit->stateNode()->data(0).toString(), name);
         QCOMPARE(unit->stateNode()->child(40)->data(11).toString(), QStringLiteral("127.0.0.5"));
     } else {
         QCOMPARE(unit->host(), oldHost);
         QCOMPARE(unit->port(), oldPort);
         QVERIFY(!unit->reverseLogic());
         QCOMPARE(site->ip(), QStringLiteral("192.168.1.9"));
-        QCOMPARE(item->name(), QStringLiteral("South"));
-        QCOMPARE(unit->siteNode()->data(0).toString(), QStringLiteral("South"));
+        QCOMPARE(item->name(), name);
+        QCOMPARE(unit->siteNode()->data(0).toString(), name);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/app/Startup.h"
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceTabs.h"
@@ -261,6 +262,8 @@ private slots:
     void nodeControllerRowsAppearWhereWanted();
     void nameColumnRenamesTheRowAndItsTwin_data();
     void nameColumnRenamesTheRowAndItsTwin();
+    void namesTypedStopAtTheBound_data();
+    void namesTypedStopAtTheBound();
     void setAddressReconnectsTheUnit();
     void portIsSetWithTheAddress_data();
     void portIsSetWithTheAddress();
@@ -659,6 +662,41 @@ void TestTautWireSetupDlg::nameColumnRenamesTheRowAndItsTwin()
     QCOMPARE(row->twin->data(0).toString(), expected);
     QCOMPARE(row->enabled, enabledBefore);
     QCOMPARE(elementRefreshed.isEmpty(), !renames);
+}
+
+void TestTautWireSetupDlg::namesTypedStopAtTheBound_data()
+{
+    QTest::addColumn<SiteType>("type");
+    QTest::addColumn<bool>("ofTheUnit");
+    QTest::newRow("a sensor's name") << ControlUnitAbstract::TWS << false;
+    QTest::newRow("a node's name") << ControlUnitAbstract::TWNC << false;
+    QTest::newRow("the unit's name") << ControlUnitAbstract::TWNC << true;
+}
+
+// A name is entered no longer than the station shows and prints names, in the table
+// and in the unit's own field.
+void TestTautWireSetupDlg::namesTypedStopAtTheBound()
+{
+    QFETCH(SiteType, type);
+    QFETCH(bool, ofTheUnit);
+
+    Station station;
+    station.addUnit(type, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
+    const auto dialog = dialogFor(type);
+    QString typed;
+    whileOpen(*dialog, [&] {
+        QLineEdit *editor = child<QLineEdit>(*dialog, "edtName");
+        if (!ofTheUnit) {
+            QTableWidget *names = table(*dialog);
+            names->editItem(names->item(2, NameColumn));
+            editor = names->viewport()->findChild<QLineEdit *>();
+            QVERIFY(editor);
+        }
+        editor->setText(QString(Velkor::MaxNameLength + 1, QLatin1Char('n')));
+        typed = editor->text();
+    });
+    dialog->runSetup(station.scene(0));
+    QCOMPARE(typed, QString(Velkor::MaxNameLength, QLatin1Char('n')));
 }
 
 void TestTautWireSetupDlg::setAddressReconnectsTheUnit()

@@ -82,6 +82,7 @@ private slots:
     void programValueGivesNoClick();
     void readOnlyMakesTextReadOnly();
     void readOnlyIgnoredByOtherTypes();
+    void maxLengthHoldsTextToIt();
     void rowFlagsDecideEditing();
     void blockedManagerStillUpdatesRowsAndEditors();
     void hatchSurvivesRefreshAndRowColour();
@@ -279,6 +280,28 @@ void TestPropertyBrowser::readOnlyIgnoredByOtherTypes()
     QCOMPARE(attributes.count(), 0);
 }
 
+// A text with a longest length takes no more in its editor; without one the editor
+// takes what a line editor takes.
+void TestPropertyBrowser::maxLengthHoldsTextToIt()
+{
+    Panel panel;
+    QVERIFY(panel.show());
+    QtVariantProperty *name = panel.add(QMetaType::QString, "ObjectName", "Line1");
+    name->setAttribute("maxLength", 6);
+    QCOMPARE(name->attributeValue("maxLength").toInt(), 6);
+    auto *editor = panel.openEditor<QLineEdit>(name);
+    QVERIFY(editor);
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, "Fence line");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(name->value().toString(), QStringLiteral("Fence "));
+
+    // Lifted while open: the editor takes long texts again at once.
+    name->setAttribute("maxLength", 0);
+    QCOMPARE(editor->maxLength(), QLineEdit().maxLength());
+}
+
 void TestPropertyBrowser::rowFlagsDecideEditing()
 {
     Panel panel;
@@ -470,6 +493,9 @@ void TestPropertyBrowser::valuesChangeOnlyWhenAccepted_data()
     QTest::newRow("same text") << int(QMetaType::QString) << QVariant("a") << QVariant("a") << QVariant("a") << 0;
     QTest::newRow("number as text") << int(QMetaType::QString) << QVariant("a") << QVariant(6178)
                                     << QVariant("6178") << 1;
+    // Texts here are at most four characters long; a longer one is refused, not cut.
+    QTest::newRow("text past its longest") << int(QMetaType::QString) << QVariant("a") << QVariant("abcde")
+                                           << QVariant("a") << 0;
     QTest::newRow("int above maximum") << int(QMetaType::Int) << QVariant(1) << QVariant(300) << QVariant(255) << 1;
     QTest::newRow("int from junk") << int(QMetaType::Int) << QVariant(1) << QVariant("junk") << QVariant(1) << 0;
     QTest::newRow("invalid colour") << int(QMetaType::QColor) << QVariant(QColor(Qt::red)) << QVariant(QColor())
@@ -494,6 +520,8 @@ void TestPropertyBrowser::valuesChangeOnlyWhenAccepted()
     QtVariantProperty *property = manager.addProperty(type, "p");
     if (type == QMetaType::Int)
         property->setAttribute("maximum", 255);
+    if (type == QMetaType::QString)
+        property->setAttribute("maxLength", 4);
     if (type == QtVariantPropertyManager::enumTypeId())
         property->setAttribute("enumNames", QStringList{"Blink background", "Change caption"});
     property->setValue(initial);

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "base/model/AlarmLogProxyModel.h"
 #include "base/services/ReportTableFields.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/ReportPrint.h"
 #include "gui/platform/report/ReportEngine.h"
@@ -116,9 +117,9 @@ const Fields voltageFields = {{"value1", 0}, {"value2", 1}, {"value3", 2}, {"val
 const Fields alarmStateFields = {{"ip", 11},      {"name", 0},    {"state", 1},   {"duration", 7},
                                  {"attemts", 8}, {"lastTry", 9}, {"sector1", 2}, {"sector2", 4}};
 
-// A name as long as the station lets one be. No bound on names exists yet: these
-// run to several times the widest column, in words or as one unbroken word.
-constexpr int LongestName = 80;
+// A name as long as the station lets one be: several times the widest column, in
+// words or as one unbroken word.
+constexpr int LongestName = Velkor::MaxNameLength;
 
 QString nameOfLength(const QString &words, int length)
 {

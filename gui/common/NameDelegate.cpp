@@ -1,0 +1,14 @@
+#include "gui/common/NameDelegate.h"
+
+#include "base/vocabulary/Velkor.h"
+
+#include <QLineEdit>
+
+QWidget *NameDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setMaxLength(Velkor::MaxNameLength);
+    return editor;
+}
