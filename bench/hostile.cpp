@@ -21,6 +21,7 @@
 // memory as above. Last, the headline: the largest memory multiple of all the
 // files (goal at most 20).
 
+#include "ChildProcess.h"
 #include "PostedEventWait.h"
 #include "StationFolder.h"
 #include "WorkspaceFixture.h"
@@ -39,7 +40,6 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -332,17 +332,6 @@ int timeOpen(const QString &path)
     std::sort(times.begin(), times.end());
     std::printf("%f %f\n", parseMs, times[times.size() / 2]);
     return 0;
-}
-
-// One line of a child's standard output, split at spaces; empty when it failed.
-QList<QByteArray> runChild(const QStringList &arguments)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return {};
-    return child.readAllStandardOutput().trimmed().split(' ');
 }
 
 } // namespace

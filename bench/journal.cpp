@@ -11,6 +11,7 @@
 // until every row is stored, as a multiple of a bare insert of the same rows in
 // batches of the same size on a database of the same settings (goal <= 3).
 
+#include "ChildProcess.h"
 #include "StationFolder.h"
 
 #include "base/services/AlarmLogStore.h"
@@ -24,7 +25,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -177,16 +177,6 @@ int bareInsert()
     }
     std::printf("%.3f\n", timer.nsecsElapsed() / 1e9);
     return 0;
-}
-
-QList<QByteArray> runChild(const QStringList &arguments)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return {};
-    return child.readAllStandardOutput().trimmed().split(' ');
 }
 
 } // namespace

@@ -106,8 +106,7 @@ def main():
         printed = os.path.join(station.work, "user-action-log.pdf")
         station.print_to_pdf(printed)
         width, height = station.window_size(dialog)
-        station.click(dialog, width - 55, height - 22)
-        station.window_gone("^User action log$")
+        station.click_to_close(dialog, width - 55, height - 22, "^User action log$")
         lines = subprocess.run(["pdftotext", "-raw", printed, "-"], capture_output=True, text=True,
                                check=True).stdout.splitlines()
         check(any("ConfirmAlarm" in line and "North gate energizer 2" in line for line in lines)
@@ -180,8 +179,7 @@ def main():
         station.xdotool("key", "ctrl+a")
         station.xdotool("type", "--delay", "10", "Perimeter night")
         width, height = station.window_size(dialog)
-        station.click(dialog, width - 138, height - 25)
-        station.window_gone("^Workspace setup$")
+        station.click_to_close(dialog, width - 138, height - 25, "^Workspace setup$")
         # A pop-up the dialog held back would take the keys below.
         station.confirm_alarms()
         # The renamed workspace stays in the tree: North gate is its ninth row. The keys
@@ -193,8 +191,7 @@ def main():
         dialog = station.choose_from_menu(174, ("Up", "Return"), "^Action manager$")
         station.click(dialog, 112, 110)
         width, height = station.window_size(dialog)
-        station.click(dialog, width - 138, height - 22)
-        station.window_gone("^Action manager$")
+        station.click_to_close(dialog, width - 138, height - 22, "^Action manager$")
         station.click(station.main, 166, 39)
 
         # File / Save as... (New is disabled in run mode, Save skipped: the third entry).

@@ -295,6 +295,20 @@ class Station:
     def window_gone(self, pattern):
         wait_until(lambda: not self.shown_window(pattern), "'%s' to close" % pattern)
 
+    def click_to_close(self, window, x, y, pattern):
+        """Clicks (x, y) of `window`, which closes it and every window named `pattern`.
+        An alarm pop-up that opened in between holds the station's input (the test's
+        schedule brings one at each minute): it is confirmed and the click made again."""
+        self.click(window, x, y)
+        end = time.monotonic() + DEADLINE
+        while self.shown_window(pattern):
+            check(time.monotonic() < end, "timed out waiting for '%s' to close" % pattern)
+            if self.alarm_popup():
+                self.confirm_alarms()
+                if self.shown_window(pattern):
+                    self.click(window, x, y)
+            time.sleep(0.1)
+
     def window_name(self, window):
         return self.xdotool("getwindowname", window).strip()
 
