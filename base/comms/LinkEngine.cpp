@@ -5,7 +5,10 @@
 #include "base/comms/TwncReception.h"
 #include "base/comms/TwsReception.h"
 
+#include <QTimerEvent>
+
 #include <algorithm>
+#include <array>
 #include <utility>
 
 
@@ -38,11 +41,6 @@ LinkEngine::LinkEngine(int linkType, Kind kind, QObject *client, LinkInbox &inbo
     , m_wantsRawReads(wantsRawReads)
     , m_linkType(linkType)
     , m_socket(this)
-    , m_heartbeatTimer(this)
-    , m_reconnectTimer(this)
-    , m_partialFrameTimer(this)
-    , m_pollStartTimer(this)
-    , m_pollReplyTimer(this)
 {
     m_settings.intervals = Intervals::current();
     ReceptionSink &sink = *this;
@@ -60,18 +58,10 @@ LinkEngine::LinkEngine(int linkType, Kind kind, QObject *client, LinkInbox &inbo
         m_reception = std::make_unique<TwsReception>(sink);
         break;
     }
-    m_partialFrameTimer.setSingleShot(true);
-    m_pollStartTimer.setSingleShot(true);
-    m_pollReplyTimer.setSingleShot(true);
     connect(&m_socket, &QTcpSocket::connected, this, &LinkEngine::helloPacket);
     connect(&m_socket, &QTcpSocket::disconnected, this, &LinkEngine::connectionClosedByServer);
     connect(&m_socket, &QTcpSocket::readyRead, this, &LinkEngine::updateReceived);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &LinkEngine::error);
-    connect(&m_heartbeatTimer, &QTimer::timeout, this, &LinkEngine::heartbeatTimeOut);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, &LinkEngine::reconnect);
-    connect(&m_partialFrameTimer, &QTimer::timeout, this, &LinkEngine::partialFrameTimeOut);
-    connect(&m_pollStartTimer, &QTimer::timeout, this, &LinkEngine::startSweep);
-    connect(&m_pollReplyTimer, &QTimer::timeout, this, &LinkEngine::pollReplyTimedOut);
 }
 
 LinkEngine::~LinkEngine()
@@ -81,6 +71,27 @@ LinkEngine::~LinkEngine()
     // says so without walking its connections by name.
     m_socket.blockSignals(true);
     m_up = false;
+}
+
+void LinkEngine::timerEvent(QTimerEvent *event)
+{
+    const int id = event->timerId();
+    if (id == m_heartbeatTimer.timerId()) {
+        heartbeatTimeOut();
+    } else if (id == m_reconnectTimer.timerId()) {
+        reconnect();
+    } else if (id == m_partialFrameTimer.timerId()) {
+        m_partialFrameTimer.stop();
+        partialFrameTimeOut();
+    } else if (id == m_pollStartTimer.timerId()) {
+        m_pollStartTimer.stop();
+        startSweep();
+    } else if (id == m_pollReplyTimer.timerId()) {
+        m_pollReplyTimer.stop();
+        pollReplyTimedOut();
+    } else {
+        QObject::timerEvent(event);
+    }
 }
 
 LinkBatch LinkEngine::runForClient(const std::function<void()> &work)
@@ -184,7 +195,7 @@ void LinkEngine::connectNow()
         m_socket.connectToHost(m_settings.host, quint16(m_settings.port));
         m_answered = false;
         m_lastReceiveMs = Clock::monotonicMsecs();
-        m_heartbeatTimer.start(m_settings.intervals.heartbeatCheckMs);
+        m_heartbeatTimer.start(m_settings.intervals.heartbeatCheckMs, this);
         m_partialFrameTimer.stop();
         m_reception->reset();
         m_reception->table().clear();
@@ -228,7 +239,7 @@ void LinkEngine::connectionClosedByServer()
     m_heartbeatTimer.stop();
     m_partialFrameTimer.stop();
     if (!m_reconnectTimer.isActive())
-        m_reconnectTimer.start(m_settings.intervals.reconnectMs);
+        m_reconnectTimer.start(m_settings.intervals.reconnectMs, this);
     m_reception->reset();
     m_reception->table().clear();
     tableUpdated();
@@ -264,24 +275,27 @@ void LinkEngine::updateReceived()
 {
     const Piece piece(*this);
     setStatus(Client::Receiving);
+    // A read is handled before the next one: the links of the thread take turns
+    // with one buffer on its stack rather than each holding its own.
+    std::array<char, Client::ReadSize> buffer;
     // Past the bound the rest is left unread: the link closes.
     while (m_socket.bytesAvailable() > 0 && !overflowing()) {
-        const qint64 count = m_socket.read(m_readBuffer.data(), Client::ReadSize);
+        const qint64 count = m_socket.read(buffer.data(), Client::ReadSize);
         if (count <= 0)
             break;
-        receive(int(count));
+        receive(buffer.data(), int(count));
     }
 }
 
-void LinkEngine::receive(int size)
+void LinkEngine::receive(const char *data, int size)
 {
     // Only the energizer controller's link offers its raw reads, and only to a listener.
     if (m_qx5 && m_wantsRawReads.load(std::memory_order_relaxed))
-        report(LinkEvent::RawRead).raw = QByteArray(m_readBuffer.data(), size);
+        report(LinkEvent::RawRead).raw = QByteArray(data, size);
     setStatus(Client::Processing);
     const size_t firstReport = m_batch.events.size();
     const bool answeredBefore = m_answered;
-    m_reception->feed(m_readBuffer.data(), size);
+    m_reception->feed(data, size);
     reportAnswerSince(firstReport, answeredBefore);
     watchPartialFrame();
     report(LinkEvent::ReadHandled);
@@ -299,7 +313,7 @@ void LinkEngine::watchPartialFrame()
     if (m_partialFrameTimer.isActive() && frame == m_watchedPartialFrame)
         return;
     m_watchedPartialFrame = frame;
-    m_partialFrameTimer.start(m_settings.intervals.partialFrameMs);
+    m_partialFrameTimer.start(m_settings.intervals.partialFrameMs, this);
 }
 
 void LinkEngine::partialFrameTimeOut()
@@ -377,7 +391,7 @@ void LinkEngine::closeOverflowingLink()
 void LinkEngine::closeAndReconnectAfter(int pauseMs)
 {
     connectionClosedByServer();
-    m_reconnectTimer.start(pauseMs);
+    m_reconnectTimer.start(pauseMs, this);
 }
 
 void LinkEngine::startSweep()
@@ -448,13 +462,13 @@ bool LinkEngine::sendFrame(const char *frame, int size)
 void LinkEngine::pollStartWanted()
 {
     if (m_qx5)
-        m_pollStartTimer.start(m_settings.intervals.pollStartMs);
+        m_pollStartTimer.start(m_settings.intervals.pollStartMs, this);
 }
 
 void LinkEngine::pollReplyAwaited(bool awaited)
 {
     if (awaited)
-        m_pollReplyTimer.start(m_settings.intervals.pollReplyTimeoutMs);
+        m_pollReplyTimer.start(m_settings.intervals.pollReplyTimeoutMs, this);
     else
         m_pollReplyTimer.stop();
 }

@@ -6,11 +6,10 @@
 #include "base/services/Clock.h"
 
 #include <QByteArray>
+#include <QBasicTimer>
 #include <QObject>
 #include <QTcpSocket>
-#include <QTimer>
 
-#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -62,20 +61,24 @@ public:
     DeviceDataVector records() const;
     LinkState state() const;
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private slots:
     void helloPacket();
     void connectionClosedByServer();
     void error(QAbstractSocket::SocketError socketError);
-    void heartbeatTimeOut();
     void updateReceived();
-    void partialFrameTimeOut();
     void closeStalledLink();
     void closeOverflowingLink();
+
+private:
+    void heartbeatTimeOut();
+    void partialFrameTimeOut();
     void reconnect();
     void startSweep();
     void pollReplyTimedOut();
 
-private:
     // Marks a piece of work begun on the link thread's own initiative (a socket
     // signal, a timer); the outermost one posts what was reported.
     class Piece
@@ -98,7 +101,8 @@ private:
     LinkBatch takeBatch();
     void setStatus(Client::ClientStatus status);
     void connectNow();
-    void receive(int size);
+    // The `size` bytes of one read, at `data`.
+    void receive(const char *data, int size);
     // After the reception handled bytes: the connection's first valid frame,
     // if it came among them, is reported before the reports they brought
     // (from `firstReport` on), so that the link counts as up before the
@@ -133,13 +137,15 @@ private:
     int m_linkType;
     Settings m_settings;
     // Members and children: they move to the link thread with the engine. The
-    // timers, like every Qt timer, run on the monotonic clock.
+    // timers, like every Qt timer, run on the monotonic clock; they are the
+    // engine's own, not objects of their own with a connection each, as a
+    // station holds hundreds of links.
     QTcpSocket m_socket;
-    QTimer m_heartbeatTimer;
-    QTimer m_reconnectTimer;
-    QTimer m_partialFrameTimer; // single shot, from the first byte of an unfinished frame
-    QTimer m_pollStartTimer;
-    QTimer m_pollReplyTimer;
+    QBasicTimer m_heartbeatTimer;    // repeats
+    QBasicTimer m_reconnectTimer;    // repeats until the link connects
+    QBasicTimer m_partialFrameTimer; // once, from the first byte of an unfinished frame
+    QBasicTimer m_pollStartTimer;    // once
+    QBasicTimer m_pollReplyTimer;    // once
     std::unique_ptr<LinkReception> m_reception;
     Qx5Reception *m_qx5 = nullptr; // the energizer controller's reception, which sweeps
     int m_pollRetryPauseMs = 0;    // 0 until a sweep goes unanswered
@@ -147,7 +153,6 @@ private:
     // link nor keeps a silent one.
     qint64 m_lastReceiveMs = 0;
     int m_watchedPartialFrame = -1;
-    std::array<char, Client::ReadSize> m_readBuffer{};
     LinkBatch m_batch;
     quint64 m_batches = 0;
     int m_depth = 0;

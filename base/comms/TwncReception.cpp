@@ -3,6 +3,7 @@
 #include "base/comms/LinkFrames.h"
 #include "base/comms/ReceptionSink.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -49,6 +50,8 @@ void TwncReception::handlePush(const unsigned char *frame, int size)
         reject("node status whose entries reach past its length", frame);
         return;
     }
+    // Large enough for the longest record one entry can describe (a, b ≤ 255).
+    std::array<unsigned char, RecordOverhead + 2 * 255> copy;
     const unsigned char *entry = frame + kEntriesOffset;
     for (int i = 0; i < entries; ++i) {
         const int a = entry[8];
@@ -57,11 +60,11 @@ void TwncReception::handlePush(const unsigned char *frame, int size)
         // bytes zero: the entry itself when they are zero already.
         const unsigned char *record = entry;
         if (entry[1] | entry[2] | entry[7]) {
-            std::memcpy(m_record.data(), entry, size_t(RecordOverhead + a + b));
-            m_record[1] = 0;
-            m_record[2] = 0;
-            m_record[7] = 0;
-            record = m_record.data();
+            std::memcpy(copy.data(), entry, size_t(RecordOverhead + a + b));
+            copy[1] = 0;
+            copy[2] = 0;
+            copy[7] = 0;
+            record = copy.data();
         }
         m_sink.recordUpdated(record, RecordOverhead + a + b);
         entry += EntryOverhead + a + b;

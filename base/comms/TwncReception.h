@@ -2,8 +2,6 @@
 
 #include "base/comms/LinkReception.h"
 
-#include <array>
-
 // Reception of the taut-wire node controller. Each node entry of a status push
 // becomes one record of 10 + a + b bytes: node address, 0, 0, the four node
 // state bytes, 0, the sensor counts a and b, then one status byte per sensor.
@@ -21,7 +19,4 @@ protected:
 
 private:
     void handlePush(const unsigned char *frame, int size);
-
-    // Large enough for the longest record one entry can describe (a, b ≤ 255).
-    std::array<unsigned char, RecordOverhead + 2 * 255> m_record{};
 };

@@ -79,17 +79,17 @@ WorkspaceTabs::Parts WorkspaceTabs::formParts(Ui::MainWindow &ui)
 
 void WorkspaceTabs::setTickSource(TimerUnit *timer)
 {
-    m_tickSource = timer;
-    for (int tab = 0; tab < count(); ++tab)
-        connectTick(sceneOf(tab));
+    // Queued: the tick comes from the scheduler's thread. One connection and one
+    // event a tick for all the scenes, however many workspaces there are.
+    connect(timer, &TimerUnit::timerTick, this, &WorkspaceTabs::tick, Qt::UniqueConnection);
 }
 
-void WorkspaceTabs::connectTick(GraphicsScene *scene)
+void WorkspaceTabs::tick()
 {
-    // Queued: the tick comes from the scheduler's thread.
-    if (scene && m_tickSource)
-        connect(m_tickSource.data(), &TimerUnit::timerTick, scene, &GraphicsScene::afterTimer,
-                Qt::UniqueConnection);
+    for (int tab = 0; tab < count(); ++tab) {
+        if (GraphicsScene *scene = sceneOf(tab))
+            scene->afterTimer();
+    }
 }
 
 int WorkspaceTabs::count() const
@@ -152,25 +152,27 @@ void WorkspaceTabs::enableSave()
         m_parts.save->setEnabled(true);
 }
 
-void WorkspaceTabs::registerItemFactories(GraphicsScene *scene) const
+QHash<int, std::function<QGraphicsItem *()>> WorkspaceTabs::makeItemFactories() const
 {
-    scene->setItemFactory(GraphicsScene::LineMode, [this]() -> QGraphicsItem * {
+    GraphicsScene::ItemFactories factories;
+    factories.insert(GraphicsScene::LineMode, [this]() -> QGraphicsItem * {
         auto *line = new GraphicsLine;
         // A new fence line takes the width the tool bar shows.
         if (m_parts.lineWidthCombo)
             line->setPenWidth(m_parts.lineWidthCombo->currentText().toInt());
         return line;
     });
-    scene->setItemFactory(GraphicsScene::TextMode, [] {
+    factories.insert(GraphicsScene::TextMode, [] {
         // Drawn unbound: it shows an element's state once it is attached to one.
         auto *label = new GraphicsLabel;
         label->setVisualAlarmState(AlarmStatus::OK);
         return label;
     });
-    scene->setItemFactory(GraphicsScene::EnergizerMode, [] { return new GraphicsTalvik; });
-    scene->setItemFactory(GraphicsScene::ButtonMode, [] { return new GraphicsBox(GraphicsBox::ActionButton); });
-    scene->setItemFactory(GraphicsScene::SectorMode, [] { return new GraphicsCircle; });
-    scene->setItemFactory(GraphicsScene::TriangleMode, [] { return new GraphicsTriangle; });
+    factories.insert(GraphicsScene::EnergizerMode, [] { return new GraphicsTalvik; });
+    factories.insert(GraphicsScene::ButtonMode, [] { return new GraphicsBox(GraphicsBox::ActionButton); });
+    factories.insert(GraphicsScene::SectorMode, [] { return new GraphicsCircle; });
+    factories.insert(GraphicsScene::TriangleMode, [] { return new GraphicsTriangle; });
+    return factories;
 }
 
 GraphicsScene *WorkspaceTabs::createScene(const QString &caption)
@@ -180,7 +182,7 @@ GraphicsScene *WorkspaceTabs::createScene(const QString &caption)
     scene->setEditGate([this] { return mayEdit(tr("edit the map")); });
     scene->setActions(m_parts.undo, m_parts.redo, m_parts.deleteItem, m_parts.save, m_parts.selectObject);
     scene->setModel(m_parts.elements);
-    registerItemFactories(scene);
+    scene->setItemFactories(m_itemFactories);
 
     Node *root = scene->rootNode();
     root->setData(UuidColumn, QUuid::createUuid().toString());
@@ -196,7 +198,6 @@ GraphicsScene *WorkspaceTabs::createScene(const QString &caption)
     connect(scene, &GraphicsScene::showParams, this, &WorkspaceTabs::showParams);
     connect(scene, &GraphicsScene::itemAdded, this, &WorkspaceTabs::graphicsItemAdded);
     connect(scene, &GraphicsScene::nodeSelected, this, &WorkspaceTabs::selectTreeNode);
-    connectTick(scene);
     return scene;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointF>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -182,10 +182,12 @@ private:
     // settings being saved again.
     void applyTextAlarmSettingsTo(GraphicsScene *scene);
     GraphicsScene *createScene(const QString &caption);
-    void registerItemFactories(GraphicsScene *scene) const;
+    // The map items a press places, by insert mode (GraphicsScene::ItemFactories).
+    QHash<int, std::function<QGraphicsItem *()>> makeItemFactories() const;
+    // Flips the blink phase of every scene.
+    void tick();
     void connectElementTree(GraphicsScene *scene) const;
     QWidget *pageOf(const GraphicsScene *scene) const;
-    void connectTick(GraphicsScene *scene);
     void returnActionsToTheirMaps(GraphicsScene *scene) const;
     void returnLentNodes(GraphicsScene *scene) const;
     void releaseSites(GraphicsScene *scene) const;
@@ -198,7 +200,8 @@ private:
     QString untitled(int number) const;
 
     Parts m_parts;
-    QPointer<TimerUnit> m_tickSource;
+    // Shared by every scene.
+    const QHash<int, std::function<QGraphicsItem *()>> m_itemFactories = makeItemFactories();
     SiteSetup m_siteSetup;
     WorkspacePage m_workspacePage;
     // The energizer-state tree is rebuilt once all tabs are gone, not once per tab.

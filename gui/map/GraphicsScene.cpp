@@ -96,11 +96,6 @@ void GraphicsScene::setActions(QAction *undo, QAction *redo, QAction *deleteActi
     }
 }
 
-void GraphicsScene::setItemFactory(Mode mode, ItemFactory factory)
-{
-    m_factories.insert(mode, std::move(factory));
-}
-
 void GraphicsScene::setNodeChangedCallback(NodeChangedCallback callback)
 {
     m_nodeChanged = std::move(callback);

@@ -45,6 +45,8 @@ public:
     // Makes the map item that a press places in an insert mode; for LineMode a
     // fence line (a LineHelper). The item kinds register themselves through the owner.
     using ItemFactory = std::function<QGraphicsItem *()>;
+    // By mode; one owner's scenes share one table rather than each holding a copy.
+    using ItemFactories = QHash<int, ItemFactory>;
 
     GraphicsScene(const QString &name, int columnCount, QObject *parent = nullptr);
     ~GraphicsScene() override;
@@ -57,7 +59,7 @@ public:
     TreeModel *model() const { return m_model; }
     void setActions(QAction *undo, QAction *redo, QAction *deleteAction, QAction *save,
                     QAction *select);
-    void setItemFactory(Mode mode, ItemFactory factory);
+    void setItemFactories(const ItemFactories &factories) { m_factories = factories; }
 
     void setNodeChangedCallback(NodeChangedCallback callback);
     void setNodeRemovedCallback(NodeRemovedCallback callback);
@@ -212,7 +214,7 @@ private:
     NodeChangedCallback m_nodeChanged;
     NodeRemovedCallback m_nodeRemoved;
     NodeInsertedCallback m_nodeInserted;
-    QHash<int, ItemFactory> m_factories;
+    ItemFactories m_factories;
 
     void startLine(QPointF at);
     void finishLine();

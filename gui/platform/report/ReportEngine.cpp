@@ -46,12 +46,16 @@ void ReportEngine::addPage(RptPageObject *page)
 
 int ReportEngine::render(QPagedPaintDevice &device)
 {
-    ReportLayout layout(*this, device);
-    for (int i = 0; i < m_pages.size(); ++i)
-        layout.addPage(*m_pages.at(i), i);
-    if (!ReportPainter::paint(layout.sheets(), device))
-        return -1;
-    return layout.sheets().size();
+    QVector<LaidSheet> sheets;
+    {
+        // What the layout parsed of the templates goes before the painting.
+        ReportLayout layout(*this, device);
+        for (int i = 0; i < m_pages.size(); ++i)
+            layout.addPage(*m_pages.at(i), i);
+        sheets = layout.takeSheets();
+    }
+    const int count = sheets.size();
+    return ReportPainter::paint(std::move(sheets), device) ? count : -1;
 }
 
 int ReportEngine::printPDF(const QString &fileName)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 
+#include <utility>
 
 class QPaintDevice;
 class RptBandObject;
@@ -59,7 +60,8 @@ public:
     ReportLayout(ReportAnswers &answers, QPaintDevice &device);
 
     void addPage(RptPageObject &page, int reportPage);
-    const QVector<LaidSheet> &sheets() const { return m_sheets; }
+    // The sheets laid out, handed over to the caller.
+    QVector<LaidSheet> takeSheets() { return std::exchange(m_sheets, {}); }
 
 private:
     struct Segment

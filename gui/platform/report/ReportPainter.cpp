@@ -23,7 +23,7 @@ qreal rotationDegrees(int rotate)
 
 } // namespace
 
-bool ReportPainter::paint(const QVector<LaidSheet> &sheets, QPagedPaintDevice &device)
+bool ReportPainter::paint(QVector<LaidSheet> sheets, QPagedPaintDevice &device)
 {
     if (!sheets.isEmpty())
         device.setPageLayout(sheets.first().page->pageLayout());
@@ -41,6 +41,8 @@ bool ReportPainter::paint(const QVector<LaidSheet> &sheets, QPagedPaintDevice &d
                 return false;
         }
         reportPainter.paintSheet(sheets.at(i));
+        // Painted into the device's page: the device keeps what it needs.
+        sheets[i].bands = QVector<LaidBand>();
     }
     return painter.end();
 }

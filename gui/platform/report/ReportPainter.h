@@ -11,8 +11,9 @@ class RptFieldObject;
 class ReportPainter
 {
 public:
-    // False when nothing could be painted on the device (an unwritable file).
-    static bool paint(const QVector<LaidSheet> &sheets, QPagedPaintDevice &device);
+    // False when nothing could be painted on the device (an unwritable file). Each
+    // sheet's texts go once it is painted, before the device finishes its pages.
+    static bool paint(QVector<LaidSheet> sheets, QPagedPaintDevice &device);
 
 private:
     ReportPainter(QPainter &painter, qreal scale, int pageCount);

@@ -234,6 +234,11 @@ bool ReportTemplateReader::readField(QXmlStreamReader &xml, RptBandObject &band)
     field->font.setPointSizeF(fontSize);
     field->font.setBold(element.flag(QStringLiteral("bold")));
     field->font.setItalic(element.flag(QStringLiteral("italic")));
+    const auto known = m_fonts.constFind(field->font);
+    if (known != m_fonts.cend())
+        field->font = *known;
+    else
+        m_fonts.insert(field->font);
     if (element.has(QStringLiteral("color")))
         field->fontColor = QColor(element.attribute(QStringLiteral("color")));
     if (element.has(QStringLiteral("background")))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -60,6 +62,9 @@ private:
 
     Pages m_pages;
     QString m_fontFamily;
+    // The fonts of the fields read so far: fields set alike share one font rather
+    // than each holding its own, as a template may have thousands of fields.
+    QSet<QFont> m_fonts;
     qint64 m_picturePixels = 0;
     QString m_error;
 };

@@ -96,10 +96,11 @@ void TestGraphicsScene::init()
     m_scene->setNodeChangedCallback([](Node *) { return true; });
     m_scene->setNodeRemovedCallback([](Node *node) { node->setParent(nullptr); });
     m_scene->setNodeInsertedCallback([](Node *parent, int row, Node *node) { node->moveTo(parent, row); });
-    m_scene->setItemFactory(GraphicsScene::TextMode, [] { return new TestMapItem(MapItemType::Label, 2); });
-    m_scene->setItemFactory(GraphicsScene::SectorMode,
-                            [] { return new TestMapItem(MapItemType::Circle, NodeType::TWSector); });
-    m_scene->setItemFactory(GraphicsScene::LineMode, [] { return new TestFenceLine; });
+    m_scene->setItemFactories({
+        {GraphicsScene::TextMode, [] { return new TestMapItem(MapItemType::Label, 2); }},
+        {GraphicsScene::SectorMode, [] { return new TestMapItem(MapItemType::Circle, NodeType::TWSector); }},
+        {GraphicsScene::LineMode, [] { return new TestFenceLine; }},
+    });
     m_scene->setDesignMode(true);
 }
 
@@ -825,9 +826,10 @@ void TestGraphicsScene::insertedItemsShowInEveryViewOfTheTree()
     proxy.setSourceModel(&ws.elementModel);
     QAbstractItemModelTester proxyTester(&proxy, mode);
     GraphicsScene &scene = map.scene;
-    scene.setItemFactory(GraphicsScene::TextMode, [] { return new TestMapItem(MapItemType::Label, 2); });
-    scene.setItemFactory(GraphicsScene::SectorMode,
-                         [] { return new TestMapItem(MapItemType::Circle, NodeType::TWSector); });
+    scene.setItemFactories({
+        {GraphicsScene::TextMode, [] { return new TestMapItem(MapItemType::Label, 2); }},
+        {GraphicsScene::SectorMode, [] { return new TestMapItem(MapItemType::Circle, NodeType::TWSector); }},
+    });
     scene.setDesignMode(true);
     const QPersistentModelIndex workspace = proxy.mapFromSource(ws.elementModel.indexFromNode(scene.rootNode()));
     const auto shown = [&] {
