@@ -61,6 +61,13 @@ WorkspaceTabs::WorkspaceTabs(const Parts &parts, QObject *parent)
         page.workspaceSetup(caption, picture);
         return caption != before || !picture.isEmpty();
     };
+    // Delete takes what is selected on the map the operator sees: items left
+    // selected in another workspace stay.
+    if (m_parts.deleteItem)
+        connect(m_parts.deleteItem, &QAction::triggered, this, [this] {
+            if (GraphicsScene *scene = currentScene())
+                scene->deleteItem();
+        });
 }
 
 WorkspaceTabs::Parts WorkspaceTabs::formParts(Ui::MainWindow &ui)
@@ -180,7 +187,7 @@ GraphicsScene *WorkspaceTabs::createScene(const QString &caption)
     auto *scene = new GraphicsScene(caption, NodeColumns, m_parts.tabs);
     scene->setDesignMode(m_parts.designMode && m_parts.designMode->isChecked());
     scene->setEditGate([this] { return mayEdit(tr("edit the map")); });
-    scene->setActions(m_parts.undo, m_parts.redo, m_parts.deleteItem, m_parts.save, m_parts.selectObject);
+    scene->setActions(m_parts.undo, m_parts.redo, m_parts.save, m_parts.selectObject);
     scene->setModel(m_parts.elements);
     scene->setItemFactories(m_itemFactories);
 

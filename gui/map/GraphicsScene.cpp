@@ -73,17 +73,12 @@ void GraphicsScene::setWorkspace(const QString &name)
     m_rootNode->type = NodeType::Workspace;
 }
 
-void GraphicsScene::setActions(QAction *undo, QAction *redo, QAction *deleteAction, QAction *save,
-                               QAction *select)
+void GraphicsScene::setActions(QAction *undo, QAction *redo, QAction *save, QAction *select)
 {
     m_undoAction = undo;
     m_redoAction = redo;
-    m_deleteAction = deleteAction;
     m_saveAction = save;
     m_selectAction = select;
-    if (deleteAction)
-        connect(deleteAction, &QAction::triggered, this, &GraphicsScene::deleteItem,
-                Qt::UniqueConnection);
     if (undo) {
         undo->setEnabled(m_undoStack->canUndo());
         connect(m_undoStack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled,

@@ -182,6 +182,7 @@ private slots:
     void renamedWorkspaceNamesItsSitesRows();
     void siteSetUpRefiltersTheElementTree();
     void mapSelectionSelectsTheTreeRow();
+    void deleteTakesOnlyTheShownWorkspacesSelection();
 
 private:
     std::unique_ptr<TempAppDir> m_dir;
@@ -737,6 +738,32 @@ void TestWorkspaceTabs::mapSelectionSelectsTheTreeRow()
     // Nothing selected on the map leaves the tree as it is.
     emit scene->nodeSelected(nullptr);
     QCOMPARE(TreeModel::nodeOf(station.proxy.mapToSource(station.treeView.currentIndex())), element);
+}
+
+// An item left selected in a workspace behind stays when Delete takes the selection
+// of the map shown, and the element tree stays on the shown workspace.
+void TestWorkspaceTabs::deleteTakesOnlyTheShownWorkspacesSelection()
+{
+    Station station;
+    QVector<GraphicsScene *> scenes;
+    QVector<QGraphicsItem *> placed;
+    for (const QString &name : {QStringLiteral("North"), QStringLiteral("South")}) {
+        station.workspaceTabs->addWorkspace(name);
+        station.place(GraphicsScene::TriangleMode);
+        scenes << station.workspaceTabs->currentScene();
+        placed << scenes.last()->rootNode()->child(0)->graphicsItem;
+        placed.last()->setSelected(true);
+    }
+    const int northSteps = scenes.first()->undoStack()->count();
+
+    station.deleteItem.trigger();
+
+    QVERIFY(!placed.last()->scene());
+    QCOMPARE(placed.first()->scene(), scenes.first());
+    QVERIFY(placed.first()->isSelected());
+    QCOMPARE(scenes.first()->undoStack()->count(), northSteps);
+    QCOMPARE(TreeModel::nodeOf(station.proxy.mapToSource(station.treeView.currentIndex())),
+             scenes.last()->rootNode());
 }
 
 QTEST_MAIN(TestWorkspaceTabs)

@@ -269,7 +269,7 @@ void TestGraphicsScene::pressRecordsAndEnablesSave()
 {
     QAction save;
     save.setEnabled(false);
-    m_scene->setActions(nullptr, nullptr, nullptr, &save, nullptr);
+    m_scene->setActions(nullptr, nullptr, &save, nullptr);
     m_scene->setDesignMode(true);
     TestMapItem *item = adopt(new TestMapItem, QPointF(100, 100));
     MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(500, 500));
@@ -308,7 +308,7 @@ void TestGraphicsScene::insertPlacesOneItem()
     save.setEnabled(false);
     QAction select;
     select.setCheckable(true);
-    m_scene->setActions(nullptr, nullptr, nullptr, &save, &select);
+    m_scene->setActions(nullptr, nullptr, &save, &select);
     QSignalSpy added(m_scene, &GraphicsScene::itemAdded);
     QSignalSpy selectedNode(m_scene, &GraphicsScene::nodeSelected);
 
@@ -416,7 +416,7 @@ void TestGraphicsScene::deletingMarksAChangeOnlyWhenSomethingWent()
     QFETCH(bool, deleted);
     QAction save;
     save.setEnabled(false);
-    m_scene->setActions(nullptr, nullptr, nullptr, &save, nullptr);
+    m_scene->setActions(nullptr, nullptr, &save, nullptr);
     TestMapItem *item = adopt(new TestMapItem, QPointF(0, 0));
     item->setSelected(true);
     m_scene->setDesignMode(design);
@@ -464,7 +464,7 @@ void TestGraphicsScene::deletingNothingPushesNothing()
 {
     QAction save;
     save.setEnabled(false);
-    m_scene->setActions(nullptr, nullptr, nullptr, &save, nullptr);
+    m_scene->setActions(nullptr, nullptr, &save, nullptr);
     QSignalSpy selectedNode(m_scene, &GraphicsScene::nodeSelected);
     m_scene->deleteSelected();
     QCOMPARE(m_scene->undoStack()->count(), 0);
@@ -515,13 +515,12 @@ void TestGraphicsScene::actionsFollowUndoStack()
 {
     QAction undo;
     QAction redo;
-    QAction remove;
-    m_scene->setActions(&undo, &redo, &remove, nullptr, nullptr);
+    m_scene->setActions(&undo, &redo, nullptr, nullptr);
     QVERIFY(!undo.isEnabled());
     QVERIFY(!redo.isEnabled());
     TestMapItem *item = adopt(new TestMapItem);
     item->setSelected(true);
-    remove.trigger();
+    m_scene->deleteItem();
     QVERIFY(!item->scene());
     QVERIFY(undo.isEnabled());
     m_scene->undoStack()->undo();
