@@ -3,19 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-const DeviceTable::Bytes &DeviceTable::zeros()
-{
-    static const Bytes none{};
-    return none;
-}
-
-DeviceTable::Bytes &DeviceTable::bytes()
-{
-    if (!m_bytes)
-        m_bytes = std::make_unique<Bytes>(); // zeroed
-    return *m_bytes;
-}
-
 int DeviceTable::write(int firstRow, const unsigned char *data, int size, int firstByte)
 {
     if (firstRow < 0 || firstRow >= Rows || firstByte < 0 || firstByte >= RowSize || size <= 0)

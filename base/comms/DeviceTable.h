@@ -5,34 +5,28 @@
 #include <QtGlobal>
 
 #include <array>
-#include <memory>
 
 // The device table of one controller link: 64 rows of 32 bytes. Every write is
 // clipped to the table, so no count or register address from the wire can
-// reach outside it. Its bytes are made at the first write: a link whose
-// controller never wrote to it (a node controller never does) holds none, and
-// reads zeros.
+// reach outside it.
 class DeviceTable
 {
 public:
     static constexpr int Rows = 64;
     static constexpr int RowSize = 32;
 
-    void clear()
-    {
-        if (m_bytes)
-            m_bytes->fill(0);
-    }
+    DeviceTable() { clear(); }
+
+    void clear() { m_bytes.fill(0); }
     const unsigned char *row(int index) const
     {
         Q_ASSERT(index >= 0 && index < Rows);
-        return (m_bytes ? m_bytes->data() : zeros().data()) + index * RowSize;
+        return m_bytes.data() + index * RowSize;
     }
-    // For writing: makes the bytes when there are none yet.
     unsigned char *row(int index)
     {
         Q_ASSERT(index >= 0 && index < Rows);
-        return bytes().data() + index * RowSize;
+        return m_bytes.data() + index * RowSize;
     }
     // Copies `size` bytes from byte `firstByte` of `firstRow` on, into the
     // following rows where they run past one row; bytes beyond row 63 are
@@ -43,10 +37,5 @@ public:
     DeviceDataVector records() const;
 
 private:
-    using Bytes = std::array<unsigned char, Rows * RowSize>;
-
-    static const Bytes &zeros();
-    Bytes &bytes();
-
-    std::unique_ptr<Bytes> m_bytes;
+    std::array<unsigned char, Rows * RowSize> m_bytes;
 };
