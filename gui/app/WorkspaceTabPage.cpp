@@ -21,9 +21,9 @@ QGraphicsView *WorkspaceTabPage::view()
     if (m_view)
         return m_view;
     m_view = new QGraphicsView(this);
+    m_view->setScene(m_scene.data());
     if (m_setup)
         m_setup(m_view);
-    m_view->setScene(m_scene.data());
     m_view->setGeometry(rect());
     // Keyboard focus given to the tab reaches the map.
     setFocusProxy(m_view);

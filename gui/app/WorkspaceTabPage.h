@@ -17,7 +17,8 @@ class WorkspaceTabPage : public QWidget
     Q_OBJECT
 
 public:
-    // Sets up a view just made (flags, event filters), before it shows.
+    // Sets up a view just made and given its scene (flags, event filters, what
+    // the operator does on the map), before it shows.
     using ViewSetup = std::function<void(QGraphicsView *view)>;
 
     WorkspaceTabPage(GraphicsScene *scene, ViewSetup setup, QWidget *parent = nullptr);

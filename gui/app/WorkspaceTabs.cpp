@@ -187,7 +187,7 @@ GraphicsScene *WorkspaceTabs::createScene(const QString &caption)
     auto *scene = new GraphicsScene(caption, NodeColumns, m_parts.tabs);
     scene->setDesignMode(m_parts.designMode && m_parts.designMode->isChecked());
     scene->setEditGate([this] { return mayEdit(tr("edit the map")); });
-    scene->setActions(m_parts.undo, m_parts.redo, m_parts.save, m_parts.selectObject);
+    scene->setActions(m_parts.save, m_parts.selectObject);
     scene->setModel(m_parts.elements);
     scene->setItemFactories(m_itemFactories);
 
@@ -198,6 +198,15 @@ GraphicsScene *WorkspaceTabs::createScene(const QString &caption)
         connectElementTree(scene);
     }
 
+    return scene;
+}
+
+// What the operator does on a map (a move, a click, a double click, an item drawn,
+// an action button pressed) comes through the map's view: the connections are made
+// with the view, and a workspace never looked at holds none. A hundred workspaces
+// opened would otherwise weigh twice what their tabs and maps do.
+void WorkspaceTabs::connectOperatorSignals(GraphicsScene *scene)
+{
     if (m_parts.dataCenter)
         connect(scene, &GraphicsScene::btnCmdClick, m_parts.dataCenter, &DataCenter::commandSending);
     connect(scene, &GraphicsScene::mousePos, this, &WorkspaceTabs::mousePos);
@@ -205,7 +214,6 @@ GraphicsScene *WorkspaceTabs::createScene(const QString &caption)
     connect(scene, &GraphicsScene::showParams, this, &WorkspaceTabs::showParams);
     connect(scene, &GraphicsScene::itemAdded, this, &WorkspaceTabs::graphicsItemAdded);
     connect(scene, &GraphicsScene::nodeSelected, this, &WorkspaceTabs::selectTreeNode);
-    return scene;
 }
 
 void WorkspaceTabs::addWorkspace(const QString &caption)
@@ -228,6 +236,8 @@ void WorkspaceTabs::appendWorkspace(const QString &caption)
             view->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
             view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             view->setRenderHint(QPainter::Antialiasing);
+            if (auto *scene = qobject_cast<GraphicsScene *>(view->scene()))
+                connectOperatorSignals(scene);
         },
         m_parts.tabs);
     m_parts.tabs->addTab(page, name);
@@ -582,14 +592,28 @@ void WorkspaceTabs::filterPanels(const QString &workspaceName)
     }
 }
 
+// Undo and Redo act on the workspace shown: they say what its stack holds, whatever
+// the stacks of the workspaces behind do.
+void WorkspaceTabs::followUndoStackOf(GraphicsScene *scene)
+{
+    disconnect(m_undoFollows);
+    disconnect(m_redoFollows);
+    const QUndoStack *stack = scene->undoStack();
+    if (m_parts.undo) {
+        m_parts.undo->setEnabled(stack->canUndo());
+        m_undoFollows = connect(stack, &QUndoStack::canUndoChanged, m_parts.undo, &QAction::setEnabled);
+    }
+    if (m_parts.redo) {
+        m_parts.redo->setEnabled(stack->canRedo());
+        m_redoFollows = connect(stack, &QUndoStack::canRedoChanged, m_parts.redo, &QAction::setEnabled);
+    }
+}
+
 void WorkspaceTabs::currentTabChanged(int index)
 {
     const QString name = m_parts.tabs->tabText(index);
     if (GraphicsScene *scene = sceneOf(index)) {
-        if (m_parts.undo)
-            m_parts.undo->setEnabled(scene->undoStack()->canUndo());
-        if (m_parts.redo)
-            m_parts.redo->setEnabled(scene->undoStack()->canRedo());
+        followUndoStackOf(scene);
         if (m_parts.elementProxy) {
             m_parts.elementProxy->workspaceFilter = name;
             m_parts.elementProxy->invalidate();

@@ -182,6 +182,8 @@ private:
     // settings being saved again.
     void applyTextAlarmSettingsTo(GraphicsScene *scene);
     GraphicsScene *createScene(const QString &caption);
+    void connectOperatorSignals(GraphicsScene *scene);
+    void followUndoStackOf(GraphicsScene *scene);
     // The map items a press places, by insert mode (GraphicsScene::ItemFactories).
     QHash<int, std::function<QGraphicsItem *()>> makeItemFactories() const;
     // Flips the blink phase of every scene.
@@ -204,6 +206,9 @@ private:
     const QHash<int, std::function<QGraphicsItem *()>> m_itemFactories = makeItemFactories();
     SiteSetup m_siteSetup;
     WorkspacePage m_workspacePage;
+    // The current workspace's undo stack to the Undo and Redo actions.
+    QMetaObject::Connection m_undoFollows;
+    QMetaObject::Connection m_redoFollows;
     // The energizer-state tree is rebuilt once all tabs are gone, not once per tab.
     bool m_holdEnergizerStates = false;
 };

@@ -73,22 +73,10 @@ void GraphicsScene::setWorkspace(const QString &name)
     m_rootNode->type = NodeType::Workspace;
 }
 
-void GraphicsScene::setActions(QAction *undo, QAction *redo, QAction *save, QAction *select)
+void GraphicsScene::setActions(QAction *save, QAction *select)
 {
-    m_undoAction = undo;
-    m_redoAction = redo;
     m_saveAction = save;
     m_selectAction = select;
-    if (undo) {
-        undo->setEnabled(m_undoStack->canUndo());
-        connect(m_undoStack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled,
-                Qt::UniqueConnection);
-    }
-    if (redo) {
-        redo->setEnabled(m_undoStack->canRedo());
-        connect(m_undoStack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled,
-                Qt::UniqueConnection);
-    }
 }
 
 void GraphicsScene::setNodeChangedCallback(NodeChangedCallback callback)

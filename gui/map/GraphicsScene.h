@@ -57,7 +57,7 @@ public:
     Node *rootNode() const { return m_rootNode; }
     void setModel(TreeModel *model) { m_model = model; }
     TreeModel *model() const { return m_model; }
-    void setActions(QAction *undo, QAction *redo, QAction *save, QAction *select);
+    void setActions(QAction *save, QAction *select);
     void setItemFactories(const ItemFactories &factories) { m_factories = factories; }
 
     void setNodeChangedCallback(NodeChangedCallback callback);
@@ -195,8 +195,6 @@ private:
     QList<ItemMoveRecord *> m_moveRecords;
     bool m_snapToGrid = false;
     bool m_blinkPhase = true;
-    QAction *m_undoAction = nullptr;
-    QAction *m_redoAction = nullptr;
     QAction *m_saveAction = nullptr;
     QAction *m_selectAction = nullptr;
     TreeModel *m_model = nullptr;

@@ -183,6 +183,7 @@ private slots:
     void siteSetUpRefiltersTheElementTree();
     void mapSelectionSelectsTheTreeRow();
     void deleteTakesOnlyTheShownWorkspacesSelection();
+    void undoAndRedoFollowTheShownWorkspace();
 
 private:
     std::unique_ptr<TempAppDir> m_dir;
@@ -764,6 +765,34 @@ void TestWorkspaceTabs::deleteTakesOnlyTheShownWorkspacesSelection()
     QCOMPARE(scenes.first()->undoStack()->count(), northSteps);
     QCOMPARE(TreeModel::nodeOf(station.proxy.mapToSource(station.treeView.currentIndex())),
              scenes.last()->rootNode());
+}
+
+void TestWorkspaceTabs::undoAndRedoFollowTheShownWorkspace()
+{
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    QVERIFY(!station.undo.isEnabled());
+    QVERIFY(!station.redo.isEnabled());
+    station.place(GraphicsScene::TriangleMode);
+    GraphicsScene *north = station.workspaceTabs->currentScene();
+    QVERIFY(station.undo.isEnabled());
+
+    station.workspaceTabs->addWorkspace(QStringLiteral("South"));
+    QVERIFY(!station.undo.isEnabled());
+    north->undoStack()->undo(); // a stack behind changes: the actions keep to South's
+    QVERIFY(!station.redo.isEnabled());
+    station.place(GraphicsScene::TriangleMode);
+    QVERIFY(station.undo.isEnabled());
+    station.workspaceTabs->currentScene()->undoStack()->undo();
+    QVERIFY(!station.undo.isEnabled());
+    QVERIFY(station.redo.isEnabled());
+
+    station.tabs.setCurrentIndex(0);
+    QVERIFY(!station.undo.isEnabled());
+    QVERIFY(station.redo.isEnabled());
+    north->undoStack()->redo();
+    QVERIFY(station.undo.isEnabled());
+    QVERIFY(!station.redo.isEnabled());
 }
 
 QTEST_MAIN(TestWorkspaceTabs)

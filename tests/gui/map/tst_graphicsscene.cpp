@@ -48,7 +48,6 @@ private slots:
     void deletingNothingPushesNothing();
     void deletingSectorKeepsItsSensors();
     void undoDeletePutsSectorUnderLastSensorUnit();
-    void actionsFollowUndoStack();
     void designModeHoldsBlinkPhase();
     void runModeBlinksOnTicks();
     void gridStartsOnGridLine_data();
@@ -269,7 +268,7 @@ void TestGraphicsScene::pressRecordsAndEnablesSave()
 {
     QAction save;
     save.setEnabled(false);
-    m_scene->setActions(nullptr, nullptr, &save, nullptr);
+    m_scene->setActions(&save, nullptr);
     m_scene->setDesignMode(true);
     TestMapItem *item = adopt(new TestMapItem, QPointF(100, 100));
     MapTest::sendMouse(*m_scene, QEvent::GraphicsSceneMousePress, QPointF(500, 500));
@@ -308,7 +307,7 @@ void TestGraphicsScene::insertPlacesOneItem()
     save.setEnabled(false);
     QAction select;
     select.setCheckable(true);
-    m_scene->setActions(nullptr, nullptr, &save, &select);
+    m_scene->setActions(&save, &select);
     QSignalSpy added(m_scene, &GraphicsScene::itemAdded);
     QSignalSpy selectedNode(m_scene, &GraphicsScene::nodeSelected);
 
@@ -416,7 +415,7 @@ void TestGraphicsScene::deletingMarksAChangeOnlyWhenSomethingWent()
     QFETCH(bool, deleted);
     QAction save;
     save.setEnabled(false);
-    m_scene->setActions(nullptr, nullptr, &save, nullptr);
+    m_scene->setActions(&save, nullptr);
     TestMapItem *item = adopt(new TestMapItem, QPointF(0, 0));
     item->setSelected(true);
     m_scene->setDesignMode(design);
@@ -464,7 +463,7 @@ void TestGraphicsScene::deletingNothingPushesNothing()
 {
     QAction save;
     save.setEnabled(false);
-    m_scene->setActions(nullptr, nullptr, &save, nullptr);
+    m_scene->setActions(&save, nullptr);
     QSignalSpy selectedNode(m_scene, &GraphicsScene::nodeSelected);
     m_scene->deleteSelected();
     QCOMPARE(m_scene->undoStack()->count(), 0);
@@ -509,23 +508,6 @@ void TestGraphicsScene::undoDeletePutsSectorUnderLastSensorUnit()
     QCOMPARE(lastUnit->child(0), sector->node());
     QCOMPARE(sector->node()->childCount(), 0);
     QCOMPARE(firstUnit->childCount(), 0);
-}
-
-void TestGraphicsScene::actionsFollowUndoStack()
-{
-    QAction undo;
-    QAction redo;
-    m_scene->setActions(&undo, &redo, nullptr, nullptr);
-    QVERIFY(!undo.isEnabled());
-    QVERIFY(!redo.isEnabled());
-    TestMapItem *item = adopt(new TestMapItem);
-    item->setSelected(true);
-    m_scene->deleteItem();
-    QVERIFY(!item->scene());
-    QVERIFY(undo.isEnabled());
-    m_scene->undoStack()->undo();
-    QVERIFY(redo.isEnabled());
-    QVERIFY(!undo.isEnabled());
 }
 
 void TestGraphicsScene::designModeHoldsBlinkPhase()
