@@ -186,6 +186,9 @@ def main():
         # go to the tree, so they start well before the schedule's next command, whose
         # pop-up would take them.
         clear_of_the_schedule()
+        # Without a window manager the keyboard may stay with no window once a dialog
+        # has closed: the keys below would go nowhere.
+        station.xdotool("windowfocus", "--sync", station.main)
         station.click(station.main, 1428, 372)
         station.xdotool("key", "Right", "Down", "Right", "Down", "Down")
         dialog = station.choose_from_menu(174, ("Up", "Return"), "^Action manager$")

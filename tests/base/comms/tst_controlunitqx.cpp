@@ -399,7 +399,9 @@ void TestControlUnitQX::siteCommandsNeverReachAddressZero()
 
 void TestControlUnitQX::nothingLeavesBeforeTheFirstSweep()
 {
-    Site s({"--poll-delay", "30"});
+    // 64 blocks answered 45 ms late each: the sweep takes about 3 s, time for the
+    // commands below on a loaded machine.
+    Site s({"--poll-delay", "45"});
     s.unit->connect();
     QVERIFY(!s.sim.waitFor("hello ok").isEmpty());
     QVERIFY(!s.sim.waitFor("recv ").isEmpty()); // the first poll request or acknowledgement

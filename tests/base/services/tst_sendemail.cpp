@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -343,7 +344,9 @@ void TestSendEmail::queueIsBoundedWhileTheServerStalls()
     QVERIFY2(dropped.size() + queue->waitingAlerts() >= alerts - MailQueue::MaxAlertsPerMail,
              qPrintable(QString("%1 + %2").arg(dropped.size()).arg(queue->waitingAlerts())));
     QVERIFY(dropped.size() + queue->waitingAlerts() < alerts);
-    QVERIFY2(dropped.last().contains(QString("wait for the server already: alert %1").arg(alerts - 1)), qPrintable(dropped.last()));
+    // Each alert dropped is named once. Which ones depends on when the first mail
+    // leaves the queue: alerts posted after it fill the room it made.
+    QCOMPARE(QSet<QString>(dropped.cbegin(), dropped.cend()).size(), dropped.size());
 
     queue.reset(); // as the program's end does: the attempt under way stops
     QTRY_VERIFY(threads() <= atRest);
