@@ -607,12 +607,12 @@ bool TreeModel::updateNode(Node *node)
     return refreshNode(node);
 }
 
-bool TreeModel::moveNode(Node *target, Node *node)
+bool TreeModel::moveNode(Node *target, Node *node, int row)
 {
     if (!target || !node)
         return false;
     if (isAttached(node) && isAttached(target))
-        moveWithinModel(node, target, 0);
+        moveWithinModel(node, target, row);
     return true;
 }
 

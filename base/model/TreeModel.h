@@ -77,8 +77,8 @@ public:
     void refreshRows(Node *parent, int first, int last, int firstColumn = 0, int lastColumn = -1);
 
     bool updateNode(Node *node);
-    // Moves the node to row 0 of the target.
-    bool moveNode(Node *target, Node *node);
+    // Moves the node to `row` of the target.
+    bool moveNode(Node *target, Node *node, int row = 0);
     // Empties the root without destroying a node: the map items and control units
     // keep theirs.
     void detachAll();

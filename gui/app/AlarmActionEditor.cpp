@@ -19,6 +19,9 @@
 #include <QMenu>
 #include <QTreeView>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 constexpr int OffLineState = 8;
@@ -49,6 +52,23 @@ Node *AlarmActionEditor::sensorHome(const Node *sensor)
         return stateParent->twin->child(firstChannel ? 0 : 1);
     }
     return stateParent ? stateParent->twin : nullptr;
+}
+
+// A sensor goes back among the sensors of its unit (or node channel) in the order
+// of their state rows, which is the order the unit reports them in.
+int AlarmActionEditor::homeRow(const Node *home, const Node *sensor)
+{
+    const auto order = [](const Node *node) {
+        const Node *state = node->twin;
+        const Node *parent = state ? state->parent() : nullptr;
+        if (!parent)
+            return std::numeric_limits<int>::max();
+        return int(std::find(parent->children.cbegin(), parent->children.cend(), state) - parent->children.cbegin());
+    };
+    const int rank = order(sensor);
+    const QVector<Node *> &rows = home->children;
+    return int(std::find_if(rows.cbegin(), rows.cend(), [&](const Node *row) { return order(row) > rank; })
+               - rows.cbegin());
 }
 
 AlarmActionEditor::AlarmActionEditor(const Parts &parts, QObject *parent)
@@ -209,7 +229,7 @@ void AlarmActionEditor::removeSensor()
 
     Node *destination = sensorHome(sensor);
     if (destination && m_parts.elements)
-        m_parts.elements->moveNode(destination, sensor);
+        m_parts.elements->moveNode(destination, sensor, homeRow(destination, sensor));
 
     GraphicsScene *current = scene();
     if (auto *marker = dynamic_cast<GraphicsCircle *>(current ? current->itemOfNode(sector) : nullptr))

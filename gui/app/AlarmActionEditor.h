@@ -59,6 +59,7 @@ public:
     // element nodes), any other sensor under its unit's site node; null when its
     // state row is gone.
     static Node *sensorHome(const Node *sensor);
+    static int homeRow(const Node *home, const Node *sensor);
 
     // Fills `menu` anew with the entries for the current row.
     void buildMenu(QMenu *menu);

@@ -389,6 +389,17 @@ void TestAlarmActionEditor::removingASensorReturnsItToItsUnit()
     }
     sensorState->twin = sensor;
     sensor->twin = sensorState;
+    // Its neighbours in the unit's report: it goes back between them.
+    Node *stateParent = sensorState->parent();
+    QVector<Node *> neighbours;
+    for (const QString &name : {QStringLiteral("S6"), QStringLiteral("S8")}) {
+        Node *state = newNode(name, NodeType::TWSensor);
+        state->setParent(stateParent);
+        neighbours << newNode(name, NodeType::TWSensor);
+        neighbours.last()->twin = state;
+        elements.insertNode(home, home->childCount(), neighbours.last());
+    }
+    stateParent->children.move(stateParent->children.indexOf(sensorState), 1);
     elements.insertNode(twSector->node(), 0, sensor);
     twSector->setVisualAlarm(2, Qt::red);
 
@@ -398,7 +409,7 @@ void TestAlarmActionEditor::removingASensorReturnsItToItsUnit()
     QCOMPARE(audit.count(), 1);
     QCOMPARE(audit.first().at(1).toString(),
              QStringLiteral("From TWSector %1 removed Sensor S7").arg(twSector->node()->caption));
-    QCOMPARE(sensor->parent(), home);
+    QCOMPARE(home->children, (QVector<Node *>{neighbours.at(0), sensor, neighbours.at(1)}));
     QCOMPARE(twSector->node()->childCount(), 0);
     QCOMPARE(twSector->visualAlarmState(), 8);
     QVERIFY(save->isEnabled());
