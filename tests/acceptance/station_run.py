@@ -434,7 +434,7 @@ class Station:
     def print_to_pdf(self, pdf):
         """From an open print preview: its Save as PDF (Ctrl+S; the print dialog offers
         no file), then the station's save dialog given `pdf`; waits until the preview
-        has closed."""
+        has closed and the file is there."""
         preview = self.find_window("^Print Preview$")
         self.xdotool("windowfocus", "--sync", preview)
         self.xdotool("key", "ctrl+s")
@@ -443,6 +443,7 @@ class Station:
         self.xdotool("type", "--delay", "10", pdf)
         self.xdotool("key", "Return")
         self.window_gone("^Print Preview$")
+        wait_until(lambda: os.path.isfile(pdf), "%s to be written" % pdf)
 
     def kill(self):
         self.program.send_signal(signal.SIGKILL)
