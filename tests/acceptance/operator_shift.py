@@ -144,9 +144,9 @@ def main():
 
         def clear_of_the_schedule():
             """Waits out the schedule's next command and its pop-up when it is due within
-            15 s: keyboard work on the main window then has the time to itself."""
+            30 s: keyboard work on the main window then has the time to itself."""
             due = datetime.datetime.now().replace(second=0, microsecond=0) + datetime.timedelta(minutes=1)
-            if (due - datetime.datetime.now()).total_seconds() > 15 or due > last_command:
+            if (due - datetime.datetime.now()).total_seconds() > 30 or due > last_command:
                 return
             def scheduled_status():
                 return rows_where(station, "logAlarm", lambda row: row[2:4] == ("Fuel depot", "Fuel depot energizer 1")
@@ -164,7 +164,16 @@ def main():
         station.photograph("link-lost.png")
         loading_yard.wait_for(r"^hello ok", times=2)
         wait_until(lambda: len(markers()) > markers_before, "the marker row of the new connection")
-        wait_until(lambda: link_rows("Link restored"), "the alarm row of the link's return")
+        restored = wait_until(lambda: link_rows("Link restored"), "the alarm row of the link's return")
+        # The controller's data follows its link: each of its four energizers is OK
+        # again, with a line on the pop-up. The keyboard and mouse work below waits for
+        # them, as a pop-up that opens meanwhile holds the station's input.
+        def statuses_back():
+            rows = rows_where(station, "logAlarm", lambda row: row[0] > restored[0][0] and row[2] == "Loading yard"
+                              and row[5] == "Status is OK")
+            return len({row[3] for row in rows}) == 4
+        wait_until(statuses_back, "the statuses the returned link brings")
+        station.find_window("^Alarm confirm$")
         check(len(link_rows("Link lost")) == 1, "link-loss rows: %s" % link_rows("Link lost"))
 
         # In design mode (the file tool bar's Design mode, its warning answered) the
