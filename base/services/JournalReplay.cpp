@@ -1,5 +1,6 @@
 #include "base/services/JournalReplay.h"
 
+#include "base/services/JournalProgress.h"
 #include "base/services/RegularFile.h"
 
 #include <QMutexLocker>
@@ -8,6 +9,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -26,22 +28,32 @@ struct Line
     qint64 end = 0; // of the text, newline excluded
     bool newline = false;
     bool tooLong = false;
+    // Of a line too long: whether it is spaces only, a line moved aside before.
+    bool blank = false;
     QByteArray text; // empty when too long
+
+    qint64 next() const { return end + (newline ? 1 : 0); }
 };
 
-// The lines of the first `end` bytes of a file, a piece at a time. A line longer
-// than the bound is only measured, never held.
+// The lines of the bytes [start, end) of a file, a piece at a time. A line longer
+// than the bound is only measured, never held; the measuring ends when `stopping`
+// is set.
 class LineReader
 {
 public:
-    LineReader(RegularFile &file, qint64 end, int maxLine)
+    LineReader(RegularFile &file, qint64 start, qint64 end, qint64 linesBefore, int maxLine,
+               const std::atomic<bool> &stopping)
         : m_file(file)
         , m_end(end)
         , m_maxLine(maxLine)
+        , m_stopping(stopping)
+        , m_bufferStart(start)
+        , m_lines(linesBefore)
     {
     }
 
-    // False at the end of the bytes, or when the file cannot be read (failed()).
+    // False at the end of the bytes, when the file cannot be read (failed()) or
+    // when stopped amid a long line.
     bool next(Line &line)
     {
         while (!m_failed && position() < m_end) {
@@ -76,6 +88,7 @@ private:
         line.end = line.start + length;
         line.newline = newline;
         line.tooLong = false;
+        line.blank = false;
         line.text = QByteArray(m_buffer.constData() + m_at, length);
         m_at += length + (newline ? 1 : 0);
     }
@@ -103,6 +116,7 @@ private:
         line.number = ++m_lines;
         line.start = position();
         line.tooLong = true;
+        line.blank = true;
         line.text.clear();
         // The end is searched piece by piece; nothing of the line is kept.
         qint64 at = line.start;
@@ -110,20 +124,26 @@ private:
         line.newline = false;
         line.end = m_end;
         while (at < m_end) {
+            if (m_stopping.load())
+                return false;
             const qint64 read = m_file.readAt(at, piece.data(), qMin<qint64>(readPiece, m_end - at));
             if (read <= 0) {
                 m_failed = true;
                 return false;
             }
-            if (const auto *newline = static_cast<const char *>(std::memchr(piece.constData(), '\n', size_t(read)))) {
-                line.end = at + (newline - piece.constData());
+            const char *begin = piece.constData();
+            const auto *newline = static_cast<const char *>(std::memchr(begin, '\n', size_t(read)));
+            const char *textEnd = newline ? newline : begin + read;
+            line.blank = line.blank && std::all_of(begin, textEnd, [](char byte) { return byte == ' '; });
+            if (newline) {
+                line.end = at + (newline - begin);
                 line.newline = true;
                 break;
             }
             at += read;
         }
         m_buffer.clear();
-        m_bufferStart = line.end + (line.newline ? 1 : 0);
+        m_bufferStart = line.next();
         m_at = 0;
         return true;
     }
@@ -131,6 +151,7 @@ private:
     RegularFile &m_file;
     const qint64 m_end;
     const int m_maxLine;
+    const std::atomic<bool> &m_stopping;
     QByteArray m_buffer;
     qint64 m_bufferStart = 0;
     int m_at = 0;
@@ -140,11 +161,7 @@ private:
 
 bool isBlank(const QByteArray &text)
 {
-    for (const char byte : text) {
-        if (byte != ' ')
-            return false;
-    }
-    return true;
+    return std::all_of(text.cbegin(), text.cend(), [](char byte) { return byte == ' '; });
 }
 
 } // namespace
@@ -158,6 +175,7 @@ public:
         : m_owner(owner)
         , m_setup(owner.m_setup)
         , m_connection(QStringLiteral("journal replay %1").arg(quintptr(&owner)))
+        , m_progress(owner.m_setup.journal)
     {
     }
 
@@ -170,21 +188,29 @@ private:
         qint64 end;
         qint64 number;
         QString problem;
-        bool kept;
     };
 
     bool openDatabase();
     void closeDatabase();
-    int countRows();
+    // Counts the rows from `start` on, and the lines before it; false when stopped.
+    bool countRows(qint64 start);
     void take(const Line &line);
     // Says that a line was moved aside, or could not be.
     void tellDamaged(qint64 number, const QString &problem, bool moved);
-    // Stores the span's rows, moves its damaged lines aside and blanks it; false
-    // when the replay was stopped first.
+    // Moves the span's damaged lines aside and stores its rows; false when the
+    // replay was stopped first.
     bool endSpan();
-    bool storeRows();
+    void setDamagedAside();
+    // Stores the span's rows with the journal's progress, offered again while the
+    // database refuses them; false when the replay was stopped first.
+    bool commit();
+    bool setLongLineAside(const Line &line);
+    bool copyLongLine(const Line &line);
     bool moveAside(const QByteArray &bytes, bool sync = true);
-    bool moveLongLineAside(const Line &line);
+    // Marks a line kept in the journal: the progress stays in front of it.
+    void keepLine(qint64 start);
+    // Blanks [from, to), but nothing in front of a kept line.
+    bool blankStored(qint64 from, qint64 to);
     bool blank(qint64 from, qint64 to);
     void tell(const QString &message) { emit m_owner.warning(message); }
     void report()
@@ -192,15 +218,23 @@ private:
         m_owner.m_remaining = m_remaining;
         emit m_owner.remaining(m_remaining);
     }
+    bool stopping() const { return m_owner.stopping(); }
 
     JournalReplay &m_owner;
     const Setup &m_setup;
     const QString m_connection;
+    const JournalProgress m_progress;
     RegularFile m_journal;
     RegularFile m_damagedFile;
     bool m_damagedFailing = false;
     // The damaged file ends inside a line that a failed write left.
     bool m_damagedOpenLine = false;
+    // Lines of the journal before the replay's start.
+    qint64 m_linesBefore = 0;
+    // Where the progress recorded in the database stands.
+    qint64 m_recorded = -1;
+    // The first line kept in the journal; -1 while there is none.
+    qint64 m_keptAt = -1;
     // The span: its bytes, rows and damaged lines.
     qint64 m_spanStart = 0;
     qint64 m_spanEnd = 0;
@@ -208,53 +242,57 @@ private:
     QByteArray m_damagedBytes;
     QVector<Damaged> m_damaged;
     int m_remaining = 0;
-    int m_damagedCount = 0;
-    int m_keptLines = 0;
+    int m_movedCount = 0;
+    int m_keptCount = 0;
     bool m_refused = false;
 };
 
 bool JournalReplay::Replay::run()
 {
-    if (!m_journal.open(m_setup.journal, RegularFile::ReadWrite)) {
+    if (!m_journal.open(m_setup.journal, RegularFile::ReadWrite, RegularFile::RefuseLinks)) {
         tell(QStringLiteral("%1 cannot be replayed (%2): the rows it keeps are not stored yet")
                  .arg(m_setup.journal, m_journal.errorString()));
         return false;
     }
-    m_remaining = countRows();
+    const bool opened = openDatabase();
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const qint64 start = opened ? m_progress.resumeAt(db, m_journal) : 0;
+    m_recorded = start;
+    m_spanStart = m_spanEnd = start;
+    bool going = countRows(start);
     report();
-    if (!openDatabase()) {
+    if (!opened) {
         closeDatabase();
         return false;
     }
-    LineReader lines(m_journal, m_setup.end, m_setup.maxLineBytes);
+    LineReader lines(m_journal, start, m_setup.end, m_linesBefore, m_setup.maxLineBytes, m_owner.m_stopping);
     Line line;
-    bool going = true;
-    while (going && lines.next(line)) {
-        if (line.tooLong) {
-            going = endSpan();
-            if (going && !moveLongLineAside(line))
-                ++m_keptLines;
-            m_spanStart = m_spanEnd = line.end + (line.newline ? 1 : 0);
-            continue;
+    while (going && !stopping() && lines.next(line)) {
+        if (line.tooLong && line.blank) {
+            m_spanEnd = line.next();
+        } else if (line.tooLong) {
+            going = endSpan() && setLongLineAside(line);
+        } else {
+            take(line);
+            if (m_rows.size() >= m_setup.batchRows || m_spanEnd - m_spanStart >= m_setup.batchBytes)
+                going = endSpan();
         }
-        take(line);
-        if (m_rows.size() >= m_setup.batchRows || m_spanEnd - m_spanStart >= m_setup.batchBytes)
-            going = endSpan();
     }
-    if (going)
-        going = endSpan();
+    going = going && !stopping() && endSpan();
+    db = QSqlDatabase();
     closeDatabase();
     if (lines.failed()) {
         tell(QStringLiteral("%1 cannot be read to its end: %2").arg(m_setup.journal, m_journal.errorString()));
         return false;
     }
-    if (m_damagedCount > toldDamagedLines) {
-        tell(QStringLiteral("%1 held %2 damaged lines in all; they are in %3")
+    if (m_movedCount + m_keptCount > toldDamagedLines) {
+        tell(QStringLiteral("%1 held %2 damaged lines in all; %3 of them are in %4")
                  .arg(m_setup.journal)
-                 .arg(m_damagedCount)
+                 .arg(m_movedCount + m_keptCount)
+                 .arg(m_movedCount)
                  .arg(m_setup.damaged));
     }
-    return going && m_keptLines == 0;
+    return going && m_keptCount == 0;
 }
 
 bool JournalReplay::Replay::openDatabase()
@@ -272,8 +310,8 @@ bool JournalReplay::Replay::openDatabase()
                  .arg(m_setup.journal, db.lastError().text()));
         return false;
     }
-    // Per connection, like the station's own: a stored row survives a power cut
-    // before its lines are blanked.
+    // Per connection, like the station's own: a stored row and the progress stored
+    // with it survive a power cut.
     QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
     return true;
 }
@@ -287,30 +325,36 @@ void JournalReplay::Replay::closeDatabase()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-int JournalReplay::Replay::countRows()
+bool JournalReplay::Replay::countRows(qint64 start)
 {
-    // Every line that is not blank; a damaged one is counted until it is found out.
+    // Every line from `start` on that is not blank; a damaged one is counted until
+    // it is found out. The lines before it only number those after.
     int rows = 0;
     bool lineStart = true;
     QByteArray piece(readPiece, Qt::Uninitialized);
-    for (qint64 at = 0; at < m_setup.end;) {
+    for (qint64 at = 0; at < m_setup.end && !stopping();) {
         const qint64 read = m_journal.readAt(at, piece.data(), qMin<qint64>(readPiece, m_setup.end - at));
         if (read <= 0)
             break;
-        for (qint64 index = 0; index < read; ++index) {
-            const char byte = piece.at(int(index));
-            if (lineStart && byte != ' ' && byte != '\n')
+        const char *begin = piece.constData();
+        const qint64 before = qBound<qint64>(0, start - at, read);
+        m_linesBefore += std::count(begin, begin + before, '\n');
+        if (before > 0)
+            lineStart = begin[before - 1] == '\n';
+        for (const char *byte = begin + before; byte < begin + read; ++byte) {
+            if (lineStart && *byte != ' ' && *byte != '\n')
                 ++rows;
-            lineStart = byte == '\n';
+            lineStart = *byte == '\n';
         }
         at += read;
     }
-    return rows;
+    m_remaining = rows;
+    return !stopping();
 }
 
 void JournalReplay::Replay::take(const Line &line)
 {
-    m_spanEnd = line.end + (line.newline ? 1 : 0);
+    m_spanEnd = line.next();
     if (isBlank(line.text))
         return;
     QVariantList row;
@@ -321,14 +365,15 @@ void JournalReplay::Replay::take(const Line &line)
     }
     // A last line without its newline is a whole row when it reads as one.
     m_damagedBytes += line.text + '\n';
-    m_damaged.append({line.start, line.end, line.number,
-                      line.newline ? problem : QStringLiteral("cut short: %1").arg(problem), false});
+    m_damaged.append(
+        {line.start, line.end, line.number, line.newline ? problem : QStringLiteral("cut short: %1").arg(problem)});
 }
 
 void JournalReplay::Replay::tellDamaged(qint64 number, const QString &problem, bool moved)
 {
-    emit m_owner.damagedFound(++m_damagedCount);
-    if (m_damagedCount > toldDamagedLines)
+    ++(moved ? m_movedCount : m_keptCount);
+    emit m_owner.damagedFound(m_movedCount, m_keptCount);
+    if (m_movedCount + m_keptCount > toldDamagedLines)
         return;
     tell(moved ? QStringLiteral("Line %1 of %2 is damaged (%3); it is moved to %4")
                      .arg(number)
@@ -345,26 +390,21 @@ bool JournalReplay::Replay::endSpan()
         m_spanStart = m_spanEnd;
         return true;
     }
-    if (!m_rows.isEmpty() && !storeRows())
+    if (stopping())
         return false;
-    // Moved once the span's rows are in, so that a span offered again moves nothing
-    // twice; a line that cannot be moved stays where it is.
-    const bool moved = m_damagedBytes.isEmpty() || moveAside(m_damagedBytes);
-    for (Damaged &line : m_damaged) {
-        line.kept = !moved;
-        tellDamaged(line.number, line.problem, moved);
-    }
-    if (!moved)
-        m_keptLines += m_damaged.size();
+    setDamagedAside();
+    if (!commit())
+        return false;
+    // Behind a kept line the progress cannot record them: the stored rows are blanked.
     bool blanked = true;
-    qint64 from = m_spanStart;
-    for (const Damaged &line : qAsConst(m_damaged)) {
-        if (!line.kept)
-            continue;
-        blanked = blanked && blank(from, line.start);
-        from = line.end;
+    if (m_keptAt >= 0 && !m_rows.isEmpty()) {
+        qint64 from = m_spanStart;
+        for (const Damaged &line : qAsConst(m_damaged)) {
+            blanked = blanked && blankStored(from, line.start);
+            from = line.end;
+        }
+        blanked = blanked && blankStored(from, m_spanEnd) && m_journal.sync();
     }
-    blanked = blanked && blank(from, m_spanEnd) && m_journal.sync();
     if (!blanked) {
         tell(QStringLiteral("%1 cannot mark its stored rows (%2): they would be stored again at the next start")
                  .arg(m_setup.journal, m_journal.errorString()));
@@ -378,12 +418,42 @@ bool JournalReplay::Replay::endSpan()
     return true;
 }
 
-bool JournalReplay::Replay::storeRows()
+void JournalReplay::Replay::setDamagedAside()
 {
+    if (m_damaged.isEmpty())
+        return;
+    // Blanked once moved, before the rows around them are stored: a span offered
+    // again, or replayed again after a crash, moves nothing twice.
+    const bool moved = moveAside(m_damagedBytes);
+    bool blanked = true;
+    for (const Damaged &line : qAsConst(m_damaged)) {
+        tellDamaged(line.number, line.problem, moved);
+        if (moved)
+            blanked = blanked && blank(line.start, line.end);
+        else
+            keepLine(line.start);
+    }
+    if (moved && !(blanked && m_journal.sync())) {
+        tell(QStringLiteral("%1 cannot mark its damaged lines moved (%2): they would be moved again at the next "
+                            "start")
+                 .arg(m_setup.journal, m_journal.errorString()));
+    }
+    m_damagedBytes.clear();
+}
+
+bool JournalReplay::Replay::commit()
+{
+    const qint64 done = m_keptAt >= 0 ? m_keptAt : m_spanEnd;
+    if (m_rows.isEmpty() && done == m_recorded)
+        return true;
+    const RowShape::AlsoStore recordProgress = [&](QSqlDatabase &db, QString &problem) {
+        return done == m_recorded || m_progress.record(db, m_journal, done, problem);
+    };
     for (;;) {
         QString problem;
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (m_setup.shape.insert(db, m_rows, nullptr, problem)) {
+        if (m_setup.shape.insert(db, m_rows, nullptr, problem, recordProgress)) {
+            m_recorded = done;
             if (m_refused)
                 emit m_owner.refusedChanged(m_refused = false);
             return true;
@@ -398,10 +468,49 @@ bool JournalReplay::Replay::storeRows()
     }
 }
 
+bool JournalReplay::Replay::setLongLineAside(const Line &line)
+{
+    const bool moved = copyLongLine(line);
+    if (stopping())
+        return false;
+    tellDamaged(line.number, QStringLiteral("longer than %1 bytes").arg(m_setup.maxLineBytes), moved);
+    if (!moved) {
+        keepLine(line.start);
+    } else if (!blank(line.start, line.end) || !m_journal.sync()) {
+        tell(QStringLiteral("%1 cannot mark its damaged lines moved (%2): they would be moved again at the next "
+                            "start")
+                 .arg(m_setup.journal, m_journal.errorString()));
+    }
+    m_remaining = qMax(0, m_remaining - 1);
+    report();
+    m_spanStart = m_spanEnd = line.next();
+    return commit();
+}
+
+bool JournalReplay::Replay::copyLongLine(const Line &line)
+{
+    if (!moveAside(QByteArray(), false))
+        return false;
+    // Copied a piece at a time, synced once at its end; what a copy stopped or
+    // failed midway wrote goes again, so that no piece of a line is left there.
+    const qint64 before = m_damagedFile.size();
+    const bool openLine = m_damagedOpenLine;
+    QByteArray piece(readPiece, Qt::Uninitialized);
+    bool moved = before >= 0;
+    for (qint64 at = line.start; moved && at < line.end && !stopping(); at += readPiece) {
+        const qint64 length = qMin<qint64>(readPiece, line.end - at);
+        moved = m_journal.readAt(at, piece.data(), length) == length && moveAside(piece.left(int(length)), false);
+    }
+    moved = moved && !stopping() && moveAside(QByteArray(1, '\n'), true);
+    if (!moved && before >= 0 && m_damagedFile.truncate(before))
+        m_damagedOpenLine = openLine;
+    return moved;
+}
+
 bool JournalReplay::Replay::moveAside(const QByteArray &bytes, bool sync)
 {
     if (!m_damagedFile.isOpen() && !m_damagedFailing) {
-        m_damagedFailing = !m_damagedFile.open(m_setup.damaged, RegularFile::Append)
+        m_damagedFailing = !m_damagedFile.open(m_setup.damaged, RegularFile::Append, RegularFile::RefuseLinks)
                            || (m_damagedFile.created() && !RegularFile::syncFolderOf(m_setup.damaged));
         m_damagedOpenLine = !m_damagedFailing && !m_damagedFile.endsLine();
         if (m_damagedFailing) {
@@ -411,6 +520,8 @@ bool JournalReplay::Replay::moveAside(const QByteArray &bytes, bool sync)
     }
     if (m_damagedFailing)
         return false;
+    if (bytes.isEmpty())
+        return true;
     // What a failed write left of a line is ended first: lines are never merged.
     const QByteArray written = m_damagedOpenLine ? '\n' + bytes : bytes;
     if (m_damagedFile.append(written) && (!sync || m_damagedFile.sync())) {
@@ -423,23 +534,15 @@ bool JournalReplay::Replay::moveAside(const QByteArray &bytes, bool sync)
     return false;
 }
 
-bool JournalReplay::Replay::moveLongLineAside(const Line &line)
+void JournalReplay::Replay::keepLine(qint64 start)
 {
-    // Copied a piece at a time, synced once at its end.
-    QByteArray piece(readPiece, Qt::Uninitialized);
-    bool moved = true;
-    for (qint64 at = line.start; moved && at < line.end; at += readPiece) {
-        const qint64 length = qMin<qint64>(readPiece, line.end - at);
-        moved = m_journal.readAt(at, piece.data(), length) == length && moveAside(piece.left(int(length)), false);
-    }
-    moved = moved && moveAside(QByteArray(1, '\n'), true);
-    tellDamaged(line.number, QStringLiteral("longer than %1 bytes").arg(m_setup.maxLineBytes), moved);
-    if (moved && blank(line.start, line.end) && m_journal.sync()) {
-        m_remaining = qMax(0, m_remaining - 1);
-        report();
-        return true;
-    }
-    return false;
+    if (m_keptAt < 0)
+        m_keptAt = start;
+}
+
+bool JournalReplay::Replay::blankStored(qint64 from, qint64 to)
+{
+    return blank(qMax(from, m_keptAt), to);
 }
 
 bool JournalReplay::Replay::blank(qint64 from, qint64 to)

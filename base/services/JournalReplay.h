@@ -15,15 +15,17 @@
 // transaction, memory bounded by one batch whatever the file holds.
 //
 // Only the first `end` bytes are replayed: what the journal held when the run
-// started; rows the running station appends after them are its own. A batch's lines
-// are blanked in place (spaces, newlines kept) after the commit that stores them, and
-// synced, so that a replay cut short by the end of the program goes on where it
-// stopped at the next start, and no row is stored twice, save the one batch whose
-// commit a power cut separates from the blanking. A line that is cut, longer than
-// `maxLineBytes` (it is never held whole) or of the wrong shape for the table is
-// moved to the damaged file, said in a warning, and blanked; one that cannot be moved
-// stays. While the database refuses a batch, the batch is offered again after
-// `retryMs`.
+// started; rows the running station appends after them are its own. Each batch's
+// transaction also records how far the journal is done (JournalProgress), so that a
+// replay cut short, by the end of the program or a crash at any point, goes on where
+// its last commit left it at the next start: no row is stored twice, none skipped.
+// A line that is cut, longer than `maxLineBytes` (it is never held whole) or of the
+// wrong shape for the table is moved to the damaged file, said in a warning, and
+// blanked in the journal (spaces, newlines kept) before that commit, so that it is
+// moved once. One that cannot be moved stays; the record of progress then stays in
+// front of it, and the rows stored after it are blanked once stored instead. While
+// the database refuses a batch, the batch is offered again after `retryMs`. Neither
+// the journal nor the damaged file is opened through a symbolic link.
 class JournalReplay : public QThread
 {
     Q_OBJECT
@@ -47,7 +49,7 @@ public:
     // Stops the replay and waits for its thread.
     ~JournalReplay() override;
 
-    // Ends the replay after the batch under way; returns once the thread has ended.
+    // Ends the replay within the batch under way; returns once the thread has ended.
     void stop();
     // Rows of the journal not stored yet, as last counted.
     int remainingRows() const { return m_remaining.load(); }
@@ -57,8 +59,9 @@ signals:
     void remaining(int rows);
     // Whether the database refused the last batch.
     void refusedChanged(bool refused);
-    // Lines found damaged so far.
-    void damagedFound(int lines);
+    // Damaged lines found so far: `moved` to the damaged file, `kept` in the journal
+    // as that file did not take them.
+    void damagedFound(int moved, int kept);
     void warning(const QString &message);
     // The replay has ended: `complete` when every line is stored or moved aside.
     void ended(bool complete);

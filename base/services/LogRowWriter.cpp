@@ -48,7 +48,12 @@ bool LogRowWriter::store()
     QVector<qint64> keys;
     QString problem;
     QSqlDatabase db = QSqlDatabase::database();
-    if (!m_shape.insert(db, m_rows, &keys, problem)) {
+    // Rows kept on disk are marked stored there in the same transaction: a crash
+    // before the file goes then stores none of them again.
+    const auto markKept = [this](QSqlDatabase &inTransaction, QString &why) {
+        return m_journal.markStored(inTransaction, why);
+    };
+    if (!m_shape.insert(db, m_rows, &keys, problem, markKept)) {
         if (!m_refused)
             qWarning().noquote() << QStringLiteral("Log: %1 not stored: %2").arg(m_what, problem);
         keep(true);

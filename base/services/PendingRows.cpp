@@ -2,9 +2,11 @@
 
 #include "base/services/Clock.h"
 #include "base/services/Diagnostics.h"
+#include "base/services/JournalProgress.h"
 #include "base/services/JournalReplay.h"
 #include "base/services/RegularFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QUrl>
@@ -43,7 +45,7 @@ PendingRows::PendingRows(const RowShape &shape, const QString &what, QObject *pa
     if (database.isEmpty())
         return;
     m_fileName = database + QLatin1Char('.') + shape.table() + QStringLiteral(".pending");
-    m_refusal = RegularFile::refusal(m_fileName);
+    m_refusal = RegularFile::refusal(m_fileName, RegularFile::RefuseLinks);
     if (!m_refusal.isEmpty()) {
         reportWarning(logSource, QStringLiteral("%1 %2: the %3 it may keep are not read, and new ones wait in "
                                                 "memory only")
@@ -66,7 +68,7 @@ bool PendingRows::startReplay()
     if (m_fileName.isEmpty() || !m_refusal.isEmpty() || m_replay)
         return false;
     RegularFile file;
-    const qint64 size = file.open(m_fileName, RegularFile::Read) ? file.size() : -1;
+    const qint64 size = file.open(m_fileName, RegularFile::Read, RegularFile::RefuseLinks) ? file.size() : -1;
     // Whatever is in it stays there until a replay has stored it.
     m_earlierRows = size != 0 && RegularFile::exists(m_fileName);
     if (size < 0 && m_earlierRows)
@@ -86,8 +88,9 @@ bool PendingRows::startReplay()
         m_replayRefused = refused;
         emit changed();
     });
-    connect(m_replay, &JournalReplay::damagedFound, this, [this](int lines) {
-        m_damagedLines = lines;
+    connect(m_replay, &JournalReplay::damagedFound, this, [this](int moved, int kept) {
+        m_damagedLines = moved;
+        m_keptDamagedLines = kept;
         emit changed();
     });
     connect(m_replay, &JournalReplay::warning, this, [](const QString &message) { reportWarning(logSource, message); });
@@ -103,11 +106,11 @@ void PendingRows::stopReplay()
     if (!m_replay)
         return;
     m_replay->stop();
-    m_replayRemaining = m_replay->remainingRows();
-    // Its last signals are queued; nothing of them matters once it is stopped.
-    delete m_replay;
-    m_replay = nullptr;
-    m_replayRefused = false;
+    // Its last signals are queued here: its warnings and counts are taken, not
+    // dropped with the queue when the owner goes; its end brings only bookkeeping.
+    m_replayStopping = true;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_replayStopping = false;
 }
 
 void PendingRows::replayEnded(bool complete)
@@ -118,7 +121,7 @@ void PendingRows::replayEnded(bool complete)
     m_replay->deleteLater();
     m_replay = nullptr;
     // Rows a replay could not store wait, for the next start, as refused rows do.
-    m_replayRefused = !complete && m_replayRemaining > 0;
+    m_replayRefused = !complete && !m_replayStopping && m_replayRemaining > 0;
     if (complete) {
         m_earlierRows = false;
         m_replayRemaining = 0;
@@ -127,7 +130,8 @@ void PendingRows::replayEnded(bool complete)
             removeFile();
     }
     emit changed();
-    emit replayFinished(complete);
+    if (!m_replayStopping)
+        emit replayFinished(complete);
 }
 
 bool PendingRows::keep(const QVector<QVariantList> &rows, int from)
@@ -137,7 +141,7 @@ bool PendingRows::keep(const QVector<QVariantList> &rows, int from)
     if (m_fileName.isEmpty() || !m_refusal.isEmpty())
         return false;
     RegularFile file;
-    bool written = file.open(m_fileName, RegularFile::Append);
+    bool written = file.open(m_fileName, RegularFile::Append, RegularFile::RefuseLinks);
     const qint64 before = written ? file.size() : -1;
     if (written) {
         // After a line cut by a power failure the rows start on a line of their
@@ -166,6 +170,17 @@ bool PendingRows::keep(const QVector<QVariantList> &rows, int from)
     return written;
 }
 
+bool PendingRows::markStored(QSqlDatabase &db, QString &problem) const
+{
+    // Behind lines of an earlier run not stored yet, this run's are blanked instead.
+    if (m_keptFrom < 0 || m_earlierRows)
+        return true;
+    RegularFile file;
+    if (!file.open(m_fileName, RegularFile::Read, RegularFile::RefuseLinks))
+        return true;
+    return JournalProgress(m_fileName).record(db, file, file.size(), problem);
+}
+
 void PendingRows::keptStored()
 {
     if (m_keptFrom < 0)
@@ -178,7 +193,8 @@ void PendingRows::keptStored()
     }
     // Lines of an earlier run still wait in it: only this run's stored lines go.
     RegularFile file;
-    if (!file.open(m_fileName, RegularFile::ReadWrite) || !file.blankLines(from, file.size()) || !file.sync()) {
+    if (!file.open(m_fileName, RegularFile::ReadWrite, RegularFile::RefuseLinks) || !file.blankLines(from, file.size())
+        || !file.sync()) {
         reportWarning(logSource, QStringLiteral("%1 cannot mark the %2 stored now (%3): they would be stored "
                                                 "again at the next start")
                                      .arg(m_fileName, m_what, file.errorString()));
@@ -187,14 +203,25 @@ void PendingRows::keptStored()
 
 void PendingRows::removeFile()
 {
-    if (m_fileName.isEmpty() || !RegularFile::exists(m_fileName) || QFile::remove(m_fileName))
+    // A link or other file swapped in meanwhile is left as it is.
+    if (m_fileName.isEmpty() || !RegularFile::refusal(m_fileName, RegularFile::RefuseLinks).isEmpty())
         return;
-    // A folder that refuses changes keeps the file: it is emptied instead.
-    RegularFile file;
-    if (!file.open(m_fileName, RegularFile::ReadWrite) || !file.truncate(0) || !file.sync()) {
-        reportWarning(logSource, QStringLiteral("%1 can be neither removed nor emptied (%2): the %3 it holds, "
-                                                "stored now, would be stored again at the next start")
-                                     .arg(m_fileName, file.errorString(), m_what));
+    bool gone = !RegularFile::exists(m_fileName) || QFile::remove(m_fileName);
+    if (!gone) {
+        // A folder that refuses changes keeps the file: it is emptied instead.
+        RegularFile file;
+        gone = file.open(m_fileName, RegularFile::ReadWrite, RegularFile::RefuseLinks) && file.truncate(0)
+               && file.sync();
+        if (!gone) {
+            reportWarning(logSource, QStringLiteral("%1 can be neither removed nor emptied (%2): the %3 it holds "
+                                                    "are stored already")
+                                         .arg(m_fileName, file.errorString(), m_what));
+        }
+    }
+    // Kept while the file is, so that its stored rows are not stored again.
+    if (gone) {
+        QSqlDatabase db = defaultConnection();
+        JournalProgress(m_fileName).forget(db);
     }
 }
 
@@ -218,6 +245,11 @@ void PendingRows::setWaiting(int waiting, int kept, bool refused)
 void PendingRows::finish(int waiting, int kept)
 {
     stopReplay();
+    if (m_keptDamagedLines > 0) {
+        reportWarning(logSource, QStringLiteral("%1 damaged line(s) stay in %2, as %3 did not take them")
+                                     .arg(m_keptDamagedLines)
+                                     .arg(m_fileName, damagedFileName()));
+    }
     const int earlier = m_earlierRows ? m_replayRemaining : 0;
     if (waiting == 0 && earlier == 0)
         return;

@@ -8,6 +8,7 @@
 #include <QVector>
 
 class JournalReplay;
+class QSqlDatabase;
 
 // The journal of one log table: the rows the application database has not taken,
 // kept on disk beside it ("velkor.db.<table>.pending" for the database file of the
@@ -20,7 +21,8 @@ class JournalReplay;
 // the folder keeps it, once nothing in it waits; lines that must stay are blanked
 // (spaces, newlines kept). Rows an earlier run left are stored off this thread by a
 // replay (JournalReplay); lines that are no rows of the table go to
-// "<journal>.damaged". A journal that is not a regular file is refused, never opened.
+// "<journal>.damaged". A journal or damaged file that is a symbolic link or not a
+// regular file is refused, never opened: the file it names is left as it is.
 //
 // This object says on its signal, in the Qt warning output and in the text log when
 // rows start and stop waiting, and what is kept or lost when the owner goes.
@@ -37,17 +39,24 @@ public:
     // Empty when no database was open: rows then wait in memory only.
     QString fileName() const { return m_fileName; }
     QString damagedFileName() const;
+    // Why the file is refused ("is a symbolic link, ..."); empty when it is not.
+    QString refusal() const { return m_refusal; }
 
     // Starts storing the rows an earlier run left in the file, on a thread of its
     // own; replayFinished() follows. False when there are none, or the file is refused.
     bool startReplay();
     bool isReplaying() const { return m_replay != nullptr; }
-    // Ends a replay under way after its current batch.
+    // Ends a replay under way within its current batch; what it said up to then is
+    // told, its counts kept.
     void stopReplay();
 
     // Appends rows from..end of `rows` to the file and syncs it; false when the file
     // cannot take them (nothing of them is left in it): they wait in memory only.
     bool keep(const QVector<QVariantList> &rows, int from);
+    // Within the owner's transaction that stores every row keep() wrote: records
+    // that the file is done to its end, so that a crash before it goes stores none
+    // of them again. False, with the reason, when the database does not take it.
+    bool markStored(QSqlDatabase &db, QString &problem) const;
     // Every row keep() wrote is stored now: they leave the file.
     void keptStored();
 
@@ -61,18 +70,21 @@ public:
     int waiting() const { return m_waiting + m_replayRemaining; }
     // Whether the database refuses rows at present.
     bool isRefused() const { return m_refused || m_replayRefused; }
-    // Lines of the file found damaged by the replay.
+    // Lines of the file found damaged by the replay and moved to the damaged file.
     int damagedLines() const { return m_damagedLines; }
+    // Damaged lines left in the file, as the damaged file did not take them.
+    int keptDamagedLines() const { return m_keptDamagedLines; }
 
 signals:
-    // waiting(), isRefused() or damagedLines() changed.
+    // waiting(), isRefused(), damagedLines() or keptDamagedLines() changed.
     void changed();
     // The replay has ended: `complete` when the file holds nothing of the earlier run.
     void replayFinished(bool complete);
 
 private:
     void replayEnded(bool complete);
-    // The file goes, or is emptied where the folder keeps it.
+    // The file goes, or is emptied where the folder keeps it, and with it the
+    // record of how far it was stored.
     void removeFile();
 
     const RowShape m_shape;
@@ -86,6 +98,9 @@ private:
     int m_replayRemaining = 0;
     bool m_replayRefused = false;
     int m_damagedLines = 0;
+    int m_keptDamagedLines = 0;
+    // While a stopped replay's last signals are taken.
+    bool m_replayStopping = false;
     // Where the rows of this run start in the file; -1 when it holds none.
     qint64 m_keptFrom = -1;
     int m_waiting = 0;

@@ -34,6 +34,11 @@ QString kindRefusal(mode_t mode)
     return translate("is not a regular file");
 }
 
+QString linkRefusal()
+{
+    return translate("is a symbolic link, which the station does not follow for this file");
+}
+
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -48,11 +53,15 @@ RegularFile::~RegularFile()
     close();
 }
 
-QString RegularFile::refusal(const QString &path)
+QString RegularFile::refusal(const QString &path, Links links)
 {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    const QByteArray name = QFile::encodeName(path);
+    const int examined = links == FollowLinks ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status);
+    if (examined != 0)
         return errno == ENOENT ? QString() : translate("cannot be examined (%1)").arg(systemError(errno));
+    if (S_ISLNK(status.st_mode))
+        return linkRefusal();
     return kindRefusal(status.st_mode);
 }
 
@@ -73,19 +82,19 @@ bool RegularFile::syncFolderOf(const QString &path)
     return synced;
 }
 
-bool RegularFile::open(const QString &path, Access access)
+bool RegularFile::open(const QString &path, Access access, Links links)
 {
     close();
     m_path = path;
     m_created = false;
     const QByteArray name = QFile::encodeName(path);
     // Nothing but a regular file is opened: even opening a FIFO or a device acts on it.
-    const QString refused = refusal(path);
+    const QString refused = refusal(path, links);
     if (!refused.isEmpty()) {
         m_error = refused;
         return false;
     }
-    int flags = O_CLOEXEC | O_NONBLOCK;
+    int flags = O_CLOEXEC | O_NONBLOCK | (links == RefuseLinks ? O_NOFOLLOW : 0);
     switch (access) {
     case Read:
         flags |= O_RDONLY;
@@ -104,7 +113,7 @@ bool RegularFile::open(const QString &path, Access access)
         m_created = m_fd >= 0;
     }
     if (m_fd < 0)
-        return fail(QString());
+        return fail(errno == ELOOP && links == RefuseLinks ? linkRefusal() : QString());
     struct stat status {};
     const QString kind = ::fstat(m_fd, &status) == 0 ? kindRefusal(status.st_mode) : systemError(errno);
     if (!kind.isEmpty()) {

@@ -6,7 +6,9 @@
 // A file beside the station that it keeps its own data in (a journal of log rows,
 // the settings), opened only when it is a regular file: opening a FIFO blocks the
 // opening thread until another program opens its other end, and a device or socket
-// is no place for the station's data. A symbolic link is followed to what it names.
+// is no place for the station's data. A symbolic link is followed to what it names,
+// unless the file is one the station alone writes (a journal): such a link, which
+// would let whoever made it steer the station's writes onto any file, is refused.
 // The type is checked before the file is opened and again on the opened file, so
 // that nothing swapped in between is read or written.
 class RegularFile
@@ -19,21 +21,26 @@ public:
         // Writes at the end (and reads); the file is made (owner-only) when missing.
         Append,
     };
+    enum Links {
+        FollowLinks,
+        // A symbolic link is refused, also one swapped in between check and open.
+        RefuseLinks,
+    };
 
     RegularFile() = default;
     ~RegularFile();
     RegularFile(const RegularFile &) = delete;
     RegularFile &operator=(const RegularFile &) = delete;
 
-    // Empty when `path` names a regular file (through any link) or nothing;
-    // otherwise why the station refuses it, e.g. "is a FIFO, not a regular file".
-    static QString refusal(const QString &path);
+    // Empty when `path` names a regular file (through any link, when followed) or
+    // nothing; otherwise why the station refuses it, e.g. "is a FIFO, not a regular file".
+    static QString refusal(const QString &path, Links links = FollowLinks);
     // Whether `path` exists as anything, a dangling link included.
     static bool exists(const QString &path);
     // Syncs the folder of `path`, so that a file made there outlives a power cut.
     static bool syncFolderOf(const QString &path);
 
-    bool open(const QString &path, Access access);
+    bool open(const QString &path, Access access, Links links = FollowLinks);
     void close();
     bool isOpen() const { return m_fd >= 0; }
     // Whether open() made the file: its folder must then be synced.

@@ -116,8 +116,8 @@ bool RowShape::read(const QByteArray &line, QVariantList &row, QString &problem)
     return true;
 }
 
-bool RowShape::insert(QSqlDatabase &db, const QVector<QVariantList> &rows, QVector<qint64> *keys,
-                      QString &problem) const
+bool RowShape::insert(QSqlDatabase &db, const QVector<QVariantList> &rows, QVector<qint64> *keys, QString &problem,
+                      const AlsoStore &alsoStore) const
 {
     if (!db.transaction()) {
         problem = db.lastError().text();
@@ -140,6 +140,8 @@ bool RowShape::insert(QSqlDatabase &db, const QVector<QVariantList> &rows, QVect
         if (!stored)
             problem = insert.lastError().text();
     }
+    if (stored && alsoStore)
+        stored = alsoStore(db, problem);
     if (stored && !db.commit()) {
         problem = db.lastError().text();
         stored = false;

@@ -5,6 +5,8 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <functional>
+
 // The columns of one log table as the station writes them, and the one form in
 // which a row of it waits on disk: a line holding a JSON array of the row's values
 // in column order. A line read back becomes a row only when it has this table's
@@ -42,8 +44,11 @@ public:
     // Stores the rows in one transaction of its own, all or none: false, with the
     // database's reason in `problem`, when they are not (a transaction already open
     // on `db` included: rows stored in it would go with its rollback). `keys`, when
-    // given, receives the key of each row.
-    bool insert(QSqlDatabase &db, const QVector<QVariantList> &rows, QVector<qint64> *keys, QString &problem) const;
+    // given, receives the key of each row. `alsoStore`, when given, writes what
+    // must be stored with the rows, in their transaction, or fails it.
+    using AlsoStore = std::function<bool(QSqlDatabase &db, QString &problem)>;
+    bool insert(QSqlDatabase &db, const QVector<QVariantList> &rows, QVector<qint64> *keys, QString &problem,
+                const AlsoStore &alsoStore = nullptr) const;
 
 private:
     QString m_table;

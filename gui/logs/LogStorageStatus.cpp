@@ -22,7 +22,10 @@ void LogStorageStatus::refresh()
     int waiting = 0;
     bool refused = false;
     int damaged = 0;
+    int kept = 0;
     QStringList damagedFiles;
+    QStringList keptIn;
+    QStringList refusals;
     for (const QPointer<PendingRows> &rows : qAsConst(m_watched)) {
         if (!rows)
             continue;
@@ -32,9 +35,20 @@ void LogStorageStatus::refresh()
             damaged += rows->damagedLines();
             damagedFiles << rows->damagedFileName();
         }
+        if (rows->keptDamagedLines() > 0) {
+            kept += rows->keptDamagedLines();
+            keptIn << tr("%1 (%2 does not take them)").arg(rows->fileName(), rows->damagedFileName());
+        }
+        if (!rows->refusal().isEmpty())
+            refusals << QStringLiteral("%1 %2").arg(rows->fileName(), rows->refusal());
     }
     QStringList words;
     QStringList tips;
+    if (!refusals.isEmpty()) {
+        words << tr("%n log journal(s) refused", nullptr, refusals.size());
+        tips << tr("Left as they are; rows the database does not take wait in memory only: %1")
+                    .arg(refusals.join(QStringLiteral("; ")));
+    }
     if (waiting > 0 && refused) {
         words << tr("The log is not being stored: %n row(s) wait for the database", nullptr, waiting);
         tips << tr("The rows are shown and kept beside the database until it takes them again.");
@@ -45,6 +59,10 @@ void LogStorageStatus::refresh()
     if (damaged > 0) {
         words << tr("%n damaged log line(s) set aside", nullptr, damaged);
         tips << tr("Lines that hold no log row were moved to %1.").arg(damagedFiles.join(QStringLiteral(", ")));
+    }
+    if (kept > 0) {
+        words << tr("%n damaged log line(s) left in place", nullptr, kept);
+        tips << tr("Lines that hold no log row stay in %1.").arg(keptIn.join(QStringLiteral(", ")));
     }
     if (words.isEmpty()) {
         hide();

@@ -10,8 +10,8 @@ class PendingRows;
 // The status bar's word on the logs of the application database: hidden while the
 // database takes every row. While rows of a log wait for it, says that the log is
 // not being stored and how many rows are kept meanwhile; while rows an earlier run
-// kept are being stored, how many are left; and how many damaged lines of the logs'
-// journals were set aside, and where.
+// kept are being stored, how many are left; how many damaged lines of the logs'
+// journals were set aside, and where, or left in place; and which journal is refused.
 class LogStorageStatus : public FaultLabel
 {
     Q_OBJECT

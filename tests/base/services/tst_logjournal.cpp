@@ -10,11 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,6 +161,75 @@ QByteArray readAll(const QString &path)
 
 enum Place { RegularJournal, Fifo, LinkToDevice };
 
+// Alarm row `index` as a journal line, its source "row <index>".
+QByteArray taggedAlarmLine(int index)
+{
+    return R"(["02.03.2024 10:00:00 ","North","row )" + QByteArray::number(index) + R"(","Fence1 Alarm","Critical"])"
+           "\n";
+}
+
+QByteArray taggedAlarmLines(int count)
+{
+    QByteArray lines;
+    lines.reserve(count * 72);
+    for (int index = 0; index < count; ++index)
+        lines += taggedAlarmLine(index);
+    return lines;
+}
+
+QStringList rowTags(int count)
+{
+    QStringList tags;
+    for (int index = 0; index < count; ++index)
+        tags << QStringLiteral("row %1").arg(index);
+    return tags;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What lstat says a path is, and holds when it is a regular file or a link's target.
+QByteArray fileKind(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return "nothing";
+    if (S_ISLNK(status.st_mode))
+        return "link to " + QFile::encodeName(QFile::symLinkTarget(path));
+    if (S_ISFIFO(status.st_mode))
+        return "FIFO";
+    return "file " + readAll(path);
+}
+
+// The journal and the files around it a replay is offered.
+enum Folder { JournalLink, DamagedLink, DamagedFifo, DamagedReadOnly, LongLineDamagedLink };
+
+// A station run on its own, for a replay killed from outside: stores the journal of
+// the alarm log in `folder` and says each count of rows left on its output.
+int replayChild(const QString &folder)
+{
+    if (!AppDatabase::open(QDir(folder).filePath(QStringLiteral("velkor.db"))).isEmpty())
+        return 2;
+    {
+        AlarmLogStore alarms;
+        PendingRows *rows = alarms.pendingRows();
+        QObject::connect(rows, &PendingRows::changed, rows, [rows] {
+            std::printf("waiting %d\n", rows->waiting());
+            std::fflush(stdout);
+        });
+        QObject::connect(rows, &PendingRows::replayFinished, QCoreApplication::instance(), &QCoreApplication::quit);
+        if (rows->isReplaying())
+            QCoreApplication::exec();
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    AppDatabase::close();
+    return 0;
+}
+
 } // namespace
 
 class TestLogJournal : public QObject
@@ -176,6 +248,10 @@ private slots:
     void journalThatIsNoFileIsRefused();
     void failuresNeitherLoseNorRepeatRows_data();
     void failuresNeitherLoseNorRepeatRows();
+    void linkedAndOddFilesAreLeftAsTheyAre_data();
+    void linkedAndOddFilesAreLeftAsTheyAre();
+    void killedReplayStoresEveryRowOnce();
+    void exitStopsReplayWithinABatch();
 
 private:
     void refuseWrites(bool refuse);
@@ -264,6 +340,8 @@ void TestLogJournal::earlierRunsRowsStoredOnce_data()
                                            << QList<QByteArray>{one, two} << QList<QByteArray>{longLine};
     QTest::newRow("blank lines of rows stored before") << int(Alarm) << QByteArray(one.size() - 1, ' ') + "\n\n" + two
                                                        << QList<QByteArray>{two} << QList<QByteArray>();
+    QTest::newRow("a long line moved before") << int(Alarm) << one + QByteArray(longLine.size(), ' ') + '\n' + two
+                                              << QList<QByteArray>{one, two} << QList<QByteArray>();
 }
 
 void TestLogJournal::earlierRunsRowsStoredOnce()
@@ -342,7 +420,7 @@ void TestLogJournal::journalThatIsNoFileIsRefused()
     QVERIFY(!log.journal()->isReplaying());
     log.add(QStringLiteral("this run"));
     QVERIFY(!log.flush());
-    const QString kind = place == Fifo ? QStringLiteral("is a FIFO") : QStringLiteral("is a character device");
+    const QString kind = place == Fifo ? QStringLiteral("is a FIFO") : QStringLiteral("is a symbolic link");
     QCOMPARE(messages.messages().filter(journalFile + QLatin1Char(' ') + kind).size(), 1);
     QCOMPARE(messages.messages().filter(QStringLiteral("kept in memory")).size(), 1);
 
@@ -429,5 +507,156 @@ void TestLogJournal::failuresNeitherLoseNorRepeatRows()
     QCOMPARE(messages.messages().filter(QStringLiteral("lost")), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestLogJournal)
+void TestLogJournal::linkedAndOddFilesAreLeftAsTheyAre_data()
+{
+    QTest::addColumn<int>("folder");
+    QTest::newRow("journal a link to a file") << int(JournalLink);
+    QTest::newRow("damaged file a link to a file") << int(DamagedLink);
+    QTest::newRow("damaged file a FIFO") << int(DamagedFifo);
+    QTest::newRow("damaged file read-only") << int(DamagedReadOnly);
+    QTest::newRow("long line, damaged file a link") << int(LongLineDamagedLink);
+}
+
+// Nothing a journal or its damaged file names through a link is read or written,
+// nor anything that is no regular file; every row is stored once all the same, and
+// the station says what is true: damaged lines stay, no row waits.
+void TestLogJournal::linkedAndOddFilesAreLeftAsTheyAre()
+{
+    QFETCH(int, folder);
+    if (folder == DamagedReadOnly && ::geteuid() == 0)
+        QSKIP("Running as root, which writes into a read-only file.");
+    const QString journalFile = journalOf(Alarm);
+    const QString damagedFile = journalFile + QStringLiteral(".damaged");
+    const QString target = m_dir->file(QStringLiteral("elsewhere"));
+    // What a link's target holds reads as rows, so that a station following it would store them.
+    QVERIFY(writeFile(target, "precious\n" + alarmLine(7)));
+    const QByteArray damaged = folder == LongLineDamagedLink ? '[' + QByteArray(100 * 1024, 'x') + "]\n"
+                                                             : QByteArray("[\"only\",\"two\"]\n");
+    const QByteArray journal = taggedAlarmLine(0) + damaged + taggedAlarmLine(1);
+    QStringList tags{QStringLiteral("row 0"), QStringLiteral("row 1")};
+    switch (Folder(folder)) {
+    case JournalLink:
+        QVERIFY(QFile::link(target, journalFile));
+        tags = QStringList();
+        break;
+    case DamagedLink:
+    case LongLineDamagedLink:
+        QVERIFY(QFile::link(target, damagedFile));
+        break;
+    case DamagedFifo:
+        QCOMPARE(::mkfifo(QFile::encodeName(damagedFile).constData(), 0600), 0);
+        break;
+    case DamagedReadOnly:
+        QVERIFY(writeFile(damagedFile, "earlier\n"));
+        QVERIFY(QFile::setPermissions(damagedFile, QFile::ReadOwner));
+        break;
+    }
+    if (folder != JournalLink)
+        QVERIFY(writeFile(journalFile, journal));
+    const QByteArray targetBefore = fileKind(target);
+    const QByteArray damagedBefore = fileKind(damagedFile);
+    MessageCapture messages;
+
+    // Two starts: the second stores nothing again.
+    for (int start = 0; start < 2; ++start) {
+        Log log(Alarm);
+        log.add(QStringLiteral("this run %1").arg(start));
+        tags << QStringLiteral("this run %1").arg(start);
+        QTRY_VERIFY(log.settled());
+        QCOMPARE(storedTags(Alarm), tags);
+        QCOMPARE(log.journal()->waiting(), 0);
+        QVERIFY(!log.journal()->isRefused());
+        QCOMPARE(log.journal()->damagedLines(), 0);
+        QCOMPARE(log.journal()->keptDamagedLines(), folder == JournalLink ? 0 : 1);
+        QCOMPARE(log.journal()->refusal().isEmpty(), folder != JournalLink);
+    }
+    QCOMPARE(fileKind(target), targetBefore);
+    QCOMPARE(fileKind(damagedFile), damagedBefore);
+    const QStringList said = messages.messages();
+    QCOMPARE(said.filter(QStringLiteral("could not be stored")), QStringList());
+    if (folder == JournalLink) {
+        QCOMPARE(fileKind(journalFile), "link to " + QFile::encodeName(target));
+        QVERIFY2(!said.filter(journalFile + QStringLiteral(" is a symbolic link")).isEmpty(),
+                 qPrintable(said.join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY(readAll(journalFile).contains(damaged));
+        QCOMPARE(said.filter(QStringLiteral("it stays there, as %1 does not take it").arg(damagedFile)).size(), 2);
+        QCOMPARE(said.filter(QStringLiteral("1 damaged line(s) stay in %1").arg(journalFile)).size(), 2);
+    }
+}
+
+// A station killed while it stores an earlier run's rows, again and again, at
+// whatever point the kill finds it: the next start goes on where the last commit
+// left off, so that in the end every row is stored exactly once, and no line is
+// called damaged.
+void TestLogJournal::killedReplayStoresEveryRowOnce()
+{
+    constexpr int rows = 40000;
+    const QString journalFile = journalOf(Alarm);
+    QVERIFY(writeFile(journalFile, taggedAlarmLines(rows)));
+    QRandomGenerator random(20261216);
+    QByteArray childOutput;
+    int waiting = rows;
+    for (int round = 0; round < 10 && QFile::exists(journalFile); ++round) {
+        // Up to a few batches on: the kill lands as the next one is read or stored.
+        const int killAt = waiting - int(random.bounded(quint32(qMin(waiting, 12000) + 1)));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--replay-child"), m_dir->path()});
+        QVERIFY(child.waitForStarted());
+        bool killed = false;
+        while (!killed && (child.canReadLine() || child.waitForReadyRead(-1))) {
+            const QByteArray line = child.readLine().trimmed();
+            childOutput += line + '\n';
+            if (line.startsWith("waiting ")) {
+                waiting = line.mid(8).toInt();
+                killed = waiting <= killAt;
+            }
+        }
+        if (killed)
+            child.kill();
+        QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(-1));
+        childOutput += child.readAllStandardError();
+        QVERIFY2(killed || child.exitCode() == 0, childOutput.constData());
+    }
+    MessageCapture messages;
+    {
+        Log log(Alarm);
+        QTRY_VERIFY_WITH_TIMEOUT(log.settled(), 120000);
+    }
+    QCOMPARE(storedTags(Alarm), rowTags(rows));
+    QVERIFY(!QFile::exists(journalFile));
+    QVERIFY(!QFile::exists(journalFile + QStringLiteral(".damaged")));
+    QVERIFY2(!childOutput.contains("damaged"), childOutput.constData());
+    QCOMPARE(messages.messages().filter(QStringLiteral("damaged")), QStringList());
+}
+
+// The end of the program stops a replay of a large journal within the batch under
+// way; what is left is said, and waits for the next start.
+void TestLogJournal::exitStopsReplayWithinABatch()
+{
+    constexpr int rows = 200000;
+    constexpr int batchRows = 5000;
+    QVERIFY(writeFile(journalOf(Alarm), taggedAlarmLines(rows)));
+    MessageCapture messages;
+    {
+        Log log(Alarm);
+        QTRY_VERIFY(log.journal()->waiting() > 0 && log.journal()->waiting() < rows);
+    }
+    const QStringList stored = storedTags(Alarm);
+    QVERIFY2(stored.size() < rows, "the exit waited for the whole replay");
+    QCOMPARE(stored.size() % batchRows, 0);
+    QCOMPARE(stored, rowTags(stored.size()));
+    const QString left = QStringLiteral("%1 alarm log rows could not be stored").arg(rows - stored.size());
+    QCOMPARE(messages.messages().filter(left).size(), 1);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--replay-child") == 0)
+        return replayChild(QFile::decodeName(argv[2]));
+    TestLogJournal test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_logjournal.moc"
