@@ -409,7 +409,7 @@ bool JournalReplay::Replay::endSpan()
         tell(QStringLiteral("%1 cannot mark its stored rows (%2): they would be stored again at the next start")
                  .arg(m_setup.journal, m_journal.errorString()));
     }
-    m_remaining = qMax(0, m_remaining - m_rows.size() - m_damaged.size());
+    m_remaining = qMax(0, m_remaining - m_rows.size());
     report();
     m_rows.clear();
     m_damaged.clear();
@@ -438,6 +438,9 @@ void JournalReplay::Replay::setDamagedAside()
                             "start")
                  .arg(m_setup.journal, m_journal.errorString()));
     }
+    // They were counted as rows until found out.
+    m_remaining = qMax(0, m_remaining - m_damaged.size());
+    report();
     m_damagedBytes.clear();
 }
 

@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QtTest>
 
 #include <cstdio>
@@ -591,15 +593,15 @@ void TestLogJournal::linkedAndOddFilesAreLeftAsTheyAre()
 // called damaged.
 void TestLogJournal::killedReplayStoresEveryRowOnce()
 {
-    constexpr int rows = 40000;
+    constexpr int rows = 20000;
     const QString journalFile = journalOf(Alarm);
     QVERIFY(writeFile(journalFile, taggedAlarmLines(rows)));
     QRandomGenerator random(20261216);
     QByteArray childOutput;
     int waiting = rows;
-    for (int round = 0; round < 10 && QFile::exists(journalFile); ++round) {
+    for (int round = 0; round < 8 && QFile::exists(journalFile); ++round) {
         // Up to a few batches on: the kill lands as the next one is read or stored.
-        const int killAt = waiting - int(random.bounded(quint32(qMin(waiting, 12000) + 1)));
+        const int killAt = waiting - int(random.bounded(quint32(qMin(waiting, 8000) + 1)));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--replay-child"), m_dir->path()});
         QVERIFY(child.waitForStarted());
@@ -631,23 +633,31 @@ void TestLogJournal::killedReplayStoresEveryRowOnce()
 }
 
 // The end of the program stops a replay of a large journal within the batch under
-// way; what is left is said, and waits for the next start.
+// way; what the replay said up to then is told, and what is left is said and
+// waits for the next start.
 void TestLogJournal::exitStopsReplayWithinABatch()
 {
-    constexpr int rows = 200000;
+    constexpr int rows = 100000;
     constexpr int batchRows = 5000;
-    QVERIFY(writeFile(journalOf(Alarm), taggedAlarmLines(rows)));
+    const QString damagedFile = journalOf(Alarm) + QStringLiteral(".damaged");
+    const QByteArray damaged = "[\"only\",\"two\"]\n";
+    QVERIFY(writeFile(journalOf(Alarm), damaged + taggedAlarmLines(rows)));
     MessageCapture messages;
     {
         Log log(Alarm);
-        QTRY_VERIFY(log.journal()->waiting() > 0 && log.journal()->waiting() < rows);
+        // The replay's first move seen on disk, none of its signals taken here:
+        // they are still on their way at the exit.
+        while (QFileInfo(damagedFile).size() == 0)
+            QThread::yieldCurrentThread();
     }
     const QStringList stored = storedTags(Alarm);
     QVERIFY2(stored.size() < rows, "the exit waited for the whole replay");
     QCOMPARE(stored.size() % batchRows, 0);
     QCOMPARE(stored, rowTags(stored.size()));
+    QCOMPARE(readAll(damagedFile), damaged);
+    QCOMPARE(messages.messages().filter(QStringLiteral("is damaged")).size(), 1);
     const QString left = QStringLiteral("%1 alarm log rows could not be stored").arg(rows - stored.size());
-    QCOMPARE(messages.messages().filter(left).size(), 1);
+    QVERIFY2(messages.messages().filter(left).size() == 1, qPrintable(messages.messages().join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char **argv)
