@@ -28,7 +28,8 @@ struct Line
     qint64 end = 0; // of the text, newline excluded
     bool newline = false;
     bool tooLong = false;
-    // Of a line too long: whether it is spaces only, a line moved aside before.
+    // Of a line too long: whether it starts with more spaces than a line may hold,
+    // which is what moving it aside leaves of it.
     bool blank = false;
     QByteArray text; // empty when too long
 
@@ -116,7 +117,7 @@ private:
         line.number = ++m_lines;
         line.start = position();
         line.tooLong = true;
-        line.blank = true;
+        line.blank = false;
         line.text.clear();
         // The end is searched piece by piece; nothing of the line is kept.
         qint64 at = line.start;
@@ -132,9 +133,9 @@ private:
                 return false;
             }
             const char *begin = piece.constData();
+            if (at == line.start && read > m_maxLine)
+                line.blank = std::all_of(begin, begin + m_maxLine + 1, [](char byte) { return byte == ' '; });
             const auto *newline = static_cast<const char *>(std::memchr(begin, '\n', size_t(read)));
-            const char *textEnd = newline ? newline : begin + read;
-            line.blank = line.blank && std::all_of(begin, textEnd, [](char byte) { return byte == ' '; });
             if (newline) {
                 line.end = at + (newline - begin);
                 line.newline = true;
@@ -477,9 +478,12 @@ bool JournalReplay::Replay::setLongLineAside(const Line &line)
     if (stopping())
         return false;
     tellDamaged(line.number, QStringLiteral("longer than %1 bytes").arg(m_setup.maxLineBytes), moved);
+    // Only its start is blanked, past the bound: what no line of rows starts with,
+    // and the rest is left for the journal's end, so that moving a line of any
+    // length costs a bounded write.
     if (!moved) {
         keepLine(line.start);
-    } else if (!blank(line.start, line.end) || !m_journal.sync()) {
+    } else if (!blank(line.start, line.start + m_setup.maxLineBytes + 1) || !m_journal.sync()) {
         tell(QStringLiteral("%1 cannot mark its damaged lines moved (%2): they would be moved again at the next "
                             "start")
                  .arg(m_setup.journal, m_journal.errorString()));

@@ -21,8 +21,8 @@
 // its last commit left it at the next start: no row is stored twice, none skipped.
 // A line that is cut, longer than `maxLineBytes` (it is never held whole) or of the
 // wrong shape for the table is moved to the damaged file, said in a warning, and
-// blanked in the journal (spaces, newlines kept) before that commit, so that it is
-// moved once. One that cannot be moved stays; the record of progress then stays in
+// blanked in the journal (spaces, newlines kept; one too long only past the bound
+// at its start) before that commit, so that it is moved once. One that cannot be moved stays; the record of progress then stays in
 // front of it, and the rows stored after it are blanked once stored instead. While
 // the database refuses a batch, the batch is offered again after `retryMs`. Neither
 // the journal nor the damaged file is opened through a symbolic link.

@@ -344,6 +344,9 @@ void TestLogJournal::earlierRunsRowsStoredOnce_data()
                                                        << QList<QByteArray>{two} << QList<QByteArray>();
     QTest::newRow("a long line moved before") << int(Alarm) << one + QByteArray(longLine.size(), ' ') + '\n' + two
                                               << QList<QByteArray>{one, two} << QList<QByteArray>();
+    QTest::newRow("a long line moved before, its start blanked")
+        << int(Alarm) << one + QByteArray(64 * 1024 + 1, ' ') + longLine + '\n' + two << QList<QByteArray>{one, two}
+        << QList<QByteArray>();
 }
 
 void TestLogJournal::earlierRunsRowsStoredOnce()
