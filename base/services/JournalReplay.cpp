@@ -256,8 +256,11 @@ bool JournalReplay::Replay::run()
         return false;
     }
     const bool opened = openDatabase();
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    const qint64 start = opened ? m_progress.resumeAt(db, m_journal) : 0;
+    qint64 start = 0;
+    if (opened) {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        start = m_progress.resumeAt(db, m_journal);
+    }
     m_recorded = start;
     m_spanStart = m_spanEnd = start;
     bool going = countRows(start);
@@ -280,7 +283,6 @@ bool JournalReplay::Replay::run()
         }
     }
     going = going && !stopping() && endSpan();
-    db = QSqlDatabase();
     closeDatabase();
     if (lines.failed()) {
         tell(QStringLiteral("%1 cannot be read to its end: %2").arg(m_setup.journal, m_journal.errorString()));

@@ -111,6 +111,9 @@ void PendingRows::stopReplay()
     m_replayStopping = true;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_replayStopping = false;
+    // Called amid the delivery of its end, it is over all the same.
+    delete m_replay;
+    m_replay = nullptr;
 }
 
 void PendingRows::replayEnded(bool complete)
