@@ -7,9 +7,11 @@
 // Each start runs in a process of its own (this program run again), so that neither
 // grows into memory the other freed. Prints the main thread's longest stall while
 // the rows are stored (goal <= 0.1 s), the peak resident memory above that of the
-// empty start (goal <= 100 MB), and last the headline: the seconds from the start
-// until every row is stored, as a multiple of a bare insert of the same rows in
-// batches of the same size on a database of the same settings (goal <= 3).
+// empty start (goal <= 100 MB), the seconds the window takes to go when the station
+// ends amid the replay (goal <= 0.5 s: the batch under way, not the rows left), and
+// last the headline: the seconds from the start until every row is stored, as a
+// multiple of a bare insert of the same rows in batches of the same size on a
+// database of the same settings (goal <= 3).
 
 #include "ChildProcess.h"
 #include "StationFolder.h"
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -42,6 +45,7 @@ constexpr int kBatchRows = 5000;
 constexpr qint64 kEmptyRunMs = 3000;
 constexpr double kStallGoal = 0.1;
 constexpr double kMemoryGoalMb = 100;
+constexpr double kExitGoal = 0.5;
 constexpr double kGoal = 3;
 
 // Alarm row `index` of the storm: every energizer of 100 sites, a second apart.
@@ -144,6 +148,31 @@ int start(const QString &journalPath)
     return 0;
 }
 
+// A start that ends once the replay has stored its first batch, in a process of
+// its own: prints the seconds the window takes to go, and the rows stored by then.
+int exitDuringReplay(const QString &journalPath)
+{
+    QTemporaryDir dir;
+    if (!LoadedStation::prepare(dir) || !QFile::copy(journalPath, dir.filePath(QFileInfo(journalPath).fileName())))
+        return 1;
+    QSqlQuery(QStringLiteral("PRAGMA synchronous = FULL"));
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    PendingRows *rows = window->findChild<AlarmLogWidget *>()->pendingRows();
+    QObject::connect(rows, &PendingRows::changed, window.get(), [rows] {
+        if (rows->waiting() > 0 && rows->waiting() < kRows)
+            QCoreApplication::quit();
+    });
+    if (!rows->isReplaying())
+        return 1;
+    QApplication::exec();
+    QElapsedTimer timer;
+    timer.start();
+    window.reset();
+    std::printf("%.3f %lld\n", timer.nsecsElapsed() / 1e9, static_cast<long long>(storedRows()));
+    return 0;
+}
+
 // The bare insert of the same rows, in a process of its own: prints its seconds.
 int bareInsert()
 {
@@ -189,6 +218,8 @@ int main(int argc, char *argv[])
         return start(arguments.value(2));
     if (arguments.value(1) == QLatin1String("--bare"))
         return bareInsert();
+    if (arguments.value(1) == QLatin1String("--exit"))
+        return exitDuringReplay(arguments.value(2));
 
     const QString path = journal();
     if (path.isEmpty()) {
@@ -198,7 +229,8 @@ int main(int argc, char *argv[])
     const QList<QByteArray> empty = runChild({QStringLiteral("--start"), QString()});
     const QList<QByteArray> replay = runChild({QStringLiteral("--start"), path});
     const QList<QByteArray> bare = runChild({QStringLiteral("--bare")});
-    if (empty.size() != 3 || replay.size() != 3 || bare.size() != 1) {
+    const QList<QByteArray> exit = runChild({QStringLiteral("--exit"), path});
+    if (empty.size() != 3 || replay.size() != 3 || bare.size() != 1 || exit.size() != 2) {
         std::fprintf(stderr, "a start failed\n");
         return 1;
     }
@@ -214,6 +246,8 @@ int main(int argc, char *argv[])
     std::printf("main thread's longest stall while they are stored (s, goal <= %.1f): %.3f\n", kStallGoal,
                 replay.at(2).toDouble());
     std::printf("peak memory above an empty start (MB, goal <= %.0f): %.1f\n", kMemoryGoalMb, aboveEmptyMb);
+    std::printf("seconds the window takes to go amid the replay, %lld rows stored (goal <= %.1f): %.3f\n",
+                exit.at(1).toLongLong(), kExitGoal, exit.at(0).toDouble());
     std::printf("seconds until every row is stored as a multiple of the bare insert (goal <= %.0f): %.2f\n", kGoal,
                 storedSeconds / bareSeconds);
     return 0;
