@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,9 +38,10 @@ QStringList walFiles(const QString &path)
     return {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
 }
 
+// By the rights the station runs with, as SQLite meets them.
 bool writable(const QString &path)
 {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
 QString systemError()

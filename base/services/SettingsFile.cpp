@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ bool replaceWhole(const QString &target, const QByteArray &bytes, QString *error
 {
     const QByteArray name = QFile::encodeName(target);
     struct stat old {};
-    if (::stat(name.constData(), &old) != 0 || ::access(name.constData(), W_OK) != 0) {
+    if (::stat(name.constData(), &old) != 0 || ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
@@ -206,5 +207,9 @@ QString SettingsFile::writeProblem()
     if (!QFileInfo(file).isSymLink() && ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
         return QStringLiteral("The settings could not be written to %1: the station folder %2 takes no new file")
             .arg(file, folder);
+    if (QFileInfo(file).isSymLink()) {
+        return QStringLiteral("The settings could not be written to %1 (through the link %2)")
+            .arg(finalTarget(file), file);
+    }
     return QStringLiteral("The settings could not be written to %1").arg(file);
 }
