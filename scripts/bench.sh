@@ -3,13 +3,12 @@
 # (scripts/bench.sh decode).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/release
 
 "$root/scripts/install-deps.sh"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_BENCH=ON -DVELKOR_TESTS=OFF "${launcher[@]}"
-cmake --build "$build"
+build=$("$root/scripts/configure-release.sh")
+# The tree holds the tests too (scripts/release-test.sh): only what the
+# benchmarks run is built here.
+cmake --build "$build" --target benchmarks
 export QT_QPA_PLATFORM=offscreen
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

@@ -9,6 +9,11 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +32,44 @@ QString translate(const char *text)
     return QCoreApplication::translate("AppDatabase", text);
 }
 
+// The files SQLite keeps its write-ahead log in, beside the database.
+QStringList walFiles(const QString &path)
+{
+    return {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+}
+
+// By the rights the station runs with, as SQLite meets them.
+bool writable(const QString &path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// SQLite makes the write-ahead log's files with the database's mode: a start that
+// could not write the database leaves them read-only, and every later connection
+// would refuse to write although the database takes writes again. Those the
+// station owns get the database's mode back; those of another user stay as they are
+// (writeProblem() names them).
+void mendWalFiles(const QString &path)
+{
+    struct stat database {};
+    if (!writable(path) || ::stat(QFile::encodeName(path).constData(), &database) != 0)
+        return;
+    for (const QString &file : walFiles(path)) {
+        const QByteArray name = QFile::encodeName(file);
+        struct stat status {};
+        if (::lstat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
+            || writable(file))
+            continue;
+        if (::chmod(name.constData(), database.st_mode & 0777) != 0)
+            qWarning().noquote() << file << systemError();
+    }
+}
+
 } // namespace
 
 QString AppDatabase::open(const QString &path, const QString &connectionName)
@@ -34,7 +77,9 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     if (!QFileInfo(path).isFile())
         return translate("The database %1 does not exist.").arg(path);
-    // "mode=rw" opens an existing file only; a plain name would create it.
+    mendWalFiles(path);
+    // "mode=rw" opens an existing file only; a plain name would create it. SQLite
+    // opens a file it may not write read-only (writeProblem() says so).
     QUrl uri = QUrl::fromLocalFile(path);
     uri.setQuery(QStringLiteral("mode=rw"));
     // Writes run on the GUI thread, beside the controller links: while another
@@ -80,6 +125,24 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
         QSqlQuery index(db);
         if (!index.exec(QLatin1String(statement)))
             qWarning().noquote() << index.lastError().text();
+    }
+    return QString();
+}
+
+QString AppDatabase::writeProblem(const QString &path)
+{
+    if (!writable(path)) {
+        return translate("The database %1 is open read-only (%2): the station shows what it holds but stores "
+                         "nothing in it; log rows wait in files beside it until a start that may write it.")
+            .arg(path, systemError());
+    }
+    for (const QString &file : walFiles(path)) {
+        if (QFileInfo::exists(file) && !writable(file)) {
+            return translate("The file %1 beside the database cannot be written (%2): the database stores nothing "
+                             "until that file is writable again, or removed while no station runs; log rows wait "
+                             "in files beside it.")
+                .arg(file, systemError());
+        }
     }
     return QString();
 }

@@ -20,6 +20,11 @@ public:
     static QString open(const QString &path,
                         const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));
 
+    // After a successful open(): what keeps the station from writing the database
+    // `path`, for the operator to read (the database itself, opened read-only, or a
+    // file of its write-ahead log beside it); empty when nothing does.
+    static QString writeProblem(const QString &path);
+
     // Closes and removes the connection; no query on it may still exist.
     static void close(const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));
 };

@@ -334,12 +334,7 @@ bool Configuration::saveSettings()
         m_smtpPasswordKeeper.save(smtpPassword);
     saveAlarmConditions(s);
 
-    s.sync();
-    if (s.status() == QSettings::AccessError) {
-        reportWarning(logSource, SettingsFile::writeProblem());
-        return false;
-    }
-    return true;
+    return SettingsFile::save(s);
 }
 
 void Configuration::setAlarmConditions(const QList<AlarmCondition> &conditions)

@@ -6,18 +6,68 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QString logSource = QStringLiteral("Settings");
 
+// What a chain of symbolic links ends on; the path itself when it is no link.
+QString finalTarget(const QString &path)
+{
+    // The system's own limit on links followed while resolving one name.
+    constexpr int maxLinks = 40;
+    QFileInfo info(path);
+    for (int hops = 0; hops < maxLinks && info.isSymLink(); ++hops)
+        info.setFile(info.symLinkTarget());
+    return info.absoluteFilePath();
+}
+
+// Puts `bytes` in the place of the file `target`, whole or not at all: a new file
+// beside it, with its mode and owner, is written and synced, then renamed over it.
+// A full disk or a read-only target thus leaves the old content as it was.
+bool replaceWhole(const QString &target, const QByteArray &bytes, QString *error)
+{
+    const QByteArray name = QFile::encodeName(target);
+    struct stat old {};
+    if (::stat(name.constData(), &old) != 0 || ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const bool sameOwner = old.st_uid == ::geteuid() && old.st_gid == ::getegid();
+    if ((!sameOwner && ::fchown(file.handle(), old.st_uid, old.st_gid) != 0)
+        || ::fchmod(file.handle(), old.st_mode & 07777) != 0) {
+        *error = QStringLiteral("its owner and mode cannot be kept: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    RegularFile::syncFolderOf(target);
+    return true;
+}
+
 // A store on setting.ini reached through a symbolic link. Saving through QSettings
-// would put a new file in the target's place, owned by whoever runs the station;
-// this one works on a private copy and writes it back into the target in place.
+// would put a new file in the link's place, owned by whoever runs the station; this
+// one works on a private copy and puts it whole in the place of the link's target,
+// with the target's mode and owner.
 class LinkedSettings : public QSettings
 {
 public:
@@ -29,27 +79,45 @@ public:
     {
     }
 
-    ~LinkedSettings() override
+    ~LinkedSettings() override { save(); }
+
+    // Writes what was changed to the link's target; false, with a warning, when the
+    // target keeps its old content.
+    bool save()
     {
         sync();
+        if (status() == QSettings::AccessError)
+            return failed(QStringLiteral("the working copy %1 could not be written").arg(m_copy->fileName()));
         QFile copy(m_copy->fileName());
-        if (status() != QSettings::NoError || !copy.open(QIODevice::ReadOnly))
-            return;
+        if (!copy.open(QIODevice::ReadOnly))
+            return failed(copy.errorString());
         const QByteArray bytes = copy.readAll();
         if (bytes == m_original)
-            return;
-        RegularFile target;
-        if (!target.open(m_link, RegularFile::ReadWrite) || !target.truncate(0) || !target.writeAt(0, bytes.constData(), bytes.size())
-            || !target.sync()) {
-            reportWarning(logSource, QStringLiteral("The settings could not be written to %1: it %2")
-                                         .arg(m_link, target.errorString()));
+            return true;
+        // Said once: closing the store after a failed save tries again, quietly.
+        if (bytes == m_refused)
+            return false;
+        QString error;
+        if (!replaceWhole(finalTarget(m_link), bytes, &error)) {
+            m_refused = bytes;
+            return failed(error);
         }
+        m_original = bytes;
+        return true;
     }
 
 private:
+    bool failed(const QString &cause)
+    {
+        reportWarning(logSource, QStringLiteral("The settings could not be written to %1 (through the link %2): %3")
+                                     .arg(finalTarget(m_link), m_link, cause));
+        return false;
+    }
+
     const QString m_link;
     const std::unique_ptr<QTemporaryFile> m_copy;
-    const QByteArray m_original;
+    QByteArray m_original;
+    QByteArray m_refused;
 };
 
 // Made owner-only before anything is written into it, or tightened; never through
@@ -117,6 +185,18 @@ std::unique_ptr<QSettings> SettingsFile::open()
     return settings;
 }
 
+bool SettingsFile::save(QSettings &settings)
+{
+    if (auto *linked = dynamic_cast<LinkedSettings *>(&settings))
+        return linked->save();
+    // QSettings writes a new file beside the old one and renames it over it.
+    settings.sync();
+    if (settings.status() != QSettings::AccessError)
+        return true;
+    reportWarning(logSource, writeProblem());
+    return false;
+}
+
 QString SettingsFile::writeProblem()
 {
     const QString file = path();
@@ -127,5 +207,9 @@ QString SettingsFile::writeProblem()
     if (!QFileInfo(file).isSymLink() && ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
         return QStringLiteral("The settings could not be written to %1: the station folder %2 takes no new file")
             .arg(file, folder);
+    if (QFileInfo(file).isSymLink()) {
+        return QStringLiteral("The settings could not be written to %1 (through the link %2)")
+            .arg(finalTarget(file), file);
+    }
     return QStringLiteral("The settings could not be written to %1").arg(file);
 }

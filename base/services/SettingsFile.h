@@ -12,8 +12,10 @@ class QSettings;
 // The file names the mail account and server, so only its owner may read it: a new
 // file is made owner-only before anything is written into it, an older one is
 // tightened. One reached through a symbolic link is read and written, but its
-// target keeps its mode and owner: the store works on a private copy that goes back
-// into the target in place. A file that is not a regular one (a FIFO would hang the
+// target keeps its mode and owner: the store works on a private copy that takes the
+// target's place whole. Either way a save writes a new file beside the real one and
+// renames it over it, so that a full disk or a read-only file leaves the old
+// settings as they were. A file that is not a regular one (a FIFO would hang the
 // start, a device or socket holds no settings) or that cannot be read is refused:
 // neither read nor written, the store then holds only what is set in it.
 class SettingsFile
@@ -24,6 +26,11 @@ public:
     // missing file is not: it is made at the first save).
     static QString problem();
     static std::unique_ptr<QSettings> open();
+    // Writes what a store open() gave holds to the file, whole or not at all; false,
+    // with a warning naming the file, when the file keeps its old content.
+    static bool save(QSettings &settings);
+
+private:
     // After a sync of a store open() gave that did not reach the file: why, naming
     // the folder when it is the folder that takes no new file.
     static QString writeProblem();

@@ -58,7 +58,7 @@ RowShape VoltageLog::shape()
 
 VoltageLog::VoltageLog(QObject *parent)
     : QObject(parent)
-    , m_cycleStartMs(Clock::msecsSinceEpoch())
+    , m_cycleStartMs(Clock::monotonicMsecs())
     , m_writer(shape(), QStringLiteral("voltage log rows"))
 {
     m_flushTimer.setSingleShot(true);
@@ -74,7 +74,9 @@ void VoltageLog::writeVoltageLog(QString site, Node *node)
         take(site, 0, 0, 0);
         return;
     }
-    if (!sampleNow(Clock::msecsSinceEpoch()))
+    // The window is counted on the monotonic clock: setting the system time neither
+    // stops the sampling nor doubles it; the rows keep the wall clock's time.
+    if (!sampleNow(Clock::monotonicMsecs()))
         return;
     const int energizer = node->address();
     for (const SampledParameter &sampled : sampledParameters)

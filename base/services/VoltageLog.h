@@ -20,7 +20,7 @@ class Node;
 //
 // Readings arrive with every status change of every energizer; one sampling cycle,
 // shared by all sites, keeps those of a one-minute window: from 200 to 260 s after
-// the cycle's start every reading is written, the first one after 260 s is written
+// the cycle's start, on the monotonic clock, every reading is written, the first one after 260 s is written
 // and starts the next cycle, all others are dropped. The rows of one turn of the
 // event loop (every site reporting on the same tick) are stored in one transaction.
 // Rows the database refuses wait on disk beside it (PendingRows) and are offered
@@ -44,7 +44,7 @@ public:
         double average;
     };
 
-    // The sampling cycle starts now, by the station's clock.
+    // The sampling cycle starts now, on the monotonic clock.
     explicit VoltageLog(QObject *parent = nullptr);
     // Stores the rows still waiting; those the database refuses stay on disk.
     ~VoltageLog() override;
@@ -75,7 +75,8 @@ public slots:
 
 private:
     void take(const QString &site, int energizer, int sector, double voltage);
-    // Whether a reading at `nowMs` is sampled; starts a new cycle after the window.
+    // Whether a reading at `nowMs` on the monotonic clock is sampled; starts a new
+    // cycle after the window.
     bool sampleNow(qint64 nowMs);
 
     qint64 m_cycleStartMs;

@@ -61,6 +61,18 @@ void announceRefusedSettings(Logger &logger)
                                     "changes of the settings are not kept until the file is mended."));
 }
 
+// A database the station cannot write still serves the login and the views: the
+// start goes on, and the operator knows that nothing is stored until it is mended.
+void announceUnwritableDatabase(Logger &logger, const QString &databasePath)
+{
+    const QString problem = AppDatabase::writeProblem(databasePath);
+    if (problem.isEmpty())
+        return;
+    qWarning().noquote() << problem;
+    logger.write(Logger::SystemError, QLatin1String(sourceName), problem);
+    Prompt::warning(nullptr, translate("Database"), problem);
+}
+
 } // namespace
 
 // The station's code is a static library: its embedded icons and images are linked
@@ -127,6 +139,7 @@ int Startup::run()
         return 1;
     }
 
+    announceUnwritableDatabase(logger, databasePath);
     DatabaseUpkeep::tidyAtStart(QSqlDatabase::database());
     {
         QSqlQuery query;

@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <unistd.h>
 
 TempAppDir::TempAppDir()
 {
@@ -92,3 +95,26 @@ bool lockLoginKeyring()
 }
 
 } // namespace TestSupport
+
+ActingUser::ActingUser(const QString &folder, unsigned uid)
+{
+    if (::geteuid() != 0)
+        return;
+    const auto handOver = [uid](const QString &path) {
+        return ::lchown(QFile::encodeName(path).constData(), uid, uid) == 0;
+    };
+    bool handed = handOver(folder);
+    QDirIterator files(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        handed = handOver(files.next()) && handed;
+    m_acting = handed && ::setegid(uid) == 0 && ::seteuid(uid) == 0;
+    if (!m_acting)
+        qFatal("Cannot act as user %u", uid);
+}
+
+ActingUser::~ActingUser()
+{
+    if (m_acting && (::seteuid(0) != 0 || ::setegid(0) != 0))
+        qFatal("Cannot act as root again");
+}

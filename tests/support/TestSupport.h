@@ -35,6 +35,27 @@ private:
     QTemporaryDir m_dir;
 };
 
+// While it lives, a test run as root acts as the unprivileged user `uid` (group
+// `uid` too), so that file modes bind it as they bind an operator, after handing
+// `folder` and everything in it to that user; one not run as root stays itself.
+class ActingUser
+{
+public:
+    static constexpr unsigned nobody = 65534;
+    static constexpr unsigned daemon = 1;
+
+    ActingUser(const QString &folder, unsigned uid);
+    ~ActingUser();
+    ActingUser(const ActingUser &) = delete;
+    ActingUser &operator=(const ActingUser &) = delete;
+
+    // Whether another user is acted: false when the test does not run as root.
+    bool isOther() const { return m_acting; }
+
+private:
+    bool m_acting = false;
+};
+
 namespace TestSupport {
 // The source tree's root, from VELKOR_SOURCE_DIR (set by CTest).
 QString sourceDir();

@@ -21,6 +21,8 @@ private slots:
     void keptDatabaseGetsTheLaterIndexes();
     void startCompactsOnlyAMostlyFreeFile_data();
     void startCompactsOnlyAMostlyFreeFile();
+    void aReadOnlyStartLeavesTheDatabaseWritable_data();
+    void aReadOnlyStartLeavesTheDatabaseWritable();
 };
 
 namespace {
@@ -31,6 +33,14 @@ qint64 pragma(const char *name)
     if (!query.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(name))) || !query.next())
         return -1;
     return query.value(0).toLongLong();
+}
+
+bool insertAlarmRow(const QString &site)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("INSERT INTO logAlarm (site) VALUES (?)"));
+    query.addBindValue(site);
+    return query.exec();
 }
 
 } // namespace
@@ -158,6 +168,56 @@ void TestAppDatabase::startCompactsOnlyAMostlyFreeFile()
         QSqlQuery count;
         QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM logVoltage")) && count.next());
         QCOMPARE(count.value(0).toInt(), rows - rows * deletedPercent / 100);
+    }
+    AppDatabase::close();
+}
+
+void TestAppDatabase::aReadOnlyStartLeavesTheDatabaseWritable_data()
+{
+    // Who starts the station while the database is read-only; the next start, once
+    // it is writable again, is its owner's.
+    QTest::addColumn<bool>("sameUser");
+    QTest::newRow("its owner") << true;
+    QTest::newRow("another user") << false;
+}
+
+// A start that may not write the database opens it read-only and says so; SQLite
+// leaves the files of its write-ahead log read-only behind it. The next start that
+// may write the database stores its rows, or names the file that keeps it from it.
+void TestAppDatabase::aReadOnlyStartLeavesTheDatabaseWritable()
+{
+    QFETCH(bool, sameUser);
+    TempAppDir dir;
+    QVERIFY(dir.installDatabase());
+    const QString path = dir.file(QStringLiteral("velkor.db"));
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    // Another user may make files in the folder, as in a shared station folder.
+    QVERIFY(QFile::setPermissions(dir.path(), readable | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup
+                                                  | QFile::ExeGroup | QFile::WriteOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(path, readable));
+    {
+        ActingUser user(dir.path(), sameUser ? ActingUser::nobody : ActingUser::daemon);
+        if (!sameUser && !user.isOther())
+            QSKIP("Only root can act as two users.");
+        QCOMPARE(AppDatabase::open(path), QString());
+        const QString problem = AppDatabase::writeProblem(path);
+        QVERIFY2(problem.contains(path + QStringLiteral(" is open read-only")), qPrintable(problem));
+        QVERIFY(!insertAlarmRow(QStringLiteral("refused")));
+        AppDatabase::close();
+    }
+    QVERIFY(QFileInfo::exists(path + QStringLiteral("-shm")));
+
+    ActingUser owner(dir.path() + QStringLiteral("/velkor.db"), ActingUser::nobody);
+    QVERIFY(QFile::setPermissions(path, readable | QFile::WriteOwner));
+    QCOMPARE(AppDatabase::open(path), QString());
+    const QString problem = AppDatabase::writeProblem(path);
+    if (sameUser) {
+        QCOMPARE(problem, QString());
+        QVERIFY(insertAlarmRow(QStringLiteral("stored")));
+    } else {
+        QVERIFY2(problem.contains(path + QStringLiteral("-")) && problem.contains(QStringLiteral("cannot be written")),
+                 qPrintable(problem));
+        QVERIFY(!insertAlarmRow(QStringLiteral("refused")));
     }
     AppDatabase::close();
 }

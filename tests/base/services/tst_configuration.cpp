@@ -920,8 +920,9 @@ void TestConfiguration::refusedSettingsFileIsNeitherReadNorWritten()
         QCOMPARE(int(status.st_mode & 0777), 0200);
 }
 
-// A settings file kept elsewhere and linked in is read and written in place: its
-// target keeps its mode, its owner and its inode, and the link stays a link.
+// A settings file kept elsewhere and linked in is read and written there: the new
+// file in its target's place keeps the target's mode and owner (another user's,
+// when the test may give it one), and the link stays a link.
 void TestConfiguration::linkedSettingsFileKeepsItsTargetsModeAndOwner()
 {
     TempAppDir dir;
@@ -933,6 +934,9 @@ void TestConfiguration::linkedSettingsFileKeepsItsTargetsModeAndOwner()
     }
     const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QVERIFY(QFile::setPermissions(target, shared));
+    constexpr uid_t nobody = 65534;
+    if (::geteuid() == 0)
+        QCOMPARE(::chown(QFile::encodeName(target).constData(), nobody, nobody), 0);
     QVERIFY(QFile::link(target, dir.file(QStringLiteral("setting.ini"))));
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
@@ -946,8 +950,8 @@ void TestConfiguration::linkedSettingsFileKeepsItsTargetsModeAndOwner()
 
     struct stat after {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
-    QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
     QCOMPARE(QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser), shared);
     QVERIFY(QFileInfo(dir.file(QStringLiteral("setting.ini"))).isSymLink());
     QCOMPARE(QSettings(target, QSettings::IniFormat).value(QStringLiteral("SmtpHost")).toString(),

@@ -24,6 +24,8 @@ private slots:
 
     void readingsLandInTheirWindows();
     void aTickOfManySitesIsOneTransaction();
+    void aWallClockStepNeitherStopsNorDoublesSampling_data();
+    void aWallClockStepNeitherStopsNorDoublesSampling();
     void summaries_data();
     void summaries();
     void chartSamplesCarryTheSitesMarkers();
@@ -41,10 +43,14 @@ private:
     static void insert(const QString &stamp, double voltage, int sector, int energizer, const QString &site);
     // An energizer state row at `address` of a site, reading the given voltages.
     Node *energizer(int address, double battery, double output1, double output2);
+    // Both clocks `seconds` past the start; the wall clock set off by `wallStep` more.
+    void setClocks(int seconds, int wallStep = 0);
 
     std::unique_ptr<TempAppDir> m_dir;
     std::unique_ptr<Node> m_site;
-    QDateTime m_now = QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0));
+    const QDateTime m_start = QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0));
+    QDateTime m_now = m_start;
+    qint64 m_monotonicMs = 0;
 };
 
 void TestVoltageLog::init()
@@ -52,8 +58,9 @@ void TestVoltageLog::init()
     m_dir = std::make_unique<TempAppDir>();
     QVERIFY(m_dir->installDatabase());
     QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
-    m_now = QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0));
+    setClocks(0);
     Clock::setSource([this] { return m_now; });
+    Clock::setMonotonicSource([this] { return m_monotonicMs; });
     m_site = std::make_unique<Node>(QStringLiteral("North"));
 }
 
@@ -61,8 +68,16 @@ void TestVoltageLog::cleanup()
 {
     m_site.reset();
     Clock::setSource({});
+    Clock::setMonotonicSource({});
     AppDatabase::close();
     m_dir.reset();
+}
+
+void TestVoltageLog::setClocks(int seconds, int wallStep)
+{
+    // The monotonic clock starts far from zero, as the system's does.
+    m_monotonicMs = (1000000 + qint64(seconds)) * 1000;
+    m_now = m_start.addSecs(seconds + wallStep);
 }
 
 Node *TestVoltageLog::energizer(int address, double battery, double output1, double output2)
@@ -102,7 +117,6 @@ void TestVoltageLog::insert(const QString &stamp, double voltage, int sector, in
 void TestVoltageLog::readingsLandInTheirWindows()
 {
     VoltageLog log;
-    const QDateTime start = m_now;
     Node *node = energizer(3, 13.5, 7400, 6100);
     const double battery = node->energizerParam(Velkor::BatteryVoltage).toDouble();
     const double output1 = node->energizerParam(Velkor::FenceOutputVoltage_1).toDouble();
@@ -110,10 +124,10 @@ void TestVoltageLog::readingsLandInTheirWindows()
     QVERIFY(battery > 0 && output1 > 0 && output2 > 0);
 
     // A marker goes in whatever the cycle.
-    m_now = start.addSecs(10);
+    setClocks(10);
     log.writeVoltageLog(QStringLiteral("10.0.0.5"), nullptr);
     for (int second : {100, 230, 240, 270, 300, 470, 531}) {
-        m_now = start.addSecs(second);
+        setClocks(second);
         log.writeVoltageLog(QStringLiteral("10.0.0.5"), node);
     }
     QVERIFY(log.flush());
@@ -150,7 +164,7 @@ void TestVoltageLog::aTickOfManySitesIsOneTransaction()
     constexpr int sites = 100;
     constexpr int energizers = 32;
     VoltageLog log;
-    m_now = m_now.addSecs(230);
+    setClocks(230);
     QSqlQuery query;
     QVERIFY(query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
     query.finish();
@@ -170,6 +184,47 @@ void TestVoltageLog::aTickOfManySitesIsOneTransaction()
     QVERIFY(query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && query.next());
     const int walFrames = query.value(1).toInt();
     QVERIFY2(walFrames > 0 && walFrames < sites * energizers * 3 / 10, qPrintable(QString::number(walFrames)));
+}
+
+void TestVoltageLog::aWallClockStepNeitherStopsNorDoublesSampling_data()
+{
+    QTest::addColumn<int>("wallStep");
+    QTest::newRow("no step") << 0;
+    QTest::newRow("six hours back") << -6 * 3600;
+    QTest::newRow("thirty seconds back") << -30;
+    QTest::newRow("six hours forward") << 6 * 3600;
+    QTest::newRow("a day back, past midnight") << -24 * 3600;
+}
+
+// An energizer reports every 5 s for 20 minutes; after 2 minutes the system time is
+// set. The readings kept are those the windows keep without a step, each stamped
+// with the wall clock's time when it came.
+void TestVoltageLog::aWallClockStepNeitherStopsNorDoublesSampling()
+{
+    QFETCH(int, wallStep);
+    constexpr int stepAt = 120;
+    constexpr int end = 1200;
+    VoltageLog log;
+    Node *node = energizer(1, 12, 7000, 6000);
+    for (int second = 5; second <= end; second += 5) {
+        setClocks(second, second >= stepAt ? wallStep : 0);
+        log.writeVoltageLog(QStringLiteral("10.0.0.5"), node);
+    }
+    QVERIFY(log.flush());
+
+    // A window keeps the readings 200 to 260 s into its cycle; the first one later
+    // is kept too and starts the next cycle.
+    QStringList expected;
+    for (int cycleStart = 0; cycleStart + 200 <= end; cycleStart += 265) {
+        for (int second = cycleStart + 200; second <= cycleStart + 265 && second <= end; second += 5) {
+            const QString stamp = m_start.addSecs(second + wallStep).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            expected << stamp << stamp << stamp;
+        }
+    }
+    QStringList stamps;
+    for (const Row &row : storedRows())
+        stamps << row.stamp;
+    QCOMPARE(stamps, expected);
 }
 
 void TestVoltageLog::summaries_data()

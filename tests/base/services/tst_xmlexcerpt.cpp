@@ -4,6 +4,9 @@
 #include <QXmlStreamAttributes>
 #include <QtTest>
 
+// Rows name the rules they read by: a pointer to one of them.
+Q_DECLARE_METATYPE(const XmlExcerpt::Use *)
+
 namespace {
 
 // The element tree of a document, one element a line, indented by depth, with its
@@ -89,6 +92,5 @@ void TestXmlExcerpt::takesWhatTheRulesSay()
     QCOMPARE(passed, 1 + ignored);
 }
 
-Q_DECLARE_METATYPE(const XmlExcerpt::Use *)
 QTEST_GUILESS_MAIN(TestXmlExcerpt)
 #include "tst_xmlexcerpt.moc"

@@ -118,6 +118,7 @@ private slots:
     void unusableDatabaseEndsWithAMessage();
     void refusedSettingsAreSaidBeforeTheLogin_data();
     void refusedSettingsAreSaidBeforeTheLogin();
+    void readOnlyDatabaseIsSaidBeforeTheLogin();
 
 private:
     QString databasePath() const { return m_dir->file(QStringLiteral("velkor.db")); }
@@ -383,6 +384,28 @@ void TestStartup::refusedSettingsAreSaidBeforeTheLogin()
     QVERIFY2(text.contains(settings + QLatin1Char(' ') + cause), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("reopens no workspace")), qPrintable(text));
     QCOMPARE(QFileInfo(settings).isFile(), !fifo);
+}
+
+// A database the station may not write still lets the guard log in and watch; the
+// page before the login says that nothing is stored in it.
+void TestStartup::readOnlyDatabaseIsSaidBeforeTheLogin()
+{
+    ActingUser user(m_dir->path(), ActingUser::nobody);
+    QVERIFY(QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    Prompt::Script script;
+    QList<Prompt::Shown> shownAtLogin;
+    Startup startup;
+    startup.login = [&](QString &) {
+        shownAtLogin = script.shown();
+        return false;
+    };
+    QCOMPARE(startup.run(), 0);
+
+    QCOMPARE(shownAtLogin.size(), 1);
+    QCOMPARE(shownAtLogin.first().kind, Prompt::Kind::Warning);
+    const QString text = shownAtLogin.first().text;
+    QVERIFY2(text.contains(databasePath() + QStringLiteral(" is open read-only")), qPrintable(text));
 }
 
 QTEST_MAIN(TestStartup)

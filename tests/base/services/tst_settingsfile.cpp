@@ -1,0 +1,196 @@
+#include "base/services/Configuration.h"
+#include "base/services/SettingsFile.h"
+
+#include "MessageCapture.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+#include <csignal>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using VelkorPalisor::Configuration;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// While it lives, no file of this process grows past `bytes`: a write beyond fails
+// as on a full disk (with the signal that would end the process ignored).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// A folder that can be made read-only for this process: a file system of its own,
+// remounted read-only, when it may mount one (root, which file modes do not stop);
+// otherwise file modes.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path)
+        : m_path(path)
+        , m_name(QFile::encodeName(path))
+    {
+        if (::geteuid() == 0)
+            m_mounted = ::mount("tmpfs", m_name.constData(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted) {
+            ::umount(m_name.constData());
+            return;
+        }
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+    // False when nothing can keep this process from writing there.
+    bool seal()
+    {
+        if (m_mounted)
+            return ::mount("tmpfs", m_name.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+        if (::geteuid() == 0)
+            return false;
+        for (const QString &name : entries(m_path))
+            QFile::setPermissions(m_path + QLatin1Char('/') + name, QFile::ReadOwner);
+        return QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    void unseal()
+    {
+        if (m_mounted) {
+            ::mount("tmpfs", m_name.constData(), "tmpfs", MS_REMOUNT, "size=1m");
+            return;
+        }
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString &name : entries(m_path))
+            QFile::setPermissions(m_path + QLatin1Char('/') + name, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+private:
+    const QString m_path;
+    const QByteArray m_name;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// setting.ini is saved whole or not at all, as a file of the station folder or
+// through a link to a file kept elsewhere.
+class TestSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aFailedSaveKeepsTheOldFile_data();
+    void aFailedSaveKeepsTheOldFile();
+};
+
+void TestSettingsFile::aFailedSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("a file on a full disk") << false << true;
+    QTest::newRow("a link onto a full disk") << true << true;
+    QTest::newRow("a file in a read-only folder") << false << false;
+    QTest::newRow("a link onto a read-only file system") << true << false;
+}
+
+// A save that cannot be written whole says so and leaves the file as it was, with
+// no piece of the new one beside it; once the disk takes it again, it is saved.
+void TestSettingsFile::aFailedSaveKeepsTheOldFile()
+{
+    QFETCH(bool, linked);
+    QFETCH(bool, diskFull);
+    TempAppDir dir;
+    QTemporaryDir elsewhere;
+    const QString folder = linked ? elsewhere.filePath(QStringLiteral("settings")) : dir.path();
+    QVERIFY(QDir().mkpath(folder));
+    const QString link = SettingsFile::path();
+    const QString target = linked ? folder + QStringLiteral("/station.ini") : link;
+    ReadOnlyFolder readOnly(folder);
+    QVERIFY(dir.installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    if (linked)
+        QVERIFY(QFile::link(target, link));
+
+    // Every alarm condition of the defaults and many recent files: far more than
+    // the disk takes below.
+    constexpr rlim_t diskRoom = 4096;
+    Configuration c(nullptr);
+    c.loadSettings();
+    for (int file = 0; file < 10; ++file)
+        c.recentFileList << QStringLiteral("/sites/perimeter-%1.xml").arg(file);
+    QVERIFY(c.saveSettings());
+    const QByteArray before = fileBytes(target);
+    QVERIFY2(before.size() > qint64(2 * diskRoom), qPrintable(QString::number(before.size())));
+    const QStringList filesBefore = entries(folder);
+
+    c.smtpHost = QStringLiteral("relay.example");
+    c.alarmConditions.removeLast();
+    {
+        MessageCapture messages;
+        bool saved = true;
+        if (diskFull) {
+            FileSizeLimit limit(diskRoom);
+            QVERIFY(limit.isSet());
+            saved = c.saveSettings();
+        } else {
+            if (!readOnly.seal())
+                QSKIP("Nothing here can make a folder read-only for root.");
+            saved = c.saveSettings();
+            readOnly.unseal();
+        }
+        QVERIFY(!saved);
+        QCOMPARE(fileBytes(target), before);
+        QCOMPARE(entries(folder), filesBefore);
+        QVERIFY2(!messages.messages().filter(target).isEmpty(), qPrintable(messages.messages().join('\n')));
+    }
+    QCOMPARE(QFileInfo(link).isSymLink(), linked);
+
+    QVERIFY(c.saveSettings());
+    Configuration reloaded(nullptr);
+    reloaded.loadSettings();
+    QCOMPARE(reloaded.smtpHost, QStringLiteral("relay.example"));
+    QCOMPARE(reloaded.alarmConditions.size(), c.alarmConditions.size());
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
