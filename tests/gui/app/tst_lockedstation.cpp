@@ -28,9 +28,9 @@ namespace {
 const QString password = QStringLiteral("pass-word");
 const QString popupTitle = QStringLiteral("Alarm confirm");
 
-QString lockRefusal(const char *effect)
+QString lockRefusal(const QString &effect)
 {
-    return QStringLiteral("The station is locked: nobody may %1 until it is unlocked.").arg(QLatin1String(effect));
+    return QStringLiteral("The station is locked: nobody may %1 until it is unlocked.").arg(effect);
 }
 
 // Answers the login page that the next modal loop runs with the installer's name.
@@ -328,7 +328,7 @@ void TestLockedStation::onlyTheWatchRunsWhileLocked()
         break;
     case Refused:
         QVERIFY(!it.tookPlace(station, before, dialogs));
-        QCOMPARE(messages, QStringList{lockRefusal(qPrintable(refused))});
+        QCOMPARE(messages, QStringList{lockRefusal(refused)});
         QCOMPARE(refusals(),
                  QStringList{QStringLiteral("Refused to %1: %2 (the station is locked)").arg(installer, refused)});
         QCOMPARE(dialogs, QStringList());
@@ -350,7 +350,7 @@ void TestLockedStation::onlyTheWatchRunsWhileLocked()
     messages.clear();
     attempt(before, messages, dialogs);
     QVERIFY2(it.tookPlace(station, before, dialogs), qPrintable(dialogs.join(", ")));
-    QVERIFY2(!messages.contains(lockRefusal(qPrintable(refused))), qPrintable(messages.join('\n')));
+    QVERIFY2(!messages.contains(lockRefusal(refused)), qPrintable(messages.join('\n')));
     QCOMPARE(refusals(), QStringList());
 }
 
@@ -411,7 +411,7 @@ void TestLockedStation::exitIsRefusedWhileLocked()
         Prompt::Script script;
         m_window->ui->actExit->trigger();
         QCOMPARE(script.shown().size(), 1);
-        QCOMPARE(script.shown().first().text, lockRefusal("close the station"));
+        QCOMPARE(script.shown().first().text, lockRefusal(QStringLiteral("close the station")));
         // The window system's close request is ignored without a word.
         QVERIFY(!m_window->close());
         QCOMPARE(script.shown().size(), 1);
