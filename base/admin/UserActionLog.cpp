@@ -110,11 +110,14 @@ void UserActionLog::reselect()
     showPending();
 }
 
-void UserActionLog::clearLog(int days)
+bool UserActionLog::clearLog(int days)
 {
-    LogRetention::deleteExpired(LogRetention::UserActionLogTable, days);
+    const bool done = LogRetention::deleteExpired(LogRetention::UserActionLogTable, days) >= 0;
     // Rows still pending are audit rows not stored yet: they stay and are stored
     // with the clean-up's own line.
     reselect();
-    addRecord(QStringLiteral("UserActionLog"), translate("Clear user action log"), true);
+    addRecord(QStringLiteral("UserActionLog"),
+              done ? translate("Clear user action log") : translate("Clear user action log: failed, see the text log"),
+              true);
+    return done;
 }

@@ -54,8 +54,9 @@ public slots:
     // still stores what was pending).
     void addRecordList(const ActionMsgList &messageList);
     // Deletes the rows older than `days` + 1 days, or every row with 0, restarts the
-    // key counter after the highest key left and audits the clean-up.
-    void clearLog(int days);
+    // key counter after the highest key left and audits the clean-up, saying whether
+    // it was done; true when it was. A failed one leaves the rows as they were.
+    bool clearLog(int days);
 
     // Stores the pending rows now; false when some still wait.
     bool flush();

@@ -89,6 +89,7 @@ MainWindow::MainWindow(QWidget *parent)
     createAlarmLog();
     createUserActionLog();
     setRightsAudit([this](const QString &subject, const QString &message) { emit writeUserActionLog(subject, message); });
+    setLockState([this] { return stationModes && stationModes->isLocked(); });
     emit writeUserActionLog(QStringLiteral("Application"), tr("Application start"));
     createVoltageLog();
     watchLogStorage();
@@ -116,7 +117,7 @@ MainWindow::MainWindow(QWidget *parent)
     createWorkspaceFile();
     // Repaints and the signals queued so far are handled before the start-up goes on.
     QCoreApplication::processEvents();
-    stationModes->applyRightsGating(userActionLogDlg->btnClear);
+    stationModes->applyRightsGating();
     stationModes->completeStartup();
     // The last workspace (or the auto-saved one) opens before the stored zoom that fits it.
     openLastWorkspace();
@@ -129,6 +130,7 @@ MainWindow::~MainWindow()
     if (theMainWindow == this)
         theMainWindow = nullptr;
     setRightsAudit(nullptr);
+    setLockState(nullptr);
     // No tick or scheduled command after this; the unit is deleted in its thread.
     scheduler->stop();
     timerUnit = nullptr;
@@ -200,8 +202,11 @@ void MainWindow::connectViewSettings()
     viewSettings->setPrivilegedWindows(privilegedWindows);
     connect(viewSettings, &ViewSettings::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(ui->actShowUserActionLog, &QAction::triggered, this, [this] {
-        if (userActionLogDlg)
-            userActionLogDlg->showLog();
+        if (!userActionLogDlg)
+            return;
+        // Its Clear empties the audit: the lock closes it like the privileged windows.
+        privilegedWindows->add(userActionLogDlg, tr("user-action log"));
+        userActionLogDlg->showLog();
     });
 }
 
@@ -500,9 +505,12 @@ void MainWindow::createStationModes()
     parts.setPropTreeElemReadOnly = [this](bool mode) { setPropTreeElemReadOnly(mode); };
     parts.mapEditingFollowsMode = [this](bool mode) { mapEditCommands->followDesignMode(mode); };
     parts.privilegedWindows = privilegedWindows;
+    parts.recentFileActions = recentFileActions;
+    parts.clearLogButton = userActionLogDlg->btnClear;
     stationModes = new StationModes(parts, this);
     stationModes->setSaveWorkspace([this] { return saveFile(); });
     connect(stationModes, &StationModes::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    connect(stationModes, &StationModes::lockApplied, alarmPopup, &CommonDlg::keepAlarmPageOnTop);
     connect(ui->actDesignMode, &QAction::triggered, this, &MainWindow::setDesignMode);
     connect(ui->actFullScreen, &QAction::triggered, this, &MainWindow::fullScreenMode);
     connect(ui->actLockFullscrren, &QAction::triggered, this, &MainWindow::lockFullscreen);

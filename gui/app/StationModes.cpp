@@ -11,6 +11,7 @@
 #include "gui/map/GraphicsScene.h"
 #include "ui_MainWindow.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -26,8 +27,21 @@
 StationModes::StationModes(const Parts &parts, QObject *parent)
     : QObject(parent)
     , m_parts(parts)
+    , m_lockedOut(new QActionGroup(this))
     , m_exitEventLoop([](int code) { QCoreApplication::exit(code); })
 {
+    // A group only to switch its actions off together: none excludes another. The map's
+    // drawing tools keep their own group; design mode alone offers them, and a locked
+    // station is never in design mode.
+    m_lockedOut->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    Ui::MainWindow *ui = m_parts.ui;
+    for (QAction *action :
+         {ui->actDesignMode, ui->actExit, ui->actNew, ui->actOpen, ui->actSave, ui->actSaveAs, ui->actNewBlankWorkspace,
+          ui->actWorkspaceSetup, ui->actDeleteWorkplace, ui->actTalvikOrnSetup, ui->actTWSensorsSetup,
+          ui->actTWNC_setup, ui->actActionManager, ui->actUserAdministration, ui->actSetting, ui->actTimers})
+        m_lockedOut->addAction(action);
+    for (QAction *action : qAsConst(m_parts.recentFileActions))
+        m_lockedOut->addAction(action);
 }
 
 bool StationModes::isLocked() const
@@ -188,8 +202,9 @@ void StationModes::applyLockState(bool locked)
     if (locked && ui->actDesignMode->isChecked())
         setDesignMode(false, Origin::Station);
     ui->actFullScreen->setChecked(locked);
-    ui->actDesignMode->setEnabled(!locked);
-    ui->actExit->setEnabled(!locked);
+    m_lockedOut->setEnabled(!locked);
+    if (m_parts.clearLogButton)
+        m_parts.clearLogButton->setEnabled(!locked);
     m_parts.configuration->lockScreen = locked;
 
     window->hide();
@@ -210,6 +225,7 @@ void StationModes::applyLockState(bool locked)
         window->showMaximized();
     }
     fullScreenMode(locked);
+    emit lockApplied(locked);
 }
 
 bool StationModes::loginOnTop(QString &userName)
@@ -225,6 +241,8 @@ bool StationModes::loginOnTop(QString &userName)
 
 bool StationModes::closeApplication()
 {
+    if (!authorizeUnlocked(tr("close the station"), m_parts.window))
+        return false;
     if (m_parts.ui->actSave->isEnabled()) {
         // Cancel keeps the station running with its changes; only Discard drops them.
         const QMessageBox::StandardButton answer = Prompt::question(
@@ -296,7 +314,7 @@ void StationModes::updateAddTwSectorAction()
     ui->actAddTWsector->setEnabled(usable);
 }
 
-void StationModes::applyRightsGating(QWidget *clearLogButton) const
+void StationModes::applyRightsGating() const
 {
     enum Effect { VisibleWithRight, EnabledWithRight };
     struct Gate
@@ -319,8 +337,8 @@ void StationModes::applyRightsGating(QWidget *clearLogButton) const
         {SensorsSetup, m_parts.ui->actTWSensorsSetup, VisibleWithRight},
         {SensorsSetup, m_parts.ui->actTWNC_setup, VisibleWithRight},
     };
-    if (clearLogButton)
-        clearLogButton->setVisible(holdsRight(ClearLog));
+    if (m_parts.clearLogButton)
+        m_parts.clearLogButton->setVisible(holdsRight(ClearLog));
     for (const Gate &gate : gates) {
         const bool granted = holdsRight(gate.right);
         if (gate.effect == VisibleWithRight)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -8,6 +9,8 @@
 
 class ElementTreeProxyModel;
 class PrivilegedWindows;
+class QAction;
+class QActionGroup;
 class QCloseEvent;
 class QKeyEvent;
 class QMainWindow;
@@ -57,6 +60,10 @@ public:
         std::function<void(bool mode)> mapEditingFollowsMode;
         // The privileged windows open, which the lock closes.
         PrivilegedWindows *privilegedWindows = nullptr;
+        // The recent-file entries of the File menu, which open a workspace.
+        QList<QAction *> recentFileActions;
+        // The audit log's Clear button: shown by the right, usable while unlocked.
+        QWidget *clearLogButton = nullptr;
     };
 
     // Who asked for a switch: the operator through its action, which is audited or
@@ -99,7 +106,7 @@ public:
     // Hides the actions and disables the menus the logged-in user's rights do not
     // allow, the audit log's clear button among them; once per run, at the end of
     // the window's construction.
-    void applyRightsGating(QWidget *clearLogButton) const;
+    void applyRightsGating() const;
 
 public slots:
     // The taut-wire sector tool is offered only in design mode, on a workspace that
@@ -110,6 +117,9 @@ signals:
     void writeUserActionLog(QString subject, QString message);
     // Closing goes ahead without the workspace's unsaved changes, as the operator chose.
     void changesDiscarded();
+    // The window has been shown locked or unlocked anew: what must stay above it
+    // (the alarm pop-up) goes above it again.
+    void lockApplied(bool locked);
 
 private:
     void applyLockState(bool locked);
@@ -123,6 +133,9 @@ private:
     void closePrivilegedWindows();
 
     Parts m_parts;
+    // The actions of every effect but the watch, disabled as one while locked; each
+    // keeps its own enabled state (an unsaved workspace's Save) for the unlock.
+    QActionGroup *m_lockedOut;
     int m_failedLogins = 0;
     QDeadlineTimer m_nextLogin{0};
     std::function<bool()> m_saveWorkspace;

@@ -58,6 +58,8 @@ WorkspaceTabs::WorkspaceTabs(const Parts &parts, QObject *parent)
     m_workspacePage = [this](QString &caption, QString &picture) {
         const QString before = caption;
         CommonDlg page(m_parts.dialogParent);
+        if (m_parts.privilegedWindows)
+            m_parts.privilegedWindows->add(&page, tr("workspace set-up"));
         page.workspaceSetup(caption, picture);
         return caption != before || !picture.isEmpty();
     };

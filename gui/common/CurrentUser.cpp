@@ -7,16 +7,53 @@
 QString currentUserName;
 
 namespace {
+
 RightsAudit &rightsAudit()
 {
     static RightsAudit audit;
     return audit;
 }
+
+LockState &lockState()
+{
+    static LockState locked;
+    return locked;
+}
+
+// The audit line goes first: a refusal is on record even while its message is open.
+void audit(const QString &message)
+{
+    if (const RightsAudit &sink = rightsAudit())
+        sink(QStringLiteral("Rights"), message);
+}
+
 } // namespace
 
 void setRightsAudit(RightsAudit audit)
 {
     rightsAudit() = std::move(audit);
+}
+
+void setLockState(LockState locked)
+{
+    lockState() = std::move(locked);
+}
+
+bool isWatchRight(UserRight right)
+{
+    return right == SendCommand || right == VoltageDiagrams || right == LockScreen;
+}
+
+bool authorizeUnlocked(const QString &effect, QWidget *parent, const QString &userName)
+{
+    const LockState &locked = lockState();
+    if (!locked || !locked())
+        return true;
+    audit(QCoreApplication::translate("Rights", "Refused to %1: %2 (the station is locked)").arg(userName, effect));
+    Prompt::warning(parent, QCoreApplication::translate("Rights", "Warning"),
+                    QCoreApplication::translate("Rights", "The station is locked: nobody may %1 until it is unlocked.")
+                        .arg(effect));
+    return false;
 }
 
 bool holdsRight(UserRight right, const QString &userName)
@@ -26,15 +63,13 @@ bool holdsRight(UserRight right, const QString &userName)
 
 bool authorize(UserRight right, const QString &effect, QWidget *parent, const QString &userName)
 {
+    if (!isWatchRight(right) && !authorizeUnlocked(effect, parent, userName))
+        return false;
     if (holdsRight(right, userName))
         return true;
-    // The audit line first: a refusal is on record even while the message is open.
     const bool known = static_cast<int>(right) >= 0 && static_cast<int>(right) < UserRightCount;
     const QLatin1String column(known ? userRightColumns[right] : "?");
-    if (const RightsAudit &audit = rightsAudit()) {
-        audit(QStringLiteral("Rights"),
-              QCoreApplication::translate("Rights", "Refused to %1: %2 (needs %3)").arg(userName, effect, column));
-    }
+    audit(QCoreApplication::translate("Rights", "Refused to %1: %2 (needs %3)").arg(userName, effect, column));
     Prompt::warning(parent, QCoreApplication::translate("Rights", "Warning"),
                     QCoreApplication::translate("Rights", "You have no right to %1.").arg(effect));
     return false;

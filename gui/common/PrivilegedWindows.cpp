@@ -13,7 +13,9 @@ PrivilegedWindows::PrivilegedWindows(QObject *parent)
 void PrivilegedWindows::add(QDialog *window, const QString &name)
 {
     prune();
-    if (window)
+    const bool listed = std::any_of(m_windows.cbegin(), m_windows.cend(),
+                                    [window](const Entry &entry) { return entry.window == window; });
+    if (window && !listed)
         m_windows.append({window, name});
 }
 

@@ -9,8 +9,8 @@
 class QDialog;
 
 // The privileged windows the station has open (user administration, settings, the
-// set-up dialogs, the schedule, the action manager), each under the name the lock's
-// audit line gives it. The window's owner keeps the one list and hands it to whoever
+// set-up dialogs, the schedule, the action manager, the audit log with its Clear),
+// each under the name the lock's audit line gives it. The window's owner keeps the one list and hands it to whoever
 // opens such a window, so that locking the screen closes them all: nobody at a
 // locked station finds one left open.
 class PrivilegedWindows : public QObject
@@ -20,7 +20,8 @@ class PrivilegedWindows : public QObject
 public:
     explicit PrivilegedWindows(QObject *parent = nullptr);
 
-    // Lists `window` for as long as it lives; before it runs.
+    // Lists `window` for as long as it lives, once however often it is shown; before
+    // it runs.
     void add(QDialog *window, const QString &name);
     // The names of the listed windows still open, the latest last.
     QStringList openNames() const;

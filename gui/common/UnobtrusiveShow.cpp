@@ -43,6 +43,25 @@ void UnobtrusiveShow::show()
     watch(busy);
 }
 
+void UnobtrusiveShow::raise()
+{
+    if (!m_window->isVisible())
+        return;
+    m_window->raise();
+}
+
+void UnobtrusiveShow::setStaysOnTop(bool onTop)
+{
+    if (m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        const bool shown = m_window->isVisible();
+        // New flags hide the window.
+        m_window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (shown)
+            show();
+    }
+    raise();
+}
+
 void UnobtrusiveShow::watch(QWidget *busy)
 {
     if (m_watched == busy)

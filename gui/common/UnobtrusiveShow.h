@@ -22,6 +22,11 @@ public:
 
     // Shows the window when it is hidden; nothing when it is shown already.
     void show();
+    // Brings the shown window above the others again, without taking the keyboard.
+    void raise();
+    // Keeps the window above windows that stay on top themselves (a locked station's)
+    // while `onTop`; a shown window is shown again with it, and raised either way.
+    void setStaysOnTop(bool onTop);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

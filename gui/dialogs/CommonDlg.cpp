@@ -531,6 +531,15 @@ void CommonDlg::listPendingAlarms()
     }
     // The newest line is the one the operator has not seen; scrolling takes no focus.
     table->scrollToBottom();
+    // New lines in a pop-up that the operator's windows cover would go unseen.
+    alarmPageShow->raise();
+}
+
+void CommonDlg::keepAlarmPageOnTop(bool onTop)
+{
+    if (!alarmPageShow)
+        alarmPageShow = new UnobtrusiveShow(this);
+    alarmPageShow->setStaysOnTop(onTop);
 }
 
 void CommonDlg::forgetLineTexts(const QModelIndex &, int first, int last)

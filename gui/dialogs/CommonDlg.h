@@ -79,6 +79,9 @@ public:
     // Lists a line that belongs to no row, such as a site's lost link, in the colour
     // of a link failure; an equal line is not listed twice.
     void addLinkAlarm(const QString &text);
+    // The pop-up over a locked window, which stays above every other: the pop-up stays
+    // above it too while `onTop`, and goes above the window again either way.
+    void keepAlarmPageOnTop(bool onTop);
     // Shows, modeless, a property panel of its own for the energizer or gate that the
     // fence line belongs to (two levels above the line's node), bound to that element;
     // whoever keeps the station's panels fills it, applies its edits and refreshes its

@@ -80,7 +80,8 @@ void UserActionLogDlg::addRecordList(ActionMsgList messageList)
 
 void UserActionLogDlg::clearLog(int days)
 {
-    m_log->clearLog(days);
+    if (!m_log->clearLog(days))
+        Prompt::warning(this, tr("Warning"), tr("The user-action log was not cleared: see the text log."));
 }
 
 void UserActionLogDlg::clearAllLog()

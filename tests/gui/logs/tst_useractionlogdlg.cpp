@@ -125,22 +125,43 @@ void TestUserActionLogDlg::clearAsksFirst_data()
 {
     QTest::addColumn<int>("role");
     QTest::addColumn<int>("answer");
+    // The database refuses to delete the rows.
+    QTest::addColumn<bool>("refused");
     QTest::addColumn<QStringList>("infosLeft");
-    QTest::newRow("No") << int(Installer) << int(QMessageBox::No) << QStringList{"one", "two"};
-    QTest::newRow("Yes") << int(Installer) << int(QMessageBox::Yes) << QStringList{"Clear user action log"};
-    QTest::newRow("Yes, without the right") << int(Operator) << int(QMessageBox::Yes) << QStringList{"one", "two"};
+    QTest::addColumn<QStringList>("shown");
+    const QString question = QStringLiteral("Realy clear all log?");
+    QTest::newRow("No") << int(Installer) << int(QMessageBox::No) << false << QStringList{"one", "two"}
+                        << QStringList{question};
+    QTest::newRow("Yes") << int(Installer) << int(QMessageBox::Yes) << false << QStringList{"Clear user action log"}
+                         << QStringList{question};
+    // A Clear that failed says so on record and to the user, and loses no row.
+    QTest::newRow("Yes, refused by the database")
+        << int(Installer) << int(QMessageBox::Yes) << true
+        << QStringList{"one", "two", "Clear user action log: failed, see the text log"}
+        << QStringList{question, "The user-action log was not cleared: see the text log."};
+    // Without the right, a Clear that was reached all the same asks nothing.
+    QTest::newRow("Yes, without the right") << int(Operator) << int(QMessageBox::Yes) << false
+                                            << QStringList{"one", "two"}
+                                            << QStringList{"You have no right to clear the user-action log."};
 }
 
 void TestUserActionLogDlg::clearAsksFirst()
 {
     QFETCH(int, role);
     QFETCH(int, answer);
+    QFETCH(bool, refused);
     QFETCH(QStringList, infosLeft);
+    QFETCH(QStringList, shown);
     QSqlQuery account;
     account.prepare(QStringLiteral("INSERT INTO users (\"user\", password, active, role_id, role_text)"
                                    " VALUES ('clerk', 'not a hash', 1, ?, '')"));
     account.addBindValue(role);
     QVERIFY(account.exec());
+    QSqlQuery keeper;
+    // A real refusal of the delete: SQLite aborts it; new rows are still taken.
+    if (refused)
+        QVERIFY(keeper.exec(QStringLiteral("CREATE TEMP TRIGGER keepAudit BEFORE DELETE ON logUserAction"
+                                           " BEGIN SELECT RAISE(ABORT, 'audit kept'); END")));
     currentUserName = QStringLiteral("clerk");
     UserActionLogDlg dialog;
     dialog.setUserName(QStringLiteral("Installer"));
@@ -151,18 +172,15 @@ void TestUserActionLogDlg::clearAsksFirst()
 
     Prompt::Script prompts;
     prompts.answer(QMessageBox::StandardButton(answer));
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Clean-up of logUserAction failed:")));
     dialog.btnClear->click();
     currentUserName.clear();
-    QCOMPARE(prompts.shown().size(), 1);
-    if (role == Operator) {
-        // Without the right, a Clear that was reached all the same asks nothing.
-        QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Warning);
-        QCOMPARE(prompts.shown().first().text, QStringLiteral("You have no right to clear the user-action log."));
-    } else {
-        QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Question);
-        QCOMPARE(prompts.shown().first().title, QStringLiteral("Warning"));
-        QCOMPARE(prompts.shown().first().text, QStringLiteral("Realy clear all log?"));
-    }
+    QStringList texts;
+    for (const Prompt::Shown &each : prompts.shown())
+        texts << each.text;
+    QCOMPARE(texts, shown);
+    QCOMPARE(prompts.shown().first().title, QStringLiteral("Warning"));
 
     QStringList infos;
     QSqlQuery query(QStringLiteral("SELECT info FROM logUserAction ORDER BY \"key\""));

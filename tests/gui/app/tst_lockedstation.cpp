@@ -1,0 +1,528 @@
+#include "ControllerSimulator.h"
+#include "StationEffects.h"
+// Named here for the form compiler, which reads the test's own includes.
+#include "ui_MainWindow.h"
+
+#include "gui/dialogs/CommonDlg.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QWindow>
+#include <QtTest>
+
+// A locked station is a watch post. Its maps, trees, panels and logs are watched,
+// alarms confirmed and silenced, devices commanded, logs and voltage diagrams viewed
+// and printed; every other effect is disabled in the menus and tool bars, also once
+// Escape has brought the tool bars back, and refused where it takes effect, whoever
+// stands at the station: the installer, who holds every right, is refused with
+// "The station is locked: ..." and one "Rights" line. After the unlock each effect
+// takes place again. The lock closes every window that could take such an effect,
+// and the alarm pop-up stays above the locked window and comes above the window
+// again with every new line.
+
+using namespace StationEffects;
+
+namespace {
+
+const QString password = QStringLiteral("pass-word");
+const QString popupTitle = QStringLiteral("Alarm confirm");
+
+QString lockRefusal(const QString &effect)
+{
+    return QStringLiteral("The station is locked: nobody may %1 until it is unlocked.").arg(effect);
+}
+
+// Answers the login page that the next modal loop runs with the installer's name.
+void answerLogin()
+{
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<CommonDlg *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->findChild<QLineEdit *>(QStringLiteral("edtUseName"))->setText(installer);
+        dialog->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(password);
+        dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+}
+
+// Counts how often a window was raised.
+class RaiseCounter : public QObject
+{
+public:
+    explicit RaiseCounter(QWidget *window) { window->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ZOrderChange)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
+} // namespace
+
+class TestLockedStation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void onlyTheWatchRunsWhileLocked_data();
+    void onlyTheWatchRunsWhileLocked();
+    void lockDisablesEveryActionButTheWatch_data();
+    void lockDisablesEveryActionButTheWatch();
+    void exitIsRefusedWhileLocked();
+    void lockClosesTheWindowsThatAct_data();
+    void lockClosesTheWindowsThatAct();
+    void alarmPopupStaysAboveTheLockedWindow();
+
+private:
+    // Applies the lock as the start-up does, without a login.
+    void setLocked(bool locked);
+    // The installer locks at the lock's own login.
+    void lockByLogin();
+    QStringList refusals() const;
+    CommonDlg *alarmPopup() const;
+
+    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<ControllerSimulator> m_energizers;
+    std::unique_ptr<ControllerSimulator> m_sensors;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<Station> m_station;
+    std::unique_ptr<QSignalSpy> m_audit;
+    QDomDocument m_workspace;
+    // The settings the panel's rows change, as every row starts with them.
+    QString m_alarmCaption;
+    bool m_soundAlarmActive = true;
+    QList<int> m_exitCodes;
+};
+
+void TestLockedStation::initTestCase()
+{
+    Startup::initResources();
+    QCoreApplication::setApplicationName(QStringLiteral("Velkor Palisor"));
+    MetaTypes::registerSiteTreeTypes();
+    QVERIFY(ControllerSimulator::isBuilt());
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    QVERIFY(m_dir->installDatabase());
+    QVERIFY(m_dir->installLogDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    QCOMPARE(Accounts::addAccount(installer, password, Installer), Accounts::AddResult::Added);
+    m_energizers = std::make_unique<ControllerSimulator>(
+        QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
+    m_sensors = std::make_unique<ControllerSimulator>(QStringList{"--kind", "tws", "--push-ms", "0"});
+    QVERIFY(m_energizers->port() && m_sensors->port());
+
+    currentUserName = installer;
+    m_window = std::make_unique<MainWindow>();
+    m_window->stationModes->setEventLoopExit([this](int code) { m_exitCodes << code; });
+    m_station = std::make_unique<Station>(Station{*m_window, *m_window->ui});
+    m_workspace = layOutWorkspace(*m_station, m_energizers->port(), m_sensors->port());
+    m_alarmCaption = theConfiguration->alarmCaption;
+    m_soundAlarmActive = theConfiguration->soundAlarmActive;
+    m_audit = std::make_unique<QSignalSpy>(m_window.get(), &MainWindow::writeUserActionLog);
+}
+
+void TestLockedStation::cleanupTestCase()
+{
+    m_audit.reset();
+    m_station.reset();
+    m_window.reset();
+    m_sensors.reset();
+    m_energizers.reset();
+    currentUserName.clear();
+    AppDatabase::close();
+    m_dir.reset();
+}
+
+void TestLockedStation::init()
+{
+    QFile::remove(savedFile());
+    m_station->leaveDesignMode();
+    m_window->workspaceFile->readDocument(m_workspace);
+    m_window->ui->actSave->setEnabled(false);
+    QVERIFY(m_station->site() && m_station->label() && m_station->tautWireUnit());
+    m_exitCodes.clear();
+    m_audit->clear();
+}
+
+void TestLockedStation::cleanup()
+{
+    setLocked(false);
+}
+
+void TestLockedStation::setLocked(bool locked)
+{
+    theConfiguration->lockScreen = locked;
+    m_window->stationModes->lockFullscreen(StationModes::Origin::Station);
+    QCOMPARE(m_window->stationModes->isLocked(), locked);
+}
+
+void TestLockedStation::lockByLogin()
+{
+    answerLogin();
+    m_window->ui->actLockFullscrren->trigger();
+}
+
+QStringList TestLockedStation::refusals() const
+{
+    QStringList lines;
+    for (const QList<QVariant> &line : qAsConst(*m_audit)) {
+        if (line.at(0).toString() == QLatin1String("Rights"))
+            lines << line.at(1).toString();
+    }
+    return lines;
+}
+
+CommonDlg *TestLockedStation::alarmPopup() const
+{
+    for (CommonDlg *dialog : m_window->findChildren<CommonDlg *>()) {
+        if (dialog->windowTitle() == popupTitle)
+            return dialog;
+    }
+    return nullptr;
+}
+
+void TestLockedStation::onlyTheWatchRunsWhileLocked_data()
+{
+    QTest::addColumn<QString>("effect");
+    QTest::addColumn<int>("path");
+    // Whether the effect takes place in design mode once unlocked.
+    QTest::addColumn<bool>("design");
+    // What the effect meets while locked: granted (the watch), refused by the lock,
+    // or ignored (a disabled action's keys, the map's mouse in run mode).
+    QTest::addColumn<int>("locked");
+    QTest::addColumn<QString>("refused");
+
+    struct Row
+    {
+        const char *effect;
+        Path path;
+        bool design;
+        Outcome locked;
+        // What the lock's refusal names, when the edit asks another right first.
+        const char *refused = nullptr;
+    };
+    const Row rows[] = {
+        // The modes and the workspace file.
+        {"design mode", Trigger, false, Refused},
+        {"design mode", ToolButton, false, Ignored},
+        {"save", Trigger, false, Refused},
+        {"save as", Trigger, false, Refused},
+        {"open", Trigger, false, Refused},
+        {"open", Shortcut, false, Ignored},
+        {"new file", Trigger, true, Refused},
+        // The workspaces and their maps.
+        {"add workspace", Trigger, true, Refused},
+        {"set up workspace", Trigger, true, Refused},
+        {"delete workspace", Trigger, true, Refused},
+        {"drawing tool", Trigger, true, Refused},
+        {"cut", Trigger, true, Refused},
+        {"paste", Trigger, true, Refused},
+        {"undo", Trigger, true, Refused},
+        {"bold", Trigger, true, Refused},
+        {"font colour", Trigger, true, Refused},
+        {"line thickness", Call, true, Refused},
+        {"delete item", Trigger, true, Ignored},
+        {"drag a site", Mouse, true, Ignored},
+        // The windows that set up, administer and attach.
+        {"schedule", Trigger, false, Refused},
+        {"action manager", Trigger, true, Refused},
+        {"user administration", Trigger, false, Refused},
+        {"settings", Trigger, false, Refused},
+        {"site set-up", Trigger, true, Refused},
+        {"drawn site's set-up", Call, true, Refused},
+        {"taut-wire set-up", Trigger, true, Refused},
+        {"node-controller set-up", Trigger, true, Refused},
+        {"attach action", Call, true, Refused},
+        {"detach action", Call, true, Refused},
+        // Clearing the audit: its button is disabled, its slot refuses.
+        {"clear user-action log", ToolButton, false, Ignored},
+        {"clear user-action log", Call, false, Refused},
+        // The property panel's edits.
+        {"supervision switch", Panel, false, Refused},
+        {"energizer's name", Panel, true, Refused},
+        {"label's caption", Panel, true, Refused},
+        {"workspace's caption", Panel, true, Refused},
+        {"text-alarm caption", Panel, true, Refused},
+        {"site's address", Panel, true, Refused, "change the workspace"},
+        {"taut-wire unit's address", Panel, true, Refused, "change the workspace"},
+        // The watch.
+        {"voltage diagrams", Trigger, false, Granted},
+        {"zone command", Call, false, Granted},
+        {"silence switch", Panel, false, Granted},
+    };
+    for (const Row &row : rows) {
+        QTest::addRow("%s, %s: %s while locked", row.effect, pathNames[row.path], outcomeNames[row.locked])
+            << QString::fromLatin1(row.effect) << int(row.path) << row.design << int(row.locked)
+            << QString::fromLatin1(row.refused ? row.refused : "");
+    }
+}
+
+void TestLockedStation::onlyTheWatchRunsWhileLocked()
+{
+    QFETCH(QString, effect);
+    QFETCH(int, path);
+    QFETCH(bool, design);
+    QFETCH(int, locked);
+    QFETCH(QString, refused);
+    const auto found = effects().find(effect);
+    QVERIFY2(found != effects().end(), qPrintable(effect));
+    const Effect &it = found->second;
+    if (refused.isEmpty())
+        refused = QLatin1String(it.named);
+    Station &station = *m_station;
+    // Prepared by the installer as the row's mode needs it, the settings a panel row
+    // changes as they were, with a line in the audit that a clear would take away.
+    const auto prepare = [&] {
+        theConfiguration->alarmCaption = m_alarmCaption;
+        theConfiguration->soundAlarmActive = m_soundAlarmActive;
+        emit m_window->writeUserActionLog(QStringLiteral("Application"), QStringLiteral("Row %1").arg(effect));
+        station.enterDesignMode();
+        if (it.setUp)
+            it.setUp(station);
+        if (!design)
+            station.leaveDesignMode();
+        m_window->ui->actSave->setEnabled(false);
+    };
+    const auto attempt = [&](Snapshot &before, QStringList &messages, QStringList &dialogs) {
+        before = station.snapshot();
+        m_audit->clear();
+        ShownDialogs shownDialogs;
+        Prompt::Script script;
+        it.act(station, Path(path), script);
+        QCoreApplication::processEvents();
+        dialogs = shownDialogs.names();
+        for (const Prompt::Shown &each : script.shown()) {
+            if (each.kind == Prompt::Kind::OpenFile || each.kind == Prompt::Kind::SaveFile)
+                dialogs << QStringLiteral("file chooser");
+            else if (each.kind == Prompt::Kind::Color)
+                dialogs << QStringLiteral("colour chooser");
+            else
+                messages << each.text;
+        }
+    };
+
+    // Locked: a station in run mode, whatever it was in.
+    prepare();
+    setLocked(true);
+    Snapshot before;
+    QStringList messages;
+    QStringList dialogs;
+    attempt(before, messages, dialogs);
+    switch (Outcome(locked)) {
+    case Granted:
+        QVERIFY2(it.tookPlace(station, before, dialogs), qPrintable(dialogs.join(", ")));
+        QCOMPARE(refusals(), QStringList());
+        break;
+    case Refused:
+        QVERIFY(!it.tookPlace(station, before, dialogs));
+        QCOMPARE(messages, QStringList{lockRefusal(refused)});
+        QCOMPARE(refusals(),
+                 QStringList{QStringLiteral("Refused to %1: %2 (the station is locked)").arg(installer, refused)});
+        QCOMPARE(dialogs, QStringList());
+        QVERIFY(station.snapshot() == before);
+        break;
+    case Ignored:
+        QVERIFY(!it.tookPlace(station, before, dialogs));
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(refusals(), QStringList());
+        QCOMPARE(dialogs, QStringList());
+        QVERIFY(station.snapshot() == before);
+        break;
+    }
+
+    // Unlocked, the same way reaches the effect again.
+    setLocked(false);
+    QFile::remove(savedFile());
+    prepare();
+    messages.clear();
+    attempt(before, messages, dialogs);
+    QVERIFY2(it.tookPlace(station, before, dialogs), qPrintable(dialogs.join(", ")));
+    QVERIFY2(!messages.contains(lockRefusal(refused)), qPrintable(messages.join('\n')));
+    QCOMPARE(refusals(), QStringList());
+}
+
+void TestLockedStation::lockDisablesEveryActionButTheWatch_data()
+{
+    QTest::addColumn<QString>("control");
+    // Usable while locked.
+    QTest::addColumn<bool>("watch");
+    const std::pair<const char *, bool> rows[] = {
+        {"actDesignMode", false}, {"actExit", false}, {"actOpen", false}, {"actSave", false},
+        {"actSaveAs", false}, {"recent file", false}, {"actUserAdministration", false}, {"actSetting", false},
+        {"actTimers", false}, {"actActionManager", false}, {"btnClear", false}, {"actLockFullscrren", true},
+        {"actShowUserActionLog", true}, {"actBatteryDiagram", true}, {"actPrintPreview", true},
+        {"actFullScreen", true}, {"actZoomIn", true},
+    };
+    for (const auto &[control, watch] : rows)
+        QTest::newRow(control) << QString::fromLatin1(control) << watch;
+}
+
+// Each control as the operator meets it: in the menus, in the tool bars that Escape
+// brings back, and once unlocked in the state it had before, Save's unsaved
+// workspace included.
+void TestLockedStation::lockDisablesEveryActionButTheWatch()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, watch);
+    theConfiguration->recentFileList = QStringList{savedFile()};
+    m_window->updateRecentFileActions();
+    m_window->ui->actSave->setEnabled(true);
+    const QMenu *fileMenu = m_window->ui->menuFile;
+    const auto enabled = [&] {
+        if (control == QLatin1String("recent file")) {
+            const QList<QAction *> entries = fileMenu->actions();
+            return std::any_of(entries.cbegin(), entries.cend(), [](const QAction *entry) {
+                return entry->data() == savedFile() && entry->isVisible() && entry->isEnabled();
+            });
+        }
+        if (control == QLatin1String("btnClear"))
+            return m_window->userActionLogDlg->btnClear->isEnabled();
+        auto *action = m_window->findChild<QAction *>(control);
+        return action && action->isEnabled();
+    };
+    QVERIFY2(enabled(), "usable before the lock");
+
+    setLocked(true);
+    QCOMPARE(enabled(), watch);
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(m_window->ui->fileToolBar->isVisible());
+    QCOMPARE(enabled(), watch);
+    setLocked(false);
+    QVERIFY(enabled());
+}
+
+void TestLockedStation::exitIsRefusedWhileLocked()
+{
+    setLocked(true);
+    {
+        Prompt::Script script;
+        m_window->ui->actExit->trigger();
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.shown().first().text, lockRefusal(QStringLiteral("close the station")));
+        // The window system's close request is ignored without a word.
+        QVERIFY(!m_window->close());
+        QCOMPARE(script.shown().size(), 1);
+    }
+    QCOMPARE(m_exitCodes, QList<int>());
+    QCOMPARE(refusals(), QStringList{"Refused to " + installer + ": close the station (the station is locked)"});
+    setLocked(false);
+    m_window->ui->actExit->trigger();
+    QCOMPARE(m_exitCodes, QList<int>{0});
+}
+
+void TestLockedStation::lockClosesTheWindowsThatAct_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("design");
+    QTest::newRow("user-action log") << "UserActionLogDlg"
+                                     << "user-action log" << false;
+    QTest::newRow("user administration") << "UserAdminDlg"
+                                         << "user administration" << false;
+    QTest::newRow("settings") << "SettingDlg"
+                              << "settings" << false;
+    QTest::newRow("schedule") << "TimerDlg"
+                              << "schedule" << false;
+    QTest::newRow("workspace set-up") << "CommonDlg"
+                                      << "workspace set-up" << true;
+}
+
+// The lock is reached from inside the window's own loop, as a window that does not
+// hold the keyboard from the main window leaves it reachable.
+void TestLockedStation::lockClosesTheWindowsThatAct()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, named);
+    QFETCH(bool, design);
+    Ui::MainWindow &ui = *m_window->ui;
+    QAction *const opens[] = {ui.actShowUserActionLog, ui.actUserAdministration, ui.actSetting, ui.actTimers,
+                              ui.actWorkspaceSetup};
+    const char *const classes[] = {"UserActionLogDlg", "UserAdminDlg", "SettingDlg", "TimerDlg", "CommonDlg"};
+    QAction *open = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        if (window == QLatin1String(classes[i]))
+            open = opens[i];
+    }
+    QVERIFY(open);
+    if (design)
+        m_station->enterDesignMode();
+    bool wasOpen = false;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        for (QWidget *shown : QApplication::topLevelWidgets()) {
+            if (shown->isVisible() && shown->windowTitle() != popupTitle
+                && window == QLatin1String(shown->metaObject()->className()))
+                wasOpen = true;
+        }
+        lockByLogin();
+    });
+    m_audit->clear();
+    open->trigger();
+
+    QVERIFY(wasOpen);
+    QVERIFY(m_window->stationModes->isLocked());
+    for (QDialog *dialog : m_window->findChildren<QDialog *>())
+        QVERIFY2(!dialog->isVisible() || dialog->windowTitle() == popupTitle, dialog->metaObject()->className());
+    QStringList application;
+    for (const QList<QVariant> &line : qAsConst(*m_audit)) {
+        if (line.at(0).toString() == QLatin1String("Application"))
+            application << line.at(1).toString();
+    }
+    QCOMPARE(application, QStringList({"Screen locked by " + installer, "Closed at the lock: " + named}));
+}
+
+// Over a locked window, which stays on top of every other, the pop-up stays on top
+// too, a window of the main window; once unlocked it is an ordinary window of it
+// again, and every new line brings it above the main window.
+void TestLockedStation::alarmPopupStaysAboveTheLockedWindow()
+{
+    QWidget *window = m_window.get();
+    const auto units = theDataCenter->unitsOfType(ControlUnitAbstract::TWS);
+    QCOMPARE(int(units.size()), 1);
+    ControlUnitAbstract *unit = units.front();
+    setLocked(true);
+    emit unit->linkLost(QStringLiteral("first loss"));
+    QTRY_VERIFY(alarmPopup());
+    CommonDlg *popup = alarmPopup();
+    const auto *lines = popup->findChild<QTableWidget *>(QStringLiteral("alarmTable"));
+    const auto listed = [lines](const QString &reason) {
+        return !lines->findItems(reason, Qt::MatchEndsWith).isEmpty();
+    };
+    QTRY_VERIFY(listed(QStringLiteral("first loss")));
+    RaiseCounter raised(popup);
+    const auto aboveTheWindow = [&](bool onTop) {
+        QVERIFY(popup->isVisible());
+        QCOMPARE(popup->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        QVERIFY(popup->windowHandle() && window->windowHandle());
+        QCOMPARE(popup->windowHandle()->transientParent(), window->windowHandle());
+    };
+    aboveTheWindow(true);
+
+    setLocked(false);
+    aboveTheWindow(false);
+    const int raisedAtTheUnlock = raised.count();
+    QVERIFY(raisedAtTheUnlock > 0);
+    emit unit->linkLost(QStringLiteral("second loss"));
+    QTRY_VERIFY(listed(QStringLiteral("second loss")));
+    QVERIFY(raised.count() > raisedAtTheUnlock);
+    aboveTheWindow(false);
+
+    setLocked(true);
+    aboveTheWindow(true);
+    popup->hide();
+}
+
+QTEST_MAIN(TestLockedStation)
+#include "tst_lockedstation.moc"
