@@ -900,7 +900,8 @@ void TestReportEngine::previewGoesOutAsShown_data()
 
     using Kind = Prompt::Kind;
     QTest::newRow("saved as PDF") << Route::SavePdf << true << QList<Kind>{Kind::SaveFile};
-    QTest::newRow("PDF that cannot be written") << Route::SavePdf << false << QList<Kind>{Kind::SaveFile, Kind::Critical};
+    QTest::newRow("PDF that cannot be written")
+        << Route::SavePdf << false << QList<Kind>{Kind::SaveFile, Kind::Critical};
     QTest::newRow("printed") << Route::Print << true << QList<Kind>{};
     // The print dialog accepted, and the printer's painter cannot begin.
     QTest::newRow("printer that cannot start") << Route::Print << false << QList<Kind>{Kind::Warning};
