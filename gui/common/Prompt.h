@@ -80,8 +80,6 @@ public:
     // a PDF file, is refused with a message and answers as if cancelled: a PDF never
     // takes the place of the station's data nor of a file of the user's.
     static QString savePdfFileName(QWidget *parent, const QString &caption);
-    // Why no PDF may be written under `path`; empty when one may.
-    static QString pdfRefusal(const QString &path);
     // The user's documents folder, or the home folder when there is none.
     static QString documentsFolder();
     // The options of every file chooser of the station.
@@ -104,6 +102,8 @@ private:
                                   const QString &defaultSuffix);
     // Whether `path` would land in the station's folder or below it, through links too.
     static bool isInStationFolder(const QString &path);
+    // Why no PDF may be written under `path`; empty when one may.
+    static QString pdfRefusal(const QString &path);
 
     static Script *s_script;
 };
