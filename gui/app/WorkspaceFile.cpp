@@ -260,7 +260,7 @@ bool WorkspaceFile::save(bool askForName)
     QString fileName = m_currentFileName;
     if (askForName || fileName.isEmpty()) {
         const QString chosen =
-            Prompt::saveFileName(m_parts.window, tr("Save File"), QString(), tr("XML Files (*.xml)"));
+            Prompt::saveFileName(m_parts.window, tr("Save File"), chooserFolder(), tr("XML Files (*.xml)"));
         if (chosen.isEmpty())
             return false;
         fileName = chosen;
@@ -319,12 +319,19 @@ bool WorkspaceFile::open(const QString &fileName)
         return false;
     QString chosen = fileName;
     if (chosen.isEmpty()) {
-        chosen = Prompt::openFileName(m_parts.window, tr("Select File"), AppPaths::appDir(),
+        chosen = Prompt::openFileName(m_parts.window, tr("Select File"), chooserFolder(),
                                       QStringLiteral("XML (*.xml)"), &WorkspaceFile::isOfferedToOpen);
         if (chosen.isEmpty())
             return false;
     }
     return openGiven(chosen);
+}
+
+// Never the folder the program was started from, which may be anything.
+QString WorkspaceFile::chooserFolder() const
+{
+    const QString shownIn = m_currentFileName.isEmpty() ? QString() : QFileInfo(m_currentFileName).absolutePath();
+    return !shownIn.isEmpty() && QFileInfo(shownIn).isDir() ? shownIn : AppPaths::appDir();
 }
 
 // The station's folder holds XML files of its own beside the demo workspace: report

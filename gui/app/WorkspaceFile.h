@@ -143,6 +143,9 @@ signals:
 
 private:
     bool saveChangesFirst();
+    // Where Open and Save as start: the folder of the workspace file shown, or the
+    // station's folder.
+    QString chooserFolder() const;
     bool openGiven(const QString &fileName);
     void openAutoSave();
     bool autoSaveIsAWorkspace() const;

@@ -10,7 +10,9 @@
 #include <QFileSystemModel>
 #include <QFontDialog>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -123,9 +125,10 @@ QFileDialog *Prompt::makeFileDialog(QWidget *parent, const QString &caption, con
 }
 
 QString Prompt::runFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
-                              QFileDialog::AcceptMode mode, const FileOffer &offered)
+                              QFileDialog::AcceptMode mode, const FileOffer &offered, const QString &defaultSuffix)
 {
     const std::unique_ptr<QFileDialog> dialog(makeFileDialog(parent, caption, dir, filter, mode, offered));
+    dialog->setDefaultSuffix(defaultSuffix);
     return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
 }
 
@@ -158,21 +161,82 @@ bool Prompt::isStationFile(const QString &path)
     return file.exists() && !station.isEmpty() && file.canonicalFilePath().startsWith(station + QLatin1Char('/'));
 }
 
-QString Prompt::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+QString Prompt::chosenSaveName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                              const QString &defaultSuffix)
 {
-    QString chosen;
     if (s_script) {
         s_script->m_shown.append({Kind::SaveFile, caption, dir});
-        chosen = s_script->take().toString();
-    } else {
-        chosen = runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave);
+        return s_script->take().toString();
     }
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave, FileOffer(), defaultSuffix);
+}
+
+QString Prompt::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    const QString chosen = chosenSaveName(parent, caption, dir, filter, QString());
     if (!chosen.isEmpty() && isStationFile(chosen)) {
         warning(parent, caption,
                 QObject::tr("%1 is a file of the station: it is not replaced.\nChoose another name.").arg(chosen));
         return QString();
     }
     return chosen;
+}
+
+QString Prompt::savePdfFileName(QWidget *parent, const QString &caption)
+{
+    const QString chosen =
+        chosenSaveName(parent, caption, documentsFolder(), QObject::tr("PDF files (*.pdf)"), QStringLiteral("pdf"));
+    if (chosen.isEmpty())
+        return QString();
+    const QString refusal = pdfRefusal(chosen);
+    if (!refusal.isEmpty()) {
+        warning(parent, caption, refusal);
+        return QString();
+    }
+    return chosen;
+}
+
+QString Prompt::pdfRefusal(const QString &path)
+{
+    if (isInStationFolder(path)) {
+        return QObject::tr("%1 is in the station's folder, which holds its databases, settings and templates: "
+                           "no PDF is saved there.\nChoose another folder.")
+            .arg(path);
+    }
+    const QFileInfo file(path);
+    // A link that leads nowhere is a name taken too.
+    if (!file.exists() && !file.isSymLink())
+        return QString();
+    QFile existing(path);
+    // Only a regular file is read: a pipe would never answer.
+    const bool isPdf = file.isFile() && existing.open(QIODevice::ReadOnly) && existing.read(5) == "%PDF-";
+    if (!isPdf)
+        return QObject::tr("%1 is not a PDF file: it is not replaced.\nChoose another name.").arg(path);
+    return QString();
+}
+
+bool Prompt::isInStationFolder(const QString &path)
+{
+    const QString station = QDir(AppPaths::appDir()).canonicalPath();
+    if (station.isEmpty())
+        return false;
+    const QFileInfo file(path);
+    // Where the name lands: its folder's real place, a folder not made yet as named,
+    // and, for a link, where the link leads.
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    QStringList places{folder.isEmpty() ? QDir::cleanPath(file.absolutePath()) : folder};
+    if (file.isSymLink())
+        places << QFileInfo(QFileInfo(file.symLinkTarget()).absolutePath()).canonicalFilePath();
+    const QString below = station + QLatin1Char('/');
+    return std::any_of(places.cbegin(), places.cend(), [&](const QString &place) {
+        return !place.isEmpty() && (place == station || place.startsWith(below));
+    });
+}
+
+QString Prompt::documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
 QColor Prompt::color(const QColor &initial, QWidget *parent, const QString &title)

@@ -75,6 +75,13 @@ public:
                                        const QString &filter, const FileOffer &offered);
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
                                 const QString &filter = QString());
+    // The file a report is saved to as PDF. The chooser starts in the user's documents
+    // folder. A name in the station's folder or below it, or one taken by anything but
+    // a PDF file, is refused with a message and answers as if cancelled: a PDF never
+    // takes the place of the station's data nor of a file of the user's.
+    static QString savePdfFileName(QWidget *parent, const QString &caption);
+    // The user's documents folder, or the home folder when there is none.
+    static QString documentsFolder();
     // The options of every file chooser of the station.
     static QFileDialog::Options fileDialogOptions() { return QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog; }
     // Whether `path` names a file that exists in the station's folder or below it.
@@ -88,7 +95,15 @@ private:
     static QFileDialog *makeFileDialog(QWidget *parent, const QString &caption, const QString &dir,
                                        const QString &filter, QFileDialog::AcceptMode mode, const FileOffer &offered);
     static QString runFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
-                                 QFileDialog::AcceptMode mode, const FileOffer &offered = FileOffer());
+                                 QFileDialog::AcceptMode mode, const FileOffer &offered = FileOffer(),
+                                 const QString &defaultSuffix = QString());
+    // The name a save chooser (or the script) gives, not yet checked.
+    static QString chosenSaveName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                                  const QString &defaultSuffix);
+    // Whether `path` would land in the station's folder or below it, through links too.
+    static bool isInStationFolder(const QString &path);
+    // Why no PDF may be written under `path`; empty when one may.
+    static QString pdfRefusal(const QString &path);
 
     static Script *s_script;
 };

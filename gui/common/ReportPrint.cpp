@@ -25,22 +25,23 @@ void ReportPrint::run(const QString &templateName, QObject *answerer, QObject *r
     QObject::connect(report.get(), SIGNAL(setValue(int, QString, QVariant &, int)), answerer,
                      SLOT(setValue(int, QString, QVariant &, int)));
     QObject::connect(report.get(), SIGNAL(setDSInfo(DataSetInfo &)), answerer, SLOT(setDSInfo(DataSetInfo &)));
-    offerPdf(*report);
+    attachPrompts(*report);
     report->printExec(true, false, QString());
 }
 
-void ReportPrint::offerPdf(ReportEngine &report)
+void ReportPrint::attachPrompts(ReportEngine &report)
 {
-    report.setPdfSaver([&report](QWidget *parent) {
+    report.setPdfSaver([&report](QWidget *parent, const ReportEngine::PdfWrite &write) {
         const QString title = QObject::tr("Save as PDF");
-        const QString path = Prompt::saveFileName(parent, title, QString(), QObject::tr("PDF files (*.pdf)"));
+        const QString path = Prompt::savePdfFileName(parent, title);
         if (path.isEmpty())
             return false;
-        if (report.printPDF(path) >= 0)
+        if (write(path) >= 0)
             return true;
         Prompt::critical(parent, title, QObject::tr("%1 could not be written:\n%2").arg(path, report.errorString()));
         return false;
     });
+    report.setFailureNotice(&Prompt::warning);
 }
 
 void ReportPrint::runLater(const QString &templateName, QObject *answerer)

@@ -19,7 +19,9 @@ public:
     // On a later turn of the GUI event loop, so that the caller's slot returns at
     // once; nothing runs if `answerer` is gone by then.
     static void runLater(const QString &templateName, QObject *answerer);
-    // The preview's "Save as PDF": the file asked for through the station's save
-    // dialog (read-only, never replacing a file of the station), a failure reported.
-    static void offerPdf(ReportEngine &report);
+    // The preview speaks through the station's prompts: its "Save as PDF" asks for
+    // the file in the station's PDF save dialog (read-only, refusing the station's
+    // folder and any file but a PDF) and reports a failed write; a print that did not
+    // reach the printer is told in a warning.
+    static void attachPrompts(ReportEngine &report);
 };

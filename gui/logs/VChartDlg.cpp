@@ -191,7 +191,7 @@ void VChartDlg::print()
 
     connect(&report, &ReportEngine::setValueImage, this, &VChartDlg::setValueImage);
     connect(&report, &ReportEngine::setChart, this, &VChartDlg::setChart);
-    ReportPrint::offerPdf(report);
+    ReportPrint::attachPrompts(report);
     report.printExec(true, false, QString());
 }
 

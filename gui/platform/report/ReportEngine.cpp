@@ -6,6 +6,7 @@
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
 
+#include <QBuffer>
 #include <QPdfWriter>
 #include <QSaveFile>
 
@@ -54,11 +55,40 @@ int ReportEngine::render(QPagedPaintDevice &device)
             layout.addPage(*m_pages.at(i), i);
         sheets = layout.takeSheets();
     }
+    return paint(std::move(sheets), device);
+}
+
+QVector<LaidSheet> ReportEngine::layOut()
+{
+    // Measured on a PDF writer that never writes: the metrics of the file it may
+    // become, which the screen and a printer paint within a hair of.
+    QBuffer nowhere;
+    nowhere.open(QIODevice::WriteOnly);
+    QPdfWriter metrics(&nowhere);
+    metrics.setResolution(pdfResolution);
+    ReportLayout layout(*this, metrics);
+    for (int i = 0; i < m_pages.size(); ++i)
+        layout.addPage(*m_pages.at(i), i);
+    return layout.takeSheets();
+}
+
+int ReportEngine::paint(QVector<LaidSheet> sheets, QPagedPaintDevice &device)
+{
     const int count = sheets.size();
     return ReportPainter::paint(std::move(sheets), device) ? count : -1;
 }
 
 int ReportEngine::printPDF(const QString &fileName)
+{
+    return writePdfFile(fileName, [this](QPagedPaintDevice &writer) { return render(writer); });
+}
+
+int ReportEngine::writePdf(QVector<LaidSheet> sheets, const QString &fileName)
+{
+    return writePdfFile(fileName, [&sheets](QPagedPaintDevice &writer) { return paint(std::move(sheets), writer); });
+}
+
+int ReportEngine::writePdfFile(const QString &fileName, const std::function<int(QPagedPaintDevice &)> &paintOn)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -70,7 +100,7 @@ int ReportEngine::printPDF(const QString &fileName)
         QPdfWriter writer(&file);
         writer.setResolution(pdfResolution);
         writer.setCreator(QStringLiteral("Velkor Palisor"));
-        sheets = render(writer);
+        sheets = paintOn(writer);
     }
     if (sheets < 0 || !file.commit()) {
         m_error = file.errorString();

@@ -50,11 +50,31 @@ public:
     // The same into a PDF file, written whole or not at all; -1 on failure.
     int printPDF(const QString &fileName);
 
-    // Saves the report as PDF from the preview (over `parent`), asking for the file the
-    // owner's way; true when written. Unset, the preview offers no PDF.
-    using PdfSaver = std::function<bool(QWidget *parent)>;
+    // The report laid out once, measured as its PDF is, for a document that goes to
+    // more than one place: a preview paints these sheets on the screen, the printer
+    // and the PDF file alike, so that each shows the same pages and the program is
+    // asked for its values once. The sheets point into this report's pages.
+    QVector<LaidSheet> layOut();
+    // Paints laid sheets, one device page each; the number of sheets, or -1 when
+    // the device could not be painted on.
+    static int paint(QVector<LaidSheet> sheets, QPagedPaintDevice &device);
+    // Writes laid sheets into a PDF file, whole or not at all; -1 on failure.
+    int writePdf(QVector<LaidSheet> sheets, const QString &fileName);
+
+    // Writes the report a preview shows into a PDF file: its pages, or -1 with
+    // errorString() saying why.
+    using PdfWrite = std::function<int(const QString &fileName)>;
+    // Saves the report shown as PDF from the preview (over `parent`): asks for the
+    // file the owner's way and writes it through `write`; true when written. Unset,
+    // the preview offers no PDF.
+    using PdfSaver = std::function<bool(QWidget *parent, const PdfWrite &write)>;
     void setPdfSaver(PdfSaver saver) { m_pdfSaver = std::move(saver); }
     const PdfSaver &pdfSaver() const { return m_pdfSaver; }
+    // Tells the operator the owner's way that a print did not reach the printer.
+    // Unset, the preview says it in a message box of its own.
+    using Notice = std::function<void(QWidget *parent, const QString &title, const QString &text)>;
+    void setFailureNotice(Notice notice) { m_failureNotice = std::move(notice); }
+    const Notice &failureNotice() const { return m_failureNotice; }
 
 signals:
     // Asked once per page template with a data band, before its records.
@@ -79,7 +99,11 @@ private:
     void fieldImage(int recNo, const QString &name, QImage &image, int reportPage) override;
     void fieldChart(RptFieldObject &field) override;
 
+    // Writes a PDF file whole or not at all with what `paintOn` paints into it.
+    int writePdfFile(const QString &fileName, const std::function<int(QPagedPaintDevice &)> &paintOn);
+
     QList<RptPageObject *> m_pages;
     QString m_error;
     PdfSaver m_pdfSaver;
+    Notice m_failureNotice;
 };

@@ -11,10 +11,15 @@ class ReportEngine;
 // window opens and nothing goes to a printer: each report is recorded and, when the
 // script names a file, written there as PDF, so that tests see what would be printed.
 //
+// The preview lays the report out once and paints that layout on the screen, the
+// printer and the PDF file, so that what is printed or saved is the document shown,
+// page for page, even when the program's data has moved on since.
+//
 // The preview's Print opens a print dialog without "Print to File": Qt's own offers
 // it with a file chooser that can delete, rename and make folders wherever the user
 // may. A report goes to a file only through "Save as PDF", which asks for the file
-// the engine's owner's way (ReportEngine::setPdfSaver).
+// the engine's owner's way (ReportEngine::setPdfSaver). A print that cannot start or
+// fails says so (ReportEngine::setFailureNotice), and the preview stays open.
 class ReportPreview
 {
 public:
@@ -47,10 +52,5 @@ public:
     static void fitPreview(QPrintPreviewDialog &dialog);
 
 private:
-    // Replaces the preview's Print by one whose print dialog offers printers only,
-    // and adds "Save as PDF" when the engine has a saver.
-    static void takeOverPrinting(QPrintPreviewDialog &dialog, ReportEngine &engine);
-    static void printToPrinterOnly(QPrintPreviewDialog &dialog);
-
     static Script *s_script;
 };

@@ -364,6 +364,8 @@ private slots:
     void exitAndTheAutoSave_data();
     void exitAndTheAutoSave();
     void openDialogListsWorkspaceFiles();
+    void choosersStartBesideTheFileShown_data();
+    void choosersStartBesideTheFileShown();
     void olderFileIsMigratedAndOpens();
     void demoWorkspaceHoldsTheSimulatedSites();
     void demoDoesWhatItShows();
@@ -1435,6 +1437,43 @@ void TestWorkspaceFile::openDialogListsWorkspaceFiles()
     QTRY_COMPARE(listed(m_dir->path()), QStringList({"VelkorDemo.xml", "archive", "north.xml"}));
     dialog->setDirectory(archive);
     QTRY_COMPARE(listed(archive), QStringList({"AlarmLogReport.xml", "DefaultParams.xml"}));
+}
+
+void TestWorkspaceFile::choosersStartBesideTheFileShown_data()
+{
+    QTest::addColumn<bool>("saveAs");
+    QTest::addColumn<bool>("fileShown");
+    QTest::newRow("Open, nothing shown") << false << false;
+    QTest::newRow("Save as, nothing shown") << true << false;
+    QTest::newRow("Open, a file shown") << false << true;
+    QTest::newRow("Save as, a file shown") << true << true;
+}
+
+// Open and Save as start in the folder of the workspace file shown, or else in the
+// station's folder: never in the folder the program was started from.
+void TestWorkspaceFile::choosersStartBesideTheFileShown()
+{
+    QFETCH(bool, saveAs);
+    QFETCH(bool, fileShown);
+    buildWindow();
+    QTemporaryDir elsewhere;
+    QString expected = m_dir->path();
+    if (fileShown) {
+        const QString shown = elsewhere.filePath(QStringLiteral("north.xml"));
+        QVERIFY(writeAll(shown, projectWithTabs({"North"})));
+        QVERIFY(openFile(shown));
+        expected = elsewhere.path();
+    }
+    Prompt::Script script;
+    script.answer(QString());
+    if (saveAs)
+        QVERIFY(!m_window->workspaceFile->save(true));
+    else
+        QVERIFY(!m_window->workspaceFile->open(QString()));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().kind, saveAs ? Prompt::Kind::SaveFile : Prompt::Kind::OpenFile);
+    QCOMPARE(script.shown().first().text, expected);
+    QVERIFY(expected != QDir::currentPath());
 }
 
 void TestWorkspaceFile::olderFileIsMigratedAndOpens()

@@ -252,7 +252,9 @@ void TestUserActionLogDlg::printPathReachesNoFileChooserThatChangesFiles()
     UserActionLogDlg dialog;
     dialog.setUserName(QStringLiteral("Operator"));
     dialog.addRecord(QStringLiteral("Test"), QStringLiteral("a line to print"));
-    const QString pdf = m_dir->file(QStringLiteral("printed.pdf"));
+    // Outside the station's folder, where no PDF is saved.
+    QTemporaryDir outside;
+    const QString pdf = outside.filePath(QStringLiteral("printed.pdf"));
     bool printDialogSeen = false;
     bool printToFile = true;
     QStringList printerEntries;
@@ -285,6 +287,7 @@ void TestUserActionLogDlg::printPathReachesNoFileChooserThatChangesFiles()
             // The context menu offers "New Folder" as long as its button is shown.
             const auto *newFolder = files.findChild<QWidget *>(QStringLiteral("newFolderButton"));
             chooser["new folder button"] = newFolder && newFolder->isVisible();
+            chooser["starts in"] = files.directory().absolutePath();
             files.selectFile(pdf);
             QMetaObject::invokeMethod(&files, "accept");
         });
@@ -302,7 +305,8 @@ void TestUserActionLogDlg::printPathReachesNoFileChooserThatChangesFiles()
                                    {"qt_delete_action", false},
                                    {"qt_rename_action", false},
                                    {"qt_new_folder_action", false},
-                                   {"new folder button", false}}));
+                                   {"new folder button", false},
+                                   {"starts in", QDir(Prompt::documentsFolder()).absolutePath()}}));
     QVERIFY(PdfTools::pageTexts(pdf).join('\n').contains(QLatin1String("a line to print")));
 }
 
@@ -332,7 +336,9 @@ void TestUserActionLogDlg::pdfNeverReplacesAFileOfTheStation()
     QCOMPARE(script.shown().at(0).kind, Prompt::Kind::SaveFile);
     QCOMPARE(script.shown().at(1).kind, Prompt::Kind::Warning);
     QCOMPARE(script.shown().at(1).text,
-             QStringLiteral("%1 is a file of the station: it is not replaced.\nChoose another name.").arg(database));
+             QStringLiteral("%1 is in the station's folder, which holds its databases, settings and templates: "
+                            "no PDF is saved there.\nChoose another folder.")
+                 .arg(database));
     QVERIFY(previewStayed);
     QCOMPARE(bytes(), before);
 }

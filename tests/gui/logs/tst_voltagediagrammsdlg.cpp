@@ -1,20 +1,24 @@
 #include "base/admin/AppDatabase.h"
 #include "base/comms/ControlUnitQX.h"
 #include "base/model/Node.h"
+#include "gui/common/Prompt.h"
 #include "gui/logs/VChartDlg.h"
 #include "gui/logs/VoltageDiagrammsDlg.h"
 #include "gui/platform/report/ReportPreview.h"
 
 #include "ControllerSimulator.h"
+#include "DialogSteps.h"
 #include "EnergizerWorkspace.h"
 #include "FormParts.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
 
+#include <QAction>
 #include <QChart>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeAxis>
+#include <QDialog>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineSeries>
@@ -48,6 +52,7 @@ private slots:
     void chartAxes_data();
     void chartAxes();
     void printedSummary();
+    void printedChartPage_data();
     void printedChartPage();
 
 private:
@@ -263,22 +268,44 @@ void TestVoltageDiagrammsDlg::printedSummary()
     QVERIFY(!text.contains(QLatin1String("Energ7")));
 }
 
+void TestVoltageDiagrammsDlg::printedChartPage_data()
+{
+    QTest::addColumn<bool>("fromPreview");
+    QTest::newRow("laid out for the file") << false;
+    // The chart is set up once for the preview and painted from there into the file.
+    QTest::newRow("saved from the preview") << true;
+}
+
 void TestVoltageDiagrammsDlg::printedChartPage()
 {
+    QFETCH(bool, fromPreview);
     VChartDlg chart;
     chart.prepareChart(QDate(2026, 12, 1).startOfDay(), QDate(2026, 12, 28).startOfDay(), 2, 0,
                        QStringLiteral("Energ2, Sector 1"), m_host);
-    const QString pdf = m_dir->file(QStringLiteral("chart.pdf"));
-    ReportPreview::Script preview(pdf);
-    QMetaObject::invokeMethod(&chart, "print");
-    QCOMPARE(preview.shown().size(), 1);
-    QCOMPARE(preview.shown().first().pages, 1);
+    QTemporaryDir outside;
+    const QString pdf = outside.filePath(QStringLiteral("chart.pdf"));
+    if (fromPreview) {
+        Prompt::Script prompts;
+        prompts.answer(pdf);
+        DialogSteps::whenShown("QPrintPreviewDialog", [](QDialog &preview) {
+            preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+        });
+        QMetaObject::invokeMethod(&chart, "print");
+        QCOMPARE(prompts.shown().size(), 1);
+        QCOMPARE(PdfTools::pageCount(pdf), 1);
+    } else {
+        ReportPreview::Script preview(pdf);
+        QMetaObject::invokeMethod(&chart, "print");
+        QCOMPARE(preview.shown().size(), 1);
+        QCOMPARE(preview.shown().first().pages, 1);
+    }
     const QString text = PdfTools::pageTexts(pdf).value(0);
     for (const char *expected : {"Voltage Diagram", "From 2026-12-01 to 2026-12-28", "Output Voltage"})
         QVERIFY2(text.contains(QLatin1String(expected)), qPrintable(text));
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(PdfTools::writePagePng(pdf, 1, folder + QStringLiteral("/VChartDlg.png")));
+    const QString name = fromPreview ? QStringLiteral("/VChartDlgPreview.png") : QStringLiteral("/VChartDlg.png");
+    QVERIFY(PdfTools::writePagePng(pdf, 1, folder + name));
 }
 
 QTEST_MAIN(TestVoltageDiagrammsDlg)

@@ -1,3 +1,4 @@
+#include "DialogSteps.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
 #include "base/model/AlarmLogProxyModel.h"
@@ -12,11 +13,17 @@
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QChart>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineSeries>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -25,8 +32,18 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 using ModelMaker = std::function<std::unique_ptr<QStandardItemModel>()>;
 Q_DECLARE_METATYPE(ModelMaker)
+// Lays out what is at the place a PDF is asked for; the path asked for, or empty
+// when it could not be made.
+using PlaceTarget = std::function<QString(const QDir &station, const QDir &outside)>;
+Q_DECLARE_METATYPE(PlaceTarget)
+// How a report leaves its preview.
+enum class Route { SavePdf, Print };
+Q_DECLARE_METATYPE(Route)
+Q_DECLARE_METATYPE(Prompt::Kind)
 
 namespace {
 
@@ -207,6 +224,10 @@ private slots:
     void printRunsThePreview();
     void deferredPrintRunsOnALaterTurn();
     void logReportsFollowTheView();
+    void previewGoesOutAsShown_data();
+    void previewGoesOutAsShown();
+    void pdfReplacesOnlyAPdfOutsideTheStation_data();
+    void pdfReplacesOnlyAPdfOutsideTheStation();
 
 private:
     QTemporaryDir m_dir;
@@ -813,6 +834,230 @@ void TestReportEngine::logReportsFollowTheView()
             previous = at;
         }
     }
+}
+
+namespace {
+
+// The preview's own Print, known by its text, or the station's "Save as PDF".
+QAction *previewAction(QDialog &preview, Route route)
+{
+    if (route == Route::SavePdf)
+        return preview.findChild<QAction *>(QStringLiteral("savePdf"));
+    const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction *action : preview.findChildren<QAction *>()) {
+        if (action->text() == print)
+            return action;
+    }
+    return nullptr;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() ? path : QString();
+}
+
+QString linked(const QString &target, const QString &link)
+{
+    return !target.isEmpty() && QFile::link(target, link) ? link : QString();
+}
+
+// Every entry below the folders, links not followed, with what it holds: a file's
+// bytes, a link's target, or its kind.
+QMap<QString, QByteArray> folderContents(const QStringList &folders)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString &folder : folders) {
+        QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString path = entries.next();
+            const QFileInfo entry = entries.fileInfo();
+            if (entry.isSymLink())
+                contents[path] = "link to " + QFile::encodeName(entry.symLinkTarget());
+            else if (entry.isFile())
+                contents[path] = contentOf(path);
+            else
+                contents[path] = entry.isDir() ? "folder" : "other";
+        }
+    }
+    return contents;
+}
+
+} // namespace
+
+void TestReportEngine::previewGoesOutAsShown_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QList<Prompt::Kind>>("told");
+
+    using Kind = Prompt::Kind;
+    QTest::newRow("saved as PDF") << Route::SavePdf << true << QList<Kind>{Kind::SaveFile};
+    QTest::newRow("PDF that cannot be written")
+        << Route::SavePdf << false << QList<Kind>{Kind::SaveFile, Kind::Critical};
+    QTest::newRow("printed") << Route::Print << true << QList<Kind>{};
+    // The print dialog accepted, and the printer's painter cannot begin.
+    QTest::newRow("printer that cannot start") << Route::Print << false << QList<Kind>{Kind::Warning};
+}
+
+// What leaves the preview, to a PDF file or a printer, is the document it shows:
+// its pages, laid out once, though the log grows while the preview is open. A print
+// or a save that did not happen says so, and the preview stays for another try.
+void TestReportEngine::previewGoesOutAsShown()
+{
+    QFETCH(Route, route);
+    QFETCH(bool, writable);
+    QFETCH(QList<Prompt::Kind>, told);
+    TempAppDir dir;
+    QVERIFY(dir.installFromSource(QStringLiteral("install/UserActionLogReport.xml")));
+    QTemporaryDir outside;
+    const QString target = outside.filePath(writable ? QStringLiteral("shown.pdf") : QStringLiteral("gone/shown.pdf"));
+    QList<QStringList> rows;
+    for (int row = 0; row < 150; ++row)
+        rows << QStringList{QString::number(row), QStringLiteral("14.12.2026 08:00:01 "), QStringLiteral("Installer"),
+                            QStringLiteral("Subject%1").arg(row, 3, 10, QLatin1Char('0')), QStringLiteral("shown")};
+    const std::unique_ptr<QStandardItemModel> model = table(rows);
+    Answerer answerer(model.get(), userActionFields);
+    Prompt::Script prompts;
+    if (route == Route::SavePdf)
+        prompts.answer(target);
+
+    int shownPages = -1;
+    bool stayed = false;
+    DialogSteps::whenShown("QPrintPreviewDialog", [&](QDialog &preview) {
+        shownPages = preview.findChild<QPrintPreviewWidget *>()->pageCount();
+        for (int row = 0; row < 100; ++row)
+            model->appendRow({new QStandardItem(QStringLiteral("late")), new QStandardItem(QStringLiteral("late")),
+                              new QStandardItem(QStringLiteral("late")), new QStandardItem(QStringLiteral("late")),
+                              new QStandardItem(QStringLiteral("late row"))});
+        if (route == Route::Print) {
+            DialogSteps::whenShown("QPrintDialog", [&](QDialog &printDialog) {
+                QPrinter *printer = static_cast<QPrintDialog &>(printDialog).printer();
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(target);
+                // Taken as set: the dialog's own accept would put its list's printer in.
+                printDialog.done(QDialog::Accepted);
+            });
+        }
+        QAction *action = previewAction(preview, route);
+        QVERIFY(action);
+        action->trigger();
+        stayed = preview.isVisible();
+    });
+    ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &answerer, this);
+
+    QVERIFY(shownPages > 1);
+    QCOMPARE(answerer.asked.count(QStringLiteral("count")), 1);
+    QCOMPARE(stayed, !writable);
+    QCOMPARE(QFile::exists(target), writable);
+    QList<Prompt::Kind> kinds;
+    for (const Prompt::Shown &shown : prompts.shown())
+        kinds << shown.kind;
+    QCOMPARE(kinds, told);
+    if (!writable)
+        return;
+    QCOMPARE(PdfTools::pageCount(target), shownPages);
+    const QString text = PdfTools::pageTexts(target).join(QLatin1Char('\n'));
+    QCOMPARE(text.count(QStringLiteral("shown")), 150);
+    QVERIFY(!text.contains(QLatin1String("late row")));
+}
+
+void TestReportEngine::pdfReplacesOnlyAPdfOutsideTheStation_data()
+{
+    QTest::addColumn<PlaceTarget>("placeTarget");
+    QTest::addColumn<QString>("refusal"); // empty: written
+
+    const QByteArray pdf("%PDF-1.4\nan older report\n");
+    const QByteArray workspace("<?xml version=\"1.0\"?>\n<Project/>\n");
+    QTest::newRow("new file") << PlaceTarget([](const QDir &, const QDir &outside) {
+        return outside.filePath(QStringLiteral("night.pdf"));
+    }) << QString();
+    QTest::newRow("a PDF there") << PlaceTarget([pdf](const QDir &, const QDir &outside) {
+        return writeFile(outside.filePath(QStringLiteral("night.pdf")), pdf);
+    }) << QString();
+    QTest::newRow("workspace file") << PlaceTarget([workspace](const QDir &, const QDir &outside) {
+        return writeFile(outside.filePath(QStringLiteral("north.xml")), workspace);
+    }) << "is not a PDF file";
+    QTest::newRow("named .pdf, not one") << PlaceTarget([workspace](const QDir &, const QDir &outside) {
+        return writeFile(outside.filePath(QStringLiteral("north.pdf")), workspace);
+    }) << "is not a PDF file";
+    QTest::newRow("empty file") << PlaceTarget([](const QDir &, const QDir &outside) {
+        return writeFile(outside.filePath(QStringLiteral("empty.pdf")), QByteArray());
+    }) << "is not a PDF file";
+    QTest::newRow("pipe") << PlaceTarget([](const QDir &, const QDir &outside) {
+        const QString pipe = outside.filePath(QStringLiteral("pipe.pdf"));
+        return ::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0 ? pipe : QString();
+    }) << "is not a PDF file";
+    QTest::newRow("link to nowhere") << PlaceTarget([](const QDir &, const QDir &outside) {
+        return linked(outside.filePath(QStringLiteral("gone.pdf")), outside.filePath(QStringLiteral("night.pdf")));
+    }) << "is not a PDF file";
+    QTest::newRow("new name in the station") << PlaceTarget([](const QDir &station, const QDir &) {
+        return station.filePath(QStringLiteral("night.pdf"));
+    }) << "station's folder";
+    QTest::newRow("a PDF in the station") << PlaceTarget([pdf](const QDir &station, const QDir &) {
+        return writeFile(station.filePath(QStringLiteral("night.pdf")), pdf);
+    }) << "station's folder";
+    QTest::newRow("below the station") << PlaceTarget([](const QDir &station, const QDir &) {
+        return station.mkpath(QStringLiteral("archive")) ? station.filePath(QStringLiteral("archive/night.pdf"))
+                                                         : QString();
+    }) << "station's folder";
+    QTest::newRow("link to a station PDF") << PlaceTarget([pdf](const QDir &station, const QDir &outside) {
+        return linked(writeFile(station.filePath(QStringLiteral("night.pdf")), pdf),
+                      outside.filePath(QStringLiteral("night.pdf")));
+    }) << "station's folder";
+    QTest::newRow("through a folder link") << PlaceTarget([](const QDir &station, const QDir &outside) {
+        const QString into = linked(station.path(), outside.filePath(QStringLiteral("into")));
+        return into.isEmpty() ? QString() : into + QStringLiteral("/night.pdf");
+    }) << "station's folder";
+}
+
+// "Save as PDF" from the preview starts in the user's documents, writes a new file or
+// replaces a PDF outside the station's folder, and refuses anything else with a
+// message, leaving every file as it was and the preview open.
+void TestReportEngine::pdfReplacesOnlyAPdfOutsideTheStation()
+{
+    QFETCH(PlaceTarget, placeTarget);
+    QFETCH(QString, refusal);
+    TempAppDir station;
+    QVERIFY(station.installFromSource(QStringLiteral("install/UserActionLogReport.xml")));
+    QTemporaryDir outside;
+    const QString target = placeTarget(QDir(station.path()), QDir(outside.path()));
+    QVERIFY(!target.isEmpty());
+    const QStringList folders{station.path(), outside.path()};
+    const QMap<QString, QByteArray> before = folderContents(folders);
+    const std::unique_ptr<QStandardItemModel> model =
+        table({{"1", "14.12.2026 08:00:01 ", "Installer", "Application", "Application start"}});
+    Answerer answerer(model.get(), userActionFields);
+    Prompt::Script prompts;
+    prompts.answer(target);
+    bool stayed = false;
+    DialogSteps::whenShown("QPrintPreviewDialog", [&](QDialog &preview) {
+        previewAction(preview, Route::SavePdf)->trigger();
+        stayed = preview.isVisible();
+    });
+    ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &answerer, this);
+
+    QCOMPARE(prompts.shown().first().kind, Prompt::Kind::SaveFile);
+    QCOMPARE(prompts.shown().first().text, Prompt::documentsFolder());
+    if (refusal.isEmpty()) {
+        QCOMPARE(prompts.shown().size(), 1);
+        QVERIFY(!stayed);
+        QVERIFY(contentOf(target).startsWith("%PDF-"));
+        QVERIFY(PdfTools::pageTexts(target).value(0).contains(QLatin1String("Application start")));
+        return;
+    }
+    QCOMPARE(prompts.shown().size(), 2);
+    QCOMPARE(prompts.shown().last().kind, Prompt::Kind::Warning);
+    QVERIFY2(prompts.shown().last().text.contains(refusal), qPrintable(prompts.shown().last().text));
+    QVERIFY(stayed);
+    QCOMPARE(folderContents(folders), before);
 }
 
 QTEST_MAIN(TestReportEngine)
