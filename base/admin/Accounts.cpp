@@ -1,6 +1,7 @@
 #include "base/admin/Accounts.h"
 
 #include "base/admin/PasswordHash.h"
+#include "base/vocabulary/Characters.h"
 #include "base/vocabulary/Velkor.h"
 
 #include <QSqlError>
@@ -97,7 +98,7 @@ Accounts::AddResult Accounts::addAccount(const QString &name, const QString &pas
     // The account command's order of checks: the password before the name's uniqueness.
     if (name.isEmpty())
         return AddResult::EmptyName;
-    if (name.size() > Velkor::MaxNameLength)
+    if (Velkor::characterCount(name) > Velkor::MaxNameLength)
         return AddResult::NameTooLong;
     if (password.isEmpty())
         return AddResult::EmptyPassword;
@@ -126,7 +127,7 @@ Accounts::ChangeResult Accounts::saveAccount(qint64 userId, const Fields &fields
 {
     if (fields.name.isEmpty())
         return ChangeResult::EmptyName;
-    if (fields.name.size() > Velkor::MaxNameLength)
+    if (Velkor::characterCount(fields.name) > Velkor::MaxNameLength)
         return ChangeResult::NameTooLong;
     if (userId == 0 && fields.password.isEmpty())
         return ChangeResult::EmptyPassword;

@@ -209,10 +209,11 @@ void Client::publish(const LinkBatch &batch)
         switch (report.kind) {
         case LinkEvent::Status:
             m_status = ClientStatus(report.status);
-            if (m_status == SocketError)
-                m_errorString = report.text;
-            else if (m_status == Connecting)
-                m_errorString.clear();
+            if (m_status == Connecting) {
+                m_linkEnd = LinkEnd();
+            } else if (!report.text.isEmpty()) {
+                m_linkEnd = LinkEnd{report.text, report.host, report.port};
+            }
             emit commStatus(m_status);
             break;
         case LinkEvent::Answered:

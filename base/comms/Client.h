@@ -77,9 +77,17 @@ public:
     // Publishes at once what the link has received so far: for a caller that
     // learnt from elsewhere (the controller saw its answer) that it came.
     void catchUp();
-    // The system's words on the current attempt's socket error ("Connection
-    // refused", ...); empty when it had none.
-    QString errorString() const { return m_errorString; }
+    // How the last connection or attempt ended: who ended it and why ("Connection
+    // refused", "Connection closed by server", "Connection closed by the station:
+    // poll request unanswered for 3000 ms"), and the address and port it was made
+    // to. Empty until a link ends; a new attempt clears it.
+    struct LinkEnd
+    {
+        QString why;
+        QString host;
+        int port = 0;
+    };
+    const LinkEnd &linkEnd() const { return m_linkEnd; }
 
 signals:
     void rowDataUpdate(QByteArray data);
@@ -137,7 +145,7 @@ private:
     int m_pollStartRegister = 32;
     int m_pollRegisterCount = 32;
     ClientStatus m_status = NotConnected;
-    QString m_errorString;
+    LinkEnd m_linkEnd;
     LinkState m_state;
     std::atomic<bool> m_up{false};
     std::atomic<bool> m_wantsRawReads{false};

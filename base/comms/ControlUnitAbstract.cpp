@@ -4,6 +4,9 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 
+#include <QHostAddress>
+#include <QRegularExpression>
+
 #include <utility>
 
 ControlUnitAbstract::ControlUnitAbstract(Node *workspace, QObject *parent)
@@ -43,9 +46,27 @@ void ControlUnitAbstract::joinModels()
         site->setParent(m_workspace);
 }
 
+QString ControlUnitAbstract::placeholderHost()
+{
+    return QStringLiteral("NEW");
+}
+
+bool ControlUnitAbstract::isUsableHost(const QString &host)
+{
+    if (host.compare(placeholderHost(), Qt::CaseInsensitive) == 0)
+        return false;
+    if (!QHostAddress(host).isNull())
+        return true;
+    // Labels of letters, digits and inner hyphens (underscores, which local host
+    // tables allow), 63 at most each, 253 in all.
+    static const QRegularExpression hostName(QStringLiteral(
+        "^(?=.{1,253}$)[A-Za-z0-9_]([A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?(\\.[A-Za-z0-9_]([A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?)*$"));
+    return hostName.match(host).hasMatch();
+}
+
 void ControlUnitAbstract::connect()
 {
-    if (!m_client)
+    if (!m_client || m_host.trimmed().isEmpty() || m_host.compare(placeholderHost(), Qt::CaseInsensitive) == 0)
         return;
     // The energizer controller's device table: 32 registers from register 32.
     m_client->setBufferParameters(32, 32);
@@ -75,14 +96,19 @@ void ControlUnitAbstract::setAddress(const QString &host, int port)
 
 void ControlUnitAbstract::setHost(const QString &host)
 {
-    disconnect();
-    m_host = host;
-    connect();
+    setHostAndPort(host, m_port);
 }
 
 void ControlUnitAbstract::setPort(int port)
 {
+    setHostAndPort(m_host, port);
+}
+
+// Both at once: the link is never opened to the one with the other's old value.
+void ControlUnitAbstract::setHostAndPort(const QString &host, int port)
+{
     disconnect();
+    m_host = host;
     m_port = port;
     connect();
 }
@@ -103,10 +129,25 @@ void ControlUnitAbstract::requestConstatus()
     emit commStatus(shownStatus(m_client ? m_client->status() : Client::NotConnected));
 }
 
+QString ControlUnitAbstract::endSource() const
+{
+    if (!m_client || m_client->linkEnd().host.isEmpty())
+        return linkSource();
+    const Client::LinkEnd &end = m_client->linkEnd();
+    return QStringLiteral("Link %1:%2").arg(end.host).arg(end.port);
+}
+
 ConStatus ControlUnitAbstract::shownStatus(Client::ClientStatus value) const
 {
     ConStatus shown = ConStatus::fromLinkStatus(value);
-    if (value == Client::ClosedByServer && !m_attemptReached)
+    if (value != Client::HeartbeatTimedOut && value != Client::ClosedByServer)
+        return shown;
+    const QString why = m_client ? m_client->linkEnd().why : QString();
+    if (m_alarmRaised)
+        shown.text = why.isEmpty() ? m_alarmReason : QStringLiteral("%1: %2").arg(m_alarmReason, why);
+    else if (!why.isEmpty())
+        shown.text = why;
+    else if (value == Client::ClosedByServer && !m_attemptReached)
         shown.text = QStringLiteral("Link not established");
     return shown;
 }
@@ -146,24 +187,32 @@ void ControlUnitAbstract::connStatus(Client::ClientStatus value)
 // controller: once, until the controller speaks again, so that a controller
 // refused at every attempt, or one that accepts and closes at once (another
 // station holds it), raises no row per attempt.
+//
+// A unit given another address or port is another controller: its first failure
+// there is a row of its own, naming where the link was tried.
 void ControlUnitAbstract::raiseLinkAlarm(Client::ClientStatus value)
 {
-    if (m_alarmRaised)
+    const QString source = endSource();
+    if (m_alarmRaised && source == m_alarmSource)
         return;
     const bool wasUp = std::exchange(m_linkUp, false);
     if (!wasUp && m_closeRequested)
         return;
     m_alarmRaised = true;
-    const QString reason = wasUp ? QStringLiteral("Link lost") : QStringLiteral("Link not established");
-    const QString error = m_client ? m_client->errorString() : QString();
-    emit writeAlarmLog(siteName(), linkSource(), reason, error.isEmpty() ? shownStatus(value).text : error);
-    emit linkLost(reason);
+    m_alarmSource = source;
+    m_alarmReason = wasUp ? QStringLiteral("Link lost") : QStringLiteral("Link not established");
+    const QString why = m_client ? m_client->linkEnd().why : QString();
+    emit writeAlarmLog(siteName(), source, m_alarmReason,
+                       why.isEmpty() ? ConStatus::fromLinkStatus(value).text : why);
+    emit linkLost(m_alarmReason);
 }
 
 void ControlUnitAbstract::linkEstablished()
 {
     m_linkLost = false;
     m_linkUp = true;
+    m_alarmReason.clear();
+    m_alarmSource.clear();
     if (std::exchange(m_alarmRaised, false))
         emit writeAlarmLog(siteName(), linkSource(), QStringLiteral("Link restored"),
                            ConStatus::fromLinkStatus(Client::Connected).text);

@@ -63,7 +63,9 @@ public:
     void joinModels();
 
     // Sets the sweep window, hands the host and port to the link and opens it.
-    // Without a link nothing happens.
+    // Without a link, or without an address (a unit just added holds the
+    // placeholder; a file may name none), nothing happens: the unit stays "Not
+    // Connected" and raises no alarm until it is given one.
     Q_INVOKABLE void connect();
     // Closes the link, which then reconnects by itself until the unit is gone.
     Q_INVOKABLE void disconnect();
@@ -71,9 +73,15 @@ public:
 
     QString host() const { return m_host; }
     int port() const { return m_port; }
-    // Both close the link and reopen it with the new value.
+    // The host of a unit that was added and not yet given an address.
+    static QString placeholderHost();
+    // An IP address or a host name a link can try; never the placeholder. What the
+    // set-up takes as a new address.
+    static bool isUsableHost(const QString &host);
+    // Each closes the link and reopens it with the new value.
     void setHost(const QString &host);
     void setPort(int port);
+    void setHostAndPort(const QString &host, int port);
 
     // In alarm-sensor mode the station shows no alarm pop-ups for the site and an
     // energizer controller clears its latched alarms by itself.
@@ -88,7 +96,7 @@ public:
     // Between a loss reported by comBreaked and the controller's next answer.
     bool isLinkLost() const { return m_linkLost; }
     // The source column of the site's link rows in the alarm log: the controller's
-    // address, so that two sites of one name are told apart.
+    // address and port, so that two sites of one name are told apart.
     QString linkSource() const;
     Node *workspace() const { return m_workspace; }
     SiteType siteType() const { return m_siteType; }
@@ -137,11 +145,16 @@ protected:
     void setClient(Client *client);
 
 private:
-    // The state as the strip shows it: a close of an attempt that never reached
-    // the controller does not say the controller closed it.
+    // The state as the strip shows it. While the link's alarm stands, the end of
+    // a link reads as its alarm row does: the alarm, then who ended the link and
+    // why; a close of an attempt that never reached the controller does not say
+    // the controller closed it.
     ConStatus shownStatus(Client::ClientStatus value) const;
-    // A loss or a failed attempt: the site's alarm, unless one is raised already.
+    // A loss or a failed attempt: the site's alarm, unless one is raised already
+    // for the same address and port.
     void raiseLinkAlarm(Client::ClientStatus value);
+    // The source column of a row on the link's end: the address and port tried.
+    QString endSource() const;
 
     Node *m_workspace = nullptr;
     QString m_host;
@@ -154,6 +167,8 @@ private:
     bool m_linkLost = false; // comBreaked went out for the current loss
     bool m_linkUp = false;   // the controller spoke since the last loss
     bool m_alarmRaised = false; // linkLost went out; the controller's next answer is logged
+    QString m_alarmReason;      // "Link lost" or "Link not established", while raised
+    QString m_alarmSource;      // the address and port the raised alarm names
     bool m_attemptReached = false; // the current attempt connected
     // The unit closed or re-aimed the link since the last attempt began: the end
     // of a link that never came up is no verdict on the controller.

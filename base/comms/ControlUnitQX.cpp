@@ -11,7 +11,6 @@
 #include "base/services/Configuration.h"
 #include "base/services/Logger.h"
 
-#include <QDebug>
 #include <QTimer>
 
 #include <algorithm>
@@ -442,7 +441,6 @@ CommandOutcome ControlUnitQX::command(Node *node, Velkor::CommandSend command, Q
             m_clearTimer->start(Intervals::current().clearAlarmPaceMs);
             m_clearIndex = -1;
             m_clearSweeps = 0;
-            qDebug().noquote() << "--" << node->address();
             return CommandOutcome::Sent;
         }
         if (node->twin && node->twin->type == NodeType::Energizer)

@@ -39,6 +39,39 @@ bool showState(Node *row, int channel, Velkor::SensorState state)
     return true;
 }
 
+// The most severe state the enabled rows show in a channel's column; blank when
+// none of them shows one (no rows yet, none reported on that channel).
+QVariant mostSevere(const QVector<Node *> &rows, int channel)
+{
+    bool any = false;
+    auto state = Velkor::SensorState::Ready;
+    for (const Node *row : rows) {
+        const QVariant reported = row->enabled ? TreeModel::reportedSensorState(row, channel) : QVariant();
+        if (!reported.isValid())
+            continue;
+        const auto shown = reported.value<Velkor::SensorState>();
+        state = any ? Velkor::moreSevere(state, shown) : shown;
+        any = true;
+    }
+    return any ? stateValue(state) : QVariant(QString());
+}
+
+// Shows in a summary row (a node's, the unit's) the most severe state of its
+// children on each channel; false when it showed them already.
+bool showSummary(Node *summary)
+{
+    bool changed = false;
+    for (int channel = 1; channel <= 2; ++channel) {
+        const QVariant state = mostSevere(summary->children, channel);
+        const QVariant &current = summary->columns.at(channel);
+        if (current.userType() == state.userType() && current == state)
+            continue;
+        summary->columns[channel] = state;
+        changed = true;
+    }
+    return changed;
+}
+
 Node *makeNode(Node *parent, int type, const QVector<QVariant> &columns, bool enabled, int outputBytes = 0)
 {
     Node *node = new Node(type, columns, parent, outputBytes);
@@ -243,6 +276,7 @@ void ControlUnitTWNC::evaluateNode(Node *node, const DeviceData &record)
     // Neighbouring changed rows are announced as one range: a push that changes
     // every sensor costs a view what one row costs, not 31.
     int changedFrom = -1;
+    bool anyChanged = false;
     const auto announceRun = [&](int end) {
         if (changedFrom >= 0)
             announceStates(node, changedFrom, end - 1);
@@ -276,6 +310,7 @@ void ControlUnitTWNC::evaluateNode(Node *node, const DeviceData &record)
             }
             emit sensorHearbeat(row);
         }
+        anyChanged = anyChanged || changed;
         if (!changed)
             announceRun(s - 1);
         else if (changedFrom < 0)
@@ -284,6 +319,17 @@ void ControlUnitTWNC::evaluateNode(Node *node, const DeviceData &record)
     announceRun(SensorsPerChannel);
     node->deviceData = record;
     node->hasData = true;
+    if (anyChanged)
+        showNodeSummary(node);
+}
+
+void ControlUnitTWNC::showNodeSummary(Node *node)
+{
+    if (!showSummary(node))
+        return;
+    announceState(node);
+    if (showSummary(m_stateRoot))
+        announceState(m_stateRoot);
 }
 
 void ControlUnitTWNC::afterTimer()
@@ -326,7 +372,28 @@ void ControlUnitTWNC::resetSite()
         if (first >= 0)
             announceStates(node, first, last);
     }
+    // The node rows and the unit's read Inactive with their sensors.
+    showSummaries();
     emit sensorHearbeat(m_stateRoot);
+}
+
+void ControlUnitTWNC::showSummaries()
+{
+    if (!m_stateRoot)
+        return;
+    int firstNode = -1;
+    int lastNode = -1;
+    for (int n = 0; n < m_stateRoot->childCount(); ++n) {
+        if (!showSummary(m_stateRoot->children.at(n)))
+            continue;
+        if (firstNode < 0)
+            firstNode = n;
+        lastNode = n;
+    }
+    if (firstNode >= 0)
+        announceStates(m_stateRoot, firstNode, lastNode);
+    if (showSummary(m_stateRoot))
+        announceState(m_stateRoot);
 }
 
 CommandOutcome ControlUnitTWNC::command(Node *, Velkor::CommandSend command, QVariant)

@@ -18,7 +18,10 @@ class QDomElement;
 //
 // Each node record the link delivers is compared with the node's stored one,
 // channel by channel; a channel whose six alarm flags changed is decoded, latched
-// when in alarm, logged (except on the node's first record) and announced.
+// when in alarm, logged (except on the node's first record) and announced. Each
+// node row, and the unit's row, shows per channel the most severe state of its
+// enabled rows that the node reports, so that an alarm deep in the tree shows on
+// the rows above it.
 class ControlUnitTWNC : public TautWireUnit
 {
     Q_OBJECT
@@ -50,6 +53,7 @@ public:
     // What loadXml uses of a "TWNC" element.
     static const XmlExcerpt::Use &elementUse();
     void saveXml(QDomDocument &document, QDomNode &parent) override;
+    void showSummaries() override;
 
 public slots:
     // ClrAlms only: clears the latches of every enabled node's sensors and
@@ -65,6 +69,9 @@ private slots:
 
 private:
     void evaluateNode(Node *node, const DeviceData &record);
+    // The node's row, and the unit's when the node's changed, show their most
+    // severe enabled sensor on each channel.
+    void showNodeSummary(Node *node);
     // The sensor rows of a node (its state row), in both trees; once.
     void ensureSensorRows(Node *node);
     // The tree part of loadXml: names, uuids and enabled flags.

@@ -41,6 +41,11 @@ public slots:
     // single sensor takes no command.
     CommandOutcome command(Node *stateNode, Velkor::CommandSend command, QVariant value) override;
     void afterTimer() override;
+    void showSummaries() override
+    {
+        if (m_stateRoot)
+            showUnitState();
+    }
     void seanUpdateArray(DeviceDataVector qx5Data);
 
 private slots:

@@ -5,8 +5,8 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/services/Configuration.h"
+#include "base/services/Diagnostics.h"
 
-#include <QDebug>
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -451,7 +451,8 @@ void DataCenter::dispatch(Node *node, CommandSend command, const QVariant &value
     }
     ControlUnitAbstract *unit = unitOfNode(node);
     if (!unit) {
-        qDebug() << "Site is not found";
+        reportWarning(QStringLiteral("DataCenter"),
+                      QStringLiteral("no site holds the row \"%1\": command %2 not sent").arg(node->caption).arg(int(command)));
         return;
     }
     // Clearing a taut-wire unit's alarms is audited like a site's, as the workspace's
@@ -507,7 +508,8 @@ void DataCenter::sendUnitCommand(ControlUnitAbstract *unit, Node *node, CommandS
         Node *row = energizerRowOf(node);
         const bool zoneSwitch = command == Velkor::ActivateEnergZone1 || command == Velkor::ActivateEnergZone2;
         if (!row && zoneSwitch) {
-            qDebug() << "energNode IS NULL";
+            reportWarning(QStringLiteral("DataCenter"),
+                          QStringLiteral("no energizer row for \"%1\": zone switch not sent").arg(node->caption));
             return;
         }
         // Switching a zone on clears a tamper alarm first, so that the energizer

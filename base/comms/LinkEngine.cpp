@@ -192,6 +192,8 @@ void LinkEngine::connectNow()
         m_stalled = false;
         m_overflowing = false;
         setStatus(Client::Connecting);
+        m_triedHost = m_settings.host;
+        m_triedPort = m_settings.port;
         m_socket.connectToHost(m_settings.host, quint16(m_settings.port));
         m_answered = false;
         m_lastReceiveMs = Clock::monotonicMsecs();
@@ -221,7 +223,28 @@ void LinkEngine::helloPacket()
     m_lastReceiveMs = Clock::monotonicMsecs();
 }
 
+void LinkEngine::reportEnd(Client::ClientStatus status, const QString &why)
+{
+    LinkEvent &end = report(LinkEvent::Status);
+    end.status = status;
+    end.text = why;
+    end.host = m_triedHost;
+    end.port = m_triedPort;
+}
+
+void LinkEngine::closeByStation(const QString &why)
+{
+    closeLink(why.isEmpty() ? QStringLiteral("Connection closed by the station")
+                            : QStringLiteral("Connection closed by the station: ") + why);
+}
+
+// The socket's own end: the controller closed the link.
 void LinkEngine::connectionClosedByServer()
+{
+    closeLink(QStringLiteral("Connection closed by server"));
+}
+
+void LinkEngine::closeLink(const QString &why)
 {
     const Piece piece(*this);
     // An attempt still under way is left to give up by itself.
@@ -235,7 +258,7 @@ void LinkEngine::connectionClosedByServer()
     m_socket.abort();
     m_closing = false;
     m_closed = true;
-    setStatus(Client::ClosedByServer);
+    reportEnd(Client::ClosedByServer, why);
     m_heartbeatTimer.stop();
     m_partialFrameTimer.stop();
     if (!m_reconnectTimer.isActive())
@@ -254,11 +277,10 @@ void LinkEngine::error(QAbstractSocket::SocketError socketError)
     setUp(false);
     // What the system said ("Connection refused", "Network unreachable") tells
     // the operator why a controller is not reached.
-    LinkEvent &failure = report(LinkEvent::Status);
-    failure.status = Client::SocketError;
-    failure.text = m_socket.errorString();
+    const QString why = m_socket.errorString();
+    reportEnd(Client::SocketError, why);
     m_socket.abort();
-    connectionClosedByServer();
+    closeLink(why);
 }
 
 void LinkEngine::heartbeatTimeOut()
@@ -267,8 +289,13 @@ void LinkEngine::heartbeatTimeOut()
         return;
     const Piece piece(*this);
     setUp(false);
-    setStatus(Client::HeartbeatTimedOut);
-    connectionClosedByServer();
+    const QString why = QStringLiteral("no sign of life for %1 s").arg(Client::HeartbeatLimitSecs);
+    // An attempt that hangs is left to give up by itself; a connection is closed.
+    const QString ended = m_socket.state() == QAbstractSocket::ConnectedState
+                              ? QStringLiteral("Connection closed by the station: ") + why
+                              : QStringLiteral("Connection attempt unanswered: ") + why;
+    reportEnd(Client::HeartbeatTimedOut, ended);
+    closeLink(ended);
 }
 
 void LinkEngine::updateReceived()
@@ -373,9 +400,10 @@ void LinkEngine::closeStalledLink()
     if (!m_stalled || m_closed)
         return;
     const Piece piece(*this);
-    frameRejected(QStringLiteral("the controller takes none of the bytes sent (%1 unsent); link closed")
-                      .arg(m_socket.bytesToWrite()));
-    connectionClosedByServer();
+    const QString why =
+        QStringLiteral("the controller takes none of the bytes sent (%1 unsent)").arg(m_socket.bytesToWrite());
+    frameRejected(why + QStringLiteral("; link closed"));
+    closeByStation(why);
 }
 
 void LinkEngine::closeOverflowingLink()
@@ -383,14 +411,14 @@ void LinkEngine::closeOverflowingLink()
     if (m_closed)
         return;
     const Piece piece(*this);
-    frameRejected(QStringLiteral("the station has not taken %1 reports of the controller; link closed until it has")
-                      .arg(waitingReports()));
-    connectionClosedByServer();
+    const QString why = QStringLiteral("the station has not taken %1 reports of the controller").arg(waitingReports());
+    frameRejected(why + QStringLiteral("; link closed until it has"));
+    closeByStation(why);
 }
 
-void LinkEngine::closeAndReconnectAfter(int pauseMs)
+void LinkEngine::closeAndReconnectAfter(int pauseMs, const QString &why)
 {
-    connectionClosedByServer();
+    closeByStation(why);
     m_reconnectTimer.start(pauseMs, this);
 }
 
@@ -412,10 +440,9 @@ void LinkEngine::pollReplyTimedOut()
     const Intervals &intervals = m_settings.intervals;
     m_pollRetryPauseMs =
         qMin(m_pollRetryPauseMs == 0 ? intervals.pollRetryMs : 2 * m_pollRetryPauseMs, intervals.reconnectMs);
-    frameRejected(QStringLiteral("poll request unanswered for %1 ms; link closed, opened again in %2 ms")
-                      .arg(intervals.pollReplyTimeoutMs)
-                      .arg(m_pollRetryPauseMs));
-    closeAndReconnectAfter(m_pollRetryPauseMs);
+    const QString why = QStringLiteral("poll request unanswered for %1 ms").arg(intervals.pollReplyTimeoutMs);
+    frameRejected(why + QStringLiteral("; link closed, opened again in %1 ms").arg(m_pollRetryPauseMs));
+    closeAndReconnectAfter(m_pollRetryPauseMs, why);
 }
 
 void LinkEngine::reportAnswerSince(size_t firstReport, bool answeredBefore)

@@ -54,7 +54,8 @@ public:
     LinkBatch runForClient(const std::function<void()> &work);
 
     void connectToServer(const Settings &settings);
-    void close() { connectionClosedByServer(); }
+    // The client closes the link: the station's own close.
+    void close() { closeByStation(QString()); }
     // False when the link is not writable.
     bool sendCommand(int addr, quint8 hvlv, quint8 onoff, quint8 clearAlrm);
     bool sendBinary(const QByteArray &data) { return send(data); }
@@ -73,6 +74,13 @@ private slots:
     void closeOverflowingLink();
 
 private:
+    // Reports the end of the link, `why` in the operator's words, with the address
+    // and port the connection was made to.
+    void reportEnd(Client::ClientStatus status, const QString &why);
+    // Closes the link on the station's own initiative.
+    void closeByStation(const QString &why);
+    // The close work itself; `why` is reported with the close.
+    void closeLink(const QString &why);
     void heartbeatTimeOut();
     void partialFrameTimeOut();
     void reconnect();
@@ -111,7 +119,7 @@ private:
     void watchPartialFrame();
     bool isWritable() const;
     bool send(const QByteArray &frame);
-    void closeAndReconnectAfter(int pauseMs);
+    void closeAndReconnectAfter(int pauseMs, const QString &why);
     void setUp(bool up);
     size_t waitingReports() const;
     // Whether the reports waiting for the client's thread, with those of the
@@ -136,6 +144,10 @@ private:
     std::atomic<bool> &m_wantsRawReads;
     int m_linkType;
     Settings m_settings;
+    // Where the current connection or attempt was aimed: new settings apply from
+    // the next attempt, and its end must name the address it tried.
+    QString m_triedHost;
+    int m_triedPort = 0;
     // Members and children: they move to the link thread with the engine. The
     // timers, like every Qt timer, run on the monotonic clock; they are the
     // engine's own, not objects of their own with a connection each, as a

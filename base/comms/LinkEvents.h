@@ -33,6 +33,10 @@ struct LinkEvent
     DeviceDataVector table;
     QByteArray raw;
     QString text; // of a rejection, or the socket's own words on its error
+    // A link's end (heartbeat, close, socket error): the text says who ended it
+    // and why; the address and port are those the connection was made to.
+    QString host;
+    int port = 0;
 };
 
 // The reports of one piece of I/O work (one read, one timer, one command), in

@@ -28,6 +28,9 @@ public:
     // Makes the rows a unit puts off until something needs them; a unit that
     // builds them all at once has nothing to do.
     virtual void ensureRows() {}
+    // The rows that show the most severe state of others (the unit's, a node's)
+    // follow the rows now enabled: after rows were enabled or disabled.
+    virtual void showSummaries() = 0;
 
 signals:
     // A sensor row changed; with the state root, the whole unit was reset.

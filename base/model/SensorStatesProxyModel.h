@@ -2,8 +2,10 @@
 
 #include <QSortFilterProxyModel>
 
+class Node;
+
 // The taut-wire state panels' filter: hides disabled rows, sensor units of other
-// workspaces and, on request, sensors that are Ready.
+// workspaces and, on request, rows whose every state is Ready.
 class SensorStatesProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -19,6 +21,8 @@ public:
     // When not empty, sensor units pass only when their workspace column shows it.
     QString filter;
     bool showAll = true;
+
+    static bool isQuiet(const Node &node);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

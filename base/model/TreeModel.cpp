@@ -3,6 +3,7 @@
 #include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
+#include "base/vocabulary/Characters.h"
 #include "base/vocabulary/Velkor.h"
 
 #include <QDataStream>
@@ -58,6 +59,12 @@ int twinType(const Node *node)
 bool isSensorUnderNode(const Node *node)
 {
     return node->parent() && node->parent()->type == NodeType::TWNode;
+}
+
+// A taut-wire unit's or node's row, which shows the most severe state of its sensors.
+bool summarisesSensors(const Node *node)
+{
+    return node->type == NodeType::TWSUnit || node->type == NodeType::TWNCUnit || node->type == NodeType::TWNode;
 }
 
 } // namespace
@@ -177,8 +184,34 @@ bool TreeModel::latched(const Node *node) const
     return node->alarmLatched(0) && !AlarmVisualizer::alarmSensorMode(node);
 }
 
+QVariant TreeModel::reportedSensorState(const Node *row, int column)
+{
+    const QVariant value = row->data(column);
+    if (value.userType() != qMetaTypeId<Velkor::SensorState>())
+        return QVariant();
+    const Node *node = row->parent();
+    if (row->type != NodeType::TWSensor || !node || node->type != NodeType::TWNode || !node->hasData
+        || (column != 1 && column != 2) || value.value<Velkor::SensorState>() == Velkor::SensorState::Alarm)
+        return value;
+    // Bytes 8 and 9 of a node record count the sensors of channels 1 and 2.
+    const size_t countByte = column == 1 ? 8 : 9;
+    const DeviceData &record = node->deviceData;
+    if (record.size() > countByte && row->address() > record[countByte])
+        return QVariant();
+    return value;
+}
+
 QVariant TreeModel::displayText(Node *node, int column) const
 {
+    if (summarisesSensors(node) || (node->type == NodeType::TWSensor && isSensorUnderNode(node))) {
+        // A sensor its node does not report, like a row with nothing below it
+        // reported, reads blank.
+        const QVariant state = reportedSensorState(node, column);
+        if (state.isValid())
+            return AlarmVisualizer::sensorStateInfo(state.toInt()).texts.value(0);
+        if (node->type == NodeType::TWSensor && (column == 1 || column == 2))
+            return QString();
+    }
     if (node->type == NodeType::TWSensor && !isSensorUnderNode(node)) {
         if (column == 1) {
             if (latched(node))
@@ -275,9 +308,17 @@ QVariant TreeModel::toolTip(Node *node) const
 QVariant TreeModel::background(const Node *node, int column) const
 {
     if (node->type == NodeType::TWSensor) {
-        if (column == 1 || (column == 2 && isSensorUnderNode(node)))
+        if (isSensorUnderNode(node)) {
+            const QVariant state = reportedSensorState(node, column);
+            return state.isValid() ? QVariant(AlarmVisualizer::sensorStateInfo(state.toInt()).color) : QVariant();
+        }
+        if (column == 1)
             return AlarmVisualizer::sensorStateInfo(node->data(column).toInt()).color;
         return QVariant();
+    }
+    if (summarisesSensors(node)) {
+        const QVariant state = reportedSensorState(node, column);
+        return state.isValid() ? QVariant(AlarmVisualizer::sensorStateInfo(state.toInt()).color) : QVariant();
     }
     if (node->type != NodeType::DeviceState)
         return QVariant();
@@ -321,7 +362,7 @@ bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int rol
     if (!node)
         return false;
     // Column 0 is the element's name, which the station shows and prints whole.
-    if (index.column() == 0 && value.toString().size() > Velkor::MaxNameLength)
+    if (index.column() == 0 && Velkor::characterCount(value.toString()) > Velkor::MaxNameLength)
         return false;
     if (!index.isValid() || !node->setData(index.column(), value.toString()))
         return true;

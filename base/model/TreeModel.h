@@ -29,6 +29,11 @@ public:
     // The node behind an index of any model; null when the index is not one of a
     // TreeModel (a proxy's own index, an index of a table model).
     static Node *nodeOf(const QModelIndex &index);
+    // The sensor state a taut-wire row shows in a column, or an invalid value: for a
+    // column that holds none, and for a sensor its node's last record does not
+    // report (beyond the channel's count), unless a latched alarm shows there. A
+    // unit's or a node's row shows the most severe state of its sensors.
+    static QVariant reportedSensorState(const Node *row, int column);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &index) const override;

@@ -1,5 +1,7 @@
 #include "base/services/XmlGate.h"
 
+#include "base/vocabulary/Characters.h"
+
 #include <QDomDocument>
 #include <QIODevice>
 #include <QXmlStreamReader>
@@ -31,14 +33,17 @@ int boundOf(const QStringRef &name, const XmlGate::TextLimit &text)
 // Why an attribute of the reader's current element is past the limit; empty when none is.
 QString overlongAttribute(const QXmlStreamReader &reader, const XmlGate::TextLimit &text)
 {
-    // Most values are shorter than either bound: only those past the shorter are looked up.
+    // Most values are shorter than either bound: only those past the shorter are
+    // looked up. A value holds no more characters than UTF-16 units, so one within
+    // the bound in units is within it in characters.
     const int shorterBound = text.longestName > 0 ? std::min(text.longest, text.longestName) : text.longest;
     const QXmlStreamAttributes attributes = reader.attributes();
     for (const QXmlStreamAttribute &attribute : attributes) {
         if (attribute.value().size() <= shorterBound)
             continue;
         const int bound = boundOf(attribute.qualifiedName(), text);
-        if (bound > 0 && attribute.value().size() > bound)
+        if (bound > 0 && attribute.value().size() > bound
+            && Velkor::characterCount(attribute.value().toString()) > bound)
             return QStringLiteral("holds a \"%1\" attribute of \"%2\" longer than %3 characters%4")
                 .arg(attribute.qualifiedName().toString(), reader.qualifiedName().toString())
                 .arg(bound)

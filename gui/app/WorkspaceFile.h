@@ -64,9 +64,9 @@ public:
     static constexpr int MaxDevices = 63 * MaxUnits;
     // Every bound above reached at once takes some 410,000 elements.
     static constexpr int MaxElements = 500000;
-    // The characters of any text of the file (a label's caption, the text alarm, a
-    // path): the most that the station's line editors take, and so the most it
-    // writes. Names are held to Velkor::MaxNameLength; a background picture's data is
+    // The characters (code points) of any text of the file (a label's caption, the
+    // text alarm, a path): a line editor takes no more, and so the station writes no
+    // more. Names are held to Velkor::MaxNameLength; a background picture's data is
     // bounded by the file's size and its pixels alone.
     static constexpr int MaxTextLength = 32767;
 

@@ -1,6 +1,7 @@
 #include "gui/common/NameDelegate.h"
 
 #include "base/vocabulary/Velkor.h"
+#include "gui/common/CharacterBound.h"
 
 #include <QLineEdit>
 
@@ -9,6 +10,6 @@ QWidget *NameDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
 {
     QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto *line = qobject_cast<QLineEdit *>(editor))
-        line->setMaxLength(Velkor::MaxNameLength);
+        CharacterBound::apply(line, Velkor::MaxNameLength);
     return editor;
 }

@@ -11,7 +11,9 @@
 #include "base/model/TreeModel.h"
 #include "base/sdk/TautWireDecoder.h"
 #include "base/services/Configuration.h"
+#include "base/vocabulary/Characters.h"
 #include "base/vocabulary/Velkor.h"
+#include "gui/common/CharacterBound.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
@@ -182,7 +184,7 @@ CommonDlg::CommonDlg(QWidget *parent)
 {
     ui->setupUi(this);
     for (QLineEdit *name : {ui->edtUser, ui->edtWorkspaceCaption, ui->edtTaskName})
-        name->setMaxLength(Velkor::MaxNameLength);
+        CharacterBound::apply(name, Velkor::MaxNameLength);
     connect(ui->btnOK, SIGNAL(clicked()), this, SLOT(clickOK()));
     // However a line leaves the table, an equal alarm may be listed again.
     connect(ui->alarmTable->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &CommonDlg::forgetLineTexts);
@@ -233,7 +235,8 @@ void CommonDlg::userProperties(int idUser)
         if (Accounts::readAccount(idUser, stored)) {
             // A longer name, stored before names were bounded, is shown whole: saving
             // it asks for a shorter one instead of cutting it without a word.
-            ui->edtUser->setMaxLength(std::max(Velkor::MaxNameLength, int(stored.name.size())));
+            CharacterBound::apply(ui->edtUser,
+                                  std::max(Velkor::MaxNameLength, Velkor::characterCount(stored.name)));
             ui->edtUser->setText(stored.name);
             ui->chkActiveUser->setChecked(stored.active);
             // A number that names no role selects none: saving then asks for one

@@ -8,6 +8,7 @@
 #include "base/services/Configuration.h"
 #include "base/vocabulary/Velkor.h"
 #include "gui/common/ComboboxDelegate.h"
+#include "gui/common/CharacterBound.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
@@ -68,7 +69,7 @@ SetupDlgTalvikOrn::SetupDlgTalvikOrn(QWidget *parent)
     , m_right(this, OrnSetup, tr("set up sites"))
 {
     ui->setupUi(this);
-    ui->edtName->setMaxLength(Velkor::MaxNameLength);
+    CharacterBound::apply(ui->edtName, Velkor::MaxNameLength);
     qRegisterMetaType<Node *>("Node*");
     {
         const std::unique_ptr<QSettings> settings = VelkorPalisor::Configuration::openSettings();

@@ -5,6 +5,7 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/vocabulary/Velkor.h"
+#include "gui/common/CharacterBound.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/NameDelegate.h"
 #include "gui/common/Prompt.h"
@@ -29,11 +30,6 @@ constexpr int EnabledColumn = 2;
 constexpr int SiteAddressColumn = 1;
 const char *const AllUncheckedName = "AllUnChecked";
 
-QString newUnitHost()
-{
-    return QStringLiteral("NEW");
-}
-
 } // namespace
 
 TautWireSetupDlg::TautWireSetupDlg(ControlUnitAbstract::SiteType siteType, TreeModel *stateModel,
@@ -57,7 +53,7 @@ void TautWireSetupDlg::setUpDialog(const Controls &controls)
     form.table->setColumnWidth(IdColumn, 50);
     form.table->setColumnWidth(NameColumn, 250);
     form.table->setItemDelegateForColumn(NameColumn, new NameDelegate(form.table));
-    form.name->setMaxLength(Velkor::MaxNameLength);
+    CharacterBound::apply(form.name, Velkor::MaxNameLength);
     form.table->setContextMenuPolicy(Qt::CustomContextMenu);
 
     if (theDataCenter) {
@@ -253,8 +249,10 @@ void TautWireSetupDlg::applyEnabledStates()
     Node *siteNode = stateNode->twin;
     if (m_elementModel && siteNode && siteNode->childCount() > 0)
         m_elementModel->refreshRows(siteNode, 0, siteNode->childCount() - 1);
-    emit enabledStatesChanged();
     TautWireUnit *unit = currentUnit();
+    if (unit)
+        unit->showSummaries();
+    emit enabledStatesChanged();
     if (unit && !switched.isEmpty())
         audit(*unit, switched.join(QStringLiteral(", ")));
 }
@@ -306,8 +304,15 @@ void TautWireSetupDlg::setIPaddress()
     Node *stateNode = unit ? unit->stateNode() : nullptr;
     if (!stateNode || !m_right.holds())
         return;
-    // Used as typed: an address that cannot be reached shows on the connection strip.
+    // Used as typed: an address that cannot be reached shows on the connection
+    // strip. One the link cannot even try is refused, and nothing is applied.
     const QString address = form.address->text();
+    if (address != unit->host() && !ControlUnitAbstract::isUsableHost(address)) {
+        Prompt::warning(this, tr("Set IP address"),
+                        tr("\"%1\" is no IP address or host name. The unit keeps its address %2.")
+                            .arg(address, unit->host()));
+        return;
+    }
     const QString name = form.name->text();
     const bool sensorMode = form.alarmSensorMode->isChecked();
     QStringList changes;
@@ -328,10 +333,8 @@ void TautWireSetupDlg::setIPaddress()
     }
     updateInModels(stateNode);
     form.units->setItemText(form.units->currentIndex(), address);
-    unit->setHost(address);
     // A controller listening elsewhere than the kind's default port is reached too.
-    if (unit->port() != form.port->value())
-        unit->setPort(form.port->value());
+    unit->setHostAndPort(address, form.port->value());
     unit->setAlarmSensorMode(sensorMode);
 }
 
@@ -349,11 +352,13 @@ void TautWireSetupDlg::addSite()
 {
     if (!m_scene || !theDataCenter || !m_buildUnit || !m_right.holds())
         return;
-    TautWireUnit *unit = m_buildUnit(m_scene->rootNode(), newUnitHost(), m_stateModel, m_elementModel);
+    // The unit connects once it is given an address: the placeholder is not tried.
+    TautWireUnit *unit =
+        m_buildUnit(m_scene->rootNode(), ControlUnitAbstract::placeholderHost(), m_stateModel, m_elementModel);
     theDataCenter->addUnit(unit);
     emit unitCreated(unit);
     audit(*unit, tr("added"));
-    form.units->addItem(newUnitHost(), unit->siteUuid());
+    form.units->addItem(ControlUnitAbstract::placeholderHost(), unit->siteUuid());
     form.units->setCurrentIndex(form.units->count() - 1);
     emit unitsChanged();
 }

@@ -11,6 +11,7 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
 #include "base/services/AppPaths.h"
+#include "base/vocabulary/Characters.h"
 #include "base/vocabulary/Velkor.h"
 
 #include <QCommandLineParser>
@@ -156,7 +157,7 @@ int main(int argc, char *argv[])
     {
         const QSqlDatabase db = QSqlDatabase::database(QLatin1String(connectionName));
         // Nobody types a password twice only to hear that the name is refused.
-        if (name.size() > Velkor::MaxNameLength) {
+        if (Velkor::characterCount(name) > Velkor::MaxNameLength) {
             result = Accounts::AddResult::NameTooLong;
         } else if (Accounts::checkName(name, db) != Accounts::NameCheck::Taken) {
             QString password;

@@ -1,5 +1,6 @@
 #include "gui/platform/propertybrowser/QtVariantEditorFactory.h"
 
+#include "gui/common/CharacterBound.h"
 #include "gui/common/Prompt.h"
 #include "gui/platform/propertybrowser/QtBoolEdit.h"
 #include "gui/platform/propertybrowser/QtPickerEdit.h"
@@ -123,7 +124,7 @@ void QtVariantEditorFactory::showValue(QWidget *editor, QtVariantPropertyManager
     } else if (auto *lineEdit = qobject_cast<QLineEdit *>(editor)) {
         lineEdit->setReadOnly(attribute("readOnly").toBool());
         const int longest = attribute("maxLength").toInt();
-        lineEdit->setMaxLength(longest > 0 ? longest : LineEditLongest);
+        CharacterBound::apply(lineEdit, longest > 0 ? longest : LineEditLongest);
         if (lineEdit->text() != value.toString())
             lineEdit->setText(value.toString());
     } else if (auto *spinBox = qobject_cast<QSpinBox *>(editor)) {

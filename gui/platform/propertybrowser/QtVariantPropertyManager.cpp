@@ -1,6 +1,7 @@
 #include "gui/platform/propertybrowser/QtVariantPropertyManager.h"
 
 #include "gui/platform/propertybrowser/QtVariantProperty.h"
+#include "base/vocabulary/Characters.h"
 
 #include <QApplication>
 #include <QColor>
@@ -415,7 +416,7 @@ bool QtVariantPropertyManager::acceptValue(const PropertyData &data, const QVari
         // another name.
         const int longest = data.attributes.value(MaxLength).toInt();
         *accepted = val.toString();
-        ok = val.canConvert<QString>() && (longest <= 0 || accepted->toString().size() <= longest);
+        ok = val.canConvert<QString>() && (longest <= 0 || Velkor::characterCount(accepted->toString()) <= longest);
         break;
     }
     case QMetaType::Int: {

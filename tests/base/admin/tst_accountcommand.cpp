@@ -154,6 +154,8 @@ void TestAccountCommand::addsAWorkingAccount_data()
                            << QString::fromUtf8("Grüße €") << 2;
     QTest::newRow("name at the bound") << QString(Velkor::MaxNameLength, QLatin1Char('g')) << "Operator"
                                        << QByteArray("pw\n") << "pw" << 2;
+    QTest::newRow("emoji name at the bound") << QString::fromUtf8("\xF0\x9F\x94\xA5").repeated(Velkor::MaxNameLength)
+                                             << "Operator" << QByteArray("pw\n") << "pw" << 2;
 }
 
 void TestAccountCommand::addsAWorkingAccount()
@@ -202,6 +204,9 @@ void TestAccountCommand::refuses_data()
     QTest::newRow("name past the bound") << QStringList{QString(Velkor::MaxNameLength + 1, 'n'), "Operator"}
                                          << QByteArray("pw\n") << 1
                                          << QStringLiteral("at most %1 characters").arg(Velkor::MaxNameLength);
+    QTest::newRow("emoji name past the bound")
+        << QStringList{QString::fromUtf8("\xF0\x9F\x94\xA5").repeated(Velkor::MaxNameLength + 1), "Operator"}
+        << QByteArray("pw\n") << 1 << QStringLiteral("at most %1 characters").arg(Velkor::MaxNameLength);
     QTest::newRow("unknown role") << QStringList{"new", "Guest"} << QByteArray("pw\n") << 2 << "Unknown role";
     QTest::newRow("role out of range") << QStringList{"new", "3"} << QByteArray("pw\n") << 2 << "Unknown role";
     QTest::newRow("no role") << QStringList{"new"} << QByteArray("pw\n") << 2 << "NAME ROLE";

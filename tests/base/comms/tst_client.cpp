@@ -753,6 +753,8 @@ void TestClient::unitDisconnectIsHandledOnce()
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
     QMetaObject::invokeMethod(client.get(), "connectionClosedByServer");
     QCOMPARE(statuses(status), QList<int>{Client::ClosedByServer});
+    // The station closed it, not the controller.
+    QCOMPARE(client->linkEnd().why, QString("Connection closed by the station"));
     QCOMPARE(table.size(), 1);
     QVERIFY(!sim.waitFor("disconnected").isEmpty());
     // The client comes back by itself.
@@ -770,8 +772,10 @@ void TestClient::refusedConnection()
     client->connectToServer();
     QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
     QCOMPARE(statuses(status), (QList<int>{Client::Connecting, Client::SocketError, Client::ClosedByServer}));
-    // The system's own words, for the operator.
-    QCOMPARE(client->errorString(), QString("Connection refused"));
+    // The system's own words, for the operator, with the address and port tried.
+    QCOMPARE(client->linkEnd().why, QString("Connection refused"));
+    QCOMPARE(client->linkEnd().host, QString("127.0.0.1"));
+    QCOMPARE(client->linkEnd().port, int(port));
     // And tries again after the reconnect delay.
     QTRY_COMPARE_WITH_TIMEOUT(statuses(status).count(Client::Connecting), 2, 5000);
 }

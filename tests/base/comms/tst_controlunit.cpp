@@ -139,8 +139,12 @@ void TestControlUnit::linkStateBecomesConStatus_data()
     const QString red = "background-color:red;";
     const QList<int> reached{0, 5};
     QTest::newRow("connecting") << QList<int>() << 0 << 1 << "Try to connect" << yellow;
-    QTest::newRow("heartbeat timed out") << reached << 1 << 2 << "HeartBeat Timed Out" << red;
-    QTest::newRow("closed by server") << reached << 2 << 2 << "Connection closed by server" << red;
+    const QList<int> up{0, 5, Answer, 7};
+    // While the site's link alarm stands, the strip reads as its row (without a link,
+    // no one is known to have ended it).
+    QTest::newRow("heartbeat timed out") << up << 1 << 2 << "Link lost" << red;
+    QTest::newRow("closed by server") << up << 2 << 2 << "Link lost" << red;
+    QTest::newRow("connected, never answered") << reached << 2 << 2 << "Link not established" << red;
     QTest::newRow("closed, the controller never reached") << QList<int>{0, 4} << 2 << 2 << "Link not established"
                                                          << red;
     QTest::newRow("closed, reached on an earlier attempt") << QList<int>{0, 5, 2, 0, 4} << 2 << 2
@@ -376,7 +380,8 @@ void TestControlUnit::linkStateArrivesOverTcp()
     sim.run("drop");
     QTRY_VERIFY(seen.events.contains("comBreaked"));
     QCOMPARE(seen.events.mid(seen.events.indexOf("comBreaked"), 2), (QStringList{"comBreaked", "status 2"}));
-    QCOMPARE(seen.statuses.last().text, QString("Connection closed by server"));
+    // The strip says what the alarm row says: the link was lost, closed by the controller.
+    QCOMPARE(seen.statuses.last().text, QString("Link lost: Connection closed by server"));
     QCOMPARE(seen.statuses.last().code, 2);
     QCOMPARE(seen.events.count("comBreaked"), 1);
     // The link comes back by itself and the unit follows it.

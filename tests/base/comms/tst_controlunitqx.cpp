@@ -11,6 +11,7 @@
 
 #include "ControllerSimulator.h"
 #include "EnergizerWorkspace.h"
+#include "MessageCapture.h"
 #include "TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -422,9 +423,14 @@ void TestControlUnitQX::clearSweepPacesItsFrames()
     Site s;
     s.connectAndSweep();
     s.row(2)->setAlarmLatch(1, true);
-    QCOMPARE(s.unit->command(s.site->stateNode(), Velkor::ClrAlms, true), CommandOutcome::Sent);
-    QVERIFY(s.unit->isClearSweepRunning());
-    QCOMPARE(s.unit->command(s.site->stateNode(), Velkor::ClrAlms, true), CommandOutcome::Busy); // one sweep at a time
+    {
+        // A clear is audited by its caller; the unit itself prints nothing.
+        const MessageCapture printed;
+        QCOMPARE(s.unit->command(s.site->stateNode(), Velkor::ClrAlms, true), CommandOutcome::Sent);
+        QVERIFY(s.unit->isClearSweepRunning());
+        QCOMPARE(s.unit->command(s.site->stateNode(), Velkor::ClrAlms, true), CommandOutcome::Busy); // one sweep at a time
+        QCOMPARE(printed.messages(), QStringList());
+    }
     QStringList frames;
     QList<qint64> times;
     for (int i = 0; i < 6; ++i) {

@@ -1,6 +1,8 @@
 #include "base/comms/ClientQX5NC.h"
 #include "base/comms/ControlUnitTWNC.h"
+#include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
+#include "base/model/TreeModel.h"
 #include "base/services/Clock.h"
 
 #include "ControllerSimulator.h"
@@ -76,6 +78,8 @@ private slots:
     void firstRecordSetsEveryChannelSilently();
     void sameRecordAgainEmitsNothing();
     void neighbouringChangedRowsAreOneAnnouncement();
+    void nodeAndUnitRowsShowTheirMostSevereSensor_data();
+    void nodeAndUnitRowsShowTheirMostSevereSensor();
     void latchFollowsAlarmSensorMode_data();
     void latchFollowsAlarmSensorMode();
     void droppedRecords_data();
@@ -471,6 +475,10 @@ void TestControlUnitTWNC::firstRecordSetsEveryChannelSilently()
     QVERIFY(!site.row(5, 1)->alarmLatched(1));
     QCOMPARE(shown(site.row(5, 1), 2), SensorState::Inactive);
     QCOMPARE(shown(site.row(5, 3), 1), SensorState::Inactive);
+    // Sensors the node does not report show no state.
+    QVERIFY(!TreeModel::reportedSensorState(site.row(5, 1), 2).isValid());
+    QVERIFY(!TreeModel::reportedSensorState(site.row(5, 3), 1).isValid());
+    QCOMPARE(TreeModel::reportedSensorState(site.row(5, 2), 1).value<SensorState>(), SensorState::Alarm);
     QCOMPARE(site.row(5, 1)->outputState[0], uchar(0x11));
     QVERIFY(site.node(5)->hasData);
     QCOMPARE(site.node(5)->deviceData, nodeRecord(5, {0x00, 0x01}, {}));
@@ -501,9 +509,12 @@ void TestControlUnitTWNC::neighbouringChangedRowsAreOneAnnouncement()
     site.unit.dataUpdate(nodeRecord(5, {0x00, 0x00, 0x00, 0x00, 0x00}, {0x00}));
     QSignalSpy changes(&site.models.stateModel, &QAbstractItemModel::dataChanged);
     site.unit.dataUpdate(nodeRecord(5, {0x01, 0x01, 0x00, 0x01, 0x01}, {0x01}));
-    QCOMPARE(changes.count(), 2);
+    // The two runs, then the node's row and the unit's, which show the alarms now.
+    QCOMPARE(changes.count(), 4);
+    QCOMPARE(TreeModel::nodeOf(changes.at(2).at(0).toModelIndex()), site.node(5));
+    QCOMPARE(TreeModel::nodeOf(changes.at(3).at(0).toModelIndex()), site.unit.stateNode());
     const QList<QPair<int, int>> expected{{1, 2}, {4, 5}};
-    for (int k = 0; k < changes.count(); ++k) {
+    for (int k = 0; k < expected.size(); ++k) {
         const QModelIndex first = changes.at(k).at(0).toModelIndex();
         const QModelIndex last = changes.at(k).at(1).toModelIndex();
         QCOMPARE(TreeModel::nodeOf(first), site.row(5, expected.at(k).first));
@@ -513,6 +524,67 @@ void TestControlUnitTWNC::neighbouringChangedRowsAreOneAnnouncement()
     }
     QCOMPARE(shown(site.row(5, 5), 1), SensorState::Alarm);
     QCOMPARE(shown(site.row(5, 3), 1), SensorState::Ready);
+}
+
+void TestControlUnitTWNC::nodeAndUnitRowsShowTheirMostSevereSensor_data()
+{
+    QTest::addColumn<DeviceData>("node5");
+    QTest::addColumn<QList<int>>("disabledSensors"); // of node 5
+    // What the panel shows: node 5's row, then the unit's, "Ch1 | Ch2" each.
+    QTest::addColumn<QStringList>("shownRows");
+    // Node 7 reports Maintenance on its one channel-1 sensor throughout.
+    QTest::newRow("every sensor ready") << nodeRecord(5, {0x00, 0x00}, {0x00}) << QList<int>{}
+                                        << QStringList{"Ready | Ready", "Maintenance | Ready"};
+    QTest::newRow("an alarm on channel 1") << nodeRecord(5, {0x00, 0x01}, {0x00}) << QList<int>{}
+                                           << QStringList{"Alarm | Ready", "Alarm | Ready"};
+    QTest::newRow("an alarm on channel 2, over maintenance")
+        << nodeRecord(5, {0x00}, {0x04, 0x02}) << QList<int>{} << QStringList{"Ready | Alarm", "Maintenance | Alarm"};
+    QTest::newRow("an offline sensor") << nodeRecord(5, {0x10}, {0x00}) << QList<int>{}
+                                       << QStringList{"Inactive | Ready", "Maintenance | Ready"};
+    QTest::newRow("a channel without sensors") << nodeRecord(5, {0x00}, {}) << QList<int>{}
+                                               << QStringList{"Ready | ", "Maintenance | "};
+    QTest::newRow("a disabled sensor's alarm") << nodeRecord(5, {0x00, 0x01}, {0x00}) << QList<int>{2}
+                                               << QStringList{"Ready | Ready", "Maintenance | Ready"};
+}
+
+// A sensor in alarm shows on its node's row and on the unit's, as a sensor unit's
+// row shows its most severe sensor; a sensor the node does not report shows
+// neither a state nor a colour, and a lost link leaves every row Inactive.
+void TestControlUnitTWNC::nodeAndUnitRowsShowTheirMostSevereSensor()
+{
+    QFETCH(DeviceData, node5);
+    QFETCH(QList<int>, disabledSensors);
+    QFETCH(QStringList, shownRows);
+    NodeControllerSite site(WorkspaceModels::Checked);
+    site.unit.stateNode()->setEnabled(true);
+    site.enable({5, 7});
+    for (int sensor : disabledSensors)
+        site.row(5, sensor)->setEnabled(false);
+    site.unit.dataUpdate(nodeRecord(7, {0x04}, {}));
+    site.unit.dataUpdate(node5);
+
+    const TreeModel &model = site.models.stateModel;
+    const auto panelRow = [&model](Node *node) {
+        const QModelIndex index = model.indexFromNode(node);
+        return QStringLiteral("%1 | %2").arg(index.sibling(index.row(), 1).data().toString(),
+                                             index.sibling(index.row(), 2).data().toString());
+    };
+    QCOMPARE((QStringList{panelRow(site.node(5)), panelRow(site.unit.stateNode())}), shownRows);
+    // A row's colour is its state's; a sensor beyond the node's count has none.
+    const QModelIndex nodeRow = model.indexFromNode(site.node(5));
+    const auto stateColour = [](const QString &state) {
+        const int code = Velkor::keyToValue("SensorState", state);
+        return AlarmVisualizer::sensorStateInfo(code).color;
+    };
+    QCOMPARE(nodeRow.sibling(nodeRow.row(), 1).data(Qt::BackgroundRole).value<QColor>(),
+             stateColour(shownRows.at(0).section(QStringLiteral(" | "), 0, 0)));
+    const QModelIndex unreported = model.indexFromNode(site.row(5, 31));
+    QCOMPARE(unreported.sibling(unreported.row(), 1).data().toString(), QString());
+    QVERIFY(!unreported.sibling(unreported.row(), 1).data(Qt::BackgroundRole).isValid());
+
+    QVERIFY(QMetaObject::invokeMethod(&site.unit, "resetSite"));
+    QCOMPARE(panelRow(site.node(5)), QStringLiteral("Inactive | Inactive"));
+    QCOMPARE(panelRow(site.unit.stateNode()), QStringLiteral("Inactive | Inactive"));
 }
 
 void TestControlUnitTWNC::latchFollowsAlarmSensorMode_data()
@@ -545,8 +617,14 @@ void TestControlUnitTWNC::latchFollowsAlarmSensorMode()
     QCOMPARE(beats.count(), 1);
     QCOMPARE(beats.at(0).at(0).value<Node *>(), row);
     QCOMPARE(row->outputState[0], uchar(0x03));
-    QCOMPARE(changes.count(), 1);
+    // The sensor's row, then the node's and the unit's where their most severe
+    // sensor changed with it.
+    QCOMPARE(changes.count(), alarmSensorMode ? 3 : 1);
     QCOMPARE(TreeModel::nodeOf(changes.at(0).at(0).toModelIndex()), row);
+    if (alarmSensorMode) {
+        QCOMPARE(TreeModel::nodeOf(changes.at(1).at(0).toModelIndex()), site.node(5));
+        QCOMPARE(TreeModel::nodeOf(changes.at(2).at(0).toModelIndex()), site.unit.stateNode());
+    }
 }
 
 void TestControlUnitTWNC::droppedRecords_data()

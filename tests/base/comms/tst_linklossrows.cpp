@@ -170,10 +170,11 @@ void TestLinkLossRows::lostLinkShowsItsRowsInRanges_data()
 {
     QTest::addColumn<UnitMaker>("makeUnit");
     QTest::addColumn<int>("ranges");
-    // The site's 63 rows; the sensor unit's two reported rows; each reporting node's rows.
+    // The site's 63 rows; the sensor unit's two reported rows; each reporting node's
+    // rows, then the node rows, which show their sensors' state, as one range.
     QTest::newRow("energizer controller") << UnitMaker([] { return new EnergizerController; }) << 1;
     QTest::newRow("taut-wire sensor unit") << UnitMaker([] { return new SensorUnit; }) << 1;
-    QTest::newRow("node controller") << UnitMaker([] { return new NodeController; }) << 3;
+    QTest::newRow("node controller") << UnitMaker([] { return new NodeController; }) << 4;
 }
 
 // A controller that drops its link: the unit shows every row it reset in one ranged

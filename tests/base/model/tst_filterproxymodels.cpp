@@ -6,6 +6,7 @@
 #include "base/model/SensorStatesProxyModel.h"
 #include "base/model/TreeModel.h"
 #include "base/model/UngroupProxyModel.h"
+#include "base/vocabulary/Velkor.h"
 
 #include <QAbstractItemModelTester>
 #include <QStandardItemModel>
@@ -343,17 +344,19 @@ void TestFilterProxyModels::sensorStates_data()
     QTest::addColumn<bool>("showAll");
     QTest::addColumn<QStringList>("shown");
 
+    const QStringList nodeRows{"--node ready", "--node alarm", "--ch2 alarm", "--ch2 not reported",
+                               "--neither reported"};
     QTest::newRow("all") << QString() << true
-                         << QStringList{"U1", "-ready", "-alarm", "-undefined", "U2", "-other alarm", "NC", "-Node",
-                                        "--node ready", "--node alarm"};
+                         << QStringList{"U1", "-ready", "-alarm", "-undefined", "U2", "-other alarm", "NC", "-Node"}
+                                + nodeRows;
     QTest::newRow("workspace") << "Main" << true
-                               << QStringList{"U1", "-ready", "-alarm", "-undefined", "NC", "-Node", "--node ready",
-                                              "--node alarm"};
+                               << QStringList{"U1", "-ready", "-alarm", "-undefined", "NC", "-Node"} + nodeRows;
+    // A row stays while any of its channels is not Ready.
     QTest::newRow("not ready") << QString() << false
                                << QStringList{"U1", "-alarm", "-undefined", "U2", "-other alarm", "NC", "-Node",
-                                              "--node alarm"};
+                                              "--node alarm", "--ch2 alarm"};
     QTest::newRow("workspace, not ready")
-        << "Other" << false << QStringList{"U2", "-other alarm", "NC", "-Node", "--node alarm"};
+        << "Other" << false << QStringList{"U2", "-other alarm", "NC", "-Node", "--node alarm", "--ch2 alarm"};
 }
 
 void TestFilterProxyModels::sensorStates()
@@ -367,8 +370,13 @@ void TestFilterProxyModels::sensorStates()
     root->columns = {QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Workplace"),
                      QStringLiteral("WorkplaceID")};
     model.setRootNode(root);
-    auto sensor = [](const QString &caption, int state, Node *parent) {
-        return makeNode(caption, NodeType::TWSensor, parent, {state, QString(), QString()});
+    const auto state = [](int value) { return QVariant::fromValue(Velkor::SensorState(value)); };
+    auto sensor = [&state](const QString &caption, int value, Node *parent) {
+        return makeNode(caption, NodeType::TWSensor, parent, {state(value), QString(), QString()});
+    };
+    // A node controller's sensor: one state per channel.
+    auto channels = [&state](const QString &caption, int ch1, int ch2, Node *parent) {
+        return makeNode(caption, NodeType::TWSensor, parent, {state(ch1), state(ch2), QString()});
     };
     Node *main = makeNode(QStringLiteral("U1"), NodeType::TWSUnit, root, {0, QStringLiteral("Main"), 1});
     sensor(QStringLiteral("ready"), 1, main);
@@ -381,6 +389,13 @@ void TestFilterProxyModels::sensorStates()
     Node *node = makeNode(QStringLiteral("Node"), NodeType::TWNode, controller, {0, QStringLiteral("Elsewhere"), 0});
     sensor(QStringLiteral("node ready"), 1, node);
     sensor(QStringLiteral("node alarm"), 2, node);
+    channels(QStringLiteral("ch2 alarm"), 1, 2, node);
+    // The node's last record reports four sensors on channel 1, three on channel 2:
+    // what it does not report shows no state, whatever was last shown there.
+    channels(QStringLiteral("ch2 not reported"), 1, 4, node);
+    channels(QStringLiteral("neither reported"), 4, 4, node);
+    node->deviceData = {5, 0, 0, 0, 0, 0, 0, 0, 4, 3};
+    node->hasData = true;
 
     SensorStatesProxyModel proxy;
     QVERIFY(proxy.filter.isEmpty() && proxy.showAll);

@@ -228,12 +228,18 @@ void TestTreeModel::renameHeldToTheBoundOnNames_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("character");
     QTest::addColumn<bool>("stored");
 
-    QTest::newRow("name at the bound") << 0 << Velkor::MaxNameLength << true;
-    QTest::newRow("name past the bound") << 0 << Velkor::MaxNameLength + 1 << false;
+    const QString letter = QStringLiteral("N");
+    // One character, two UTF-16 units.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA5");
+    QTest::newRow("name at the bound") << 0 << Velkor::MaxNameLength << letter << true;
+    QTest::newRow("name past the bound") << 0 << Velkor::MaxNameLength + 1 << letter << false;
+    QTest::newRow("emoji at the bound") << 0 << Velkor::MaxNameLength << emoji << true;
+    QTest::newRow("emoji past the bound") << 0 << Velkor::MaxNameLength + 1 << emoji << false;
     // Only column 0 holds the name.
-    QTest::newRow("other cell past it") << 7 << Velkor::MaxNameLength + 1 << true;
+    QTest::newRow("other cell past it") << 7 << Velkor::MaxNameLength + 1 << letter << true;
 }
 
 // An edit in place renames an element only within the bound the station shows and
@@ -242,12 +248,13 @@ void TestTreeModel::renameHeldToTheBoundOnNames()
 {
     QFETCH(int, column);
     QFETCH(int, length);
+    QFETCH(QString, character);
     QFETCH(bool, stored);
 
     Node *row = m_site->row(1);
     const QModelIndex cell = indexOf(row, column);
     const QVariant before = row->data(column);
-    const QString name = QString(length, QLatin1Char('N'));
+    const QString name = character.repeated(length);
     QSignalSpy changed(m_states.get(), &QAbstractItemModel::dataChanged);
 
     QCOMPARE(m_states->setData(cell, name, Qt::EditRole), stored);
@@ -348,8 +355,13 @@ void TestTreeModel::otherRowTexts_data()
     QTest::newRow("latched sensor") << "latched tws sensor" << 1 << QVariant("Critical");
     QTest::newRow("sensor column 2 empty") << "tws sensor" << 2 << QVariant(QString());
     QTest::newRow("sensor column 3 empty") << "tws sensor" << 3 << QVariant(QString());
-    QTest::newRow("node sensor stored") << "twnc sensor" << 1 << QVariant(2);
-    QTest::newRow("node sensor channel 2 stored") << "twnc sensor" << 2 << QVariant(4);
+    QTest::newRow("node sensor") << "twnc sensor" << 1 << QVariant("Alarm");
+    QTest::newRow("node sensor channel 2") << "twnc sensor" << 2 << QVariant("Inactive");
+    // The node's last record reports no sensor on either channel.
+    QTest::newRow("node sensor not reported") << "unreported twnc sensor" << 2 << QVariant(QString());
+    QTest::newRow("latched alarm of a sensor not reported") << "unreported twnc sensor" << 1 << QVariant("Alarm");
+    // A node's row shows its most severe sensor, as its unit keeps it.
+    QTest::newRow("node row") << "twnc node" << 1 << QVariant("Alarm");
     QTest::newRow("element caption") << "element" << 0 << QVariant("Energ1");
 }
 
@@ -366,8 +378,16 @@ void TestTreeModel::otherRowTexts()
         Node *parent = makeNode(QStringLiteral("Unit"), kind.contains("twnc") ? NodeType::TWNode : NodeType::TWSUnit,
                                 m_states->rootNode());
         node = makeNode(QStringLiteral("Sn1"), NodeType::TWSensor, parent);
-        node->columns = {QStringLiteral("Sn1"), 2, 4, QStringLiteral("Main")};
+        node->columns = {QStringLiteral("Sn1"), QVariant::fromValue(Velkor::SensorState::Alarm),
+                         QVariant::fromValue(Velkor::SensorState::Inactive), QStringLiteral("Main")};
         node->setAlarmLatch(0, kind.startsWith("latched"));
+        parent->columns = {QStringLiteral("Unit"), node->columns.at(1), node->columns.at(2), QString()};
+        if (kind.startsWith("unreported")) {
+            parent->deviceData = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            parent->hasData = true;
+        }
+        if (kind.endsWith("node"))
+            node = parent;
     }
     QCOMPARE(indexOf(node, column).data(), text);
 }
@@ -499,6 +519,8 @@ void TestTreeModel::backgrounds_data()
     QTest::newRow("card zone") << "card" << 2 << QVariant();
     QTest::newRow("node sensor channel 1") << "twnc" << 1 << QVariant(AlarmVisualizer::sensorColor(2));
     QTest::newRow("node sensor channel 2") << "twnc" << 2 << QVariant(AlarmVisualizer::sensorColor(4));
+    // Not in a fault colour: the node does not have the sensor.
+    QTest::newRow("node sensor not reported") << "twnc unreported" << 2 << QVariant();
     QTest::newRow("unit sensor") << "tws" << 1 << QVariant(AlarmVisualizer::sensorColor(2));
     QTest::newRow("unit sensor column 2") << "tws" << 2 << QVariant();
     QTest::newRow("element") << "element" << 1 << QVariant();
@@ -521,10 +543,15 @@ void TestTreeModel::backgrounds()
         node = m_site->row(33);
         node->cardColor = Qt::cyan;
     } else if (kind != QLatin1String("element")) {
-        Node *parent = makeNode(QStringLiteral("Unit"), kind == "twnc" ? NodeType::TWNode : NodeType::TWSUnit,
+        Node *parent = makeNode(QStringLiteral("Unit"), kind.startsWith("twnc") ? NodeType::TWNode : NodeType::TWSUnit,
                                 m_states->rootNode());
         node = makeNode(QStringLiteral("Sn1"), NodeType::TWSensor, parent);
-        node->columns = {QStringLiteral("Sn1"), 2, 4, QStringLiteral("Main")};
+        node->columns = {QStringLiteral("Sn1"), QVariant::fromValue(Velkor::SensorState::Alarm),
+                         QVariant::fromValue(Velkor::SensorState::Inactive), QStringLiteral("Main")};
+        if (kind.endsWith("unreported")) {
+            parent->deviceData = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            parent->hasData = true;
+        }
     }
     QCOMPARE(indexOf(node, column).data(Qt::BackgroundRole), colour);
 }

@@ -95,6 +95,14 @@ void TestXmlGate::textLimit_data()
     QTest::newRow("every name attribute") << named("devName", 5)
                                           << QStringLiteral("\"devName\" attribute of \"Item\" longer than 4");
     QTest::newRow("a name only by its attribute") << named("surname", 8) << QString();
+    // An emoji is one character, though two UTF-16 units.
+    const char *const emoji = "\xF0\x9F\x94\xA5";
+    QTest::newRow("emoji text at the bound") << named("caption", 8, emoji) << QString();
+    QTest::newRow("emoji text past the bound") << named("caption", 9, emoji)
+                                               << QStringLiteral("\"caption\" attribute of \"Item\" longer than 8");
+    QTest::newRow("emoji name at its bound") << named("name", 4, emoji) << QString();
+    QTest::newRow("emoji name past its bound") << named("name", 5, emoji)
+                                               << QStringLiteral("\"name\" attribute of \"Item\" longer than 4");
 }
 
 // A reader bounds every text of its file, names to a bound of their own; one

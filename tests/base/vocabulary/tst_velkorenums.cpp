@@ -1,3 +1,4 @@
+#include "base/vocabulary/Characters.h"
 #include "base/vocabulary/Velkor.h"
 
 #include <QMetaEnum>
@@ -15,6 +16,8 @@ private slots:
     void keyTexts();
     void deviceTypeOrder();
     void valueToKeyOfUnknownValue();
+    void charactersAreCodePoints_data();
+    void charactersAreCodePoints();
 };
 
 void TestVelkorEnums::enumsInDeclarationOrder()
@@ -119,6 +122,36 @@ void TestVelkorEnums::valueToKeyOfUnknownValue()
 {
     QVERIFY(Velkor::valueToKey("EnergParam", 86).isEmpty());
     QVERIFY(Velkor::valueToKey("DeviceType", 1).isEmpty());
+}
+
+void TestVelkorEnums::charactersAreCodePoints_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<QString>("firstTwo"); // leftCharacters(text, 2)
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA5");
+    const QString highAlone(1, QChar(0xD83D));
+    QTest::newRow("empty") << QString() << 0 << QString();
+    QTest::newRow("letters") << QStringLiteral("abc") << 3 << QStringLiteral("ab");
+    QTest::newRow("letters of two bytes") << QString::fromUtf8("\xC3\xA9t\xC3\xA9") << 3
+                                          << QString::fromUtf8("\xC3\xA9t");
+    QTest::newRow("emoji") << emoji + emoji + emoji << 3 << emoji + emoji;
+    QTest::newRow("emoji after a letter") << QStringLiteral("a") + emoji + QStringLiteral("b") << 3
+                                          << QStringLiteral("a") + emoji;
+    // A half pair is one character of its own, and never joins its neighbour.
+    QTest::newRow("half a pair") << highAlone + QStringLiteral("ab") << 3 << highAlone + QStringLiteral("a");
+    QTest::newRow("half a pair at the end") << QStringLiteral("a") + highAlone << 2 << QStringLiteral("a") + highAlone;
+}
+
+// Every bound of the station counts what the operator sees as one character once.
+void TestVelkorEnums::charactersAreCodePoints()
+{
+    QFETCH(QString, text);
+    QFETCH(int, characters);
+    QFETCH(QString, firstTwo);
+    QCOMPARE(Velkor::characterCount(text), characters);
+    QCOMPARE(Velkor::leftCharacters(text, 2), firstTwo);
+    QCOMPARE(Velkor::leftCharacters(text, characters), text);
 }
 
 QTEST_GUILESS_MAIN(TestVelkorEnums)

@@ -332,6 +332,7 @@ private slots:
     void cleanup();
 
     void everyKindSurvivesARoundTripByteForByte();
+    void namesAtTheBoundAreKeptWhole_data();
     void namesAtTheBoundAreKeptWhole();
     void referencesResolveWhereverTheirTargetStands();
     void droppedReferencesAreCounted();
@@ -508,10 +509,19 @@ void TestWorkspaceFile::everyKindSurvivesARoundTripByteForByte()
     QVERIFY(!m_window->ui->actSave->isEnabled());
 }
 
+void TestWorkspaceFile::namesAtTheBoundAreKeptWhole_data()
+{
+    QTest::addColumn<QString>("padding");
+    QTest::newRow("letters") << QStringLiteral("x");
+    // One character each, though two UTF-16 units: the bound counts characters.
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x94\xA5");
+}
+
 // Every name of a file as long as the bound on names, in letters of two bytes too:
 // each is read, shown and written back whole.
 void TestWorkspaceFile::namesAtTheBoundAreKeptWhole()
 {
+    QFETCH(QString, padding);
     const QString file = QString::fromUtf8(everyKindFile());
     const QRegularExpression nameAttribute(QStringLiteral("\\b(name|name1|name2|devName|ButtonCaption)=\"([^\"]*)\""));
     QString padded;
@@ -520,7 +530,7 @@ void TestWorkspaceFile::namesAtTheBoundAreKeptWhole()
     for (auto matches = nameAttribute.globalMatch(file); matches.hasNext();) {
         const QRegularExpressionMatch match = matches.next();
         QString name = match.captured(2) + QStringLiteral(" \u00E9");
-        name += QString(Velkor::MaxNameLength - name.size(), QLatin1Char('x'));
+        name += padding.repeated(Velkor::MaxNameLength - name.size());
         names.insert(name);
         padded += file.mid(copied, match.capturedStart(2) - copied) + name;
         copied = match.capturedEnd(2);
@@ -891,7 +901,12 @@ void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces_data()
         << QStringLiteral("more than 50 \"TWNC\" elements");
     QTest::newRow("too many elements") << inOneWorkspace("<a/>", WorkspaceFile::MaxElements) << true
                                        << QStringLiteral("more than %1 elements").arg(WorkspaceFile::MaxElements);
-    // A text longer than the station's editors take.
+    // A text longer than the station's editors take, counted in characters.
+    QTest::newRow("overlong caption of emoji")
+        << inOneWorkspace("<Item itemType=\"Text\" caption=\"" + QByteArray("\xF0\x9F\x94\xA5").repeated(WorkspaceFile::MaxTextLength + 1)
+                              + "\"/>",
+                          1)
+        << true << QStringLiteral("holds a \"caption\" attribute of \"Item\" longer than 32767 characters");
     QTest::newRow("overlong label caption")
         << inOneWorkspace("<Item itemType=\"Text\" caption=\"" + QByteArray(WorkspaceFile::MaxTextLength + 1, 'N')
                               + "\"/>",

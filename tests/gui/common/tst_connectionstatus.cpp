@@ -1,10 +1,15 @@
+#include "ControllerSimulator.h"
+#include "EnergizerWorkspace.h"
 #include "SiteFixture.h"
+#include "TestSupport.h"
+#include "base/comms/ControlUnitQX.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "gui/common/ConnectionStatus.h"
 
 #include <QHBoxLayout>
+#include <QTcpServer>
 #include <QLabel>
 #include <QToolButton>
 #include <QtTest>
@@ -14,9 +19,32 @@
 
 namespace {
 
-void setLinkState(ControlUnitAbstract *unit, Client::ClientStatus value)
+// Not a link state: the controller's first valid frame on the connection.
+constexpr int Answer = -1;
+
+void setLinkState(ControlUnitAbstract *unit, int value)
 {
-    QVERIFY(QMetaObject::invokeMethod(unit, "connStatus", Q_ARG(Client::ClientStatus, value)));
+    if (value == Answer)
+        QVERIFY(QMetaObject::invokeMethod(unit, "linkEstablished"));
+    else
+        QVERIFY(QMetaObject::invokeMethod(unit, "connStatus", Q_ARG(Client::ClientStatus, Client::ClientStatus(value))));
+}
+
+// A free port of 127.0.0.1 that refuses connections.
+quint16 refusingPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    return probe.serverPort();
+}
+
+QLabel *iconOf(const ConnectionStatus &strip, ControlUnitAbstract *unit)
+{
+    for (QLabel *label : strip.findChildren<QLabel *>())
+        if (label->property("site") == QVariant::fromValue(unit->siteUuid()))
+            return label;
+    return nullptr;
 }
 
 // The strip's layout as the operator sees it: "label" for a plain label, the site
@@ -83,6 +111,8 @@ private slots:
     void overflow();
     void iconFollowsItsUnit_data();
     void iconFollowsItsUnit();
+    void linkEndReadsAlikeInRowAndStrip_data();
+    void linkEndReadsAlikeInRowAndStrip();
     void iconShowsTheCurrentStateAtOnce();
     void renamedSiteShowsAtTheNextChange();
     void rebuildsConnectOnce();
@@ -199,11 +229,16 @@ void TestConnectionStatus::iconFollowsItsUnit_data()
     QTest::addColumn<QString>("colour");
     QTest::addColumn<QString>("toolTip");
     const QList<int> reached{0, 5};
+    const QList<int> up{0, 5, Answer, 7};
     QTest::newRow("connecting") << QList<int>{0} << "orange" << "North (10.0.0.5 : 6178) - Try to connect";
-    QTest::newRow("heartbeat") << reached + QList<int>{1} << "red" << "North (10.0.0.5 : 6178) - HeartBeat Timed Out";
-    QTest::newRow("closed") << reached + QList<int>{2} << "red"
-                            << "North (10.0.0.5 : 6178) - Connection closed by server";
-    // A controller never reached closed nothing.
+    // The strip reads as the site's alarm row: a link that was up is lost, one
+    // whose controller never spoke was not established (who ended it and why come
+    // from the link, tested against a real controller below).
+    QTest::newRow("heartbeat") << up + QList<int>{1} << "red" << "North (10.0.0.5 : 6178) - Link lost";
+    QTest::newRow("closed") << up + QList<int>{2} << "red" << "North (10.0.0.5 : 6178) - Link lost";
+    QTest::newRow("lost, then refused") << up + QList<int>{2, 0, 4, 2} << "red" << "North (10.0.0.5 : 6178) - Link lost";
+    QTest::newRow("connected, never answered") << reached + QList<int>{2} << "red"
+                                               << "North (10.0.0.5 : 6178) - Link not established";
     QTest::newRow("never reached") << QList<int>{0, 4, 2} << "red" << "North (10.0.0.5 : 6178) - Link not established";
     QTest::newRow("receiving") << reached + QList<int>{3} << "grey" << "North (10.0.0.5 : 6178) - Getting Data";
     QTest::newRow("error") << QList<int>{0, 4} << "red" << "North (10.0.0.5 : 6178) - Error";
@@ -225,7 +260,7 @@ void TestConnectionStatus::iconFollowsItsUnit()
     strip.rebuild();
     setLinkState(south, Client::DataUpdated);
     for (int linkState : linkStates)
-        setLinkState(north, Client::ClientStatus(linkState));
+        setLinkState(north, linkState);
 
     const QList<QLabel *> labels = strip.findChildren<QLabel *>();
     QLabel *icon = nullptr;
@@ -243,6 +278,95 @@ void TestConnectionStatus::iconFollowsItsUnit()
     QLabel *other = strip.findChildren<QLabel *>().at(1);
     QCOMPARE(other->property("name").toString(), QString("South"));
     QCOMPARE(other->toolTip(), QString("South (10.0.0.6 : 6179) - Updated"));
+}
+
+void TestConnectionStatus::linkEndReadsAlikeInRowAndStrip_data()
+{
+    QTest::addColumn<QString>("ending");
+    // Each alarm row of the site, "<reason>: <message>", with the port it names
+    // (0: the controller's, 1: the port the unit was given).
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QList<int>>("ports");
+    QTest::newRow("the station's poll limit")
+        << "poll limit" << QStringList{"Link lost: Connection closed by the station: poll request unanswered for 200 ms"}
+        << QList<int>{0};
+    QTest::newRow("the controller's close") << "controller gone" << QStringList{"Link lost: Connection closed by server"}
+                                            << QList<int>{0};
+    QTest::newRow("refused") << "refused" << QStringList{"Link not established: Connection refused"} << QList<int>{0};
+    QTest::newRow("a port change") << "port change"
+                                   << QStringList{"Link lost: Connection closed by the station",
+                                                  "Link not established: Connection refused"}
+                                   << QList<int>{0, 1};
+}
+
+// Each end of a link against a real controller: the alarm row names the address
+// and port tried and says who ended the link and why, and the strip, at the same
+// moment, says the same of the same address and port.
+void TestConnectionStatus::linkEndReadsAlikeInRowAndStrip()
+{
+    QFETCH(QString, ending);
+    QFETCH(QStringList, rows);
+    QFETCH(QList<int>, ports);
+    Intervals intervals = TestSupport::quickLinkIntervals();
+    intervals.pollReplyTimeoutMs = 200;
+    Intervals::setCurrent(intervals);
+    const std::shared_ptr<void> restore(nullptr, [](void *) { Intervals::setCurrent(Intervals()); });
+    auto controller = std::make_unique<ControllerSimulator>(
+        QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
+    const int controllerPort = controller->port();
+    const int otherPort = refusingPort();
+    QVERIFY(controllerPort > 0 && otherPort > 0);
+    EnergizerWorkspace workspace;
+    ControlUnitQX *unit = workspace.addSite(*controller, {1});
+    ConnectionStatus strip(nullptr);
+    strip.rebuild();
+    QLabel *icon = iconOf(strip, unit);
+    QVERIFY(icon);
+
+    // Each row with the strip's tip as the status that wrote it left it.
+    struct Seen
+    {
+        QString source;
+        QString text;
+        QString tip;
+    };
+    QList<Seen> seen;
+    QObject receiver;
+    connect(unit, &ControlUnitAbstract::writeAlarmLog, &receiver,
+            [&seen](const QString &, const QString &source, const QString &reason, const QString &message) {
+                // The site's link rows, not its devices' alarms.
+                if (source.startsWith(QLatin1String("Link ")) && reason != QLatin1String("Link restored"))
+                    seen << Seen{source, reason + QStringLiteral(": ") + message, QString()};
+            });
+    connect(unit, &ControlUnitAbstract::commStatus, &receiver, [&seen, icon] {
+        for (Seen &row : seen)
+            if (row.tip.isEmpty())
+                row.tip = icon->toolTip();
+    });
+
+    if (ending == QLatin1String("poll limit"))
+        controller->run(QStringLiteral("swallow 1"));
+    if (ending == QLatin1String("refused"))
+        controller.reset();
+    unit->connect();
+    if (ending == QLatin1String("controller gone") || ending == QLatin1String("port change")) {
+        QTRY_VERIFY_WITH_TIMEOUT(unit->isDataValid(), 10000);
+        if (ending == QLatin1String("controller gone"))
+            controller.reset();
+        else
+            unit->setPort(otherPort);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= rows.size() && !seen.last().tip.isEmpty(), 10000);
+
+    QStringList texts;
+    for (const Seen &row : qAsConst(seen))
+        texts << row.text;
+    QCOMPARE(texts, rows);
+    for (int i = 0; i < rows.size(); ++i) {
+        const int port = ports.at(i) == 0 ? controllerPort : otherPort;
+        QCOMPARE(seen.at(i).source, QStringLiteral("Link 127.0.0.1:%1").arg(port));
+        QCOMPARE(seen.at(i).tip, QStringLiteral("%1 (127.0.0.1 : %2) - %3").arg(unit->siteName()).arg(port).arg(rows.at(i)));
+    }
 }
 
 void TestConnectionStatus::iconShowsTheCurrentStateAtOnce()

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
+#include "base/vocabulary/Velkor.h"
 #include "gui/setup/StatesTWNC_Widget.h"
 #include "gui/setup/StatesTWS_Widget.h"
 
@@ -23,9 +24,14 @@ namespace {
 using ModelRows::makeNode;
 using ModelRows::shownRows;
 
+QVariant sensorState(int state)
+{
+    return QVariant::fromValue(Velkor::SensorState(state));
+}
+
 Node *sensor(const QString &caption, int state, Node *parent)
 {
-    return makeNode(caption, NodeType::TWSensor, parent, {state, QString(), QString()});
+    return makeNode(caption, NodeType::TWSensor, parent, {sensorState(state), QString(), QString()});
 }
 
 // Both taut-wire state trees in one: two sensor units of two workspaces (the
@@ -130,10 +136,10 @@ void TestSensorStatesPanel::filtersAndRefilters(SensorStatesPanel &panel, QTreeV
     // changed rows alone: nothing need filter the panel again each second.
     QSignalSpy layouts(view.model(), &QAbstractItemModel::layoutChanged);
     Node *ready = model.rootNode()->child(0)->child(0);
-    ready->columns[1] = 2;
+    ready->columns[1] = sensorState(2);
     model.refreshRows(ready->parent(), 0, 1);
     QCOMPARE(shownRows(*view.model()), QStringList({"U1", "-ready", "-alarm", "U2", "NC", "-Node", "--node alarm"}));
-    ready->columns[1] = 1;
+    ready->columns[1] = sensorState(1);
     model.refreshRows(ready->parent(), 0, 1);
     QCOMPARE(shownRows(*view.model()), QStringList({"U1", "-alarm", "U2", "NC", "-Node", "--node alarm"}));
     QCOMPARE(layouts.count(), 0);

@@ -264,6 +264,10 @@ private slots:
     void nameColumnRenamesTheRowAndItsTwin();
     void namesTypedStopAtTheBound_data();
     void namesTypedStopAtTheBound();
+    void newUnitConnectsOnceGivenAnAddress_data();
+    void newUnitConnectsOnceGivenAnAddress();
+    void unusableAddressIsRefused_data();
+    void unusableAddressIsRefused();
     void setAddressReconnectsTheUnit();
     void portIsSetWithTheAddress_data();
     void portIsSetWithTheAddress();
@@ -668,9 +672,15 @@ void TestTautWireSetupDlg::namesTypedStopAtTheBound_data()
 {
     QTest::addColumn<SiteType>("type");
     QTest::addColumn<bool>("ofTheUnit");
-    QTest::newRow("a sensor's name") << ControlUnitAbstract::TWS << false;
-    QTest::newRow("a node's name") << ControlUnitAbstract::TWNC << false;
-    QTest::newRow("the unit's name") << ControlUnitAbstract::TWNC << true;
+    QTest::addColumn<QString>("character");
+    const QString letter = QStringLiteral("n");
+    // One character, as the workspace file's reader counts it, in two UTF-16 units.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA5");
+    QTest::newRow("a sensor's name") << ControlUnitAbstract::TWS << false << letter;
+    QTest::newRow("a node's name") << ControlUnitAbstract::TWNC << false << letter;
+    QTest::newRow("the unit's name") << ControlUnitAbstract::TWNC << true << letter;
+    QTest::newRow("a node's name of emoji") << ControlUnitAbstract::TWNC << false << emoji;
+    QTest::newRow("the unit's name of emoji") << ControlUnitAbstract::TWS << true << emoji;
 }
 
 // A name is entered no longer than the station shows and prints names, in the table
@@ -679,6 +689,7 @@ void TestTautWireSetupDlg::namesTypedStopAtTheBound()
 {
     QFETCH(SiteType, type);
     QFETCH(bool, ofTheUnit);
+    QFETCH(QString, character);
 
     Station station;
     station.addUnit(type, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
@@ -692,11 +703,98 @@ void TestTautWireSetupDlg::namesTypedStopAtTheBound()
             editor = names->viewport()->findChild<QLineEdit *>();
             QVERIFY(editor);
         }
-        editor->setText(QString(Velkor::MaxNameLength + 1, QLatin1Char('n')));
+        editor->setText(character.repeated(Velkor::MaxNameLength + 1));
         typed = editor->text();
     });
     dialog->runSetup(station.scene(0));
-    QCOMPARE(typed, QString(Velkor::MaxNameLength, QLatin1Char('n')));
+    QCOMPARE(typed, character.repeated(Velkor::MaxNameLength));
+}
+
+void TestTautWireSetupDlg::newUnitConnectsOnceGivenAnAddress_data()
+{
+    QTest::addColumn<SiteType>("type");
+    QTest::newRow("sensor unit") << ControlUnitAbstract::TWS;
+    QTest::newRow("node controller") << ControlUnitAbstract::TWNC;
+}
+
+// "+" makes a unit that holds the placeholder until an address is applied: it tries
+// no connection, so it writes no link row and raises no pop-up over the dialog. The
+// address applied is the first one it tries, and its failure the first row.
+void TestTautWireSetupDlg::newUnitConnectsOnceGivenAnAddress()
+{
+    QFETCH(SiteType, type);
+    Station station;
+    const auto dialog = dialogFor(type);
+    connect(dialog.get(), &TautWireSetupDlg::unitCreated, this,
+            [&station](ControlUnitAbstract *unit) { station.wiring.wire(unit); });
+    quint16 nowhere = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        nowhere = probe.serverPort();
+    }
+    Client::ClientStatus afterAdding = Client::Connecting;
+    QStringList rows;
+    QStringList popups;
+    whileOpen(*dialog, [&] {
+        click(*dialog, "btnAddTW");
+        ControlUnitAbstract *unit = station.dataCenter.unitsOfType(type).back();
+        connect(unit, &ControlUnitAbstract::writeAlarmLog, this,
+                [&rows](const QString &, const QString &source, const QString &reason, const QString &) {
+                    rows << source + QStringLiteral(" | ") + reason;
+                });
+        connect(unit, &ControlUnitAbstract::linkLost, this, [&popups](const QString &why) { popups << why; });
+        afterAdding = unit->client()->status();
+        child<QLineEdit>(*dialog, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
+        child<QSpinBox>(*dialog, "spnPort")->setValue(nowhere);
+        click(*dialog, "btnSetIP");
+        QTRY_VERIFY_WITH_TIMEOUT(!rows.isEmpty(), 10000);
+    });
+    dialog->runSetup(station.scene(0));
+
+    QCOMPARE(afterAdding, Client::NotConnected);
+    QCOMPARE(rows, QStringList{QStringLiteral("Link 127.0.0.1:%1 | Link not established").arg(nowhere)});
+    QCOMPARE(popups, QStringList{"Link not established"});
+}
+
+void TestTautWireSetupDlg::unusableAddressIsRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("placeholder") << "NEW" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blank inside") << "10.0.0 .7" << false;
+    QTest::newRow("label ending in a hyphen") << "fence-.local" << false;
+    QTest::newRow("IPv4") << "127.0.0.1" << true;
+    QTest::newRow("IPv6") << "::1" << true;
+    QTest::newRow("host name") << "localhost" << true;
+}
+
+// An address the link cannot even try is refused with a message, and the unit keeps
+// its address, name and link; a usable one is applied.
+void TestTautWireSetupDlg::unusableAddressIsRefused()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, usable);
+    QCOMPARE(ControlUnitAbstract::isUsableHost(address), usable);
+    if (usable)
+        return;
+    Station station;
+    TautWireUnit *unit = station.addUnit(ControlUnitAbstract::TWS, 0, QStringLiteral("192.0.2.7"),
+                                         QStringLiteral("Gate fence"));
+    const auto dialog = dialogFor(ControlUnitAbstract::TWS);
+    Prompt::Script script;
+    whileOpen(*dialog, [&] {
+        child<QLineEdit>(*dialog, "edtIPAddress")->setText(address);
+        child<QLineEdit>(*dialog, "edtName")->setText(QStringLiteral("Renamed"));
+        click(*dialog, "btnSetIP");
+    });
+    dialog->runSetup(station.scene(0));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().at(0).kind, Prompt::Kind::Warning);
+    QVERIFY(script.shown().at(0).text.contains(QStringLiteral("192.0.2.7")));
+    QCOMPARE(unit->host(), QStringLiteral("192.0.2.7"));
+    QCOMPARE(unit->stateNode()->data(0).toString(), QStringLiteral("Gate fence"));
 }
 
 void TestTautWireSetupDlg::setAddressReconnectsTheUnit()
