@@ -1,19 +1,29 @@
-// How much a burst of alarm events costs the station: bursts of 1,000 events through
-// the alarm log panel as the control units deliver them (addRecord, one after the
-// other in one turn of the event loop), stored in the application database with
-// synchronous commits and shown in the panel's view, over a table that already holds
-// a month of alarms. Timed from the first event to the view painted with the new
-// rows. The headline is the share of one second that storing and showing 100 events
-// cost (goal: at most 0.05).
+// How the alarm log panel copes with its table. First, how much a burst of alarm
+// events costs the station: bursts of 1,000 events through the panel as the control
+// units deliver them (addRecord, one after the other in one turn of the event loop),
+// stored in the application database with synchronous commits and shown in the
+// panel's view, over a table that already holds a month of alarms; timed from the
+// first event to the view painted with the new rows. Then, over a table of 1,000,000
+// alarm rows: the first page of a date window that holds only the oldest tenth of
+// them (goal at most 0.25 s), a header sort of the whole log by Site until its first
+// page shows (goal at most 0.5 s), and printing 10,000 matching rows to PDF, in
+// seconds per 100 rows as a multiple of a 100-row print (goal at most 1.5) and in
+// peak memory above the panel (goal at most 100 MB). The headline is the share of
+// one second that storing and showing 100 events cost (goal: at most 0.05).
 
 #include "base/admin/AppDatabase.h"
 #include "base/model/AlarmLogModel.h"
 #include "base/services/Clock.h"
+#include "gui/platform/report/ReportPreview.h"
 #include "gui/logs/AlarmLogWidget.h"
 
 #include "StationFolder.h"
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QToolButton>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -23,6 +33,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -56,6 +68,212 @@ bool prefill(const QDateTime &now)
     return db.commit();
 }
 
+constexpr int bigTable = 1000000;
+constexpr int days = 100;
+constexpr int firstDayRows = 100;  // the oldest day, for the short print
+constexpr int secondDayRows = 10000; // the next day, for the long print
+constexpr int runs = 5;
+
+// A hundred days of alarms in one transaction, the last day today: 100 on the
+// oldest day, 10,000 on the next one and about 10,100 on each later day.
+bool fillBigTable(const QDate &today)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO logAlarm (datetime, site, source, reason, info) VALUES (?, ?, ?, ?, ?)"));
+    const QDate first = today.addDays(-(days - 1));
+    constexpr int laterRows = bigTable - firstDayRows - secondDayRows;
+    for (int row = 0; row < bigTable; ++row) {
+        // The day of the row and its place in that day, from 0 to 1.
+        int day = 0;
+        double place = 0;
+        if (row < firstDayRows) {
+            place = double(row) / firstDayRows;
+        } else if (row < firstDayRows + secondDayRows) {
+            day = 1;
+            place = double(row - firstDayRows) / secondDayRows;
+        } else {
+            const double later = double(row - firstDayRows - secondDayRows) / laterRows * (days - 2);
+            day = 2 + int(later);
+            place = later - int(later);
+        }
+        const QDateTime at(first.addDays(day), QTime(0, 0).addSecs(int(place * 86400)));
+        insert.addBindValue(at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss ")));
+        insert.addBindValue(QString::fromLatin1(sites[(row * 7) % 4]) + QString::number(row % 97));
+        insert.addBindValue(QStringLiteral("Energ%1").arg(row % 32 + 1));
+        insert.addBindValue(QString::fromLatin1(reasons[row % 5]));
+        insert.addBindValue(QString::fromLatin1(levels[row % 4]));
+        if (!insert.exec()) {
+            std::fprintf(stderr, "cannot fill the table: %s\n", qPrintable(insert.lastError().text()));
+            return false;
+        }
+    }
+    return db.commit();
+}
+
+// Rows of the days from `from` to `to`, counted by a plain scan of the table.
+int rowsOfDays(const QDate &from, const QDate &to)
+{
+    QSqlQuery count;
+    count.prepare(QStringLiteral("SELECT count(*) FROM logAlarm WHERE substr(datetime, 7, 4) || substr(datetime, 4, 2) "
+                                 "|| substr(datetime, 1, 2) BETWEEN ? AND ?"));
+    count.addBindValue(from.toString(QStringLiteral("yyyyMMdd")));
+    count.addBindValue(to.toString(QStringLiteral("yyyyMMdd")));
+    return count.exec() && count.next() ? count.value(0).toInt() : -1;
+}
+
+double seconds(const std::function<void()> &operation)
+{
+    QElapsedTimer timer;
+    timer.start();
+    operation();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Kilobytes of the process's resident set: now, or at its peak since the last reset.
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// The panel over the big table, driven as the operator drives it.
+class BigLog
+{
+public:
+    BigLog()
+    {
+        m_widget.resize(1200, 400);
+        m_widget.show();
+        m_view = m_widget.findChild<QTableView *>(QStringLiteral("tableLog"));
+        m_from = m_widget.findChild<QDateEdit *>(QStringLiteral("dtpFrom"));
+        m_to = m_widget.findChild<QDateEdit *>(QStringLiteral("dtpTo"));
+        QApplication::processEvents();
+    }
+
+    void showDays(const QDate &from, const QDate &to)
+    {
+        m_from->setDate(from);
+        m_to->setDate(to);
+        painted();
+    }
+    void setLastDay(const QDate &to)
+    {
+        m_to->setDate(to);
+        painted();
+    }
+    void sortBy(int column)
+    {
+        m_view->sortByColumn(column, Qt::AscendingOrder);
+        painted();
+    }
+    int shownRows() const { return m_view->model()->rowCount(); }
+    QString firstShown(int column) const { return m_view->model()->index(0, column).data().toString(); }
+
+    // Prints what the panel shows into `pdf`; the number of pages, -1 on failure.
+    int print(const QString &pdf)
+    {
+        ReportPreview::Script script(pdf);
+        m_widget.findChild<QToolButton *>(QStringLiteral("btnPrintPreview"))->click();
+        while (script.shown().isEmpty())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return script.shown().first().pages;
+    }
+
+private:
+    void painted()
+    {
+        QApplication::processEvents();
+        m_view->viewport()->repaint();
+    }
+
+    AlarmLogWidget m_widget;
+    QTableView *m_view = nullptr;
+    QDateEdit *m_from = nullptr;
+    QDateEdit *m_to = nullptr;
+};
+
+// The rows of the big table: the window, the sort and the print. False on failure.
+bool measureBigTable(const QDate &today)
+{
+    QTemporaryDir dir;
+    if (!LoadedStation::openBuiltDatabase(dir))
+        return false;
+    const QString reportTemplate = LoadedStation::builtFile(QStringLiteral("AlarmLogReport.xml"));
+    if (reportTemplate.isEmpty() || !QFile::copy(reportTemplate, dir.filePath(QStringLiteral("AlarmLogReport.xml")))) {
+        std::fprintf(stderr, "cannot find AlarmLogReport.xml beside the benchmark\n");
+        return false;
+    }
+    if (!fillBigTable(today))
+        return false;
+    const QDate first = today.addDays(-(days - 1));
+    bool ok = true;
+    {
+        BigLog log;
+        const QDate tenthEnd = first.addDays(days / 10);
+        std::vector<double> window;
+        std::vector<double> sort;
+        for (int run = 0; run < runs; ++run) {
+            log.showDays(first, today);
+            window.push_back(seconds([&] { log.setLastDay(tenthEnd); }));
+            ok = ok && log.firstShown(1).startsWith(tenthEnd.toString(QStringLiteral("dd.MM.yyyy")));
+        }
+        log.showDays(first, today);
+        for (int run = 0; run < runs; ++run) {
+            log.sortBy(0);
+            sort.push_back(seconds([&] { log.sortBy(2); }));
+            ok = ok && log.firstShown(2) == QStringLiteral("Depot0");
+        }
+        log.sortBy(0);
+        std::printf("first page of a window of %d of %d rows (the oldest): median %.3f s\n",
+                    rowsOfDays(first, tenthEnd), bigTable, median(window));
+        std::printf("sort of the whole log by Site until its first page shows: median %.3f s\n", median(sort));
+
+        const QString pdf = dir.filePath(QStringLiteral("alarms.pdf"));
+        log.showDays(first, first); // the 100 rows of the oldest day
+        log.print(pdf);             // warm up: fonts, glyph caches
+        std::vector<double> small;
+        for (int run = 0; run < runs; ++run)
+            small.push_back(seconds([&] { ok = ok && log.print(pdf) > 0; }));
+        log.showDays(first.addDays(1), first.addDays(1)); // 10,000 rows
+        malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // resets the peak to the current size
+        clear.close();
+        const qint64 before = statusKb("VmRSS:");
+        int pages = 0;
+        const double large = seconds([&] { pages = log.print(pdf); });
+        const double growth = (statusKb("VmHWM:") - before) / 1024.0;
+        ok = ok && pages > 0;
+        const double ratio = (large / (secondDayRows / 100)) / median(small);
+        std::printf("print of %d rows: %.2f s on %d pages; print of %d rows: median %.3f s\n", secondDayRows, large,
+                    pages, firstDayRows, median(small));
+        std::printf("peak memory of the %d-row print above the panel (goal at most 100 MB): %.1f MB\n", secondDayRows,
+                    growth);
+        std::printf("seconds per 100 rows printed as a multiple of a 100-row print (goal at most 1.5): %.2f\n", ratio);
+        std::printf("sort of the whole log by Site, seconds (goal at most 0.5): %.3f\n", median(sort));
+        std::printf("first page of a window of the oldest tenth, seconds (goal at most 0.25): %.3f\n", median(window));
+    }
+    AppDatabase::close();
+    if (!ok)
+        std::fprintf(stderr, "the panel did not show or print what was asked\n");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -70,7 +288,7 @@ int main(int argc, char *argv[])
     if (!prefill(now))
         return 1;
 
-    std::vector<double> seconds;
+    std::vector<double> burstSeconds;
     int shown = 0;
     {
         AlarmLogWidget widget;
@@ -92,7 +310,7 @@ int main(int argc, char *argv[])
             view->viewport()->repaint();
             // The first burst warms the caches up.
             if (burst > 0)
-                seconds.push_back(timer.nsecsElapsed() / 1e9);
+                burstSeconds.push_back(timer.nsecsElapsed() / 1e9);
         }
         shown = view->model()->rowCount();
     }
@@ -105,11 +323,15 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::sort(seconds.begin(), seconds.end());
-    const double median = seconds[seconds.size() / 2];
+    if (!measureBigTable(now.date()))
+        return 1;
+
+    std::sort(burstSeconds.begin(), burstSeconds.end());
+    const double burstMedian = burstSeconds[burstSeconds.size() / 2];
     std::printf("%d bursts of %d alarm events over a table of %d rows (%d rows at the end, %d shown)\n", bursts,
                 burstSize, rowsBefore, stored, shown);
-    std::printf("burst stored and shown: median %.1f ms, slowest %.1f ms\n", median * 1e3, seconds.back() * 1e3);
-    std::printf("share of one second per 100 events (goal at most 0.05): %.4f\n", median / burstSize * 100);
+    std::printf("burst stored and shown: median %.1f ms, slowest %.1f ms\n", burstMedian * 1e3,
+                burstSeconds.back() * 1e3);
+    std::printf("share of one second per 100 events (goal at most 0.05): %.4f\n", burstMedian / burstSize * 100);
     return 0;
 }

@@ -69,9 +69,13 @@ CREATE TABLE logUserAction (
     info     TEXT
 );
 
--- Both logs above are read newest first by key (the alarm log a page at a time, the
--- user-action log whole), and their clean-up rearranges every row's stamp before
--- comparing it: the key is the only index they use.
+-- The alarm panel asks for a window of days and orders by time: its stamp read year
+-- first is indexed (the same expression as the station's queries, so that they use
+-- it), which the clean-up's comparison uses too; ordered by site over a wide window,
+-- it reads the site's index. The user-action log is read whole, newest first by key.
+CREATE INDEX logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) || '-' ||
+                                          substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)));
+CREATE INDEX logAlarm_site ON logAlarm (site);
 
 -- Fence voltages: three sample rows per energizer reading, and marker rows
 -- (energizer_no 0, voltage 0, sector 0) when a site's link comes up, breaks or goes.

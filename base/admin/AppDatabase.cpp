@@ -25,6 +25,11 @@ const char *const requiredTables[] = {"users", "rights", "logAlarm", "logUserAct
 // gets them at its next opening. The same statements stand in install/velkor.sql.
 const char *const addedIndexes[] = {
     "CREATE INDEX IF NOT EXISTS logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage)",
+    // The alarm panel's date window and time order, and the clean-up's stamp test.
+    "CREATE INDEX IF NOT EXISTS logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) "
+    "|| '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)))",
+    // The alarm panel ordered by site over a wide window.
+    "CREATE INDEX IF NOT EXISTS logAlarm_site ON logAlarm (site)",
 };
 
 QString translate(const char *text)

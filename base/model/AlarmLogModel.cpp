@@ -1,6 +1,9 @@
 #include "base/model/AlarmLogModel.h"
 
 #include <QFont>
+#include <QHash>
+
+#include <algorithm>
 
 AlarmLogModel::AlarmLogModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -23,8 +26,8 @@ QVariant AlarmLogModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    const AlarmLogRow &row = rowAt(index.row());
-    const bool stored = m_rows.size() - 1 - index.row() < m_firstWaiting;
+    const AlarmLogRow &row = m_rows.at(index.row());
+    const bool stored = row.key != 0;
     switch (role) {
     case StoredRole:
         return stored;
@@ -80,64 +83,109 @@ bool AlarmLogModel::setHeaderData(int section, Qt::Orientation orientation, cons
     return true;
 }
 
-void AlarmLogModel::setRows(QVector<AlarmLogRow> oldestFirst, bool more)
+void AlarmLogModel::setReader(Reader reader, int pageRows)
 {
-    beginResetModel();
-    m_rows = std::move(oldestFirst);
-    m_firstWaiting = m_rows.size();
-    m_more = more;
-    endResetModel();
+    m_reader = std::move(reader);
+    m_pageRows = pageRows;
 }
 
-void AlarmLogModel::setOlderRows(OlderRows olderRows, int pageRows)
+void AlarmLogModel::setFilter(const AlarmLogFilter &filter)
 {
-    m_olderRows = std::move(olderRows);
-    m_pageRows = pageRows;
+    m_filter = filter;
+    m_hasFilter = true;
+    reload();
+}
+
+void AlarmLogModel::sort(int column, Qt::SortOrder order)
+{
+    // Columns past the table's order by key, as the hidden key column does.
+    column = column > KeyColumn && column < ColumnCount ? column : int(KeyColumn);
+    // A view asks twice for one sort it is told to make.
+    if (column == m_order.column && order == m_order.order)
+        return;
+    m_order.column = column;
+    m_order.order = order;
+    reload();
+}
+
+void AlarmLogModel::reload()
+{
+    const bool reads = m_reader && m_hasFilter;
+    beginResetModel();
+    m_rows = reads ? m_reader(m_filter, m_order, nullptr, m_pageRows) : QVector<AlarmLogRow>();
+    m_more = reads && m_rows.size() >= m_pageRows;
+    m_lastRead = m_rows.isEmpty() ? AlarmLogRow() : m_rows.last();
+    endResetModel();
 }
 
 bool AlarmLogModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_more && m_olderRows && m_firstWaiting > 0;
+    return !parent.isValid() && m_more;
 }
 
 void AlarmLogModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
-    const QVector<AlarmLogRow> older = m_olderRows(m_rows.first().key, m_pageRows);
-    m_more = older.size() >= m_pageRows;
-    if (older.isEmpty())
+    const QVector<AlarmLogRow> next = m_reader(m_filter, m_order, &m_lastRead, m_pageRows);
+    // A view that hears of the new rows may ask for more at once: nothing more
+    // until these are in.
+    m_more = false;
+    if (next.isEmpty())
         return;
-    // Older rows go below every row held, where the model's rows end.
-    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + older.size() - 1);
-    m_rows = older + m_rows;
-    m_firstWaiting += older.size();
+    // Rows written since the last page that fall past it were left out: the page
+    // brings them from the database, so every row after the last one read is new.
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + next.size() - 1);
+    m_rows += next;
+    m_lastRead = next.last();
     endInsertRows();
+    m_more = next.size() >= m_pageRows;
 }
 
-void AlarmLogModel::addNewRows(const QVector<AlarmLogRow> &oldestFirst)
+void AlarmLogModel::addNewRows(QVector<AlarmLogRow> rows)
 {
-    if (oldestFirst.isEmpty())
-        return;
-    beginInsertRows(QModelIndex(), 0, oldestFirst.size() - 1);
-    const bool allStored = m_firstWaiting == m_rows.size();
-    m_rows.append(oldestFirst);
-    if (allStored) {
-        while (m_firstWaiting < m_rows.size() && m_rows.at(m_firstWaiting).key != 0)
-            ++m_firstWaiting;
+    const auto precedes = [this](const AlarmLogRow &a, const AlarmLogRow &b) { return m_order.precedes(a, b); };
+    std::stable_sort(rows.begin(), rows.end(), precedes);
+    // Each run of new rows that falls between the same two rows read goes in as one
+    // insertion, from the top down.
+    auto next = rows.cbegin();
+    while (next != rows.cend()) {
+        const int place = int(std::upper_bound(m_rows.cbegin(), m_rows.cend(), *next, precedes) - m_rows.cbegin());
+        // Past the rows read, the database's next page brings the row.
+        if (place == m_rows.size() && m_more)
+            break;
+        auto end = next + 1;
+        while (end != rows.cend() && (place == m_rows.size() || precedes(*end, m_rows.at(place))))
+            ++end;
+        const int count = int(end - next);
+        beginInsertRows(QModelIndex(), place, place + count - 1);
+        m_rows.insert(place, count, AlarmLogRow());
+        std::copy(next, end, m_rows.begin() + place);
+        endInsertRows();
+        next = end;
     }
-    endInsertRows();
 }
 
-void AlarmLogModel::markStored(const QVector<qint64> &keys)
+void AlarmLogModel::markStored(const QVector<AlarmLogRow> &stored)
 {
-    const int count = qMin(keys.size(), m_rows.size() - m_firstWaiting);
-    if (count <= 0)
-        return;
-    for (int index = 0; index < count; ++index)
-        m_rows[m_firstWaiting + index].key = keys.at(index);
-    // Model rows run newest first: the rows just stored sit right above the older ones.
-    const int lastRow = m_rows.size() - 1 - m_firstWaiting;
-    m_firstWaiting += count;
-    emit dataChanged(index(lastRow - count + 1, 0), index(lastRow, ColumnCount - 1));
+    QHash<quint64, qint64> keyOfSerial;
+    keyOfSerial.reserve(stored.size());
+    for (const AlarmLogRow &row : stored)
+        keyOfSerial.insert(row.serial, row.key);
+    int first = -1;
+    int last = -1;
+    for (int index = 0; index < m_rows.size() && !keyOfSerial.isEmpty(); ++index) {
+        AlarmLogRow &row = m_rows[index];
+        if (row.key != 0)
+            continue;
+        const auto found = keyOfSerial.constFind(row.serial);
+        if (found == keyOfSerial.constEnd())
+            continue;
+        row.key = *found;
+        keyOfSerial.erase(found);
+        first = first < 0 ? index : first;
+        last = index;
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }

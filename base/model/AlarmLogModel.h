@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/model/AlarmLogFilter.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QVariant>
@@ -16,20 +18,26 @@ struct AlarmLogRow
     QString source;
     QString reason;
     QString info;
+    // Names a row not stored yet, so that its key finds it once it is.
+    quint64 serial = 0;
 };
+Q_DECLARE_TYPEINFO(AlarmLogRow, Q_MOVABLE_TYPE);
 
-// The rows of the alarm log in memory, newest (highest key) first, in the table's
-// column order: key, datetime, site, source, reason, info. Rows come from whoever
-// stores them, shown as soon as they happen: a row the database has not taken yet
-// (always among the newest) has no key, reads false in StoredRole and is shown in
-// italics with a tooltip saying so, until markStored gives it its key. A burst of
-// new rows is announced as one insertion at the top, so that a filter and a view
-// above do their work once per burst, not once per row.
+// The rows of the alarm log the panel shows, in the table's column order (key,
+// datetime, site, source, reason, info) and in the panel's order. The database
+// filters and orders the log (the reader its owner gives): the model holds the
+// first page of the answer and reads the next one when a view scrolls to its end
+// (canFetchMore and fetchMore), so that a table of millions of rows costs one page,
+// whatever the filter and the order. A header click (sort) and a new filter read
+// the first page again.
 //
-// The model need not hold every stored row: it starts with the newest and fetches
-// older ones a page at a time when a view scrolls to its end (canFetchMore and
-// fetchMore, through the function its owner gives), so that a table of millions of
-// rows costs the start and the memory one page.
+// New rows, shown as soon as they happen, take their place in the order among the
+// rows read; one that falls past them while the database holds more is left to the
+// page that brings it. A row the database has not taken yet has no key, reads
+// false in StoredRole and is shown in italics with a tooltip saying so, until
+// markStored gives it its key. A burst of new rows is announced as few insertions
+// as its places allow (one at the top under the default order), so that a filter
+// and a view above do their work once per burst, not once per row.
 class AlarmLogModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -48,31 +56,38 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                        int role = Qt::EditRole) override;
 
-    // Older stored rows than the key, `count` at most, oldest first; fewer when the
-    // table holds no more.
-    using OlderRows = std::function<QVector<AlarmLogRow>(qint64 belowKey, int count)>;
+    // At most `count` stored rows that pass the filter, in the order, after `after`
+    // (from the first when null).
+    using Reader = std::function<QVector<AlarmLogRow>(const AlarmLogFilter &filter, const AlarmLogOrder &order,
+                                                      const AlarmLogRow *after, int count)>;
+    void setReader(Reader reader, int pageRows);
 
-    // Replaces every row; `oldestFirst` in ascending key order, all stored. `more`:
-    // the table holds older rows, which fetchMore asks `olderRows` for.
-    void setRows(QVector<AlarmLogRow> oldestFirst, bool more = false);
-    void setOlderRows(OlderRows olderRows, int pageRows);
+    const AlarmLogFilter &filter() const { return m_filter; }
+    const AlarmLogOrder &order() const { return m_order; }
+    // Both read the first page again; the model reads nothing before it has a
+    // filter, so that its owner sets the order and the filter with one reading.
+    void setFilter(const AlarmLogFilter &filter);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Reads the first page again, without the rows not stored yet.
+    void reload();
+
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
-    // Puts new rows, oldest first, above the others; rows not stored yet (key 0)
-    // come after every stored one.
-    void addNewRows(const QVector<AlarmLogRow> &oldestFirst);
-    // The oldest rows not stored yet are stored now, with these keys in order.
-    void markStored(const QVector<qint64> &keys);
+    // Puts new rows (stored or not) in their places.
+    void addNewRows(QVector<AlarmLogRow> rows);
+    // Rows not stored yet are stored now: each of `stored` names one by its serial
+    // and gives its key.
+    void markStored(const QVector<AlarmLogRow> &stored);
 
 private:
-    const AlarmLogRow &rowAt(int row) const { return m_rows.at(m_rows.size() - 1 - row); }
-
-    // Oldest first, so that new rows are appended; row 0 of the model is the last.
-    QVector<AlarmLogRow> m_rows;
-    // Index in m_rows of the oldest row not stored yet; m_rows.size() when none.
-    int m_firstWaiting = 0;
+    QVector<AlarmLogRow> m_rows; // in the order shown
     QVector<QVariant> m_captions;
-    OlderRows m_olderRows;
+    Reader m_reader;
     int m_pageRows = 0;
+    AlarmLogFilter m_filter;
+    bool m_hasFilter = false;
+    AlarmLogOrder m_order;
+    // The last row read from the database: the next page starts after it.
+    AlarmLogRow m_lastRead;
     bool m_more = false;
 };

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "base/model/AlarmLogFilter.h"
+
 #include <QDate>
 #include <QSortFilterProxyModel>
 
-// The alarm log view's filter over the alarm-log table: the rows of a window of days
-// and, among the alarm rows, the levels asked for. Timer, switching and sensor rows
-// always pass within the window.
+// The alarm log view's filter over the alarm-log model: the rows of a window of days
+// and, among the alarm rows, the levels asked for (AlarmLogFilter). The model reads
+// the log from the database already filtered and in the order asked for; this
+// filter judges the rows written since, and a header click orders the model itself
+// (sort goes to the source), which reads the log again in that order.
 class AlarmLogProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -15,6 +19,9 @@ public:
 
     // Owners set the members directly and then re-apply the filter.
     using QSortFilterProxyModel::invalidateFilter;
+    // The members as one filter.
+    AlarmLogFilter filter() const;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     QDate dateFrom;
     QDate dateTo;

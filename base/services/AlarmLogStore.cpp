@@ -1,43 +1,19 @@
 #include "base/services/AlarmLogStore.h"
 
-#include <QDateTime>
-#include <algorithm>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QtDebug>
+#include "base/services/AlarmLogQuery.h"
 
 namespace {
 
-const QString selectRows = QStringLiteral("SELECT \"key\", datetime, site, source, reason, info FROM logAlarm ");
-
-AlarmLogRow rowOf(const QVariantList &values)
+AlarmLogRow rowOf(const QVariantList &values, qint64 key, quint64 serial)
 {
-    return {0, values.at(0).toString(), values.at(1).toString(), values.at(2).toString(), values.at(3).toString(),
-            values.at(4).toString()};
+    return {key, values.at(0).toString(), values.at(1).toString(), values.at(2).toString(), values.at(3).toString(),
+            values.at(4).toString(), serial};
 }
 
-// At most `count` stored rows below `belowKey` (all when it is 0), oldest first.
-QVector<AlarmLogRow> storedRows(qint64 belowKey, int count)
+QVector<AlarmLogRow> storedRows(const AlarmLogFilter &filter, const AlarmLogOrder &order, const AlarmLogRow *after,
+                                int count)
 {
-    QVector<AlarmLogRow> rows;
-    QSqlQuery select(QSqlDatabase::database());
-    select.setForwardOnly(true);
-    select.prepare(selectRows + (belowKey > 0 ? QStringLiteral("WHERE \"key\" < ? ") : QString())
-                   + QStringLiteral("ORDER BY \"key\" DESC LIMIT ?"));
-    if (belowKey > 0)
-        select.addBindValue(belowKey);
-    select.addBindValue(count);
-    if (!select.exec()) {
-        qWarning().noquote() << "Alarm log not read:" << select.lastError().text();
-        return rows;
-    }
-    while (select.next()) {
-        rows.append({select.value(0).toLongLong(), select.value(1).toString(), select.value(2).toString(),
-                     select.value(3).toString(), select.value(4).toString(), select.value(5).toString()});
-    }
-    std::reverse(rows.begin(), rows.end());
-    return rows;
+    return AlarmLogQuery(filter, order).rows(after, count);
 }
 
 } // namespace
@@ -59,9 +35,9 @@ AlarmLogStore::AlarmLogStore(QObject *parent)
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);
     connect(&m_flushTimer, &QTimer::timeout, this, &AlarmLogStore::endOfTurn);
-    connect(&m_writer, &LogRowWriter::stored, this, &AlarmLogStore::markStored);
+    connect(&m_writer, &LogRowWriter::stored, this, &AlarmLogStore::rowsStored);
     connect(&m_writer, &LogRowWriter::earlierRowsStored, this, &AlarmLogStore::reload);
-    m_model->setOlderRows(storedRows, pageRows);
+    m_model->setReader(storedRows, pageRows);
     reload();
 }
 
@@ -85,17 +61,22 @@ void AlarmLogStore::endOfTurn()
     m_writer.storeOrKeep();
 }
 
+AlarmLogRow AlarmLogStore::waitingRow(int index) const
+{
+    return rowOf(m_writer.waitingRows().at(index), 0, m_oldestSerial + quint64(index));
+}
+
 void AlarmLogStore::showNew()
 {
-    const QVector<QVariantList> &waiting = m_writer.waitingRows();
-    if (m_shown >= waiting.size())
+    const int waiting = m_writer.waitingCount();
+    if (m_shown >= waiting)
         return;
     QVector<AlarmLogRow> rows;
-    rows.reserve(waiting.size() - m_shown);
-    for (int index = m_shown; index < waiting.size(); ++index)
-        rows.append(rowOf(waiting.at(index)));
-    m_model->addNewRows(rows);
-    m_shown = waiting.size();
+    rows.reserve(waiting - m_shown);
+    for (int index = m_shown; index < waiting; ++index)
+        rows.append(waitingRow(index));
+    m_model->addNewRows(std::move(rows));
+    m_shown = waiting;
 }
 
 bool AlarmLogStore::flush()
@@ -105,32 +86,34 @@ bool AlarmLogStore::flush()
     return m_writer.store();
 }
 
-void AlarmLogStore::markStored(const QVector<qint64> &keys)
+void AlarmLogStore::rowsStored(const QVector<QVariantList> &rows, const QVector<qint64> &keys)
 {
-    m_model->markStored(keys);
-    m_shown = qMax(0, m_shown - keys.size());
+    // The rows already shown get their keys; those stored before the end of their
+    // turn (a retry that fired first) are shown now, stored.
+    QVector<AlarmLogRow> shown;
+    QVector<AlarmLogRow> unseen;
+    for (int index = 0; index < rows.size() && index < keys.size(); ++index) {
+        AlarmLogRow row = rowOf(rows.at(index), keys.at(index), m_oldestSerial + quint64(index));
+        (index < m_shown ? shown : unseen).append(std::move(row));
+    }
+    m_model->markStored(shown);
+    m_model->addNewRows(std::move(unseen));
+    m_shown = qMax(0, m_shown - int(rows.size()));
+    m_oldestSerial += quint64(rows.size());
 }
 
 void AlarmLogStore::reload()
 {
-    QVector<AlarmLogRow> rows = storedRows(0, pageRows);
-    const bool more = rows.size() >= pageRows;
-    m_model->setRows(std::move(rows), more);
-    // Rows the database has not taken are still shown, newest on top.
-    QVector<AlarmLogRow> waiting;
-    for (int index = 0; index < m_shown; ++index)
-        waiting.append(rowOf(m_writer.waitingRows().at(index)));
-    m_model->addNewRows(waiting);
+    m_model->reload();
+    showWaiting();
 }
 
-void AlarmLogStore::loadBackTo(const QDate &first)
+void AlarmLogStore::showWaiting()
 {
-    const QString format = QStringLiteral("dd.MM.yyyy hh:mm:ss");
-    while (m_model->canFetchMore(QModelIndex())) {
-        const QModelIndex oldest = m_model->index(m_model->rowCount() - 1, AlarmLogModel::DateTimeColumn);
-        const QDate day = QDateTime::fromString(oldest.data().toString().trimmed(), format).date();
-        if (day.isValid() && day < first)
-            return;
-        m_model->fetchMore(QModelIndex());
-    }
+    // Rows the database has not taken are still shown, in their places.
+    QVector<AlarmLogRow> waiting;
+    waiting.reserve(m_shown);
+    for (int index = 0; index < m_shown; ++index)
+        waiting.append(waitingRow(index));
+    m_model->addNewRows(std::move(waiting));
 }

@@ -4,7 +4,6 @@
 #include "base/services/LogRowWriter.h"
 #include "base/services/LogStamp.h"
 
-#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -12,16 +11,16 @@
 class PendingRows;
 
 // The alarm log's table logAlarm in the application database (default connection):
-// shows its newest rows in its model (older ones a page at a time as a view asks)
-// and stores new alarm events. Events that arrive in one turn of the event loop
-// (every device of a site changing at once, a burst of scheduled commands) are
-// stored together in one transaction at the end of that turn, one synchronous commit
-// per burst instead of one per row, and reach the model as one insertion at the end
-// of that turn. Every new row is shown at once; a row the database has not taken yet
-// has no key and is marked so in the model. Rows the database refuses wait on disk
-// beside it (LogRowWriter), with the time they happened; rows an earlier run kept
-// there are stored off the window's thread at the start, and the newest rows are
-// shown again once they are in.
+// shows it in its model, filtered and ordered by the database a page at a time
+// (AlarmLogQuery), and stores new alarm events. Events that arrive in one turn of the
+// event loop (every device of a site changing at once, a burst of scheduled
+// commands) are stored together in one transaction at the end of that turn, one
+// synchronous commit per burst instead of one per row, and reach the model as one
+// insertion at the end of that turn. Every new row is shown once, whichever path
+// stores it; a row the database has not taken yet has no key and is marked so in
+// the model. Rows the database refuses wait on disk beside it (LogRowWriter), with
+// the time they happened; rows an earlier run kept there are stored off the
+// window's thread at the start, and the log is read again once they are in.
 class AlarmLogStore : public QObject
 {
     Q_OBJECT
@@ -45,23 +44,25 @@ public slots:
     void append(const QString &site, const QString &source, const QString &reason, const QString &message);
     // Stores every waiting row now, in one transaction; false when some still wait.
     bool flush();
-    // Reads the newest rows of the table again (after rows were deleted behind the
+    // Reads the first page of the table again (after rows were deleted behind the
     // model, or rows of an earlier run were stored).
     void reload();
-    // Reads older rows until the model holds every row of `first` and later days.
-    void loadBackTo(const QDate &first);
 
 private:
     // The end of a turn: shows the new rows and stores them (or keeps them on disk).
     void endOfTurn();
     // Puts the rows of this turn into the model, as one insertion.
     void showNew();
-    void markStored(const QVector<qint64> &keys);
+    void rowsStored(const QVector<QVariantList> &rows, const QVector<qint64> &keys);
+    void showWaiting();
+    AlarmLogRow waitingRow(int index) const;
 
     AlarmLogModel *m_model;
     LogRowWriter m_writer;
     // How many of the writer's waiting rows, from the oldest, the model shows.
     int m_shown = 0;
+    // The serial of the writer's oldest waiting row; the others follow it.
+    quint64 m_oldestSerial = 1;
     SecondStamp m_stamp{LogStamp::DayFirst};
     QTimer m_flushTimer;
 };

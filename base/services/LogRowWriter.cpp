@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QtDebug>
 
+#include <utility>
+
 LogRowWriter::LogRowWriter(const RowShape &shape, const QString &what, QObject *parent)
     : QObject(parent)
     , m_shape(shape)
@@ -61,13 +63,13 @@ bool LogRowWriter::store()
         return false;
     }
     const bool wereKept = m_kept > 0;
-    m_rows.clear();
+    const QVector<QVariantList> rows = std::exchange(m_rows, {});
     m_kept = 0;
     m_refused = false;
     if (wereKept)
         m_journal.keptStored();
     m_journal.setWaiting(0, 0, false);
-    emit stored(keys);
+    emit stored(rows, keys);
     return true;
 }
 

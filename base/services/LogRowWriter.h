@@ -45,9 +45,9 @@ public:
     void storeOrKeep();
 
 signals:
-    // The oldest keys.size() waiting rows were stored, with these keys; they wait
-    // no more.
-    void stored(const QVector<qint64> &keys);
+    // The oldest rows.size() waiting rows were stored, with these keys; they wait
+    // no more. Every row stored is announced here once, whichever call stored it.
+    void stored(const QVector<QVariantList> &rows, const QVector<qint64> &keys);
     // Rows of an earlier run reached the table.
     void earlierRowsStored();
 

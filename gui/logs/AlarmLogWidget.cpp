@@ -1,6 +1,7 @@
 #include "gui/logs/AlarmLogWidget.h"
 
 #include "base/model/AlarmLogProxyModel.h"
+#include "base/services/AlarmLogReportRows.h"
 #include "base/services/AlarmLogStore.h"
 #include "base/services/Clock.h"
 #include "gui/common/PanelHeaderState.h"
@@ -18,13 +19,6 @@ constexpr int daysBeforeToday = 31;
 constexpr int dateTimeWidth = 130;
 constexpr int sourceWidth = 230;
 
-// Report field -> column of the alarm table.
-const QHash<QString, int> reportColumns = {
-    {QStringLiteral("datetime"), AlarmLogModel::DateTimeColumn}, {QStringLiteral("site"), AlarmLogModel::SiteColumn},
-    {QStringLiteral("source"), AlarmLogModel::SourceColumn},     {QStringLiteral("reason"), AlarmLogModel::ReasonColumn},
-    {QStringLiteral("info"), AlarmLogModel::InfoColumn},
-};
-
 } // namespace
 
 AlarmLogWidget::AlarmLogWidget(QWidget *parent)
@@ -32,7 +26,6 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     , ui(std::make_unique<Ui::AlarmLogWidget>())
     , store(new AlarmLogStore(this))
     , proxy(new AlarmLogProxyModel(this))
-    , reportFields(proxy, reportColumns)
 {
     ui->setupUi(this);
     // The alarm log is never cleared by hand.
@@ -125,24 +118,27 @@ void AlarmLogWidget::filtering()
     proxy->showOk = ui->btnOK->isChecked();
     proxy->showWarning = ui->btnWaring->isChecked();
     proxy->showCritical = ui->btnCritical->isChecked();
-    proxy->invalidateFilter();
+    // The model reads the log again through the new filter; the proxy judges the
+    // rows written since.
+    store->model()->setFilter(proxy->filter());
 }
 
 void AlarmLogWidget::print()
 {
-    // Rows still waiting for the end of this turn are shown, so they are printed
-    // too; so are the stored rows of the window's days not read yet.
+    // Rows still waiting for the end of this turn are stored, so they are printed too.
     store->flush();
-    store->loadBackTo(ui->dtpFrom->date());
+    AlarmLogModel *model = store->model();
+    reportRows = std::make_unique<AlarmLogReportRows>(model->filter(), model->order());
     ReportPrint::runLater(reportTemplate, this);
 }
 
 void AlarmLogWidget::setDSInfo(DataSetInfo &dsInfo)
 {
-    dsInfo.recordCount = reportFields.recordCount();
+    dsInfo.recordCount = reportRows ? reportRows->recordCount() : 0;
 }
 
 void AlarmLogWidget::setValue(int recNo, QString paramName, QVariant &paramValue, int)
 {
-    reportFields.answer(recNo, paramName, paramValue);
+    if (reportRows)
+        reportRows->answer(recNo, paramName, paramValue);
 }

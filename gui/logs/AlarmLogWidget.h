@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/services/ReportTableFields.h"
-
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -11,6 +9,7 @@
 
 class AlarmLogModel;
 class AlarmLogProxyModel;
+class AlarmLogReportRows;
 class AlarmLogStore;
 class PendingRows;
 struct DataSetInfo;
@@ -20,9 +19,11 @@ class AlarmLogWidget;
 }
 
 // The alarm log panel of the "Logs" dock: every alarm event of the station, newest
-// first, narrowed to a window of days and to the OK, Warning and Critical levels. It
-// stores the events it receives (every control unit's and the main window's
-// writeAlarmLog go to addRecord) and prints the rows it shows.
+// first or in the order of a header clicked, narrowed to a window of days and to the
+// OK, Warning and Critical levels. The database applies the window, the levels and
+// the order to the whole log and the panel pages what it returns. It stores the
+// events it receives (every control unit's and the main window's writeAlarmLog go to
+// addRecord) and prints every row the filter passes, read from the database.
 //
 // While the window's last day is today, it moves on with the calendar, so that the
 // alarms of a new day are shown; a last day the operator chose stays where it is.
@@ -60,7 +61,8 @@ private:
     std::unique_ptr<Ui::AlarmLogWidget> ui;
     AlarmLogStore *store;
     AlarmLogProxyModel *proxy;
-    ReportTableFields reportFields;
+    // The rows of the print under way.
+    std::unique_ptr<AlarmLogReportRows> reportRows;
     // The calendar day the window's last day was last moved to.
     QDate shownToday;
     // The second followToday last looked at the calendar in.

@@ -176,6 +176,22 @@ def main():
         station.find_window("^Alarm confirm$")
         check(len(link_rows("Link lost")) == 1, "link-loss rows: %s" % link_rows("Link lost"))
 
+        # The link rows pass the Logs dock's filter: its panel prints what it shows,
+        # and the print holds each stored row of the loss and the return once.
+        station.confirm_alarms()
+        clear_of_the_schedule()
+        station.xdotool("windowfocus", "--sync", station.main)
+        station.click(station.main, 84, Station.HEIGHT - 260)
+        printed = os.path.join(station.work, "alarm-log-links.pdf")
+        station.print_to_pdf(printed)
+        lines = subprocess.run(["pdftotext", "-raw", printed, "-"], capture_output=True, text=True,
+                               check=True).stdout.splitlines()
+        for reason in ("Link lost", "Link restored"):
+            shown = [line for line in lines if "Loading yard" in line and reason in line]
+            stored = link_rows(reason)
+            check(stored and len(shown) == len(stored), "the printed alarm log holds %d rows of %s, %d stored:\n%s"
+                  % (len(shown), reason, len(stored), "\n".join(lines)))
+
         # In design mode (the file tool bar's Design mode, its warning answered) the
         # workspace is renamed through Workspace / Workspace setup, and fence4 is attached
         # as a visual action to Sector2 of North gate's energizer 1, chosen in the element

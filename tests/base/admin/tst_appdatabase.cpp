@@ -18,6 +18,7 @@ class TestAppDatabase : public QObject
 private slots:
     void opensWhereverItIsInstalled_data();
     void opensWhereverItIsInstalled();
+    void keptDatabaseGetsTheLaterIndexes_data();
     void keptDatabaseGetsTheLaterIndexes();
     void startCompactsOnlyAMostlyFreeFile_data();
     void startCompactsOnlyAMostlyFreeFile();
@@ -86,19 +87,28 @@ void TestAppDatabase::opensWhereverItIsInstalled()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
 
+void TestAppDatabase::keptDatabaseGetsTheLaterIndexes_data()
+{
+    QTest::addColumn<QString>("index");
+    QTest::newRow("voltage summaries") << "logVoltage_site_summary";
+    QTest::newRow("alarm log by time") << "logAlarm_stamp";
+    QTest::newRow("alarm log by site") << "logAlarm_site";
+}
+
 void TestAppDatabase::keptDatabaseGetsTheLaterIndexes()
 {
+    QFETCH(QString, index);
     TempAppDir dir;
     QVERIFY(dir.installDatabase());
     const QString path = dir.file(QStringLiteral("velkor.db"));
     const QString indexQuery =
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'logVoltage_site_summary'");
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index);
     {
         QSqlDatabase older = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
         older.setDatabaseName(path);
         QVERIFY(older.open());
         QSqlQuery query(older);
-        QVERIFY(query.exec(QStringLiteral("DROP INDEX logVoltage_site_summary")));
+        QVERIFY(query.exec(QStringLiteral("DROP INDEX %1").arg(index)));
     }
     AppDatabase::close(QStringLiteral("older"));
 

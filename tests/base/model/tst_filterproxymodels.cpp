@@ -239,6 +239,11 @@ void TestFilterProxyModels::alarmLog_data()
     QTest::newRow("critical shown") << "02.03.2024 10:00:00" << "" << "" << "Critical" << "C" << true << true;
     for (const char *state : {"sensor 4", "MainsFail", "Ready", "Alarm", "Maintenance", "Inactive"})
         QTest::newRow(state) << "02.03.2024 10:00:00" << "" << "" << state << "" << true << true;
+    // A site's link rows carry the system's error text as their info.
+    for (const char *reason : {"Link lost", "Link not established", "Link restored"})
+        QTest::newRow(reason) << "02.03.2024 10:00:00" << "" << reason << "Connection refused" << "" << true << true;
+    QTest::newRow("link row of another day") << "03.03.2024 10:00:00" << "" << "Link lost" << "Connection refused"
+                                             << "OWC" << true << false;
     QTest::newRow("case counts") << "02.03.2024 10:00:00" << "timer" << "on" << "ok critical" << "OWC" << true
                                  << false;
     QTest::newRow("no state") << "02.03.2024 10:00:00" << "" << "" << "" << "OWC" << true << false;

@@ -89,6 +89,83 @@ Rows shownRows(const QTableView &view)
     return rows;
 }
 
+// A log of 1,500 rows (more than a page) over three and a half months, written out of time
+// order: every level, link losses and returns (their info the system's error
+// text), switching and scheduled commands, texts that differ only in case, rows
+// of the same second, and stamps that read as no date. Each row's source holds
+// its number, "src0042", to find it on paper.
+Rows mixedLog()
+{
+    const QStringList sites{"North", "South gate", "Depot", QString::fromUtf8("S\u00fcd"), "north"};
+    const QStringList reasons{"Fence1 Alarm", "Link lost", "Link not established", "Link restored", "Zone On",
+                              "Zone Off",     "Fence2",    "online",              "Gate"};
+    const QStringList infos{"OK",       "Warning",     "Critical", "Connection refused", "change sensor status to Ready",
+                            "MainsFail", "ok",         "nothing",  "Status is OK",       "critical",
+                            "Alarm"};
+    const QDate first(2023, 11, 15);
+    Rows rows;
+    for (int i = 0; i < 1500; ++i) {
+        const QString number = QStringLiteral("src%1").arg(i, 4, 10, QLatin1Char('0'));
+        QString stamp = QDateTime(first.addDays((i * 37) % 110), QTime(0, 0).addSecs(i % 5 == 0 ? 43200 : (i * 7919) % 86400))
+                            .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss "));
+        if (i % 401 == 0)
+            stamp = QStringLiteral("not a time");
+        else if (i % 409 == 0)
+            stamp = QStringLiteral("30.02.2024 10:00:00 ");
+        rows << QStringList{stamp, sites.at((i * 3) % sites.size()),
+                            i % 53 == 0 ? QStringLiteral("Timer ") + number : number, reasons.at(i % reasons.size()),
+                            infos.at((i * 5) % infos.size())};
+    }
+    return rows;
+}
+
+// The sources of the rows of `mixedLog` the panel's rules pass, in its order, by a
+// plain query of the table.
+QStringList expectedSources(const QDate &from, const QDate &to, const QString &levels, int column,
+                            Qt::SortOrder order)
+{
+    const QString day = QStringLiteral("(substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) || '-' || "
+                                       "substr(datetime, 1, 2))");
+    QStringList passes{"instr(source, 'Timer')", "instr(reason, 'On')", "instr(reason, 'Off')",
+                       "reason IN ('Link lost', 'Link not established', 'Link restored')"};
+    for (const char *word : {"sensor", "Fail", "Ready", "Alarm", "Maintenance", "Inactive"})
+        passes << QStringLiteral("instr(info, '%1')").arg(QLatin1String(word));
+    const QList<QPair<char, const char *>> toggles{{'O', "OK"}, {'W', "Warning"}, {'C', "Critical"}};
+    for (const auto &[letter, word] : toggles) {
+        if (levels.contains(QLatin1Char(letter)))
+            passes << QStringLiteral("instr(info, '%1')").arg(QLatin1String(word));
+    }
+    const QString direction = order == Qt::AscendingOrder ? "ASC" : "DESC";
+    const QStringList columns{"", "substr(datetime, 7, 4) || substr(datetime, 4, 2) || substr(datetime, 1, 2) || "
+                                  "substr(datetime, 12, 8)",
+                              "site", "source", "reason", "info"};
+    // The hidden key column, the default, orders by time as Date/Time does.
+    const QString orderBy = QStringLiteral("%1 %2, \"key\" %2").arg(columns.at(qMax(column, 1)), direction);
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT source FROM logAlarm WHERE datetime GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9] "
+                                 "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] ' AND date(julianday(%1)) IS %1 AND %1 BETWEEN ? AND ? AND (%2) "
+                                 "ORDER BY %3")
+                      .arg(day, passes.join(QStringLiteral(" OR ")), orderBy));
+    query.addBindValue(from.toString(QStringLiteral("yyyy-MM-dd")));
+    query.addBindValue(to.toString(QStringLiteral("yyyy-MM-dd")));
+    QStringList sources;
+    if (!query.exec())
+        qWarning().noquote() << query.lastError().text();
+    while (query.next())
+        sources << query.value(0).toString();
+    return sources;
+}
+
+// The row numbers ("src0042") in the sources, in their order.
+QStringList rowNumbers(const QString &text)
+{
+    QStringList numbers;
+    QRegularExpressionMatchIterator found = QRegularExpression(QStringLiteral("src\\d{4}")).globalMatch(text);
+    while (found.hasNext())
+        numbers << found.next().captured();
+    return numbers;
+}
+
 } // namespace
 
 class TestAlarmLogWidget : public QObject
@@ -112,6 +189,9 @@ private slots:
     void headerStateSurvivesARestart();
     void printsTheVisibleRowsInViewOrder_data();
     void printsTheVisibleRowsInViewOrder();
+    void wholeLogIsShownAndPrinted_data();
+    void wholeLogIsShownAndPrinted();
+    void rowStoredByTheRetryIsShownOnce();
     void cleanUpShowsTheRowsLeft();
 
 private:
@@ -195,7 +275,7 @@ void TestAlarmLogWidget::startupShowsTheNewestPage()
 {
     // A long table: 1,200 rows of a day before the window, then 1,300 in it. The
     // start reads one page, newest first; the view reads older pages as it scrolls
-    // to its end, and printing reads back to the window's first day, no further.
+    // to its end, and the window's rows only.
     constexpr int before = 1200;
     constexpr int inWindow = 1300;
     Rows rows;
@@ -217,11 +297,11 @@ void TestAlarmLogWidget::startupShowsTheNewestPage()
     view->scrollToBottom();
     QTRY_VERIFY(model->rowCount() > AlarmLogStore::pageRows);
     QCOMPARE(model->index(AlarmLogStore::pageRows, AlarmLogModel::SourceColumn).data().toString(), "Energ1499");
-
-    widget->findChild<AlarmLogStore *>()->loadBackTo(part<QDateEdit>(*widget, "dtpFrom")->date());
+    // The database filters: the rows before the window are never read.
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    QCOMPARE(model->rowCount(), inWindow);
     QCOMPARE(widget->proxyModel()->rowCount(), inWindow);
-    QVERIFY(model->rowCount() < before + inWindow);
-    QVERIFY(model->canFetchMore(QModelIndex()));
 }
 
 void TestAlarmLogWidget::filterFollowsTheControls_data()
@@ -460,6 +540,115 @@ void TestAlarmLogWidget::printsTheVisibleRowsInViewOrder()
     const int energ3 = text.indexOf("Energ3");
     QVERIFY2(timer >= 0 && energ3 > timer, qPrintable(text));
     QVERIFY(text.contains("03.03.2024 09:05:07"));
+}
+
+void TestAlarmLogWidget::wholeLogIsShownAndPrinted_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("levels"); // toggles left on: O, W, C
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+
+    const QDate start(2023, 11, 1), today(2024, 3, 3);
+    const int up = Qt::AscendingOrder, down = Qt::DescendingOrder;
+    QTest::newRow("the last month, newest first") << QDate() << QDate() << "OWC" << 0 << down;
+    QTest::newRow("the oldest days only") << start << QDate(2023, 12, 10) << "OWC" << 0 << down;
+    QTest::newRow("critical only, over the whole log") << start << today << "C" << 0 << down;
+    QTest::newRow("no level, by time") << start << today << "" << 1 << up;
+    QTest::newRow("by time, newest first") << QDate(2024, 1, 20) << today << "OW" << 1 << down;
+    QTest::newRow("by site, last first") << start << today << "OW" << 2 << down;
+    QTest::newRow("by source") << start << QDate(2024, 1, 5) << "OWC" << 3 << up;
+    QTest::newRow("by reason, warnings") << start << today << "W" << 4 << down;
+    QTest::newRow("by info, three days") << QDate(2024, 2, 13) << QDate(2024, 2, 15) << "OWC" << 5 << up;
+}
+
+// The panel shows, after scrolling to its end, and prints every row of the whole
+// log that its window and levels pass, in the order of the header clicked: the
+// rows a plain query of the same rules finds, once each.
+void TestAlarmLogWidget::wholeLogIsShownAndPrinted()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, levels);
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/AlarmLogReport.xml")));
+    storeRows(mixedLog());
+    auto widget = makeWidget();
+    if (from.isValid())
+        part<QDateEdit>(*widget, "dtpFrom")->setDate(from);
+    if (to.isValid())
+        part<QDateEdit>(*widget, "dtpTo")->setDate(to);
+    const QList<QPair<const char *, char>> toggles = {{"btnOK", 'O'}, {"btnWaring", 'W'}, {"btnCritical", 'C'}};
+    for (const auto &[name, letter] : toggles) {
+        if (!levels.contains(QLatin1Char(letter)))
+            part<QToolButton>(*widget, name)->click();
+    }
+    auto *view = part<QTableView>(*widget, "tableLog");
+    view->sortByColumn(column, Qt::SortOrder(order));
+    const QStringList expected = expectedSources(part<QDateEdit>(*widget, "dtpFrom")->date(),
+                                                 part<QDateEdit>(*widget, "dtpTo")->date(), levels, column,
+                                                 Qt::SortOrder(order));
+    QVERIFY(expected.size() > 10);
+
+    // What a view scrolled to its end has read.
+    QAbstractItemModel *shown = view->model();
+    while (shown->canFetchMore(QModelIndex()))
+        shown->fetchMore(QModelIndex());
+    QStringList sources;
+    for (int row = 0; row < shown->rowCount(); ++row)
+        sources << shown->index(row, AlarmLogModel::SourceColumn).data().toString();
+    QCOMPARE(sources.size(), expected.size());
+    QCOMPARE(sources, expected);
+
+    const QString pdf = m_dir->file(QStringLiteral("alarms.pdf"));
+    ReportPreview::Script preview(pdf);
+    part<QToolButton>(*widget, "btnPrintPreview")->click();
+    QTRY_COMPARE(preview.shown().size(), 1);
+    QCOMPARE(rowNumbers(PdfTools::pageTexts(pdf).join(QLatin1Char('\n'))), rowNumbers(expected.join(QLatin1Char(' '))));
+}
+
+// A row stored by the pause's retry before the end of the turn it arrived in (the
+// retry fell due first) is shown, once.
+void TestAlarmLogWidget::rowStoredByTheRetryIsShownOnce()
+{
+    Intervals quick = Intervals::current();
+    quick.logRetryMs = 0;
+    Intervals::setCurrent(quick);
+    auto widget = makeWidget();
+    Intervals::setCurrent(Intervals());
+    auto *store = widget->findChild<AlarmLogStore *>();
+
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db")), otherConnection), QString());
+    {
+        QSqlQuery other(QSqlDatabase::database(otherConnection));
+        QVERIFY(exec(other, QStringLiteral("ALTER TABLE logAlarm RENAME TO logAlarmAside")));
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Log: alarm log rows not stored: .*logAlarm"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Database: The database does not take the alarm log rows; they are shown"));
+    widget->addRecord("North", "Energ1", "Fence1 Alarm", "Critical");
+    QVERIFY(!store->flush());
+    QCOMPARE(store->pendingCount(), 1);
+    {
+        QSqlQuery other(QSqlDatabase::database(otherConnection));
+        QVERIFY(exec(other, QStringLiteral("ALTER TABLE logAlarmAside RENAME TO logAlarm")));
+    }
+    // The retry is due already: it stores this row before the end of this turn.
+    QTest::ignoreMessage(QtWarningMsg, "Database: The alarm log rows that waited are stored");
+    widget->addRecord("North", "Energ2", "Fence1 Alarm", "Critical");
+    QTRY_COMPARE(storedRows().size(), 2);
+    QTRY_COMPARE(store->pendingCount(), 0);
+
+    AlarmLogModel *model = widget->tableModel();
+    QCOMPARE(model->rowCount(), 2);
+    QStringList sources;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        sources << model->index(row, AlarmLogModel::SourceColumn).data().toString();
+        QVERIFY(model->index(row, 0).data(AlarmLogModel::StoredRole).toBool());
+    }
+    QCOMPARE(sources, (QStringList{"Energ2", "Energ1"}));
 }
 
 void TestAlarmLogWidget::cleanUpShowsTheRowsLeft()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <Qt>
+
+struct AlarmLogRow;
+
+// Which rows of the alarm log the panel shows: the rows of a window of days (both
+// ends included) and, among the alarm rows, the levels asked for. Scheduled
+// commands ("Timer"), switching ("On", "Off"), sensor states, failures, link
+// losses and returns always pass within the window. Every text test is a
+// case-sensitive substring test; a stamp that does not read as
+// "dd.MM.yyyy hh:mm:ss" has no date, which counts as earlier than every date.
+// AlarmLogQuery asks the database the same question.
+struct AlarmLogFilter
+{
+    QDate dateFrom;
+    QDate dateTo;
+    bool showOk = true;
+    bool showWarning = true;
+    bool showCritical = true;
+
+    bool accepts(const QString &datetime, const QString &source, const QString &reason, const QString &info) const;
+    bool accepts(const AlarmLogRow &row) const;
+
+    // The reasons a site's link writes; their info holds the system's error text.
+    static const QLatin1String linkReasons[3];
+    // Words of the info that pass whatever the levels.
+    static const QLatin1String alwaysShown[6];
+    // The day of a stamp (blanks around it allowed); invalid when it does not read.
+    static QDate stampDay(const QString &stamp);
+};
+
+// The order the panel shows the log in: by one column, rows that tie in the order
+// they were written (by key) in the same direction. The Date/Time column orders by
+// time (year first), not by the text, and so does the hidden key column, the
+// panel's default (newest first). A row not stored yet counts as newer than every
+// stored one. The same order as
+// AlarmLogQuery's ORDER BY, so that rows read from the database and rows written
+// since take their places among each other.
+struct AlarmLogOrder
+{
+    int column = 0; // AlarmLogModel::Column
+    Qt::SortOrder order = Qt::DescendingOrder;
+
+    // Whether `a` is shown above `b`.
+    bool precedes(const AlarmLogRow &a, const AlarmLogRow &b) const;
+    // The text a row is ordered by, before its key.
+    QString orderText(const AlarmLogRow &row) const;
+    bool byTime() const;
+    // A stamp rearranged year first as the database reads it for the order:
+    // characters 7-10, 4-5, 1-2 and 12-19 of the stored text, what there is of them.
+    static QString yearFirst(const QString &stamp);
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "base/services/AlarmLogQuery.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+// The answers of the printed alarm log: every row the panel's filter passes, in the
+// panel's order, as the table held them when the print was asked for (rows stored
+// later are not printed, so that the count and the rows agree). Rows are read from
+// the database a piece at a time as the report asks for them, so that a print of a
+// million rows holds one piece, not the log.
+class AlarmLogReportRows
+{
+public:
+    static constexpr int pieceRows = 500;
+
+    AlarmLogReportRows(const AlarmLogFilter &filter, const AlarmLogOrder &order);
+
+    int recordCount() const { return m_count; }
+    // Field names are those of the alarm report ("datetime", "site", "source",
+    // "reason", "info"); a name not listed leaves the value as it is, and a record
+    // past the rows (removed meanwhile by the clean-up) prints empty.
+    void answer(int recNo, const QString &fieldName, QVariant &value);
+
+private:
+    const AlarmLogRow *rowAt(int recNo);
+
+    AlarmLogQuery m_query;
+    int m_count = 0;
+    QVector<AlarmLogRow> m_piece;
+    int m_pieceStart = 0;
+};
