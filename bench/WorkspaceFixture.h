@@ -163,6 +163,30 @@ inline QByteArray timerElements(int count)
     return xml;
 }
 
+// One workspace holding one fence line of `points` points: a file of that many
+// elements spent on one map item.
+inline QByteArray fenceLine(int points)
+{
+    QByteArray xml = "<Workplace name=\"Area\"><Item itemType=\"line\" name=\"fence1\" uuid=\""
+                     + uuid().toUtf8() + "\" zvalue=\"2\" x=\"0\" y=\"0\" borderWidth=\"2\">";
+    xml.reserve(points * 26);
+    for (int point = 0; point < points; ++point)
+        xml += "<Point x=\"" + QByteArray::number(point) + "\" y=\"" + QByteArray::number(point % 1000) + "\"/>";
+    return project(QByteArray(), xml + "</Item></Workplace>");
+}
+
+// A map of `items` map items on one workspace (labels, fence lines, action buttons
+// and taut-wire sectors, in turn), no site or unit among them.
+inline QByteArray stillMap(int items)
+{
+    QByteArray xml = "<Workplace name=\"Area\" uuid=\"" + uuid().toUtf8() + "\">";
+    for (int item = 0; item < items; ++item) {
+        QString lineUuid;
+        xml += itemElement(item, lineUuid).toUtf8();
+    }
+    return project(QByteArray(), xml + "</Workplace>");
+}
+
 // Where the links of a generated installation point: a port of this machine that
 // refuses, so that every link fails at once and retries, as links to a site network
 // that is down do, without leaving the machine.

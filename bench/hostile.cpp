@@ -17,11 +17,14 @@
 // controllers with every row named, the longest site names) are opened by the
 // station's window, shown, its links refused and retried: the time until a posted
 // event is handled at once again, for an open into the window and for an open of
-// the file over itself, as a multiple of a bare parse (goal at most 10), and the
-// memory as above. Last, the headline: the largest memory multiple of all the
-// files (goal at most 20).
+// the file over itself, as a multiple of a bare parse (goal at most 10), the
+// longest wait of an event posted while it opens (for the workspace at every bound,
+// goal at most 0.25 s: alarms and clicks are handled meanwhile), and the memory as
+// above. Last, the headline: the largest memory multiple of all the files (goal at
+// most 20; a fence line of as many points as a file may hold is among them).
 
 #include "ChildProcess.h"
+#include "PostedEventProbe.h"
 #include "PostedEventWait.h"
 #include "StationFolder.h"
 #include "WorkspaceFixture.h"
@@ -184,6 +187,7 @@ const std::vector<Case> &cases()
         {"workspace of 2,000 timers", true, [] { return timers(WorkspaceFile::MaxTimers); }},
         {"workspace of 100 workplaces", true, [] { return workplaces(WorkspaceFile::MaxWorkspaces); }},
         {"workspace of 1.9 M elements", true, [] { return points(1900000); }},
+        {"one fence line at the point limit", true, [] { return fenceLine(WorkspaceFile::MaxElements - 5); }},
         {"workspace of 200,000 timers", true, [] { return timers(200000); }},
         {"workspace of 2,000 workplaces", true, [] { return workplaces(2000); }},
         {"workspace of 50 node controllers", true, [] { return nodeControllers(WorkspaceFile::MaxNodeControllers); }},
@@ -202,6 +206,8 @@ struct WindowCase
 {
     const char *name;
     std::function<QByteArray()> bytes;
+    // The case whose posted-event wait has a goal of its own.
+    bool everyBound = false;
 };
 
 const std::vector<WindowCase> &windowCases()
@@ -210,7 +216,7 @@ const std::vector<WindowCase> &windowCases()
     static const std::vector<WindowCase> all = {
         {"taut-wire unit of all elements", [] { return crowdedSensorUnit(elements); }},
         {"node controller of all elements", [] { return crowdedNodeController(elements); }},
-        {"every bound at once", [] { return nearEveryLimit(); }},
+        {"every bound at once", [] { return nearEveryLimit(); }, true},
         {"50 node controllers, all named", [] { return namedNodeControllers(WorkspaceFile::MaxNodeControllers); }},
         {"site name of 20 MB", [] { return longSiteNames(1, 20 * 1000 * 1000); }},
         {"1,000 site names at the name bound", [] { return longSiteNames(1000, Velkor::MaxNameLength - 4); }},
@@ -237,8 +243,9 @@ qint64 settle(const QElapsedTimer &clock)
 
 // One window case, in a process of its own: prints the resident growth in bytes,
 // whether the file was read, the time until the window was usable again, the same
-// for an open of the file over itself (every workspace it made goes first) and the
-// median time of a bare DOM parse of the file, the times in milliseconds.
+// for an open of the file over itself (every workspace it made goes first), the
+// median time of a bare DOM parse of the file and the longest wait of a posted event
+// while the file opened until the window was usable, the times in milliseconds.
 int openInWindow(const QString &path, const QString &warmUpPath)
 {
     QTemporaryDir dir;
@@ -257,11 +264,14 @@ int openInWindow(const QString &path, const QString &warmUpPath)
 
     bool opened = false;
     double usableMs = 0;
+    double longestWaitMs = 0;
     const qint64 growth = peakGrowth([&] {
+        PostedEventProbe probe;
         QElapsedTimer open;
         open.start();
         opened = file.open(path);
         usableMs = settle(open) / 1e6;
+        longestWaitMs = probe.longestWaitNs() / 1e6;
     });
     QElapsedTimer reopen;
     reopen.start();
@@ -273,7 +283,8 @@ int openInWindow(const QString &path, const QString &warmUpPath)
     if (!source.open(QIODevice::ReadOnly))
         return 1;
     const double parseMs = bareParseMs(source.readAll());
-    std::printf("%lld %d %f %f %f\n", static_cast<long long>(growth), opened ? 1 : 0, usableMs, reopenedMs, parseMs);
+    std::printf("%lld %d %f %f %f %f\n", static_cast<long long>(growth), opened ? 1 : 0, usableMs, reopenedMs, parseMs,
+                longestWaitMs);
     return 0;
 }
 
@@ -412,13 +423,14 @@ int main(int argc, char *argv[])
     }
 
     double slowest = 0;
+    double everyBoundWaitMs = -1;
     for (size_t index = 0; index < windowCases().size(); ++index) {
         const WindowCase &which = windowCases()[index];
         const QByteArray bytes = which.bytes();
         const QString path = dir.filePath(QStringLiteral("window%1.xml").arg(index));
         const QList<QByteArray> result =
             runCase(which.name, path, bytes, {QStringLiteral("--window"), path, smallWorkspace});
-        if (result.size() != 5) {
+        if (result.size() != 6) {
             std::printf("%-34s failed\n", which.name);
             worst = std::max(worst, 1e9);
             slowest = std::max(slowest, 1e9);
@@ -428,12 +440,15 @@ int main(int argc, char *argv[])
         const double usableMs = result.at(2).toDouble();
         const double reopenedMs = result.at(3).toDouble();
         const double parseMs = result.at(4).toDouble();
+        const double waitMs = result.at(5).toDouble();
+        if (which.everyBound)
+            everyBoundWaitMs = waitMs;
         worst = std::max(worst, multiple);
         slowest = std::max({slowest, usableMs / parseMs, reopenedMs / parseMs});
         std::printf("%-34s %7.1f MB  %-8s usable after %5.2f x parse (%.0f ms), over itself %5.2f x  "
-                    "peak memory %5.1f x file size\n",
+                    "longest posted-event wait %.3f s  peak memory %5.1f x file size\n",
                     which.name, bytes.size() / 1e6, result.at(1) == "1" ? "read" : "refused", usableMs / parseMs,
-                    usableMs, reopenedMs / parseMs, multiple);
+                    usableMs, reopenedMs / parseMs, waitMs / 1e3, multiple);
     }
 
     if (timing.size() == 2) {
@@ -446,6 +461,11 @@ int main(int argc, char *argv[])
         std::printf("open of the 20,000-item workspace failed\n");
     }
     std::printf("slowest window case until usable: %.2f x parse (goal <= 10)\n", slowest);
+    if (everyBoundWaitMs >= 0)
+        std::printf("longest wait of a posted event while the workspace at every bound opens: %.3f s (goal <= 0.25)\n",
+                    everyBoundWaitMs / 1e3);
+    else
+        std::printf("longest wait of a posted event while the workspace at every bound opens: failed\n");
     std::printf("largest peak memory growth of an open: %.1f x file size (goal <= 20)\n", worst);
     return 0;
 }

@@ -11,12 +11,15 @@
 // controllers with every node and sensor named (every row built), whose links are
 // refused and retried as links to a site network that is down are; it is watched
 // the same way once it has settled (goals: busiest second <= 0.05, longest wait
-// <= 0.05 s).
+// <= 0.05 s). A third, likewise, opens a map of 50,000 items (labels, fence lines,
+// action buttons, taut-wire sectors) with nothing changing on it: a still map costs
+// nothing per second (goal: busiest second <= 0.02).
 //
 // Prints the mean busy share, the longest wait of a posted event (goal <= 0.02 s),
 // the node controllers' two figures and, last, the headline: the main thread's busy
 // share of the busiest second with the 100 sites (goal <= 0.02).
 
+#include "ChildProcess.h"
 #include "LoadedStation.h"
 #include "PostedEventWait.h"
 #include "WorkspaceFixture.h"
@@ -27,7 +30,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTextStream>
 #include <QTimer>
 
@@ -50,6 +52,8 @@ constexpr double kBusyGoal = 0.02;
 constexpr double kWaitGoal = 0.02;
 constexpr int kNodeControllers = 50;
 constexpr double kNodeControllerGoal = 0.05;
+constexpr int kStillMapItems = 50000;
+constexpr double kStillMapGoal = 0.02;
 
 qint64 threadCpuNs()
 {
@@ -129,16 +133,16 @@ bool settle(const QElapsedTimer &clock, const std::function<bool()> &ready)
     return true;
 }
 
-// The node controllers' station, in a process of its own: prints the busiest
+// A station opening `workspace`, in a process of its own: prints the busiest
 // second's share and the longest wait in seconds, or nothing when it failed.
-int watchNodeControllers(QApplication &app)
+int watchWorkspace(QApplication &app, const QByteArray &workspace)
 {
     QTemporaryDir dir;
     if (!LoadedStation::prepare(dir))
         return 1;
-    const QString path = dir.filePath(QStringLiteral("nodecontrollers.xml"));
+    const QString path = dir.filePath(QStringLiteral("workspace.xml"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(WorkspaceFixture::namedNodeControllers(kNodeControllers)) <= 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(workspace) != workspace.size())
         return 1;
     file.close();
     Prompt::Script prompts;
@@ -158,21 +162,26 @@ int watchNodeControllers(QApplication &app)
     return 0;
 }
 
+// This program run again as `argument`: its three figures, empty when it failed.
+QList<QByteArray> runStation(const QString &argument)
+{
+    const QList<QByteArray> figures = runChild({argument});
+    return figures.size() == 3 ? figures : QList<QByteArray>();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (app.arguments().value(1) == QLatin1String("--node-controllers"))
-        return watchNodeControllers(app);
+        return watchWorkspace(app, WorkspaceFixture::namedNodeControllers(kNodeControllers));
+    if (app.arguments().value(1) == QLatin1String("--still-map"))
+        return watchWorkspace(app, WorkspaceFixture::stillMap(kStillMapItems));
     QTextStream out(stdout);
-    // The node controllers' station first, while this one does not run yet.
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--node-controllers")});
-    const bool nodeControllersDone =
-        child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    // The other stations first, while this one does not run yet.
+    const QList<QByteArray> figures = runStation(QStringLiteral("--node-controllers"));
+    const QList<QByteArray> stillMap = runStation(QStringLiteral("--still-map"));
 
     QTemporaryDir dir;
     if (!LoadedStation::prepare(dir))
@@ -227,7 +236,7 @@ int main(int argc, char *argv[])
     out << "longest wait of a posted event (s, goal <= " << kWaitGoal << "): "
         << fixed(probed.longestWait / 1e9, 4) << Qt::endl;
 
-    if (nodeControllersDone && figures.size() == 3) {
+    if (!figures.isEmpty()) {
         out << kNodeControllers << " node controllers, every row built, links refused (settled after "
             << fixed(figures.at(2).toDouble(), 1) << " s from the open): busiest second "
             << fixed(figures.at(0).toDouble(), 4) << " (goal <= " << kNodeControllerGoal
@@ -235,6 +244,14 @@ int main(int argc, char *argv[])
             << " s (goal <= " << kNodeControllerGoal << ")" << Qt::endl;
     } else {
         out << kNodeControllers << " node controllers: failed" << Qt::endl;
+    }
+    if (!stillMap.isEmpty()) {
+        out << "map of " << kStillMapItems << " items, nothing changing (settled after "
+            << fixed(stillMap.at(2).toDouble(), 1) << " s from the open): busiest second "
+            << fixed(stillMap.at(0).toDouble(), 4) << " (goal <= " << kStillMapGoal
+            << "), longest wait of a posted event " << fixed(stillMap.at(1).toDouble(), 4) << " s" << Qt::endl;
+    } else {
+        out << "map of " << kStillMapItems << " items: failed" << Qt::endl;
     }
     out << "main thread's busy share of the busiest second (goal <= " << kBusyGoal << "): " << fixed(busiest, 4)
         << Qt::endl;

@@ -65,7 +65,8 @@ QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits)
     return refusal(xml, limits, TextLimit());
 }
 
-QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits, const TextLimit &text)
+QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits, const TextLimit &text,
+                         const std::function<void()> &pause)
 {
     if (xml.size() > MaxBytes)
         return tooLarge();
@@ -74,7 +75,9 @@ QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits, con
     int depth = 0;
     qint64 elements = 0;
     QVector<qint64> counts(limits.size(), 0);
-    while (!reader.atEnd()) {
+    for (int tokens = 1; !reader.atEnd(); ++tokens) {
+        if (pause && tokens % PauseTokens == 0)
+            pause();
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
             return QStringLiteral("holds a document type declaration%1; DTDs and entities are not accepted")

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QDomDocument;
 class QIODevice;
 
@@ -50,8 +52,11 @@ public:
     // Empty when `xml` may be handed to a DOM parser; otherwise why it may not, as a
     // sentence part that fits after the file's name ("nests deeper than ...").
     static QString refusal(const QByteArray &xml, const ElementLimits &limits = {});
-    // The same, with every attribute's value held to `text`.
-    static QString refusal(const QByteArray &xml, const ElementLimits &limits, const TextLimit &text);
+    // The same, with every attribute's value held to `text`; `pause`, when given, is
+    // called every PauseTokens tokens, so that a caller may break a long check up.
+    static QString refusal(const QByteArray &xml, const ElementLimits &limits, const TextLimit &text,
+                           const std::function<void()> &pause = {});
+    static constexpr int PauseTokens = 4096;
 
     // Checks `xml` and, when it passes, parses it into `document`. False with the
     // reason in `reason` when the document is refused or the DOM parser fails; the

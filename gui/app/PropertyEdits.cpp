@@ -243,6 +243,9 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
         // Switching an element off takes it out of supervision (checked with every edit).
         const bool on = value.toBool();
         node->setEnabled(on);
+        // A map item shows its element switched off (a sector turns blue) at once.
+        if (node->graphicsItem)
+            node->graphicsItem->update();
         const QString onOff = on ? QStringLiteral("true") : QStringLiteral("false");
         emit writeUserActionLog(QStringLiteral("AlarmAction"),
                                 tr("StateEnable for Alarm %1 set to %2").arg(node->data(0).toString(), onOff));

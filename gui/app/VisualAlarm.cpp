@@ -117,10 +117,13 @@ void VisualAlarm::colourChild(const GraphicsScene *scene, Node *parentNode, Node
         if (!row || !zoneLookOf(*parentNode, *row, look))
             return;
         auto *line = static_cast<GraphicsLine *>(item);
-        line->setVisualAlarm(nodeStatus, look.color);
+        // The state is set once: a line that went through the zone's level to its
+        // alarm's each second would be repainted each second for nothing.
         if (row->energizerParam(look.historyFlag).toBool() && !row->energizerParam(look.alarmFlag).toBool()) {
             line->setVisualAlarm(AlarmVisualizer::alarmStatus(look.alarmFlag), look.color);
             line->setAlarmVisible(true);
+        } else {
+            line->setVisualAlarm(nodeStatus, look.color);
         }
     } else if (item->type() == MapItemType::Label) {
         static_cast<GraphicsLabel *>(item)->setVisualAlarm(nodeStatus, QColor());

@@ -76,9 +76,9 @@ const XmlExcerpt::Use &frameUse()
     return use;
 }
 
-// What each kind of map item reads of its element: a fence line every point, a
-// sector its members, a button its action, a site its devices; the others their
-// attributes alone.
+// What each kind of map item reads of its element: a sector its members, a button
+// its action, a site its devices; the others their attributes alone (a fence line
+// reads its points from the element's text).
 const XmlExcerpt::Use &itemUse(const QString &type)
 {
     static const XmlExcerpt::Use attributesOnly;
@@ -86,7 +86,7 @@ const XmlExcerpt::Use &itemUse(const QString &type)
     static const XmlExcerpt::Use firstChild = {{QString(), 1}};
     if (type == QLatin1String("TalvikOrn"))
         return EnergizerSite::elementUse();
-    if (type == QLatin1String("line") || type == QLatin1String("TWSector"))
+    if (type == QLatin1String("TWSector"))
         return everyChild;
     if (type == QLatin1String("Button"))
         return firstChild;
@@ -122,16 +122,18 @@ const XmlGate::TextLimit &textLimit()
 }
 
 // Why the open `file` is no workspace file the station can read; empty when `text`
-// holds it. A file past the size limit is refused unread.
-QString readWorkspaceText(QFile &file, WorkspaceFileText &text)
+// holds it. A file past the size limit is refused unread. The checks and the read
+// take breaks for the event loop as `progress` finds them due.
+QString readWorkspaceText(QFile &file, WorkspaceFileText &text, LoadProgress &progress)
 {
     QByteArray bytes;
     QString reason;
     if (!XmlGate::readWithin(file, bytes, &reason))
         return reason;
-    reason = XmlGate::refusal(bytes, elementLimits(), textLimit());
+    const auto pause = [&progress] { progress.mayBreak(); };
+    reason = XmlGate::refusal(bytes, elementLimits(), textLimit(), pause);
     if (reason.isEmpty())
-        text.load(bytes, &reason);
+        text.load(bytes, &reason, pause);
     return reason;
 }
 
@@ -353,8 +355,12 @@ bool WorkspaceFile::openGiven(const QString &fileName)
         Prompt::warning(m_parts.window, tr("Error"), tr("The file %1 does not exist.").arg(fileName));
         return false;
     }
+    // The open workspaces stay as they are, and at work, until the file is known to
+    // be one the station reads.
+    LoadProgress progress(m_parts.window, tr("Opening the workspaces..."));
     WorkspaceFileText text;
-    const QString reason = file.open(QIODevice::ReadOnly) ? readWorkspaceText(file, text) : file.errorString();
+    const QString reason =
+        file.open(QIODevice::ReadOnly) ? readWorkspaceText(file, text, progress) : file.errorString();
     file.close();
     if (!reason.isEmpty()) {
         Prompt::warning(m_parts.window, tr("Error"),
@@ -373,7 +379,7 @@ bool WorkspaceFile::openGiven(const QString &fileName)
     }
     updateTitle();
     emit writeUserActionLog(QStringLiteral("Application"), tr("Opening file %1").arg(fileName));
-    readWorkspaces(std::move(text));
+    readWorkspaces(std::move(text), progress);
     return true;
 }
 
@@ -397,17 +403,20 @@ void WorkspaceFile::clearWorkspaces()
 void WorkspaceFile::readDocument(const QDomDocument &document)
 {
     WorkspaceFileText text;
+    LoadProgress progress(m_parts.window, tr("Opening the workspaces..."));
     if (text.load(document.toByteArray(), nullptr))
-        readWorkspaces(std::move(text));
+        readWorkspaces(std::move(text), progress);
 }
 
-void WorkspaceFile::readWorkspaces(WorkspaceFileText text)
+void WorkspaceFile::readWorkspaces(WorkspaceFileText text, LoadProgress &progress)
 {
     // The window repaints while a large file is read: an auto-save meanwhile would
     // write what is half read.
     if (m_parts.save)
         m_parts.save->setEnabled(false);
+    progress.expect(text.itemCount() + text.unitCount());
     clearWorkspaces();
+    progress.mayBreak();
     text.separateWorkplaces();
     Reading reading;
     reading.ignored = text.ignored();
@@ -424,7 +433,6 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text)
         m_parts.timers->load(std::move(entries), problems);
     }
 
-    LoadProgress progress(m_parts.window, tr("Opening the workspaces..."), text.itemCount());
     // A workspace's text goes as soon as its objects are made: they need the room.
     for (int index = 0; index < text.workplaces().size(); ++index) {
         readWorkplace(text, text.workplaces().at(index), index, reading, progress);
@@ -433,10 +441,12 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text)
     const int dropped = resolveReferences(reading.pendingReferences);
 
     for (int tab = 0; tab < tabs->count(); ++tab) {
+        progress.mayBreak();
         tabs->putIntoElementTree(tabs->sceneOf(tab));
         WorkspaceTabs::settleUnboundLabels(tabs->sceneOf(tab));
     }
     for (ControlUnitAbstract *unit : qAsConst(reading.units)) {
+        progress.mayBreak();
         unit->siteModel = m_parts.elements;
         if (m_parts.unitWiring)
             m_parts.unitWiring->wire(unit);
@@ -495,6 +505,7 @@ void WorkspaceFile::readWorkplace(const WorkspaceFileText &text, const Workspace
     const auto readEach = [&](const QVector<WorkspaceFileText::Span> &spans, const XmlExcerpt::Use &use,
                               const std::function<TautWireUnit *(const QDomElement &)> &read) {
         for (const WorkspaceFileText::Span &span : spans) {
+            progress.step();
             TautWireUnit *unit = read(text.element(workplace, span, use, &reading.ignored).documentElement());
             if (m_parts.dataCenter)
                 m_parts.dataCenter->addUnit(unit);
@@ -522,8 +533,11 @@ void WorkspaceFile::readWorkplace(const WorkspaceFileText &text, const Workspace
     for (auto it = workplace.items.crbegin(); it != workplace.items.crend(); ++it) {
         progress.step();
         const QString type = text.attribute(workplace, *it, QStringLiteral("itemType"));
-        const QDomDocument document = text.element(workplace, *it, itemUse(type), &reading.ignored);
-        if (!readItem(document.documentElement(), type, scene, reading, referencing, lines))
+        // A fence line's children are all points: none of them is passed by.
+        const bool line = type == QLatin1String("line");
+        const QDomDocument document = text.element(workplace, *it, itemUse(type), line ? nullptr : &reading.ignored);
+        const Element element{document.documentElement(), line ? text.elementText(workplace, *it) : QByteArray()};
+        if (!readItem(element, type, scene, reading, referencing, lines))
             ++reading.ignored;
     }
     reading.pendingReferences << referencing;
@@ -531,9 +545,10 @@ void WorkspaceFile::readWorkplace(const WorkspaceFileText &text, const Workspace
     std::stable_sort(root->children.begin(), root->children.end(), nodeTypeLess);
 }
 
-bool WorkspaceFile::readItem(const QDomElement &element, const QString &type, GraphicsScene *scene,
-                             Reading &reading, QList<QObject *> &referencing, FenceLineIndex &lines)
+bool WorkspaceFile::readItem(const Element &read, const QString &type, GraphicsScene *scene, Reading &reading,
+                             QList<QObject *> &referencing, FenceLineIndex &lines)
 {
+    const QDomElement &element = read.element;
     Node *root = scene->rootNode();
     const auto linkNode = [root](GraphicsHelperClass *helper) {
         if (helper->node() && !helper->node()->parent())
@@ -563,6 +578,8 @@ bool WorkspaceFile::readItem(const QDomElement &element, const QString &type, Gr
             item = line;
         }
         helper->readXml(element);
+        if (type == QLatin1String("line"))
+            static_cast<GraphicsLine *>(item)->readPoints(read.text);
         scene->addMapItem(item, false, false);
         linkNode(helper);
         if (type == QLatin1String("line"))

@@ -162,13 +162,21 @@ private:
         // Elements passed by: no reader of the station uses them.
         int ignored = 0;
     };
-    // Replaces the open workspaces with those of `text`, element by element.
-    void readWorkspaces(WorkspaceFileText text);
+    // Replaces the open workspaces with those of `text`, element by element, with
+    // breaks for the event loop as `progress` finds them due.
+    void readWorkspaces(WorkspaceFileText text, LoadProgress &progress);
     void readWorkplace(const WorkspaceFileText &text, const WorkspaceFileText::Workplace &workplace, int index,
                        Reading &reading, LoadProgress &progress);
+    // A map item's element as read: what its reader takes of it, and for a fence
+    // line, whose points it reads as it goes, its text.
+    struct Element
+    {
+        QDomElement element;
+        QByteArray text;
+    };
     // Reads one map item of a workspace into its scene; false when the station has
     // no item of its kind.
-    bool readItem(const QDomElement &element, const QString &type, GraphicsScene *scene, Reading &reading,
+    bool readItem(const Element &read, const QString &type, GraphicsScene *scene, Reading &reading,
                   QList<QObject *> &referencing, FenceLineIndex &lines);
     // Tells the operator, once, what the open left out.
     void reportLeftOut(int ignored, int dropped);

@@ -78,8 +78,10 @@ void WorkspaceFileText::keepAsUtf8(const QString &text, const QByteArray &utf8)
     m_text = utf8.isNull() ? text.toUtf8() : utf8;
 }
 
-bool WorkspaceFileText::load(const QByteArray &xml, QString *reason)
+bool WorkspaceFileText::load(const QByteArray &xml, QString *reason, const std::function<void()> &pause)
 {
+    constexpr int PauseElements = 64;
+    int elements = 0;
     WorkspaceFileText loaded;
     QTextCodec *codec = codecOf(xml);
     const QString text = codec->toUnicode(xml);
@@ -120,6 +122,8 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason)
         if (firstChild && name == QLatin1String("ColorStatus"))
             loaded.m_alarmCaption = reader.attributes().value(QLatin1String("alarmCaption")).toString();
         firstChild = false;
+        if (pause && ++elements % PauseElements == 0)
+            pause();
         if (name == QLatin1String("Timer")) {
             loaded.m_timers << skipFrom(begin);
         } else if (name != QLatin1String("Workplaces")) {
@@ -136,6 +140,8 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason)
                 workplace.name = attributes.value(QLatin1String("name")).toString();
                 workplace.uuid = attributes.value(QLatin1String("uuid")).toString();
                 while (reader.readNextStartElement()) {
+                    if (pause && ++elements % PauseElements == 0)
+                        pause();
                     const int elementBegin = beginOfElement();
                     const QStringRef tag = reader.name();
                     QVector<Span> *spans = nullptr;
@@ -201,6 +207,14 @@ int WorkspaceFileText::itemCount() const
     return count;
 }
 
+int WorkspaceFileText::unitCount() const
+{
+    int count = 0;
+    for (const Workplace &workplace : m_workplaces)
+        count += workplace.nodeControllers.size() + workplace.sensorUnits.size();
+    return count;
+}
+
 QDomDocument WorkspaceFileText::element(const Span &span, const XmlExcerpt::Use &use, int *ignored) const
 {
     return excerpt(m_text, span, use, ignored);
@@ -210,6 +224,11 @@ QDomDocument WorkspaceFileText::element(const Workplace &workplace, const Span &
                                         int *ignored) const
 {
     return excerpt(workplace.text, span, use, ignored);
+}
+
+QByteArray WorkspaceFileText::elementText(const Workplace &workplace, const Span &span) const
+{
+    return QByteArray::fromRawData(workplace.text.constData() + span.begin, span.end - span.begin);
 }
 
 void WorkspaceFileText::separateWorkplaces()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 // A workspace file held as its text (in UTF-8), with where each element stands that the
 // station makes objects of: the frame's elements (timers apart), and per workspace
 // its taut-wire units and its map items. Each element becomes a small document of
@@ -41,8 +43,9 @@ public:
     // Reads where everything stands; false, with why in `reason`, when the text is no
     // workspace file (its root is not "Project", or it holds more sites than the
     // station takes). `xml` is decoded as its declaration (or its byte-order mark)
-    // says, UTF-8 by default.
-    bool load(const QByteArray &xml, QString *reason);
+    // says, UTF-8 by default. `pause`, when given, is called between elements now
+    // and then, so that a caller may break a long read up.
+    bool load(const QByteArray &xml, QString *reason, const std::function<void()> &pause = {});
 
     // The root's "Version" attribute; "0.0.0" when it has none.
     QString version() const { return m_version; }
@@ -55,6 +58,8 @@ public:
     const QVector<Span> &timers() const { return m_timers; }
     const QVector<Workplace> &workplaces() const { return m_workplaces; }
     int itemCount() const;
+    // Taut-wire sensor units and node controllers of every workspace.
+    int unitCount() const;
     // Elements that no reader takes: children of a workspace of no kind the station
     // has, and every list of workspaces after the first, each counted with what it holds.
     int ignored() const { return m_ignored; }
@@ -67,6 +72,9 @@ public:
     // The same for an element of a workspace.
     QDomDocument element(const Workplace &workplace, const Span &span, const XmlExcerpt::Use &use,
                          int *ignored) const;
+    // The text (UTF-8) of the element at `span` of a workspace, for a reader that
+    // reads it as it goes; valid while the workspace's text is kept.
+    QByteArray elementText(const Workplace &workplace, const Span &span) const;
     // Gives each workspace a text of its own and keeps only the frame's as the rest,
     // so that each workspace's text can go as soon as its objects are made
     // (dropWorkplace); whole() is no more after it.

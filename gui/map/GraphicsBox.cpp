@@ -296,11 +296,6 @@ QList<QGraphicsProxyWidget *> GraphicsBox::proxyWidgets() const
     return {labelProxy, buttonProxy};
 }
 
-void GraphicsBox::timerTick(bool drawingState)
-{
-    followBlinkPhase(drawingState);
-}
-
 Node *GraphicsBox::resolvedTarget() const
 {
     if (commandAction.siteUuid.isNull() || !theDataCenter)
@@ -381,10 +376,8 @@ void GraphicsBox::joinScene(GraphicsScene &scene, bool connect)
             createWidgets();
         if (itemKind() == ActionButton)
             node()->setData(scene.nameColumn(), caption());
-        if (firstConnectionTo(scene)) {
-            QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsBox::timerTick);
+        if (firstConnectionTo(scene))
             QObject::connect(&scene, &GraphicsScene::setBtnState, this, &GraphicsBox::setBtnState);
-        }
     } else if (!scene.widgetsDeferred() && !buttonProxy) {
         // Back from undo: it may have left before its scene embedded its widgets.
         createWidgets();

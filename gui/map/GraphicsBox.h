@@ -35,6 +35,8 @@ public:
     ~GraphicsBox() override;
 
     void setItemSelected(bool on) override { AbstractGraphics::setItemSelected(on); }
+    // A button or picture looks the same whatever the alarm state.
+    bool showsBlinking() const override { return false; }
 
     // Embeds the action button's push button in the scene, with the design-mode
     // caption while design mode shows it. The scene calls it when the box joins it, or
@@ -84,7 +86,6 @@ public:
     CommandAction commandAction;
 
 public slots:
-    void timerTick(bool drawingState);
     void setBtnState(void *obj);
 
 private slots:

@@ -64,12 +64,6 @@ void GraphicsCircle::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
     painter->setBrush(Qt::NoBrush);
 }
 
-void GraphicsCircle::followTick()
-{
-    if (!node()->enabled)
-        setBackgroundColor(Qt::blue);
-}
-
 int GraphicsCircle::moreSevere(int state, int other)
 {
     return int(Velkor::moreSevere(Velkor::SensorState(state), Velkor::SensorState(other)));

@@ -59,11 +59,6 @@ public:
     // A sector comes back under the workspace's last taut-wire sensor unit.
     Node *restoredParent(Node *workspaceRoot) const override;
 
-protected:
-    // A sector disabled in its settings turns blue within the second: the scene
-    // repaints only the items that ask for it.
-    void followTick() override;
-
 private:
     struct PendingMember
     {

@@ -26,24 +26,42 @@ GraphicsHelperClass *GraphicsHelperClass::of(QGraphicsItem *item)
     return dynamic_cast<GraphicsHelperClass *>(item);
 }
 
+quint64 GraphicsHelperClass::sceneTicks() const
+{
+    return m_connectedScene ? m_connectedScene->blinkTicks() : 0;
+}
+
+int GraphicsHelperClass::alarmVisible() const
+{
+    const GraphicsScene *scene = m_connectedScene.data();
+    if (scene && scene->blinkTicks() != m_visibleSince && blinks())
+        return int(scene->blinkPhase());
+    return m_alarmVisible;
+}
+
 void GraphicsHelperClass::followBlinkPhase(bool drawingState)
 {
-    setAlarmVisible(m_visualAlarmState == 0 || m_visualAlarmState == steadyAlarmState ? 1 : int(drawingState));
+    setAlarmVisible(blinks() ? int(drawingState) : 1);
 }
 
 void GraphicsHelperClass::setAlarmVisible(int visible)
 {
-    if (visible == m_alarmVisible)
-        return;
+    const int shown = alarmVisible();
     m_alarmVisible = visible;
-    repaintItem();
+    m_visibleSince = sceneTicks();
+    if (visible != shown)
+        repaintItem();
 }
 
 void GraphicsHelperClass::setVisualAlarmState(int state)
 {
     if (state == m_visualAlarmState)
         return;
+    // The item shows as it did until the next tick, unless it stops blinking.
+    const int shown = alarmVisible();
     m_visualAlarmState = state;
+    m_alarmVisible = blinks() ? shown : 1;
+    m_visibleSince = sceneTicks();
     repaintItem();
 }
 
@@ -89,7 +107,9 @@ bool GraphicsHelperClass::firstConnectionTo(GraphicsScene &scene)
 {
     if (m_connectedScene == &scene)
         return false;
+    m_alarmVisible = alarmVisible();
     m_connectedScene = &scene;
+    m_visibleSince = scene.blinkTicks();
     return true;
 }
 

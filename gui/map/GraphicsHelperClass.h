@@ -57,6 +57,9 @@ public:
     virtual void setItemSelected(bool on) = 0;
     // Whether a double click on the item shows its parameters.
     virtual bool showsParamsOnDoubleClick() const { return false; }
+    // Whether the kind shows its alarm state by blinking: one that does not is never
+    // repainted by its scene's tick.
+    virtual bool showsBlinking() const { return true; }
 
     // The item is deleted undoably from `scene`; called before it and its node leave.
     virtual void aboutToBeDeleted(GraphicsScene &) {}
@@ -76,12 +79,25 @@ public:
 
     // The map repaints an item only when it asks to be repainted: each setter of what
     // the item shows asks for it when the value changes.
-    int alarmVisible() const { return m_alarmVisible; }
+    //
+    // Whether the item shows now. A blinking item shows the blink phase of its scene
+    // from the scene's next tick on: the tick does nothing to the item itself, so
+    // that the blinking items of a large map cost the second nothing but the repaint
+    // of those a view shows.
+    int alarmVisible() const;
+    // Shows or hides the item until its scene's next tick.
     void setAlarmVisible(int visible);
     int visualAlarmState() const { return m_visualAlarmState; }
+    // A state that stops blinking shows the item at once.
     void setVisualAlarmState(int state);
-    // The blink step of every kind's timerTick: states 0 and 9 stay visible, every
-    // other state follows the scene's blink phase.
+    // States 0 and 9 stay visible; every other state follows the scene's blink phase
+    // in a kind that shows blinking.
+    bool blinks() const
+    {
+        return m_visualAlarmState != 0 && m_visualAlarmState != steadyAlarmState && showsBlinking();
+    }
+    // The blink step of an item that follows a tick of its own: shows or hides it
+    // as the phase `drawingState` says.
     void followBlinkPhase(bool drawingState);
 
     QString name() const { return m_name; }
@@ -105,6 +121,7 @@ protected:
     // True the first time the item connects to `scene`'s signals, which are then
     // connected plainly: a unique connection would search the scene's connections of
     // every item for each item joining, which made reading a large file quadratic.
+    // From then on the item blinks with that scene's phase.
     bool firstConnectionTo(GraphicsScene &scene);
     // Asks the scene to repaint the item (none while it has no graphics part yet).
     void repaintItem() const;
@@ -113,10 +130,14 @@ protected:
     void reportSelection() const;
 
 private:
+    quint64 sceneTicks() const;
+
     QPointer<GraphicsScene> m_connectedScene;
     QGraphicsItem *m_item = nullptr;
     int m_kind = 0;
     int m_alarmVisible = 1;
+    // The scene's tick count when m_alarmVisible was set.
+    quint64 m_visibleSince = 0;
     int m_visualAlarmState = 8;   // OffLine until the owner sets a state
     QUuid m_uuid = QUuid::createUuid();
     QString m_name;

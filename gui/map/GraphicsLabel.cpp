@@ -99,11 +99,6 @@ void GraphicsLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem *, Q
                       m_alignment | Qt::AlignVCenter, shownText());
 }
 
-void GraphicsLabel::timerTick(bool drawingState)
-{
-    followBlinkPhase(drawingState);
-}
-
 void GraphicsLabel::setVisualAlarm(int state, const QColor &color)
 {
     if (!graphicsScene())
@@ -124,10 +119,8 @@ void GraphicsLabel::joinScene(GraphicsScene &scene, bool connect)
 {
     setDesignMode(scene.isDesignMode());
     setAttachToLine(scene.attachToLine());
-    if (!connect)
-        return;
-    if (firstConnectionTo(scene))
-        QObject::connect(&scene, &GraphicsScene::timerTick, this, &GraphicsLabel::timerTick);
+    if (connect)
+        firstConnectionTo(scene);
 }
 
 GraphicsLabel *GraphicsLabel::clone() const

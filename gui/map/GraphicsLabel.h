@@ -58,9 +58,6 @@ public:
     void joinScene(GraphicsScene &scene, bool connect) override;
     bool showsParamsOnDoubleClick() const override { return true; }
 
-public slots:
-    void timerTick(bool drawingState);
-
 private:
     bool m_attachToLine = true;
     QString m_caption;

@@ -11,6 +11,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QXmlStreamReader>
 #include <cmath>
 
 namespace {
@@ -413,6 +414,25 @@ void GraphicsLine::readXml(const QDomElement &element)
          child = child.nextSiblingElement()) {
         m_points.append(QPointF(child.attribute(QStringLiteral("x")).toInt(),
                                 child.attribute(QStringLiteral("y")).toInt()));
+    }
+    rebuildHitPolygon();
+}
+
+// Every child element is a point, whatever its tag, as in readXml.
+void GraphicsLine::readPoints(const QByteArray &elementText)
+{
+    removeHandles();
+    m_handles.clear();
+    m_points.clear();
+    QXmlStreamReader reader(elementText);
+    if (!reader.readNextStartElement())
+        return;
+    const QLatin1String x("x");
+    const QLatin1String y("y");
+    while (reader.readNextStartElement()) {
+        const QXmlStreamAttributes attributes = reader.attributes();
+        m_points.append(QPointF(attributes.value(x).toInt(), attributes.value(y).toInt()));
+        reader.skipCurrentElement();
     }
     rebuildHitPolygon();
 }

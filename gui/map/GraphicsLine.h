@@ -55,6 +55,10 @@ public:
     GraphicsLine *clone() const override;
     QDomElement writeXml(QDomDocument &doc) const override;
     void readXml(const QDomElement &element) override;
+    // Takes the points of the line's element from its text (UTF-8, well-formed), as
+    // readXml takes them from a document: a line may hold as many points as a file
+    // has elements, and a document of them weighs some fifty times their text.
+    void readPoints(const QByteArray &elementText);
 
 protected:
     bool sceneEventFilter(QGraphicsItem *watched, QEvent *event) override;

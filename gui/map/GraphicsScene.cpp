@@ -16,6 +16,7 @@
 #include <QDomElement>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -241,7 +242,7 @@ void GraphicsScene::setDesignMode(bool on)
 {
     if (on) {
         m_blinkPhase = true;
-        emit timerTick(true);
+        showBlinkPhase();
     } else {
         // Run mode shows no handles, and its history of edits ends with design mode:
         // an undo must never move the map while it is supervised.
@@ -309,7 +310,33 @@ void GraphicsScene::afterTimer()
     // Each item repaints itself when its look changes, the blink phase included:
     // a scene-wide repaint would draw every site and fence each second.
     m_blinkPhase = !m_blinkPhase;
+    showBlinkPhase();
+}
+
+void GraphicsScene::showBlinkPhase()
+{
+    ++m_blinkTicks;
+    repaintShownBlinkingItems();
     emit timerTick(m_blinkPhase);
+}
+
+// An item drawn later, as a view scrolls or its tab comes up, is drawn as it
+// stands. The area is repainted, not the item: a repaint asked of an item costs the
+// scene a pass over all its items.
+void GraphicsScene::repaintShownBlinkingItems()
+{
+    const QList<QGraphicsView *> shownBy = views();
+    for (QGraphicsView *view : shownBy) {
+        if (!view->isVisible())
+            continue;
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        const QList<QGraphicsItem *> inView = items(shown, Qt::IntersectsItemBoundingRect);
+        for (QGraphicsItem *item : inView) {
+            const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+            if (helper && helper->blinks() && item->isVisible())
+                update(item->sceneBoundingRect());
+        }
+    }
 }
 
 void GraphicsScene::deselectAll()
@@ -383,6 +410,13 @@ void GraphicsScene::settleItemNodes()
 
 void GraphicsScene::forgetItems()
 {
+    // Qt looks through every scene event filter for each item that leaves the
+    // scene: with a filter per fence line, clearing a large map took minutes.
+    const QList<QGraphicsItem *> all = items();
+    for (QGraphicsItem *item : all) {
+        if (const auto *line = dynamic_cast<const LineHelper *>(GraphicsHelperClass::of(item)); line && line->icon())
+            line->icon()->removeSceneEventFilter(item);
+    }
     m_undoStack->clear();
     clearMoveRecords();
     m_recording = false;

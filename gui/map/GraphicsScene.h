@@ -24,6 +24,8 @@ struct CommandAction;
 // the element tree in step through three callbacks into the tree model, switches
 // between design mode (editing, grid shown) and run mode, and drives the alarm
 // blinking of its items with a blink phase that flips on every one-second tick.
+// The tick repaints only the blinking items that a view shows: a still map costs
+// nothing per second, however many items it holds.
 class GraphicsScene : public QGraphicsScene
 {
     Q_OBJECT
@@ -85,6 +87,8 @@ public:
     bool attachToLine() const { return m_attachToLine; }
     void setAttachToLine(bool on) { m_attachToLine = on; }
     bool blinkPhase() const { return m_blinkPhase; }
+    // The ticks that turned the blink phase so far.
+    quint64 blinkTicks() const { return m_blinkTicks; }
     Mode mode() const { return m_mode; }
     LineHelper *lineInProgress() const { return m_lineInProgress; }
     bool isRecording() const { return m_recording; }
@@ -182,6 +186,9 @@ private slots:
 
 private:
     bool mayEdit() const;
+    // A tick: the blinking items take the current phase; then the tick is told.
+    void showBlinkPhase();
+    void repaintShownBlinkingItems();
 
     QUndoStack *m_undoStack;
     QString m_name;
@@ -195,6 +202,7 @@ private:
     QList<ItemMoveRecord *> m_moveRecords;
     bool m_snapToGrid = false;
     bool m_blinkPhase = true;
+    quint64 m_blinkTicks = 0;
     QAction *m_saveAction = nullptr;
     QAction *m_selectAction = nullptr;
     TreeModel *m_model = nullptr;

@@ -16,15 +16,8 @@ void LineHelper::joinScene(GraphicsScene &scene, bool connect)
         mark->installSceneEventFilter(graphicsItem());
         mark->setZValue(1000);
     }
-    if (!connect)
-        return;
-    if (firstConnectionTo(scene))
-        QObject::connect(&scene, &GraphicsScene::timerTick, this, &LineHelper::timerTick);
-}
-
-void LineHelper::timerTick(bool drawingState)
-{
-    followBlinkPhase(drawingState);
+    if (connect)
+        firstConnectionTo(scene);
 }
 
 void LineHelper::followDesignMode(bool on)

@@ -9,7 +9,7 @@
 class QGraphicsItem;
 
 // The QObject side of the fence line: the line is a polygon item, not an
-// AbstractGraphics, so its signal, its blink slot, the point editing that the scene's
+// AbstractGraphics, so its signal, the point editing that the scene's
 // line mode and the move-line undo command rely on, and what every fence line does as
 // a map item are declared here.
 class LineHelper : public QObject, public GraphicsHelperClass
@@ -37,9 +37,6 @@ public:
 
 signals:
     void selected(QGraphicsItem *item);
-
-public slots:
-    void timerTick(bool drawingState);
 
 protected:
     // The lightning mark stays clickable in run mode.

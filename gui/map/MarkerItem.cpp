@@ -45,22 +45,14 @@ void MarkerItem::joinScene(GraphicsScene &scene, bool connect)
 {
     setDesignMode(scene.isDesignMode());
     setAttachToLine(scene.attachToLine());
-    if (!connect)
-        return;
-    if (firstConnectionTo(scene))
-        QObject::connect(&scene, &GraphicsScene::timerTick, this, &MarkerItem::timerTick);
+    if (connect)
+        firstConnectionTo(scene);
 }
 
 void MarkerItem::setVisualAlarm(int state, const QColor &color)
 {
     setBackgroundColor(graphicsScene() ? color : QColor(Qt::lightGray));
     setVisualAlarmState(state);
-}
-
-void MarkerItem::timerTick(bool drawingState)
-{
-    followBlinkPhase(drawingState);
-    followTick();
 }
 
 QRectF MarkerItem::drawnRect() const

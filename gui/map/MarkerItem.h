@@ -33,9 +33,6 @@ public:
     // selected and rides on that line, or on none.
     void settleOn(QGraphicsItem *line);
 
-public slots:
-    void timerTick(bool drawingState);
-
 protected:
     // kind: the item's kind and its node's type. The kind's own constructor sets
     // the design mode, which depends on the type the item answers with.
@@ -52,8 +49,6 @@ protected:
     // Sets the outline pen and the solid fill; false while the blink phase hides the
     // marker, which then draws nothing.
     bool beginPaint(QPainter *painter);
-    // What else of its look a kind follows each second besides the blink phase.
-    virtual void followTick() {}
 
 private:
     bool m_attachToLine = true;

@@ -32,6 +32,8 @@ private slots:
     void roundTrip();
     void readsMissingNumbersAsZero();
     void pointsOfAnyTagAreRead();
+    void pointsFromTextAsFromDocument_data();
+    void pointsFromTextAsFromDocument();
     void dragMovesWholeLineWithUndo();
     void keyboardMoveThenDragStartsWhereLineStands();
     void handlesOnlyInDesignMode();
@@ -232,6 +234,41 @@ void TestGraphicsLine::pointsOfAnyTagAreRead()
     QCOMPARE(line.points(), (QList<QPointF>{{1, 2}, {3, 4}}));
     QCOMPARE(line.hitPolygon().size(), 2 * 8 + 5);
     delete line.node();
+}
+
+// A workspace file's fence line is read from its text, point by point: it gets
+// the points, and the hit area, that the element's document gives.
+void TestGraphicsLine::pointsFromTextAsFromDocument_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<int>("points");
+    QTest::newRow("points") << "<Item itemType='line'><Point x='10' y='-3'/><Point x='120' y='40'/></Item>" << 2;
+    QTest::newRow("any tag") << "<Item itemType='line'><Point x='1' y='2'/><P x='3' y='4'/></Item>" << 2;
+    QTest::newRow("missing and bad numbers")
+        << "<Item itemType='line'><Point x='7'/><Point y='x'/><Point x='1.5' y=' 2'/></Item>" << 3;
+    QTest::newRow("children of a point are no points")
+        << "<Item itemType='line'><Point x='1' y='1'><Point x='9' y='9'/></Point><Point x='2' y='2'/></Item>" << 2;
+    QTest::newRow("text and comments between points")
+        << "<Item itemType='line'>\n  <Point x='5' y='6'/><!-- gate -->text<Point x='7' y='8'></Point>\n</Item>" << 2;
+    QTest::newRow("no points") << "<Item itemType='line' x='4' y='5'/>" << 0;
+}
+
+void TestGraphicsLine::pointsFromTextAsFromDocument()
+{
+    QFETCH(QString, element);
+    QFETCH(int, points);
+    QDomDocument doc;
+    QVERIFY(doc.setContent(element));
+    GraphicsLine fromDocument;
+    fromDocument.readXml(doc.documentElement());
+    GraphicsLine fromText;
+    fromText.addPoint(QPointF(100, 100)); // what it held before goes
+    fromText.readPoints(element.toUtf8());
+    QCOMPARE(fromText.points().size(), points);
+    QCOMPARE(fromText.points(), fromDocument.points());
+    QCOMPARE(fromText.hitPolygon(), fromDocument.hitPolygon());
+    delete fromDocument.node();
+    delete fromText.node();
 }
 
 void TestGraphicsLine::dragMovesWholeLineWithUndo()

@@ -41,7 +41,6 @@ class CountingScene : public GraphicsScene
 {
 public:
     using GraphicsScene::GraphicsScene;
-    int tickReceivers() const { return receivers(SIGNAL(timerTick(bool))); }
     int buttonStateReceivers() const { return receivers(SIGNAL(setBtnState(void*))); }
 };
 
@@ -90,8 +89,8 @@ void addKindTable()
     QTest::addColumn<bool>("takesButtonStates");
     QTest::addColumn<bool>("enabledInRunMode");
     QTest::addColumn<bool>("showsParams");
-    QTest::newRow("button") << "button" << "Button" << true << "box1" << true << true << false << false;
-    QTest::newRow("picture") << "picture" << "image" << true << "box1" << true << true << false << false;
+    QTest::newRow("button") << "button" << "Button" << true << "box1" << false << true << false << false;
+    QTest::newRow("picture") << "picture" << "image" << true << "box1" << false << true << false << false;
     QTest::newRow("label") << "label" << "Text" << true << "label1" << true << false << false << true;
     QTest::newRow("triangle") << "triangle" << "Triangle" << true << "triangle1" << true << false << false
                               << true;
@@ -231,10 +230,11 @@ void TestMapKinds::joinsSceneAsItsKind_data()
     addKindTable();
 }
 
-// Taken in, out and in again, a kind is connected once: the blink tick and button
-// states reach the kinds that follow them, and a click selects it in the scene. In run
-// mode only a site takes the mouse (a fence line's lightning mark does too), and a
-// double click shows the parameters of the kinds that have them.
+// Taken in, out and in again, a kind is connected once: the blink tick (while the
+// item's state blinks) and button states reach the kinds that follow them, and a
+// click selects it in the scene. In run mode only a site takes the mouse (a fence
+// line's lightning mark does too), and a double click shows the parameters of the
+// kinds that have them.
 void TestMapKinds::joinsSceneAsItsKind()
 {
     QFETCH(QString, kind);
@@ -248,9 +248,20 @@ void TestMapKinds::joinsSceneAsItsKind()
     kinds.enter(item);
     scene.removeItem(item->graphicsItem());
     scene.addMapItem(item->graphicsItem(), false);
-    QCOMPARE(scene.tickReceivers(), int(blinks));
     QCOMPARE(scene.buttonStateReceivers(), int(takesButtonStates));
-
+    // The blink tick reaches a kind that blinks while its state blinks, and only then;
+    // a state that stops blinking shows the item at once.
+    item->setVisualAlarmState(0);
+    scene.afterTimer();
+    QCOMPARE(item->alarmVisible(), 1);
+    item->setVisualAlarmState(8);
+    QCOMPARE(item->alarmVisible(), 1);
+    scene.afterTimer();
+    QCOMPARE(item->alarmVisible(), int(!blinks || scene.blinkPhase()));
+    scene.afterTimer();
+    QCOMPARE(item->alarmVisible(), int(!blinks || scene.blinkPhase()));
+    item->setVisualAlarmState(GraphicsHelperClass::steadyAlarmState);
+    QCOMPARE(item->alarmVisible(), 1);
 
     QVERIFY(!item->designMode());
     QCOMPARE(item->graphicsItem()->isEnabled(), enabledInRunMode);
