@@ -425,6 +425,13 @@ const std::map<QString, Effect> &effects()
                              MapTest::drag(*s.scene(), at, at + QPointF(150, 120));
                          },
                          anyChange}},
+        // The map's keys: Ctrl+arrow moves the selection, Shift+arrow resizes it.
+        {"move by keys", {EditWorkspace, "edit the map", selectLabel,
+                          [](S &s, Path, Prompt::Script &) { s.shortcut(QKeySequence(Qt::CTRL | Qt::Key_Right)); },
+                          anyChange}},
+        {"resize by keys", {EditWorkspace, "edit the map", selectLabel,
+                            [](S &s, Path, Prompt::Script &) { s.shortcut(QKeySequence(Qt::SHIFT | Qt::Key_Down)); },
+                            anyChange}},
         // The privileged windows.
         {"schedule", {TimersSetup, "set up the schedule", {}, reach(&Ui::MainWindow::actTimers), shown("TimerDlg")}},
         {"action manager", {ConnectVisualAlarm, "connect alarm actions", [](S &s) { s.makeCurrentInTree(s.sector()); },
@@ -716,6 +723,13 @@ void TestRights::effectNeedsItsRight_data()
         {"drag a site", Mouse, installer, false, Ignored},
         {"drag a site", Mouse, operatorName, true, Refused},
         {"drag a site", Mouse, installer, true, Granted},
+        // The map's keys edit in design mode only, and only with the right.
+        {"move by keys", Shortcut, installer, false, Ignored},
+        {"move by keys", Shortcut, operatorName, true, Refused},
+        {"move by keys", Shortcut, retired, true, Refused},
+        {"move by keys", Shortcut, installer, true, Granted},
+        {"resize by keys", Shortcut, operatorName, true, Refused},
+        {"resize by keys", Shortcut, installer, true, Granted},
         // The privileged windows open for their right only.
         {"schedule", Trigger, operatorName, false, Refused},
         {"schedule", Trigger, administrator, false, Granted},
