@@ -181,6 +181,6 @@ void MailSettingsPage::showTestOutcome(SmtpClient::Stage failedStage)
 
 void MailSettingsPage::auditTest(const QString &outcome)
 {
-    emit writeUserActionLog(QStringLiteral("Settings"),
-                            translated(QT_TRANSLATE_NOOP("SettingDlg", "Test mail to %1: %2")).arg(m_testServer, outcome));
+    const QString line = translated(QT_TRANSLATE_NOOP("SettingDlg", "Test mail to %1: %2"));
+    emit writeUserActionLog(QStringLiteral("Settings"), line.arg(m_testServer, outcome));
 }
