@@ -28,21 +28,17 @@ struct LogTable
     // The audit message, translated in the context of the log's window.
     const char *translationContext;
     const char *auditMessage;
-    // The fewest days the log keeps, whatever the settings say: the audit never goes
-    // whole at midnight, with the line that recorded who shortened it.
-    int minimumKeepDays;
 };
 
 const LogTable logTables[] = {
     {LogRetention::AlarmLogTable, "logAlarm", LogStamp::DayFirst, &Configuration::alKeepDays,
-     &Configuration::alLastClear, "AlarmLog", "AlarmLogWidget", QT_TRANSLATE_NOOP("AlarmLogWidget", "Clear log alarm"),
-     0},
+     &Configuration::alLastClear, "AlarmLog", "AlarmLogWidget", QT_TRANSLATE_NOOP("AlarmLogWidget", "Clear log alarm")},
     {LogRetention::UserActionLogTable, "logUserAction", LogStamp::DayFirst, &Configuration::ulKeepDays,
      &Configuration::ulLastClear, "UserActionLog", "UserActionLogDlg",
-     QT_TRANSLATE_NOOP("UserActionLogDlg", "Clear user action log"), LogRetention::MinimumUserLogKeepDays},
+     QT_TRANSLATE_NOOP("UserActionLogDlg", "Clear user action log")},
     {LogRetention::VoltageLogTable, "logVoltage", LogStamp::YearFirst, &Configuration::vlKeepDays,
      &Configuration::vlLastClear, "VoltageLog", "VoltageDiagrammsDlg",
-     QT_TRANSLATE_NOOP("VoltageDiagrammsDlg", "Clear log voltage"), 0},
+     QT_TRANSLATE_NOOP("VoltageDiagrammsDlg", "Clear log voltage")},
 };
 
 const LogTable &tableOf(LogRetention::Log log)
@@ -110,7 +106,9 @@ void LogRetention::afterTimer()
         return;
     const QDateTime now = Clock::now();
     for (const LogTable &table : logTables) {
-        const int keepDays = std::max(table.minimumKeepDays, int(theConfiguration->*table.keepDays));
+        // A stored 0 (or less) keeps a day all the same: the midnight clean-up never
+        // empties a log; only its Clear, with its own right, does.
+        const int keepDays = std::max(MinimumKeepDays, int(theConfiguration->*table.keepDays));
         QDate &lastClear = theConfiguration->*table.lastClear;
         if (!isDue(now, keepDays, lastClear))
             continue;

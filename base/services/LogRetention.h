@@ -16,9 +16,9 @@ class QDateTime;
 //
 // The age of a row is measured against the station's clock (Clock), in local time as
 // the rows are stamped, and the cut-off is bound into the statement: a stamp that is
-// no date has no age and stays until the log is emptied. The user-action log keeps
-// at least MinimumUserLogKeepDays, whatever the settings say, and the audit line
-// says how many rows of which table went.
+// no date has no age and stays until the log is emptied. Every log keeps at least
+// MinimumKeepDays, whatever the settings say, and the audit line says how many rows
+// of which table went.
 class LogRetention : public QObject
 {
     Q_OBJECT
@@ -26,7 +26,7 @@ class LogRetention : public QObject
 public:
     enum Log { AlarmLogTable, UserActionLogTable, VoltageLogTable };
     Q_ENUM(Log)
-    static constexpr int MinimumUserLogKeepDays = 1;
+    static constexpr int MinimumKeepDays = 1;
 
     explicit LogRetention(QObject *parent = nullptr);
 

@@ -25,6 +25,18 @@ MailSettingsPage::MailSettingsPage(Ui::SettingDlg &ui, QWidget *dialog)
     , ui(ui)
     , m_dialog(dialog)
 {
+    connect(ui.edtSmtpHost, &QLineEdit::textChanged, this, &MailSettingsPage::serverEdited);
+    connect(ui.spnPort, QOverload<int>::of(&QSpinBox::valueChanged), this, &MailSettingsPage::serverEdited);
+    connect(ui.cbContype, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MailSettingsPage::serverEdited);
+    connect(ui.edtUsername, &QLineEdit::textChanged, this, &MailSettingsPage::serverEdited);
+}
+
+MailSettingsPage::~MailSettingsPage()
+{
+    // The thread, a child, aborts the test's waits as it goes.
+    if (m_testThread)
+        auditTest(translated(QT_TRANSLATE_NOOP("SettingDlg", "aborted, the settings were closed")));
 }
 
 void MailSettingsPage::fill(const VelkorPalisor::Configuration &configuration)
@@ -38,14 +50,14 @@ void MailSettingsPage::fill(const VelkorPalisor::Configuration &configuration)
     ui.edtSender->setText(configuration.smtpSender);
     ui.edtRecipients->setText(configuration.smtpRecipients);
     ui.edtSubject->setText(configuration.smtpSubject);
+    m_storedServer = typedServer();
     disconnect(m_passwordArrival);
     if (!configuration.isSmtpPasswordLoading()) {
         showPassword(configuration);
         return;
     }
-    m_passwordPending = true;
+    setPasswordPending(true);
     ui.edtPassword->clear();
-    ui.edtPassword->setEnabled(false);
     ui.edtPassword->setPlaceholderText(translated(QT_TRANSLATE_NOOP("SettingDlg", "Reading the secret store...")));
     ui.lblPasswordNotKept->setVisible(!configuration.isSmtpPasswordPersisted());
     updateSendTestButton();
@@ -56,12 +68,32 @@ void MailSettingsPage::fill(const VelkorPalisor::Configuration &configuration)
 void MailSettingsPage::showPassword(const VelkorPalisor::Configuration &configuration)
 {
     disconnect(m_passwordArrival);
-    m_passwordPending = false;
+    setPasswordPending(false);
     ui.edtPassword->setText(SmtpPasswordKeeper::decode(configuration.smtpPassword));
-    ui.edtPassword->setEnabled(true);
     ui.edtPassword->setPlaceholderText(QString());
     ui.lblPasswordNotKept->setVisible(!configuration.isSmtpPasswordPersisted());
     updateSendTestButton();
+}
+
+void MailSettingsPage::setPasswordPending(bool pending)
+{
+    m_passwordPending = pending;
+    // The password about to be shown belongs to the server the form shows now.
+    QWidget *const fields[] = {ui.edtPassword, ui.edtSmtpHost, ui.spnPort, ui.cbContype, ui.edtUsername};
+    for (QWidget *field : fields)
+        field->setEnabled(!pending);
+}
+
+MailSettingsPage::Server MailSettingsPage::typedServer() const
+{
+    return {ui.edtSmtpHost->text().simplified(), ui.spnPort->value(), ui.cbContype->currentIndex(),
+            ui.edtUsername->text().simplified()};
+}
+
+void MailSettingsPage::serverEdited()
+{
+    if (typedServer() != m_storedServer)
+        ui.edtPassword->clear();
 }
 
 void MailSettingsPage::updateSendTestButton()
@@ -108,7 +140,10 @@ void MailSettingsPage::sendTest()
 {
     if (m_testThread || m_passwordPending) // the button is disabled meanwhile
         return;
-    auto *message = new TestMessage(typedAccount(), {ui.edtSubject->text(), ui.teMessage->toPlainText()});
+    const SmtpSettings account = typedAccount();
+    m_testServer = QStringLiteral("%1:%2 (%3)").arg(account.host, QString::number(account.port),
+                                                    ui.cbContype->itemText(account.connectionType));
+    auto *message = new TestMessage(account, {ui.edtSubject->text(), ui.teMessage->toPlainText()});
     connect(message, &TestMessage::finished, this, &MailSettingsPage::showTestOutcome);
     m_testThread = MailThread::run(message, &TestMessage::send, &TestMessage::finished, this);
     updateSendTestButton();
@@ -120,20 +155,32 @@ void MailSettingsPage::showTestOutcome(SmtpClient::Stage failedStage)
     m_testThread = nullptr;
     updateSendTestButton();
     const char *failure = nullptr;
+    const char *outcome = nullptr;
     switch (failedStage) {
     case SmtpClient::Stage::None:
+        auditTest(translated(QT_TRANSLATE_NOOP("SettingDlg", "sent")));
         Prompt::information(m_dialog, translated(QT_TRANSLATE_NOOP("SettingDlg", "Info")),
                             translated(QT_TRANSLATE_NOOP("SettingDlg", "Message sent")));
         return;
     case SmtpClient::Stage::Connect:
         failure = QT_TRANSLATE_NOOP("SettingDlg", "MAIL: Failed to connect to host!");
+        outcome = QT_TRANSLATE_NOOP("SettingDlg", "failed to connect");
         break;
     case SmtpClient::Stage::Login:
         failure = QT_TRANSLATE_NOOP("SettingDlg", "MAIL: Failed to login!");
+        outcome = QT_TRANSLATE_NOOP("SettingDlg", "failed to log in");
         break;
     case SmtpClient::Stage::Send:
         failure = QT_TRANSLATE_NOOP("SettingDlg", "MAIL: Failed to send mail!");
+        outcome = QT_TRANSLATE_NOOP("SettingDlg", "failed to send");
         break;
     }
+    auditTest(translated(outcome));
     Prompt::critical(m_dialog, translated(QT_TRANSLATE_NOOP("SettingDlg", "Error")), translated(failure));
+}
+
+void MailSettingsPage::auditTest(const QString &outcome)
+{
+    const QString line = translated(QT_TRANSLATE_NOOP("SettingDlg", "Test mail to %1: %2"));
+    emit writeUserActionLog(QStringLiteral("Settings"), line.arg(m_testServer, outcome));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace Ui {
 class SettingDlg;
 }
@@ -13,12 +15,19 @@ class Configuration;
 class MiscSettingsPage
 {
 public:
-    // The user-action log keeps at least the days the midnight clean-up keeps it.
+    // Every log keeps at least the days the midnight clean-up keeps it.
     explicit MiscSettingsPage(Ui::SettingDlg &ui);
 
     // A stored value outside a spin box's range shows at the nearest bound.
     void fill(const VelkorPalisor::Configuration &configuration);
     void store(VelkorPalisor::Configuration &configuration) const;
+
+    // The logs ("the alarm log", ...) that the form keeps fewer days than the settings
+    // do now: their rows would go sooner. A stored value above the range counts as the
+    // bound the form shows for it.
+    QStringList shortenedLogs(const VelkorPalisor::Configuration &configuration) const;
+    // Shows again the stored days of every log the form keeps fewer days.
+    void restoreShortenedLogs(const VelkorPalisor::Configuration &configuration);
 
 private:
     Ui::SettingDlg &ui;

@@ -17,6 +17,7 @@ SettingDlg::SettingDlg(QWidget *parent)
     ui->setupUi(this);
     m_miscPage = std::make_unique<MiscSettingsPage>(*ui);
     m_mailPage = new MailSettingsPage(*ui, this);
+    connect(m_mailPage, &MailSettingsPage::writeUserActionLog, this, &SettingDlg::writeUserActionLog);
     m_conditionsPage = new AlarmConditionsPage(*ui, this);
     m_visualAlarmsPage = new VisualAlarmsPage(*ui, this);
     m_visualAlarmsPage->setApplyCheck([this] { return m_right.holds(); });
@@ -60,7 +61,7 @@ void SettingDlg::accept()
         QDialog::accept();
         return;
     }
-    if (!m_right.holds() || !userLogRetentionAllowed())
+    if (!m_right.holds() || !retentionAllowed())
         return;
     ui->btnOK->setEnabled(false);
     ui->btnCancel->setEnabled(false);
@@ -69,12 +70,16 @@ void SettingDlg::accept()
     storeAndSave();
 }
 
-bool SettingDlg::userLogRetentionAllowed()
+bool SettingDlg::retentionAllowed()
 {
-    const int kept = theConfiguration->ulKeepDays;
-    if (ui->spnUser->value() >= kept || authorize(ClearLog, tr("keep the user-action log fewer days"), this))
+    QStringList logs = m_miscPage->shortenedLogs(*theConfiguration);
+    if (logs.isEmpty())
         return true;
-    ui->spnUser->setValue(kept);
+    const QString last = logs.takeLast();
+    const QString named = logs.isEmpty() ? last : tr("%1 and %2").arg(logs.join(QStringLiteral(", ")), last);
+    if (authorize(ClearLog, tr("keep %1 fewer days").arg(named), this))
+        return true;
+    m_miscPage->restoreShortenedLogs(*theConfiguration);
     return false;
 }
 

@@ -23,9 +23,8 @@ class SettingDlg;
 // has answered for the password, so the dialog itself shows when it could not keep it.
 //
 // Accepting asks for `edit_workspace` again (the dialog stays usable while the station
-// runs, and the right may have gone meanwhile: a refusal closes it), and keeping the
-// user-action log fewer days than now needs `clear_log` as well, since it empties
-// that log sooner.
+// runs, and the right may have gone meanwhile: a refusal closes it), and keeping any
+// log fewer days than now needs `clear_log` as well, since it empties that log sooner.
 class SettingDlg : public QDialog
 {
     Q_OBJECT
@@ -58,9 +57,9 @@ private slots:
 private:
     void storeAndSave();
     void passwordSaved(bool persisted);
-    // False, with the stored value shown again, when the form keeps the user-action
-    // log fewer days than now and the user may not clear that log.
-    bool userLogRetentionAllowed();
+    // False, with the stored values shown again, when the form keeps a log fewer days
+    // than now and the user may not clear logs.
+    bool retentionAllowed();
 
     Ui::SettingDlg *ui;
     std::unique_ptr<MiscSettingsPage> m_miscPage;

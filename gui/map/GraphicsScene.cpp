@@ -675,22 +675,26 @@ void GraphicsScene::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    if ((dx || dy) && (move || resize)) {
-        const QList<QGraphicsItem *> selection = selectedItems();
-        for (QGraphicsItem *item : selection) {
-            AbstractGraphics *rectangular = asRectangular(item);
-            LineHelper *line = asLine(item);
-            if (move && rectangular)
-                rectangular->setPositionXY(item->x() + dx, item->y() + dy);
-            else if (move && line)
-                item->setPos(item->pos() + QPointF(dx, dy));
-            else if (resize && rectangular && dx)
-                rectangular->setWidth(rectangular->width() + dx);
-            else if (resize && rectangular)
-                rectangular->setHeight(rectangular->height() + dy);
-            else if (resize && line && dx)
-                line->setFirstSegmentLength(line->firstSegmentLength() + dx);
-        }
+    const QList<QGraphicsItem *> selection = (dx || dy) && (move || resize) ? selectedItems()
+                                                                             : QList<QGraphicsItem *>();
+    // A key edit is an edit like a drag: the gate is asked once per key press.
+    if (!selection.isEmpty() && !mayEdit()) {
+        event->accept();
+        return;
+    }
+    for (QGraphicsItem *item : selection) {
+        AbstractGraphics *rectangular = asRectangular(item);
+        LineHelper *line = asLine(item);
+        if (move && rectangular)
+            rectangular->setPositionXY(item->x() + dx, item->y() + dy);
+        else if (move && line)
+            item->setPos(item->pos() + QPointF(dx, dy));
+        else if (resize && rectangular && dx)
+            rectangular->setWidth(rectangular->width() + dx);
+        else if (resize && rectangular)
+            rectangular->setHeight(rectangular->height() + dy);
+        else if (resize && line && dx)
+            line->setFirstSegmentLength(line->firstSegmentLength() + dx);
     }
     QGraphicsScene::keyPressEvent(event);
 }

@@ -133,9 +133,9 @@ public:
     // Leaving design mode also deselects every item (no handle stays) and empties the
     // history of edits, so nothing moves the map in run mode.
     void setDesignMode(bool on);
-    // Asked at the start of every edit on the map in design mode (a press, a deletion):
-    // whether the user may still edit it; the gate tells a refused user why. Unset,
-    // every edit may go ahead.
+    // Asked at the start of every edit on the map in design mode (a press, a deletion,
+    // a key that moves or resizes the selection): whether the user may still edit it;
+    // the gate tells a refused user why. Unset, every edit may go ahead.
     void setEditGate(std::function<bool()> gate) { m_editGate = std::move(gate); }
     // The widgets that items embed (an action button's push button, its design-mode
     // caption) weigh kilobytes each: a scene that no view has shown yet may leave

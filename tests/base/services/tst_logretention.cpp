@@ -27,7 +27,8 @@ private slots:
     void midnightRule();
     void expiredRowsGoInEachStampFormat_data();
     void expiredRowsGoInEachStampFormat();
-    void zeroDaysEmptiesOnceAMidnight();
+    void everyLogKeepsADay_data();
+    void everyLogKeepsADay();
 
 private:
     struct Log
@@ -205,13 +206,21 @@ void TestLogRetention::expiredRowsGoInEachStampFormat()
     QCOMPARE(keyOfNewRow(table), 1);
 }
 
-// With 0 days kept the alarm and voltage logs empty once in the minute 00:00; the
-// user-action log keeps a day whatever the settings say (a stored 0 included), so the
-// audit, with the line that shortened its keeping, never goes whole at midnight.
-void TestLogRetention::zeroDaysEmptiesOnceAMidnight()
+void TestLogRetention::everyLogKeepsADay_data()
 {
+    QTest::addColumn<int>("keepDays");
+    QTest::newRow("0 days") << 0;
+    QTest::newRow("negative days") << -5;
+}
+
+// Whatever the settings say (a stored 0, a hand-edited negative value), every log keeps
+// a day: the midnight clean-up takes the older rows once in the minute 00:00 and never
+// empties a log, the audit with the line that shortened its keeping included.
+void TestLogRetention::everyLogKeepsADay()
+{
+    QFETCH(int, keepDays);
     VelkorPalisor::Configuration &c = *m_configuration;
-    c.alKeepDays = c.ulKeepDays = c.vlKeepDays = 0;
+    c.alKeepDays = c.ulKeepDays = c.vlKeepDays = keepDays;
     c.alLastClear = c.ulLastClear = c.vlLastClear = m_now.date().addDays(-1);
     for (const Log &log : logs()) {
         insert(log.table, LogStamp::format(log.format, m_now.addDays(-3)), QStringLiteral("three days ago"));
@@ -230,12 +239,11 @@ void TestLogRetention::zeroDaysEmptiesOnceAMidnight()
     QStringList lines;
     for (const QList<QVariant> &line : qAsConst(audit))
         lines << line.at(0).toString() + '|' + line.at(1).toString();
-    QCOMPARE(lines, QStringList({"AlarmLog|Clear log alarm: rows removed from logAlarm: 2",
+    QCOMPARE(lines, QStringList({"AlarmLog|Clear log alarm: rows removed from logAlarm: 1",
                                  "UserActionLog|Clear user action log: rows removed from logUserAction: 1",
-                                 "VoltageLog|Clear log voltage: rows removed from logVoltage: 2"}));
-    QCOMPARE(texts(QStringLiteral("logAlarm")), QStringList{"after the clean-up"});
-    QCOMPARE(texts(QStringLiteral("logUserAction")), QStringList({"before midnight", "after the clean-up"}));
-    QCOMPARE(texts(QStringLiteral("logVoltage")), QStringList{"after the clean-up"});
+                                 "VoltageLog|Clear log voltage: rows removed from logVoltage: 1"}));
+    for (const Log &log : logs())
+        QCOMPARE(texts(log.table), QStringList({"before midnight", "after the clean-up"}));
 }
 
 QTEST_GUILESS_MAIN(TestLogRetention)

@@ -133,6 +133,15 @@ void giveDistinctValues(Configuration &c)
     c.smtpSubject = "Old subject";
 }
 
+// The user-action lines a spy caught, as "subject|message".
+QStringList auditLines(const QSignalSpy &spy)
+{
+    QStringList lines;
+    for (const QList<QVariant> &line : spy)
+        lines << line.at(0).toString() + '|' + line.at(1).toString();
+    return lines;
+}
+
 // Types a new value into every field of the general and mail tabs.
 void editEveryField(SettingDlg &dialog)
 {
@@ -169,8 +178,8 @@ private slots:
     void acceptReportsAFailedSave();
     void passwordShownOnceTheStoreAnswers_data();
     void passwordShownOnceTheStoreAnswers();
-    void userLogKeptFewerDaysOnlyWithClearLog_data();
-    void userLogKeptFewerDaysOnlyWithClearLog();
+    void keptDaysLoweredOnlyWithClearLog_data();
+    void keptDaysLoweredOnlyWithClearLog();
     void acceptAsksTheRightAgain();
     void soundActionAsksTheRightAgain();
 
@@ -178,6 +187,8 @@ private slots:
     void testMessageReachesTheServer();
     void testMessageFailureNamesTheStage_data();
     void testMessageFailureNamesTheStage();
+    void storedPasswordGoesOnlyToItsServer_data();
+    void storedPasswordGoesOnlyToItsServer();
     void dialogStaysResponsiveWhileTheTestRuns();
     void closingTheDialogAbortsARunningTest();
 
@@ -187,8 +198,8 @@ private slots:
 private:
     // Opens a fresh settings object over the temporary directory's setting.ini.
     void reopenConfiguration();
-    // The dialog, shown, with the account of `server` in its mail tab.
-    std::unique_ptr<SettingDlg> mailDialogFor(int port);
+    // The dialog, shown, with a typed account of the server at `port` in its mail tab.
+    std::unique_ptr<SettingDlg> mailDialogFor(int port, int contype = 0, bool authentication = false);
 
     std::unique_ptr<TempAppDir> m_dir;
     std::unique_ptr<Configuration> m_config;
@@ -237,9 +248,9 @@ void TestSettingDlg::formOffersTheSettingsFields()
         tabTitles << tabs->tabText(i);
     QCOMPARE(tabTitles, (QStringList{"Visual Alarms", "Alarm condition", "Miscellaneous", "Mail settings"}));
     QCOMPARE(tabs->currentIndex(), 0);
-    // The user-action log keeps a day at least: the midnight clean-up never empties it.
+    // Every log keeps a day at least: the midnight clean-up never empties one.
     for (const char *name : {"spnAlarm", "spnUser", "spnVoltage"}) {
-        QCOMPARE(child<QSpinBox>(dialog, name)->minimum(), QByteArray(name) == "spnUser" ? 1 : 0);
+        QCOMPARE(child<QSpinBox>(dialog, name)->minimum(), 1);
         QCOMPARE(child<QSpinBox>(dialog, name)->maximum(), 99);
     }
     QCOMPARE(child<QSpinBox>(dialog, "spnPort")->maximum(), 99999);
@@ -268,8 +279,9 @@ void TestSettingDlg::untouchedFormIsShownAndStoredBack_data()
     // outside 0..2 leaves no selection and comes back as -1.
     QTest::newRow("out of range, blanks") << 150 << 99 << 5 << -1 << "  mail.example.org \t" << "mail.example.org"
                                           << "  spaced  subject ";
-    // The stored empty subject replaces the form's own text.
-    QTest::newRow("zero days, empty subject") << 0 << 0 << 0 << 0 << "" << "" << "";
+    // The stored empty subject replaces the form's own text; a stored 0 days shows,
+    // and is stored, as the one day a log keeps at least.
+    QTest::newRow("zero days, empty subject") << 0 << 1 << 0 << 0 << "" << "" << "";
 }
 
 void TestSettingDlg::untouchedFormIsShownAndStoredBack()
@@ -308,7 +320,7 @@ void TestSettingDlg::untouchedFormIsShownAndStoredBack()
         "btnOK");
     QCOMPARE(result, int(QDialog::Accepted));
 
-    QCOMPARE(shown["days"].toList(), (QList<QVariant>{shownDays, qMax(1, shownDays), shownDays}));
+    QCOMPARE(shown["days"].toList(), (QList<QVariant>{shownDays, shownDays, shownDays}));
     QCOMPARE(shown["contype"].toInt(), shownContype);
     QCOMPARE(shown["host"].toString(), host);
     QCOMPARE(shown["subject"].toString(), subject);
@@ -318,6 +330,7 @@ void TestSettingDlg::untouchedFormIsShownAndStoredBack()
 
     reopenConfiguration();
     QCOMPARE(m_config->alKeepDays, shownDays);
+    QCOMPARE(m_config->ulKeepDays, shownDays);
     QCOMPARE(m_config->vlKeepDays, shownDays);
     QCOMPARE(m_config->smtpContype, shownContype);
     QCOMPARE(m_config->smtpHost, storedHost);
@@ -416,8 +429,9 @@ void TestSettingDlg::passwordShownOnceTheStoreAnswers_data()
 }
 
 // The dialog opened right after the settings were loaded, before the store answered:
-// the password field and the test stay disabled until the password is there, and
-// accepting meanwhile keeps the stored password instead of saving an empty one.
+// the password field, the server it belongs to and the test stay disabled until the
+// password is there, and accepting meanwhile keeps the stored password instead of
+// saving an empty one.
 void TestSettingDlg::passwordShownOnceTheStoreAnswers()
 {
     QFETCH(bool, acceptAtOnce);
@@ -434,43 +448,65 @@ void TestSettingDlg::passwordShownOnceTheStoreAnswers()
         [&] {
             auto *field = child<QLineEdit>(dialog, "edtPassword");
             auto *sendTest = child<QPushButton>(dialog, "btnSendTest");
-            whileReading = {{"field", field->isEnabled()}, {"text", field->text()}, {"send", sendTest->isEnabled()}};
+            const auto state = [&] {
+                bool server = true;
+                for (const char *name : {"edtSmtpHost", "spnPort", "cbContype", "edtUsername"})
+                    server = server && child<QWidget>(dialog, name)->isEnabled();
+                return QVariantMap{{"field", field->isEnabled()},
+                                   {"text", field->text()},
+                                   {"send", sendTest->isEnabled()},
+                                   {"server", server}};
+            };
+            whileReading = state();
             if (acceptAtOnce)
                 return;
             QTRY_VERIFY(field->isEnabled());
-            afterwards = {{"field", field->isEnabled()}, {"text", field->text()}, {"send", sendTest->isEnabled()}};
+            afterwards = state();
         },
         "btnOK");
     QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(whileReading, (QVariantMap{{"field", false}, {"text", QString()}, {"send", false}}));
+    QCOMPARE(whileReading, (QVariantMap{{"field", false}, {"text", QString()}, {"send", false}, {"server", false}}));
     if (!acceptAtOnce)
-        QCOMPARE(afterwards, (QVariantMap{{"field", true}, {"text", Password}, {"send", true}}));
+        QCOMPARE(afterwards, (QVariantMap{{"field", true}, {"text", Password}, {"send", true}, {"server", true}}));
     QVERIFY(!m_config->isSmtpPasswordLoading());
     QCOMPARE(m_config->smtpSettings().password, Password);
     QCOMPARE(stationStore.read(storeEntry).secret, Password);
     QVERIFY(m_prompts->shown().isEmpty());
 }
 
-void TestSettingDlg::userLogKeptFewerDaysOnlyWithClearLog_data()
+void TestSettingDlg::keptDaysLoweredOnlyWithClearLog_data()
 {
+    QTest::addColumn<QVariantMap>("typed");
     QTest::addColumn<bool>("clearLog");
-    QTest::addColumn<int>("typed");
-    QTest::addColumn<bool>("stored");
-    QTest::newRow("fewer days, with clear_log") << true << 3 << true;
-    QTest::newRow("fewer days, without clear_log") << false << 3 << false;
-    QTest::newRow("as many days, without clear_log") << false << 12 << true;
-    QTest::newRow("more days, without clear_log") << false << 40 << true;
+    QTest::addColumn<QString>("refusedEffect");
+
+    // The settings keep the alarm log 11 days, the user-action log 12, the voltage log 13.
+    QTest::newRow("alarm log fewer, with clear_log") << QVariantMap{{"spnAlarm", 3}} << true << "";
+    QTest::newRow("alarm log fewer") << QVariantMap{{"spnAlarm", 3}} << false << "keep the alarm log fewer days";
+    QTest::newRow("user-action log fewer")
+        << QVariantMap{{"spnUser", 3}} << false << "keep the user-action log fewer days";
+    QTest::newRow("voltage log to one day")
+        << QVariantMap{{"spnVoltage", 1}} << false << "keep the voltage log fewer days";
+    QTest::newRow("two logs fewer") << QVariantMap{{"spnAlarm", 1}, {"spnVoltage", 2}} << false
+                                    << "keep the alarm log and the voltage log fewer days";
+    QTest::newRow("one more, one fewer")
+        << QVariantMap{{"spnAlarm", 40}, {"spnUser", 3}} << false << "keep the user-action log fewer days";
+    QTest::newRow("as many days") << QVariantMap{{"spnUser", 12}} << false << "";
+    QTest::newRow("more days") << QVariantMap{{"spnAlarm", 40}, {"spnVoltage", 99}} << false << "";
 }
 
-// Keeping the user-action log fewer days empties it sooner: only who may clear it may
-// do that. Refused, the dialog stays open with the kept days shown again and stores
-// nothing; one "Rights" line says so.
-void TestSettingDlg::userLogKeptFewerDaysOnlyWithClearLog()
+// Keeping a log fewer days empties it sooner: only who may clear logs may do that.
+// Refused, the dialog stays open with the kept days of the shortened logs shown
+// again (a lengthened one keeps its typed value) and stores nothing; one "Rights"
+// line says so.
+void TestSettingDlg::keptDaysLoweredOnlyWithClearLog()
 {
+    QFETCH(QVariantMap, typed);
     QFETCH(bool, clearLog);
-    QFETCH(int, typed);
-    QFETCH(bool, stored);
+    QFETCH(QString, refusedEffect);
+    const bool stored = refusedEffect.isEmpty();
     giveDistinctValues(*m_config);
+    const QVariantMap kept{{"spnAlarm", 11}, {"spnUser", 12}, {"spnVoltage", 13}};
     QVERIFY(m_user->setRight(ClearLog, clearLog));
     QStringList rightsLines;
     setRightsAudit([&rightsLines](const QString &subject, const QString &message) {
@@ -479,14 +515,16 @@ void TestSettingDlg::userLogKeptFewerDaysOnlyWithClearLog()
 
     SettingDlg dialog;
     bool stayedOpen = false;
-    int shownAfterRefusal = -1;
+    QVariantMap shownAfterRefusal;
     QTimer::singleShot(0, &dialog, [&] {
-        child<QSpinBox>(dialog, "spnUser")->setValue(typed);
-        child<QSpinBox>(dialog, "spnAlarm")->setValue(5);
+        for (auto each = typed.cbegin(); each != typed.cend(); ++each)
+            child<QSpinBox>(dialog, qPrintable(each.key()))->setValue(each.value().toInt());
+        child<QCheckBox>(dialog, "chkLoadLastFile")->setChecked(true);
         QTest::mouseClick(child<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
         // An accepted form waits, its buttons disabled, for the secret store.
         stayedOpen = dialog.isVisible() && child<QPushButton>(dialog, "btnOK")->isEnabled();
-        shownAfterRefusal = child<QSpinBox>(dialog, "spnUser")->value();
+        for (auto each = kept.cbegin(); each != kept.cend(); ++each)
+            shownAfterRefusal[each.key()] = child<QSpinBox>(dialog, qPrintable(each.key()))->value();
         if (stayedOpen)
             QTest::mouseClick(child<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
     });
@@ -495,20 +533,33 @@ void TestSettingDlg::userLogKeptFewerDaysOnlyWithClearLog()
 
     QCOMPARE(result, stored ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(stayedOpen, !stored);
-    QCOMPARE(m_config->ulKeepDays, stored ? typed : 12);
-    QCOMPARE(m_config->alKeepDays, stored ? 5 : 11);
+    QVariantMap expected = kept;
+    if (stored) {
+        for (auto each = typed.cbegin(); each != typed.cend(); ++each)
+            expected[each.key()] = each.value();
+    }
+    QCOMPARE((QVariantMap{{"spnAlarm", m_config->alKeepDays},
+                          {"spnUser", m_config->ulKeepDays},
+                          {"spnVoltage", m_config->vlKeepDays}}),
+             expected);
+    QCOMPARE(m_config->loadLastFile, stored);
     QStringList texts;
     for (const Prompt::Shown &each : m_prompts->shown())
         texts << each.text;
     if (stored) {
         QCOMPARE(texts, QStringList());
         QCOMPARE(rightsLines, QStringList());
-    } else {
-        QCOMPARE(shownAfterRefusal, 12);
-        QCOMPARE(texts, QStringList{"You have no right to keep the user-action log fewer days."});
-        QCOMPARE(rightsLines, QStringList{"Rights|Refused to Installer: keep the user-action log fewer days "
-                                          "(needs clear_log)"});
+        return;
     }
+    QVariantMap shownAgain = kept;
+    for (auto each = typed.cbegin(); each != typed.cend(); ++each) {
+        if (each.value().toInt() > kept.value(each.key()).toInt())
+            shownAgain[each.key()] = each.value();
+    }
+    QCOMPARE(shownAfterRefusal, shownAgain);
+    QCOMPARE(texts, QStringList{QStringLiteral("You have no right to %1.").arg(refusedEffect)});
+    QCOMPARE(rightsLines, QStringList{QStringLiteral("Rights|Refused to Installer: %1 (needs clear_log)")
+                                          .arg(refusedEffect)});
 }
 
 // The dialog stays usable while the station runs: OK asks for the right again, and a
@@ -554,15 +605,16 @@ void TestSettingDlg::soundActionAsksTheRightAgain()
     QCOMPARE(m_prompts->shown().first().text, QStringLiteral("You have no right to change the settings."));
 }
 
-std::unique_ptr<SettingDlg> TestSettingDlg::mailDialogFor(int port)
+std::unique_ptr<SettingDlg> TestSettingDlg::mailDialogFor(int port, int contype, bool authentication)
 {
     auto dialog = std::make_unique<SettingDlg>();
     dialog->show();
     child<QLineEdit>(*dialog, "edtSmtpHost")->setText(" 127.0.0.1 ");
     child<QSpinBox>(*dialog, "spnPort")->setValue(port);
-    child<QComboBox>(*dialog, "cbContype")->setCurrentIndex(0);
-    child<QCheckBox>(*dialog, "chkAuth")->setChecked(false);
+    child<QComboBox>(*dialog, "cbContype")->setCurrentIndex(contype);
+    child<QCheckBox>(*dialog, "chkAuth")->setChecked(authentication);
     child<QLineEdit>(*dialog, "edtUsername")->setText("station");
+    // Typed last: a change of the server or the user empties the password field.
     child<QLineEdit>(*dialog, "edtPassword")->setText(Password);
     child<QLineEdit>(*dialog, "edtSender")->setText("palisor@example.org");
     child<QLineEdit>(*dialog, "edtRecipients")->setText("guard@example.org; chief@example.org,,night@example.org;");
@@ -599,9 +651,8 @@ void TestSettingDlg::testMessageReachesTheServer()
     SmtpClient::setCaCertificatesFile(server.certificateFile());
     const QVariantMap before = settingsOf(*m_config);
 
-    auto dialog = mailDialogFor(server.port());
-    child<QComboBox>(*dialog, "cbContype")->setCurrentIndex(contype);
-    child<QCheckBox>(*dialog, "chkAuth")->setChecked(authentication);
+    auto dialog = mailDialogFor(server.port(), contype, authentication);
+    QSignalSpy audit(dialog.get(), &SettingDlg::writeUserActionLog);
     QTest::mouseClick(child<QPushButton>(*dialog, "btnSendTest"), Qt::LeftButton);
 
     QTRY_COMPARE_WITH_TIMEOUT(m_prompts->shown().size(), 1, 60000);
@@ -610,6 +661,10 @@ void TestSettingDlg::testMessageReachesTheServer()
     QCOMPARE(outcome.title, QStringLiteral("Info"));
     QCOMPARE(outcome.text, QStringLiteral("Message sent"));
     QVERIFY(child<QPushButton>(*dialog, "btnSendTest")->isEnabled());
+    const char *const types[] = {"TCP", "SSL", "TLS"};
+    QCOMPARE(auditLines(audit), QStringList{QStringLiteral("Settings|Test mail to 127.0.0.1:%1 (%2): sent")
+                                                .arg(server.port())
+                                                .arg(QLatin1String(types[contype]))});
 
     const QList<QJsonObject> mails = server.receivedMails();
     QCOMPARE(mails.size(), 1);
@@ -631,10 +686,13 @@ void TestSettingDlg::testMessageFailureNamesTheStage_data()
     QTest::addColumn<QString>("serverPassword");
     QTest::addColumn<int>("refusedMails");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("audited");
 
-    QTest::newRow("unreachable server") << false << "" << 0 << "MAIL: Failed to connect to host!";
-    QTest::newRow("refused login") << true << "another password" << 0 << "MAIL: Failed to login!";
-    QTest::newRow("refused mail") << true << "" << 1 << "MAIL: Failed to send mail!";
+    QTest::newRow("unreachable server") << false << "" << 0 << "MAIL: Failed to connect to host!"
+                                        << "failed to connect";
+    QTest::newRow("refused login") << true << "another password" << 0 << "MAIL: Failed to login!"
+                                   << "failed to log in";
+    QTest::newRow("refused mail") << true << "" << 1 << "MAIL: Failed to send mail!" << "failed to send";
 }
 
 void TestSettingDlg::testMessageFailureNamesTheStage()
@@ -643,6 +701,7 @@ void TestSettingDlg::testMessageFailureNamesTheStage()
     QFETCH(QString, serverPassword);
     QFETCH(int, refusedMails);
     QFETCH(QString, text);
+    QFETCH(QString, audited);
 
     SmtpTestServer::Options options;
     if (!serverPassword.isEmpty()) {
@@ -654,8 +713,9 @@ void TestSettingDlg::testMessageFailureNamesTheStage()
     if (reachable)
         QVERIFY2(server.start(), qPrintable(server.errorString()));
 
-    auto dialog = mailDialogFor(reachable ? server.port() : SmtpTestServer::unusedPort());
-    child<QCheckBox>(*dialog, "chkAuth")->setChecked(!serverPassword.isEmpty());
+    const int port = reachable ? server.port() : SmtpTestServer::unusedPort();
+    auto dialog = mailDialogFor(port, 0, !serverPassword.isEmpty());
+    QSignalSpy audit(dialog.get(), &SettingDlg::writeUserActionLog);
     QTest::mouseClick(child<QPushButton>(*dialog, "btnSendTest"), Qt::LeftButton);
 
     QTRY_COMPARE_WITH_TIMEOUT(m_prompts->shown().size(), 1, 60000);
@@ -667,6 +727,93 @@ void TestSettingDlg::testMessageFailureNamesTheStage()
     QVERIFY(dialog->isVisible());
     if (reachable)
         QVERIFY(server.receivedMails().isEmpty());
+    QCOMPARE(auditLines(audit),
+             QStringList{QStringLiteral("Settings|Test mail to 127.0.0.1:%1 (TCP): %2").arg(port).arg(audited)});
+}
+
+void TestSettingDlg::storedPasswordGoesOnlyToItsServer_data()
+{
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<bool>("passwordKept");
+
+    // The server at 127.0.0.1 takes the login "station" with the stored password. Each
+    // row stores an account that differs from it in one field (or not at all), then
+    // types the server's value in the form ("field=value", in order) and sends the test.
+    QTest::newRow("untouched") << QVariantMap() << QStringList() << true;
+    QTest::newRow("another field") << QVariantMap() << QStringList{"Subject=Night check"} << true;
+    QTest::newRow("blanks around the host") << QVariantMap() << QStringList{"SmtpHost= 127.0.0.1 "} << true;
+    QTest::newRow("host typed") << QVariantMap{{"host", "mail.invalid"}} << QStringList{"SmtpHost=127.0.0.1"}
+                                << false;
+    QTest::newRow("port typed") << QVariantMap{{"port", 2}} << QStringList{"port=server"} << false;
+    QTest::newRow("connection type typed") << QVariantMap{{"type", 2}} << QStringList{"type=0"} << false;
+    QTest::newRow("user typed") << QVariantMap{{"user", "old user"}} << QStringList{"Username=station"} << false;
+    QTest::newRow("host changed and back")
+        << QVariantMap() << QStringList{"SmtpHost=127.0.0.2", "SmtpHost=127.0.0.1"} << false;
+    QTest::newRow("host typed, password typed again")
+        << QVariantMap{{"host", "mail.invalid"}} << QStringList{"SmtpHost=127.0.0.1", "Password=" + Password} << true;
+}
+
+// The stored password belongs to the stored server, port, connection type and user: a
+// change of any empties the password field, so neither the test nor, once accepted,
+// the alerts send it anywhere else. Each test mail writes a user-action line with the
+// server and the outcome, never the password.
+void TestSettingDlg::storedPasswordGoesOnlyToItsServer()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(QStringList, edits);
+    QFETCH(bool, passwordKept);
+
+    SmtpTestServer::Options options;
+    options.user = "station";
+    options.password = Password;
+    SmtpTestServer server(options);
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    m_config->smtpHost = stored.value("host", "127.0.0.1").toString();
+    m_config->smtpPort = stored.value("port", server.port()).toInt();
+    m_config->smtpContype = stored.value("type", 0).toInt();
+    m_config->smtpUsername = stored.value("user", "station").toString();
+    m_config->smtpAuth = true;
+    m_config->smtpPassword = SmtpPasswordKeeper::encode(Password);
+    m_config->smtpSender = "palisor@example.org";
+    m_config->smtpRecipients = "guard@example.org";
+
+    SettingDlg dialog;
+    QSignalSpy audit(&dialog, &SettingDlg::writeUserActionLog);
+    QString passwordAtSend;
+    const int result = runDialog(
+        dialog,
+        [&] {
+            for (const QString &edit : edits) {
+                const QString field = edit.section('=', 0, 0);
+                const QString value = edit.section('=', 1);
+                if (field == QLatin1String("port"))
+                    child<QSpinBox>(dialog, "spnPort")->setValue(server.port());
+                else if (field == QLatin1String("type"))
+                    child<QComboBox>(dialog, "cbContype")->setCurrentIndex(value.toInt());
+                else
+                    child<QLineEdit>(dialog, qPrintable("edt" + field))->setText(value);
+            }
+            passwordAtSend = child<QLineEdit>(dialog, "edtPassword")->text();
+            QTest::mouseClick(child<QPushButton>(dialog, "btnSendTest"), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(m_prompts->shown().size(), 1, 60000);
+        },
+        "btnOK");
+    QCOMPARE(result, int(QDialog::Accepted));
+
+    QCOMPARE(passwordAtSend, passwordKept ? Password : QString());
+    QCOMPARE(m_prompts->shown().value(0).text,
+             passwordKept ? QStringLiteral("Message sent") : QStringLiteral("MAIL: Failed to login!"));
+    QCOMPARE(server.receivedMails().size(), passwordKept ? 1 : 0);
+    const QStringList lines = auditLines(audit);
+    QCOMPARE(lines.filter(QStringLiteral("Test mail")),
+             QStringList{QStringLiteral("Settings|Test mail to 127.0.0.1:%1 (TCP): %2")
+                             .arg(server.port())
+                             .arg(passwordKept ? QStringLiteral("sent") : QStringLiteral("failed to log in"))});
+    for (const QString &line : lines)
+        QVERIFY2(!line.contains(Password), qPrintable(line));
+    // Accepted: the alerts send what the form kept.
+    QCOMPARE(m_config->smtpSettings().password, passwordKept ? Password : QString());
 }
 
 void TestSettingDlg::dialogStaysResponsiveWhileTheTestRuns()
@@ -709,6 +856,7 @@ void TestSettingDlg::closingTheDialogAbortsARunningTest()
     intervals.mailWaitMs = 600000;
     Intervals::setCurrent(intervals);
     auto dialog = mailDialogFor(silentServer.serverPort());
+    QSignalSpy audit(dialog.get(), &SettingDlg::writeUserActionLog);
     QTest::mouseClick(child<QPushButton>(*dialog, "btnSendTest"), Qt::LeftButton);
     QTRY_VERIFY(silentServer.hasPendingConnections() || silentServer.waitForNewConnection(100));
 
@@ -717,6 +865,9 @@ void TestSettingDlg::closingTheDialogAbortsARunningTest()
     dialog.reset();
     QVERIFY(closing.elapsed() < 30000);
     QVERIFY(m_prompts->shown().isEmpty());
+    QCOMPARE(auditLines(audit), QStringList{QStringLiteral("Settings|Test mail to 127.0.0.1:%1 (TCP): aborted, the "
+                                                           "settings were closed")
+                                                .arg(silentServer.serverPort())});
 }
 
 void TestSettingDlg::warnsWhenThePasswordCannotBeKept()

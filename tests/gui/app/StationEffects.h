@@ -417,6 +417,13 @@ inline const std::map<QString, Effect> &effects()
                              MapTest::drag(*s.scene(), at, at + QPointF(150, 120));
                          },
                          anyChange}},
+        // The map's keys: Ctrl+arrow moves the selection, Shift+arrow resizes it.
+        {"move by keys", {EditWorkspace, "edit the map", selectLabel,
+                          [](S &s, Path, Prompt::Script &) { s.shortcut(QKeySequence(Qt::CTRL | Qt::Key_Right)); },
+                          anyChange}},
+        {"resize by keys", {EditWorkspace, "edit the map", selectLabel,
+                            [](S &s, Path, Prompt::Script &) { s.shortcut(QKeySequence(Qt::SHIFT | Qt::Key_Down)); },
+                            anyChange}},
         // The privileged windows.
         {"schedule", {TimersSetup, "set up the schedule", {}, reach(&Ui::MainWindow::actTimers), shown("TimerDlg")}},
         {"action manager", {ConnectVisualAlarm, "connect alarm actions", [](S &s) { s.makeCurrentInTree(s.sector()); },

@@ -199,6 +199,13 @@ void TestRights::effectNeedsItsRight_data()
         {"drag a site", Mouse, installer, false, Ignored},
         {"drag a site", Mouse, operatorName, true, Refused},
         {"drag a site", Mouse, installer, true, Granted},
+        // The map's keys edit in design mode only, and only with the right.
+        {"move by keys", Shortcut, installer, false, Ignored},
+        {"move by keys", Shortcut, operatorName, true, Refused},
+        {"move by keys", Shortcut, retired, true, Refused},
+        {"move by keys", Shortcut, installer, true, Granted},
+        {"resize by keys", Shortcut, operatorName, true, Refused},
+        {"resize by keys", Shortcut, installer, true, Granted},
         // The privileged windows open for their right only.
         {"schedule", Trigger, operatorName, false, Refused},
         {"schedule", Trigger, administrator, false, Granted},

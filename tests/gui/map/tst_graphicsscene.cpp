@@ -69,6 +69,8 @@ private slots:
     void runModeNeitherMovesNorDraws();
     void leavingDesignModeDropsHandlesAndHistory();
     void refusedEditGateLeavesTheMapAlone();
+    void keyEditsAskTheGate_data();
+    void keyEditsAskTheGate();
 
 private:
     Node *m_tree = nullptr;
@@ -916,6 +918,54 @@ void TestGraphicsScene::refusedEditGateLeavesTheMapAlone()
     QCOMPARE(item->scene(), static_cast<QGraphicsScene *>(m_scene));
     QCOMPARE(m_scene->undoStack()->count(), 0);
     QCOMPARE(asked, 3);
+}
+
+void TestGraphicsScene::keyEditsAskTheGate_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<QRectF>("expected");
+    QTest::addColumn<int>("asked");
+
+    const QRectF untouched(100, 100, 200, 80);
+    QTest::newRow("move, allowed") << int(Qt::ControlModifier) << int(Qt::Key_Right) << true << true
+                                   << QRectF(101, 100, 200, 80) << 1;
+    QTest::newRow("move, refused") << int(Qt::ControlModifier) << int(Qt::Key_Right) << true << false << untouched
+                                   << 1;
+    QTest::newRow("resize, allowed") << int(Qt::ShiftModifier) << int(Qt::Key_Down) << true << true
+                                     << QRectF(100, 100, 200, 81) << 1;
+    QTest::newRow("resize, refused") << int(Qt::ShiftModifier) << int(Qt::Key_Left) << true << false << untouched
+                                     << 1;
+    // What edits nothing asks nothing.
+    QTest::newRow("plain arrow") << int(Qt::NoModifier) << int(Qt::Key_Up) << true << false << untouched << 0;
+    QTest::newRow("nothing selected") << int(Qt::ControlModifier) << int(Qt::Key_Left) << false << false
+                                      << untouched << 0;
+}
+
+// The keyboard edits the selection as the mouse does: the gate is asked once per key,
+// and a refusal moves and resizes nothing.
+void TestGraphicsScene::keyEditsAskTheGate()
+{
+    QFETCH(int, modifiers);
+    QFETCH(int, key);
+    QFETCH(bool, selected);
+    QFETCH(bool, allowed);
+    QFETCH(QRectF, expected);
+    QFETCH(int, asked);
+    TestMapItem *item = adopt(new TestMapItem, QPointF(100, 100));
+    item->setSelected(selected);
+    int askedTimes = 0;
+    m_scene->setEditGate([&askedTimes, allowed] {
+        ++askedTimes;
+        return allowed;
+    });
+    holdModifiers(Qt::KeyboardModifiers(modifiers));
+    QKeyEvent press(QEvent::KeyPress, key, QGuiApplication::keyboardModifiers());
+    QApplication::sendEvent(m_scene, &press);
+    QCOMPARE(QRectF(item->pos(), QSizeF(item->width(), item->height())), expected);
+    QCOMPARE(askedTimes, asked);
 }
 
 QTEST_MAIN(TestGraphicsScene)
