@@ -13,6 +13,7 @@
 
 #include "base/admin/AppDatabase.h"
 #include "base/model/AlarmLogModel.h"
+#include "base/services/AlarmLogStore.h"
 #include "base/services/Clock.h"
 #include "gui/platform/report/ReportPreview.h"
 #include "gui/logs/AlarmLogWidget.h"
@@ -52,7 +53,7 @@ bool prefill(const QDateTime &now)
     QSqlDatabase db = QSqlDatabase::database();
     db.transaction();
     QSqlQuery insert;
-    insert.prepare(QStringLiteral("INSERT INTO logAlarm (datetime, site, source, reason, info) VALUES (?, ?, ?, ?, ?)"));
+    insert.prepare(AlarmLogStore::shape().insertStatement());
     for (int row = 0; row < rowsBefore; ++row) {
         const QDateTime at = now.addSecs(-qint64(rowsBefore - row) * 86);
         insert.addBindValue(at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss ")));
@@ -81,7 +82,7 @@ bool fillBigTable(const QDate &today)
     QSqlDatabase db = QSqlDatabase::database();
     db.transaction();
     QSqlQuery insert;
-    insert.prepare(QStringLiteral("INSERT INTO logAlarm (datetime, site, source, reason, info) VALUES (?, ?, ?, ?, ?)"));
+    insert.prepare(AlarmLogStore::shape().insertStatement());
     const QDate first = today.addDays(-(days - 1));
     constexpr int laterRows = bigTable - firstDayRows - secondDayRows;
     for (int row = 0; row < bigTable; ++row) {

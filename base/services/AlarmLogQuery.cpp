@@ -17,8 +17,8 @@ const QString selectRows = QStringLiteral("SELECT \"key\", datetime, site, sourc
 // as 1 March, an hour 24 as the next day); year 0 is no year of Qt's calendar.
 QString validStampSql(const QString &stamp)
 {
-    return QStringLiteral("(datetime GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9] "
-                          "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]*' AND trim(substr(datetime, 20), char(32, 9, 10, 11, 12, 13)) = '' "
+    return QStringLiteral("(datetime GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]*' "
+                          "AND trim(substr(datetime, 20), char(32, 9, 10, 11, 12, 13)) = '' "
                           "AND substr(datetime, 7, 4) <> '0000' AND datetime(julianday(%1)) IS %1)")
         .arg(stamp);
 }

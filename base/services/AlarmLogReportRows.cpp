@@ -11,8 +11,10 @@ AlarmLogReportRows::AlarmLogReportRows(const AlarmLogFilter &filter, const Alarm
 void AlarmLogReportRows::answer(int recNo, const QString &fieldName, QVariant &value)
 {
     static const QHash<QString, int> columns = {
-        {QStringLiteral("datetime"), AlarmLogModel::DateTimeColumn}, {QStringLiteral("site"), AlarmLogModel::SiteColumn},
-        {QStringLiteral("source"), AlarmLogModel::SourceColumn},     {QStringLiteral("reason"), AlarmLogModel::ReasonColumn},
+        {QStringLiteral("datetime"), AlarmLogModel::DateTimeColumn},
+        {QStringLiteral("site"), AlarmLogModel::SiteColumn},
+        {QStringLiteral("source"), AlarmLogModel::SourceColumn},
+        {QStringLiteral("reason"), AlarmLogModel::ReasonColumn},
         {QStringLiteral("info"), AlarmLogModel::InfoColumn},
     };
     const auto column = columns.constFind(fieldName);

@@ -106,8 +106,9 @@ Rows mixedLog()
     Rows rows;
     for (int i = 0; i < 1500; ++i) {
         const QString number = QStringLiteral("src%1").arg(i, 4, 10, QLatin1Char('0'));
-        QString stamp = QDateTime(first.addDays((i * 37) % 110), QTime(0, 0).addSecs(i % 5 == 0 ? 43200 : (i * 7919) % 86400))
-                            .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss "));
+        // Every fifth row at noon: rows of the same second, ordered by key.
+        const QTime time = QTime(0, 0).addSecs(i % 5 == 0 ? 43200 : (i * 7919) % 86400);
+        QString stamp = QDateTime(first.addDays((i * 37) % 110), time).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss "));
         if (i % 401 == 0)
             stamp = QStringLiteral("not a time");
         else if (i % 409 == 0)
