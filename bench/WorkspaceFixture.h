@@ -262,6 +262,16 @@ inline QByteArray crowdedNodeController(int nodes, const Address &address = {})
     return crowdedUnit("TWNC", xml, address);
 }
 
+// `xml` with every link pointed at `address`: a benchmark whose event loop runs
+// after an open must never reach beyond this machine.
+inline QByteArray onAddress(const QByteArray &xml, const Address &address = {})
+{
+    return QString::fromUtf8(xml)
+        .replace(QRegularExpression(QStringLiteral("IP=\"[0-9.]*\" Port=\"[0-9]*\"")),
+                 QStringLiteral("IP=\"%1\" Port=\"%2\"").arg(address.host).arg(address.port))
+        .toUtf8();
+}
+
 // Sites whose names are `characters` long, on one workspace.
 inline QByteArray longSiteNames(int sites, int characters, const Address &address = {})
 {

@@ -111,7 +111,7 @@ QByteArray largeInstallation()
 {
     Shape large;
     large.itemsPerWorkspace = 5000;
-    return installation(large);
+    return onAddress(installation(large));
 }
 
 QByteArray timers(int count)
@@ -132,8 +132,7 @@ QByteArray nodeControllers(int count)
 {
     QByteArray xml = "<Workplace name=\"Area\">";
     for (int i = 0; i < count; ++i)
-        xml += QStringLiteral("<TWNC IP=\"10.2.0.%1\" Port=\"6180\" name=\"NC%2\" enabled=\"1\" uuid=\"%3\"/>")
-                   .arg(i % 250 + 1)
+        xml += QStringLiteral("<TWNC IP=\"127.0.0.1\" Port=\"1\" name=\"NC%1\" enabled=\"1\" uuid=\"%2\"/>")
                    .arg(i)
                    .arg(uuid())
                    .toUtf8();
@@ -377,7 +376,7 @@ int main(int argc, char *argv[])
     small.itemsPerWorkspace = 8;
     const QString smallWorkspace = dir.filePath(QStringLiteral("small-workspace.xml"));
     const QString smallTemplate = dir.filePath(QStringLiteral("small-template.xml"));
-    if (!write(smallWorkspace, installation(small)) || !write(smallTemplate, report(1, 10))) {
+    if (!write(smallWorkspace, onAddress(installation(small))) || !write(smallTemplate, report(1, 10))) {
         std::fprintf(stderr, "cannot write the warm-up files\n");
         return 1;
     }

@@ -356,13 +356,18 @@ bool WorkspaceFile::openGiven(const QString &fileName)
         return false;
     }
     // The open workspaces stay as they are, and at work, until the file is known to
-    // be one the station reads.
+    // be one the station reads; links of theirs still to come up wait for that, as
+    // the read takes breaks for the event loop.
+    const bool linksPending = m_linkStart.isActive();
+    m_linkStart.stop();
     LoadProgress progress(m_parts.window, tr("Opening the workspaces..."));
     WorkspaceFileText text;
     const QString reason =
         file.open(QIODevice::ReadOnly) ? readWorkspaceText(file, text, progress) : file.errorString();
     file.close();
     if (!reason.isEmpty()) {
+        if (linksPending)
+            m_linkStart.start();
         Prompt::warning(m_parts.window, tr("Error"),
                         tr("The file %1 cannot be opened:\n%2\nThe open workspaces are kept.").arg(fileName, reason));
         return false;

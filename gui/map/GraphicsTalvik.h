@@ -59,6 +59,8 @@ public:
 
     // A site is not copied: its trees and its unit are its own.
     QGraphicsItem *clone() const override { return nullptr; }
+    // A site shows its devices' counts, never a blinking look of its own.
+    bool showsBlinking() const override { return false; }
     QString namePattern() const override;
     // Only its selection is connected: a site does not blink.
     void joinScene(GraphicsScene &scene, bool connect) override;

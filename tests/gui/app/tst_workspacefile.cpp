@@ -656,12 +656,17 @@ void TestWorkspaceFile::largeFileShowsItsProgress()
                                             + "</Workplace></Workplaces></Project>"));
     Prompt::Script script;
     bool progressShown = false;
-    QTimer::singleShot(0, this, [&progressShown] {
+    // Due at every break of the read.
+    QTimer due;
+    due.setInterval(0);
+    connect(&due, &QTimer::timeout, this, [&progressShown] {
         for (QWidget *widget : QApplication::topLevelWidgets())
             progressShown = progressShown || (qobject_cast<QProgressDialog *>(widget) && widget->isVisible());
     });
+    due.start();
 
     QVERIFY(openFile(path("large.xml")));
+    due.stop();
     QVERIFY(script.shown().isEmpty());
     QVERIFY(progressShown);
     QCOMPARE(m_window->workspaceTabs->sceneOf(0)->rootNode()->childCount(), LoadProgress::LargeCount);
@@ -956,7 +961,14 @@ void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces()
     QVERIFY(writeAll(path("every.xml"), everyKindFile()));
     QVERIFY(openFile(path("every.xml")));
     m_window->ui->actSave->setEnabled(true);
-    const QByteArray before = m_window->workspaceFile->buildDocument().toByteArray(2);
+    // A sector's colour is live: its sensors go on reporting while a large file is
+    // checked, in the breaks the check takes.
+    const auto withoutLiveColours = [this] {
+        return QString::fromUtf8(m_window->workspaceFile->buildDocument().toByteArray(2))
+            .remove(QRegularExpression(QStringLiteral(" backgroundColor=\"[^\"]*\"")))
+            .toUtf8();
+    };
+    const QByteArray before = withoutLiveColours();
     const QString title = m_window->windowTitle();
     if (exists)
         QVERIFY(writeAll(path("bad.xml"), content));
@@ -969,7 +981,7 @@ void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces()
     QVERIFY(script.shown().at(1).text.contains(path("bad.xml")));
     QVERIFY2(script.shown().at(1).text.contains(reason), qPrintable(script.shown().at(1).text));
 
-    QCOMPARE(m_window->workspaceFile->buildDocument().toByteArray(2), before);
+    QCOMPARE(withoutLiveColours(), before);
     QCOMPARE(tabTexts(), QStringList({"North fence", "South"}));
     QCOMPARE(unitsOfType(ControlUnitAbstract::QX5), 1);
     QCOMPARE(m_window->workspaceFile->currentFileName(), path("every.xml"));
