@@ -19,5 +19,5 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 for name in "${names[@]}"; do
   echo "== ${name#bench_}"
-  "$build/bench/bench_${name#bench_}"
+  "$root/scripts/loopback-only.sh" "$build/bench/bench_${name#bench_}"
 done

@@ -11,4 +11,4 @@ cmake --build "$build"
 cd "$build"
 # The fuzz targets build a clang tree of their own whatever this one is: the
 # sanitizer run covers them.
-ctest --no-tests=error --output-on-failure -j"$(nproc)" -E '^fuzz_' "$@"
+"$root/scripts/loopback-only.sh" ctest --no-tests=error --output-on-failure -j"$(nproc)" -E '^fuzz_' "$@"

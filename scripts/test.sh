@@ -21,4 +21,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_SANITIZE
 cmake --build "$build"
 echo "$headers" > "$build/.headers"
 cd "$build"
-ctest --no-tests=error --output-on-failure -j"$(nproc)" "$@"
+"$root/scripts/loopback-only.sh" ctest --no-tests=error --output-on-failure -j"$(nproc)" "$@"
