@@ -99,3 +99,12 @@ CREATE INDEX logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, d
 -- The clean-up drops the rows older than a day count; it uses this index when it
 -- compares the stamp as text with the cut-off stamp (datetime < cut-off).
 CREATE INDEX logVoltage_time ON logVoltage (datetime);
+
+-- How far each journal of log rows the database did not take at first is stored:
+-- the journal's file name, the byte offset its stored lines end at and the bytes just
+-- before that offset, written in the transaction that stores the rows.
+CREATE TABLE journalProgress (
+    journal TEXT PRIMARY KEY,
+    done    INTEGER NOT NULL,
+    tail    BLOB NOT NULL
+);

@@ -21,9 +21,12 @@ namespace {
 // The tables the station reads and writes.
 const char *const requiredTables[] = {"users", "rights", "logAlarm", "logUserAction", "logVoltage"};
 
-// Indexes added after the first stations were installed; a database kept from then
-// gets them at its next opening. The same statements stand in install/velkor.sql.
-const char *const addedIndexes[] = {
+// Tables and indexes added after the first stations were installed; a database kept
+// from then gets them at its next opening. The same statements stand in
+// install/velkor.sql.
+const char *const laterAdditions[] = {
+    // How far each journal of pending rows is stored (JournalProgress).
+    "CREATE TABLE IF NOT EXISTS journalProgress (journal TEXT PRIMARY KEY, done INTEGER NOT NULL, tail BLOB NOT NULL)",
     "CREATE INDEX IF NOT EXISTS logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage)",
     // The alarm panel's date window and time order, and the clean-up's stamp test.
     "CREATE INDEX IF NOT EXISTS logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) "
@@ -125,11 +128,12 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
         return translate("The database %1 lacks the tables %2: it was not installed with this version of the station.")
             .arg(path, missing.join(QStringLiteral(", ")));
     }
-    // Only speed depends on them: a database that cannot take one still serves.
-    for (const char *statement : addedIndexes) {
-        QSqlQuery index(db);
-        if (!index.exec(QLatin1String(statement)))
-            qWarning().noquote() << index.lastError().text();
+    // Reading depends on none of them: a database that cannot take one (open
+    // read-only) still serves, and a replay it refuses leaves its rows on disk.
+    for (const char *statement : laterAdditions) {
+        QSqlQuery addition(db);
+        if (!addition.exec(QLatin1String(statement)))
+            qWarning().noquote() << addition.lastError().text();
     }
     return QString();
 }

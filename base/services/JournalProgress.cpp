@@ -40,11 +40,9 @@ bool JournalProgress::record(QSqlDatabase &db, RegularFile &file, qint64 offset,
         return false;
     }
     QSqlQuery query(db);
-    const bool recorded = query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS journalProgress ("
-                                                    "journal TEXT PRIMARY KEY, done INTEGER NOT NULL, "
-                                                    "tail BLOB NOT NULL)"))
-                          && query.prepare(QStringLiteral("INSERT OR REPLACE INTO journalProgress (journal, done, "
-                                                          "tail) VALUES (?, ?, ?)"));
+    // The table stands in every database the station opened (AppDatabase).
+    const bool recorded = query.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO journalProgress (journal, done, tail) VALUES (?, ?, ?)"));
     if (recorded) {
         query.addBindValue(m_journal);
         query.addBindValue(offset);

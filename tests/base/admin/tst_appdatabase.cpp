@@ -18,8 +18,8 @@ class TestAppDatabase : public QObject
 private slots:
     void opensWhereverItIsInstalled_data();
     void opensWhereverItIsInstalled();
-    void keptDatabaseGetsTheLaterIndexes_data();
-    void keptDatabaseGetsTheLaterIndexes();
+    void keptDatabaseGetsTheLaterAdditions_data();
+    void keptDatabaseGetsTheLaterAdditions();
     void startCompactsOnlyAMostlyFreeFile_data();
     void startCompactsOnlyAMostlyFreeFile();
     void aReadOnlyStartLeavesTheDatabaseWritable_data();
@@ -87,35 +87,38 @@ void TestAppDatabase::opensWhereverItIsInstalled()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
 
-void TestAppDatabase::keptDatabaseGetsTheLaterIndexes_data()
+void TestAppDatabase::keptDatabaseGetsTheLaterAdditions_data()
 {
-    QTest::addColumn<QString>("index");
-    QTest::newRow("voltage summaries") << "logVoltage_site_summary";
-    QTest::newRow("alarm log by time") << "logAlarm_stamp";
-    QTest::newRow("alarm log by site") << "logAlarm_site";
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("voltage summaries") << "index" << "logVoltage_site_summary";
+    QTest::newRow("alarm log by time") << "index" << "logAlarm_stamp";
+    QTest::newRow("alarm log by site") << "index" << "logAlarm_site";
+    QTest::newRow("journal progress") << "table" << "journalProgress";
 }
 
-void TestAppDatabase::keptDatabaseGetsTheLaterIndexes()
+void TestAppDatabase::keptDatabaseGetsTheLaterAdditions()
 {
-    QFETCH(QString, index);
+    QFETCH(QString, type);
+    QFETCH(QString, name);
     TempAppDir dir;
     QVERIFY(dir.installDatabase());
     const QString path = dir.file(QStringLiteral("velkor.db"));
-    const QString indexQuery =
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(index);
+    const QString presence =
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = '%1' AND name = '%2'").arg(type, name);
     {
         QSqlDatabase older = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
         older.setDatabaseName(path);
         QVERIFY(older.open());
         QSqlQuery query(older);
-        QVERIFY(query.exec(QStringLiteral("DROP INDEX %1").arg(index)));
+        QVERIFY(query.exec(QStringLiteral("DROP %1 %2").arg(type.toUpper(), name)));
     }
     AppDatabase::close(QStringLiteral("older"));
 
     QCOMPARE(AppDatabase::open(path), QString());
     {
         QSqlQuery query;
-        QVERIFY(query.exec(indexQuery));
+        QVERIFY(query.exec(presence));
         QVERIFY(query.next());
         QCOMPARE(query.value(0).toInt(), 1);
     }
