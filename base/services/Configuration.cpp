@@ -317,8 +317,8 @@ QVariantMap Configuration::savedValues() const
 
 bool Configuration::saveSettings()
 {
-    const std::unique_ptr<QSettings> settings = openSettings();
-    QSettings &s = *settings;
+    const std::unique_ptr<SettingsStore> settings = SettingsFile::open();
+    SettingsStore &s = *settings;
     for (const SettingKey &key : settingKeys()) {
         if (key.saving == Saving::Never)
             continue;
@@ -334,7 +334,7 @@ bool Configuration::saveSettings()
         m_smtpPasswordKeeper.save(smtpPassword);
     saveAlarmConditions(s);
 
-    return SettingsFile::save(s);
+    return s.save();
 }
 
 void Configuration::setAlarmConditions(const QList<AlarmCondition> &conditions)

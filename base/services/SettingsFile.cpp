@@ -68,22 +68,21 @@ bool replaceWhole(const QString &target, const QByteArray &bytes, QString *error
 // would put a new file in the link's place, owned by whoever runs the station; this
 // one works on a private copy and puts it whole in the place of the link's target,
 // with the target's mode and owner.
-class LinkedSettings : public QSettings
+class LinkedSettings : public SettingsStore
 {
 public:
     LinkedSettings(const QString &link, std::unique_ptr<QTemporaryFile> copy, const QByteArray &original)
-        : QSettings(copy->fileName(), QSettings::IniFormat)
+        : SettingsStore(copy->fileName(), QSettings::IniFormat)
         , m_link(link)
         , m_copy(std::move(copy))
         , m_original(original)
     {
     }
 
-    ~LinkedSettings() override { save(); }
+    ~LinkedSettings() override { LinkedSettings::save(); }
 
-    // Writes what was changed to the link's target; false, with a warning, when the
-    // target keeps its old content.
-    bool save()
+    // What was changed goes to the link's target.
+    bool save() override
     {
         sync();
         if (status() == QSettings::AccessError)
@@ -134,7 +133,7 @@ void keepOwnerOnly(const QString &path)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-std::unique_ptr<QSettings> openLinked(const QString &path)
+std::unique_ptr<SettingsStore> openLinked(const QString &path)
 {
     QFile original(path);
     auto copy = std::make_unique<QTemporaryFile>();
@@ -166,13 +165,13 @@ QString SettingsFile::problem()
     return QString();
 }
 
-std::unique_ptr<QSettings> SettingsFile::open()
+std::unique_ptr<SettingsStore> SettingsFile::open()
 {
     const QString file = path();
-    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<SettingsStore> settings;
     if (!problem().isEmpty()) {
         // Below a device no file can exist: the store reads and writes nothing.
-        settings = std::make_unique<QSettings>(QStringLiteral("/dev/null/setting.ini"), QSettings::IniFormat);
+        settings = std::make_unique<SettingsStore>(QStringLiteral("/dev/null/setting.ini"), QSettings::IniFormat);
     } else if (QFileInfo(file).isSymLink()) {
         settings = openLinked(file);
     } else {
@@ -180,20 +179,18 @@ std::unique_ptr<QSettings> SettingsFile::open()
         keepOwnerOnly(file);
     }
     if (!settings)
-        settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        settings = std::make_unique<SettingsStore>(file, QSettings::IniFormat);
     settings->setIniCodec("UTF-8");
     return settings;
 }
 
-bool SettingsFile::save(QSettings &settings)
+bool SettingsStore::save()
 {
-    if (auto *linked = dynamic_cast<LinkedSettings *>(&settings))
-        return linked->save();
     // QSettings writes a new file beside the old one and renames it over it.
-    settings.sync();
-    if (settings.status() != QSettings::AccessError)
+    sync();
+    if (status() != QSettings::AccessError)
         return true;
-    reportWarning(logSource, writeProblem());
+    reportWarning(logSource, SettingsFile::writeProblem());
     return false;
 }
 

@@ -1,10 +1,22 @@
 #pragma once
 
+#include <QSettings>
 #include <QString>
 
 #include <memory>
 
-class QSettings;
+// A store on setting.ini as SettingsFile::open() gives it: what it holds is written
+// to the file by save(), which knows which file that is and how it takes a new
+// content.
+class SettingsStore : public QSettings
+{
+public:
+    using QSettings::QSettings;
+
+    // Writes what the store holds to the file, whole or not at all; false, with a
+    // warning naming the file, when the file keeps its old content.
+    virtual bool save();
+};
 
 // setting.ini beside the program, as every part of the station opens it: anew for
 // each use, INI format, UTF-8.
@@ -25,12 +37,11 @@ public:
     // Why the file is refused, naming it and the cause; empty when it is not (a
     // missing file is not: it is made at the first save).
     static QString problem();
-    static std::unique_ptr<QSettings> open();
-    // Writes what a store open() gave holds to the file, whole or not at all; false,
-    // with a warning naming the file, when the file keeps its old content.
-    static bool save(QSettings &settings);
+    static std::unique_ptr<SettingsStore> open();
 
 private:
+    friend class SettingsStore;
+
     // After a sync of a store open() gave that did not reach the file: why, naming
     // the folder when it is the folder that takes no new file.
     static QString writeProblem();
