@@ -5,14 +5,14 @@
 #include "gui/admin/MailSettingsPage.h"
 #include "gui/admin/MiscSettingsPage.h"
 #include "gui/admin/VisualAlarmsPage.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "ui_SettingDlg.h"
 
-SettingDlg::SettingDlg(QWidget *parent)
+SettingDlg::SettingDlg(const RightsGate &rights, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::SettingDlg)
-    , m_right(this, EditWorkspace, tr("change the settings"))
+    , m_right(this, rights, EditWorkspace, tr("change the settings"))
 {
     ui->setupUi(this);
     m_miscPage = std::make_unique<MiscSettingsPage>(*ui);
@@ -42,7 +42,7 @@ void SettingDlg::showEvent(QShowEvent *event)
 
 int SettingDlg::execSettings()
 {
-    if (!authorize(EditWorkspace, tr("change the settings"), parentWidget()))
+    if (!m_right.gate().authorize(EditWorkspace, tr("change the settings"), parentWidget()))
         return -1;
     if (!theConfiguration)
         return QDialog::Rejected;
@@ -77,7 +77,7 @@ bool SettingDlg::retentionAllowed()
         return true;
     const QString last = logs.takeLast();
     const QString named = logs.isEmpty() ? last : tr("%1 and %2").arg(logs.join(QStringLiteral(", ")), last);
-    if (authorize(ClearLog, tr("keep %1 fewer days").arg(named), this))
+    if (m_right.gate().authorize(ClearLog, tr("keep %1 fewer days").arg(named), this))
         return true;
     m_miscPage->restoreShortenedLogs(*theConfiguration);
     return false;

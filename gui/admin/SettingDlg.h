@@ -30,7 +30,7 @@ class SettingDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit SettingDlg(QWidget *parent = nullptr);
+    explicit SettingDlg(const RightsGate &rights, QWidget *parent = nullptr);
     ~SettingDlg() override;
 
     // Fills the form from theConfiguration, runs the dialog until it is accepted or

@@ -32,11 +32,11 @@ const QString auditSubject = QStringLiteral("UserControl");
 
 } // namespace
 
-UserAdminDlg::UserAdminDlg(QWidget *parent)
+UserAdminDlg::UserAdminDlg(const RightsGate &rights, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::UserAdminDlg)
     , usersModel(new QSqlTableModel(this))
-    , m_right(this, EditUsers, tr("administer users"))
+    , m_right(this, rights, EditUsers, tr("administer users"))
 {
     ui->setupUi(this);
 
@@ -181,7 +181,7 @@ void UserAdminDlg::editUser()
         return;
     CommonDlg page(this);
     connect(&page, &CommonDlg::writeUserActionLog, this, &UserAdminDlg::writeUserActionLog);
-    page.userProperties(userId);
+    page.userProperties(userId, m_right.gate());
     if (page.result() == QDialog::Accepted)
         usersModel->select();
 }

@@ -24,7 +24,7 @@ class UserAdminDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit UserAdminDlg(QWidget *parent = nullptr);
+    explicit UserAdminDlg(const RightsGate &rights, QWidget *parent = nullptr);
     ~UserAdminDlg() override;
 
 signals:

@@ -3,7 +3,7 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "gui/app/ActionManagerDlg.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/PrivilegedWindows.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
@@ -145,7 +145,7 @@ void AlarmActionEditor::showMenu(QMenu *menu, const QPoint &point)
 
 bool AlarmActionEditor::mayConnect() const
 {
-    return authorize(ConnectVisualAlarm, tr("connect alarm actions"), m_parts.dialogParent);
+    return m_parts.rights->authorize(ConnectVisualAlarm, tr("connect alarm actions"), m_parts.dialogParent);
 }
 
 void AlarmActionEditor::showActionManager()

@@ -15,6 +15,7 @@ class QMenu;
 class QPoint;
 class QTreeView;
 class QWidget;
+class RightsGate;
 class TreeModel;
 
 // The alarm actions and taut-wire sensors that hang below an element of the element
@@ -45,6 +46,8 @@ public:
         std::function<bool()> mayConnectActions;
         // Where the action manager is listed while open, for the lock to close it.
         PrivilegedWindows *privilegedWindows = nullptr;
+        // Asked before actions are attached or removed.
+        const RightsGate *rights = nullptr;
     };
 
     explicit AlarmActionEditor(const Parts &parts, QObject *parent = nullptr);

@@ -27,7 +27,7 @@
 #include "gui/app/WorkspaceFile.h"
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/ConnectionStatus.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/FaultLabel.h"
 #include "gui/common/PrivilegedWindows.h"
 #include "gui/common/SiteTrees.h"
@@ -66,6 +66,8 @@ MainWindow *theMainWindow = nullptr;
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
+    , rights([this](const QString &subject, const QString &message) { emit writeUserActionLog(subject, message); },
+             [this] { return stationModes && stationModes->isLocked(); })
 {
     ui->setupUi(this);
     theMainWindow = this;
@@ -88,8 +90,6 @@ MainWindow::MainWindow(QWidget *parent)
     createStatePanels();
     createAlarmLog();
     createUserActionLog();
-    setRightsAudit([this](const QString &subject, const QString &message) { emit writeUserActionLog(subject, message); });
-    setLockState([this] { return stationModes && stationModes->isLocked(); });
     emit writeUserActionLog(QStringLiteral("Application"), tr("Application start"));
     createVoltageLog();
     watchLogStorage();
@@ -129,8 +129,6 @@ MainWindow::~MainWindow()
     // Nothing may call into a window that is being taken apart.
     if (theMainWindow == this)
         theMainWindow = nullptr;
-    setRightsAudit(nullptr);
-    setLockState(nullptr);
     // No tick or scheduled command after this; the unit is deleted in its thread.
     scheduler->stop();
     timerUnit = nullptr;
@@ -149,7 +147,7 @@ MainWindow::~MainWindow()
 void MainWindow::createServices()
 {
     dataCenter = new DataCenter(this);
-    StationCallbacks::wireRouter(*dataCenter);
+    StationCallbacks::wireRouter(*dataCenter, rights);
     privilegedWindows = new PrivilegedWindows(this);
     auto *configuration = new VelkorPalisor::Configuration(this);
     configuration->loadSettings();
@@ -165,7 +163,7 @@ void MainWindow::createServices()
 
 void MainWindow::installViewSettings()
 {
-    viewSettings = new ViewSettings(this, ui, theConfiguration, this);
+    viewSettings = new ViewSettings(this, ui, theConfiguration, rights, this);
 }
 
 void MainWindow::buildStatusBar()
@@ -222,9 +220,9 @@ void MainWindow::connectDialogLaunchers()
 
 void MainWindow::showUserAdmin()
 {
-    if (!authorize(EditUsers, tr("administer users"), this))
+    if (!rights.authorize(EditUsers, tr("administer users"), this))
         return;
-    UserAdminDlg dialog(this);
+    UserAdminDlg dialog(rights, this);
     connect(&dialog, &UserAdminDlg::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     privilegedWindows->add(&dialog, tr("user administration"));
     dialog.exec();
@@ -239,19 +237,19 @@ void MainWindow::showTalvikOrnSetup()
 
 void MainWindow::showTWS_Setup()
 {
-    SetupDlgTWS dialog(this);
+    SetupDlgTWS dialog(rights, this);
     workspaceTabs->runTautWireSetup(dialog, twsStatesWidget);
 }
 
 void MainWindow::showTWNC_Setup()
 {
-    SetupDlgTWNC dialog(this);
+    SetupDlgTWNC dialog(rights, this);
     workspaceTabs->runTautWireSetup(dialog, twncStatesWidget);
 }
 
 void MainWindow::showSettingDlg()
 {
-    SettingDlg dialog(this);
+    SettingDlg dialog(rights, this);
     connect(&dialog, &SettingDlg::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     privilegedWindows->add(&dialog, tr("settings"));
     if (dialog.execSettings() < 0)
@@ -299,7 +297,7 @@ void MainWindow::createAlarmLog()
 
 void MainWindow::createUserActionLog()
 {
-    userActionLogDlg = new UserActionLogDlg(this);
+    userActionLogDlg = new UserActionLogDlg(rights, this);
     userActionLogDlg->setUserName(currentUserName);
     const auto addRecord = qOverload<QString, QString>(&UserActionLogDlg::addRecord);
     connect(this, &MainWindow::writeUserActionLog, userActionLogDlg, addRecord);
@@ -351,7 +349,7 @@ void MainWindow::showSettingsRefusal()
 void MainWindow::showVDiagramms()
 {
     // The entries' menu is disabled without the right; the entries themselves are not.
-    if (!authorize(VoltageDiagrams, tr("show the voltage diagrams"), this))
+    if (!rights.authorize(VoltageDiagrams, tr("show the voltage diagrams"), this))
         return;
     const int kind = sender() == ui->actOutputDiagram ? VoltageLog::Outputs : VoltageLog::Battery;
     voltageDiagrammsDlg->showDiagram(energizerStatesModel, kind);
@@ -414,6 +412,7 @@ void MainWindow::createPropertyEdits()
     parts.panels = &propertySets;
     parts.filler = propertyFiller;
     parts.dialogParent = this;
+    parts.rights = &rights;
     propertyEdits = new PropertyEdits(parts, this);
     connect(mapEditCommands, &MapEditCommands::propertiesWanted, propertyEdits, &PropertyEdits::showProperties);
     connect(mapEditCommands, &MapEditCommands::captionChanged, propertyEdits, &PropertyEdits::showCaption);
@@ -445,6 +444,7 @@ void MainWindow::createWorkspaceTabs()
     parts.dialogParent = this;
     parts.mayEdit = [this](const QString &effect) { return mayEditWorkspace(effect); };
     parts.privilegedWindows = privilegedWindows;
+    parts.rights = &rights;
     workspaceTabs = new WorkspaceTabs(parts, this);
     connect(workspaceTabs, &WorkspaceTabs::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(workspaceTabs, &WorkspaceTabs::mousePos, viewSettings, &ViewSettings::mousePos);
@@ -484,6 +484,7 @@ void MainWindow::createEditingCommands()
     actions.currentScene = current;
     actions.mayConnectActions = [] { return holdsRight(ConnectVisualAlarm); };
     actions.privilegedWindows = privilegedWindows;
+    actions.rights = &rights;
     alarmActions = new AlarmActionEditor(actions, this);
     connect(alarmActions, &AlarmActionEditor::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     // An element's new actions take its energizer's look at once.
@@ -507,6 +508,7 @@ void MainWindow::createStationModes()
     parts.privilegedWindows = privilegedWindows;
     parts.recentFileActions = recentFileActions;
     parts.clearLogButton = userActionLogDlg->btnClear;
+    parts.rights = &rights;
     stationModes = new StationModes(parts, this);
     stationModes->setSaveWorkspace([this] { return saveFile(); });
     connect(stationModes, &StationModes::writeUserActionLog, this, &MainWindow::writeUserActionLog);
@@ -667,6 +669,7 @@ void MainWindow::createWorkspaceFile()
     parts.save = ui->actSave;
     parts.timers = timerUnit;
     parts.window = this;
+    parts.rights = &rights;
     workspaceFile = new WorkspaceFile(parts, this);
     connect(workspaceFile, &WorkspaceFile::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(workspaceFile, &WorkspaceFile::recentFilesChanged, this, &MainWindow::updateRecentFileActions);
@@ -691,7 +694,7 @@ void MainWindow::openLastWorkspace()
 
 void MainWindow::openFile()
 {
-    if (!authorize(EditWorkspace, tr("open a workspace"), this))
+    if (!rights.authorize(EditWorkspace, tr("open a workspace"), this))
         return;
     workspaceFile->open();
 }
@@ -720,7 +723,7 @@ void MainWindow::openRecentFile()
     auto *entry = qobject_cast<QAction *>(sender());
     if (!entry || !recentFileActions.contains(entry))
         return;
-    if (!authorize(EditWorkspace, tr("open a workspace"), this))
+    if (!rights.authorize(EditWorkspace, tr("open a workspace"), this))
         return;
     workspaceFile->open(entry->data().toString());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/admin/UserActionLog.h"
+#include "gui/common/RightsGate.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -261,6 +262,9 @@ private:
     PropertyEdits *propertyEdits = nullptr;
     // The manager of the Properties dock's panel; the panel holds it unowned.
     std::unique_ptr<VariantManager> propertyManager;
+    // What every privileged effect asks: refusals go to the user-action log, and
+    // while the station is locked only the watch goes on.
+    const RightsGate rights;
 };
 
 extern MainWindow *theMainWindow;

@@ -11,7 +11,7 @@
 #include "base/model/TreeModel.h"
 #include "base/services/Configuration.h"
 #include "gui/app/MainWindow.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/dialogs/CommonDlg.h"
@@ -165,7 +165,7 @@ bool PropertyEdits::mayChange(PropertySet &set, const QString &key)
         return true;
     const QString effect =
         key == QLatin1String("StateEnable") ? tr("switch an element's supervision") : tr("change the workspace");
-    if (authorize(EditWorkspace, effect, m_parts.dialogParent))
+    if (m_parts.rights->authorize(EditWorkspace, effect, m_parts.dialogParent))
         return true;
     // The rows show the element as it is again once this edit is over: filling the
     // panel now would take away the row whose editor is still committing.
@@ -261,7 +261,7 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
     } else if (key == QLatin1String("Port") || key == QLatin1String("IP")) {
         // Re-pointing a site's controller is its set-up; a refused one changes nothing,
         // the workspace included.
-        if (!authorize(OrnSetup, tr("set up sites"), m_parts.dialogParent)) {
+        if (!m_parts.rights->authorize(OrnSetup, tr("set up sites"), m_parts.dialogParent)) {
             GraphicsTalvik *talvik = siteItemOf(node);
             if (talvik && talvik->site()) {
                 const EnergizerSite &site = *talvik->site();
@@ -273,14 +273,14 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
             return setSitePort(set, set.propertyOf(key), node, value);
         setSiteIp(node, text);
     } else if (key == QLatin1String("PortTW") || key == QLatin1String("PortTWNC")) {
-        if (!authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
+        if (!m_parts.rights->authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
             if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
                 showAgain(set, key, QString::number(unit->port()));
             return false;
         }
         return setUnitPort(set, set.propertyOf(key), node, value);
     } else if (key == QLatin1String("IPTW") || key == QLatin1String("IPTWNC")) {
-        if (!authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
+        if (!m_parts.rights->authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
             showAgain(set, key, node->data(1));
             return false;
         }
@@ -634,11 +634,11 @@ void PropertyEdits::explainFixedRow(QtBrowserItem *item)
         return;
     // Says nothing to a user who holds the right: the row is fixed by the mode then.
     if (commandRowKeys().contains(name))
-        authorize(SendCommand, tr("send commands"), m_parts.dialogParent);
+        m_parts.rights->authorize(SendCommand, tr("send commands"), m_parts.dialogParent);
     else if (name == QLatin1String("StateEnable"))
-        authorize(EditWorkspace, tr("switch an element's supervision"), m_parts.dialogParent);
+        m_parts.rights->authorize(EditWorkspace, tr("switch an element's supervision"), m_parts.dialogParent);
     else
-        authorize(EditWorkspace, tr("change the workspace"), m_parts.dialogParent);
+        m_parts.rights->authorize(EditWorkspace, tr("change the workspace"), m_parts.dialogParent);
 }
 
 void PropertyEdits::fill(PropertySet *panel, QGraphicsItem *item, Node *node)

@@ -21,6 +21,7 @@ class QGraphicsItem;
 class QTabWidget;
 class QTreeView;
 class QtProperty;
+class RightsGate;
 class SensorStatesPanel;
 class StatesQX5_Widget;
 struct CommandAction;
@@ -65,6 +66,8 @@ public:
         PropertyFiller *filler = nullptr;
         // Parent of the messages and dialogs.
         QWidget *dialogParent = nullptr;
+        // Asked before an edit takes effect.
+        const RightsGate *rights = nullptr;
     };
 
     explicit PropertyEdits(const Parts &parts, QObject *parent = nullptr);

@@ -4,16 +4,17 @@
 #include "base/model/AlarmVisualizer.h"
 #include "base/services/Configuration.h"
 #include "gui/app/MainWindow.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/dialogs/CommonDlg.h"
 
 #include <QCoreApplication>
 
-void StationCallbacks::wireRouter(DataCenter &router)
+void StationCallbacks::wireRouter(DataCenter &router, const RightsGate &rights)
 {
     // A refused command says so to whoever clicked it; the router audits it as refused.
-    router.setCommandRight([] {
-        return authorize(SendCommand, QCoreApplication::translate("StationCallbacks", "send commands"), theMainWindow);
+    router.setCommandRight([&rights] {
+        return rights.authorize(SendCommand, QCoreApplication::translate("StationCallbacks", "send commands"),
+                                theMainWindow);
     });
     router.setGlobalCommandQuestion([] {
         CommonDlg dialog(theMainWindow);

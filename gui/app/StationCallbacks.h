@@ -2,6 +2,7 @@
 
 class AlarmVisualizer;
 class DataCenter;
+class RightsGate;
 
 // What the station above the base library answers when the base library asks
 // upward. The registry and the alarm presentation know nothing of logins, dialogs
@@ -12,10 +13,10 @@ class DataCenter;
 namespace StationCallbacks {
 
 // The command right: `send_command` of the logged-in user (`currentUserName`),
-// read from the application database at every command, so that a change in the
-// user administration counts at once. The global-command question: the
+// asked of `rights` at every command, so that a change in the user administration
+// counts at once; `rights` outlives the router. The global-command question: the
 // global-command page of a fresh CommonDlg over the main window.
-void wireRouter(DataCenter &router);
+void wireRouter(DataCenter &router, const RightsGate &rights);
 
 // The alarm conditions of the settings (`theConfiguration`), and whether a state
 // row's site runs in alarm-sensor mode as the registry (`theDataCenter`) knows it.

@@ -4,7 +4,7 @@
 #include "base/model/Node.h"
 #include "base/services/Configuration.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/PrivilegedWindows.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
@@ -52,7 +52,7 @@ bool StationModes::isLocked() const
 bool StationModes::mayEditWorkspace(const QString &effect) const
 {
     // The right first: whoever lacks it is told so in either mode.
-    return authorize(EditWorkspace, effect, m_parts.window) && m_parts.ui->actDesignMode->isChecked();
+    return m_parts.rights->authorize(EditWorkspace, effect, m_parts.window) && m_parts.ui->actDesignMode->isChecked();
 }
 
 int StationModes::loginWaitMs(int failures)
@@ -68,7 +68,8 @@ void StationModes::setDesignMode(bool mode, Origin origin)
 {
     Ui::MainWindow *ui = m_parts.ui;
     // Design mode silences the workspace's alarms and opens the map to edits.
-    if (mode && origin == Origin::User && !authorize(EditWorkspace, tr("enter design mode"), m_parts.window)) {
+    if (mode && origin == Origin::User
+        && !m_parts.rights->authorize(EditWorkspace, tr("enter design mode"), m_parts.window)) {
         ui->actDesignMode->setChecked(false);
         return;
     }
@@ -145,15 +146,15 @@ void StationModes::lockFullscreen(Origin origin)
         // Locking needs the right of the window's user before any password is asked:
         // a login page that can only refuse would serve to try passwords. Unlocking
         // asks whoever comes, as the window's user may not hold the right.
-        if (wanted && !authorize(LockScreen, tr("lock the screen"), m_parts.window))
+        if (wanted && !m_parts.rights->authorize(LockScreen, tr("lock the screen"), m_parts.window))
             return;
         QString userName;
         if (!loginAllowedNow() || !loginOnTop(userName))
             return;
         // Whoever holds the right may switch, not only the user of the window; without
         // it the stored state is applied once more.
-        if (authorize(LockScreen, wanted ? tr("lock the screen") : tr("unlock the screen"), m_parts.window,
-                      userName)) {
+        if (m_parts.rights->authorize(LockScreen, wanted ? tr("lock the screen") : tr("unlock the screen"),
+                                      m_parts.window, userName)) {
             m_failedLogins = 0;
             locked = wanted;
             emit writeUserActionLog(QStringLiteral("Application"), locked ? tr("Screen locked by %1").arg(userName)
@@ -241,7 +242,7 @@ bool StationModes::loginOnTop(QString &userName)
 
 bool StationModes::closeApplication()
 {
-    if (!authorizeUnlocked(tr("close the station"), m_parts.window))
+    if (!m_parts.rights->authorizeUnlocked(tr("close the station"), m_parts.window))
         return false;
     if (m_parts.ui->actSave->isEnabled()) {
         // Cancel keeps the station running with its changes; only Discard drops them.

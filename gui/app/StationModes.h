@@ -16,6 +16,7 @@ class QKeyEvent;
 class QMainWindow;
 class QTimer;
 class QWidget;
+class RightsGate;
 
 namespace Ui {
 class MainWindow;
@@ -64,6 +65,8 @@ public:
         QList<QAction *> recentFileActions;
         // The audit log's Clear button: shown by the right, usable while unlocked.
         QWidget *clearLogButton = nullptr;
+        // Asked before a mode changes and before the station closes.
+        const RightsGate *rights = nullptr;
     };
 
     // Who asked for a switch: the operator through its action, which is audited or

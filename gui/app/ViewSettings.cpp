@@ -5,7 +5,7 @@
 #include "base/services/Configuration.h"
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/ConnectionStatus.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/PrivilegedWindows.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/Themes.h"
@@ -27,11 +27,12 @@
 #include <QUrl>
 
 ViewSettings::ViewSettings(QMainWindow *window, Ui::MainWindow *ui, VelkorPalisor::Configuration *configuration,
-                           QObject *parent)
+                           const RightsGate &rights, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , ui(ui)
     , m_configuration(configuration)
+    , m_rights(rights)
     , m_defaultPalette(QApplication::palette())
 {
     // The platform's own keys for the file and history commands, as every desktop
@@ -283,14 +284,14 @@ void ViewSettings::toggleSnapToGrid()
 
 void ViewSettings::showTimers(TimerUnit *timerUnit)
 {
-    if (!timerUnit || !authorize(TimersSetup, tr("set up the schedule"), m_window))
+    if (!timerUnit || !m_rights.authorize(TimersSetup, tr("set up the schedule"), m_window))
         return;
     TimerDlg dialog(m_window);
     if (m_privilegedWindows)
         m_privilegedWindows->add(&dialog, tr("schedule"));
     // The dialog stays open while the station runs: the right may have gone meanwhile.
     if (dialog.editTimers(timerUnit->timers()) != QDialog::Accepted
-        || !authorize(TimersSetup, tr("set up the schedule"), m_window))
+        || !m_rights.authorize(TimersSetup, tr("set up the schedule"), m_window))
         return;
     // The schedule belongs to the workspace file: an accepted copy is a change
     // even when nothing in it changed.

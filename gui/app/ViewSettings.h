@@ -16,6 +16,7 @@ class QGraphicsView;
 class QLabel;
 class QMainWindow;
 class PrivilegedWindows;
+class RightsGate;
 class QWidget;
 class TimerUnit;
 
@@ -46,8 +47,9 @@ public:
 
     // The application's palette now is the one every theme starts from. Built before
     // the window is first shown, which restores the stored look.
+    // `rights` is asked before the schedule is set up.
     ViewSettings(QMainWindow *window, Ui::MainWindow *ui, VelkorPalisor::Configuration *configuration,
-                 QObject *parent = nullptr);
+                 const RightsGate &rights, QObject *parent = nullptr);
 
     // Puts the zoom combo, holding zoomLevels(), into the form's zoom tool bar and
     // answers it; zooming does nothing before.
@@ -115,6 +117,7 @@ private:
     QMainWindow *m_window;
     Ui::MainWindow *ui;
     VelkorPalisor::Configuration *m_configuration;
+    const RightsGate &m_rights;
     QComboBox *m_zoomCombo = nullptr;
     QLabel *m_mousePosLabel = nullptr;
     QPalette m_defaultPalette;

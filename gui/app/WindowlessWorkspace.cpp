@@ -3,7 +3,7 @@
 namespace {
 
 WorkspaceTabs::Parts tabParts(SiteTrees &trees, QTabWidget &tabs, DataCenter &dataCenter, QAction &save,
-                              const UnitWiring &wiring)
+                              const UnitWiring &wiring, const RightsGate &rights)
 {
     WorkspaceTabs::Parts parts;
     parts.tabs = &tabs;
@@ -12,11 +12,13 @@ WorkspaceTabs::Parts tabParts(SiteTrees &trees, QTabWidget &tabs, DataCenter &da
     parts.dataCenter = &dataCenter;
     parts.save = &save;
     parts.unitWiring = &wiring;
+    parts.rights = &rights;
     return parts;
 }
 
 WorkspaceFile::Parts fileParts(WorkspaceTabs &workspaces, SiteTrees &trees, QTabWidget &tabs,
-                               DataCenter &dataCenter, QAction &save, const UnitWiring &wiring)
+                               DataCenter &dataCenter, QAction &save, const UnitWiring &wiring,
+                               const RightsGate &rights)
 {
     WorkspaceFile::Parts parts;
     parts.workspaces = &workspaces;
@@ -28,14 +30,15 @@ WorkspaceFile::Parts fileParts(WorkspaceTabs &workspaces, SiteTrees &trees, QTab
     parts.twncStates = trees.twncStates;
     parts.unitWiring = &wiring;
     parts.save = &save;
+    parts.rights = &rights;
     return parts;
 }
 
 } // namespace
 
 WindowlessWorkspace::WindowlessWorkspace()
-    : m_workspaces(tabParts(m_trees, m_tabs, m_dataCenter, m_save, m_wiring))
-    , m_file(fileParts(m_workspaces, m_trees, m_tabs, m_dataCenter, m_save, m_wiring))
+    : m_workspaces(tabParts(m_trees, m_tabs, m_dataCenter, m_save, m_wiring, m_rights))
+    , m_file(fileParts(m_workspaces, m_trees, m_tabs, m_dataCenter, m_save, m_wiring, m_rights))
 {
     m_workspaces.addWorkspace(QString());
 }

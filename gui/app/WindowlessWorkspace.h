@@ -4,6 +4,7 @@
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceFile.h"
 #include "gui/app/WorkspaceTabs.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/SiteTrees.h"
 
 #include <QAction>
@@ -31,6 +32,9 @@ private:
     DataCenter m_dataCenter;
     UnitWiring m_wiring{nullptr};
     QAction m_save{nullptr};
+    // No operator stands at a windowless station: no lock, and refusals are only
+    // shown.
+    const RightsGate m_rights;
     WorkspaceTabs m_workspaces;
     WorkspaceFile m_file;
 };

@@ -16,7 +16,7 @@
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceMigration.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "gui/map/FenceLineIndex.h"
 #include "gui/map/GraphicsBox.h"
@@ -256,7 +256,7 @@ bool WorkspaceFile::isAutoSaveFile(const QString &fileName)
 bool WorkspaceFile::save(bool askForName)
 {
     // The auto-save runs only in design mode, which the right opened.
-    if (!m_autoSaving && !authorize(EditWorkspace, tr("save the workspace"), m_parts.window))
+    if (!m_autoSaving && !m_parts.rights->authorize(EditWorkspace, tr("save the workspace"), m_parts.window))
         return false;
     const QDomDocument document = buildDocument();
     QString fileName = m_currentFileName;
@@ -651,7 +651,7 @@ int WorkspaceFile::resolveReferences(const QList<QObject *> &pendingReferences) 
 
 bool WorkspaceFile::newFile()
 {
-    if (!authorize(EditWorkspace, tr("start a new workspace"), m_parts.window))
+    if (!m_parts.rights->authorize(EditWorkspace, tr("start a new workspace"), m_parts.window))
         return false;
     if (!saveChangesFirst())
         return false;

@@ -19,6 +19,7 @@ class QDomElement;
 class QFileInfo;
 class QTabWidget;
 class QWidget;
+class RightsGate;
 class TimerUnit;
 class TreeModel;
 class UnitWiring;
@@ -88,6 +89,8 @@ public:
         TimerUnit *timers = nullptr;
         // Its title names the current file; parent of every question and message.
         QWidget *window = nullptr;
+        // Asked before the operator saves or starts a workspace.
+        const RightsGate *rights = nullptr;
     };
 
     explicit WorkspaceFile(const Parts &parts, QObject *parent = nullptr);

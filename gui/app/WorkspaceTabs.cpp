@@ -654,7 +654,7 @@ void WorkspaceTabs::applyTextAlarmSettingsTo(GraphicsScene *scene)
 
 bool WorkspaceTabs::runSiteSetupDialog(ControlUnitQX *unit)
 {
-    SetupDlgTalvikOrn dialog(m_parts.dialogParent);
+    SetupDlgTalvikOrn dialog(*m_parts.rights, m_parts.dialogParent);
     connect(&dialog, &SetupDlgTalvikOrn::devicesEnabledChanged, this, &WorkspaceTabs::refilterEnabledDevices);
     connect(&dialog, &SetupDlgTalvikOrn::writeUserActionLog, this, &WorkspaceTabs::writeUserActionLog);
     if (m_parts.privilegedWindows)

@@ -22,6 +22,7 @@ class QGraphicsItem;
 class QGraphicsView;
 class QTabWidget;
 class QTreeView;
+class RightsGate;
 class SensorStatesPanel;
 class StatesQX5_Widget;
 class TautWireSetupDlg;
@@ -80,6 +81,8 @@ public:
         std::function<bool(const QString &effect)> mayEdit;
         // Where the site set-up dialog is listed while open, for the lock to close it.
         PrivilegedWindows *privilegedWindows = nullptr;
+        // What the site set-up dialog asks before it applies a change.
+        const RightsGate *rights = nullptr;
     };
 
     // The set-up of a site just drawn: asks for its address and name and connects it.

@@ -1,11 +1,12 @@
 #include "gui/common/WindowRight.h"
 
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 
 #include <QDialog>
 
-WindowRight::WindowRight(QDialog *window, UserRight right, const QString &effect)
+WindowRight::WindowRight(QDialog *window, const RightsGate &rights, UserRight right, const QString &effect)
     : m_window(window)
+    , m_rights(rights)
     , m_right(right)
     , m_effect(effect)
 {
@@ -13,7 +14,7 @@ WindowRight::WindowRight(QDialog *window, UserRight right, const QString &effect
 
 bool WindowRight::holds() const
 {
-    if (authorize(m_right, m_effect, m_window))
+    if (m_rights.authorize(m_right, m_effect, m_window))
         return true;
     if (m_window)
         m_window->done(QDialog::Rejected);

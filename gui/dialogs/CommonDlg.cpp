@@ -14,7 +14,7 @@
 #include "base/vocabulary/Characters.h"
 #include "base/vocabulary/Velkor.h"
 #include "gui/common/CharacterBound.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/common/UnobtrusiveShow.h"
@@ -223,7 +223,7 @@ QString CommonDlg::login()
     return name;
 }
 
-void CommonDlg::userProperties(int idUser)
+void CommonDlg::userProperties(int idUser, const RightsGate &rights)
 {
     userId = idUser;
     ui->stackedWidget->setCurrentIndex(UserPage);
@@ -248,7 +248,7 @@ void CommonDlg::userProperties(int idUser)
     }
     // A store that is refused (a name taken, the last user administrator) says why
     // and shows the page again with what was typed.
-    while (exec() == QDialog::Accepted && !saveUser()) {
+    while (exec() == QDialog::Accepted && !saveUser(rights)) {
     }
     // The typed passwords have no further use.
     ui->edtPass1->clear();
@@ -598,11 +598,11 @@ bool CommonDlg::passwordsAcceptable()
     return true;
 }
 
-bool CommonDlg::saveUser()
+bool CommonDlg::saveUser(const RightsGate &rights)
 {
     // The page may have stayed open while the right to administer users went: nothing
     // is stored, and the page closes.
-    if (!authorize(EditUsers, tr("administer users"), this)) {
+    if (!rights.authorize(EditUsers, tr("administer users"), this)) {
         reject();
         return true;
     }

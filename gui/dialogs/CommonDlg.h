@@ -17,6 +17,7 @@ class Node;
 class PropertySet;
 class QGraphicsItem;
 class QtProperty;
+class RightsGate;
 class TreeModel;
 class UnobtrusiveShow;
 class VariantManager;
@@ -56,8 +57,8 @@ public:
     // Runs the user property page: idUser 0 adds an account, any other value edits
     // the account with that id. OK stores the account and then audits it; a refused
     // or failed store says why and keeps the page open. result() tells the caller
-    // whether anything was stored.
-    void userProperties(int idUser);
+    // whether anything was stored. Each store asks `rights` again.
+    void userProperties(int idUser, const RightsGate &rights);
     // The chosen target and command of a map action button; result() is 1 only when
     // the operator accepted with a command chosen.
     CommandAction selectAction();
@@ -120,7 +121,7 @@ private slots:
 
 private:
     bool passwordsAcceptable();
-    bool saveUser();
+    bool saveUser(const RightsGate &rights);
     bool selectedNodeAcceptable();
     void confirmAlarms();
     void queueAlarmLine(const QString &text, const QColor &color, Node *stateRow);

@@ -1,6 +1,6 @@
 #include "gui/logs/UserActionLogDlg.h"
 
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/ReportPrint.h"
 #include "gui/platform/report/DataSetInfo.h"
@@ -23,9 +23,10 @@ const QHash<QString, int> reportColumns = {
 
 } // namespace
 
-UserActionLogDlg::UserActionLogDlg(QWidget *parent)
+UserActionLogDlg::UserActionLogDlg(const RightsGate &rights, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::UserActionLogDlg)
+    , m_rights(rights)
     , m_log(new UserActionLog(this))
     , m_proxy(new QSortFilterProxyModel(this))
     , m_reportFields(m_proxy, reportColumns)
@@ -86,7 +87,7 @@ void UserActionLogDlg::clearLog(int days)
 
 void UserActionLogDlg::clearAllLog()
 {
-    if (!authorize(ClearLog, tr("clear the user-action log"), this))
+    if (!m_rights.authorize(ClearLog, tr("clear the user-action log"), this))
         return;
     if (Prompt::question(this, tr("Warning"), tr("Realy clear all log?"), QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)

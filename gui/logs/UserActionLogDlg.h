@@ -9,6 +9,7 @@
 
 class QSortFilterProxyModel;
 class QToolButton;
+class RightsGate;
 struct DataSetInfo;
 
 namespace Ui {
@@ -24,7 +25,7 @@ class UserActionLogDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit UserActionLogDlg(QWidget *parent = nullptr);
+    explicit UserActionLogDlg(const RightsGate &rights, QWidget *parent = nullptr);
     ~UserActionLogDlg() override;
 
     // The name every row is stamped with: the user of the start-up login.
@@ -57,6 +58,7 @@ private slots:
 
 private:
     Ui::UserActionLogDlg *ui;
+    const RightsGate &m_rights;
     UserActionLog *m_log;
     QSortFilterProxyModel *m_proxy;
     ReportTableFields m_reportFields;

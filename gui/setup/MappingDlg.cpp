@@ -116,10 +116,10 @@ void clearTable(QTableWidget *table, int rows)
 
 } // namespace
 
-MappingDlg::MappingDlg(QWidget *parent)
+MappingDlg::MappingDlg(const RightsGate &rights, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::MappingDlg)
-    , m_right(this, OrnSetup, tr("set up sites"))
+    , m_right(this, rights, OrnSetup, tr("set up sites"))
 {
     ui->setupUi(this);
     ui->tableEnergMapping->setHorizontalHeaderLabels(
@@ -521,7 +521,7 @@ void MappingDlg::showMapping(int row)
     Node *device = parentNode->child(roleOf(table, row) - 1);
     if (!device)
         return;
-    MappingDlg nested(this);
+    MappingDlg nested(m_right.gate(), this);
     connect(&nested, &MappingDlg::writeUserActionLog, this, &MappingDlg::writeUserActionLog);
     nested.textMode = otherPageTextMode;
     nested.otherPageTextMode = textMode;

@@ -27,7 +27,7 @@ class MappingDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit MappingDlg(QWidget *parent = nullptr);
+    explicit MappingDlg(const RightsGate &rights, QWidget *parent = nullptr);
     ~MappingDlg() override;
 
     // Page 0 for an energizer node or the site node; runs modally, returns the result.

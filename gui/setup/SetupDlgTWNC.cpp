@@ -4,8 +4,9 @@
 #include "gui/common/SiteTrees.h"
 #include "ui_SetupDlgTWNC.h"
 
-SetupDlgTWNC::SetupDlgTWNC(QWidget *parent)
-    : TautWireSetupDlg(ControlUnitAbstract::TWNC, twncStatesModel, &TautWireSetupDlg::buildUnit<ControlUnitTWNC>, parent)
+SetupDlgTWNC::SetupDlgTWNC(const RightsGate &rights, QWidget *parent)
+    : TautWireSetupDlg(ControlUnitAbstract::TWNC, twncStatesModel, &TautWireSetupDlg::buildUnit<ControlUnitTWNC>,
+                       rights, parent)
     , ui(new Ui::SetupDlgTWNC)
 {
     ui->setupUi(this);

@@ -12,7 +12,7 @@ class SetupDlgTWNC : public TautWireSetupDlg
     Q_OBJECT
 
 public:
-    explicit SetupDlgTWNC(QWidget *parent = nullptr);
+    explicit SetupDlgTWNC(const RightsGate &rights, QWidget *parent = nullptr);
     ~SetupDlgTWNC() override;
 
 private:

@@ -4,8 +4,9 @@
 #include "gui/common/SiteTrees.h"
 #include "ui_SetupDlgTWS.h"
 
-SetupDlgTWS::SetupDlgTWS(QWidget *parent)
-    : TautWireSetupDlg(ControlUnitAbstract::TWS, twsStatesModel, &TautWireSetupDlg::buildUnit<ControlUnitTWS>, parent)
+SetupDlgTWS::SetupDlgTWS(const RightsGate &rights, QWidget *parent)
+    : TautWireSetupDlg(ControlUnitAbstract::TWS, twsStatesModel, &TautWireSetupDlg::buildUnit<ControlUnitTWS>, rights,
+                       parent)
     , ui(new Ui::SetupDlgTWS)
 {
     ui->setupUi(this);

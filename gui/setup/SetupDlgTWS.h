@@ -12,7 +12,7 @@ class SetupDlgTWS : public TautWireSetupDlg
     Q_OBJECT
 
 public:
-    explicit SetupDlgTWS(QWidget *parent = nullptr);
+    explicit SetupDlgTWS(const RightsGate &rights, QWidget *parent = nullptr);
     ~SetupDlgTWS() override;
 
 private:

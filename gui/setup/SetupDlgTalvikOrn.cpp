@@ -9,7 +9,7 @@
 #include "base/vocabulary/Velkor.h"
 #include "gui/common/ComboboxDelegate.h"
 #include "gui/common/CharacterBound.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/common/TableCells.h"
@@ -61,12 +61,12 @@ QTableWidgetItem *readOnlyItem(const QString &text)
 
 } // namespace
 
-SetupDlgTalvikOrn::SetupDlgTalvikOrn(QWidget *parent)
+SetupDlgTalvikOrn::SetupDlgTalvikOrn(const RightsGate &rights, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::SetupDlgTalvikOrn)
     , stateModel(energizerStatesModel)
     , elementModel(workspaceTreeModel)
-    , m_right(this, OrnSetup, tr("set up sites"))
+    , m_right(this, rights, OrnSetup, tr("set up sites"))
 {
     ui->setupUi(this);
     CharacterBound::apply(ui->edtName, Velkor::MaxNameLength);
@@ -117,7 +117,7 @@ SetupDlgTalvikOrn::~SetupDlgTalvikOrn()
 
 bool SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
 {
-    if (!authorize(OrnSetup, tr("set up sites"), parentWidget()))
+    if (!m_right.gate().authorize(OrnSetup, tr("set up sites"), parentWidget()))
         return false;
     stateRoot = stateModel ? stateModel->rootNode() : nullptr;
     if (stateRoot) {
@@ -399,7 +399,7 @@ void SetupDlgTalvikOrn::showMapping(QTableWidget *table, QTableWidgetItem *item)
     }
     if (!mapped)
         return;
-    MappingDlg dialog(this);
+    MappingDlg dialog(m_right.gate(), this);
     connect(&dialog, &MappingDlg::writeUserActionLog, this, &SetupDlgTalvikOrn::writeUserActionLog);
     const bool energizers = table == ui->tableEnergizers;
     dialog.textMode = ui->chckTextFile->isChecked();

@@ -37,7 +37,7 @@ class SetupDlgTalvikOrn : public QDialog
     Q_OBJECT
 
 public:
-    explicit SetupDlgTalvikOrn(QWidget *parent = nullptr);
+    explicit SetupDlgTalvikOrn(const RightsGate &rights, QWidget *parent = nullptr);
     ~SetupDlgTalvikOrn() override;
 
     // Without a unit: choose any site of the energizer-state tree and edit it. With

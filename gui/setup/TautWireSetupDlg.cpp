@@ -6,7 +6,7 @@
 #include "base/model/TreeModel.h"
 #include "base/vocabulary/Velkor.h"
 #include "gui/common/CharacterBound.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/NameDelegate.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
@@ -33,13 +33,13 @@ const char *const AllUncheckedName = "AllUnChecked";
 } // namespace
 
 TautWireSetupDlg::TautWireSetupDlg(ControlUnitAbstract::SiteType siteType, TreeModel *stateModel,
-                                   UnitBuilder builder, QWidget *parent)
+                                   UnitBuilder builder, const RightsGate &rights, QWidget *parent)
     : QDialog(parent)
     , m_siteType(siteType)
     , m_stateModel(stateModel)
     , m_elementModel(workspaceTreeModel)
     , m_buildUnit(std::move(builder))
-    , m_right(this, SensorsSetup, tr("set up taut-wire units"))
+    , m_right(this, rights, SensorsSetup, tr("set up taut-wire units"))
 {
     m_registryCheck.setSingleShot(true);
     m_registryCheck.setInterval(0);
@@ -92,7 +92,7 @@ void TautWireSetupDlg::watchStateModel()
 
 int TautWireSetupDlg::runSetup(QGraphicsScene *scene)
 {
-    if (!authorize(SensorsSetup, tr("set up taut-wire units"), parentWidget()))
+    if (!m_right.gate().authorize(SensorsSetup, tr("set up taut-wire units"), parentWidget()))
         return -1;
     disconnect(m_sceneGone);
     m_scene = qobject_cast<GraphicsScene *>(scene);

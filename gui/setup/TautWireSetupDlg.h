@@ -101,7 +101,7 @@ protected:
     }
 
     TautWireSetupDlg(ControlUnitAbstract::SiteType siteType, TreeModel *stateModel, UnitBuilder builder,
-                     QWidget *parent);
+                     const RightsGate &rights, QWidget *parent);
     // Called by the subclass once its form is built: fills the combo and connects.
     void setUpDialog(const Controls &controls);
 

@@ -5,6 +5,7 @@
 #include "base/services/Configuration.h"
 #include "base/services/SmtpPasswordKeeper.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 
 #include "BlockingSecretStore.h"
@@ -206,6 +207,8 @@ private:
     std::unique_ptr<Prompt::Script> m_prompts;
     // Who may change the settings.
     std::unique_ptr<SignedInUser> m_user;
+    // Asked by the windows before their effects; no lock, refusals only shown.
+    const RightsGate m_rights;
 };
 
 void TestSettingDlg::init()
@@ -240,7 +243,7 @@ void TestSettingDlg::reopenConfiguration()
 
 void TestSettingDlg::formOffersTheSettingsFields()
 {
-    SettingDlg dialog;
+    SettingDlg dialog(m_rights);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
     auto *tabs = child<QTabWidget>(dialog, "tabWidget");
     QStringList tabTitles;
@@ -302,7 +305,7 @@ void TestSettingDlg::untouchedFormIsShownAndStoredBack()
     m_config->smtpPassword = SmtpPasswordKeeper::encode(Password);
     m_config->loadLastFile = false;
 
-    SettingDlg dialog;
+    SettingDlg dialog(m_rights);
     QVariantMap shown;
     const int result = runDialog(
         dialog,
@@ -360,7 +363,7 @@ void TestSettingDlg::acceptStoresExactlyTheDialogsSettings()
     expected["SmtpRecipients"] = "a@example.org; b@example.org";
     expected["SmtpSubject"] = "  Night  check ";
 
-    SettingDlg dialog;
+    SettingDlg dialog(m_rights);
     QSignalSpy audit(&dialog, &SettingDlg::writeUserActionLog);
     QCOMPARE(runDialog(dialog, [&] { editEveryField(dialog); }, "btnOK"), int(QDialog::Accepted));
     QCOMPARE(settingsOf(*m_config), expected);
@@ -397,7 +400,7 @@ void TestSettingDlg::cancelStoresNothing()
     const QVariantMap before = settingsOf(*m_config);
     const QByteArray iniBefore = fileBytes(m_dir->file(QStringLiteral("setting.ini")));
 
-    SettingDlg dialog;
+    SettingDlg dialog(m_rights);
     QSignalSpy audit(&dialog, &SettingDlg::writeUserActionLog);
     QCOMPARE(runDialog(dialog, [&] { editEveryField(dialog); }, "btnCancel"), int(QDialog::Rejected));
     QCOMPARE(audit.count(), 0);
@@ -413,7 +416,7 @@ void TestSettingDlg::acceptReportsAFailedSave()
     QVERIFY(QFile::remove(iniPath));
     QVERIFY(QDir().mkdir(iniPath));
 
-    SettingDlg dialog;
+    SettingDlg dialog(m_rights);
     QCOMPARE(runDialog(dialog, [&] { editEveryField(dialog); }, "btnOK"), int(QDialog::Accepted));
     QCOMPARE(m_config->alKeepDays, 5);
     QCOMPARE(m_prompts->shown().size(), 1);
@@ -440,7 +443,7 @@ void TestSettingDlg::passwordShownOnceTheStoreAnswers()
     m_config = std::make_unique<Configuration>(nullptr);
     m_config->loadSettings();
 
-    SettingDlg dialog;
+    SettingDlg dialog(m_rights);
     QVariantMap whileReading;
     QVariantMap afterwards;
     const int result = runDialog(
@@ -509,11 +512,11 @@ void TestSettingDlg::keptDaysLoweredOnlyWithClearLog()
     const QVariantMap kept{{"spnAlarm", 11}, {"spnUser", 12}, {"spnVoltage", 13}};
     QVERIFY(m_user->setRight(ClearLog, clearLog));
     QStringList rightsLines;
-    setRightsAudit([&rightsLines](const QString &subject, const QString &message) {
+    const RightsGate rights([&rightsLines](const QString &subject, const QString &message) {
         rightsLines << subject + '|' + message;
     });
 
-    SettingDlg dialog;
+    SettingDlg dialog(rights);
     bool stayedOpen = false;
     QVariantMap shownAfterRefusal;
     QTimer::singleShot(0, &dialog, [&] {
@@ -529,7 +532,6 @@ void TestSettingDlg::keptDaysLoweredOnlyWithClearLog()
             QTest::mouseClick(child<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
     });
     const int result = dialog.execSettings();
-    setRightsAudit(nullptr);
 
     QCOMPARE(result, stored ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(stayedOpen, !stored);
@@ -568,7 +570,7 @@ void TestSettingDlg::acceptAsksTheRightAgain()
 {
     giveDistinctValues(*m_config);
     const QVariantMap before = settingsOf(*m_config);
-    SettingDlg dialog;
+    SettingDlg dialog(m_rights);
     QSignalSpy audit(&dialog, &SettingDlg::writeUserActionLog);
     const int result = runDialog(
         dialog,
@@ -590,7 +592,7 @@ void TestSettingDlg::acceptAsksTheRightAgain()
 void TestSettingDlg::soundActionAsksTheRightAgain()
 {
     const int soundActions = m_config->soundAlarms.size();
-    SettingDlg dialog;
+    SettingDlg dialog(m_rights);
     const int result = runDialog(
         dialog,
         [&] {
@@ -607,7 +609,7 @@ void TestSettingDlg::soundActionAsksTheRightAgain()
 
 std::unique_ptr<SettingDlg> TestSettingDlg::mailDialogFor(int port, int contype, bool authentication)
 {
-    auto dialog = std::make_unique<SettingDlg>();
+    auto dialog = std::make_unique<SettingDlg>(m_rights);
     dialog->show();
     child<QLineEdit>(*dialog, "edtSmtpHost")->setText(" 127.0.0.1 ");
     child<QSpinBox>(*dialog, "spnPort")->setValue(port);
@@ -778,7 +780,7 @@ void TestSettingDlg::storedPasswordGoesOnlyToItsServer()
     m_config->smtpSender = "palisor@example.org";
     m_config->smtpRecipients = "guard@example.org";
 
-    SettingDlg dialog;
+    SettingDlg dialog(m_rights);
     QSignalSpy audit(&dialog, &SettingDlg::writeUserActionLog);
     QString passwordAtSend;
     const int result = runDialog(
@@ -881,7 +883,7 @@ void TestSettingDlg::warnsWhenThePasswordCannotBeKept()
     QVERIFY(saved.wait(20000));
     QVERIFY(!m_config->isSmtpPasswordPersisted());
 
-    SettingDlg dialog;
+    SettingDlg dialog(m_rights);
     bool warningShown = false;
     const int result = runDialog(
         dialog,

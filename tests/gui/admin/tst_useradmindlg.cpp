@@ -5,6 +5,7 @@
 #include "gui/admin/UserAdminDlg.h"
 #include "gui/admin/mDelegate.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 
@@ -254,6 +255,8 @@ private slots:
 private:
     std::unique_ptr<TempAppDir> m_template;
     std::unique_ptr<TempAppDir> m_dir;
+    // Asked by the windows before their effects; no lock, refusals only shown.
+    const RightsGate m_rights;
 };
 
 void TestUserAdminDlg::initTestCase()
@@ -294,7 +297,7 @@ void TestUserAdminDlg::cleanup()
 void TestUserAdminDlg::form()
 {
     QWidget window;
-    UserAdminDlg dialog(&window);
+    UserAdminDlg dialog(m_rights, &window);
     QCOMPARE(dialog.parentWidget(), &window);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("User administration"));
     QCOMPARE(dialog.size(), QSize(900, 419));
@@ -390,7 +393,7 @@ void TestUserAdminDlg::roleColumnShowsTheRolesName()
     update.addBindValue(roleId);
     QVERIFY2(update.exec(), qPrintable(update.lastError().text()));
     QWidget window;
-    UserAdminDlg dialog(&window);
+    UserAdminDlg dialog(m_rights, &window);
     const auto *users = part<QTableView>(dialog, "tableUsers");
     const QModelIndex role = users->model()->index(viewRow(dialog, QStringLiteral("guard")), 4);
     const auto *delegate = qobject_cast<QStyledItemDelegate *>(users->itemDelegate(role));
@@ -434,7 +437,7 @@ void TestUserAdminDlg::addUser()
     QFETCH(QString, error);
 
     Prompt::Script script;
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
     const StoredAccount before = stored(name);
     const int accountsBefore = accountCount();
@@ -511,7 +514,7 @@ void TestUserAdminDlg::editUser()
     QFETCH(QString, loginPassword);
 
     Prompt::Script script;
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
@@ -574,7 +577,7 @@ void TestUserAdminDlg::editWithoutSelectionDoesNothing()
 {
     QFETCH(QString, button);
     Prompt::Script script;
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
     // Had a page been opened, its own event loop would run this and close it.
     bool pageOpened = false;
@@ -597,7 +600,7 @@ void TestUserAdminDlg::refusedStoreKeepsThePageOpen()
     // A taken name is refused; the page comes back with what was typed, and a
     // corrected name is then stored.
     Prompt::Script script;
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
     PageDriver driver({{QStringLiteral("guard"), QStringLiteral("pw"), QStringLiteral("pw"), true, 2, true},
                        {QStringLiteral("guard2"), QStringLiteral("pw"), QStringLiteral("pw"), true, 2, true}});
@@ -620,7 +623,7 @@ void TestUserAdminDlg::userNamesHeldToTheBound()
     const QString older(Velkor::MaxNameLength + 10, QLatin1Char('o'));
     QVERIFY(exec(QStringLiteral("UPDATE users SET \"user\" = '%1' WHERE \"user\" = 'guard'").arg(older)));
     Prompt::Script script;
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
     {
         PageDriver driver({{typed, QStringLiteral("pw"), QStringLiteral("pw"), true, 2, true}});
@@ -658,7 +661,7 @@ void TestUserAdminDlg::deleteUser()
     QFETCH(bool, deleted);
     Prompt::Script script;
     script.answer(QMessageBox::StandardButton(answer));
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
     selectUser(dialog, QStringLiteral("guard"));
     part<QToolButton>(dialog, "btnDeleteUser")->click();
@@ -703,7 +706,7 @@ void TestUserAdminDlg::lastUserAdministratorIsKept()
     const StoredAccount before = stored(QStringLiteral("boss"));
 
     Prompt::Script script;
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
     selectUser(dialog, QStringLiteral("boss"));
     std::unique_ptr<PageDriver> driver;
@@ -741,7 +744,7 @@ void TestUserAdminDlg::rightsGridShowsTheTable()
 {
     // A value other than 0 shows ticked.
     QVERIFY(exec(QStringLiteral("UPDATE rights SET clear_log = 2 WHERE role_id = 2")));
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     const auto *grid = part<QTableWidget>(dialog, "tableRights");
     QCOMPARE(grid->rowCount(), 3);
     QCOMPARE(gridRights(dialog, storedRights()),
@@ -760,7 +763,7 @@ void TestUserAdminDlg::rightsGridWritesEachRowToItsOwnId()
     QVERIFY(exec(QStringLiteral("UPDATE rights SET id_right = 12, clear_log = 2 WHERE role_id = 1")));
     QVERIFY(!userHasRight(ClearLog, QStringLiteral("boss")));
 
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
@@ -787,7 +790,7 @@ void TestUserAdminDlg::rightsGridWritesEachRowToItsOwnId()
 void TestUserAdminDlg::rightsGridKeepsTheLastUserAdministrator()
 {
     Prompt::Script script;
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     part<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(1);
@@ -818,7 +821,7 @@ void TestUserAdminDlg::rightsGridFailedRowUndoesTheWholeChange()
     QVERIFY(exec(QStringLiteral("CREATE TRIGGER keep_operator BEFORE UPDATE ON rights WHEN OLD.role_id = 2"
                                 " BEGIN SELECT RAISE(ABORT, 'the operator row is kept'); END")));
     Prompt::Script script;
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     part<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(1);
@@ -857,7 +860,7 @@ void TestUserAdminDlg::changesAskTheRightAgain()
     QFETCH(QString, change);
     QFETCH(QString, withdrawal);
     Prompt::Script script;
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);
@@ -899,7 +902,7 @@ void TestUserAdminDlg::changesAskTheRightAgain()
 void TestUserAdminDlg::userPageAsksTheRightAgainAtOk()
 {
     Prompt::Script script;
-    UserAdminDlg dialog;
+    UserAdminDlg dialog(m_rights);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QSignalSpy audit(&dialog, &UserAdminDlg::writeUserActionLog);

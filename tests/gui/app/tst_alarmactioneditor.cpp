@@ -1,6 +1,7 @@
 #include "SignedInUser.h"
 #include "gui/app/ActionManagerDlg.h"
 #include "gui/app/AlarmActionEditor.h"
+#include "gui/common/RightsGate.h"
 
 #include "base/comms/EnergizerSite.h"
 
@@ -94,6 +95,8 @@ private:
     std::unique_ptr<QAction> deleteItem;
     std::unique_ptr<QAction> save;
     bool mayConnect = true;
+    // Asked before every attach and removal; no lock, refusals only shown.
+    const RightsGate rights;
     std::unique_ptr<AlarmActionEditor> editor;
     std::unique_ptr<Node> stateRoot;
 };
@@ -142,6 +145,7 @@ void TestAlarmActionEditor::init()
     parts.save = save.get();
     parts.currentScene = [this] { return scene; };
     parts.mayConnectActions = [this] { return mayConnect; };
+    parts.rights = &rights;
     editor = std::make_unique<AlarmActionEditor>(parts);
 }
 

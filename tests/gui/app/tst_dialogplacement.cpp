@@ -5,6 +5,7 @@
 #include "gui/app/AboutDlg.h"
 #include "gui/app/ActionManagerDlg.h"
 #include "gui/app/Startup.h"
+#include "gui/common/RightsGate.h"
 #include "gui/dialogs/TimerDlg.h"
 #include "gui/logs/UserActionLogDlg.h"
 #include "gui/logs/VChartDlg.h"
@@ -32,6 +33,13 @@ DialogMaker maker()
     return [](QWidget *owner) -> QDialog * { return new Dialog(owner); };
 }
 
+// A privileged window, which asks `rights` before its effects.
+template <typename Dialog>
+DialogMaker gatedMaker(const RightsGate &rights)
+{
+    return [&rights](QWidget *owner) -> QDialog * { return new Dialog(rights, owner); };
+}
+
 } // namespace
 
 // Windows whose place the station does not choose open centred on the window they
@@ -49,6 +57,7 @@ private slots:
 private:
     std::unique_ptr<TempAppDir> m_dir;
     std::unique_ptr<DataCenter> m_center;
+    const RightsGate m_rights;
 };
 
 void TestDialogPlacement::initTestCase()
@@ -70,15 +79,15 @@ void TestDialogPlacement::cleanupTestCase()
 void TestDialogPlacement::dialogOpensCentredOnItsOwner_data()
 {
     QTest::addColumn<DialogMaker>("make");
-    QTest::newRow("user administration") << maker<UserAdminDlg>();
-    QTest::newRow("user-action log") << maker<UserActionLogDlg>();
-    QTest::newRow("taut-wire set-up") << maker<SetupDlgTWS>();
-    QTest::newRow("node-controller set-up") << maker<SetupDlgTWNC>();
+    QTest::newRow("user administration") << gatedMaker<UserAdminDlg>(m_rights);
+    QTest::newRow("user-action log") << gatedMaker<UserActionLogDlg>(m_rights);
+    QTest::newRow("taut-wire set-up") << gatedMaker<SetupDlgTWS>(m_rights);
+    QTest::newRow("node-controller set-up") << gatedMaker<SetupDlgTWNC>(m_rights);
     QTest::newRow("action manager") << maker<ActionManagerDlg>();
     QTest::newRow("about box") << maker<AboutDlg>();
     QTest::newRow("voltage diagrams") << maker<VoltageDiagrammsDlg>();
     QTest::newRow("voltage chart") << maker<VChartDlg>();
-    QTest::newRow("settings") << maker<SettingDlg>();
+    QTest::newRow("settings") << gatedMaker<SettingDlg>(m_rights);
     QTest::newRow("schedule") << maker<TimerDlg>();
 }
 

@@ -17,6 +17,7 @@
 #include "gui/app/StationCallbacks.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsLabel.h"
@@ -120,7 +121,7 @@ struct Station
 {
     explicit Station(const ControllerSimulator &simulator)
     {
-        StationCallbacks::wireRouter(map.workspace.center);
+        StationCallbacks::wireRouter(map.workspace.center, rights);
         workspaceTreeModel = &map.workspace.elementModel;
         energizerStatesModel = &map.workspace.stateModel;
         twsStates.setRootNode(new Node(QStringLiteral("Name")));
@@ -178,6 +179,7 @@ struct Station
         parts.toolBar = toolBar;
         parts.panels = &panels;
         parts.filler = filler.get();
+        parts.rights = &rights;
         edits = std::make_unique<PropertyEdits>(parts);
 
         QObject::connect(&panel.manager, &QtVariantPropertyManager::valueChanged, edits.get(),
@@ -246,6 +248,12 @@ struct Station
         treeView.setCurrentIndex(proxy.mapFromSource(map.workspace.elementModel.indexFromNode(node)));
     }
 
+    // Refusals of rights land in `audit` only while `auditRights` is set.
+    bool auditRights = false;
+    const RightsGate rights{[this](const QString &subject, const QString &message) {
+        if (auditRights)
+            audit << subject + '|' + message;
+    }};
     // Declared first: they outlive the map, whose element nodes point at their rows.
     TreeModel twsStates;
     TreeModel twncStates;
@@ -731,13 +739,11 @@ void TestPropertyEdits::panelEditsNeedTheirRight()
                             station.tabs.tabText(0), station.label->caption()};
     };
     const QVariant elementBefore = elementValue();
-    setRightsAudit([&station](const QString &subject, const QString &message) {
-        station.audit << subject + '|' + message;
-    });
+    station.auditRights = true;
     Prompt::Script script;
 
     station.edit(key, value);
-    setRightsAudit(nullptr);
+    station.auditRights = false;
 
     if (refused.isEmpty()) {
         QVERIFY(elementValue() != elementBefore);

@@ -9,6 +9,7 @@
 #include "gui/app/StationCallbacks.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/XYZ_SwitchButton.h"
 #include "gui/dialogs/CommonDlg.h"
 
@@ -45,6 +46,8 @@ private:
     void send(Node *node, Velkor::CommandSend command);
 
     std::unique_ptr<TempAppDir> m_dir;
+    // Asked by the router before every command; no lock, refusals only shown.
+    const RightsGate m_rights;
     std::unique_ptr<DataCenter> m_center;
     std::unique_ptr<Node> m_workspace;
     std::unique_ptr<Node> m_stateRoot;
@@ -76,7 +79,7 @@ void TestStationCallbacks::cleanupTestCase()
 void TestStationCallbacks::init()
 {
     m_center = std::make_unique<DataCenter>();
-    StationCallbacks::wireRouter(*m_center);
+    StationCallbacks::wireRouter(*m_center, m_rights);
     m_workspace = std::make_unique<Node>(QStringLiteral("Workspace"));
     m_stateRoot = std::make_unique<Node>(QStringLiteral("Name"));
     m_site = std::make_unique<TestSite>(*m_center, *m_workspace, *m_stateRoot, QStringLiteral("North"), 2);

@@ -18,6 +18,7 @@
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/ConnectionStatus.h"
 #include "gui/common/Prompt.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/map/GraphicsBox.h"
@@ -88,6 +89,7 @@ struct Station
         parts.mayEdit = [this](const QString &effect) { return !editGate || editGate(effect); };
         wiring.setVoltageLog(&voltageLog);
         parts.unitWiring = &wiring;
+        parts.rights = &rights;
         workspaceTabs = std::make_unique<WorkspaceTabs>(parts);
         QObject::connect(&tabs, &QTabWidget::currentChanged, workspaceTabs.get(), &WorkspaceTabs::currentTabChanged);
         // Without a controller address the drawn site stays unconnected.
@@ -140,6 +142,8 @@ struct Station
     StatesQX5_Widget energizerPanel{trees.energizerStates};
     StatesTWS_Widget twsPanel{trees.twsStates};
     StatesTWNC_Widget twncPanel{trees.twncStates};
+    // Asked by the site set-up; no lock, refusals only shown.
+    const RightsGate rights;
     std::unique_ptr<WorkspaceTabs> workspaceTabs;
     QList<ControlUnitQX *> setUpSites;
     // Whether the workspaces may be edited now; unset, they may.

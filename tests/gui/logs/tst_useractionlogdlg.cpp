@@ -2,6 +2,7 @@
 #include "base/services/Configuration.h"
 #include "base/services/LogRetention.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "gui/logs/UserActionLogDlg.h"
 #include "gui/platform/report/ReportPreview.h"
@@ -51,6 +52,8 @@ private:
 
     std::unique_ptr<TempAppDir> m_dir;
     QDateTime m_now = QDateTime(QDate(2026, 12, 14), QTime(8, 0, 1));
+    // Asked by the windows before their effects; no lock, refusals only shown.
+    const RightsGate m_rights;
 };
 
 void TestUserActionLogDlg::initTestCase()
@@ -83,7 +86,7 @@ int TestUserActionLogDlg::storedRows()
 void TestUserActionLogDlg::form()
 {
     QWidget window;
-    UserActionLogDlg dialog(&window);
+    UserActionLogDlg dialog(m_rights, &window);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("User action log"));
     QCOMPARE(dialog.size(), QSize(826, 378));
     QVERIFY(!dialog.windowIcon().isNull());
@@ -163,7 +166,7 @@ void TestUserActionLogDlg::clearAsksFirst()
         QVERIFY(keeper.exec(QStringLiteral("CREATE TEMP TRIGGER keepAudit BEFORE DELETE ON logUserAction"
                                            " BEGIN SELECT RAISE(ABORT, 'audit kept'); END")));
     currentUserName = QStringLiteral("clerk");
-    UserActionLogDlg dialog;
+    UserActionLogDlg dialog(m_rights);
     dialog.setUserName(QStringLiteral("Installer"));
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("one"));
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("two"));
@@ -193,7 +196,7 @@ void TestUserActionLogDlg::clearAsksFirst()
 void TestUserActionLogDlg::showLogLeavesOtherWindowsUsable()
 {
     QWidget window;
-    UserActionLogDlg dialog(&window);
+    UserActionLogDlg dialog(m_rights, &window);
     for (int showing = 0; showing < 2; ++showing) {
         bool wasNonModal = false;
         QTimer::singleShot(0, &dialog, [&] {
@@ -210,7 +213,7 @@ void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
 {
     // More rows than the table reads at once, sorted by the operator on Subject:
     // the report holds them all, in the view's order.
-    UserActionLogDlg dialog;
+    UserActionLogDlg dialog(m_rights);
     dialog.setUserName(QStringLiteral("Operator"));
     ActionMsgList rows;
     for (int i = 0; i < 300; ++i)
@@ -249,7 +252,7 @@ void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
 // the station's own save dialog, which can neither delete, rename nor make folders.
 void TestUserActionLogDlg::printPathReachesNoFileChooserThatChangesFiles()
 {
-    UserActionLogDlg dialog;
+    UserActionLogDlg dialog(m_rights);
     dialog.setUserName(QStringLiteral("Operator"));
     dialog.addRecord(QStringLiteral("Test"), QStringLiteral("a line to print"));
     // Outside the station's folder, where no PDF is saved.
@@ -314,7 +317,7 @@ void TestUserActionLogDlg::printPathReachesNoFileChooserThatChangesFiles()
 // save dialog is refused with a message, left as it was, and the preview stays.
 void TestUserActionLogDlg::pdfNeverReplacesAFileOfTheStation()
 {
-    UserActionLogDlg dialog;
+    UserActionLogDlg dialog(m_rights);
     dialog.addRecord(QStringLiteral("Test"), QStringLiteral("a line to print"));
     const QString database = m_dir->file(QStringLiteral("velkor.db"));
     const auto bytes = [&database] {
@@ -349,7 +352,7 @@ void TestUserActionLogDlg::midnightTickUsesTheStoredSettings()
     VelkorPalisor::Configuration configuration;
     configuration.ulKeepDays = 30;
     configuration.ulLastClear = m_now.date().addDays(-30);
-    UserActionLogDlg dialog;
+    UserActionLogDlg dialog(m_rights);
     // The main window hands the clean-up's audit line to the dialog.
     LogRetention retention;
     connect(&retention, &LogRetention::writeUserActionLog, &dialog,

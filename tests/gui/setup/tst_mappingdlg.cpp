@@ -4,6 +4,7 @@
 #include "base/model/TreeModel.h"
 #include "gui/app/MainWindow.h"
 #include "gui/common/Prompt.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/setup/MappingDlg.h"
@@ -175,6 +176,8 @@ private slots:
 private:
     // Who may set up sites; the mapping is part of that.
     std::unique_ptr<SignedInUser> m_user;
+    // Asked by the windows before their effects; no lock, refusals only shown.
+    const RightsGate m_rights;
 };
 
 void TestMappingDlg::initTestCase()
@@ -210,7 +213,7 @@ void TestMappingDlg::relayClickStoresMaskAndLatch()
     MappingSites sites;
     Node *energizer = sites.device(2);
     energizer->relayMap = {entry(35)};
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     whileOpen(dialog, [&] {
         QTableWidget *table = relayTable(dialog);
         QVERIFY(!cellEnabled(table, LatchRow, column));
@@ -236,7 +239,7 @@ void TestMappingDlg::relayPageLayout()
     MappingSites sites;
     Node *energizer = sites.device(4);
     energizer->relayMap = {entry(40, {{2, 1 << 3}}, 128), entry(33)};
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     whileOpen(dialog, [&] {
         QTableWidget *table = relayTable(dialog);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Set Energizer mapping"));
@@ -260,7 +263,7 @@ void TestMappingDlg::relayPageLayout()
     // The page sorts the list it shows.
     QCOMPARE(energizer->relayMap.first().id, quint16(33));
 
-    MappingDlg siteDialog;
+    MappingDlg siteDialog(m_rights);
     whileOpen(siteDialog, [&] {
         QCOMPARE(siteDialog.findChild<QLabel *>(QStringLiteral("lblEnerg"))->text(),
                  QStringLiteral("Energizer #0 to IO Card Mapping"));
@@ -275,7 +278,7 @@ void TestMappingDlg::duplicateEntriesAreUpdatedTogether()
     MappingSites sites;
     Node *energizer = sites.device(1);
     energizer->relayMap = {entry(35), entry(35)};
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     whileOpen(dialog, [&] {
         QTableWidget *table = relayTable(dialog);
         box(table, 10 + 1, 7)->click();
@@ -317,7 +320,7 @@ void TestMappingDlg::addButtonsInTextMode()
     QFETCH(bool, addVisible);
 
     MappingSites sites;
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     dialog.textMode = textMode;
     whileOpen(dialog, [&] {
         const QString button = relayPage ? QStringLiteral("btnAddCard") : QStringLiteral("btnAddEnerg");
@@ -338,7 +341,7 @@ void TestMappingDlg::globalOnOffTakesInput5FromEnergizers()
     MappingSites sites;
     Node *card = sites.device(40);
     card->inputMap = {entry(2, {{4, 1 | 4}, {0, 1}}), entry(6, {{4, 8}})};
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     whileOpen(dialog, [&] {
         QTableWidget *table = inputTable(dialog);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Set IOCard mapping"));
@@ -378,7 +381,7 @@ void TestMappingDlg::energizerBlockClickStoresActionBits()
     MappingSites sites;
     Node *card = sites.device(35);
     card->inputMap = {entry(4), entry(4), entry(9)};
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     whileOpen(dialog, [&] {
         QTableWidget *table = inputTable(dialog);
         // Zone2 On/Off (bit 2) and Zone1 On/Off (bit 0) of energizer 4 at Input3.
@@ -403,7 +406,7 @@ void TestMappingDlg::textModeKeepsTheFixedWiring()
     MappingSites sites;
     Node *card = sites.device(40);
     card->inputMap = {entry(5, {{0, 1}, {1, 4 | 1}, {2, 2}, {3, 8}})};
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     dialog.textMode = true;
     whileOpen(dialog, [&] {
         QTableWidget *table = inputTable(dialog);
@@ -435,7 +438,7 @@ void TestMappingDlg::addedEnergizersAreSorted()
 {
     MappingSites sites;
     Node *card = sites.device(40);
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     whileOpen(dialog, [&] {
         auto *add = dialog.findChild<QToolButton *>(QStringLiteral("btnAddEnerg"));
         chooseNodeWhenAsked(dialog, sites.device(7));
@@ -457,7 +460,7 @@ void TestMappingDlg::addOffersDevicesOfTheSameSiteOnly()
     MappingSites sites;
     Node *energizer = sites.device(1);
     QList<Node *> offered;
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     whileOpen(dialog, [&] {
         whenNestedOpens(dialog, [&] {
             auto *chooser = dialog.findChild<CommonDlg *>();
@@ -482,7 +485,7 @@ void TestMappingDlg::secondCardInTextModeIsRefused()
     Node *energizer = sites.device(1);
     energizer->relayMap = {entry(35)};
     Prompt::Script script;
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     dialog.textMode = true;
     whileOpen(dialog, [&] {
         QMetaObject::invokeMethod(&dialog, "addMapping");
@@ -525,7 +528,7 @@ void TestMappingDlg::removeActsOnBlockHeadersOnly()
         node->relayMap = {entry(33), entry(40), entry(33)};
     else
         node->inputMap = {entry(2), entry(0, {{4, 1}}), entry(5), entry(2)};
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     whileOpen(dialog, [&] {
         QTableWidget *table = relayPage ? relayTable(dialog) : inputTable(dialog);
         table->setCurrentCell(row, 0);
@@ -567,7 +570,7 @@ void TestMappingDlg::headerDoubleClickOpensTheOtherEnd()
     node->relayMap = {entry(33), entry(40)};
     node->inputMap = {entry(0, {{4, 1}}), entry(6)};
     QString shown;
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     whileOpen(dialog, [&] {
         QTableWidget *table = relayPage ? relayTable(dialog) : inputTable(dialog);
         if (!opened.isEmpty()) {
@@ -600,7 +603,7 @@ void TestMappingDlg::changesAreAuditedAndAskTheRightAgain()
     MappingSites sites;
     Node *energizer = sites.device(2);
     energizer->relayMap = {entry(35)};
-    MappingDlg dialog;
+    MappingDlg dialog(m_rights);
     QSignalSpy audit(&dialog, &MappingDlg::writeUserActionLog);
     Prompt::Script script;
     bool closedByTheRefusal = false;

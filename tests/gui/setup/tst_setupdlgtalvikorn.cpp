@@ -10,6 +10,7 @@
 #include "base/vocabulary/Velkor.h"
 #include "gui/app/MainWindow.h"
 #include "gui/common/Prompt.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsTalvik.h"
@@ -179,6 +180,8 @@ private:
     std::unique_ptr<ControllerSimulator> m_sim;
     // Who may set up sites.
     std::unique_ptr<SignedInUser> m_user;
+    // Asked by the windows before their effects; no lock, refusals only shown.
+    const RightsGate m_rights;
 };
 
 void TestSetupDlgTalvikOrn::initTestCase()
@@ -200,7 +203,7 @@ void TestSetupDlgTalvikOrn::menuSetupListsEverySite()
 {
     SetupSites sites(*m_sim);
     QAbstractItemModelTester stateTester(&sites.map.workspace.stateModel);
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     whileOpen(dialog, [&] {
         auto *sitesCombo = child<QComboBox>(dialog, "cbOrns");
         QVERIFY(sitesCombo->isVisibleTo(&dialog));
@@ -257,7 +260,7 @@ void TestSetupDlgTalvikOrn::newSiteTakesAddressAndNameOnClose()
     site->setIp(QStringLiteral("192.168.1.9"));
     const QString oldHost = unit->host();
     const int oldPort = unit->port();
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     whileOpen(dialog, [&] {
         QVERIFY(!child<QComboBox>(dialog, "cbOrns")->isVisibleTo(&dialog));
         QCOMPARE(child<QComboBox>(dialog, "cbOrns")->currentText(), QStringLiteral("South"));
@@ -315,7 +318,7 @@ void TestSetupDlgTalvikOrn::enabledClickActsOnBothTwins()
 
     SetupSites sites(*m_sim);
     QCOMPARE(sites.element(address)->enabled, enabledBefore);
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     QSignalSpy refilters(&dialog, &SetupDlgTalvikOrn::devicesEnabledChanged);
     QSignalSpy elementChanges(&sites.map.workspace.elementModel, &QAbstractItemModel::dataChanged);
     QSignalSpy stateChanges(&sites.map.workspace.stateModel, &QAbstractItemModel::dataChanged);
@@ -339,7 +342,7 @@ void TestSetupDlgTalvikOrn::changesAreAuditedAndAskTheRightAgain()
 {
     SetupSites sites(*m_sim);
     QVERIFY(!sites.element(5)->enabled && sites.element(2)->enabled);
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     QSignalSpy audit(&dialog, &SetupDlgTalvikOrn::writeUserActionLog);
     Prompt::Script script;
     bool closedByTheRefusal = false;
@@ -389,7 +392,7 @@ void TestSetupDlgTalvikOrn::checkAllActsOnTheCurrentTab()
     SetupSites sites(*m_sim);
     for (int address = 1; address <= 63; ++address)
         sites.element(address)->setEnabled(enabledBefore);
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     QSignalSpy refilters(&dialog, &SetupDlgTalvikOrn::devicesEnabledChanged);
     whileOpen(dialog, [&] {
         child<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(tab);
@@ -414,7 +417,7 @@ void TestSetupDlgTalvikOrn::checkAllActsOnTheCurrentTab()
 void TestSetupDlgTalvikOrn::detectTypeFromMenuAndEditor()
 {
     SetupSites sites(*m_sim);
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     whileOpen(dialog, [&] {
         QTableWidget *table = energizerTable(dialog);
         pickFromContextMenu(dialog, table, DetectTypeColumn, QStringLiteral("R40"));
@@ -444,7 +447,7 @@ void TestSetupDlgTalvikOrn::sensorModeAppliesAtOnce()
 {
     SetupSites sites(*m_sim);
     sites.north->setReverseLogic(true);
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     whileOpen(dialog, [&] {
         QVERIFY(child<QCheckBox>(dialog, "chkReverseLogic")->isChecked());
         child<QCheckBox>(dialog, "chkAlarmSensorMode")->click();
@@ -485,7 +488,7 @@ void TestSetupDlgTalvikOrn::textModeSwitchResetsTheTab()
     const bool yes = answer == QMessageBox::Yes;
     Prompt::Script script;
     script.answer(answer);
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     whileOpen(dialog, [&] {
         child<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(tab);
         auto *textFile = child<QCheckBox>(dialog, "chckTextFile");
@@ -520,7 +523,7 @@ void TestSetupDlgTalvikOrn::eachTabShowsItsOwnTextMode()
         const auto settings = VelkorPalisor::Configuration::openSettings();
         settings->setValue(QStringLiteral("withTextEnerg"), true);
     }
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     whileOpen(dialog, [&] {
         auto *textFile = child<QCheckBox>(dialog, "chckTextFile");
         QVERIFY(textFile->isChecked());
@@ -564,7 +567,7 @@ void TestSetupDlgTalvikOrn::mappingButtonsOpenTheirPage()
     SetupSites sites(*m_sim);
     QString shownTitle;
     QString shownLabel;
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     whileOpen(dialog, [&] {
         child<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(tab);
         whenNestedOpens(dialog, [&] {
@@ -634,7 +637,7 @@ void TestSetupDlgTalvikOrn::exportWritesTheCurrentSite()
     }
     Prompt::Script script;
     script.answer(fileName.isEmpty() ? QString() : dir.filePath(fileName));
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     whileOpen(dialog, [&] {
         child<QTabWidget>(dialog, "tabWidget")->setCurrentIndex(tab);
         child<QToolButton>(dialog, "btnExportMapping")->click();
@@ -661,7 +664,7 @@ void TestSetupDlgTalvikOrn::exportWritesTheCurrentSite()
 void TestSetupDlgTalvikOrn::siteRemovedWhileOpenLeavesTheDialog()
 {
     SetupSites sites(*m_sim);
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     whileOpen(dialog, [&] {
         auto *sitesCombo = child<QComboBox>(dialog, "cbOrns");
         QCOMPARE(sitesCombo->currentText(), QStringLiteral("North"));
@@ -683,7 +686,7 @@ void TestSetupDlgTalvikOrn::siteRemovedWhileOpenLeavesTheDialog()
 void TestSetupDlgTalvikOrn::mappingMadeInTheDialogDrivesARelay()
 {
     SetupSites sites(*m_sim);
-    SetupDlgTalvikOrn dialog;
+    SetupDlgTalvikOrn dialog(m_rights);
     whileOpen(dialog, [&] {
         whenNestedOpens(dialog, [&] {
             auto *mapping = dialog.findChild<MappingDlg *>();

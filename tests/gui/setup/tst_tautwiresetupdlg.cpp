@@ -13,6 +13,7 @@
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/Prompt.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/map/GraphicsScene.h"
@@ -125,11 +126,11 @@ struct Station
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 };
 
-std::unique_ptr<TautWireSetupDlg> dialogFor(SiteType type)
+std::unique_ptr<TautWireSetupDlg> dialogFor(SiteType type, const RightsGate &rights)
 {
     if (type == ControlUnitAbstract::TWS)
-        return std::make_unique<SetupDlgTWS>();
-    return std::make_unique<SetupDlgTWNC>();
+        return std::make_unique<SetupDlgTWS>(rights);
+    return std::make_unique<SetupDlgTWNC>(rights);
 }
 
 template <class T>
@@ -279,6 +280,8 @@ private slots:
 private:
     // Who may set up taut-wire units.
     std::unique_ptr<SignedInUser> m_user;
+    // Asked by the windows before their effects; no lock, refusals only shown.
+    const RightsGate m_rights;
 };
 
 void TestTautWireSetupDlg::initTestCase()
@@ -321,7 +324,7 @@ void TestTautWireSetupDlg::formFollowsItsKind()
     QFETCH(QString, title);
 
     Station station;
-    const auto dialog = dialogFor(type);
+    const auto dialog = dialogFor(type, m_rights);
     QCOMPARE(dialog->objectName(), objectName);
     QCOMPARE(dialog->windowTitle(), title);
     QVERIFY(!dialog->windowIcon().isNull());
@@ -360,7 +363,7 @@ void TestTautWireSetupDlg::newUnitShowsAsNew()
 
     Station station;
     station.addUnit(type, 1, QStringLiteral("192.0.2.7"), QStringLiteral("South fence"));
-    const auto dialog = dialogFor(type);
+    const auto dialog = dialogFor(type, m_rights);
     connect(dialog.get(), &TautWireSetupDlg::unitCreated, this,
             [&station](ControlUnitAbstract *unit) { station.wiring.wire(unit); });
     QSignalSpy unitsChanged(dialog.get(), &TautWireSetupDlg::unitsChanged);
@@ -429,7 +432,7 @@ void TestTautWireSetupDlg::removingAsksFirstAndShowsTheNextUnit()
     second->stateNode()->setEnabled(true);
     second->setAlarmSensorMode(true);
 
-    const auto dialog = dialogFor(type);
+    const auto dialog = dialogFor(type, m_rights);
     Prompt::Script script;
     script.answer(confirmed ? QMessageBox::Yes : QMessageBox::No);
     Shown shown{};
@@ -466,7 +469,7 @@ void TestTautWireSetupDlg::removingTheLastUnitEmptiesTheEditors()
 {
     Station station;
     station.addUnit(ControlUnitAbstract::TWNC, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
-    const auto dialog = dialogFor(ControlUnitAbstract::TWNC);
+    const auto dialog = dialogFor(ControlUnitAbstract::TWNC, m_rights);
     Prompt::Script script;
     script.answer(QMessageBox::Yes);
     Shown shown{};
@@ -515,7 +518,7 @@ void TestTautWireSetupDlg::rowsAreEnabledTogether()
     for (int r = 0; r < unit->stateNode()->childCount(); r += 2)
         unit->stateNode()->child(r)->setEnabled(true);
 
-    const auto dialog = dialogFor(type);
+    const auto dialog = dialogFor(type, m_rights);
     QSignalSpy refilter(dialog.get(), &TautWireSetupDlg::enabledStatesChanged);
     QSignalSpy rowsRefreshed(station.states(type), &QAbstractItemModel::dataChanged);
     whileOpen(*dialog, [&] {
@@ -542,7 +545,7 @@ void TestTautWireSetupDlg::unitEnableBoxEnablesTheUnitAndItsTable()
     Station station;
     TautWireUnit *unit =
         station.addUnit(ControlUnitAbstract::TWS, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
-    const auto dialog = dialogFor(ControlUnitAbstract::TWS);
+    const auto dialog = dialogFor(ControlUnitAbstract::TWS, m_rights);
     QSignalSpy unitsChanged(dialog.get(), &TautWireSetupDlg::unitsChanged);
     QSignalSpy refilter(dialog.get(), &TautWireSetupDlg::enabledStatesChanged);
     bool tableEnabled = false;
@@ -601,7 +604,7 @@ void TestTautWireSetupDlg::nodeControllerRowsAppearWhereWanted()
 
     Shown shown{};
     if (byDialog) {
-        const auto dialog = dialogFor(ControlUnitAbstract::TWNC);
+        const auto dialog = dialogFor(ControlUnitAbstract::TWNC, m_rights);
         whileOpen(*dialog, [&] { shown = shownBy(*dialog); });
         dialog->runSetup(station.scene(0));
         QCOMPARE(shown.rows, 63);
@@ -656,7 +659,7 @@ void TestTautWireSetupDlg::nameColumnRenamesTheRowAndItsTwin()
     Node *row = unit->stateNode()->child(2);
     const QString before = row->data(0).toString();
     const bool enabledBefore = row->enabled;
-    const auto dialog = dialogFor(type);
+    const auto dialog = dialogFor(type, m_rights);
     QSignalSpy elementRefreshed(station.trees.workspaceModel, &QAbstractItemModel::dataChanged);
     whileOpen(*dialog, [&] { table(*dialog)->item(2, column)->setText(QStringLiteral("North gate")); });
     dialog->runSetup(station.scene(0));
@@ -693,7 +696,7 @@ void TestTautWireSetupDlg::namesTypedStopAtTheBound()
 
     Station station;
     station.addUnit(type, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
-    const auto dialog = dialogFor(type);
+    const auto dialog = dialogFor(type, m_rights);
     QString typed;
     whileOpen(*dialog, [&] {
         QLineEdit *editor = child<QLineEdit>(*dialog, "edtName");
@@ -724,7 +727,7 @@ void TestTautWireSetupDlg::newUnitConnectsOnceGivenAnAddress()
 {
     QFETCH(SiteType, type);
     Station station;
-    const auto dialog = dialogFor(type);
+    const auto dialog = dialogFor(type, m_rights);
     connect(dialog.get(), &TautWireSetupDlg::unitCreated, this,
             [&station](ControlUnitAbstract *unit) { station.wiring.wire(unit); });
     quint16 nowhere = 0;
@@ -782,7 +785,7 @@ void TestTautWireSetupDlg::unusableAddressIsRefused()
     Station station;
     TautWireUnit *unit = station.addUnit(ControlUnitAbstract::TWS, 0, QStringLiteral("192.0.2.7"),
                                          QStringLiteral("Gate fence"));
-    const auto dialog = dialogFor(ControlUnitAbstract::TWS);
+    const auto dialog = dialogFor(ControlUnitAbstract::TWS, m_rights);
     Prompt::Script script;
     whileOpen(*dialog, [&] {
         child<QLineEdit>(*dialog, "edtIPAddress")->setText(address);
@@ -805,7 +808,7 @@ void TestTautWireSetupDlg::setAddressReconnectsTheUnit()
     QTcpServer controller;
     QVERIFY(controller.listen(QHostAddress::LocalHost));
     unit->setPort(controller.serverPort());
-    const auto dialog = dialogFor(ControlUnitAbstract::TWS);
+    const auto dialog = dialogFor(ControlUnitAbstract::TWS, m_rights);
     int connections = 0;
     QString entry;
     whileOpen(*dialog, [&] {
@@ -852,7 +855,7 @@ void TestTautWireSetupDlg::portIsSetWithTheAddress()
     const int defaultPort = unit->port();
     QTcpServer controller;
     QVERIFY(controller.listen(QHostAddress::LocalHost));
-    const auto dialog = dialogFor(type);
+    const auto dialog = dialogFor(type, m_rights);
     int shownPort = 0;
     whileOpen(*dialog, [&] {
         auto *port = child<QSpinBox>(*dialog, "spnPort");
@@ -872,7 +875,7 @@ void TestTautWireSetupDlg::alarmSensorModeTakesEffectAtOnce()
     Station station;
     TautWireUnit *unit =
         station.addUnit(ControlUnitAbstract::TWNC, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
-    const auto dialog = dialogFor(ControlUnitAbstract::TWNC);
+    const auto dialog = dialogFor(ControlUnitAbstract::TWNC, m_rights);
     bool afterClick = false;
     whileOpen(*dialog, [&] {
         click(*dialog, "chkAlarmSensorMode");
@@ -891,7 +894,7 @@ void TestTautWireSetupDlg::changesAreAuditedAndAskTheRightAgain()
     Station station;
     TautWireUnit *unit =
         station.addUnit(ControlUnitAbstract::TWS, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
-    const auto dialog = dialogFor(ControlUnitAbstract::TWS);
+    const auto dialog = dialogFor(ControlUnitAbstract::TWS, m_rights);
     QSignalSpy audit(dialog.get(), &TautWireSetupDlg::writeUserActionLog);
     Prompt::Script script;
     bool closedByTheRefusal = false;
@@ -956,7 +959,7 @@ void TestTautWireSetupDlg::workspaceChangeBehindTheDialog()
     Station station;
     station.addUnit(type, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
     station.addUnit(type, 1, QStringLiteral("192.0.2.2"), QStringLiteral("Yard fence"));
-    const auto dialog = dialogFor(type);
+    const auto dialog = dialogFor(type, m_rights);
     Prompt::Script script;
     bool stillOpen = false;
     QStringList shownUnits;
