@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControllerSimulator.h"
 #include "MapTestItems.h"
 #include "TestSupport.h"
 
@@ -542,5 +543,82 @@ inline QDomDocument layOutWorkspace(Station &station, quint16 energizersPort, qu
     window.unitWiring->wire(sensors);
     return window.workspaceFile->buildDocument();
 }
+
+// The run a station test drives: a station folder with the installed settings and
+// databases, the energizer and sensor simulators, the main window of the installer
+// with the installer's workspace laid out, and the audit lines the window writes.
+// The test adds its accounts between install() and start().
+struct StationRun
+{
+    void install()
+    {
+        Startup::initResources();
+        QCoreApplication::setApplicationName(QStringLiteral("Velkor Palisor"));
+        MetaTypes::registerSiteTreeTypes();
+        QVERIFY(ControllerSimulator::isBuilt());
+        dir = std::make_unique<TempAppDir>();
+        QVERIFY(dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+        QVERIFY(dir->installDatabase());
+        QVERIFY(dir->installLogDatabase());
+        QCOMPARE(AppDatabase::open(dir->file(QStringLiteral("velkor.db"))), QString());
+    }
+
+    void start()
+    {
+        energizers = std::make_unique<ControllerSimulator>(
+            QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
+        sensors = std::make_unique<ControllerSimulator>(QStringList{"--kind", "tws", "--push-ms", "0"});
+        QVERIFY(energizers->port() && sensors->port());
+
+        currentUserName = installer;
+        window = std::make_unique<MainWindow>();
+        station = std::make_unique<Station>(Station{*window, *window->ui});
+        workspace = layOutWorkspace(*station, energizers->port(), sensors->port());
+        QVERIFY(workspace.toString().contains(QLatin1String("Gate sign")));
+        alarmCaption = theConfiguration->alarmCaption;
+        soundAlarmActive = theConfiguration->soundAlarmActive;
+        audit = std::make_unique<QSignalSpy>(window.get(), &MainWindow::writeUserActionLog);
+    }
+
+    // Where every row starts: the installer at the workspace read anew in run mode,
+    // the settings a panel row changes as they were, nothing unsaved, no audit line.
+    void reset()
+    {
+        currentUserName = installer;
+        QFile::remove(savedFile());
+        theConfiguration->alarmCaption = alarmCaption;
+        theConfiguration->soundAlarmActive = soundAlarmActive;
+        // In run mode first: a workspace read in design mode comes with its warning.
+        station->leaveDesignMode();
+        window->workspaceFile->readDocument(workspace);
+        window->ui->actSave->setEnabled(false);
+        QCOMPARE(window->ui->tabWidget->count(), 1);
+        QVERIFY(station->site() && station->label() && station->tautWireUnit());
+        audit->clear();
+    }
+
+    void stop()
+    {
+        audit.reset();
+        station.reset();
+        window.reset();
+        sensors.reset();
+        energizers.reset();
+        currentUserName.clear();
+        AppDatabase::close();
+        dir.reset();
+    }
+
+    std::unique_ptr<TempAppDir> dir;
+    std::unique_ptr<ControllerSimulator> energizers;
+    std::unique_ptr<ControllerSimulator> sensors;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Station> station;
+    std::unique_ptr<QSignalSpy> audit;
+    QDomDocument workspace;
+    // The settings the panel's rows change, as every row starts with them.
+    QString alarmCaption;
+    bool soundAlarmActive = true;
+};
 
 } // namespace StationEffects

@@ -1,4 +1,3 @@
-#include "ControllerSimulator.h"
 #include "StationEffects.h"
 // Named here for the form compiler, which reads the test's own includes.
 #include "ui_MainWindow.h"
@@ -94,67 +93,31 @@ private:
     QStringList refusals() const;
     CommonDlg *alarmPopup() const;
 
-    std::unique_ptr<TempAppDir> m_dir;
-    std::unique_ptr<ControllerSimulator> m_energizers;
-    std::unique_ptr<ControllerSimulator> m_sensors;
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<Station> m_station;
-    std::unique_ptr<QSignalSpy> m_audit;
-    QDomDocument m_workspace;
-    // The settings the panel's rows change, as every row starts with them.
-    QString m_alarmCaption;
-    bool m_soundAlarmActive = true;
+    StationRun m_run;
     QList<int> m_exitCodes;
 };
 
 void TestLockedStation::initTestCase()
 {
-    Startup::initResources();
-    QCoreApplication::setApplicationName(QStringLiteral("Velkor Palisor"));
-    MetaTypes::registerSiteTreeTypes();
-    QVERIFY(ControllerSimulator::isBuilt());
-    m_dir = std::make_unique<TempAppDir>();
-    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
-    QVERIFY(m_dir->installDatabase());
-    QVERIFY(m_dir->installLogDatabase());
-    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    m_run.install();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(Accounts::addAccount(installer, password, Installer), Accounts::AddResult::Added);
-    m_energizers = std::make_unique<ControllerSimulator>(
-        QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
-    m_sensors = std::make_unique<ControllerSimulator>(QStringList{"--kind", "tws", "--push-ms", "0"});
-    QVERIFY(m_energizers->port() && m_sensors->port());
-
-    currentUserName = installer;
-    m_window = std::make_unique<MainWindow>();
-    m_window->stationModes->setEventLoopExit([this](int code) { m_exitCodes << code; });
-    m_station = std::make_unique<Station>(Station{*m_window, *m_window->ui});
-    m_workspace = layOutWorkspace(*m_station, m_energizers->port(), m_sensors->port());
-    m_alarmCaption = theConfiguration->alarmCaption;
-    m_soundAlarmActive = theConfiguration->soundAlarmActive;
-    m_audit = std::make_unique<QSignalSpy>(m_window.get(), &MainWindow::writeUserActionLog);
+    m_run.start();
+    if (QTest::currentTestFailed())
+        return;
+    m_run.window->stationModes->setEventLoopExit([this](int code) { m_exitCodes << code; });
 }
 
 void TestLockedStation::cleanupTestCase()
 {
-    m_audit.reset();
-    m_station.reset();
-    m_window.reset();
-    m_sensors.reset();
-    m_energizers.reset();
-    currentUserName.clear();
-    AppDatabase::close();
-    m_dir.reset();
+    m_run.stop();
 }
 
 void TestLockedStation::init()
 {
-    QFile::remove(savedFile());
-    m_station->leaveDesignMode();
-    m_window->workspaceFile->readDocument(m_workspace);
-    m_window->ui->actSave->setEnabled(false);
-    QVERIFY(m_station->site() && m_station->label() && m_station->tautWireUnit());
+    m_run.reset();
     m_exitCodes.clear();
-    m_audit->clear();
 }
 
 void TestLockedStation::cleanup()
@@ -165,20 +128,20 @@ void TestLockedStation::cleanup()
 void TestLockedStation::setLocked(bool locked)
 {
     theConfiguration->lockScreen = locked;
-    m_window->stationModes->lockFullscreen(StationModes::Origin::Station);
-    QCOMPARE(m_window->stationModes->isLocked(), locked);
+    m_run.window->stationModes->lockFullscreen(StationModes::Origin::Station);
+    QCOMPARE(m_run.window->stationModes->isLocked(), locked);
 }
 
 void TestLockedStation::lockByLogin()
 {
     answerLogin();
-    m_window->ui->actLockFullscrren->trigger();
+    m_run.window->ui->actLockFullscrren->trigger();
 }
 
 QStringList TestLockedStation::refusals() const
 {
     QStringList lines;
-    for (const QList<QVariant> &line : qAsConst(*m_audit)) {
+    for (const QList<QVariant> &line : qAsConst(*m_run.audit)) {
         if (line.at(0).toString() == QLatin1String("Rights"))
             lines << line.at(1).toString();
     }
@@ -187,7 +150,7 @@ QStringList TestLockedStation::refusals() const
 
 CommonDlg *TestLockedStation::alarmPopup() const
 {
-    for (CommonDlg *dialog : m_window->findChildren<CommonDlg *>()) {
+    for (CommonDlg *dialog : m_run.window->findChildren<CommonDlg *>()) {
         if (dialog->windowTitle() == popupTitle)
             return dialog;
     }
@@ -282,23 +245,23 @@ void TestLockedStation::onlyTheWatchRunsWhileLocked()
     const Effect &it = found->second;
     if (refused.isEmpty())
         refused = QLatin1String(it.named);
-    Station &station = *m_station;
+    Station &station = *m_run.station;
     // Prepared by the installer as the row's mode needs it, the settings a panel row
     // changes as they were, with a line in the audit that a clear would take away.
     const auto prepare = [&] {
-        theConfiguration->alarmCaption = m_alarmCaption;
-        theConfiguration->soundAlarmActive = m_soundAlarmActive;
-        emit m_window->writeUserActionLog(QStringLiteral("Application"), QStringLiteral("Row %1").arg(effect));
+        theConfiguration->alarmCaption = m_run.alarmCaption;
+        theConfiguration->soundAlarmActive = m_run.soundAlarmActive;
+        emit m_run.window->writeUserActionLog(QStringLiteral("Application"), QStringLiteral("Row %1").arg(effect));
         station.enterDesignMode();
         if (it.setUp)
             it.setUp(station);
         if (!design)
             station.leaveDesignMode();
-        m_window->ui->actSave->setEnabled(false);
+        m_run.window->ui->actSave->setEnabled(false);
     };
     const auto attempt = [&](Snapshot &before, QStringList &messages, QStringList &dialogs) {
         before = station.snapshot();
-        m_audit->clear();
+        m_run.audit->clear();
         ShownDialogs shownDialogs;
         Prompt::Script script;
         it.act(station, Path(path), script);
@@ -378,9 +341,9 @@ void TestLockedStation::lockDisablesEveryActionButTheWatch()
     QFETCH(QString, control);
     QFETCH(bool, watch);
     theConfiguration->recentFileList = QStringList{savedFile()};
-    m_window->updateRecentFileActions();
-    m_window->ui->actSave->setEnabled(true);
-    const QMenu *fileMenu = m_window->ui->menuFile;
+    m_run.window->updateRecentFileActions();
+    m_run.window->ui->actSave->setEnabled(true);
+    const QMenu *fileMenu = m_run.window->ui->menuFile;
     const auto enabled = [&] {
         if (control == QLatin1String("recent file")) {
             const QList<QAction *> entries = fileMenu->actions();
@@ -389,16 +352,16 @@ void TestLockedStation::lockDisablesEveryActionButTheWatch()
             });
         }
         if (control == QLatin1String("btnClear"))
-            return m_window->userActionLogDlg->btnClear->isEnabled();
-        auto *action = m_window->findChild<QAction *>(control);
+            return m_run.window->userActionLogDlg->btnClear->isEnabled();
+        auto *action = m_run.window->findChild<QAction *>(control);
         return action && action->isEnabled();
     };
     QVERIFY2(enabled(), "usable before the lock");
 
     setLocked(true);
     QCOMPARE(enabled(), watch);
-    QTest::keyClick(m_window.get(), Qt::Key_Escape);
-    QVERIFY(m_window->ui->fileToolBar->isVisible());
+    QTest::keyClick(m_run.window.get(), Qt::Key_Escape);
+    QVERIFY(m_run.window->ui->fileToolBar->isVisible());
     QCOMPARE(enabled(), watch);
     setLocked(false);
     QVERIFY(enabled());
@@ -409,17 +372,17 @@ void TestLockedStation::exitIsRefusedWhileLocked()
     setLocked(true);
     {
         Prompt::Script script;
-        m_window->ui->actExit->trigger();
+        m_run.window->ui->actExit->trigger();
         QCOMPARE(script.shown().size(), 1);
         QCOMPARE(script.shown().first().text, lockRefusal(QStringLiteral("close the station")));
         // The window system's close request is ignored without a word.
-        QVERIFY(!m_window->close());
+        QVERIFY(!m_run.window->close());
         QCOMPARE(script.shown().size(), 1);
     }
     QCOMPARE(m_exitCodes, QList<int>());
     QCOMPARE(refusals(), QStringList{"Refused to " + installer + ": close the station (the station is locked)"});
     setLocked(false);
-    m_window->ui->actExit->trigger();
+    m_run.window->ui->actExit->trigger();
     QCOMPARE(m_exitCodes, QList<int>{0});
 }
 
@@ -447,7 +410,7 @@ void TestLockedStation::lockClosesTheWindowsThatAct()
     QFETCH(QString, window);
     QFETCH(QString, named);
     QFETCH(bool, design);
-    Ui::MainWindow &ui = *m_window->ui;
+    Ui::MainWindow &ui = *m_run.window->ui;
     QAction *const opens[] = {ui.actShowUserActionLog, ui.actUserAdministration, ui.actSetting, ui.actTimers,
                               ui.actWorkspaceSetup};
     const char *const classes[] = {"UserActionLogDlg", "UserAdminDlg", "SettingDlg", "TimerDlg", "CommonDlg"};
@@ -458,9 +421,9 @@ void TestLockedStation::lockClosesTheWindowsThatAct()
     }
     QVERIFY(open);
     if (design)
-        m_station->enterDesignMode();
+        m_run.station->enterDesignMode();
     bool wasOpen = false;
-    QTimer::singleShot(0, m_window.get(), [&] {
+    QTimer::singleShot(0, m_run.window.get(), [&] {
         for (QWidget *shown : QApplication::topLevelWidgets()) {
             if (shown->isVisible() && shown->windowTitle() != popupTitle
                 && window == QLatin1String(shown->metaObject()->className()))
@@ -468,15 +431,15 @@ void TestLockedStation::lockClosesTheWindowsThatAct()
         }
         lockByLogin();
     });
-    m_audit->clear();
+    m_run.audit->clear();
     open->trigger();
 
     QVERIFY(wasOpen);
-    QVERIFY(m_window->stationModes->isLocked());
-    for (QDialog *dialog : m_window->findChildren<QDialog *>())
+    QVERIFY(m_run.window->stationModes->isLocked());
+    for (QDialog *dialog : m_run.window->findChildren<QDialog *>())
         QVERIFY2(!dialog->isVisible() || dialog->windowTitle() == popupTitle, dialog->metaObject()->className());
     QStringList application;
-    for (const QList<QVariant> &line : qAsConst(*m_audit)) {
+    for (const QList<QVariant> &line : qAsConst(*m_run.audit)) {
         if (line.at(0).toString() == QLatin1String("Application"))
             application << line.at(1).toString();
     }
@@ -488,7 +451,7 @@ void TestLockedStation::lockClosesTheWindowsThatAct()
 // again, and every new line brings it above the main window.
 void TestLockedStation::alarmPopupStaysAboveTheLockedWindow()
 {
-    QWidget *window = m_window.get();
+    QWidget *window = m_run.window.get();
     const auto units = theDataCenter->unitsOfType(ControlUnitAbstract::TWS);
     QCOMPARE(int(units.size()), 1);
     ControlUnitAbstract *unit = units.front();

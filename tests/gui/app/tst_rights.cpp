@@ -1,4 +1,3 @@
-#include "ControllerSimulator.h"
 #include "StationEffects.h"
 // Named here for the form compiler, which reads the test's own includes.
 #include "ui_MainWindow.h"
@@ -33,83 +32,31 @@ private slots:
     void effectNeedsItsRight();
 
 private:
-    void buildWorkspace();
-
-    std::unique_ptr<TempAppDir> m_dir;
-    std::unique_ptr<ControllerSimulator> m_energizers;
-    std::unique_ptr<ControllerSimulator> m_sensors;
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<Station> m_station;
-    std::unique_ptr<QSignalSpy> m_audit;
-    QDomDocument m_workspace;
-    // The settings the panel's rows change, as every row starts with them.
-    QString m_alarmCaption;
-    bool m_soundAlarmActive = true;
+    StationRun m_run;
 };
 
 void TestRights::initTestCase()
 {
-    Startup::initResources();
-    QCoreApplication::setApplicationName(QStringLiteral("Velkor Palisor"));
-    MetaTypes::registerSiteTreeTypes();
-    QVERIFY(ControllerSimulator::isBuilt());
-    m_dir = std::make_unique<TempAppDir>();
-    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
-    QVERIFY(m_dir->installDatabase());
-    QVERIFY(m_dir->installLogDatabase());
-    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    m_run.install();
+    if (QTest::currentTestFailed())
+        return;
     const std::pair<QString, RoleId> accounts[] = {
         {installer, Installer}, {administrator, Administrator}, {operatorName, Operator}, {retired, Installer}};
     for (const auto &[name, role] : accounts)
         QCOMPARE(Accounts::addAccount(name, QStringLiteral("pass-word"), role), Accounts::AddResult::Added);
     QSqlQuery deactivate;
     QVERIFY(deactivate.exec(QStringLiteral("UPDATE users SET active = 0 WHERE \"user\" = 'retired'")));
-    m_energizers = std::make_unique<ControllerSimulator>(
-        QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
-    m_sensors = std::make_unique<ControllerSimulator>(QStringList{"--kind", "tws", "--push-ms", "0"});
-    QVERIFY(m_energizers->port() && m_sensors->port());
-
-    currentUserName = installer;
-    m_window = std::make_unique<MainWindow>();
-    m_station = std::make_unique<Station>(Station{*m_window, *m_window->ui});
-    buildWorkspace();
-    m_audit = std::make_unique<QSignalSpy>(m_window.get(), &MainWindow::writeUserActionLog);
-}
-
-// The installer's workspace, which every row reads anew.
-void TestRights::buildWorkspace()
-{
-    m_workspace = layOutWorkspace(*m_station, m_energizers->port(), m_sensors->port());
-    QVERIFY(m_workspace.toString().contains(QLatin1String("Gate sign")));
-    m_alarmCaption = theConfiguration->alarmCaption;
-    m_soundAlarmActive = theConfiguration->soundAlarmActive;
+    m_run.start();
 }
 
 void TestRights::cleanupTestCase()
 {
-    m_audit.reset();
-    m_station.reset();
-    m_window.reset();
-    m_sensors.reset();
-    m_energizers.reset();
-    currentUserName.clear();
-    AppDatabase::close();
-    m_dir.reset();
+    m_run.stop();
 }
 
 void TestRights::init()
 {
-    currentUserName = installer;
-    QFile::remove(savedFile());
-    theConfiguration->alarmCaption = m_alarmCaption;
-    theConfiguration->soundAlarmActive = m_soundAlarmActive;
-    // In run mode first: a workspace read in design mode comes with its warning.
-    m_station->leaveDesignMode();
-    m_window->workspaceFile->readDocument(m_workspace);
-    m_window->ui->actSave->setEnabled(false);
-    QCOMPARE(m_window->ui->tabWidget->count(), 1);
-    QVERIFY(m_station->site() && m_station->label() && m_station->tautWireUnit());
-    m_audit->clear();
+    m_run.reset();
 }
 
 void TestRights::effectNeedsItsRight_data()
@@ -275,7 +222,7 @@ void TestRights::effectNeedsItsRight()
     const auto found = effects().find(effect);
     QVERIFY2(found != effects().end(), qPrintable(effect));
     const Effect &it = found->second;
-    Station &station = *m_station;
+    Station &station = *m_run.station;
 
     // Prepared by the installer in design mode, then the row's mode.
     station.enterDesignMode();
@@ -283,9 +230,9 @@ void TestRights::effectNeedsItsRight()
         it.setUp(station);
     if (!design)
         station.leaveDesignMode();
-    m_window->ui->actSave->setEnabled(false);
+    m_run.window->ui->actSave->setEnabled(false);
     const Snapshot before = station.snapshot();
-    m_audit->clear();
+    m_run.audit->clear();
 
     QStringList messages;
     QStringList dialogs;
@@ -308,7 +255,7 @@ void TestRights::effectNeedsItsRight()
         }
     }
     QStringList rightsLines;
-    for (const QList<QVariant> &line : qAsConst(*m_audit)) {
+    for (const QList<QVariant> &line : qAsConst(*m_run.audit)) {
         if (line.at(0).toString() == QLatin1String("Rights"))
             rightsLines << line.at(1).toString();
     }

@@ -30,6 +30,8 @@ namespace {
 const char *const checkConnection = "check";
 
 enum DatabaseFile { Missing, NotADatabase, EmptyFile, OlderSchema, BrokenUsers, ReadOnlyFolder };
+// What the start meets that it says before the login page, and goes on.
+enum StartTrouble { SettingsFifo, SettingsUnreadable, DatabaseReadOnly };
 
 // The log-in page itself, typed into and confirmed or cancelled once it runs.
 Startup::Login typedLogin(const QString &name, const QString &password, bool cancel, int *runs)
@@ -116,12 +118,14 @@ private slots:
     void textLog();
     void unusableDatabaseEndsWithAMessage_data();
     void unusableDatabaseEndsWithAMessage();
-    void refusedSettingsAreSaidBeforeTheLogin_data();
-    void refusedSettingsAreSaidBeforeTheLogin();
-    void readOnlyDatabaseIsSaidBeforeTheLogin();
+    void troubleIsSaidBeforeTheLogin_data();
+    void troubleIsSaidBeforeTheLogin();
 
 private:
     QString databasePath() const { return m_dir->file(QStringLiteral("velkor.db")); }
+    // Runs `statements` on the station's database (made anew when it is gone) through
+    // a connection of the test's own.
+    void alterDatabase(const QStringList &statements);
 
     std::unique_ptr<TempAppDir> m_dir;
 };
@@ -268,6 +272,19 @@ void TestStartup::unusableDatabaseEndsWithAMessage_data()
     QTest::newRow("read-only station folder") << int(ReadOnlyFolder) << "does not let the station write in it";
 }
 
+void TestStartup::alterDatabase(const QStringList &statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
+        db.setDatabaseName(databasePath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        for (const QString &statement : statements)
+            QVERIFY2(query.exec(statement), qPrintable(statement));
+    }
+    AppDatabase::close(QLatin1String(checkConnection));
+}
+
 void TestStartup::unusableDatabaseEndsWithAMessage()
 {
     QFETCH(int, file);
@@ -275,29 +292,15 @@ void TestStartup::unusableDatabaseEndsWithAMessage()
     if (file == ReadOnlyFolder && ::geteuid() == 0)
         QSKIP("Running as root, which writes into a read-only folder.");
     if (file == BrokenUsers) {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
-            db.setDatabaseName(databasePath());
-            QVERIFY(db.open());
-            QSqlQuery query(db);
-            QVERIFY(query.exec(QStringLiteral("DROP TABLE users")));
-            QVERIFY(query.exec(QStringLiteral("CREATE TABLE users (id_user INTEGER PRIMARY KEY, name TEXT)")));
-        }
-        AppDatabase::close(QLatin1String(checkConnection));
+        alterDatabase({QStringLiteral("DROP TABLE users"),
+                       QStringLiteral("CREATE TABLE users (id_user INTEGER PRIMARY KEY, name TEXT)")});
     } else if (file != ReadOnlyFolder) {
         QVERIFY(QFile::remove(databasePath()));
     }
     if (file == OlderSchema) {
         // A database of the first schema: accounts and rights only.
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
-            db.setDatabaseName(databasePath());
-            QVERIFY(db.open());
-            QSqlQuery query(db);
-            QVERIFY(query.exec(QStringLiteral("CREATE TABLE users (id_user INTEGER PRIMARY KEY, \"user\" TEXT)")));
-            QVERIFY(query.exec(QStringLiteral("CREATE TABLE rights (id_right INTEGER PRIMARY KEY)")));
-        }
-        AppDatabase::close(QLatin1String(checkConnection));
+        alterDatabase({QStringLiteral("CREATE TABLE users (id_user INTEGER PRIMARY KEY, \"user\" TEXT)"),
+                       QStringLiteral("CREATE TABLE rights (id_right INTEGER PRIMARY KEY)")});
     } else if (file != Missing && file != BrokenUsers && file != ReadOnlyFolder) {
         QFile written(databasePath());
         QVERIFY(written.open(QIODevice::WriteOnly));
@@ -344,30 +347,50 @@ void TestStartup::unusableDatabaseEndsWithAMessage()
              lines.value(1).constData());
 }
 
-void TestStartup::refusedSettingsAreSaidBeforeTheLogin_data()
+void TestStartup::troubleIsSaidBeforeTheLogin_data()
 {
-    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<int>("trouble");
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("a FIFO") << true << "is a FIFO, not a regular file";
-    QTest::newRow("unreadable") << false << "cannot be read: Permission denied";
+    QTest::addColumn<QString>("consequence");
+    const QString settings = QStringLiteral("setting.ini");
+    const QString noWorkspace = QStringLiteral("reopens no workspace");
+    QTest::newRow("settings a FIFO") << int(SettingsFifo) << settings << "is a FIFO, not a regular file" << noWorkspace;
+    QTest::newRow("settings unreadable") << int(SettingsUnreadable) << settings
+                                         << "cannot be read: Permission denied" << noWorkspace;
+    QTest::newRow("database read-only") << int(DatabaseReadOnly) << "velkor.db" << "is open read-only"
+                                        << "the station shows what it holds but stores nothing in it";
 }
 
-// A FIFO in its place would hang the start; an unreadable file would leave a
-// station that reopens nothing and says nothing. Both are said, with the file and
-// the cause, before the login page, and the start goes on.
-void TestStartup::refusedSettingsAreSaidBeforeTheLogin()
+// A FIFO in the settings' place would hang the start; an unreadable settings file
+// would leave a station that reopens nothing and says nothing; a database the
+// station may not write still lets the guard log in and watch, but stores nothing.
+// Each is said, with the file and the cause, before the login page, the start goes
+// on, and the file stays as it was.
+void TestStartup::troubleIsSaidBeforeTheLogin()
 {
-    QFETCH(bool, fifo);
+    QFETCH(int, trouble);
+    QFETCH(QString, file);
     QFETCH(QString, cause);
-    const QString settings = m_dir->file(QStringLiteral("setting.ini"));
-    if (fifo) {
-        QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
-    } else {
+    QFETCH(QString, consequence);
+    const QString path = m_dir->file(file);
+    std::unique_ptr<ActingUser> user;
+    switch (trouble) {
+    case SettingsFifo:
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        break;
+    case SettingsUnreadable:
         if (::geteuid() == 0)
             QSKIP("Running as root, which reads any file.");
-        QSettings(settings, QSettings::IniFormat).setValue(QStringLiteral("LoggerOn"), true);
-        QVERIFY(QFile::setPermissions(settings, QFile::WriteOwner));
+        QSettings(path, QSettings::IniFormat).setValue(QStringLiteral("LoggerOn"), true);
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        break;
+    case DatabaseReadOnly:
+        user = std::make_unique<ActingUser>(m_dir->path(), ActingUser::nobody);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        break;
     }
+    const bool regularFile = QFileInfo(path).isFile();
 
     Prompt::Script script;
     QList<Prompt::Shown> shownAtLogin;
@@ -381,31 +404,9 @@ void TestStartup::refusedSettingsAreSaidBeforeTheLogin()
     QCOMPARE(shownAtLogin.size(), 1);
     QCOMPARE(shownAtLogin.first().kind, Prompt::Kind::Warning);
     const QString text = shownAtLogin.first().text;
-    QVERIFY2(text.contains(settings + QLatin1Char(' ') + cause), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("reopens no workspace")), qPrintable(text));
-    QCOMPARE(QFileInfo(settings).isFile(), !fifo);
-}
-
-// A database the station may not write still lets the guard log in and watch; the
-// page before the login says that nothing is stored in it.
-void TestStartup::readOnlyDatabaseIsSaidBeforeTheLogin()
-{
-    ActingUser user(m_dir->path(), ActingUser::nobody);
-    QVERIFY(QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-
-    Prompt::Script script;
-    QList<Prompt::Shown> shownAtLogin;
-    Startup startup;
-    startup.login = [&](QString &) {
-        shownAtLogin = script.shown();
-        return false;
-    };
-    QCOMPARE(startup.run(), 0);
-
-    QCOMPARE(shownAtLogin.size(), 1);
-    QCOMPARE(shownAtLogin.first().kind, Prompt::Kind::Warning);
-    const QString text = shownAtLogin.first().text;
-    QVERIFY2(text.contains(databasePath() + QStringLiteral(" is open read-only")), qPrintable(text));
+    QVERIFY2(text.contains(path + QLatin1Char(' ') + cause), qPrintable(text));
+    QVERIFY2(text.contains(consequence), qPrintable(text));
+    QCOMPARE(QFileInfo(path).isFile(), regularFile);
 }
 
 QTEST_MAIN(TestStartup)
