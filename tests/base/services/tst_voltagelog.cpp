@@ -172,7 +172,7 @@ void TestVoltageLog::aTickOfManySitesIsOneTransaction()
         energizer(address, 12, 7000, 7000);
     for (int site = 0; site < sites; ++site) {
         for (int address = 1; address <= energizers; ++address)
-            log.writeVoltageLog(QStringLiteral("10.0.%1.1").arg(site), m_site->child(address - 1));
+            log.writeVoltageLog(QStringLiteral("127.0.%1.1").arg(site), m_site->child(address - 1));
     }
     // Nothing is written before the tick's turn has ended.
     QCOMPARE(storedRows().size(), 0);

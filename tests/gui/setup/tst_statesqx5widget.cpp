@@ -355,7 +355,7 @@ void TestStatesQX5Widget::reportListsEveryEnabledDevice()
     };
     QStringList rows;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("192.168.")))
+        if (line.startsWith(QLatin1String("127.0.0.")))
             rows << line.simplified();
     }
     QCOMPARE(rows, expected);
