@@ -17,7 +17,7 @@ constexpr int energizersPerSite = 32;
 constexpr int devicesPerSite = 63;
 
 inline QString siteName(int number) { return QStringLiteral("Site%1").arg(number); }
-inline QString siteAddress(int number) { return QStringLiteral("10.0.0.%1").arg(number); }
+inline QString siteAddress(int number) { return QStringLiteral("127.0.0.%1").arg(number); }
 
 // Adds the site's devices under `site` and their state rows under `state`, twinned;
 // `finishRow(row, element, address)` fills in what each benchmark needs of a row.

@@ -30,7 +30,7 @@ inline QString uuid()
 
 inline QString siteElement(int number, const QString &lineUuid)
 {
-    QString xml = QStringLiteral("<Item itemType=\"TalvikOrn\" IP=\"10.0.%1.%2\" Port=\"6178\" name=\"Site%3\" "
+    QString xml = QStringLiteral("<Item itemType=\"TalvikOrn\" IP=\"127.0.%1.%2\" Port=\"6178\" name=\"Site%3\" "
                                  "uuid=\"%4\" zvalue=\"10\" x=\"%5\" y=\"%6\" width=\"220\" height=\"130\">")
                       .arg(number / 250)
                       .arg(number % 250 + 1)
@@ -53,14 +53,14 @@ inline QString siteElement(int number, const QString &lineUuid)
 inline QString unitElement(int number)
 {
     if (number % 2 == 0) {
-        QString xml = QStringLiteral("<TWSensors IP=\"10.1.0.%1\" Port=\"6179\" name=\"TWS%1\" enabled=\"1\" uuid=\"%2\">")
+        QString xml = QStringLiteral("<TWSensors IP=\"127.1.0.%1\" Port=\"6179\" name=\"TWS%1\" enabled=\"1\" uuid=\"%2\">")
                           .arg(number)
                           .arg(uuid());
         for (int sensor = 1; sensor <= 31; ++sensor)
             xml += QStringLiteral("<Sensor name=\"S%1\" uuid=\"%2\" enabled=\"1\"/>").arg(sensor).arg(uuid());
         return xml + QStringLiteral("</TWSensors>");
     }
-    QString xml = QStringLiteral("<TWNC IP=\"10.2.0.%1\" Port=\"6180\" name=\"TWNC%1\" enabled=\"1\" uuid=\"%2\">")
+    QString xml = QStringLiteral("<TWNC IP=\"127.2.0.%1\" Port=\"6180\" name=\"TWNC%1\" enabled=\"1\" uuid=\"%2\">")
                       .arg(number)
                       .arg(uuid());
     for (int node = 1; node <= 8; ++node) {

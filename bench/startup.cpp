@@ -87,7 +87,7 @@ bool fill(const QString &path)
             const int energizer = int(reading / 100 % 32) + 1;
             const QDateTime at = start.addSecs(reading / 3200 * 261 + 230);
             const QString stamp = LogStamp::yearFirst(at);
-            const QString host = QStringLiteral("10.20.0.%1").arg(site + 10);
+            const QString host = QStringLiteral("127.0.0.%1").arg(site + 10);
             for (int sector = -1; sector <= 1 && rows < kVoltageRows; ++sector, ++rows) {
                 voltage.addBindValue(stamp);
                 voltage.addBindValue(sector < 0 ? 12.5 : 7000.0 + double(reading % 40) * 10);

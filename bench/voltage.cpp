@@ -36,7 +36,7 @@ constexpr int rounds = 7;
 
 QString hostOf(int site)
 {
-    return QStringLiteral("10.20.%1.%2").arg(site / 200).arg(site % 200 + 10);
+    return QStringLiteral("127.0.%1.%2").arg(site / 200).arg(site % 200 + 10);
 }
 
 bool exec(const QString &statement)

@@ -198,7 +198,7 @@ void TestControlUnit::extraSignalsGoFirst_data()
     QTest::newRow("heartbeat lost") << 2 << 1 << QStringList{"comBreaked", "status 1"};
     QTest::newRow("closed by server") << 3 << 2 << QStringList{"comBreaked", "status 2"};
     QTest::newRow("socket error is no loss of its own") << 1 << 4 << QStringList{"status 4"};
-    QTest::newRow("connected energizer site") << 1 << 5 << QStringList{"voltage 10.1.1.7 reset", "status 5"};
+    QTest::newRow("connected energizer site") << 1 << 5 << QStringList{"voltage 127.0.0.7 reset", "status 5"};
     QTest::newRow("connected sensor site") << 2 << 5 << QStringList{"status 5"};
     QTest::newRow("connected node site") << 3 << 5 << QStringList{"status 5"};
     QTest::newRow("updated") << 1 << 7 << QStringList{"status 7"};
@@ -210,7 +210,7 @@ void TestControlUnit::extraSignalsGoFirst()
     QFETCH(int, linkState);
     QFETCH(QStringList, events);
     TestSiteUnit unit(&m_site, &m_state, QUuid::createUuid(), ControlUnitAbstract::SiteType(siteType));
-    unit.setHost("10.1.1.7");
+    unit.setHost("127.0.0.7");
     UnitEvents seen(unit);
     setLinkState(unit, linkState);
     QCOMPARE(seen.events, events);
@@ -295,9 +295,9 @@ void TestControlUnit::withoutClient()
     unit.disconnect();
     QVERIFY(seen.events.isEmpty());
     // Host and port are kept for the link to come.
-    unit.setHost("10.0.0.9");
+    unit.setHost("127.0.0.9");
     unit.setPort(6178);
-    QCOMPARE(unit.host(), QString("10.0.0.9"));
+    QCOMPARE(unit.host(), QString("127.0.0.9"));
     QCOMPARE(unit.port(), 6178);
     QVERIFY(seen.events.isEmpty());
     unit.requestConstatus();
@@ -319,13 +319,13 @@ void TestControlUnit::siteNameIsColumnZero()
 void TestControlUnit::destructionResetsTheVoltageSeriesOnce()
 {
     auto unit = std::make_unique<TestSiteUnit>(&m_site, &m_state);
-    unit->setHost("10.2.2.2");
+    unit->setHost("127.0.0.2");
     QPointer<Client> client = new ClientQX5(0, nullptr);
     unit->attachClient(client);
     QSignalSpy voltage(unit.get(), &ControlUnitAbstract::writeVoltageLog);
     unit.reset();
     QCOMPARE(voltage.size(), 1);
-    QCOMPARE(voltage.first().at(0).toString(), QString("10.2.2.2"));
+    QCOMPARE(voltage.first().at(0).toString(), QString("127.0.0.2"));
     QCOMPARE(voltage.first().at(1).value<Node *>(), nullptr);
     QVERIFY(client.isNull());
 }

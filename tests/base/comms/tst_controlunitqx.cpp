@@ -169,13 +169,13 @@ void TestControlUnitQX::constructionTakesTheSite()
 void TestControlUnitQX::constructionTakesTheSiteSettings()
 {
     QDomDocument doc;
-    doc.setContent(QStringLiteral("<Item itemType=\"TalvikOrn\" name=\"South\" IP=\"10.2.3.4\" Port=\"7000\" "
+    doc.setContent(QStringLiteral("<Item itemType=\"TalvikOrn\" name=\"South\" IP=\"127.0.0.4\" Port=\"7000\" "
                                   "AlarmSensorMode=\"1\" ReverseLogic=\"1\" width=\"250\" height=\"150\"/>"));
     EnergizerSite site;
     site.readXml(doc.documentElement());
     {
         ControlUnitQX unit(&site, nullptr, nullptr);
-        QCOMPARE(unit.host(), QStringLiteral("10.2.3.4"));
+        QCOMPARE(unit.host(), QStringLiteral("127.0.0.4"));
         QCOMPARE(unit.port(), 7000);
         QVERIFY(unit.alarmSensorMode());
         QVERIFY(unit.reverseLogic());

@@ -307,7 +307,7 @@ void TestControlUnitTWS::saveAndLoadKeepDisabledSensors()
 {
     SensorSite original(WorkspaceModels::Checked);
     QDomDocument source;
-    original.unit.loadXml(parseElement(source, "<TWSensors IP='10.1.2.3' Port='7001' AlarmSensorMode='1' "
+    original.unit.loadXml(parseElement(source, "<TWSensors IP='127.0.0.3' Port='7001' AlarmSensorMode='1' "
                                                "name='Fence west' enabled='1'/>"));
     original.enable({1, 4});
     original.row(4)->setData(0, "Gate post");
@@ -325,11 +325,11 @@ void TestControlUnitTWS::saveAndLoadKeepDisabledSensors()
 
     SensorSite copy(WorkspaceModels::Checked);
     copy.unit.loadXml(element);
-    QCOMPARE(copy.unit.host(), QStringLiteral("10.1.2.3"));
+    QCOMPARE(copy.unit.host(), QStringLiteral("127.0.0.3"));
     QCOMPARE(copy.unit.port(), 7001);
     QVERIFY(copy.unit.alarmSensorMode());
     QCOMPARE(copy.unit.siteUuid(), original.unit.siteUuid());
-    QCOMPARE(copy.unit.siteNode()->data(1).toString(), QStringLiteral("10.1.2.3"));
+    QCOMPARE(copy.unit.siteNode()->data(1).toString(), QStringLiteral("127.0.0.3"));
     QCOMPARE(copy.unit.siteNode()->caption, QStringLiteral("Fence west"));
     QVERIFY(copy.unit.stateNode()->enabled && copy.unit.siteNode()->enabled);
     for (int i = 1; i <= 31; ++i) {

@@ -171,7 +171,7 @@ void TestTreeModel::init()
     giveStateColumns(m_site->state);
     for (Node *row : m_site->state->children) {
         row->columns = {row->caption, 0, 0, QVariant(), 0, QVariant(), 0, QString(), 0, QString(),
-                        QStringLiteral("Main"), QStringLiteral("10.0.0.1")};
+                        QStringLiteral("Main"), QStringLiteral("127.0.0.1")};
     }
     m_elementTester = std::make_unique<QAbstractItemModelTester>(
         m_elements.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);

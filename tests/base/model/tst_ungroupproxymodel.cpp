@@ -28,7 +28,7 @@ void giveStateColumns(Node *state, const QString &workspace)
     state->setData(0, state->caption);
     for (Node *row : state->children) {
         row->columns = {row->caption, 0, 0, QVariant(), 0, QVariant(), 0, QString(), 0, QString(), workspace,
-                        QStringLiteral("10.0.0.1")};
+                        QStringLiteral("127.0.0.1")};
     }
 }
 

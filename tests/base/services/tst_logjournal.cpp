@@ -147,7 +147,7 @@ QByteArray alarmLine(int number)
 
 QByteArray voltageLine(int sector, double voltage)
 {
-    return line({QStringLiteral("2024-03-02 10:00:00"), voltage, sector, 3, QStringLiteral("10.0.0.5")});
+    return line({QStringLiteral("2024-03-02 10:00:00"), voltage, sector, 3, QStringLiteral("127.0.0.5")});
 }
 
 QByteArray withoutNewline(const QByteArray &bytes)
@@ -330,9 +330,9 @@ void TestLogJournal::earlierRunsRowsStoredOnce_data()
     const QByteArray nul = R"(["02.03.2024 10:00:09 ","No\u0000rth","Energ9","Fence1 Alarm","OK"])";
     QTest::newRow("wrong types") << int(Alarm) << object + '\n' + one + number + '\n' + nul + '\n' + two
                                  << QList<QByteArray>{one, two} << QList<QByteArray>{object, number, nul};
-    const QByteArray outOfRange = R"(["2024-03-02 10:00:00",7000,2147483648,3,"10.0.0.5"])";
-    const QByteArray fraction = R"(["2024-03-02 10:00:00",7000,0.5,3,"10.0.0.5"])";
-    const QByteArray textVoltage = R"(["2024-03-02 10:00:00","7000",0,3,"10.0.0.5"])";
+    const QByteArray outOfRange = R"(["2024-03-02 10:00:00",7000,2147483648,3,"127.0.0.5"])";
+    const QByteArray fraction = R"(["2024-03-02 10:00:00",7000,0.5,3,"127.0.0.5"])";
+    const QByteArray textVoltage = R"(["2024-03-02 10:00:00","7000",0,3,"127.0.0.5"])";
     const QByteArray battery = voltageLine(-1, 13.5), output = voltageLine(0, 7000);
     QTest::newRow("integers out of range, reals as text")
         << int(Voltage) << battery + outOfRange + '\n' + fraction + '\n' + textVoltage + '\n' + output

@@ -42,10 +42,10 @@ void writeFile(const QString &path, const QByteArray &content)
 XYZ_SystemInfo::NetworkInfo staticConfig()
 {
     XYZ_SystemInfo::NetworkInfo info;
-    info.ip = QStringLiteral("192.168.1.10");
+    info.ip = QStringLiteral("127.0.0.10");
     info.netmask = QStringLiteral("255.255.255.0");
-    info.gateway = QStringLiteral("192.168.1.1");
-    info.dns = QStringLiteral("192.168.1.2, 9.9.9.9");
+    info.gateway = QStringLiteral("127.0.0.1");
+    info.dns = QStringLiteral("127.0.0.2, 127.0.0.9");
     info.ntpServer = QStringLiteral("time.example.org");
     return info;
 }
@@ -121,18 +121,18 @@ void TestSystemInfo::interfacesFile_data()
     QTest::addColumn<bool>("dhcp");
     QTest::addColumn<QString>("dns");
 
-    QTest::newRow("static") << QByteArray("iface eth0 inet static\n\taddress 192.168.1.10\n"
-                                          "\tnetmask 255.255.255.0\n\tgateway 192.168.1.1\n")
-                            << "192.168.1.10" << "255.255.255.0" << "192.168.1.1" << false << "";
+    QTest::newRow("static") << QByteArray("iface eth0 inet static\n\taddress 127.0.0.10\n"
+                                          "\tnetmask 255.255.255.0\n\tgateway 127.0.0.1\n")
+                            << "127.0.0.10" << "255.255.255.0" << "127.0.0.1" << false << "";
     QTest::newRow("dhcp") << QByteArray("auto eth0\niface eth0 inet dhcp\n") << "" << "" << "" << true << "";
     // "hwaddress" merely contains the word: it is no address.
     QTest::newRow("hardware address") << QByteArray("iface eth0 inet static\n  hwaddress ether 00:11:22:33:44:55\n"
-                                                    "  address 10.0.0.5\n")
-                                      << "10.0.0.5" << "" << "" << false << "";
-    QTest::newRow("name servers") << QByteArray("address 10.0.0.5\ndns-nameservers 10.0.0.1 10.0.0.2\n")
-                                  << "10.0.0.5" << "" << "" << false << "10.0.0.1, 10.0.0.2";
-    QTest::newRow("later lines win") << QByteArray("address 10.0.0.5\naddress 10.0.0.6\n")
-                                     << "10.0.0.6" << "" << "" << false << "";
+                                                    "  address 127.0.0.5\n")
+                                      << "127.0.0.5" << "" << "" << false << "";
+    QTest::newRow("name servers") << QByteArray("address 127.0.0.5\ndns-nameservers 127.0.0.1 127.0.0.2\n")
+                                  << "127.0.0.5" << "" << "" << false << "127.0.0.1, 127.0.0.2";
+    QTest::newRow("later lines win") << QByteArray("address 127.0.0.5\naddress 127.0.0.6\n")
+                                     << "127.0.0.6" << "" << "" << false << "";
 }
 
 void TestSystemInfo::interfacesFile()
@@ -157,11 +157,11 @@ void TestSystemInfo::overlongLinesAreSkippedAndReported()
     TempAppDir dir;
     const QByteArray junk(8 * 1024 * 1024, 'x');
     writeFile(dir.file(QStringLiteral("interfaces.txt")),
-              "address 10.0.0.5\n" + junk + "\ngateway 10.0.0.1\n" + junk);
+              "address 127.0.0.5\n" + junk + "\ngateway 127.0.0.1\n" + junk);
 
     const XYZ_SystemInfo::NetworkInfo info = XYZ_SystemInfo::networkConfig();
-    QCOMPARE(info.ip, QStringLiteral("10.0.0.5"));
-    QCOMPARE(info.gateway, QStringLiteral("10.0.0.1"));
+    QCOMPARE(info.ip, QStringLiteral("127.0.0.5"));
+    QCOMPARE(info.gateway, QStringLiteral("127.0.0.1"));
     QVERIFY2(info.error.contains(QStringLiteral("interfaces.txt: 2 line(s) longer than 4096 bytes skipped")),
              qPrintable(info.error));
 }
@@ -176,15 +176,15 @@ void TestSystemInfo::missingInterfacesFileIsReported()
 
 void TestSystemInfo::powerShellListing()
 {
-    const QString output = QStringLiteral("\r\nInterfaceAlias : Ethernet\r\nIPv4           : 10.1.2.3\r\n"
-                                          "MAC            : 00-11-22-AA-BB-CC\r\nGateway        : 10.1.2.254\r\n"
-                                          "Subnet         : 22\r\nDNS            : 10.1.2.1, 10.1.2.2\r\n");
+    const QString output = QStringLiteral("\r\nInterfaceAlias : Ethernet\r\nIPv4           : 127.0.0.3\r\n"
+                                          "MAC            : 00-11-22-AA-BB-CC\r\nGateway        : 127.0.0.254\r\n"
+                                          "Subnet         : 22\r\nDNS            : 127.0.0.1, 127.0.0.2\r\n");
     const XYZ_SystemInfo::NetworkInfo info = XYZ_SystemInfo::parsePowerShellConfig(output);
-    QCOMPARE(info.ip, QStringLiteral("10.1.2.3"));
+    QCOMPARE(info.ip, QStringLiteral("127.0.0.3"));
     QCOMPARE(info.mac, QStringLiteral("00:11:22:AA:BB:CC"));
-    QCOMPARE(info.gateway, QStringLiteral("10.1.2.254"));
+    QCOMPARE(info.gateway, QStringLiteral("127.0.0.254"));
     QCOMPARE(info.netmask, QStringLiteral("255.255.252.0"));
-    QCOMPARE(info.dns, QStringLiteral("10.1.2.1, 10.1.2.2"));
+    QCOMPARE(info.dns, QStringLiteral("127.0.0.1, 127.0.0.2"));
     QVERIFY(!info.dhcp);
 
     const XYZ_SystemInfo::NetworkInfo partial = XYZ_SystemInfo::parsePowerShellConfig(QStringLiteral("Subnet : x\n"));
@@ -197,7 +197,7 @@ void TestSystemInfo::scriptsReceiveExactArguments_data()
     QTest::addColumn<bool>("dhcp");
     QTest::addColumn<QStringList>("networkArguments");
     QTest::newRow("static") << false
-                            << QStringList{"static", "192.168.1.10", "24", "192.168.1.1", "192.168.1.2, 9.9.9.9"};
+                            << QStringList{"static", "127.0.0.10", "24", "127.0.0.1", "127.0.0.2, 127.0.0.9"};
     QTest::newRow("dhcp") << true << QStringList{"dhcp"};
 }
 
@@ -221,12 +221,12 @@ void TestSystemInfo::unsafeValuesNeverReachAScript_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::newRow("option as address") << "ip" << "-rf";
-    QTest::newRow("command after address") << "ip" << "1.2.3.4; reboot";
-    QTest::newRow("short form") << "ip" << "10.1";
-    QTest::newRow("byte above 255") << "ip" << "10.0.0.256";
+    QTest::newRow("command after address") << "ip" << "127.0.0.4; reboot";
+    QTest::newRow("short form") << "ip" << "127.1";
+    QTest::newRow("byte above 255") << "ip" << "127.0.0.256";
     QTest::newRow("option as netmask") << "netmask" << "--help";
     QTest::newRow("substitution as gateway") << "gateway" << "$(reboot)";
-    QTest::newRow("option among name servers") << "dns" << "9.9.9.9, -x";
+    QTest::newRow("option among name servers") << "dns" << "127.0.0.9, -x";
     QTest::newRow("option as time server") << "ntpServer" << "-s";
     QTest::newRow("blank in time server") << "ntpServer" << "pool.ntp.org reboot";
 }

@@ -125,10 +125,10 @@ void TestVoltageLog::readingsLandInTheirWindows()
 
     // A marker goes in whatever the cycle.
     setClocks(10);
-    log.writeVoltageLog(QStringLiteral("10.0.0.5"), nullptr);
+    log.writeVoltageLog(QStringLiteral("127.0.0.5"), nullptr);
     for (int second : {100, 230, 240, 270, 300, 470, 531}) {
         setClocks(second);
-        log.writeVoltageLog(QStringLiteral("10.0.0.5"), node);
+        log.writeVoltageLog(QStringLiteral("127.0.0.5"), node);
     }
     QVERIFY(log.flush());
 
@@ -145,7 +145,7 @@ void TestVoltageLog::readingsLandInTheirWindows()
     QCOMPARE(rows.first().energizer, 0);
     QCOMPARE(rows.first().voltage, 0.0);
     QCOMPARE(rows.first().sector, 0);
-    QCOMPARE(rows.first().site, QStringLiteral("10.0.0.5"));
+    QCOMPARE(rows.first().site, QStringLiteral("127.0.0.5"));
     QCOMPARE(rows.at(0).stamp, QStringLiteral("2026-12-14 10:00:10"));
     for (int sample = 1; sample < rows.size(); sample += 3) {
         QCOMPARE(rows.at(sample).sector, -1);
@@ -172,7 +172,7 @@ void TestVoltageLog::aTickOfManySitesIsOneTransaction()
         energizer(address, 12, 7000, 7000);
     for (int site = 0; site < sites; ++site) {
         for (int address = 1; address <= energizers; ++address)
-            log.writeVoltageLog(QStringLiteral("10.0.%1.1").arg(site), m_site->child(address - 1));
+            log.writeVoltageLog(QStringLiteral("127.0.%1.1").arg(site), m_site->child(address - 1));
     }
     // Nothing is written before the tick's turn has ended.
     QCOMPARE(storedRows().size(), 0);
@@ -208,7 +208,7 @@ void TestVoltageLog::aWallClockStepNeitherStopsNorDoublesSampling()
     Node *node = energizer(1, 12, 7000, 6000);
     for (int second = 5; second <= end; second += 5) {
         setClocks(second, second >= stepAt ? wallStep : 0);
-        log.writeVoltageLog(QStringLiteral("10.0.0.5"), node);
+        log.writeVoltageLog(QStringLiteral("127.0.0.5"), node);
     }
     QVERIFY(log.flush());
 
@@ -253,7 +253,7 @@ void TestVoltageLog::summaries()
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(QList<QVariantList>, expected);
-    const QString north = QStringLiteral("10.0.0.5");
+    const QString north = QStringLiteral("127.0.0.5");
     insert("2026-12-01 00:00:00", 13.46, -1, 2, north);
     insert("2026-12-01 23:59:59", 11.0, -1, 2, north);
     insert("2026-12-01 12:00:00", 12.23, -1, 2, north);
@@ -264,8 +264,8 @@ void TestVoltageLog::summaries()
     // Markers of the site and samples of another site, and of the day after the
     // range, count nowhere.
     insert("2026-12-01 09:00:00", 0, 0, 0, north);
-    insert("2026-12-01 10:00:00", 99, -1, 2, QStringLiteral("10.0.0.6"));
-    insert("2026-12-01 10:00:00", 1, 0, 2, QStringLiteral("10.0.0.6"));
+    insert("2026-12-01 10:00:00", 99, -1, 2, QStringLiteral("127.0.0.6"));
+    insert("2026-12-01 10:00:00", 1, 0, 2, QStringLiteral("127.0.0.6"));
     insert("2026-12-03 00:00:00", 1, -1, 2, north);
     insert("2026-12-03 00:00:00", 1, 0, 2, north);
 
@@ -286,14 +286,14 @@ void TestVoltageLog::summaries()
 
 void TestVoltageLog::chartSamplesCarryTheSitesMarkers()
 {
-    const QString north = QStringLiteral("10.0.0.5");
+    const QString north = QStringLiteral("127.0.0.5");
     insert("2026-12-01 08:00:00", 7000, 0, 2, north);
     insert("2026-12-01 09:00:00", 0, 0, 0, north);
     insert("2026-12-01 10:00:00", 7100, 0, 2, north);
     insert("2026-12-01 10:00:00", 12, -1, 2, north);
     insert("2026-12-01 10:00:00", 6000, 1, 2, north);
     insert("2026-12-01 10:00:00", 6000, 0, 3, north);
-    insert("2026-12-01 09:30:00", 0, 0, 0, QStringLiteral("10.0.0.6"));
+    insert("2026-12-01 09:30:00", 0, 0, 0, QStringLiteral("127.0.0.6"));
     insert("2026-12-02 00:00:00", 7200, 0, 2, north);
 
     const QVector<QPointF> points = VoltageLog::samples(north, QDate(2026, 12, 1), QDate(2026, 12, 1), 2, 0);

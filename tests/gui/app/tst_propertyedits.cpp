@@ -101,7 +101,7 @@ Node *addTautWire(TreeModel &elements, Node *parent, TreeModel &states, const QS
 {
     auto *element = new Node(caption);
     element->type = type;
-    element->columns = {caption, QStringLiteral("10.0.0.9")};
+    element->columns = {caption, QStringLiteral("127.0.0.9")};
     elements.insertNode(parent, parent->childCount(), element);
     auto *row = new Node(caption);
     row->type = NodeType::DeviceState;
@@ -395,9 +395,9 @@ void TestPropertyEdits::editsReachTheirTarget_data()
                                     << QStringList{"caption=Fence post 4", "state row=Fence post 4",
                                                    "repainted=sensor panel"};
     // Re-pointing a controller is on record.
-    QTest::newRow("site's address") << int(SpareSiteItem) << "IP" << QVariant("192.0.2.7")
-                                    << QStringList{"site=192.0.2.7", "column 1=192.0.2.7", "unit host=192.0.2.7",
-                                                   "audit=Setup|Site : address 127.0.0.1 -> 192.0.2.7"};
+    QTest::newRow("site's address") << int(SpareSiteItem) << "IP" << QVariant("127.0.0.27")
+                                    << QStringList{"site=127.0.0.27", "column 1=127.0.0.27", "unit host=127.0.0.27",
+                                                   "audit=Setup|Site : address 127.0.0.1 -> 127.0.0.27"};
     QTest::newRow("site's port") << int(SpareSiteItem) << "Port" << QVariant("6202")
                                  << QStringList{"site port=6202", "unit port=6202",
                                                 "audit=Setup|Site : port 6201 -> 6202"};
@@ -422,9 +422,9 @@ void TestPropertyEdits::editsReachTheirTarget_data()
     QTest::newRow("workspace renamed") << int(WorkspaceRoot) << "WorkspaceCaption" << QVariant("Yard")
                                        << QStringList{"tab=Yard", "tree=Yard"};
     // Not a port: the site keeps its own, and the row shows it again.
-    QTest::newRow("node controller's address") << int(NodeControllerUnit) << "IPTWNC" << QVariant("10.0.0.12")
-                                               << QStringList{"column 1=10.0.0.12",
-                                                              "audit=Setup|Site West gate: address 10.0.0.9 -> 10.0.0.12"};
+    QTest::newRow("node controller's address") << int(NodeControllerUnit) << "IPTWNC" << QVariant("127.0.0.12")
+                                               << QStringList{"column 1=127.0.0.12",
+                                                              "audit=Setup|Site West gate: address 127.0.0.9 -> 127.0.0.12"};
     // The station's silence, no change of the workspace.
     QTest::newRow("sound switched on") << int(WorkspaceRoot) << "SoundAlarmActive" << QVariant(true)
                                        << QStringList{"sound=true", "save=false",
@@ -680,16 +680,16 @@ void TestPropertyEdits::panelEditsNeedTheirRight_data()
         << "installer" << false << int(LabelItem) << "StateEnable" << QVariant(false) << QString();
     // Re-pointing a controller changes the workspace and sets up the site.
     QTest::newRow("site's address, operator") << "operator" << true << int(SpareSiteItem) << "IP"
-                                              << QVariant("192.0.2.9")
+                                              << QVariant("127.0.0.29")
                                               << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
     QTest::newRow("site's address, administrator")
-        << "administrator" << true << int(SpareSiteItem) << "IP" << QVariant("192.0.2.9")
+        << "administrator" << true << int(SpareSiteItem) << "IP" << QVariant("127.0.0.29")
         << "Rights|Refused to administrator: set up sites (needs orn_setup)";
     QTest::newRow("site's port, administrator") << "administrator" << true << int(SpareSiteItem) << "Port"
                                                 << QVariant("6209")
                                                 << "Rights|Refused to administrator: set up sites (needs orn_setup)";
     QTest::newRow("node controller's address, administrator")
-        << "administrator" << true << int(NodeControllerUnit) << "IPTWNC" << QVariant("10.0.0.99")
+        << "administrator" << true << int(NodeControllerUnit) << "IPTWNC" << QVariant("127.0.0.99")
         << "Rights|Refused to administrator: set up taut-wire units (needs sensors_setup)";
     // Names, captions and formats change the workspace: one check where the edit applies.
     QTest::newRow("energizer renamed, design mode, operator")

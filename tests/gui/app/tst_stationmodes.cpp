@@ -577,7 +577,7 @@ void TestStationModes::lockClosesThePrivilegedWindows()
                 QVERIFY(setup && setup->isVisible());
                 // A unit is added at once; its new address waits for "Set".
                 setup->findChild<QToolButton *>(QStringLiteral("btnAddTW"))->click();
-                setup->findChild<QLineEdit *>(QStringLiteral("edtIPAddress"))->setText(QStringLiteral("10.9.9.9"));
+                setup->findChild<QLineEdit *>(QStringLiteral("edtIPAddress"))->setText(QStringLiteral("127.0.0.9"));
                 openBeforeTheLock = m_window->privilegedWindows->openNames();
                 answerLogin(installer, password, false, &pages);
                 m_ui->actLockFullscrren->trigger();

@@ -119,7 +119,7 @@ private slots:
     void stateFromSomethingElseIsIgnored();
 
 private:
-    TestSiteUnit *addUnit(const QString &name, const QString &host = "10.0.0.1", int port = 6178);
+    TestSiteUnit *addUnit(const QString &name, const QString &host = "127.0.0.2", int port = 6178);
 
     std::unique_ptr<DataCenter> m_center;
     std::unique_ptr<Node> m_workspace;
@@ -230,23 +230,23 @@ void TestConnectionStatus::iconFollowsItsUnit_data()
     QTest::addColumn<QString>("toolTip");
     const QList<int> reached{0, 5};
     const QList<int> up{0, 5, Answer, 7};
-    QTest::newRow("connecting") << QList<int>{0} << "orange" << "North (10.0.0.5 : 6178) - Try to connect";
+    QTest::newRow("connecting") << QList<int>{0} << "orange" << "North (127.0.0.5 : 6178) - Try to connect";
     // The strip reads as the site's alarm row: a link that was up is lost, one
     // whose controller never spoke was not established (who ended it and why come
     // from the link, tested against a real controller below).
-    QTest::newRow("heartbeat") << up + QList<int>{1} << "red" << "North (10.0.0.5 : 6178) - Link lost";
-    QTest::newRow("closed") << up + QList<int>{2} << "red" << "North (10.0.0.5 : 6178) - Link lost";
-    QTest::newRow("lost, then refused") << up + QList<int>{2, 0, 4, 2} << "red" << "North (10.0.0.5 : 6178) - Link lost";
+    QTest::newRow("heartbeat") << up + QList<int>{1} << "red" << "North (127.0.0.5 : 6178) - Link lost";
+    QTest::newRow("closed") << up + QList<int>{2} << "red" << "North (127.0.0.5 : 6178) - Link lost";
+    QTest::newRow("lost, then refused") << up + QList<int>{2, 0, 4, 2} << "red" << "North (127.0.0.5 : 6178) - Link lost";
     QTest::newRow("connected, never answered") << reached + QList<int>{2} << "red"
-                                               << "North (10.0.0.5 : 6178) - Link not established";
-    QTest::newRow("never reached") << QList<int>{0, 4, 2} << "red" << "North (10.0.0.5 : 6178) - Link not established";
-    QTest::newRow("receiving") << reached + QList<int>{3} << "grey" << "North (10.0.0.5 : 6178) - Getting Data";
-    QTest::newRow("error") << QList<int>{0, 4} << "red" << "North (10.0.0.5 : 6178) - Error";
-    QTest::newRow("connected") << reached << "orange" << "North (10.0.0.5 : 6178) - Connected";
-    QTest::newRow("processing") << reached + QList<int>{6} << "orange" << "North (10.0.0.5 : 6178) - Updating";
-    QTest::newRow("updated") << reached + QList<int>{7} << "green" << "North (10.0.0.5 : 6178) - Updated";
-    QTest::newRow("not connected") << QList<int>{8} << "grey" << "North (10.0.0.5 : 6178) - Not Connected";
-    QTest::newRow("undefined") << QList<int>{12} << "grey" << "North (10.0.0.5 : 6178) - Not definied";
+                                               << "North (127.0.0.5 : 6178) - Link not established";
+    QTest::newRow("never reached") << QList<int>{0, 4, 2} << "red" << "North (127.0.0.5 : 6178) - Link not established";
+    QTest::newRow("receiving") << reached + QList<int>{3} << "grey" << "North (127.0.0.5 : 6178) - Getting Data";
+    QTest::newRow("error") << QList<int>{0, 4} << "red" << "North (127.0.0.5 : 6178) - Error";
+    QTest::newRow("connected") << reached << "orange" << "North (127.0.0.5 : 6178) - Connected";
+    QTest::newRow("processing") << reached + QList<int>{6} << "orange" << "North (127.0.0.5 : 6178) - Updating";
+    QTest::newRow("updated") << reached + QList<int>{7} << "green" << "North (127.0.0.5 : 6178) - Updated";
+    QTest::newRow("not connected") << QList<int>{8} << "grey" << "North (127.0.0.5 : 6178) - Not Connected";
+    QTest::newRow("undefined") << QList<int>{12} << "grey" << "North (127.0.0.5 : 6178) - Not definied";
 }
 
 void TestConnectionStatus::iconFollowsItsUnit()
@@ -255,8 +255,8 @@ void TestConnectionStatus::iconFollowsItsUnit()
     QFETCH(QString, colour);
     QFETCH(QString, toolTip);
     ConnectionStatus strip(nullptr);
-    TestSiteUnit *south = addUnit("South", "10.0.0.6", 6179);
-    TestSiteUnit *north = addUnit("North", "10.0.0.5", 6178);
+    TestSiteUnit *south = addUnit("South", "127.0.0.6", 6179);
+    TestSiteUnit *north = addUnit("North", "127.0.0.5", 6178);
     strip.rebuild();
     setLinkState(south, Client::DataUpdated);
     for (int linkState : linkStates)
@@ -271,13 +271,13 @@ void TestConnectionStatus::iconFollowsItsUnit()
     QCOMPARE(icon->toolTip(), toolTip);
     QCOMPARE(icon->pixmap(Qt::ReturnByValue).size(), QSize(15, 15));
     QCOMPARE(colourName(icon->pixmap(Qt::ReturnByValue)), colour);
-    QCOMPARE(icon->property("ip").toString(), QString("10.0.0.5"));
+    QCOMPARE(icon->property("ip").toString(), QString("127.0.0.5"));
     QCOMPARE(icon->property("port").toInt(), 6178);
     QCOMPARE(icon->property("name").toString(), QString("North"));
     // The other site's icon is left alone.
     QLabel *other = strip.findChildren<QLabel *>().at(1);
     QCOMPARE(other->property("name").toString(), QString("South"));
-    QCOMPARE(other->toolTip(), QString("South (10.0.0.6 : 6179) - Updated"));
+    QCOMPARE(other->toolTip(), QString("South (127.0.0.6 : 6179) - Updated"));
 }
 
 void TestConnectionStatus::linkEndReadsAlikeInRowAndStrip_data()
@@ -378,7 +378,7 @@ void TestConnectionStatus::iconShowsTheCurrentStateAtOnce()
     QLabel *icon = strip.findChildren<QLabel *>().at(1);
     QCOMPARE(icon->pixmap(Qt::ReturnByValue).size(), QSize(15, 15));
     QCOMPARE(colourName(icon->pixmap(Qt::ReturnByValue)), QString("grey"));
-    QCOMPARE(icon->toolTip(), QString("North (10.0.0.1 : 6178) - Not Connected"));
+    QCOMPARE(icon->toolTip(), QString("North (127.0.0.2 : 6178) - Not Connected"));
     QCOMPARE(icon->property("site").value<QUuid>(), unit->siteUuid());
 }
 
@@ -389,9 +389,9 @@ void TestConnectionStatus::renamedSiteShowsAtTheNextChange()
     strip.rebuild();
     unit->siteNode()->setData(0, QStringLiteral("North fence"));
     QLabel *icon = strip.findChildren<QLabel *>().at(1);
-    QCOMPARE(icon->toolTip(), QString("North (10.0.0.1 : 6178) - Not Connected"));
+    QCOMPARE(icon->toolTip(), QString("North (127.0.0.2 : 6178) - Not Connected"));
     setLinkState(unit, Client::Connecting);
-    QCOMPARE(icon->toolTip(), QString("North fence (10.0.0.1 : 6178) - Try to connect"));
+    QCOMPARE(icon->toolTip(), QString("North fence (127.0.0.2 : 6178) - Try to connect"));
     QCOMPARE(icon->property("name").toString(), QString("North fence"));
 }
 

@@ -91,11 +91,11 @@ void TestIpCtrl::textJoinsAndSplitsAtDots_data()
     QTest::addColumn<QString>("set");
     QTest::addColumn<QString>("after");
     QTest::newRow("all empty") << QString() << QString() << "...";
-    QTest::newRow("four numbers") << QString() << "192.168.1.20" << "192.168.1.20";
-    QTest::newRow("two numbers keep the rest") << "1.2.3.4" << "10.20" << "10.20.3.4";
+    QTest::newRow("four numbers") << QString() << "127.0.0.20" << "127.0.0.20";
+    QTest::newRow("two numbers keep the rest") << "127.0.3.4" << "127.1" << "127.1.3.4";
     QTest::newRow("unchecked part") << QString() << "300.1.2.3" << "300.1.2.3";
-    QTest::newRow("extra parts ignored") << QString() << "1.2.3.4.5" << "1.2.3.4";
-    QTest::newRow("empty parts clear") << "1.2.3.4" << "..7." << "..7.";
+    QTest::newRow("extra parts ignored") << QString() << "127.0.0.4.5" << "127.0.0.4";
+    QTest::newRow("empty parts clear") << "127.0.0.4" << "..7." << "..7.";
 }
 
 void TestIpCtrl::textJoinsAndSplitsAtDots()

@@ -131,7 +131,7 @@ void TestWidgetGallery::rendersEveryWidget()
     }
     {
         XYZ_IPCtrl control;
-        control.setText(QStringLiteral("192.168.1.20"));
+        control.setText(QStringLiteral("127.0.0.20"));
         add(QStringLiteral("XYZ_IPCtrl"), shot(&control));
     }
     {

@@ -95,7 +95,7 @@ void TestVoltageDiagrammsDlg::init()
     insert("2026-12-28 08:00:00", 9.6, -1, 5, m_host);
     insert("2026-12-28 08:00:00", 12, -1, 7, m_host);
     insert("2026-12-28 09:00:00", 0, 0, 0, m_host);
-    insert("2026-12-28 08:00:00", 99, -1, 2, QStringLiteral("10.9.9.9"));
+    insert("2026-12-28 08:00:00", 99, -1, 2, QStringLiteral("127.0.0.9"));
 }
 
 void TestVoltageDiagrammsDlg::cleanup()

@@ -249,11 +249,11 @@ void TestGraphicsTalvik::logo()
 void TestGraphicsTalvik::setIpTouchesOnlyIpColumns()
 {
     Site s;
-    s.item->site()->setIp(QStringLiteral("10.0.0.7"));
-    QCOMPARE(s.item->site()->ip(), QStringLiteral("10.0.0.7"));
-    QCOMPARE(s.item->node()->data(1).toString(), QStringLiteral("10.0.0.7"));
+    s.item->site()->setIp(QStringLiteral("127.0.0.7"));
+    QCOMPARE(s.item->site()->ip(), QStringLiteral("127.0.0.7"));
+    QCOMPARE(s.item->node()->data(1).toString(), QStringLiteral("127.0.0.7"));
     for (int address = 1; address <= 63; ++address) {
-        QCOMPARE(s.row(address)->data(11).toString(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(s.row(address)->data(11).toString(), QStringLiteral("127.0.0.7"));
         QVERIFY(s.row(address)->data(0).toString().endsWith(QString::number(address)));
     }
     QCOMPARE(s.item->stateNode()->data(11).toString(), QString());
@@ -307,7 +307,7 @@ void TestGraphicsTalvik::sceneSavesTheWholeSite()
 {
     Site s;
     s.item->setName(QStringLiteral("North"));
-    s.item->site()->setIp(QStringLiteral("10.1.2.3"));
+    s.item->site()->setIp(QStringLiteral("127.0.0.3"));
     s.device(5)->setEnabled(true);
     s.device(40)->inputMap = {entry(0, 0, {1, 2, 3, 4, 5, 6, 7, 8})};
     QDomDocument bySite;
@@ -322,7 +322,7 @@ void TestGraphicsTalvik::sceneSavesTheWholeSite()
     copy.item->readXml(saved);
     QCOMPARE(copy.item->name(), QStringLiteral("North"));
     QCOMPARE(copy.item->uuid(), s.item->uuid());
-    QCOMPARE(copy.item->site()->ip(), QStringLiteral("10.1.2.3"));
+    QCOMPARE(copy.item->site()->ip(), QStringLiteral("127.0.0.3"));
     QVERIFY(copy.device(5)->enabled);
     QCOMPARE(copy.device(40)->inputMap.size(), 1);
 }
@@ -437,8 +437,8 @@ void TestGraphicsTalvik::readsSettingsWithDefaults()
 {
     Site s;
     QDomDocument doc;
-    s.item->readXml(parsed(doc, siteXml(QString(), QStringLiteral("IP=\"10.1.1.1\" ReverseLogic=\"1\" logo=\"Talvik\" x=\"40\" y=\"60\""))));
-    QCOMPARE(s.item->site()->ip(), QStringLiteral("10.1.1.1"));
+    s.item->readXml(parsed(doc, siteXml(QString(), QStringLiteral("IP=\"127.0.0.1\" ReverseLogic=\"1\" logo=\"Talvik\" x=\"40\" y=\"60\""))));
+    QCOMPARE(s.item->site()->ip(), QStringLiteral("127.0.0.1"));
     QCOMPARE(s.item->site()->port(), 6178);
     QVERIFY(s.item->site()->reverseLogic());
     QVERIFY(!s.item->site()->alarmSensorMode());

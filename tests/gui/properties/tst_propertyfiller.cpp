@@ -44,7 +44,7 @@ Node *newNode(const QString &caption, int type, Node *parent)
 {
     auto *node = new Node(caption, parent);
     node->type = type;
-    node->columns = {caption, QStringLiteral("10.0.0.9"), QVariant(), QVariant()};
+    node->columns = {caption, QStringLiteral("127.0.0.9"), QVariant(), QVariant()};
     return node;
 }
 
@@ -323,7 +323,7 @@ void TestPropertyFiller::valuesOfDeviceRows_data()
     QTest::newRow("I/O card's relay 2 on") << int(IOCard) << "Relay2" << QVariant(true) << false;
     QTest::newRow("I/O card's relay 1 off") << int(IOCard) << "Relay1" << QVariant(false) << false;
     QTest::newRow("sensor's state") << int(Sensor) << "SensorState" << QVariant("Alarm") << true;
-    QTest::newRow("sensor unit's host") << int(SensorUnit) << "IPTW" << QVariant("10.0.0.9") << false;
+    QTest::newRow("sensor unit's host") << int(SensorUnit) << "IPTW" << QVariant("127.0.0.9") << false;
     QTest::newRow("button without target") << int(ButtonItem) << "CmdTarget" << QVariant(QString()) << true;
     QTest::newRow("button's command") << int(ButtonItem) << "Command" << QVariant("Empty") << false;
     QTest::newRow("site's port") << int(SiteItem) << "Port" << QVariant(QString::number(m_simulator->port()))

@@ -257,7 +257,7 @@ void TestSetupDlgTalvikOrn::newSiteTakesAddressAndNameOnClose()
     ControlUnitQX *unit = sites.south;
     EnergizerSite *site = unit->site();
     GraphicsTalvik *item = GraphicsTalvik::of(site);
-    site->setIp(QStringLiteral("192.168.1.9"));
+    site->setIp(QStringLiteral("127.0.0.9"));
     const QString oldHost = unit->host();
     const int oldPort = unit->port();
     SetupDlgTalvikOrn dialog(m_rights);
@@ -266,7 +266,7 @@ void TestSetupDlgTalvikOrn::newSiteTakesAddressAndNameOnClose()
         QCOMPARE(child<QComboBox>(dialog, "cbOrns")->currentText(), QStringLiteral("South"));
         QCOMPARE(child<QLabel>(dialog, "lblAction")->text(), QStringLiteral("Please indicate the IP address"));
         auto *ip = child<QLineEdit>(dialog, "edtIP");
-        QCOMPARE(ip->text(), QStringLiteral("192.168.1.9"));
+        QCOMPARE(ip->text(), QStringLiteral("127.0.0.9"));
         ip->setText(QStringLiteral("127.0.0.5"));
         child<QLineEdit>(dialog, "edtName")->setText(typed);
         child<QCheckBox>(dialog, "chkReverseLogic")->setChecked(true);
@@ -291,7 +291,7 @@ void TestSetupDlgTalvikOrn::newSiteTakesAddressAndNameOnClose()
         QCOMPARE(unit->host(), oldHost);
         QCOMPARE(unit->port(), oldPort);
         QVERIFY(!unit->reverseLogic());
-        QCOMPARE(site->ip(), QStringLiteral("192.168.1.9"));
+        QCOMPARE(site->ip(), QStringLiteral("127.0.0.9"));
         QCOMPARE(item->name(), name);
         QCOMPARE(unit->siteNode()->data(0).toString(), name);
     }

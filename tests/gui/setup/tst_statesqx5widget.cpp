@@ -55,9 +55,9 @@ std::unique_ptr<TreeModel> energizerStates()
         }
         model->insertNode(root, root->childCount(), site);
     };
-    addSite(QStringLiteral("North"), QStringLiteral("Main"), QStringLiteral("192.168.1.20"),
+    addSite(QStringLiteral("North"), QStringLiteral("Main"), QStringLiteral("127.0.0.20"),
             {{"Energ1", 0, true}, {"Energ2", 2, true}, {"Energ3", 2, false}, {"IOCard 34", 1, true}});
-    addSite(QStringLiteral("South"), QStringLiteral("Annex"), QStringLiteral("192.168.1.30"),
+    addSite(QStringLiteral("South"), QStringLiteral("Annex"), QStringLiteral("127.0.0.30"),
             {{"Energ1", 0, true}, {"Energ2", 1, true}});
     return model;
 }
@@ -155,7 +155,7 @@ void TestStatesQX5Widget::tableSwitchBringsTheIpColumnForwardAndBack()
         QCOMPARE(header->logicalIndex(1), 0);
         QVERIFY(!header->isSectionHidden(11));
         QCOMPARE(header->sectionSize(0), 120);
-        QCOMPARE(panel.view->model()->index(2, 11).data().toString(), QStringLiteral("192.168.1.20"));
+        QCOMPARE(panel.view->model()->index(2, 11).data().toString(), QStringLiteral("127.0.0.20"));
 
         panel.button("btnShowTable")->click();
         QCOMPARE(shownRows(*panel.view->model()),
@@ -347,15 +347,15 @@ void TestStatesQX5Widget::reportListsEveryEnabledDevice()
 
     const QString text = PdfTools::pageTexts(pdf).value(0);
     const QStringList expected = {
-        "192.168.1.20 Energ1 OK 00:00:00 0 03:00:00 14.12.2026",
-        "192.168.1.20 Energ2 Critical 00:02:00 6 03:00:00 14.12.2026",
-        "192.168.1.20 IOCard 34 Warning 00:01:00 3 03:00:00 14.12.2026",
-        "192.168.1.30 Energ1 OK 00:00:00 0 03:00:00 14.12.2026",
-        "192.168.1.30 Energ2 Warning 00:01:00 3 03:00:00 14.12.2026",
+        "127.0.0.20 Energ1 OK 00:00:00 0 03:00:00 14.12.2026",
+        "127.0.0.20 Energ2 Critical 00:02:00 6 03:00:00 14.12.2026",
+        "127.0.0.20 IOCard 34 Warning 00:01:00 3 03:00:00 14.12.2026",
+        "127.0.0.30 Energ1 OK 00:00:00 0 03:00:00 14.12.2026",
+        "127.0.0.30 Energ2 Warning 00:01:00 3 03:00:00 14.12.2026",
     };
     QStringList rows;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("192.168.")))
+        if (line.startsWith(QLatin1String("127.0.0.")))
             rows << line.simplified();
     }
     QCOMPARE(rows, expected);
@@ -371,7 +371,7 @@ void TestStatesQX5Widget::reportListsEveryEnabledDevice()
     QCOMPARE(preview.shown().size(), 2);
     rows.clear();
     for (const QString &line : PdfTools::pageTexts(pdf).value(0).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("192.168.1.30")))
+        if (line.startsWith(QLatin1String("127.0.0.30")))
             rows << line.simplified().section(QLatin1Char(' '), 1, 3);
     }
     QCOMPARE(rows, (QStringList{"Energ1 Critical 00:00:00"}));

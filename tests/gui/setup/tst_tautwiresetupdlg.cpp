@@ -362,7 +362,7 @@ void TestTautWireSetupDlg::newUnitShowsAsNew()
     QFETCH(QString, firstRow);
 
     Station station;
-    station.addUnit(type, 1, QStringLiteral("192.0.2.7"), QStringLiteral("South fence"));
+    station.addUnit(type, 1, QStringLiteral("127.0.0.27"), QStringLiteral("South fence"));
     const auto dialog = dialogFor(type, m_rights);
     connect(dialog.get(), &TautWireSetupDlg::unitCreated, this,
             [&station](ControlUnitAbstract *unit) { station.wiring.wire(unit); });
@@ -378,7 +378,7 @@ void TestTautWireSetupDlg::newUnitShowsAsNew()
     });
     dialog->runSetup(station.scene(0));
 
-    QCOMPARE(entries, (QStringList{"192.0.2.7", "NEW"}));
+    QCOMPARE(entries, (QStringList{"127.0.0.27", "NEW"}));
     QCOMPARE(current, 1);
     QCOMPARE(shown.address, QStringLiteral("NEW"));
     QCOMPARE(shown.name, name);
@@ -425,8 +425,8 @@ void TestTautWireSetupDlg::removingAsksFirstAndShowsTheNextUnit()
     QFETCH(bool, confirmed);
 
     Station station;
-    station.addUnit(type, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
-    TautWireUnit *second = station.addUnit(type, 1, QStringLiteral("192.0.2.2"), QStringLiteral("Yard fence"));
+    station.addUnit(type, 0, QStringLiteral("127.0.0.21"), QStringLiteral("Gate fence"));
+    TautWireUnit *second = station.addUnit(type, 1, QStringLiteral("127.0.0.22"), QStringLiteral("Yard fence"));
     second->stateNode()->child(0)->setEnabled(true);
     second->stateNode()->child(0)->setData(0, QStringLiteral("Corner post"));
     second->stateNode()->setEnabled(true);
@@ -448,15 +448,15 @@ void TestTautWireSetupDlg::removingAsksFirstAndShowsTheNextUnit()
     QCOMPARE(script.shown().first().title, QStringLiteral("Warning"));
     QVERIFY(script.shown().first().text.contains(QStringLiteral("Gate fence")));
     if (!confirmed) {
-        QCOMPARE(entries, (QStringList{"192.0.2.1", "192.0.2.2"}));
+        QCOMPARE(entries, (QStringList{"127.0.0.21", "127.0.0.22"}));
         QCOMPARE(shown.name, QStringLiteral("Gate fence"));
         QCOMPARE(station.states(type)->rootNode()->childCount(), 2);
         return;
     }
-    QCOMPARE(entries, QStringList{"192.0.2.2"});
-    QCOMPARE(registeredHosts(station.dataCenter, type), QStringList{"192.0.2.2"});
+    QCOMPARE(entries, QStringList{"127.0.0.22"});
+    QCOMPARE(registeredHosts(station.dataCenter, type), QStringList{"127.0.0.22"});
     QCOMPARE(station.states(type)->rootNode()->childCount(), 1);
-    QCOMPARE(shown.address, QStringLiteral("192.0.2.2"));
+    QCOMPARE(shown.address, QStringLiteral("127.0.0.22"));
     QCOMPARE(shown.name, QStringLiteral("Yard fence"));
     QVERIFY(shown.unitEnabled);
     QVERIFY(shown.tableEnabled);
@@ -468,7 +468,7 @@ void TestTautWireSetupDlg::removingAsksFirstAndShowsTheNextUnit()
 void TestTautWireSetupDlg::removingTheLastUnitEmptiesTheEditors()
 {
     Station station;
-    station.addUnit(ControlUnitAbstract::TWNC, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
+    station.addUnit(ControlUnitAbstract::TWNC, 0, QStringLiteral("127.0.0.21"), QStringLiteral("Gate fence"));
     const auto dialog = dialogFor(ControlUnitAbstract::TWNC, m_rights);
     Prompt::Script script;
     script.answer(QMessageBox::Yes);
@@ -512,7 +512,7 @@ void TestTautWireSetupDlg::rowsAreEnabledTogether()
     QFETCH(int, enabled);
 
     Station station;
-    TautWireUnit *unit = station.addUnit(type, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
+    TautWireUnit *unit = station.addUnit(type, 0, QStringLiteral("127.0.0.21"), QStringLiteral("Gate fence"));
     unit->stateNode()->setEnabled(true);
     // Half the rows enabled, so that every way of applying changes some.
     for (int r = 0; r < unit->stateNode()->childCount(); r += 2)
@@ -544,7 +544,7 @@ void TestTautWireSetupDlg::unitEnableBoxEnablesTheUnitAndItsTable()
 {
     Station station;
     TautWireUnit *unit =
-        station.addUnit(ControlUnitAbstract::TWS, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
+        station.addUnit(ControlUnitAbstract::TWS, 0, QStringLiteral("127.0.0.21"), QStringLiteral("Gate fence"));
     const auto dialog = dialogFor(ControlUnitAbstract::TWS, m_rights);
     QSignalSpy unitsChanged(dialog.get(), &TautWireSetupDlg::unitsChanged);
     QSignalSpy refilter(dialog.get(), &TautWireSetupDlg::enabledStatesChanged);
@@ -578,7 +578,7 @@ void TestTautWireSetupDlg::nodeControllerRowsAppearWhereWanted()
     QFETCH(bool, byDialog);
     Station station(Station::Unwatched);
     TautWireUnit *unit =
-        station.addUnit(ControlUnitAbstract::TWNC, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Yard"));
+        station.addUnit(ControlUnitAbstract::TWNC, 0, QStringLiteral("127.0.0.21"), QStringLiteral("Yard"));
     TreeModel *elements = station.trees.workspaceModel;
     TreeModel *states = station.trees.twncStates;
     // Shown and laid out, as a view expands only what it has laid out.
@@ -655,7 +655,7 @@ void TestTautWireSetupDlg::nameColumnRenamesTheRowAndItsTwin()
     QFETCH(bool, renames);
 
     Station station;
-    TautWireUnit *unit = station.addUnit(type, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
+    TautWireUnit *unit = station.addUnit(type, 0, QStringLiteral("127.0.0.21"), QStringLiteral("Gate fence"));
     Node *row = unit->stateNode()->child(2);
     const QString before = row->data(0).toString();
     const bool enabledBefore = row->enabled;
@@ -695,7 +695,7 @@ void TestTautWireSetupDlg::namesTypedStopAtTheBound()
     QFETCH(QString, character);
 
     Station station;
-    station.addUnit(type, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
+    station.addUnit(type, 0, QStringLiteral("127.0.0.21"), QStringLiteral("Gate fence"));
     const auto dialog = dialogFor(type, m_rights);
     QString typed;
     whileOpen(*dialog, [&] {
@@ -766,7 +766,7 @@ void TestTautWireSetupDlg::unusableAddressIsRefused_data()
     QTest::addColumn<bool>("usable");
     QTest::newRow("placeholder") << "NEW" << false;
     QTest::newRow("empty") << "" << false;
-    QTest::newRow("blank inside") << "10.0.0 .7" << false;
+    QTest::newRow("blank inside") << "127.0.0 .7" << false;
     QTest::newRow("label ending in a hyphen") << "fence-.local" << false;
     QTest::newRow("IPv4") << "127.0.0.1" << true;
     QTest::newRow("IPv6") << "::1" << true;
@@ -783,7 +783,7 @@ void TestTautWireSetupDlg::unusableAddressIsRefused()
     if (usable)
         return;
     Station station;
-    TautWireUnit *unit = station.addUnit(ControlUnitAbstract::TWS, 0, QStringLiteral("192.0.2.7"),
+    TautWireUnit *unit = station.addUnit(ControlUnitAbstract::TWS, 0, QStringLiteral("127.0.0.27"),
                                          QStringLiteral("Gate fence"));
     const auto dialog = dialogFor(ControlUnitAbstract::TWS, m_rights);
     Prompt::Script script;
@@ -795,8 +795,8 @@ void TestTautWireSetupDlg::unusableAddressIsRefused()
     dialog->runSetup(station.scene(0));
     QCOMPARE(script.shown().size(), 1);
     QCOMPARE(script.shown().at(0).kind, Prompt::Kind::Warning);
-    QVERIFY(script.shown().at(0).text.contains(QStringLiteral("192.0.2.7")));
-    QCOMPARE(unit->host(), QStringLiteral("192.0.2.7"));
+    QVERIFY(script.shown().at(0).text.contains(QStringLiteral("127.0.0.27")));
+    QCOMPARE(unit->host(), QStringLiteral("127.0.0.27"));
     QCOMPARE(unit->stateNode()->data(0).toString(), QStringLiteral("Gate fence"));
 }
 
@@ -874,7 +874,7 @@ void TestTautWireSetupDlg::alarmSensorModeTakesEffectAtOnce()
 {
     Station station;
     TautWireUnit *unit =
-        station.addUnit(ControlUnitAbstract::TWNC, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
+        station.addUnit(ControlUnitAbstract::TWNC, 0, QStringLiteral("127.0.0.21"), QStringLiteral("Gate fence"));
     const auto dialog = dialogFor(ControlUnitAbstract::TWNC, m_rights);
     bool afterClick = false;
     whileOpen(*dialog, [&] {
@@ -883,7 +883,7 @@ void TestTautWireSetupDlg::alarmSensorModeTakesEffectAtOnce()
     });
     dialog->runSetup(station.scene(0));
     QVERIFY(afterClick);
-    QCOMPARE(unit->host(), QStringLiteral("192.0.2.1"));
+    QCOMPARE(unit->host(), QStringLiteral("127.0.0.21"));
 }
 
 // Each change the dialog applies says which unit and which fields; the dialog stays
@@ -893,7 +893,7 @@ void TestTautWireSetupDlg::changesAreAuditedAndAskTheRightAgain()
 {
     Station station;
     TautWireUnit *unit =
-        station.addUnit(ControlUnitAbstract::TWS, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
+        station.addUnit(ControlUnitAbstract::TWS, 0, QStringLiteral("127.0.0.21"), QStringLiteral("Gate fence"));
     const auto dialog = dialogFor(ControlUnitAbstract::TWS, m_rights);
     QSignalSpy audit(dialog.get(), &TautWireSetupDlg::writeUserActionLog);
     Prompt::Script script;
@@ -901,7 +901,7 @@ void TestTautWireSetupDlg::changesAreAuditedAndAskTheRightAgain()
     const bool firstRowEnabled = unit->stateNode()->child(0)->enabled;
     const bool unitEnabled = unit->stateNode()->enabled;
     whileOpen(*dialog, [&] {
-        child<QLineEdit>(*dialog, "edtIPAddress")->setText(QStringLiteral("192.0.2.9"));
+        child<QLineEdit>(*dialog, "edtIPAddress")->setText(QStringLiteral("127.0.0.29"));
         child<QLineEdit>(*dialog, "edtName")->setText(QStringLiteral("Depot fence"));
         click(*dialog, "btnSetIP");
         clickEnabled(*dialog, 0, firstRowEnabled ? Qt::Unchecked : Qt::Checked);
@@ -916,9 +916,9 @@ void TestTautWireSetupDlg::changesAreAuditedAndAskTheRightAgain()
     for (const QList<QVariant> &line : qAsConst(audit))
         lines << line.at(0).toString() + '|' + line.at(1).toString();
     const QString sensor = unit->stateNode()->child(0)->data(0).toString();
-    QCOMPARE(lines, QStringList({"Setup|Taut-wire sensor unit Gate fence (192.0.2.1): name Gate fence -> Depot fence, "
-                                 "address 192.0.2.1 -> 192.0.2.9",
-                                 "Setup|Taut-wire sensor unit Depot fence (192.0.2.9): " + sensor
+    QCOMPARE(lines, QStringList({"Setup|Taut-wire sensor unit Gate fence (127.0.0.21): name Gate fence -> Depot fence, "
+                                 "address 127.0.0.21 -> 127.0.0.29",
+                                 "Setup|Taut-wire sensor unit Depot fence (127.0.0.29): " + sensor
                                      + (firstRowEnabled ? " disabled" : " enabled")}));
     QVERIFY(closedByTheRefusal);
     // The unit's box was clicked, and the unit stays as it was.
@@ -934,16 +934,16 @@ void TestTautWireSetupDlg::workspaceChangeBehindTheDialog_data()
     QTest::addColumn<QStringList>("remaining");
     QTest::addColumn<bool>("closes");
 
-    // The dialog was opened for workspace North, showing its unit (192.0.2.1); South
-    // holds the other (192.0.2.2).
+    // The dialog was opened for workspace North, showing its unit (127.0.0.21); South
+    // holds the other (127.0.0.22).
     QTest::newRow("units of North removed") << ControlUnitAbstract::TWS << "remove units of North"
-                                            << QStringList{"192.0.2.2"} << false;
+                                            << QStringList{"127.0.0.22"} << false;
     QTest::newRow("only tab emptied") << ControlUnitAbstract::TWNC << "empty the only tab" << QStringList{}
                                       << false;
     QTest::newRow("file opened: units replaced") << ControlUnitAbstract::TWS << "replace every unit"
-                                                 << QStringList{"192.0.2.9"} << false;
+                                                 << QStringList{"127.0.0.29"} << false;
     QTest::newRow("file opened: North deleted") << ControlUnitAbstract::TWNC << "delete North"
-                                                << QStringList{"192.0.2.2"} << true;
+                                                << QStringList{"127.0.0.22"} << true;
 }
 
 // The station keeps working while the dialog is open: whatever a workspace change
@@ -957,8 +957,8 @@ void TestTautWireSetupDlg::workspaceChangeBehindTheDialog()
     QFETCH(bool, closes);
 
     Station station;
-    station.addUnit(type, 0, QStringLiteral("192.0.2.1"), QStringLiteral("Gate fence"));
-    station.addUnit(type, 1, QStringLiteral("192.0.2.2"), QStringLiteral("Yard fence"));
+    station.addUnit(type, 0, QStringLiteral("127.0.0.21"), QStringLiteral("Gate fence"));
+    station.addUnit(type, 1, QStringLiteral("127.0.0.22"), QStringLiteral("Yard fence"));
     const auto dialog = dialogFor(type, m_rights);
     Prompt::Script script;
     bool stillOpen = false;
@@ -986,7 +986,7 @@ void TestTautWireSetupDlg::workspaceChangeBehindTheDialog()
                     station.trees.workspaceModel->removeRows(0, workspace->childCount(),
                                                          station.trees.workspaceModel->indexFromNode(workspace));
             }
-            station.addUnit(type, 1, QStringLiteral("192.0.2.9"), QStringLiteral("Depot fence"));
+            station.addUnit(type, 1, QStringLiteral("127.0.0.29"), QStringLiteral("Depot fence"));
         } else {
             station.workspaceTabs->deleteWorkspace();
         }

@@ -701,8 +701,8 @@ void TestPropertyBrowser::managerOrBrowserMayGoFirst()
         QtVariantProperty *text = manager.addProperty(QMetaType::QString, "IP");
         browser->addProperty(text);
         delete browser;
-        text->setValue("10.0.0.7");
-        QCOMPARE(text->valueText(), QStringLiteral("10.0.0.7"));
+        text->setValue("127.0.0.7");
+        QCOMPARE(text->valueText(), QStringLiteral("127.0.0.7"));
     }
 }
 

@@ -270,13 +270,13 @@ void TestReportEngine::installedTemplates_data()
                              {"North / Energ2", "13.4", "11.8", "12.7"}};
     QTest::newRow("alarm states") << "AlarmStateReport.xml" << ModelMaker([] {
         return table({{"Energ1", "OK", "OK", "", "Off", "", "", "00:00:00", "0", "03:00:00 14.12.2026", "Main",
-                       "192.168.1.20"},
+                       "127.0.0.20"},
                       {"IOCard 34", "Failure", "", "", "", "", "", "00:12:30", "7", "03:12:30 14.12.2026", "Main",
-                       "192.168.1.20"}});
+                       "127.0.0.20"}});
     }) << alarmStateFields << Texts()
        << QList<QStringList>{{"IP", "Name", "State", "Duration", "Attempts", "Last try", "Sector1", "Sector2"},
-                             {"192.168.1.20", "Energ1", "OK", "00:00:00", "0", "03:00:00 14.12.2026", "OK", "Off"},
-                             {"192.168.1.20", "IOCard 34", "Failure", "00:12:30", "7", "03:12:30 14.12.2026"}};
+                             {"127.0.0.20", "Energ1", "OK", "00:00:00", "0", "03:00:00 14.12.2026", "OK", "Off"},
+                             {"127.0.0.20", "IOCard 34", "Failure", "00:12:30", "7", "03:12:30 14.12.2026"}};
 }
 
 void TestReportEngine::installedTemplates()
