@@ -117,7 +117,8 @@ signals:
     void writeAlarmLog(QString site, QString source, QString reason, QString message);
     // A null node marks a reset of the site.
     void writeVoltageLog(QString site, Node *energNode);
-    // Once per second per live device.
+    // Once per second per live device; a node controller's once per second with
+    // its state root, when it has an enabled node.
     void tick(Node *node);
     // The link was lost: heartbeat timed out or closed by the server. Once per
     // loss: the next one can only follow a connection whose controller answered.

@@ -336,14 +336,18 @@ void ControlUnitTWNC::afterTimer()
 {
     if (!m_stateRoot)
         return;
+    bool anyNode = false;
     for (Node *node : qAsConst(m_stateRoot->children)) {
         if (!node->enabled)
             continue;
         ensureSensorRows(node);
-        for (Node *row : qAsConst(node->children))
-            if (row->enabled)
-                emit tick(row);
+        anyNode = true;
     }
+    // Some two thousand sensor rows, of which a map shows few: the unit ticks once,
+    // with its state root, and a receiver looks at the rows it shows (ticked when
+    // they and their node are enabled) instead of being handed every one.
+    if (anyNode)
+        emit tick(m_stateRoot);
 }
 
 // A lost link leaves no sensor showing its last state: every row of every node

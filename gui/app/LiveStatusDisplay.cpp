@@ -169,17 +169,12 @@ void LiveStatusDisplay::twsTick(Node *sensorNode)
     recolourSectorOf(element);
 }
 
-void LiveStatusDisplay::twnTick(Node *sensorNode)
+void LiveStatusDisplay::twnTick(Node *unitRoot)
 {
-    if (!sensorNode)
+    if (!unitRoot)
         return;
-    for (int channel = 1; channel <= 2; ++channel) {
-        Node *element = sensorNode->stateNodes.value(channel - 1);
-        if (!element)
-            continue;
-        showSensorState(element, sensorNode, channel);
-        recolourSectorOf(element);
-    }
+    m_tickedUnits.insert(unitRoot);
+    scheduleFinish();
 }
 
 void LiveStatusDisplay::linkLost(const QString &reason)
@@ -222,16 +217,22 @@ void LiveStatusDisplay::showSensorState(Node *element, Node *row, int column) co
 // A sector with many sensors is recoloured once per tick, after all of them reported.
 void LiveStatusDisplay::recolourSectorOf(Node *element)
 {
+    if (listSectorOf(element))
+        scheduleFinish();
+}
+
+bool LiveStatusDisplay::listSectorOf(Node *element)
+{
     Node *sector = element->parent();
     if (!sector || sector->type != NodeType::TWSector || !sector->enabled || !sector->graphicsItem
         || sector->graphicsItem->type() != MapItemType::Circle)
-        return;
+        return false;
     auto *circle = static_cast<GraphicsCircle *>(sector->graphicsItem);
     if (m_sectorsListed.contains(circle))
-        return;
+        return false;
     m_sectorsListed.insert(circle);
     m_sectors.append(circle);
-    scheduleFinish();
+    return true;
 }
 
 void LiveStatusDisplay::scheduleFinish()
@@ -242,8 +243,46 @@ void LiveStatusDisplay::scheduleFinish()
     QMetaObject::invokeMethod(this, &LiveStatusDisplay::finishTick, Qt::QueuedConnection);
 }
 
+bool LiveStatusDisplay::tickedNodeSensor(const Node *element, Node *&row, int &channel) const
+{
+    // Ticked: an enabled sensor row of an enabled node of a unit that ticked.
+    row = element && element->type == NodeType::TWSensor ? element->twin : nullptr;
+    const Node *node = row ? row->parent() : nullptr;
+    if (!node || !row->enabled || !node->enabled || !m_tickedUnits.contains(node->parent()))
+        return false;
+    channel = row->stateNodes.indexOf(const_cast<Node *>(element)) + 1;
+    return channel > 0;
+}
+
+void LiveStatusDisplay::showTickedNodeSensors()
+{
+    if (m_tickedUnits.isEmpty())
+        return;
+    Node *row = nullptr;
+    int channel = 0;
+    if (Node *element = currentElement(); tickedNodeSensor(element, row, channel))
+        showSensorState(element, row, channel);
+    // Sectors are map items: they hang below their workspace's root.
+    for (int tab = 0; m_parts.tabs && tab < m_parts.tabs->count(); ++tab) {
+        const GraphicsScene *scene = sceneOfTab(tab);
+        const Node *root = scene ? scene->rootNode() : nullptr;
+        if (!root)
+            continue;
+        for (const Node *sector : root->children) {
+            if (sector->type != NodeType::TWSector)
+                continue;
+            const auto ticked = [&](const Node *member) { return tickedNodeSensor(member, row, channel); };
+            const auto member = std::find_if(sector->children.cbegin(), sector->children.cend(), ticked);
+            if (member != sector->children.cend())
+                listSectorOf(*member);
+        }
+    }
+    m_tickedUnits.clear();
+}
+
 void LiveStatusDisplay::finishTick()
 {
+    showTickedNodeSensors();
     m_finishPending = false;
     const QList<QPointer<GraphicsCircle>> sectors = std::exchange(m_sectors, {});
     m_sectorsListed.clear();

@@ -29,9 +29,11 @@ class QTreeView;
 //
 // The per-second work that concerns all devices at once is done once per tick, not
 // once per device: every touched taut-wire sector is recoloured in one pass queued
-// behind the tick's device reports. The state panels are never filtered again by a
-// tick: a unit announces the rows it changes, and a panel's filter follows changed
-// rows by itself, whatever the number of rows it shows.
+// behind the tick's device reports. That pass finds the sectors and the panel's
+// sensor of the node controllers that ticked from the map's side, as their rows are
+// thousands and the sensors in sectors few. The state panels are never filtered
+// again by a tick: a unit announces the rows it changes, and a panel's filter
+// follows changed rows by itself, whatever the number of rows it shows.
 //
 // Nothing is kept between calls but that pass's list; the states live in the nodes,
 // the colours in the map items, the sound in the one player.
@@ -71,8 +73,9 @@ public slots:
     void twnsHeartbeat(Node *sensorNode);
     // Once a second per taut-wire sensor row.
     void twsTick(Node *sensorNode);
-    // Once a second per node-controller sensor row.
-    void twnTick(Node *sensorNode);
+    // Once a second per node controller, with its state root: its ticked rows are
+    // its enabled sensor rows of enabled nodes.
+    void twnTick(Node *unitRoot);
     // The sending unit's link was lost or never came up (`reason`): one pop-up
     // line for the site, whatever its kind (its rows, reset by the unit, sound and
     // show the failure on their ticks).
@@ -87,6 +90,14 @@ private:
     Node *currentElement() const;
     void showSensorState(Node *element, Node *row, int column) const;
     void recolourSectorOf(Node *element);
+    // Lists the sector `element` sits in for the pass; false when it has none to
+    // recolour or is listed already.
+    bool listSectorOf(Node *element);
+    // The node-controller sensor row `element` shows and its channel, when the
+    // row ticked in this pass.
+    bool tickedNodeSensor(const Node *element, Node *&row, int &channel) const;
+    // The sectors and the panel's sensor of the node controllers that ticked.
+    void showTickedNodeSensors();
     void scheduleFinish();
     GraphicsScene *sceneOfTab(int tab) const;
 
@@ -98,4 +109,6 @@ private:
     bool m_finishPending = false;
     QList<QPointer<GraphicsCircle>> m_sectors;
     QSet<const GraphicsCircle *> m_sectorsListed;
+    // The node controllers' state roots that ticked in the pass, compared only.
+    QSet<const Node *> m_tickedUnits;
 };

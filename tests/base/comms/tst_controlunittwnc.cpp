@@ -85,7 +85,7 @@ private slots:
     void droppedRecords_data();
     void droppedRecords();
     void clearAlarmsKeepsColumnsAndDropsLatches();
-    void ticksForEnabledSensorsOfEnabledNodes();
+    void ticksOnceWhileANodeIsEnabled();
     void saveAndLoadKeepDisabledNodes();
     void sensorUuidTextSurvivesSaveAndLoad_data();
     void sensorUuidTextSurvivesSaveAndLoad();
@@ -361,7 +361,7 @@ void TestControlUnitTWNC::sensorRowsComeWithTheirNode()
     QCOMPARE(row->stateNodes, (QVector<Node *>{node->twin->child(0)->child(30), node->twin->child(1)->child(30)}));
     QCOMPARE(row->twin, row->stateNodes.at(1));
     QVERIFY(!row->stateNodes.at(0)->data(2).toUuid().isNull());
-    QCOMPARE(ticks.count(), trigger == "tick" ? 31 : 0);
+    QCOMPARE(ticks.count(), trigger == "tick" ? 1 : 0);
     if (trigger != "record")
         return;
     QCOMPARE(beats.count(), 62);
@@ -680,16 +680,17 @@ void TestControlUnitTWNC::clearAlarmsKeepsColumnsAndDropsLatches()
     QVERIFY(row->alarmLatched(2));
 }
 
-void TestControlUnitTWNC::ticksForEnabledSensorsOfEnabledNodes()
+void TestControlUnitTWNC::ticksOnceWhileANodeIsEnabled()
 {
+    // The unit's thousands of rows are one tick, naming its state root.
     NodeControllerSite site;
-    site.enable({2, 9});
-    site.row(9, 4)->enabled = false;
     QSignalSpy ticks(&site.unit, &ControlUnitAbstract::tick);
     site.unit.afterTimer();
-    QCOMPARE(ticks.count(), 61);
-    QCOMPARE(ticks.first().at(0).value<Node *>(), site.row(2, 1));
-    QCOMPARE(ticks.last().at(0).value<Node *>(), site.row(9, 31));
+    QCOMPARE(ticks.count(), 0);
+    site.enable({2, 9});
+    site.unit.afterTimer();
+    QCOMPARE(ticks.count(), 1);
+    QCOMPARE(ticks.first().at(0).value<Node *>(), site.unit.stateNode());
 }
 
 void TestControlUnitTWNC::saveAndLoadKeepDisabledNodes()

@@ -31,6 +31,8 @@
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/GraphicsTalvik.h"
+#include "gui/platform/propertybrowser/QtVariantProperty.h"
+#include "gui/properties/PropertySet.h"
 #include "ui_MainWindow.h"
 
 #include <QDomDocument>
@@ -38,6 +40,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -83,6 +86,8 @@ private slots:
     void firstReportAfterALinkResetAlertsNobody();
     void sensorModeSiteMailsWithoutPopUp();
     void sectorShowsItsMostSevereSensor();
+    void nodeControllerSectorFollowsItsTickedSensors_data();
+    void nodeControllerSectorFollowsItsTickedSensors();
     void designModeLeavesTheSectorToolOff();
     void lostLinkIsOneAlarmUntilItReturns_data();
     void lostLinkIsOneAlarmUntilItReturns();
@@ -511,6 +516,72 @@ void TestLiveStatusDisplay::sectorShowsItsMostSevereSensor()
     QTRY_COMPARE(alarmed->data(1).toInt(), int(Velkor::SensorState::Alarm));
     QTRY_COMPARE(sector->visualAlarmState(), int(AlarmStatus::Critical));
     QCOMPARE(sector->backgroundColor(), sensorAlarmColour);
+}
+
+void TestLiveStatusDisplay::nodeControllerSectorFollowsItsTickedSensors_data()
+{
+    QTest::addColumn<QString>("disabled");
+    QTest::addColumn<bool>("recoloured");
+    QTest::newRow("nothing") << QString() << true;
+    QTest::newRow("the sensor's row") << "row" << false;
+    QTest::newRow("the sensor's node") << "node" << false;
+}
+
+void TestLiveStatusDisplay::nodeControllerSectorFollowsItsTickedSensors()
+{
+    QFETCH(QString, disabled);
+    QFETCH(bool, recoloured);
+    auto *unit = new ControlUnitTWNC(scene()->rootNode(), nullptr);
+    unit->stateModel = twncStatesModel;
+    unit->siteModel = workspaceTreeModel;
+    unit->buildTree();
+    unit->ensureRows();
+    theDataCenter->addUnit(unit);
+    m_window->unitWiring->wire(unit);
+    for (int node = 0; node < 2; ++node) {
+        unit->siteNode()->child(node)->setEnabled(true);
+        unit->stateNode()->child(node)->fetchRows();
+    }
+    const auto sectorHolding = [this](Node *sensor) {
+        auto *sector = new GraphicsCircle;
+        scene()->addMapItem(sector, false);
+        workspaceTreeModel->insertNode(scene()->rootNode(), 0, sector->node());
+        workspaceTreeModel->moveNode(sector->node(), sensor);
+        return sector;
+    };
+    // Sensor 3's first channel on node 1 in one sector; sensor 5's second channel
+    // on node 2, in alarm too, in the other: recoloured by the same pass, it shows
+    // when that pass has run.
+    Node *watchedRow = unit->stateNode()->child(0)->child(2);
+    Node *sentinelRow = unit->stateNode()->child(1)->child(4);
+    Node *watchedSensor = watchedRow->stateNodes.at(0);
+    GraphicsCircle *watched = sectorHolding(watchedSensor);
+    GraphicsCircle *sentinel = sectorHolding(sentinelRow->stateNodes.at(1));
+    // The sensor is the element chosen in the tree: the panel shows its state.
+    QTreeView *tree = m_window->ui->treeView;
+    const auto *elements = qobject_cast<const QSortFilterProxyModel *>(tree->model());
+    QVERIFY(elements);
+    tree->setCurrentIndex(elements->mapFromSource(workspaceTreeModel->indexFromNode(watchedSensor)));
+    PropertySet *panel = m_window->propertySets.value(0);
+    QVERIFY(panel && panel->node() == watchedSensor && panel->propertyOf(QStringLiteral("SensorState")));
+    const auto panelState = [panel] { return panel->propertyOf(QStringLiteral("SensorState"))->value(); };
+    const QVariant stateBefore = panelState();
+    const QString alarmText = AlarmVisualizer::sensorStateInfo(int(Velkor::SensorState::Alarm)).texts.value(0);
+    QVERIFY(stateBefore != alarmText);
+    watchedRow->setData(1, int(Velkor::SensorState::Alarm));
+    sentinelRow->setData(2, int(Velkor::SensorState::Alarm));
+    if (disabled == QLatin1String("row"))
+        watchedRow->enabled = false;
+    else if (disabled == QLatin1String("node"))
+        watchedRow->parent()->enabled = false;
+    QVERIFY(watched->visualAlarmState() != int(AlarmStatus::Critical));
+
+    theDataCenter->afterTimer();
+    QTRY_COMPARE(sentinel->visualAlarmState(), int(AlarmStatus::Critical));
+    QCOMPARE(sentinel->backgroundColor(), sensorAlarmColour);
+    QCOMPARE(watched->visualAlarmState() == int(AlarmStatus::Critical), recoloured);
+    QCOMPARE(watched->backgroundColor() == sensorAlarmColour, recoloured);
+    QCOMPARE(panelState(), recoloured ? QVariant(alarmText) : stateBefore);
 }
 
 void TestLiveStatusDisplay::designModeLeavesTheSectorToolOff()
