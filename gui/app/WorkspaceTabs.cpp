@@ -580,7 +580,7 @@ void WorkspaceTabs::releaseSites(GraphicsScene *scene) const
     }
 }
 
-void WorkspaceTabs::filterPanels(const QString &workspaceName)
+void WorkspaceTabs::filterPanels(const QString &workspaceName, const std::function<void()> &pause)
 {
     if (m_parts.energizerPanel) {
         m_parts.energizerPanel->workspaceName = workspaceName;
@@ -588,6 +588,8 @@ void WorkspaceTabs::filterPanels(const QString &workspaceName)
     }
     for (SensorStatesPanel *panel : {m_parts.twsPanel, m_parts.twncPanel}) {
         if (panel) {
+            if (pause)
+                pause();
             panel->workspaceName = workspaceName;
             panel->filtering();
         }
@@ -613,6 +615,11 @@ void WorkspaceTabs::followUndoStackOf(GraphicsScene *scene)
 
 void WorkspaceTabs::currentTabChanged(int index)
 {
+    followCurrentTab(index, {});
+}
+
+void WorkspaceTabs::followCurrentTab(int index, const std::function<void()> &pause)
+{
     const QString name = m_parts.tabs->tabText(index);
     if (GraphicsScene *scene = sceneOf(index)) {
         followUndoStackOf(scene);
@@ -627,7 +634,9 @@ void WorkspaceTabs::currentTabChanged(int index)
             }
         }
     }
-    filterPanels(name);
+    if (pause)
+        pause();
+    filterPanels(name, pause);
     emit currentWorkspaceChanged(index);
 }
 
@@ -704,7 +713,7 @@ void WorkspaceTabs::refilterEnabledDevices()
         m_parts.energizerPanel->invalidate();
 }
 
-void WorkspaceTabs::rebuildEnergizerStates()
+void WorkspaceTabs::rebuildEnergizerStates(PanelFilter filter)
 {
     TreeModel *states = m_parts.energizerStates;
     if (!states || m_holdEnergizerStates)
@@ -724,7 +733,7 @@ void WorkspaceTabs::rebuildEnergizerStates()
         }
     }
     states->appendNodes(states->rootNode(), sites);
-    if (m_parts.energizerPanel)
+    if (m_parts.energizerPanel && filter == PanelFilter::Now)
         m_parts.energizerPanel->filtering();
     if (m_parts.connectionStatus)
         m_parts.connectionStatus->rebuild();
