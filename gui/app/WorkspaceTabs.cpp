@@ -387,7 +387,8 @@ void WorkspaceTabs::removeWorkspace(int tab)
         units->removeUnitsOfType(root, ControlUnitAbstract::TWS);
         units->removeUnitsOfType(root, ControlUnitAbstract::QX5);
     }
-    if (m_parts.connectionStatus)
+    // Held with the energizer states, the strip is rebuilt once, with them.
+    if (m_parts.connectionStatus && !m_holdEnergizerStates)
         m_parts.connectionStatus->rebuild();
     releaseSites(scene);
 
