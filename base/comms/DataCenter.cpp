@@ -101,12 +101,27 @@ void DataCenter::clear()
     }
 }
 
+namespace {
+
+// A unit is silent from its registration until its link starts.
+void startLink(ControlUnitAbstract *unit)
+{
+    unit->blockSignals(false);
+    unit->connect();
+}
+
+} // namespace
+
 void DataCenter::connectAll()
 {
-    for (ControlUnitAbstract *unit : m_units) {
-        unit->blockSignals(false);
-        unit->connect();
-    }
+    for (ControlUnitAbstract *unit : m_units)
+        startLink(unit);
+}
+
+void DataCenter::connectUnit(ControlUnitAbstract *unit)
+{
+    if (std::find(m_units.begin(), m_units.end(), unit) != m_units.end())
+        startLink(unit);
 }
 
 std::vector<ControlUnitAbstract *> DataCenter::unitsOfType(int siteType) const

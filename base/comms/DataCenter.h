@@ -50,6 +50,8 @@ public:
     // clears the models.
     void clear();
     void connectAll();
+    // The same for one unit; nothing for a unit not registered.
+    void connectUnit(ControlUnitAbstract *unit);
 
     const std::vector<ControlUnitAbstract *> &units() const { return m_units; }
     std::vector<ControlUnitAbstract *> unitsOfType(int siteType) const;

@@ -2,6 +2,7 @@
 
 #include "base/vocabulary/Characters.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QIODevice>
 #include <QXmlStreamReader>
@@ -71,7 +72,13 @@ QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits, con
     if (xml.size() > MaxBytes)
         return tooLarge();
 
-    QXmlStreamReader reader(xml);
+    // Read through a device, the text is decoded a buffer at a time as the reader
+    // goes, not whole before the first token: a pause comes no later than PauseTokens
+    // tokens into even the largest file.
+    QBuffer source;
+    source.setData(xml);
+    source.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&source);
     int depth = 0;
     qint64 elements = 0;
     QVector<qint64> counts(limits.size(), 0);
@@ -155,15 +162,29 @@ bool XmlGate::parse(QIODevice &device, QDomDocument &document, QString *reason, 
     return readWithin(device, xml, reason) && parse(xml, document, reason, limits, text);
 }
 
-bool XmlGate::readWithin(QIODevice &device, QByteArray &xml, QString *reason)
+bool XmlGate::readWithin(QIODevice &device, QByteArray &xml, QString *reason, const std::function<void()> &pause)
 {
     // A file says its size: one larger than the limit is not read at all.
     if (!device.isSequential()) {
-        if (device.size() - device.pos() > MaxBytes) {
+        const qint64 size = device.size() - device.pos();
+        if (size > MaxBytes) {
             setReason(reason, tooLarge());
             return false;
         }
-        xml = device.readAll();
+        if (!pause) {
+            xml = device.readAll();
+            return true;
+        }
+        xml.resize(int(size));
+        qint64 read = 0;
+        for (qint64 piece = 0; read < size; read += piece) {
+            piece = device.read(xml.data() + read, qMin(PauseBytes, size - read));
+            if (piece <= 0)
+                break;
+            pause();
+        }
+        // A file that shrank while it was read is what was read of it.
+        xml.resize(int(read));
         return true;
     }
     // A stream is read in small pieces, one byte past the limit at most.
@@ -174,6 +195,8 @@ bool XmlGate::readWithin(QIODevice &device, QByteArray &xml, QString *reason)
         if (more.isEmpty())
             break;
         xml += more;
+        if (pause)
+            pause();
     }
     return true;
 }

@@ -75,5 +75,8 @@ public:
     // The rest of an open device as parse reads it, for readers that build no
     // document: nothing of a file over the size limit (false, with the reason), a
     // sequential device no further than one byte past it (which refusal names).
-    static bool readWithin(QIODevice &device, QByteArray &xml, QString *reason = nullptr);
+    // `pause`, when given, is called after each piece read (a file's of PauseBytes).
+    static bool readWithin(QIODevice &device, QByteArray &xml, QString *reason = nullptr,
+                           const std::function<void()> &pause = {});
+    static constexpr qint64 PauseBytes = 4 * 1024 * 1024;
 };

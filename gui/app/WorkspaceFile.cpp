@@ -126,11 +126,11 @@ const XmlGate::TextLimit &textLimit()
 // take breaks for the event loop as `progress` finds them due.
 QString readWorkspaceText(QFile &file, WorkspaceFileText &text, LoadProgress &progress)
 {
+    const auto pause = [&progress] { progress.mayBreak(); };
     QByteArray bytes;
     QString reason;
-    if (!XmlGate::readWithin(file, bytes, &reason))
+    if (!XmlGate::readWithin(file, bytes, &reason, pause))
         return reason;
-    const auto pause = [&progress] { progress.mayBreak(); };
     reason = XmlGate::refusal(bytes, elementLimits(), textLimit(), pause);
     if (reason.isEmpty())
         text.load(bytes, &reason, pause);
@@ -142,13 +142,8 @@ QString readWorkspaceText(QFile &file, WorkspaceFileText &text, LoadProgress &pr
 WorkspaceFile::WorkspaceFile(const Parts &parts, QObject *parent)
     : QObject(parent)
     , m_parts(parts)
+    , m_linkStart(parts.dataCenter)
 {
-    m_linkStart.setSingleShot(true);
-    m_linkStart.setInterval(0);
-    connect(&m_linkStart, &QTimer::timeout, this, [this] {
-        if (m_parts.dataCenter)
-            m_parts.dataCenter->connectAll();
-    });
 }
 
 bool WorkspaceFile::hasUnsavedChanges() const
@@ -358,16 +353,14 @@ bool WorkspaceFile::openGiven(const QString &fileName)
     // The open workspaces stay as they are, and at work, until the file is known to
     // be one the station reads; links of theirs still to come up wait for that, as
     // the read takes breaks for the event loop.
-    const bool linksPending = m_linkStart.isActive();
-    m_linkStart.stop();
+    m_linkStart.hold();
     LoadProgress progress(m_parts.window, tr("Opening the workspaces..."));
     WorkspaceFileText text;
     const QString reason =
         file.open(QIODevice::ReadOnly) ? readWorkspaceText(file, text, progress) : file.errorString();
     file.close();
     if (!reason.isEmpty()) {
-        if (linksPending)
-            m_linkStart.start();
+        m_linkStart.resume();
         Prompt::warning(m_parts.window, tr("Error"),
                         tr("The file %1 cannot be opened:\n%2\nThe open workspaces are kept.").arg(fileName, reason));
         return false;
@@ -384,13 +377,14 @@ bool WorkspaceFile::openGiven(const QString &fileName)
     }
     updateTitle();
     emit writeUserActionLog(QStringLiteral("Application"), tr("Opening file %1").arg(fileName));
+    progress.mayBreak();
     readWorkspaces(std::move(text), progress);
     return true;
 }
 
 void WorkspaceFile::clearWorkspaces()
 {
-    m_linkStart.stop();
+    m_linkStart.drop();
     WorkspaceTabs *tabs = m_parts.workspaces;
     // Every row goes: the state trees let theirs go at once, not a unit's at a time,
     // which would cost every view of a tree all the places it keeps, once per unit.
@@ -422,7 +416,7 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text, LoadProgress &progres
     progress.expect(text.itemCount() + text.unitCount());
     clearWorkspaces();
     progress.mayBreak();
-    text.separateWorkplaces();
+    text.separateWorkplaces([&progress] { progress.mayBreak(); });
     Reading reading;
     reading.ignored = text.ignored();
     WorkspaceTabs *tabs = m_parts.workspaces;
@@ -433,8 +427,10 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text, LoadProgress &progres
     if (m_parts.timers) {
         QList<TimerEntry> entries;
         QStringList problems;
-        for (const WorkspaceFileText::Span &span : text.timers())
+        for (const WorkspaceFileText::Span &span : text.timers()) {
+            progress.mayBreak();
             entries << TimerEntry::fromElement(text.element(span, {}, &reading.ignored).documentElement(), &problems);
+        }
         m_parts.timers->load(std::move(entries), problems);
     }
 
@@ -443,7 +439,7 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text, LoadProgress &progres
         readWorkplace(text, text.workplaces().at(index), index, reading, progress);
         text.dropWorkplace(index);
     }
-    const int dropped = resolveReferences(reading.pendingReferences);
+    const int dropped = resolveReferences(reading.pendingReferences, progress);
 
     for (int tab = 0; tab < tabs->count(); ++tab) {
         progress.mayBreak();
@@ -457,13 +453,18 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text, LoadProgress &progres
             m_parts.unitWiring->wire(unit);
     }
 
-    tabs->rebuildEnergizerStates();
+    progress.mayBreak();
+    // The panel of the states is filtered once, as the first tab becomes current.
+    tabs->rebuildEnergizerStates(WorkspaceTabs::PanelFilter::WithTheTabChange);
     if (m_parts.save)
         m_parts.save->setEnabled(false);
+    progress.mayBreak();
     m_parts.tabs->setCurrentIndex(0);
     emit workspacesRead();
-    tabs->currentTabChanged(0);
-    m_linkStart.start();
+    progress.mayBreak();
+    tabs->followCurrentTab(0, [&progress] { progress.mayBreak(); });
+    if (m_parts.dataCenter)
+        m_linkStart.start(m_parts.dataCenter->units());
     reportLeftOut(reading.ignored, dropped);
 }
 
@@ -623,11 +624,12 @@ bool WorkspaceFile::readItem(const Element &read, const QString &type, GraphicsS
 // Sites and sectors name their actions and members by uuid; any element of any
 // workspace of the file may be one, wherever the file has it. An element hangs in
 // one place only: a second reference to it is dropped, the first one kept.
-int WorkspaceFile::resolveReferences(const QList<QObject *> &pendingReferences) const
+int WorkspaceFile::resolveReferences(const QList<QObject *> &pendingReferences, LoadProgress &progress) const
 {
     QHash<QUuid, Node *> index;
     WorkspaceTabs *tabs = m_parts.workspaces;
     for (int tab = 0; tab < tabs->count(); ++tab) {
+        progress.mayBreak();
         if (GraphicsScene *scene = tabs->sceneOf(tab))
             indexByUuid(scene->rootNode(), index);
     }
@@ -641,6 +643,7 @@ int WorkspaceFile::resolveReferences(const QList<QObject *> &pendingReferences) 
     };
     int dropped = 0;
     for (QObject *item : pendingReferences) {
+        progress.mayBreak();
         if (auto *site = qobject_cast<GraphicsTalvik *>(item))
             dropped += site->resolveActions(find);
         else if (auto *sector = qobject_cast<GraphicsCircle *>(item))

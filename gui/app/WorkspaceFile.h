@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/app/StagedLinkStart.h"
 #include "gui/app/WorkspaceFileText.h"
 
 #include <QDomDocument>
@@ -7,7 +8,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 class ControlUnitAbstract;
 class DataCenter;
@@ -184,15 +184,15 @@ private:
     // Tells the operator, once, what the open left out.
     void reportLeftOut(int ignored, int dropped);
     // How many references were dropped.
-    int resolveReferences(const QList<QObject *> &pendingReferences) const;
+    int resolveReferences(const QList<QObject *> &pendingReferences, LoadProgress &progress) const;
 
     Parts m_parts;
     QString m_currentFileName;
     bool m_autoSaving = false;
     bool m_autoSaveFailing = false;
-    // The links of what was read come up in the event loop's next turn, once the
-    // open is done: started inside it, the link thread would connect and greet
+    // The links of what was read come up from the event loop's next turn on, once
+    // the open is done: started inside it, the link thread would connect and greet
     // the controllers while the open still runs. A start still pending when the
     // workspaces are cleared goes with the units it was for.
-    QTimer m_linkStart;
+    StagedLinkStart m_linkStart;
 };

@@ -2,22 +2,34 @@
 
 #include "gui/app/WorkspaceFile.h"
 
+#include <QBuffer>
 #include <QTextCodec>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
+
+// A reader of `bytes` through `buffer`: it decodes them a buffer at a time as it
+// goes, not the whole of them before its first token.
+std::unique_ptr<QXmlStreamReader> bufferedReader(QBuffer &buffer, const QByteArray &bytes)
+{
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return std::make_unique<QXmlStreamReader>(&buffer);
+}
 
 // As the XML parser decodes bytes: by the declared encoding, else by the byte-order
 // mark, else as UTF-8.
 QTextCodec *codecOf(const QByteArray &xml)
 {
-    QXmlStreamReader declaration(xml);
-    declaration.readNext();
+    QBuffer buffer;
+    const std::unique_ptr<QXmlStreamReader> declaration = bufferedReader(buffer, xml);
+    declaration->readNext();
     QTextCodec *codec = nullptr;
-    const QString encoding = declaration.documentEncoding().toString();
+    const QString encoding = declaration->documentEncoding().toString();
     if (!encoding.isEmpty())
         codec = QTextCodec::codecForName(encoding.toLatin1());
     if (!codec)
@@ -26,6 +38,27 @@ QTextCodec *codecOf(const QByteArray &xml)
 }
 
 constexpr int Utf8Mib = 106;
+
+// Work between two calls of a read's pause: bytes decoded, places of elements found.
+constexpr int PauseBytes = 1 << 20;
+constexpr int PausePlaces = 4096;
+
+// `xml` decoded by `codec`, a piece at a time with `pause` between pieces.
+QString decoded(QTextCodec *codec, const QByteArray &xml, const std::function<void()> &pause)
+{
+    if (!pause || xml.size() <= PauseBytes)
+        return codec->toUnicode(xml);
+    // The decoder carries a character cut at a piece's end over to the next piece.
+    const std::unique_ptr<QTextDecoder> decoder(codec->makeDecoder());
+    QString text;
+    // No encoding takes fewer bytes than characters.
+    text.reserve(xml.size());
+    for (int begin = 0; begin < xml.size(); begin += PauseBytes) {
+        text += decoder->toUnicode(xml.constData() + begin, std::min(PauseBytes, xml.size() - begin));
+        pause();
+    }
+    return text;
+}
 
 // Bytes of the UTF-8 form of the character at `index`, which moves past it.
 int utf8Length(const QString &text, int &index)
@@ -52,7 +85,7 @@ QDomDocument excerpt(const QByteArray &text, const WorkspaceFileText::Span &span
 
 } // namespace
 
-void WorkspaceFileText::keepAsUtf8(const QString &text, const QByteArray &utf8)
+void WorkspaceFileText::keepAsUtf8(const QString &text, const QByteArray &utf8, const std::function<void()> &pause)
 {
     QVector<int *> places;
     const auto add = [&places](QVector<Span> &spans) {
@@ -70,7 +103,10 @@ void WorkspaceFileText::keepAsUtf8(const QString &text, const QByteArray &utf8)
     std::sort(places.begin(), places.end(), [](const int *a, const int *b) { return *a < *b; });
     int index = 0;
     int byte = 0;
+    int placed = 0;
     for (int *place : qAsConst(places)) {
+        if (pause && ++placed % PausePlaces == 0)
+            pause();
         while (index < *place)
             byte += utf8Length(text, index);
         *place = byte;
@@ -84,8 +120,15 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason, const std::
     int elements = 0;
     WorkspaceFileText loaded;
     QTextCodec *codec = codecOf(xml);
-    const QString text = codec->toUnicode(xml);
-    QXmlStreamReader reader(text);
+    const QString text = decoded(codec, xml, pause);
+    // A file in UTF-8 (well-formed, so validly encoded) is read from its bytes, a
+    // buffer at a time, and kept as it was read. Any other is read from its text,
+    // whose encoding the reader must not take from the declaration again.
+    const bool utf8 = codec->mibEnum() == Utf8Mib && !xml.startsWith("\xEF\xBB\xBF");
+    QBuffer buffer;
+    const std::unique_ptr<QXmlStreamReader> source =
+        utf8 ? bufferedReader(buffer, xml) : std::make_unique<QXmlStreamReader>(text);
+    QXmlStreamReader &reader = *source;
     // A start tag holds no "<" of its own (an attribute value may not): its element
     // begins at the last one before the reader's place.
     const auto beginOfElement = [&] { return text.lastIndexOf(QLatin1Char('<'), int(reader.characterOffset()) - 1); };
@@ -177,9 +220,7 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason, const std::
                           .arg(reader.columnNumber());
         return false;
     }
-    // A file in UTF-8 (well-formed, so validly encoded) is kept as it was read.
-    const bool utf8 = codec->mibEnum() == Utf8Mib && !xml.startsWith("\xEF\xBB\xBF");
-    loaded.keepAsUtf8(text, utf8 ? xml : QByteArray());
+    loaded.keepAsUtf8(text, utf8 ? xml : QByteArray(), pause);
     *this = std::move(loaded);
     return true;
 }
@@ -231,9 +272,11 @@ QByteArray WorkspaceFileText::elementText(const Workplace &workplace, const Span
     return QByteArray::fromRawData(workplace.text.constData() + span.begin, span.end - span.begin);
 }
 
-void WorkspaceFileText::separateWorkplaces()
+void WorkspaceFileText::separateWorkplaces(const std::function<void()> &pause)
 {
     for (Workplace &workplace : m_workplaces) {
+        if (pause)
+            pause();
         const int begin = workplace.whole.begin;
         workplace.text = m_text.mid(begin, workplace.whole.end - begin);
         for (QVector<Span> *spans : {&workplace.nodeControllers, &workplace.sensorUnits, &workplace.items}) {

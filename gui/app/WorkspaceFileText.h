@@ -77,8 +77,9 @@ public:
     QByteArray elementText(const Workplace &workplace, const Span &span) const;
     // Gives each workspace a text of its own and keeps only the frame's as the rest,
     // so that each workspace's text can go as soon as its objects are made
-    // (dropWorkplace); whole() is no more after it.
-    void separateWorkplaces();
+    // (dropWorkplace); whole() is no more after it. `pause`, when given, is called
+    // before each workspace's text is copied.
+    void separateWorkplaces(const std::function<void()> &pause = {});
     void dropWorkplace(int index);
     // The whole file as one document, for what must change it as a whole.
     QDomDocument whole() const;
@@ -86,7 +87,7 @@ public:
 private:
     // Spans are found in the decoded text; they and the text are kept in UTF-8,
     // half the size: `utf8` when it is the text's already, else the text encoded.
-    void keepAsUtf8(const QString &text, const QByteArray &utf8);
+    void keepAsUtf8(const QString &text, const QByteArray &utf8, const std::function<void()> &pause);
 
     QByteArray m_text;
     QString m_version;

@@ -387,7 +387,8 @@ void WorkspaceTabs::removeWorkspace(int tab)
         units->removeUnitsOfType(root, ControlUnitAbstract::TWS);
         units->removeUnitsOfType(root, ControlUnitAbstract::QX5);
     }
-    if (m_parts.connectionStatus)
+    // Held with the energizer states, the strip is rebuilt once, with them.
+    if (m_parts.connectionStatus && !m_holdEnergizerStates)
         m_parts.connectionStatus->rebuild();
     releaseSites(scene);
 
@@ -580,7 +581,7 @@ void WorkspaceTabs::releaseSites(GraphicsScene *scene) const
     }
 }
 
-void WorkspaceTabs::filterPanels(const QString &workspaceName)
+void WorkspaceTabs::filterPanels(const QString &workspaceName, const std::function<void()> &pause)
 {
     if (m_parts.energizerPanel) {
         m_parts.energizerPanel->workspaceName = workspaceName;
@@ -588,6 +589,8 @@ void WorkspaceTabs::filterPanels(const QString &workspaceName)
     }
     for (SensorStatesPanel *panel : {m_parts.twsPanel, m_parts.twncPanel}) {
         if (panel) {
+            if (pause)
+                pause();
             panel->workspaceName = workspaceName;
             panel->filtering();
         }
@@ -613,6 +616,11 @@ void WorkspaceTabs::followUndoStackOf(GraphicsScene *scene)
 
 void WorkspaceTabs::currentTabChanged(int index)
 {
+    followCurrentTab(index, {});
+}
+
+void WorkspaceTabs::followCurrentTab(int index, const std::function<void()> &pause)
+{
     const QString name = m_parts.tabs->tabText(index);
     if (GraphicsScene *scene = sceneOf(index)) {
         followUndoStackOf(scene);
@@ -627,7 +635,9 @@ void WorkspaceTabs::currentTabChanged(int index)
             }
         }
     }
-    filterPanels(name);
+    if (pause)
+        pause();
+    filterPanels(name, pause);
     emit currentWorkspaceChanged(index);
 }
 
@@ -704,7 +714,7 @@ void WorkspaceTabs::refilterEnabledDevices()
         m_parts.energizerPanel->invalidate();
 }
 
-void WorkspaceTabs::rebuildEnergizerStates()
+void WorkspaceTabs::rebuildEnergizerStates(PanelFilter filter)
 {
     TreeModel *states = m_parts.energizerStates;
     if (!states || m_holdEnergizerStates)
@@ -724,7 +734,7 @@ void WorkspaceTabs::rebuildEnergizerStates()
         }
     }
     states->appendNodes(states->rootNode(), sites);
-    if (m_parts.energizerPanel)
+    if (m_parts.energizerPanel && filter == PanelFilter::Now)
         m_parts.energizerPanel->filtering();
     if (m_parts.connectionStatus)
         m_parts.connectionStatus->rebuild();

@@ -128,6 +128,13 @@ public:
     // Labels that stand for no element show the normal look: the off-line state a
     // map item starts in would blink as a fault for the whole run.
     static void settleUnboundLabels(GraphicsScene *scene);
+    // How the energizer panel follows a rebuild of its tree: filtered at once, or
+    // by the tab change its caller makes right after (which filters every panel;
+    // filtered twice, a tree of a thousand sites costs twice).
+    enum class PanelFilter { Now, WithTheTabChange };
+    // What currentTabChanged does, with `pause` called between the filtering of the
+    // element tree and of each state panel, for a caller that breaks a long work up.
+    void followCurrentTab(int index, const std::function<void()> &pause);
 
 public slots:
     // A new tab, made current; an empty caption becomes "Untitled N" with N the
@@ -148,7 +155,7 @@ public slots:
     void renameWorkspace(int tab, const QString &caption);
     void currentTabChanged(int index);
     void applyTextAlarmSettings();
-    void rebuildEnergizerStates();
+    void rebuildEnergizerStates(PanelFilter filter = PanelFilter::Now);
     void graphicsItemAdded(QGraphicsItem *item);
     void selectTreeNode(Node *node);
     // The energizer-site set-up: with the unit of a site just drawn, or without one to
@@ -196,7 +203,8 @@ private:
     void returnActionsToTheirMaps(GraphicsScene *scene) const;
     void returnLentNodes(GraphicsScene *scene) const;
     void releaseSites(GraphicsScene *scene) const;
-    void filterPanels(const QString &workspaceName);
+    // `pause`, when given, is called between two panels.
+    void filterPanels(const QString &workspaceName, const std::function<void()> &pause = {});
     bool mayEdit(const QString &effect) const;
     // The workspace page for the current tab: its caption and background picture.
     void setUpCurrentWorkspace();

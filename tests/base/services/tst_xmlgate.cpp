@@ -27,6 +27,7 @@ private slots:
     void textLimit();
     void refusedDocumentStaysAsItWas();
     void oversizedFileIsNotRead();
+    void fileIsReadWholeInPieces();
 };
 
 void TestXmlGate::gate_data()
@@ -62,6 +63,9 @@ void TestXmlGate::gate()
 
     const QString reason = XmlGate::refusal(xml);
     QVERIFY2(refusal.isEmpty() ? reason.isEmpty() : reason.contains(refusal), qPrintable(reason));
+    // A check broken up by pauses finds what the whole one finds, where it does.
+    int pauses = 0;
+    QCOMPARE(XmlGate::refusal(xml, {}, {}, [&pauses] { ++pauses; }), reason);
     QDomDocument document;
     QString parseReason;
     QCOMPARE(XmlGate::parse(xml, document, &parseReason), refusal.isEmpty());
@@ -139,6 +143,23 @@ void TestXmlGate::oversizedFileIsNotRead()
     QVERIFY(!XmlGate::parse(file, document, &reason));
     QCOMPARE(reason, QStringLiteral("is larger than 128 MiB"));
     QCOMPARE(file.pos(), qint64(0));
+}
+
+// A large file is read a piece at a time, with a pause after each, and whole.
+void TestXmlGate::fileIsReadWholeInPieces()
+{
+    QByteArray written(int(2 * XmlGate::PauseBytes + 5), Qt::Uninitialized);
+    for (int at = 0; at < written.size(); ++at)
+        written[at] = char('a' + at % 26);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QCOMPARE(file.write(written), qint64(written.size()));
+    QVERIFY(file.seek(0));
+    int pauses = 0;
+    QByteArray read;
+    QVERIFY(XmlGate::readWithin(file, read, nullptr, [&pauses] { ++pauses; }));
+    QCOMPARE(pauses, 3);
+    QVERIFY(read == written);
 }
 
 QTEST_GUILESS_MAIN(TestXmlGate)

@@ -19,6 +19,7 @@
 #include "gui/app/ActionManagerDlg.h"
 #include "gui/app/LoadProgress.h"
 #include "gui/app/MainWindow.h"
+#include "gui/app/StagedLinkStart.h"
 #include "gui/app/Startup.h"
 #include "gui/app/StationModes.h"
 #include "gui/app/WorkspaceFile.h"
@@ -53,6 +54,7 @@
 #include <QTextCodec>
 #include <QAbstractProxyModel>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -339,6 +341,10 @@ private slots:
     void unusedElementsArePassedByAndToldOnce();
     void largeFileShowsItsProgress();
     void linksComeUpOnceTheOpenIsDone();
+    void linksStartForEverySiteAFewAtATime();
+    void postedEventIsHandledWhileTheFileOpens();
+    void largeTextReadsAsItsBytesSay_data();
+    void largeTextReadsAsItsBytesSay();
     void documentFollowsTheFileOrder();
     void fileIsReadAsItsTextSays_data();
     void fileIsReadAsItsTextSays();
@@ -699,6 +705,109 @@ void TestWorkspaceFile::linksComeUpOnceTheOpenIsDone()
 
     QVERIFY(!sim.waitFor(QStringLiteral("hello ok")).isEmpty());
     QTRY_VERIFY(client->isLinkUp());
+}
+
+// Many links start a batch per turn of the event loop, after the open, and every
+// one of them starts.
+void TestWorkspaceFile::linksStartForEverySiteAFewAtATime()
+{
+    // A port nothing listens on: each link that starts is refused.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    buildWindow();
+    constexpr int sites = 2 * StagedLinkStart::LinksPerTurn + 3;
+    QString items;
+    for (int site = 0; site < sites; ++site)
+        items += QStringLiteral("<Item itemType=\"TalvikOrn\" IP=\"127.0.0.1\" Port=\"%1\" name=\"Site%2\" "
+                                "uuid=\"%3\" x=\"%4\" y=\"0\" width=\"180\" height=\"90\"/>")
+                     .arg(port)
+                     .arg(site)
+                     .arg(QUuid::createUuid().toString())
+                     .arg(site * 200);
+    QVERIFY(writeAll(path("sites.xml"), QStringLiteral("<Project Version=\"2.6.9\"><Workplaces><Workplace "
+                                                       "name=\"Fence\">%1</Workplace></Workplaces></Project>")
+                                            .arg(items)
+                                            .toUtf8()));
+
+    QVERIFY(openFile(path("sites.xml")));
+    const std::vector<ControlUnitAbstract *> units = theDataCenter->unitsOfType(ControlUnitAbstract::QX5);
+    QCOMPARE(int(units.size()), sites);
+    for (ControlUnitAbstract *unit : units)
+        QCOMPARE(unit->client()->status(), Client::NotConnected);
+    for (ControlUnitAbstract *unit : units)
+        QTRY_VERIFY(unit->client()->status() != Client::NotConnected);
+}
+
+// An event posted to the window (a site's alarm) is handled while a large file is
+// read, not once the whole of it is.
+void TestWorkspaceFile::postedEventIsHandledWhileTheFileOpens()
+{
+    buildWindow();
+    QByteArray labels;
+    for (int i = 0; i < LoadProgress::LargeCount; ++i)
+        labels += QStringLiteral("<Item itemType=\"Text\" name=\"l%1\" x=\"%2\" y=\"0\" width=\"20\" height=\"10\"/>")
+                      .arg(i)
+                      .arg(i * 30)
+                      .toUtf8();
+    QVERIFY(writeAll(path("large.xml"), "<Project Version=\"2.6.9\"><Workplaces><Workplace name=\"Large\">" + labels
+                                            + "</Workplace></Workplaces></Project>"));
+    Prompt::Script script;
+    bool opening = false;
+    bool handledWhileOpening = false;
+    QMetaObject::invokeMethod(
+        m_window.get(), [&] { handledWhileOpening = opening; }, Qt::QueuedConnection);
+    opening = true;
+    QVERIFY(openFile(path("large.xml")));
+    opening = false;
+    QVERIFY(handledWhileOpening);
+    QCOMPARE(m_window->workspaceTabs->sceneOf(0)->rootNode()->childCount(), LoadProgress::LargeCount);
+}
+
+// A file of megabytes is decoded and read a piece at a time: characters of every
+// width cut at a piece's end, in each encoding, read as a whole read would.
+void TestWorkspaceFile::largeTextReadsAsItsBytesSay_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("piece");
+    QTest::newRow("UTF-8") << QStringLiteral("UTF-8") << QStringLiteral("\u00fc\u20ac\U0001F98Aa");
+    QTest::newRow("UTF-16") << QStringLiteral("UTF-16") << QStringLiteral("\u00fc\u20ac\U0001F98Aa");
+    QTest::newRow("ISO-8859-1") << QStringLiteral("ISO-8859-1") << QStringLiteral("\u00fc\u00e9ab");
+}
+
+void TestWorkspaceFile::largeTextReadsAsItsBytesSay()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, piece);
+    buildWindow();
+    // Each label stands behind a long comment of the same characters, so that the
+    // places of the labels are found past pieces of the text cut anywhere.
+    constexpr int labels = 12;
+    QString items;
+    for (int label = 0; label < labels; ++label)
+        items += QStringLiteral("<!-- %1 --><Item itemType=\"Text\" name=\"L%2\" x=\"%3\" y=\"0\" width=\"20\" "
+                                "height=\"10\" caption=\"%4%2\"/>")
+                     .arg(piece.repeated(30000 + label), QString::number(label), QString::number(label * 30), piece);
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<Project Version=\"2.6.9\">"
+                                        "<Workplaces><Workplace name=\"Gro\u00df\">%2</Workplace></Workplaces>"
+                                        "</Project>\n")
+                             .arg(encoding, items);
+    const QByteArray bytes = QTextCodec::codecForName(encoding.toLatin1())->fromUnicode(text);
+    QVERIFY(bytes.size() > 1024 * 1024);
+    QVERIFY(writeAll(path("large.xml"), bytes));
+    Prompt::Script script;
+    QVERIFY(openFile(path("large.xml")));
+    QVERIFY(script.shown().isEmpty());
+
+    QCOMPARE(tabTexts(), QStringList({QStringLiteral("Gro\u00df")}));
+    const QDomNodeList read = m_window->workspaceFile->buildDocument().elementsByTagName(QStringLiteral("Item"));
+    QCOMPARE(read.size(), labels);
+    QSet<QString> captions;
+    for (int item = 0; item < read.size(); ++item)
+        captions << read.at(item).toElement().attribute(QStringLiteral("caption"));
+    for (int label = 0; label < labels; ++label)
+        QVERIFY2(captions.contains(piece + QString::number(label)), qPrintable(QString::number(label)));
 }
 
 // Units first, then the items topmost first; items of equal height keep their order.
