@@ -454,7 +454,7 @@ void ControlUnitTWNC::saveXml(QDomDocument &document, QDomNode &parent)
     }
 }
 
-void ControlUnitTWNC::loadXml(const QDomElement &element)
+void ControlUnitTWNC::loadXml(const QDomElement &element, const std::function<void()> &pause)
 {
     setAddress(element.attribute(QStringLiteral("IP")),
                element.attribute(QStringLiteral("Port"), QString::number(DefaultPort)).toInt());
@@ -462,7 +462,7 @@ void ControlUnitTWNC::loadXml(const QDomElement &element)
     m_siteUuid = QUuid(uuidAttribute(element, QStringLiteral("uuid")));
     if (!m_stateRoot)
         return;
-    editOutsideModels([&] { readTree(element); });
+    editOutsideModels([&] { readTree(element, pause); });
 }
 
 const XmlExcerpt::Use &ControlUnitTWNC::elementUse()
@@ -475,7 +475,7 @@ const XmlExcerpt::Use &ControlUnitTWNC::elementUse()
     return nodes;
 }
 
-void ControlUnitTWNC::readTree(const QDomElement &element)
+void ControlUnitTWNC::readTree(const QDomElement &element, const std::function<void()> &pause)
 {
     const QString name = element.attribute(QStringLiteral("name"));
     m_stateRoot->setData(0, name);
@@ -493,6 +493,8 @@ void ControlUnitTWNC::readTree(const QDomElement &element)
     QVector<bool> read(NodeCount, false);
     for (QDomElement twElement = element.firstChildElement(); !twElement.isNull();
          twElement = twElement.nextSiblingElement()) {
+        if (pause)
+            pause();
         const int id = twElement.attribute(QStringLiteral("id")).toInt();
         if (id < 1 || id > NodeCount || read.at(id - 1))
             continue;

@@ -8,6 +8,8 @@
 
 #include <QVariant>
 
+#include <functional>
+
 class QDomElement;
 
 // The control unit of one taut-wire node-controller site: up to 63 nodes with two
@@ -48,8 +50,9 @@ public:
     void ensureRows() override;
     // Reads a "TWNC" element into the built tree; the link is not touched. A node
     // element is read when its id names a node (the first element of each), with
-    // its first SensorsPerChannel children as the node's sensors.
-    void loadXml(const QDomElement &element);
+    // its first SensorsPerChannel children as the node's sensors. `pause`, when
+    // given, is called between two nodes: the unit is then outside its models.
+    void loadXml(const QDomElement &element, const std::function<void()> &pause = {});
     // What loadXml uses of a "TWNC" element.
     static const XmlExcerpt::Use &elementUse();
     void saveXml(QDomDocument &document, QDomNode &parent) override;
@@ -75,5 +78,5 @@ private:
     // The sensor rows of a node (its state row), in both trees; once.
     void ensureSensorRows(Node *node);
     // The tree part of loadXml: names, uuids and enabled flags.
-    void readTree(const QDomElement &element);
+    void readTree(const QDomElement &element, const std::function<void()> &pause);
 };

@@ -675,8 +675,9 @@ void MainWindow::createWorkspaceFile()
     connect(workspaceFile, &WorkspaceFile::recentFilesChanged, this, &MainWindow::updateRecentFileActions);
     connect(stationModes, &StationModes::changesDiscarded, workspaceFile, &WorkspaceFile::discardAutoSave);
     // The scenes of an opened file take the current mode; no audit, as nobody toggled it.
-    connect(workspaceFile, &WorkspaceFile::workspacesRead, this,
-            [this] { setDesignMode(ui->actDesignMode->isChecked()); });
+    connect(workspaceFile, &WorkspaceFile::workspacesRead, this, [this](const std::function<void()> &pause) {
+        stationModes->setDesignMode(ui->actDesignMode->isChecked(), StationModes::Origin::Station, pause);
+    });
     connect(ui->actOpen, &QAction::triggered, this, &MainWindow::openFile);
     connect(ui->actSave, &QAction::triggered, this, &MainWindow::saveFile);
     connect(ui->actSaveAs, &QAction::triggered, this, &MainWindow::saveFileAs);

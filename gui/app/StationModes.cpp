@@ -64,7 +64,7 @@ int StationModes::loginWaitMs(int failures)
     return failures > 7 ? longestWaitMs : std::min(longestWaitMs, firstWaitMs << (failures - 1));
 }
 
-void StationModes::setDesignMode(bool mode, Origin origin)
+void StationModes::setDesignMode(bool mode, Origin origin, const std::function<void()> &pause)
 {
     Ui::MainWindow *ui = m_parts.ui;
     // Design mode silences the workspace's alarms and opens the map to edits.
@@ -96,6 +96,8 @@ void StationModes::setDesignMode(bool mode, Origin origin)
     if (!mode)
         ui->actSelectObject->setChecked(true);
     for (int tab = 0; tab < ui->tabWidget->count(); ++tab) {
+        if (pause)
+            pause();
         if (GraphicsScene *scene = WorkspaceTabs::sceneIn(ui->tabWidget, tab)) {
             if (!mode)
                 scene->setMode(GraphicsScene::SelectMode);

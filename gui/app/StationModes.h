@@ -91,7 +91,9 @@ public:
     // row: none after none, then 1 s doubling up to a minute.
     static int loginWaitMs(int failures);
 
-    void setDesignMode(bool mode, Origin origin);
+    // `pause`, when given, is called between two scenes: an open lets the event loop
+    // run while the scenes of a large file change mode.
+    void setDesignMode(bool mode, Origin origin, const std::function<void()> &pause = {});
     void fullScreenMode(bool value);
     void lockFullscreen(Origin origin);
     // True when the station closed: the event loop ends. False when a requested save

@@ -460,7 +460,7 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text, LoadProgress &progres
         m_parts.save->setEnabled(false);
     progress.mayBreak();
     m_parts.tabs->setCurrentIndex(0);
-    emit workspacesRead();
+    emit workspacesRead([&progress] { progress.mayBreak(); });
     progress.mayBreak();
     tabs->followCurrentTab(0, [&progress] { progress.mayBreak(); });
     if (m_parts.dataCenter)
@@ -522,7 +522,7 @@ void WorkspaceFile::readWorkplace(const WorkspaceFileText &text, const Workspace
         auto *unit = new ControlUnitTWNC(root, nullptr);
         unit->stateModel = m_parts.twncStates;
         unit->buildTree();
-        unit->loadXml(element);
+        unit->loadXml(element, [&progress] { progress.mayBreak(); });
         return unit;
     });
     readEach(workplace.sensorUnits, ControlUnitTWS::elementUse(), [&](const QDomElement &element) {

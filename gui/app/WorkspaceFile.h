@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ControlUnitAbstract;
 class DataCenter;
 class FenceLineIndex;
@@ -141,8 +143,9 @@ signals:
     // The recent-file list of the configuration changed.
     void recentFilesChanged();
     // The workspaces of a file are read and in the element tree, before the first tab
-    // is made current: the new scenes take the window's mode here.
-    void workspacesRead();
+    // is made current: the new scenes take the window's mode here, calling `pause`
+    // between two of them.
+    void workspacesRead(const std::function<void()> &pause);
 
 private:
     bool saveChangesFirst();
