@@ -128,7 +128,7 @@ int main(int argc, char *argv[])
     DataCenter center;
     // Wired as the station wires it: the settings' conditions, the registry's modes.
     AlarmVisualizer presentation;
-    presentation.setConditionSource([&configuration] { return configuration.alarmConditions; });
+    presentation.setConditionSource([&configuration] { return &configuration.alarmConditions; });
     presentation.setAlarmSensorModeQuestion([&center](const Node *row) { return center.alarmSensorModeOf(row); });
     Node workspace(QStringLiteral("Workspace"));
     Node stateRoot(QStringLiteral("Name"));

@@ -88,9 +88,14 @@ void AlarmVisualizer::setAlarmSensorModeQuestion(AlarmSensorModeQuestion questio
 // lookups.
 QList<AlarmCondition> AlarmVisualizer::conditionsInForce()
 {
+    const QList<AlarmCondition> *conditions = conditionList();
+    return conditions ? *conditions : QList<AlarmCondition>();
+}
+
+const QList<AlarmCondition> *AlarmVisualizer::conditionList()
+{
     const AlarmVisualizer *presentation = theAlarmVisualizer;
-    return presentation && presentation->m_conditionSource ? presentation->m_conditionSource()
-                                                           : QList<AlarmCondition>();
+    return presentation && presentation->m_conditionSource ? presentation->m_conditionSource() : nullptr;
 }
 
 bool AlarmVisualizer::alarmSensorMode(const Node *row)
@@ -126,10 +131,13 @@ const AlarmVisualizer::EnergizerLooks &AlarmVisualizer::EnergizerLooks::inForce(
     // One per thread: a thread never waits for another's.
     thread_local QList<AlarmCondition> madeFrom;
     thread_local EnergizerLooks looks;
-    const QList<AlarmCondition> conditions = conditionsInForce();
-    if (!conditions.isSharedWith(madeFrom)) {
+    // The list in force is compared where it lies, not copied for the question.
+    const QList<AlarmCondition> none;
+    const QList<AlarmCondition> *conditions = conditionList();
+    const QList<AlarmCondition> &now = conditions ? *conditions : none;
+    if (!now.isSharedWith(madeFrom)) {
         looks = EnergizerLooks();
-        madeFrom = conditions;
+        madeFrom = now;
     }
     return looks;
 }

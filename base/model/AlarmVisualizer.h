@@ -33,9 +33,10 @@ public:
     explicit AlarmVisualizer(QObject *parent = nullptr);
     ~AlarmVisualizer() override;
 
-    // The alarm and sensor conditions in force, alarm conditions first. Asked at
-    // every evaluation; without one, no condition is in force.
-    using ConditionSource = std::function<QList<AlarmCondition>()>;
+    // The alarm and sensor conditions in force, alarm conditions first: the list the
+    // settings hold, looked at where it lies (every record and tick asks), null for
+    // none. Without a source, no condition is in force.
+    using ConditionSource = std::function<const QList<AlarmCondition> *()>;
     void setConditionSource(ConditionSource source);
     // Whether the site of a state row runs in alarm-sensor mode, in which a latched
     // alarm is not shown; without one, no site does.
@@ -98,6 +99,8 @@ public:
     static bool recordHasData(const DeviceData &record);
 
 private:
+    static const QList<AlarmCondition> *conditionList();
+
     ConditionSource m_conditionSource;
     AlarmSensorModeQuestion m_alarmSensorModeQuestion;
 };

@@ -25,7 +25,7 @@ void StationCallbacks::wireRouter(DataCenter &router, const RightsGate &rights)
 void StationCallbacks::wirePresentation(AlarmVisualizer &presentation)
 {
     presentation.setConditionSource(
-        [] { return theConfiguration ? theConfiguration->alarmConditions : QList<AlarmCondition>(); });
+        [] { return theConfiguration ? &theConfiguration->alarmConditions : nullptr; });
     presentation.setAlarmSensorModeQuestion(
         [](const Node *row) { return theDataCenter && theDataCenter->alarmSensorModeOf(row); });
 }

@@ -2,5 +2,5 @@
 
 TestPresentation::TestPresentation()
 {
-    visualizer.setConditionSource([this] { return alarmConditions; });
+    visualizer.setConditionSource([this] { return &alarmConditions; });
 }

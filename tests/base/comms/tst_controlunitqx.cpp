@@ -297,7 +297,7 @@ void TestControlUnitQX::changeAfterRepeatsIsTakenAtOnce()
     fenceAlarm.active = true;
     // One list for every question, as the settings hold it.
     const QList<AlarmCondition> conditions{fenceAlarm};
-    presentation.setConditionSource([&conditions] { return conditions; });
+    presentation.setConditionSource([&conditions] { return &conditions; });
     Site s;
     s.connectAndSweep();
     for (int push = 0; push < 3; ++push)

@@ -91,7 +91,7 @@ void TestAlarmDefaults::initTestCase()
     QVERIFY(!m_config->alarmConditions.isEmpty());
     // Wired as the station wires it: the settings' conditions, the registry's modes.
     m_presentation = std::make_unique<AlarmVisualizer>();
-    m_presentation->setConditionSource([config = m_config.get()] { return config->alarmConditions; });
+    m_presentation->setConditionSource([config = m_config.get()] { return &config->alarmConditions; });
     m_presentation->setAlarmSensorModeQuestion(
         [](const Node *row) { return theDataCenter && theDataCenter->alarmSensorModeOf(row); });
 }
