@@ -8,23 +8,24 @@ namespace {
 
 struct LinkStateLook
 {
-    const char *text;
+    QString text;
     int code;
-    const char *styleSheet;
+    QString styleSheet;
 };
 
 // Indexed by Client::ClientStatus. Receiving keeps the neutral code: bytes are
-// arriving but nothing is decoded yet.
-constexpr LinkStateLook kLooks[] = {
-    {"Try to connect", 1, "background-color:yellow;"},
-    {"HeartBeat Timed Out", 2, "background-color:red;"},
-    {"Connection closed by server", 2, "background-color:red;"},
-    {"Getting Data", 8, ""},
-    {"Error", 2, "background-color:red;"},
-    {"Connected", 1, ""},
-    {"Updating", 1, ""},
-    {"Updated", 0, ""},
-    {"Not Connected", 8, ""},
+// arriving but nothing is decoded yet. Literals: a link reports three states per
+// read, and none of them makes its texts anew.
+const LinkStateLook kLooks[] = {
+    {QStringLiteral("Try to connect"), 1, QStringLiteral("background-color:yellow;")},
+    {QStringLiteral("HeartBeat Timed Out"), 2, QStringLiteral("background-color:red;")},
+    {QStringLiteral("Connection closed by server"), 2, QStringLiteral("background-color:red;")},
+    {QStringLiteral("Getting Data"), 8, QString()},
+    {QStringLiteral("Error"), 2, QStringLiteral("background-color:red;")},
+    {QStringLiteral("Connected"), 1, QString()},
+    {QStringLiteral("Updating"), 1, QString()},
+    {QStringLiteral("Updated"), 0, QString()},
+    {QStringLiteral("Not Connected"), 8, QString()},
 };
 static_assert(std::size(kLooks) == Client::NotConnected + 1, "one look per link state");
 
@@ -40,7 +41,7 @@ ConStatus ConStatus::fromLinkStatus(int linkStatus)
     }
     const LinkStateLook &look = kLooks[linkStatus];
     status.code = look.code;
-    status.text = QString::fromLatin1(look.text);
-    status.styleSheet = QString::fromLatin1(look.styleSheet);
+    status.text = look.text;
+    status.styleSheet = look.styleSheet;
     return status;
 }
