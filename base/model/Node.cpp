@@ -65,11 +65,11 @@ struct Node::EvaluationMemo
 };
 
 Node::Node(const QString &caption, Node *parent)
-    : deviceData(recordSize, 0)
-    , outputState(outputSize, 0)
-    , caption(caption)
-    , parentNode(parent)
+    : parentNode(parent)
     , columns{QVariant(caption)}
+    , deviceData(recordSize, 0)
+    , caption(caption)
+    , outputState(outputSize, 0)
 {
     if (parentNode)
         parentNode->children.append(this);
@@ -77,11 +77,11 @@ Node::Node(const QString &caption, Node *parent)
 }
 
 Node::Node(int type, const QVector<QVariant> &columns, Node *parent, int outputBytes)
-    : outputState(std::size_t(std::max(outputBytes, 0)), 0)
-    , caption(columns.value(0).toString())
+    : type(type)
     , parentNode(parent)
     , columns(columns)
-    , type(type)
+    , caption(columns.value(0).toString())
+    , outputState(std::size_t(std::max(outputBytes, 0)), 0)
 {
     if (parentNode)
         parentNode->children.append(this);

@@ -142,32 +142,11 @@ public:
     // the row as it is too; false otherwise, with nothing written.
     bool heldLevels(int levels[4]);
 
-    // Pointer-sized members first and the small ones packed together: a large
-    // installation holds some hundred thousand nodes, most of them taut-wire
-    // sensor rows, so every byte of padding counts.
-    QElapsedTimer updateTimer;      // since the last stored record
-    DeviceData deviceData;          // the device's last record, 32 bytes
-    std::vector<unsigned char> outputState; // eight output-state bytes
-    QString statusText;
-    QVector<MapElement> inputMap;   // I/O card: entries keyed by energizer address
-    QVector<MapElement> relayMap;   // energizer or site: entries keyed by I/O-card address
-    QVector<Node *> children;
-    QString caption;                // always the text of column 0
-    Node *parentNode = nullptr;
-    QVector<QVariant> columns;
-    Node *twin = nullptr;
-    QVector<Node *> stateNodes;     // state rows of an element (taut-wire sensor channels)
-    QGraphicsItem *graphicsItem = nullptr;
-
-private:
-    struct EvaluationMemo;
-    // A state row's last evaluations, kept with everything they read: a controller
-    // repeats its records every second and the map asks again each second, and an
-    // evaluation whose inputs are all as they were gives what it gave. Made for an
-    // energizer row at its first evaluation; never copied.
-    std::unique_ptr<EvaluationMemo> m_memo;
-
-public:
+    // Laid out by use, without padding: a large installation holds some hundred
+    // thousand nodes, most of them taut-wire sensor rows, so every byte counts; and
+    // every record and every tick of thousands of devices visits their rows and
+    // elements, nodes far apart in memory. What those visits read lies on the
+    // first 64 bytes, the rest of a state row's hot members on the next 64.
     int type = NodeType::Workspace;
     int detectTypeCode = DetectType::Auto;
     // Bit 0 latches a critical overall status, bit 1 a critical zone 1, bit 2 a
@@ -181,11 +160,34 @@ private:
     bool m_rowsPending = false; // here, where it costs no padding
 
 public:
+    Node *twin = nullptr;
+    Node *parentNode = nullptr;
+    QVector<Node *> children;
+    QVector<QVariant> columns;
+    QGraphicsItem *graphicsItem = nullptr;
+
+private:
+    struct EvaluationMemo;
+    // A state row's last evaluations, kept with everything they read: a controller
+    // repeats its records every second and the map asks again each second, and an
+    // evaluation whose inputs are all as they were gives what it gave. Made for an
+    // energizer row at its first evaluation; never copied.
+    std::unique_ptr<EvaluationMemo> m_memo;
+
+public:
+    DeviceData deviceData;          // the device's last record, 32 bytes
+    QElapsedTimer updateTimer;      // since the last stored record
+    QColor cardColor;
+    QString statusText;
     QColor statusColor;
+    QString caption;                // always the text of column 0
+    std::vector<unsigned char> outputState; // eight output-state bytes
     QColor zone1Color;
     QColor zone2Color;
     QColor gateColor;
-    QColor cardColor;
+    QVector<MapElement> inputMap;   // I/O card: entries keyed by energizer address
+    QVector<MapElement> relayMap;   // energizer or site: entries keyed by I/O-card address
+    QVector<Node *> stateNodes;     // state rows of an element (taut-wire sensor channels)
 
 private:
     int intColumn(int column) const;
