@@ -1,5 +1,7 @@
 #include "base/admin/AppDatabase.h"
 
+#include "base/services/JournalProgress.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -25,8 +27,8 @@ const char *const requiredTables[] = {"users", "rights", "logAlarm", "logUserAct
 // from then gets them at its next opening. The same statements stand in
 // install/velkor.sql.
 const char *const laterAdditions[] = {
-    // How far each journal of pending rows is stored (JournalProgress).
-    "CREATE TABLE IF NOT EXISTS journalProgress (journal TEXT PRIMARY KEY, done INTEGER NOT NULL, tail BLOB NOT NULL)",
+    // How far each journal of pending rows is stored.
+    JournalProgress::TableStatement,
     "CREATE INDEX IF NOT EXISTS logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage)",
     // The alarm panel's date window and time order, and the clean-up's stamp test.
     "CREATE INDEX IF NOT EXISTS logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) "

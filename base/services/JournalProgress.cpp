@@ -40,9 +40,20 @@ bool JournalProgress::record(QSqlDatabase &db, RegularFile &file, qint64 offset,
         return false;
     }
     QSqlQuery query(db);
-    // The table stands in every database the station opened (AppDatabase).
-    const bool recorded = query.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO journalProgress (journal, done, tail) VALUES (?, ?, ?)"));
+    const QString insert =
+        QStringLiteral("INSERT OR REPLACE INTO journalProgress (journal, done, tail) VALUES (?, ?, ?)");
+    // The table stands in every database a start could write. One that could not (a
+    // database read-only then, or locked by another writer) has it made here, in the
+    // transaction of the first mark: the statement runs only when the table is missing.
+    bool recorded = query.prepare(insert);
+    if (!recorded) {
+        QSqlQuery create(db);
+        if (!create.exec(QLatin1String(TableStatement))) {
+            problem = create.lastError().text();
+            return false;
+        }
+        recorded = query.prepare(insert);
+    }
     if (recorded) {
         query.addBindValue(m_journal);
         query.addBindValue(offset);

@@ -15,6 +15,11 @@ class RegularFile;
 class JournalProgress
 {
 public:
+    // The marks' table, which a database from before it gets at a start that may
+    // write it (AppDatabase), or else with its first mark.
+    static constexpr const char *TableStatement = "CREATE TABLE IF NOT EXISTS journalProgress "
+                                                  "(journal TEXT PRIMARY KEY, done INTEGER NOT NULL, tail BLOB NOT NULL)";
+
     explicit JournalProgress(const QString &journal);
 
     // Within a transaction open on `db`: every line of `file` before `offset` is done.

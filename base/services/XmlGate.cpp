@@ -59,6 +59,37 @@ void setReason(QString *reason, const QString &text)
         *reason = text;
 }
 
+// Why `device` could not be read, with nothing of what was read kept.
+bool readFailed(const QIODevice &device, QByteArray &xml, QString *reason)
+{
+    xml.clear();
+    setReason(reason, QStringLiteral("could not be read: %1").arg(device.errorString()));
+    return false;
+}
+
+// The `size` bytes a file said it holds, a piece at a time when there are pauses.
+bool readSized(QIODevice &device, qint64 size, QByteArray &xml, QString *reason, const std::function<void()> &pause)
+{
+    xml.resize(int(size));
+    const qint64 most = pause ? XmlGate::PauseBytes : size;
+    for (qint64 read = 0; read < size;) {
+        const qint64 piece = device.read(xml.data() + read, qMin(most, size - read));
+        if (piece < 0)
+            return readFailed(device, xml, reason);
+        // What a file holds past where it ended is not there: the rest of the
+        // document would be missing, or it was being written over.
+        if (piece == 0) {
+            xml.clear();
+            setReason(reason, QStringLiteral("ended after %1 of its %2 bytes while it was read").arg(read).arg(size));
+            return false;
+        }
+        read += piece;
+        if (pause)
+            pause();
+    }
+    return true;
+}
+
 } // namespace
 
 QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits)
@@ -164,37 +195,30 @@ bool XmlGate::parse(QIODevice &device, QDomDocument &document, QString *reason, 
 
 bool XmlGate::readWithin(QIODevice &device, QByteArray &xml, QString *reason, const std::function<void()> &pause)
 {
-    // A file says its size: one larger than the limit is not read at all.
+    // A file says its size: one larger than the limit is not read at all. One that
+    // says none may be a kernel file that does not know its own: it is read as a
+    // stream is.
     if (!device.isSequential()) {
         const qint64 size = device.size() - device.pos();
         if (size > MaxBytes) {
             setReason(reason, tooLarge());
             return false;
         }
-        if (!pause) {
-            xml = device.readAll();
-            return true;
-        }
-        xml.resize(int(size));
-        qint64 read = 0;
-        for (qint64 piece = 0; read < size; read += piece) {
-            piece = device.read(xml.data() + read, qMin(PauseBytes, size - read));
-            if (piece <= 0)
-                break;
-            pause();
-        }
-        // A file that shrank while it was read is what was read of it.
-        xml.resize(int(read));
-        return true;
+        if (size > 0)
+            return readSized(device, size, xml, reason, pause);
     }
     // A stream is read in small pieces, one byte past the limit at most.
     constexpr qint64 piece = 64 * 1024;
     xml.clear();
     while (xml.size() <= MaxBytes) {
-        const QByteArray more = device.read(qMin(piece, MaxBytes + 1 - xml.size()));
-        if (more.isEmpty())
+        const int at = xml.size();
+        xml.resize(int(at + qMin(piece, MaxBytes + 1 - at)));
+        const qint64 read = device.read(xml.data() + at, xml.size() - at);
+        xml.resize(at + int(qMax(read, qint64(0))));
+        if (read < 0)
+            return readFailed(device, xml, reason);
+        if (read == 0)
             break;
-        xml += more;
         if (pause)
             pause();
     }

@@ -75,6 +75,8 @@ public:
     // The rest of an open device as parse reads it, for readers that build no
     // document: nothing of a file over the size limit (false, with the reason), a
     // sequential device no further than one byte past it (which refusal names).
+    // A read that fails, or a file that ends before the size it said, is false with
+    // the reason too, and leaves `xml` empty: part of a file is never taken for it.
     // `pause`, when given, is called after each piece read (a file's of PauseBytes).
     static bool readWithin(QIODevice &device, QByteArray &xml, QString *reason = nullptr,
                            const std::function<void()> &pause = {});

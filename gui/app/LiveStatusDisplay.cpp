@@ -262,16 +262,16 @@ void LiveStatusDisplay::showTickedNodeSensors()
     int channel = 0;
     if (Node *element = currentElement(); tickedNodeSensor(element, row, channel))
         showSensorState(element, row, channel);
-    // Sectors are map items: they hang below their workspace's root.
+    // Each workspace lists its sectors: the pass walks them, not the map.
+    const auto ticked = [&](const Node *member) { return tickedNodeSensor(member, row, channel); };
     for (int tab = 0; m_parts.tabs && tab < m_parts.tabs->count(); ++tab) {
         const GraphicsScene *scene = sceneOfTab(tab);
-        const Node *root = scene ? scene->rootNode() : nullptr;
-        if (!root)
+        if (!scene)
             continue;
-        for (const Node *sector : root->children) {
-            if (sector->type != NodeType::TWSector)
+        for (const QPointer<GraphicsCircle> &circle : scene->sectors()) {
+            const Node *sector = circle ? circle->node() : nullptr;
+            if (!sector)
                 continue;
-            const auto ticked = [&](const Node *member) { return tickedNodeSensor(member, row, channel); };
             const auto member = std::find_if(sector->children.cbegin(), sector->children.cend(), ticked);
             if (member != sector->children.cend())
                 listSectorOf(*member);

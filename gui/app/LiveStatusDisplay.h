@@ -31,7 +31,8 @@ class QTreeView;
 // once per device: every touched taut-wire sector is recoloured in one pass queued
 // behind the tick's device reports. That pass finds the sectors and the panel's
 // sensor of the node controllers that ticked from the map's side, as their rows are
-// thousands and the sensors in sectors few. The state panels are never filtered
+// thousands and the sensors in sectors few; each workspace keeps the list of its
+// sectors, so the pass walks no other map item. The state panels are never filtered
 // again by a tick: a unit announces the rows it changes, and a panel's filter
 // follows changed rows by itself, whatever the number of rows it shows.
 //
@@ -109,6 +110,9 @@ private:
     bool m_finishPending = false;
     QList<QPointer<GraphicsCircle>> m_sectors;
     QSet<const GraphicsCircle *> m_sectorsListed;
-    // The node controllers' state roots that ticked in the pass, compared only.
+    // The node controllers' state roots that ticked in the pass. Compared with the
+    // parents of live rows, never followed: a unit removed before the pass leaves
+    // an address no live row's parent has, or, taken again by a new unit's root, one
+    // whose sectors are recoloured to the state they hold, which is harmless.
     QSet<const Node *> m_tickedUnits;
 };

@@ -116,6 +116,21 @@ void GraphicsCircle::aboutToBeReleased(GraphicsScene &scene)
     scene.moveSectorMembersOut(node());
 }
 
+QVariant GraphicsCircle::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    // Every way into or out of a scene (read, drawn, pasted, deleted and undone,
+    // moved to another workspace) passes here, the items riding on a fence line
+    // with their line.
+    if (change == ItemSceneChange) {
+        if (GraphicsScene *left = graphicsScene())
+            left->unlistSector(this);
+    } else if (change == ItemSceneHasChanged) {
+        if (GraphicsScene *joined = graphicsScene())
+            joined->listSector(this);
+    }
+    return MarkerItem::itemChange(change, value);
+}
+
 Node *GraphicsCircle::restoredParent(Node *workspaceRoot) const
 {
     for (int row = workspaceRoot->childCount() - 1; row >= 0; --row) {

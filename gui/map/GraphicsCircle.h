@@ -59,6 +59,10 @@ public:
     // A sector comes back under the workspace's last taut-wire sensor unit.
     Node *restoredParent(Node *workspaceRoot) const override;
 
+protected:
+    // Keeps the sector on its scene's list of sectors.
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
 private:
     struct PendingMember
     {

@@ -6,6 +6,7 @@
 #include "gui/map/AddCommand.h"
 #include "gui/map/DelItemCommand.h"
 #include "gui/map/GraphicsBox.h"
+#include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/LineHelper.h"
 #include "gui/map/MapItemType.h"
@@ -389,6 +390,17 @@ void GraphicsScene::clear()
     settleItemNodes();
     forgetItems();
     QGraphicsScene::clear();
+    m_sectors.clear();
+}
+
+void GraphicsScene::listSector(GraphicsCircle *sector)
+{
+    m_sectors.append(sector);
+}
+
+void GraphicsScene::unlistSector(GraphicsCircle *sector)
+{
+    m_sectors.removeOne(sector);
 }
 
 // The element tree keeps the nodes of cleared items (the owner empties it after);

@@ -6,9 +6,11 @@
 #include <QGraphicsScene>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <functional>
 
 class AbstractGraphics;
+class GraphicsCircle;
 class LineHelper;
 class Node;
 class QAction;
@@ -151,6 +153,12 @@ public:
     // Hangs a map item's node under the workspace's root, in type order, as an
     // announced change of the element tree (taken from where it hung before).
     void joinElementTree(Node *node);
+    // The taut-wire sector markers in the scene, for the per-second pass over sectors:
+    // a walk over the whole map would grow with it. Each marker lists and unlists
+    // itself as it enters and leaves the scene; one deleted in the scene is null.
+    const QList<QPointer<GraphicsCircle>> &sectors() const { return m_sectors; }
+    void listSector(GraphicsCircle *sector);
+    void unlistSector(GraphicsCircle *sector);
 
 public slots:
     void deleteItem();
@@ -219,6 +227,7 @@ private:
     NodeRemovedCallback m_nodeRemoved;
     NodeInsertedCallback m_nodeInserted;
     ItemFactories m_factories;
+    QList<QPointer<GraphicsCircle>> m_sectors;
 
     void startLine(QPointF at);
     void finishLine();

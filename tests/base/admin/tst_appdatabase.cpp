@@ -1,6 +1,8 @@
 #include "base/admin/AppDatabase.h"
 #include "base/admin/DatabaseUpkeep.h"
+#include "base/services/JournalProgress.h"
 #include "base/services/LogStamp.h"
+#include "base/services/RegularFile.h"
 
 #include "TestSupport.h"
 
@@ -10,6 +12,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <memory>
 
 class TestAppDatabase : public QObject
 {
@@ -24,6 +28,8 @@ private slots:
     void startCompactsOnlyAMostlyFreeFile();
     void aReadOnlyStartLeavesTheDatabaseWritable_data();
     void aReadOnlyStartLeavesTheDatabaseWritable();
+    void progressIsMarkedOnceTheDatabaseTakesWrites_data();
+    void progressIsMarkedOnceTheDatabaseTakesWrites();
 };
 
 namespace {
@@ -34,6 +40,27 @@ qint64 pragma(const char *name)
     if (!query.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(name))) || !query.next())
         return -1;
     return query.value(0).toLongLong();
+}
+
+// Makes the database at `path` one installed before its table or index `name` was
+// added (`type` "table" or "index").
+bool dropLaterAddition(const QString &path, const QString &type, const QString &name)
+{
+    bool dropped = false;
+    {
+        QSqlDatabase older = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        older.setDatabaseName(path);
+        dropped = older.open() && QSqlQuery(older).exec(QStringLiteral("DROP %1 %2").arg(type.toUpper(), name));
+    }
+    AppDatabase::close(QStringLiteral("older"));
+    return dropped;
+}
+
+bool hasProgressTable()
+{
+    QSqlQuery query;
+    return query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'journalProgress'"))
+           && query.next() && query.value(0).toInt() == 1;
 }
 
 bool insertAlarmRow(const QString &site)
@@ -106,14 +133,7 @@ void TestAppDatabase::keptDatabaseGetsTheLaterAdditions()
     const QString path = dir.file(QStringLiteral("velkor.db"));
     const QString presence =
         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = '%1' AND name = '%2'").arg(type, name);
-    {
-        QSqlDatabase older = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
-        older.setDatabaseName(path);
-        QVERIFY(older.open());
-        QSqlQuery query(older);
-        QVERIFY(query.exec(QStringLiteral("DROP %1 %2").arg(type.toUpper(), name)));
-    }
-    AppDatabase::close(QStringLiteral("older"));
+    QVERIFY(dropLaterAddition(path, type, name));
 
     QCOMPARE(AppDatabase::open(path), QString());
     {
@@ -232,6 +252,76 @@ void TestAppDatabase::aReadOnlyStartLeavesTheDatabaseWritable()
                  qPrintable(problem));
         QVERIFY(!insertAlarmRow(QStringLiteral("refused")));
     }
+    AppDatabase::close();
+}
+
+void TestAppDatabase::progressIsMarkedOnceTheDatabaseTakesWrites_data()
+{
+    // What kept the start of a database from before the progress table from adding it.
+    QTest::addColumn<QString>("start");
+    QTest::newRow("the database read-only") << "read-only";
+    QTest::newRow("another writer's lock") << "locked";
+}
+
+// The first batch stored with its journal's progress once the database takes writes
+// is stored, marks included, whatever kept the start from adding the marks' table.
+void TestAppDatabase::progressIsMarkedOnceTheDatabaseTakesWrites()
+{
+    QFETCH(QString, start);
+    TempAppDir dir;
+    QVERIFY(dir.installDatabase());
+    const QString path = dir.file(QStringLiteral("velkor.db"));
+    QVERIFY(dropLaterAddition(path, QStringLiteral("table"), QStringLiteral("journalProgress")));
+    const QString journalPath = path + QStringLiteral(".logAlarm.pending");
+    QFile written(journalPath);
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    QVERIFY(written.write("row one\nrow two\n") > 0);
+    written.close();
+    RegularFile journal;
+    QVERIFY(journal.open(journalPath, RegularFile::Read, RegularFile::RefuseLinks));
+    const JournalProgress progress(journalPath);
+    const auto mark = [&](QString &problem) {
+        QSqlDatabase db = QSqlDatabase::database();
+        if (!db.transaction())
+            return false;
+        if (progress.record(db, journal, journal.size(), problem) && insertAlarmRow(QStringLiteral("stored")))
+            return db.commit();
+        db.rollback();
+        return false;
+    };
+
+    std::unique_ptr<ActingUser> owner;
+    QString problem;
+    if (start == QLatin1String("read-only")) {
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(path, readable));
+        owner = std::make_unique<ActingUser>(dir.path(), ActingUser::nobody);
+        QCOMPARE(AppDatabase::open(path), QString());
+        QVERIFY(!hasProgressTable());
+        // Made writable during the run: SQLite keeps the database read-only for the
+        // connection that opened it so, and the rows wait for the next start.
+        QVERIFY(QFile::setPermissions(path, readable | QFile::WriteOwner));
+        QVERIFY(!mark(problem));
+        QVERIFY2(problem.contains(QStringLiteral("readonly")), qPrintable(problem));
+        AppDatabase::close();
+        QCOMPARE(AppDatabase::open(path), QString());
+    } else {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QCOMPARE(AppDatabase::open(path), QString());
+        QVERIFY(!hasProgressTable());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("COMMIT")));
+        other = QSqlDatabase();
+        AppDatabase::close(QStringLiteral("other"));
+    }
+
+    QVERIFY2(mark(problem), qPrintable(problem));
+    QVERIFY(hasProgressTable());
+    QSqlDatabase db = QSqlDatabase::database();
+    QCOMPARE(progress.resumeAt(db, journal), journal.size());
+    db = QSqlDatabase();
     AppDatabase::close();
 }
 

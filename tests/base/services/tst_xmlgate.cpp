@@ -2,16 +2,29 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
+
+#include <fcntl.h>
 
 namespace {
 
 QByteArray nested(int depth)
 {
     return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
+// A file's worth of letters, of more than two pieces as a paused read takes them.
+QByteArray twoPiecesAndMore()
+{
+    QByteArray letters(int(2 * XmlGate::PauseBytes + 5), Qt::Uninitialized);
+    for (int at = 0; at < letters.size(); ++at)
+        letters[at] = char('a' + at % 26);
+    return letters;
 }
 
 } // namespace
@@ -28,6 +41,8 @@ private slots:
     void refusedDocumentStaysAsItWas();
     void oversizedFileIsNotRead();
     void fileIsReadWholeInPieces();
+    void fileIsReadWholeOrRefused_data();
+    void fileIsReadWholeOrRefused();
 };
 
 void TestXmlGate::gate_data()
@@ -148,9 +163,7 @@ void TestXmlGate::oversizedFileIsNotRead()
 // A large file is read a piece at a time, with a pause after each, and whole.
 void TestXmlGate::fileIsReadWholeInPieces()
 {
-    QByteArray written(int(2 * XmlGate::PauseBytes + 5), Qt::Uninitialized);
-    for (int at = 0; at < written.size(); ++at)
-        written[at] = char('a' + at % 26);
+    const QByteArray written = twoPiecesAndMore();
     QTemporaryFile file;
     QVERIFY(file.open());
     QCOMPARE(file.write(written), qint64(written.size()));
@@ -160,6 +173,73 @@ void TestXmlGate::fileIsReadWholeInPieces()
     QVERIFY(XmlGate::readWithin(file, read, nullptr, [&pauses] { ++pauses; }));
     QCOMPARE(pauses, 3);
     QVERIFY(read == written);
+}
+
+void TestXmlGate::fileIsReadWholeOrRefused_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QString>("refusal"); // empty when read whole
+
+    // A directory opened as a file says a size and fails to be read.
+    QTest::newRow("directory") << "directory" << false << "could not be read: Is a directory";
+    QTest::newRow("directory, in pieces") << "directory" << true << "could not be read: Is a directory";
+    // Cut short between two pieces, by another program writing it anew.
+    QTest::newRow("shrinks while read in pieces")
+        << "shrinking" << true
+        << QStringLiteral("ended after %1 of its %2 bytes while it was read")
+               .arg(XmlGate::PauseBytes)
+               .arg(2 * XmlGate::PauseBytes + 5);
+    // A kernel file says no size but has text: it is read to its end.
+    QTest::newRow("file of no said size") << "/proc/self/cmdline" << false << QString();
+    QTest::newRow("file of no said size, in pieces") << "/proc/self/cmdline" << true << QString();
+}
+
+// What is read of a file is the whole of it, or nothing and the reason why.
+void TestXmlGate::fileIsReadWholeOrRefused()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, paused);
+    QFETCH(QString, refusal);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file;
+    QByteArray whole;
+    std::function<void()> pause;
+    if (source == QLatin1String("directory")) {
+        // Not empty: a file system may say an empty directory is of no size.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("d")));
+        QVERIFY(QFile(dir.filePath(QStringLiteral("d/inside"))).open(QIODevice::WriteOnly));
+        const int fd = ::open(QFile::encodeName(dir.filePath(QStringLiteral("d"))).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        QVERIFY(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QVERIFY(!file.isSequential() && file.size() > 0);
+    } else if (source == QLatin1String("shrinking")) {
+        const QString path = dir.filePath(QStringLiteral("shrinking.xml"));
+        file.setFileName(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(twoPiecesAndMore()), 2 * XmlGate::PauseBytes + 5);
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        pause = [path] { QFile::resize(path, XmlGate::PauseBytes); };
+    } else {
+        QFile again(source);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        whole = again.readAll();
+        QVERIFY(!whole.isEmpty());
+        file.setFileName(source);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.size(), qint64(0));
+    }
+    if (paused && !pause)
+        pause = [] {};
+
+    QByteArray read("left from before");
+    QString reason;
+    QCOMPARE(XmlGate::readWithin(file, read, &reason, pause), refusal.isEmpty());
+    QCOMPARE(reason, refusal);
+    QCOMPARE(read, whole);
 }
 
 QTEST_GUILESS_MAIN(TestXmlGate)

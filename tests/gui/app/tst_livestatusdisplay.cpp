@@ -26,6 +26,7 @@
 #include "gui/common/CurrentUser.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/map/AddCommand.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsLine.h"
@@ -44,6 +45,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <algorithm>
@@ -88,6 +90,8 @@ private slots:
     void sectorShowsItsMostSevereSensor();
     void nodeControllerSectorFollowsItsTickedSensors_data();
     void nodeControllerSectorFollowsItsTickedSensors();
+    void sectorsComingAndGoingBetweenTicks_data();
+    void sectorsComingAndGoingBetweenTicks();
     void designModeLeavesTheSectorToolOff();
     void lostLinkIsOneAlarmUntilItReturns_data();
     void lostLinkIsOneAlarmUntilItReturns();
@@ -99,6 +103,11 @@ private:
     ControlUnitQX *drawConnectedSite();
     // A fence line drawn on the current workspace and attached to an energizer's zone.
     GraphicsLine *attachLine(Node *zone);
+    // A node controller on the current workspace, unconnected, its first two nodes
+    // enabled with their sensor rows.
+    ControlUnitTWNC *addNodeController();
+    // A sector drawn on the current workspace with `sensor` in it.
+    GraphicsCircle *sectorHolding(Node *sensor);
     int popUpLines() const;
     int alarmLogRows() const;
     // The alarm log's rows whose reason is `reason`.
@@ -232,6 +241,31 @@ GraphicsLine *TestLiveStatusDisplay::attachLine(Node *zone)
     scene()->addMapItem(line, false);
     workspaceTreeModel->insertNode(zone, 0, line->node());
     return line;
+}
+
+ControlUnitTWNC *TestLiveStatusDisplay::addNodeController()
+{
+    auto *unit = new ControlUnitTWNC(scene()->rootNode(), nullptr);
+    unit->stateModel = twncStatesModel;
+    unit->siteModel = workspaceTreeModel;
+    unit->buildTree();
+    unit->ensureRows();
+    theDataCenter->addUnit(unit);
+    m_window->unitWiring->wire(unit);
+    for (int node = 0; node < 2; ++node) {
+        unit->siteNode()->child(node)->setEnabled(true);
+        unit->stateNode()->child(node)->fetchRows();
+    }
+    return unit;
+}
+
+GraphicsCircle *TestLiveStatusDisplay::sectorHolding(Node *sensor)
+{
+    auto *sector = new GraphicsCircle;
+    scene()->addMapItem(sector, false);
+    workspaceTreeModel->insertNode(scene()->rootNode(), 0, sector->node());
+    workspaceTreeModel->moveNode(sector->node(), sensor);
+    return sector;
 }
 
 int TestLiveStatusDisplay::popUpLines() const
@@ -531,24 +565,7 @@ void TestLiveStatusDisplay::nodeControllerSectorFollowsItsTickedSensors()
 {
     QFETCH(QString, disabled);
     QFETCH(bool, recoloured);
-    auto *unit = new ControlUnitTWNC(scene()->rootNode(), nullptr);
-    unit->stateModel = twncStatesModel;
-    unit->siteModel = workspaceTreeModel;
-    unit->buildTree();
-    unit->ensureRows();
-    theDataCenter->addUnit(unit);
-    m_window->unitWiring->wire(unit);
-    for (int node = 0; node < 2; ++node) {
-        unit->siteNode()->child(node)->setEnabled(true);
-        unit->stateNode()->child(node)->fetchRows();
-    }
-    const auto sectorHolding = [this](Node *sensor) {
-        auto *sector = new GraphicsCircle;
-        scene()->addMapItem(sector, false);
-        workspaceTreeModel->insertNode(scene()->rootNode(), 0, sector->node());
-        workspaceTreeModel->moveNode(sector->node(), sensor);
-        return sector;
-    };
+    ControlUnitTWNC *unit = addNodeController();
     // Sensor 3's first channel on node 1 in one sector; sensor 5's second channel
     // on node 2, in alarm too, in the other: recoloured by the same pass, it shows
     // when that pass has run.
@@ -582,6 +599,55 @@ void TestLiveStatusDisplay::nodeControllerSectorFollowsItsTickedSensors()
     QCOMPARE(watched->visualAlarmState() == int(AlarmStatus::Critical), recoloured);
     QCOMPARE(watched->backgroundColor() == sensorAlarmColour, recoloured);
     QCOMPARE(panelState(), recoloured ? QVariant(alarmText) : stateBefore);
+}
+
+void TestLiveStatusDisplay::sectorsComingAndGoingBetweenTicks_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("drawn") << "drawn" << true;
+    QTest::newRow("drawing undone") << "undone" << false;
+    QTest::newRow("drawing undone and redone") << "redone" << true;
+    QTest::newRow("drawing undone, then forgotten") << "released" << false;
+}
+
+// The pass over a workspace's sectors finds those drawn since the last tick and
+// none of those taken off the map, whether they are kept for a redo or gone.
+void TestLiveStatusDisplay::sectorsComingAndGoingBetweenTicks()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, listed);
+    ControlUnitTWNC *unit = addNodeController();
+    // Both in alarm: the sentinel's sector shows when a pass has run.
+    Node *changedRow = unit->stateNode()->child(0)->child(2);
+    Node *sentinelRow = unit->stateNode()->child(1)->child(4);
+    changedRow->setData(1, int(Velkor::SensorState::Alarm));
+    sentinelRow->setData(1, int(Velkor::SensorState::Alarm));
+    GraphicsCircle *sentinel = sectorHolding(sentinelRow->stateNodes.at(0));
+    const auto tick = [sentinel] {
+        sentinel->setVisualAlarm(AlarmStatus::OK, Qt::green);
+        theDataCenter->afterTimer();
+        return QTest::qWaitFor([sentinel] { return sentinel->visualAlarmState() == int(AlarmStatus::Critical); });
+    };
+    QVERIFY(tick());
+
+    // Drawn as the sector tool draws: one step of the workspace's history.
+    QPointer<GraphicsCircle> changed = sectorHolding(changedRow->stateNodes.at(0));
+    QUndoStack *history = scene()->undoStack();
+    history->push(new AddCommand(changed, scene()));
+    if (change != QLatin1String("drawn"))
+        history->undo();
+    if (change == QLatin1String("redone"))
+        history->redo();
+    if (change == QLatin1String("released"))
+        history->clear();
+    QCOMPARE(bool(changed), change != QLatin1String("released"));
+    QCOMPARE(scene()->sectors().contains(changed), listed);
+    QCOMPARE(scene()->sectors().size(), listed ? 2 : 1);
+    QVERIFY(scene()->sectors().contains(sentinel));
+
+    QVERIFY(tick());
+    QCOMPARE(changed && changed->visualAlarmState() == int(AlarmStatus::Critical), listed);
 }
 
 void TestLiveStatusDisplay::designModeLeavesTheSectorToolOff()

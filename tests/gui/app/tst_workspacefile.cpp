@@ -90,6 +90,20 @@ QString pictureText()
     return QString::fromLatin1(png.toBase64());
 }
 
+// One workspace of as many labels as make a large file: its open takes breaks for
+// the event loop and shows its progress.
+QByteArray largeLabelFile()
+{
+    QByteArray labels;
+    for (int i = 0; i < LoadProgress::LargeCount; ++i)
+        labels += QStringLiteral("<Item itemType=\"Text\" name=\"l%1\" x=\"%2\" y=\"0\" width=\"20\" height=\"10\"/>")
+                      .arg(i)
+                      .arg(i * 30)
+                      .toUtf8();
+    return "<Project Version=\"2.6.9\"><Workplaces><Workplace name=\"Large\">" + labels
+           + "</Workplace></Workplaces></Project>";
+}
+
 // Every kind of element a workspace file holds, on two workspaces. The site on the
 // first refers to a label of the second and to a line read before it, the sector to
 // a label read after it. Fence lines lie one level above the rest.
@@ -652,14 +666,7 @@ void TestWorkspaceFile::unusedElementsArePassedByAndToldOnce()
 void TestWorkspaceFile::largeFileShowsItsProgress()
 {
     buildWindow();
-    QByteArray labels;
-    for (int i = 0; i < LoadProgress::LargeCount; ++i)
-        labels += QStringLiteral("<Item itemType=\"Text\" name=\"l%1\" x=\"%2\" y=\"0\" width=\"20\" height=\"10\"/>")
-                      .arg(i)
-                      .arg(i * 30)
-                      .toUtf8();
-    QVERIFY(writeAll(path("large.xml"), "<Project Version=\"2.6.9\"><Workplaces><Workplace name=\"Large\">" + labels
-                                            + "</Workplace></Workplaces></Project>"));
+    QVERIFY(writeAll(path("large.xml"), largeLabelFile()));
     Prompt::Script script;
     bool progressShown = false;
     // Due at every break of the read.
@@ -745,14 +752,7 @@ void TestWorkspaceFile::linksStartForEverySiteAFewAtATime()
 void TestWorkspaceFile::postedEventIsHandledWhileTheFileOpens()
 {
     buildWindow();
-    QByteArray labels;
-    for (int i = 0; i < LoadProgress::LargeCount; ++i)
-        labels += QStringLiteral("<Item itemType=\"Text\" name=\"l%1\" x=\"%2\" y=\"0\" width=\"20\" height=\"10\"/>")
-                      .arg(i)
-                      .arg(i * 30)
-                      .toUtf8();
-    QVERIFY(writeAll(path("large.xml"), "<Project Version=\"2.6.9\"><Workplaces><Workplace name=\"Large\">" + labels
-                                            + "</Workplace></Workplaces></Project>"));
+    QVERIFY(writeAll(path("large.xml"), largeLabelFile()));
     Prompt::Script script;
     bool opening = false;
     bool handledWhileOpening = false;
