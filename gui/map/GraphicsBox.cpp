@@ -5,13 +5,13 @@
 #include "base/model/PictureReader.h"
 #include "base/model/Utilities.h"
 #include "base/services/Diagnostics.h"
+#include "gui/map/ButtonShadow.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/MapItemType.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDomDocument>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsProxyWidget>
 #include <QLabel>
 #include <QPainter>
@@ -184,12 +184,10 @@ void GraphicsBox::createWidgets()
         buttonProxy = scene()->addWidget(button);
         buttonProxy->setFiltersChildEvents(true);
         buttonProxy->setParentItem(this);
-        // Drawn only where the button is.
-        auto *shadow = new QGraphicsDropShadowEffect;
-        shadow->setBlurRadius(5);
-        setGraphicsEffect(shadow);
+        setGraphicsEffect(new ButtonShadow);
     }
     button->setGeometry(widgetGeometry());
+    followButtonGeometry();
     showModeWidget(designMode());
 }
 
@@ -249,8 +247,16 @@ void GraphicsBox::resizeBy(int dx, int dy)
         }
         if (captionLabel)
             captionLabel->setGeometry(widgetGeometry());
+        followButtonGeometry();
     }
     update();
+}
+
+void GraphicsBox::followButtonGeometry()
+{
+    // The shadow is cast where the button is.
+    if (auto *shadow = qobject_cast<ButtonShadow *>(graphicsEffect()))
+        shadow->setShadowedRect(widgetGeometry());
 }
 
 void GraphicsBox::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

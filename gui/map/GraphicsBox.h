@@ -119,6 +119,8 @@ private:
     QPushButton *newPushButton();
     void createCaptionLabel();
     QRect widgetGeometry() const;
+    // Tells the shadow where the button now is.
+    void followButtonGeometry();
     void showModeWidget(bool designMode);
     // The action's target as the registry resolves it now; null when it is gone.
     Node *resolvedTarget() const;

@@ -28,6 +28,8 @@ private slots:
     void initTestCase();
     void newButtonLooksAsPlaced();
     void resizeMovesWidgets();
+    void buttonCastsItsShadow_data();
+    void buttonCastsItsShadow();
     void designModeShowsCaption();
     void clickSendsCommand();
     void clickWithoutTargetSendsNothing();
@@ -191,6 +193,47 @@ void TestGraphicsBox::resizeMovesWidgets()
     box->resizeBy(-50, 0);
     QCOMPARE(box->pushButton()->geometry(), QRect(25, 25, 205, 55));
     QCOMPARE(box->captionLabel->geometry(), QRect(25, 25, 205, 55));
+}
+
+void TestGraphicsBox::buttonCastsItsShadow_data()
+{
+    QTest::addColumn<QSize>("resize");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<bool>("shaded");
+    // The button of a new box spans (25, 25) to (180, 60); its shadow lies 8 pixels
+    // below and right of it and fades out over 6 more.
+    QTest::newRow("right of the button") << QSize() << QPoint(184, 50) << true;
+    QTest::newRow("below the button") << QSize() << QPoint(100, 65) << true;
+    QTest::newRow("far right") << QSize() << QPoint(230, 50) << false;
+    QTest::newRow("far below") << QSize() << QPoint(100, 110) << false;
+    QTest::newRow("above left of the button") << QSize() << QPoint(20, 20) << false;
+    QTest::newRow("right of a widened button") << QSize(100, 0) << QPoint(284, 50) << true;
+    QTest::newRow("below a heightened button") << QSize(0, 40) << QPoint(100, 105) << true;
+    QTest::newRow("past a narrowed button") << QSize(-60, 0) << QPoint(184, 50) << false;
+}
+
+// The shadow is drawn where the button is, also once it is resized, and only there.
+void TestGraphicsBox::buttonCastsItsShadow()
+{
+    QFETCH(QSize, resize);
+    QFETCH(QPoint, at);
+    QFETCH(bool, shaded);
+    BoxScene s;
+    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+    box->setPos(0, 0);
+    if (!resize.isNull())
+        box->resizeBy(resize.width(), resize.height());
+    QImage picture(400, 200, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        s.scene.render(&painter, QRectF(0, 0, 400, 200), QRectF(0, 0, 400, 200));
+    }
+    const QColor pixel = picture.pixelColor(at);
+    const bool grey = pixel.red() < 245 && qAbs(pixel.red() - pixel.blue()) < 8 && qAbs(pixel.red() - pixel.green()) < 8;
+    QCOMPARE(grey, shaded);
+    if (!shaded)
+        QCOMPARE(pixel, QColor(Qt::white));
 }
 
 void TestGraphicsBox::designModeShowsCaption()
