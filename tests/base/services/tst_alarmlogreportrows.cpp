@@ -1,0 +1,122 @@
+#include "TestSupport.h"
+#include "base/admin/AppDatabase.h"
+#include "base/model/AlarmLogModel.h"
+#include "base/services/AlarmLogReportRows.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+// The printed alarm log's rows: every row the filter passes at the moment the
+// print is asked for, read from the database piece by piece while it prints.
+class TestAlarmLogReportRows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rowsStoredDuringThePrintAreNotPrinted_data();
+    void rowsStoredDuringThePrintAreNotPrinted();
+
+private:
+    // Stores rows "src<first>" to "src<first + count - 1>", one second apart on
+    // `day`, oldest first, in one transaction.
+    static void storeRows(const QDate &day, int first, int count);
+    // The sources the report answers for records 0 to count-1, in their order.
+    static QStringList printedSources(AlarmLogReportRows &rows);
+
+    std::unique_ptr<TempAppDir> m_dir;
+};
+
+void TestAlarmLogReportRows::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+}
+
+void TestAlarmLogReportRows::cleanup()
+{
+    AppDatabase::close();
+    m_dir.reset();
+}
+
+void TestAlarmLogReportRows::storeRows(const QDate &day, int first, int count)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    QVERIFY(db.transaction());
+    QSqlQuery query;
+    query.prepare(QStringLiteral("INSERT INTO logAlarm (datetime, site, source, reason, info) VALUES (?, ?, ?, ?, ?)"));
+    for (int i = 0; i < count; ++i) {
+        const QDateTime stamp(day, QTime(0, 0).addSecs(first + i));
+        query.addBindValue(stamp.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss ")));
+        query.addBindValue(QStringLiteral("North"));
+        query.addBindValue(QStringLiteral("src%1").arg(first + i, 5, 10, QLatin1Char('0')));
+        query.addBindValue(QStringLiteral("Fence1 Alarm"));
+        query.addBindValue(QStringLiteral("Critical"));
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    }
+    QVERIFY(db.commit());
+}
+
+QStringList TestAlarmLogReportRows::printedSources(AlarmLogReportRows &rows)
+{
+    QStringList sources;
+    for (int record = 0; record < rows.recordCount(); ++record) {
+        QVariant value;
+        rows.answer(record, QStringLiteral("source"), value);
+        sources << value.toString();
+    }
+    return sources;
+}
+
+void TestAlarmLogReportRows::rowsStoredDuringThePrintAreNotPrinted_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<int>("stored"); // rows stored before the print
+
+    const int byKey = AlarmLogModel::KeyColumn, byTime = AlarmLogModel::DateTimeColumn;
+    const int byInfo = AlarmLogModel::InfoColumn;
+    // Newest first, the rows stored meanwhile would come first; oldest first, last.
+    QTest::newRow("newest first, one piece") << byKey << int(Qt::DescendingOrder) << 30;
+    QTest::newRow("newest first, several pieces")
+        << byKey << int(Qt::DescendingOrder) << AlarmLogReportRows::pieceRows * 2 + 7;
+    QTest::newRow("oldest first, several pieces")
+        << byTime << int(Qt::AscendingOrder) << AlarmLogReportRows::pieceRows + 3;
+    QTest::newRow("by info, several pieces") << byInfo << int(Qt::DescendingOrder) << AlarmLogReportRows::pieceRows + 3;
+}
+
+// The print reads the rows stored up to the newest key at its start: rows the
+// station stores while it lays the pages out (its event loop runs meanwhile) are
+// neither printed nor push the rows of the moment off the end of the count.
+void TestAlarmLogReportRows::rowsStoredDuringThePrintAreNotPrinted()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(int, stored);
+    const QDate day(2024, 3, 3);
+    storeRows(day, 0, stored);
+
+    AlarmLogFilter filter;
+    filter.dateFrom = day.addDays(-1);
+    filter.dateTo = day;
+    const AlarmLogOrder sort{column, Qt::SortOrder(order)};
+    AlarmLogReportRows before(filter, sort);
+    const QStringList expected = printedSources(before);
+    QCOMPARE(expected.size(), stored);
+
+    AlarmLogReportRows rows(filter, sort);
+    // Stored while the first pages are laid out, before the first piece is read:
+    // newer rows in the window, placed among the others by the order.
+    storeRows(day, stored, 40);
+    QCOMPARE(rows.recordCount(), stored);
+    QCOMPARE(printedSources(rows), expected);
+}
+
+QTEST_MAIN(TestAlarmLogReportRows)
+#include "tst_alarmlogreportrows.moc"
