@@ -36,12 +36,18 @@ void ReportPrint::attachPrompts(ReportEngine &report)
         const QString path = Prompt::savePdfFileName(parent, title);
         if (path.isEmpty())
             return false;
-        if (write(path) >= 0)
+        const int pages = write(path);
+        if (pages >= 0)
             return true;
+        if (pages == ReportEngine::cancelled)
+            return false;
         Prompt::critical(parent, title, QObject::tr("%1 could not be written:\n%2").arg(path, report.errorString()));
         return false;
     });
     report.setFailureNotice(&Prompt::warning);
+    report.setQuestion([](QWidget *parent, const QString &title, const QString &text) {
+        return Prompt::question(parent, title, text) == QMessageBox::Yes;
+    });
 }
 
 void ReportPrint::runLater(const QString &templateName, QObject *answerer)

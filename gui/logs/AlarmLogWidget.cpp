@@ -10,6 +10,7 @@
 #include "ui_AlarmLogWidget.h"
 
 #include <QHeaderView>
+#include <QTimer>
 
 namespace {
 
@@ -129,7 +130,13 @@ void AlarmLogWidget::print()
     store->flush();
     AlarmLogModel *model = store->model();
     reportRows = std::make_unique<AlarmLogReportRows>(model->filter(), model->order());
-    ReportPrint::runLater(reportTemplate, this);
+    // One print at a time: the event loop runs while a long one is laid out.
+    ui->btnPrintPreview->setEnabled(false);
+    QTimer::singleShot(0, this, [this] {
+        ReportPrint::run(reportTemplate, this);
+        reportRows.reset();
+        ui->btnPrintPreview->setEnabled(true);
+    });
 }
 
 void AlarmLogWidget::setDSInfo(DataSetInfo &dsInfo)

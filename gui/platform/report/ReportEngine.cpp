@@ -1,19 +1,14 @@
 #include "gui/platform/report/ReportEngine.h"
 
+#include "gui/platform/report/ReportDocument.h"
 #include "gui/platform/report/ReportPainter.h"
 #include "gui/platform/report/ReportPreview.h"
 #include "gui/platform/report/ReportTemplateReader.h"
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
 
-#include <QBuffer>
 #include <QPdfWriter>
 #include <QSaveFile>
-
-namespace {
-// Fine enough for type and rules; PDF output is vector graphics either way.
-constexpr int pdfResolution = 600;
-} // namespace
 
 ReportEngine::ReportEngine(QObject *parent)
     : QObject(parent)
@@ -50,26 +45,11 @@ int ReportEngine::render(QPagedPaintDevice &device)
     QVector<LaidSheet> sheets;
     {
         // What the layout parsed of the templates goes before the painting.
-        ReportLayout layout(*this, device);
-        for (int i = 0; i < m_pages.size(); ++i)
-            layout.addPage(*m_pages.at(i), i);
-        sheets = layout.takeSheets();
+        ReportLayout layout(*this, device, m_pages);
+        while (!layout.atEnd())
+            sheets.append(layout.nextSheet());
     }
     return paint(std::move(sheets), device);
-}
-
-QVector<LaidSheet> ReportEngine::layOut()
-{
-    // Measured on a PDF writer that never writes: the metrics of the file it may
-    // become, which the screen and a printer paint within a hair of.
-    QBuffer nowhere;
-    nowhere.open(QIODevice::WriteOnly);
-    QPdfWriter metrics(&nowhere);
-    metrics.setResolution(pdfResolution);
-    ReportLayout layout(*this, metrics);
-    for (int i = 0; i < m_pages.size(); ++i)
-        layout.addPage(*m_pages.at(i), i);
-    return layout.takeSheets();
 }
 
 int ReportEngine::paint(QVector<LaidSheet> sheets, QPagedPaintDevice &device)
@@ -83,9 +63,17 @@ int ReportEngine::printPDF(const QString &fileName)
     return writePdfFile(fileName, [this](QPagedPaintDevice &writer) { return render(writer); });
 }
 
-int ReportEngine::writePdf(QVector<LaidSheet> sheets, const QString &fileName)
+int ReportEngine::writePdf(ReportDocument &document, const QString &fileName, const std::function<bool(int)> &step)
 {
-    return writePdfFile(fileName, [&sheets](QPagedPaintDevice &writer) { return paint(std::move(sheets), writer); });
+    bool stopped = false;
+    const int pages = writePdfFile(fileName, [&](QPagedPaintDevice &writer) {
+        return document.paint(writer, [&](int done) { return !(stopped = !step(done)); });
+    });
+    if (stopped) {
+        m_error = tr("The PDF was not written: it was cancelled.");
+        return cancelled;
+    }
+    return pages;
 }
 
 int ReportEngine::writePdfFile(const QString &fileName, const std::function<int(QPagedPaintDevice &)> &paintOn)

@@ -21,6 +21,7 @@ class QImage;
 class QPagedPaintDevice;
 class QWidget;
 class RptFieldObject;
+class ReportDocument;
 class RptPageObject;
 
 namespace QtCharts {
@@ -32,6 +33,9 @@ class ReportEngine : public QObject, private ReportAnswers
     Q_OBJECT
 
 public:
+    // Fine enough for type and rules; PDF output is vector graphics either way.
+    static constexpr int pdfResolution = 600;
+
     explicit ReportEngine(QObject *parent = nullptr);
     ~ReportEngine() override;
 
@@ -50,19 +54,17 @@ public:
     // The same into a PDF file, written whole or not at all; -1 on failure.
     int printPDF(const QString &fileName);
 
-    // The report laid out once, measured as its PDF is, for a document that goes to
-    // more than one place: a preview paints these sheets on the screen, the printer
-    // and the PDF file alike, so that each shows the same pages and the program is
-    // asked for its values once. The sheets point into this report's pages.
-    QVector<LaidSheet> layOut();
     // Paints laid sheets, one device page each; the number of sheets, or -1 when
     // the device could not be painted on.
     static int paint(QVector<LaidSheet> sheets, QPagedPaintDevice &device);
-    // Writes laid sheets into a PDF file, whole or not at all; -1 on failure.
-    int writePdf(QVector<LaidSheet> sheets, const QString &fileName);
+    // Writes a counted document of this report into a PDF file a piece at a time,
+    // whole or not at all: its pages; -1 on failure; `cancelled` when `step` stopped
+    // it, with no file left.
+    static constexpr int cancelled = -2;
+    int writePdf(ReportDocument &document, const QString &fileName, const std::function<bool(int)> &step);
 
-    // Writes the report a preview shows into a PDF file: its pages, or -1 with
-    // errorString() saying why.
+    // Writes the report a preview shows into a PDF file: its pages, `cancelled`, or
+    // -1 with errorString() saying why.
     using PdfWrite = std::function<int(const QString &fileName)>;
     // Saves the report shown as PDF from the preview (over `parent`): asks for the
     // file the owner's way and writes it through `write`; true when written. Unset,
@@ -75,6 +77,10 @@ public:
     using Notice = std::function<void(QWidget *parent, const QString &title, const QString &text)>;
     void setFailureNotice(Notice notice) { m_failureNotice = std::move(notice); }
     const Notice &failureNotice() const { return m_failureNotice; }
+    // Asks the operator the owner's way; true for yes. Unset, a message box asks.
+    using Question = std::function<bool(QWidget *parent, const QString &title, const QString &text)>;
+    void setQuestion(Question question) { m_question = std::move(question); }
+    const Question &question() const { return m_question; }
 
 signals:
     // Asked once per page template with a data band, before its records.
@@ -94,6 +100,9 @@ public slots:
     void printExec(bool maximum = false, bool direct = false, QString printerName = QString());
 
 private:
+    // Lays the report out through the answers.
+    friend class ReportDocument;
+
     int recordCount(int reportPage) override;
     void fieldValue(int recNo, const QString &name, QVariant &value, int reportPage) override;
     void fieldImage(int recNo, const QString &name, QImage &image, int reportPage) override;
@@ -106,4 +115,5 @@ private:
     QString m_error;
     PdfSaver m_pdfSaver;
     Notice m_failureNotice;
+    Question m_question;
 };

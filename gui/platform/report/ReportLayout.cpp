@@ -19,81 +19,143 @@ const QString pageCountVariable = QStringLiteral("{pages}");
 // A private-use character: no text of the station holds it.
 const QChar ReportLayout::pageCountMark = QChar(0xE000);
 
-ReportLayout::ReportLayout(ReportAnswers &answers, QPaintDevice &device)
+ReportLayout::ReportLayout(ReportAnswers &answers, QPaintDevice &device, const QList<RptPageObject *> &pages)
     : m_answers(answers)
     , m_device(device)
+    , m_pages(pages)
 {
 }
 
-void ReportLayout::addPage(RptPageObject &page, int reportPage)
+void ReportLayout::seek(const Position &position)
 {
-    const int firstSheet = m_sheets.size();
-    const RptBandObject *data = page.band(RptBandObject::MasterData);
-    const int records = data ? std::max(0, m_answers.recordCount(reportPage)) : 0;
+    m_at = position;
+    m_pending = LaidBand();
+    m_pendingRecord = -1;
+}
 
+LaidSheet ReportLayout::nextSheet()
+{
+    const RptPageObject &page = *m_pages.at(m_at.page);
+    const RptBandObject *data = page.band(RptBandObject::MasterData);
+    if (m_at.records < 0)
+        m_at.records = data ? std::max(0, m_answers.recordCount(m_at.page)) : 0;
     const RptBandObject *footer = page.band(RptBandObject::PageFooter);
     m_bottom = page.height() - (footer ? footer->height : 0);
-    m_repeatedHeader = nullptr;
-    startSheet(page, reportPage, 0, true);
 
-    if (records > 0) {
-        if (const RptBandObject *header = page.band(RptBandObject::MasterHeader)) {
+    LaidSheet sheet;
+    sheet.page = &page;
+    m_pageNumber = m_at.sheet + 1;
+    m_y = 0;
+    m_bandsAfterHeaders = 0;
+    m_bodyBands = 0;
+    // The title and the page header are asked for the record the sheet goes on with.
+    const int nextRecord = m_at.stage == Records ? m_at.record : m_at.stage > Records ? lastRecord() : 0;
+    if (m_at.stage == Title) {
+        if (const RptBandObject *title = page.band(RptBandObject::ReportTitle))
+            placeAlways(sheet, *title, nextRecord);
+        m_at.stage = MasterHeader;
+    }
+    if (const RptBandObject *header = page.band(RptBandObject::PageHeader))
+        placeAlways(sheet, *header, nextRecord);
+    m_bandsAfterHeaders = 0;
+    if (m_at.headerRepeats && m_at.stage == Records)
+        placeAlways(sheet, *page.band(RptBandObject::MasterHeader), m_at.record);
+
+    while (m_at.stage != PageDone && layOutStage(page, sheet)) {
+    }
+    if (footer) {
+        LaidBand laid = fill(*footer, lastRecord(), m_at.page);
+        laid.top = page.height() - footer->height;
+        sheet.bands.append(std::move(laid));
+    }
+    ++m_at.sheet;
+    if (m_at.stage == PageDone) {
+        // Each page template starts a sheet of its own.
+        m_at = Position{m_at.page + 1, Title, 0, -1, m_at.sheet, false};
+    }
+    return sheet;
+}
+
+bool ReportLayout::layOutStage(const RptPageObject &page, LaidSheet &sheet)
+{
+    const RptBandObject *data = page.band(RptBandObject::MasterData);
+    switch (m_at.stage) {
+    case MasterHeader:
+        if (const RptBandObject *header = page.band(RptBandObject::MasterHeader); header && m_at.records > 0) {
             // A header alone at the foot of a sheet heads nothing: it moves on with
             // the first record (measured at its least height: asking its values
             // here would ask them twice).
             if (m_bandsAfterHeaders > 0 && m_y + header->height + data->height > m_bottom)
-                startSheet(page, reportPage, 0, false);
-            place(*header, 0, reportPage);
-            m_repeatedHeader = header;
+                return false;
+            if (!place(sheet, *header, 0))
+                return false;
+            m_at.headerRepeats = true;
         }
-        for (int record = 0; record < records; ++record)
-            place(*data, record, reportPage);
-        m_repeatedHeader = nullptr;
+        m_at.stage = Records;
+        m_at.record = 0;
+        return true;
+    case Records:
+        if (m_at.record < m_at.records) {
+            if (!place(sheet, *data, m_at.record))
+                return false;
+            ++m_at.record;
+            return true;
+        }
+        m_at.headerRepeats = false;
+        m_at.stage = MasterFooter;
+        return true;
+    case MasterFooter:
+        if (const RptBandObject *band = page.band(RptBandObject::MasterFooter); band && m_at.records > 0) {
+            if (!place(sheet, *band, lastRecord()))
+                return false;
+        }
+        m_at.stage = Summary;
+        return true;
+    default:
+        if (const RptBandObject *band = page.band(RptBandObject::ReportSummary)) {
+            if (!place(sheet, *band, lastRecord()))
+                return false;
+        }
+        m_at.stage = PageDone;
+        return true;
     }
-    const int lastRecord = std::max(0, records - 1);
-    if (const RptBandObject *band = page.band(RptBandObject::MasterFooter); band && records > 0)
-        place(*band, lastRecord, reportPage);
-    if (const RptBandObject *band = page.band(RptBandObject::ReportSummary))
-        place(*band, lastRecord, reportPage);
-    addFooters(page, firstSheet, reportPage, lastRecord);
 }
 
-void ReportLayout::startSheet(const RptPageObject &page, int reportPage, int nextRecord, bool withTitle)
+void ReportLayout::placeAlways(LaidSheet &sheet, const RptBandObject &band, int recNo)
 {
-    LaidSheet sheet;
-    sheet.page = &page;
-    m_sheets.append(sheet);
-    m_pageNumber = m_sheets.size();
-    m_y = 0;
-    m_bandsAfterHeaders = 0;
-    if (withTitle) {
-        if (const RptBandObject *title = page.band(RptBandObject::ReportTitle))
-            place(*title, nextRecord, reportPage);
-    }
-    if (const RptBandObject *header = page.band(RptBandObject::PageHeader))
-        place(*header, nextRecord, reportPage);
-    m_bandsAfterHeaders = 0;
+    LaidBand laid = fill(band, recNo, m_at.page);
+    laid.top = m_y;
+    m_y += laid.height;
+    sheet.bands.append(std::move(laid));
+    ++m_bandsAfterHeaders;
 }
 
-void ReportLayout::place(const RptBandObject &band, int recNo, int reportPage)
+bool ReportLayout::place(LaidSheet &sheet, const RptBandObject &band, int recNo)
 {
-    LaidBand laid = fill(band, recNo, reportPage);
+    // The band that did not fit on the last sheet was asked its values already.
+    LaidBand laid = m_pending.band == &band && m_pendingRecord == recNo ? std::exchange(m_pending, LaidBand())
+                                                                        : fill(band, recNo, m_at.page);
+    m_pendingRecord = -1;
     if (!fits(laid)) {
-        startSheet(*m_sheets.last().page, reportPage, recNo, false);
-        if (m_repeatedHeader && band.type == RptBandObject::MasterData)
-            place(*m_repeatedHeader, recNo, reportPage);
+        m_pending = std::move(laid);
+        m_pendingRecord = recNo;
+        return false;
     }
     laid.top = m_y;
     m_y += laid.height;
-    m_sheets.last().bands.append(std::move(laid));
+    sheet.bands.append(std::move(laid));
     ++m_bandsAfterHeaders;
+    ++m_bodyBands;
+    return true;
 }
 
 bool ReportLayout::fits(const LaidBand &laid) const
 {
     // A band taller than a whole sheet goes on a fresh sheet and is cut there,
     // rather than starting sheets without end.
-    return m_bandsAfterHeaders == 0 || m_y + laid.height <= m_bottom;
+    // The first band after the headers is placed whatever its height: a sheet
+    // always takes the band it was started for.
+    return m_bandsAfterHeaders == 0 || m_bodyBands == 0 || m_y + laid.height <= m_bottom;
 }
 
 LaidBand ReportLayout::fill(const RptBandObject &band, int recNo, int reportPage)
@@ -191,17 +253,4 @@ ReportLayout::Segments ReportLayout::parse(const QString &value)
         from = close + 1;
     }
     return segments;
-}
-
-void ReportLayout::addFooters(const RptPageObject &page, int firstSheet, int reportPage, int lastRecord)
-{
-    const RptBandObject *footer = page.band(RptBandObject::PageFooter);
-    if (!footer)
-        return;
-    for (int sheet = firstSheet; sheet < m_sheets.size(); ++sheet) {
-        m_pageNumber = sheet + 1;
-        LaidBand laid = fill(*footer, lastRecord, reportPage);
-        laid.top = page.height() - footer->height;
-        m_sheets[sheet].bands.append(std::move(laid));
-    }
 }

@@ -5,7 +5,10 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <QList>
 #include <QVector>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -50,6 +53,10 @@ struct LaidSheet
 // and summary. Every text is fitted to its field (ReportText) on the device that
 // will be painted, and a band grows for a text that needs more lines, so that no
 // text is lost and rows come out as printed.
+//
+// Sheets are laid out one at a time, so that a report of any length holds one sheet
+// at a time; the position where a sheet starts lets a sheet be laid out again
+// without the sheets before it.
 class ReportLayout
 {
 public:
@@ -57,13 +64,29 @@ public:
     // number in when every sheet is known.
     static const QChar pageCountMark;
 
-    ReportLayout(ReportAnswers &answers, QPaintDevice &device);
+    // Where a sheet starts: a few numbers, kept for every sheet of a long report.
+    struct Position
+    {
+        int page = 0;         // the page template
+        int stage = 0;        // what the template lays out next (Stage)
+        int record = 0;       // the next record, while records flow
+        int records = -1;     // the template's record count; -1 until asked
+        int sheet = 0;        // sheets laid before this one
+        bool headerRepeats = false;
+    };
 
-    void addPage(RptPageObject &page, int reportPage);
-    // The sheets laid out, handed over to the caller.
-    QVector<LaidSheet> takeSheets() { return std::exchange(m_sheets, {}); }
+    ReportLayout(ReportAnswers &answers, QPaintDevice &device, const QList<RptPageObject *> &pages);
+
+    bool atEnd() const { return m_at.page >= m_pages.size(); }
+    // Where the next sheet starts.
+    const Position &position() const { return m_at; }
+    // Goes on from a position this layout's report gave.
+    void seek(const Position &position);
+    // The next sheet; only while not atEnd().
+    LaidSheet nextSheet();
 
 private:
+    enum Stage { Title, MasterHeader, Records, MasterFooter, Summary, PageDone };
     struct Segment
     {
         QString text;
@@ -71,23 +94,31 @@ private:
     };
     using Segments = QVector<Segment>;
 
-    void startSheet(const RptPageObject &page, int reportPage, int nextRecord, bool withTitle);
-    void place(const RptBandObject &band, int recNo, int reportPage);
+    // Fills the sheet from the position; false once the sheet is full.
+    bool layOutStage(const RptPageObject &page, LaidSheet &sheet);
+    void placeAlways(LaidSheet &sheet, const RptBandObject &band, int recNo);
+    // Places a band below the last; false, keeping it for the next sheet, when it
+    // does not fit.
+    bool place(LaidSheet &sheet, const RptBandObject &band, int recNo);
     bool fits(const LaidBand &laid) const;
     LaidBand fill(const RptBandObject &band, int recNo, int reportPage);
     QString resolve(const Segments &segments, int recNo, int reportPage);
     void fitTexts(LaidBand &laid) const;
     const QVector<Segments> &segmentsOf(const RptBandObject &band);
     static Segments parse(const QString &value);
-    void addFooters(const RptPageObject &page, int firstSheet, int reportPage, int lastRecord);
+    int lastRecord() const { return std::max(0, m_at.records - 1); }
 
     ReportAnswers &m_answers;
     QPaintDevice &m_device;
-    QVector<LaidSheet> m_sheets;
+    const QList<RptPageObject *> m_pages;
+    Position m_at;
     QHash<const RptBandObject *, QVector<Segments>> m_segments;
+    // A band filled for a sheet it did not fit on, placed first on the next.
+    LaidBand m_pending;
+    int m_pendingRecord = -1;
     qreal m_y = 0;
     qreal m_bottom = 0;
     int m_bandsAfterHeaders = 0;
+    int m_bodyBands = 0; // placed on the sheet below its headers
     int m_pageNumber = 0; // of the sheet being filled, from 1
-    const RptBandObject *m_repeatedHeader = nullptr;
 };

@@ -30,9 +30,6 @@ bool ReportPainter::paint(QVector<LaidSheet> sheets, QPagedPaintDevice &device)
     QPainter painter;
     if (!painter.begin(&device))
         return false;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    ReportPainter reportPainter(painter, device.logicalDpiX() / 72.0, sheets.size());
     for (int i = 0; i < sheets.size(); ++i) {
         if (i > 0) {
             if (sheets.at(i).page != sheets.at(i - 1).page)
@@ -40,7 +37,7 @@ bool ReportPainter::paint(QVector<LaidSheet> sheets, QPagedPaintDevice &device)
             if (!device.newPage())
                 return false;
         }
-        reportPainter.paintSheet(sheets.at(i));
+        paintSheet(painter, sheets.at(i), sheets.size());
         // Painted into the device's page: the device keeps what it needs.
         sheets[i].bands = QVector<LaidBand>();
     }
@@ -54,7 +51,14 @@ ReportPainter::ReportPainter(QPainter &painter, qreal scale, int pageCount)
 {
 }
 
-void ReportPainter::paintSheet(const LaidSheet &sheet)
+void ReportPainter::paintSheet(QPainter &painter, const LaidSheet &sheet, int pageCount)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    ReportPainter(painter, painter.device()->logicalDpiX() / 72.0, pageCount).paint(sheet);
+}
+
+void ReportPainter::paint(const LaidSheet &sheet)
 {
     const QMarginsF margins = sheet.page->margins;
     for (const LaidBand &laid : sheet.bands) {

@@ -2,20 +2,16 @@
 
 #include "gui/platform/report/ReportEngine.h"
 
-#include <QAction>
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QKeySequence>
-#include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
-#include <QScreen>
-#include <QToolBar>
-#include <QtDebug>
+#include "gui/platform/report/ReportDocument.h"
+#include "gui/platform/report/ReportPreviewDialog.h"
+#include "gui/platform/report/ReportProgress.h"
 
-#include <algorithm>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QtDebug>
 
 namespace {
 
@@ -24,8 +20,27 @@ QString translated(const char *text)
     return QCoreApplication::translate("ReportPreview", text);
 }
 
-// Says that a print did not reach the printer, the engine's owner's way.
-void tellPrintFailed(const ReportEngine &engine, QWidget *parent, const QPrinter &printer)
+// A print that did not start, or stopped on the way.
+bool printed(int sheets, const QPrinter &printer)
+{
+    return sheets >= 0 && printer.printerState() != QPrinter::Error;
+}
+
+bool askedForLongReport(const ReportEngine &engine, QWidget *over, int pages)
+{
+    const QString title = translated("Print preview");
+    const QString text =
+        translated("This report has about %1 pages. Laying them out, printing and saving them take a while; "
+                   "each can be cancelled on the way.\nShow the report?")
+            .arg(QLocale().toString(pages));
+    if (engine.question())
+        return engine.question()(over, title, text);
+    return QMessageBox::question(over, title, text) == QMessageBox::Yes;
+}
+
+} // namespace
+
+void ReportPreview::tellPrintFailed(const ReportEngine &engine, QWidget *parent, const QPrinter &printer)
 {
     const QString title = translated("Print");
     const QString name = printer.printerName();
@@ -43,93 +58,6 @@ void tellPrintFailed(const ReportEngine &engine, QWidget *parent, const QPrinter
         QMessageBox::warning(parent, title, text);
 }
 
-// A print that did not start, or stopped on the way.
-bool printed(int sheets, const QPrinter &printer)
-{
-    return sheets >= 0 && printer.printerState() != QPrinter::Error;
-}
-
-// One preview's document: the report laid out once when the preview opens, then
-// painted from that layout on the screen, the printer and a PDF file.
-class PreviewedReport
-{
-public:
-    PreviewedReport(ReportEngine &engine, QPrintPreviewDialog &dialog)
-        : m_engine(engine)
-        , m_dialog(dialog)
-        , m_sheets(engine.layOut())
-    {
-    }
-
-    void paintOn(QPrinter &printer) const { ReportEngine::paint(m_sheets, printer); }
-    // Replaces the preview's Print by one whose print dialog offers printers only,
-    // and adds "Save as PDF" when the engine has a saver.
-    void takeOverPrinting();
-
-private:
-    void printToPrinterOnly();
-    void savePdf();
-
-    ReportEngine &m_engine;
-    QPrintPreviewDialog &m_dialog;
-    const QVector<LaidSheet> m_sheets;
-};
-
-void PreviewedReport::takeOverPrinting()
-{
-    // The dialog's own Print action, known by its text (the dialog names none of its
-    // actions); it leads to Qt's print dialog, which offers printing to a file.
-    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
-    QAction *print = nullptr;
-    for (QAction *action : m_dialog.findChildren<QAction *>()) {
-        if (action->text() == printText)
-            print = action;
-    }
-    auto *bar = m_dialog.findChild<QToolBar *>();
-    if (!print) {
-        // Never Qt's print dialog: without its action known, the tool bar goes.
-        qWarning("The print preview's Print action was not found: its tool bar is off");
-        if (bar)
-            bar->setEnabled(false);
-        return;
-    }
-    print->disconnect(&m_dialog);
-    QObject::connect(print, &QAction::triggered, &m_dialog, [this] { printToPrinterOnly(); });
-    if (!m_engine.pdfSaver() || !bar)
-        return;
-    QAction *pdf = bar->addAction(translated("Save as PDF"));
-    pdf->setObjectName(QStringLiteral("savePdf"));
-    pdf->setShortcut(QKeySequence::Save);
-    QObject::connect(pdf, &QAction::triggered, &m_dialog, [this] { savePdf(); });
-}
-
-void PreviewedReport::printToPrinterOnly()
-{
-    QPrinter &printer = *m_dialog.printer();
-    QPrintDialog printDialog(&printer, &m_dialog);
-    printDialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    if (printDialog.exec() != QDialog::Accepted)
-        return;
-    // The pages shown; the preview widget's own print would lay them out anew.
-    if (!printed(ReportEngine::paint(m_sheets, printer), printer)) {
-        // Nothing is lost: the operator may try again or save the PDF.
-        tellPrintFailed(m_engine, &m_dialog, printer);
-        return;
-    }
-    m_dialog.accept();
-}
-
-void PreviewedReport::savePdf()
-{
-    const ReportEngine::PdfWrite write = [this](const QString &fileName) {
-        return m_engine.writePdf(m_sheets, fileName);
-    };
-    if (m_engine.pdfSaver()(&m_dialog, write))
-        m_dialog.accept();
-}
-
-} // namespace
-
 ReportPreview::Script *ReportPreview::s_script = nullptr;
 
 ReportPreview::Script::Script(const QString &pdfFileName)
@@ -144,14 +72,28 @@ ReportPreview::Script::~Script()
         s_script = nullptr;
 }
 
-void ReportPreview::fitPreview(QPrintPreviewDialog &dialog)
+bool ReportPreview::count(ReportEngine &engine, ReportDocument &document, QWidget *over)
 {
-    const QWidget *over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-    const QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    dialog.resize(std::max(640, room.width() * 2 / 3), std::max(480, room.height() * 9 / 10));
-    if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
-        view->fitInView();
+    // The first sheets tell how long the report is before the operator waits for it.
+    document.count(2);
+    if (document.expectedSheets() > askAbovePages && !askedForLongReport(engine, over, document.expectedSheets()))
+        return false;
+    if (document.counted())
+        return true;
+    ReportProgress progress(over, translated("Print preview"));
+    QElapsedTimer piece;
+    piece.start();
+    while (!document.count(1)) {
+        if (!piece.hasExpired(ReportDocument::pieceMs))
+            continue;
+        const QString text = translated("Laying out page %1 of about %2")
+                                 .arg(QLocale().toString(document.countedSheets() + 1),
+                                      QLocale().toString(document.expectedSheets()));
+        if (!progress.step(text, document.countedSheets(), document.expectedSheets()))
+            return false;
+        piece.start();
+    }
+    return true;
 }
 
 void ReportPreview::exec(ReportEngine &engine, bool maximum, bool direct, const QString &printerName)
@@ -161,7 +103,11 @@ void ReportPreview::exec(ReportEngine &engine, bool maximum, bool direct, const 
         s_script->m_shown.append({maximum, direct, printerName, pages});
         return;
     }
-    auto *over = qobject_cast<QWidget *>(engine.parent());
+    // A deferred print's report has no parent: its windows go over the window the
+    // operator asked from.
+    QWidget *over = qobject_cast<QWidget *>(engine.parent());
+    if (!over)
+        over = QApplication::activeWindow();
     QPrinter printer(QPrinter::HighResolution);
     // The report draws its own margins.
     printer.setFullPage(true);
@@ -172,14 +118,12 @@ void ReportPreview::exec(ReportEngine &engine, bool maximum, bool direct, const 
             tellPrintFailed(engine, over, printer);
         return;
     }
-    QPrintPreviewDialog dialog(&printer, over);
-    PreviewedReport report(engine, dialog);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&report](QPrinter *target) { report.paintOn(*target); });
-    report.takeOverPrinting();
-    // Opened at a size a page can be read at, the page fitted to it; the dialog's own
-    // size would be its tool bar's and show the page at a few per cent.
-    fitPreview(dialog);
+    ReportDocument document(engine);
+    if (!count(engine, document, over))
+        return;
+    ReportPreviewDialog dialog(engine, document, printer, over);
+    // Opened at a size a page can be read at, the page fitted to it.
+    dialog.fitToScreen();
     if (maximum)
         dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     dialog.exec();

@@ -3,7 +3,9 @@
 #include <QList>
 #include <QString>
 
-class QPrintPreviewDialog;
+class QPrinter;
+class QWidget;
+class ReportDocument;
 class ReportEngine;
 
 // Shows a report: the print preview window, or the printer at once. The only part
@@ -11,9 +13,12 @@ class ReportEngine;
 // window opens and nothing goes to a printer: each report is recorded and, when the
 // script names a file, written there as PDF, so that tests see what would be printed.
 //
-// The preview lays the report out once and paints that layout on the screen, the
-// printer and the PDF file, so that what is printed or saved is the document shown,
-// page for page, even when the program's data has moved on since.
+// A report of any length: the preview first counts its pages a piece at a time,
+// with progress and Cancel and the event loop running between pieces; a report of
+// more than `askAbovePages` pages is shown only when the operator says so, told how
+// many pages it has. The preview then paints only the pages looked at
+// (ReportPreviewDialog), and prints or saves a piece at a time. The document holds
+// a few numbers per page, so its memory goes with the preview.
 //
 // The preview's Print opens a print dialog without "Print to File": Qt's own offers
 // it with a file chooser that can delete, rename and make folders wherever the user
@@ -47,10 +52,16 @@ public:
         QList<Shown> m_shown;
     };
 
+    static constexpr int askAbovePages = 500;
+
     static void exec(ReportEngine &engine, bool maximum, bool direct, const QString &printerName);
-    // Sizes the preview to most of its screen and fits the whole page in it.
-    static void fitPreview(QPrintPreviewDialog &dialog);
+    // Says that a print did not reach the printer, the engine's owner's way.
+    static void tellPrintFailed(const ReportEngine &engine, QWidget *parent, const QPrinter &printer);
 
 private:
+    // Counts the document's pages; false when the operator did not want so many
+    // pages or cancelled.
+    static bool count(ReportEngine &engine, ReportDocument &document, QWidget *over);
+
     static Script *s_script;
 };

@@ -262,12 +262,8 @@ void TestUserActionLogDlg::printPathReachesNoFileChooserThatChangesFiles()
     bool printToFile = true;
     QStringList printerEntries;
     QVariantMap chooser;
-    DialogSteps::whenShown("QPrintPreviewDialog", [&](QDialog &preview) {
-        QAction *print = nullptr;
-        for (QAction *action : preview.findChildren<QAction *>()) {
-            if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
-                print = action;
-        }
+    DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
+        auto *print = preview.findChild<QAction *>(QStringLiteral("print"));
         auto *savePdf = preview.findChild<QAction *>(QStringLiteral("savePdf"));
         QVERIFY(print && savePdf);
         DialogSteps::whenShown("QPrintDialog", [&](QDialog &printDialog) {
@@ -329,7 +325,7 @@ void TestUserActionLogDlg::pdfNeverReplacesAFileOfTheStation()
     Prompt::Script script;
     script.answer(database);
     bool previewStayed = false;
-    DialogSteps::whenShown("QPrintPreviewDialog", [&](QDialog &preview) {
+    DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
         preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
         previewStayed = preview.isVisible();
     });

@@ -287,7 +287,7 @@ void TestVoltageDiagrammsDlg::printedChartPage()
     if (fromPreview) {
         Prompt::Script prompts;
         prompts.answer(pdf);
-        DialogSteps::whenShown("QPrintPreviewDialog", [](QDialog &preview) {
+        DialogSteps::whenShown("ReportPreviewDialog", [](QDialog &preview) {
             preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
         });
         QMetaObject::invokeMethod(&chart, "print");

@@ -8,6 +8,7 @@
 #include "gui/common/ReportPrint.h"
 #include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/ReportPreview.h"
+#include "gui/platform/report/ReportPreviewDialog.h"
 #include "gui/platform/report/ReportTemplateReader.h"
 #include "gui/platform/report/RptBandObject.h"
 #include "gui/platform/report/RptFieldObject.h"
@@ -21,8 +22,6 @@
 #include <QFile>
 #include <QLineSeries>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -838,17 +837,12 @@ void TestReportEngine::logReportsFollowTheView()
 
 namespace {
 
-// The preview's own Print, known by its text, or the station's "Save as PDF".
+// The preview's Print, or the station's "Save as PDF".
 QAction *previewAction(QDialog &preview, Route route)
 {
     if (route == Route::SavePdf)
         return preview.findChild<QAction *>(QStringLiteral("savePdf"));
-    const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
-    for (QAction *action : preview.findChildren<QAction *>()) {
-        if (action->text() == print)
-            return action;
-    }
-    return nullptr;
+    return preview.findChild<QAction *>(QStringLiteral("print"));
 }
 
 QByteArray contentOf(const QString &path)
@@ -931,8 +925,8 @@ void TestReportEngine::previewGoesOutAsShown()
 
     int shownPages = -1;
     bool stayed = false;
-    DialogSteps::whenShown("QPrintPreviewDialog", [&](QDialog &preview) {
-        shownPages = preview.findChild<QPrintPreviewWidget *>()->pageCount();
+    DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
+        shownPages = static_cast<ReportPreviewDialog &>(preview).pageCount();
         for (int row = 0; row < 100; ++row)
             model->appendRow({new QStandardItem(QStringLiteral("late")), new QStandardItem(QStringLiteral("late")),
                               new QStandardItem(QStringLiteral("late")), new QStandardItem(QStringLiteral("late")),
@@ -1038,7 +1032,7 @@ void TestReportEngine::pdfReplacesOnlyAPdfOutsideTheStation()
     Prompt::Script prompts;
     prompts.answer(target);
     bool stayed = false;
-    DialogSteps::whenShown("QPrintPreviewDialog", [&](QDialog &preview) {
+    DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
         previewAction(preview, Route::SavePdf)->trigger();
         stayed = preview.isVisible();
     });

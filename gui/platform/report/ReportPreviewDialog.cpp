@@ -1,0 +1,167 @@
+#include "gui/platform/report/ReportPreviewDialog.h"
+
+#include "gui/platform/report/ReportDocument.h"
+#include "gui/platform/report/ReportEngine.h"
+#include "gui/platform/report/ReportPageView.h"
+#include "gui/platform/report/ReportPainter.h"
+#include "gui/platform/report/ReportPreview.h"
+#include "gui/platform/report/ReportProgress.h"
+#include "gui/platform/report/RptPageObject.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qreal zoomStep = 1.25;
+
+// A sheet painted into an image at `dotsPerInch`, white where nothing is drawn.
+QImage pageImage(ReportDocument &document, int index, int pageCount, qreal dotsPerInch)
+{
+    const LaidSheet sheet = document.sheet(index);
+    const QSizeF points = sheet.page->paperSize();
+    const qreal scale = dotsPerInch / 72.0;
+    QImage image((points * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    const int dotsPerMeter = int(dotsPerInch / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    ReportPainter::paintSheet(painter, sheet, pageCount);
+    return image;
+}
+
+} // namespace
+
+ReportPreviewDialog::ReportPreviewDialog(ReportEngine &engine, ReportDocument &document, QPrinter &printer,
+                                         QWidget *parent)
+    : QDialog(parent)
+    , m_engine(engine)
+    , m_document(document)
+    , m_printer(printer)
+    , m_view(new ReportPageView(this))
+{
+    setWindowTitle(tr("Print Preview"));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildToolBar();
+    layout->addWidget(m_view, 1);
+
+    const int pages = document.countedSheets();
+    const QSizeF paper = pages > 0 ? document.sheet(0).page->paperSize() : QSizeF(595, 842);
+    m_view->setPages(pages, paper, [this, pages](int index, qreal dotsPerInch) {
+        return pageImage(m_document, index, pages, dotsPerInch);
+    });
+    m_pageNumber->setRange(pages > 0 ? 1 : 0, pages);
+    m_pageTotal->setText(tr(" of %1 ").arg(QLocale().toString(pages)));
+    connect(m_view, &ReportPageView::currentPageChanged, this, &ReportPreviewDialog::followPage);
+    connect(m_pageNumber, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int number) { m_view->showPage(number - 1); });
+}
+
+int ReportPreviewDialog::pageCount() const
+{
+    return m_view->pageCount();
+}
+
+void ReportPreviewDialog::buildToolBar()
+{
+    auto *bar = new QToolBar(this);
+    layout()->addWidget(bar);
+    auto add = [this, bar](const char *name, const QString &text, const QKeySequence &keys, auto slot) {
+        QAction *action = bar->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add("print", tr("Print"), QKeySequence::Print, [this] { print(); });
+    if (m_engine.pdfSaver())
+        add("savePdf", tr("Save as PDF"), QKeySequence::Save, [this] { savePdf(); });
+    bar->addSeparator();
+    add("zoomOut", tr("Zoom out"), QKeySequence::ZoomOut, [this] { m_view->zoomBy(1 / zoomStep); });
+    add("zoomIn", tr("Zoom in"), QKeySequence::ZoomIn, [this] { m_view->zoomBy(zoomStep); });
+    add("fitWidth", tr("Fit width"), QKeySequence(), [this] { m_view->fitWidth(); });
+    bar->addSeparator();
+    add("firstPage", tr("First page"), QKeySequence(Qt::CTRL + Qt::Key_Home), [this] { m_view->showPage(0); });
+    add("previousPage", tr("Previous page"), QKeySequence(),
+        [this] { m_view->showPage(m_view->currentPage() - 1); });
+    m_pageNumber = new QSpinBox(bar);
+    m_pageNumber->setObjectName(QStringLiteral("pageNumber"));
+    m_pageNumber->setKeyboardTracking(false);
+    bar->addWidget(m_pageNumber);
+    m_pageTotal = new QLabel(bar);
+    bar->addWidget(m_pageTotal);
+    add("nextPage", tr("Next page"), QKeySequence(), [this] { m_view->showPage(m_view->currentPage() + 1); });
+    add("lastPage", tr("Last page"), QKeySequence(Qt::CTRL + Qt::Key_End),
+        [this] { m_view->showPage(m_view->pageCount() - 1); });
+    bar->addSeparator();
+    add("closePreview", tr("Close"), QKeySequence(), [this] { reject(); });
+}
+
+void ReportPreviewDialog::followPage(int index)
+{
+    const QSignalBlocker quiet(m_pageNumber);
+    m_pageNumber->setValue(index + 1);
+}
+
+void ReportPreviewDialog::fitToScreen()
+{
+    const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    resize(std::max(640, room.width() * 2 / 3), std::max(480, room.height() * 9 / 10));
+    m_view->fitWidth();
+}
+
+void ReportPreviewDialog::print()
+{
+    QPrintDialog printDialog(&m_printer, this);
+    printDialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    if (printDialog.exec() != QDialog::Accepted)
+        return;
+    const int pages = m_document.countedSheets();
+    ReportProgress progress(this, tr("Print"));
+    const int printed = m_document.paint(m_printer, [&](int done) {
+        return progress.step(tr("Printing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(pages)),
+                             done, pages);
+    });
+    if (progress.cancelled()) {
+        // What went to the printer so far is withdrawn where the printer can.
+        m_printer.abort();
+        return;
+    }
+    if (printed < 0 || m_printer.printerState() == QPrinter::Error) {
+        // Nothing is lost: the operator may try again or save the PDF.
+        ReportPreview::tellPrintFailed(m_engine, this, m_printer);
+        return;
+    }
+    accept();
+}
+
+void ReportPreviewDialog::savePdf()
+{
+    const ReportEngine::PdfWrite write = [this](const QString &fileName) {
+        const int pages = m_document.countedSheets();
+        ReportProgress progress(this, tr("Save as PDF"));
+        return m_engine.writePdf(m_document, fileName, [&](int done) {
+            return progress.step(tr("Writing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(pages)),
+                                 done, pages);
+        });
+    };
+    if (m_engine.pdfSaver()(this, write))
+        accept();
+}

@@ -1,0 +1,30 @@
+#include "gui/platform/report/ReportProgress.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+ReportProgress::ReportProgress(QWidget *over, const QString &title)
+    : m_dialog(over)
+{
+    m_dialog.setObjectName(QStringLiteral("reportProgress"));
+    m_dialog.setWindowTitle(title);
+    m_dialog.setWindowModality(over ? Qt::WindowModal : Qt::NonModal);
+    m_dialog.setAutoReset(false);
+    m_dialog.setAutoClose(false);
+    m_dialog.setMinimumDuration(0);
+    QObject::connect(&m_dialog, &QProgressDialog::canceled, &m_dialog, [this] { m_cancelled = true; });
+    QObject::connect(&m_dialog, &QDialog::rejected, &m_dialog, [this] { m_cancelled = true; });
+    m_dialog.show();
+}
+
+bool ReportProgress::step(const QString &text, int done, int total)
+{
+    if (m_cancelled)
+        return false;
+    m_dialog.setLabelText(text);
+    m_dialog.setMaximum(std::max(total, 1));
+    m_dialog.setValue(std::min(done, m_dialog.maximum()));
+    QCoreApplication::processEvents();
+    return !m_cancelled;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QProgressDialog>
+#include <QString>
+
+class QWidget;
+
+// How far a report's laying out, printing or writing has come, with Cancel. Each
+// step lets the station's event loop run, so that the window stays live (alarms,
+// links, the clock) while a long report is made; the window under it takes no
+// input meanwhile. Escape and closing the dialog cancel as Cancel does.
+class ReportProgress
+{
+public:
+    ReportProgress(QWidget *over, const QString &title);
+    ReportProgress(const ReportProgress &) = delete;
+    ReportProgress &operator=(const ReportProgress &) = delete;
+
+    // Shows `text` and `done` of `total`, then runs the event loop's pending work;
+    // false once the operator cancelled.
+    bool step(const QString &text, int done, int total);
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    QProgressDialog m_dialog;
+    bool m_cancelled = false;
+};
