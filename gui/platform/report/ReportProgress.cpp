@@ -13,18 +13,17 @@ ReportProgress::ReportProgress(QWidget *over, const QString &title)
     m_dialog.setAutoReset(false);
     m_dialog.setAutoClose(false);
     m_dialog.setMinimumDuration(0);
-    QObject::connect(&m_dialog, &QProgressDialog::canceled, &m_dialog, [this] { m_cancelled = true; });
-    QObject::connect(&m_dialog, &QDialog::rejected, &m_dialog, [this] { m_cancelled = true; });
+    QObject::connect(&m_dialog, &QDialog::rejected, &m_dialog, [this] { m_rejected = true; });
     m_dialog.show();
 }
 
 bool ReportProgress::step(const QString &text, int done, int total)
 {
-    if (m_cancelled)
+    if (cancelled())
         return false;
     m_dialog.setLabelText(text);
     m_dialog.setMaximum(std::max(total, 1));
     m_dialog.setValue(std::min(done, m_dialog.maximum()));
     QCoreApplication::processEvents();
-    return !m_cancelled;
+    return !cancelled();
 }

@@ -19,9 +19,10 @@ public:
     // Shows `text` and `done` of `total`, then runs the event loop's pending work;
     // false once the operator cancelled.
     bool step(const QString &text, int done, int total);
-    bool cancelled() const { return m_cancelled; }
+    bool cancelled() const { return m_rejected || m_dialog.wasCanceled(); }
 
 private:
     QProgressDialog m_dialog;
-    bool m_cancelled = false;
+    // Closed or Escape pressed, which a progress dialog does not count as Cancel.
+    bool m_rejected = false;
 };

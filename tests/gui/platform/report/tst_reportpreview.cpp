@@ -1,0 +1,208 @@
+#include "DialogSteps.h"
+#include "PdfTools.h"
+#include "TestSupport.h"
+#include "gui/common/Prompt.h"
+#include "gui/common/ReportPrint.h"
+#include "gui/platform/report/DataSetInfo.h"
+#include "gui/platform/report/ReportPreviewDialog.h"
+
+#include <QAction>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// The user-action report of a long log, answered from the record number alone:
+// record n is "Subject<n>", so that each row is found on paper. Notes the
+// records it is asked for.
+class LongLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LongLog(int records)
+        : m_records(records)
+    {
+    }
+
+    // The records asked for since the last call.
+    QVector<int> takeAsked() { return std::exchange(m_asked, {}); }
+
+public slots:
+    void setDSInfo(DataSetInfo &info) { info.recordCount = m_records; }
+    void setValue(int recNo, QString paramName, QVariant &paramValue, int)
+    {
+        if (m_asked.isEmpty() || m_asked.last() != recNo)
+            m_asked << recNo;
+        if (paramName == QLatin1String("subject"))
+            paramValue = QStringLiteral("Subject%1").arg(recNo, 6, 10, QLatin1Char('0'));
+        else if (paramName == QLatin1String("datetime"))
+            paramValue = QStringLiteral("14.12.2026 08:00:01 ");
+        else if (paramName == QLatin1String("user"))
+            paramValue = QStringLiteral("Installer");
+        else if (paramName == QLatin1String("info"))
+            paramValue = QStringLiteral("printed");
+    }
+
+private:
+    int m_records;
+    QVector<int> m_asked;
+};
+
+// The subjects' numbers on paper, in their order.
+QVector<int> subjectNumbers(const QString &text)
+{
+    QVector<int> numbers;
+    QRegularExpressionMatchIterator found = QRegularExpression(QStringLiteral("Subject(\\d{6})")).globalMatch(text);
+    while (found.hasNext())
+        numbers << found.next().captured(1).toInt();
+    return numbers;
+}
+
+} // namespace
+
+// The print preview of a report of any length: asked for first when it is long,
+// painted a page at a time as the pages come into sight, and written as PDF a
+// piece at a time, whole or, when cancelled, not at all.
+class TestReportPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void longReportIsAskedForFirst_data();
+    void longReportIsAskedForFirst();
+    void pdfIsWrittenInPieces_data();
+    void pdfIsWrittenInPieces();
+
+private:
+    std::unique_ptr<TempAppDir> m_station;
+};
+
+void TestReportPreview::initTestCase()
+{
+    m_station = std::make_unique<TempAppDir>();
+    QVERIFY(m_station->installFromSource(QStringLiteral("install/UserActionLogReport.xml")));
+}
+
+void TestReportPreview::longReportIsAskedForFirst_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("declined") << false;
+    QTest::newRow("shown") << true;
+}
+
+// A report past 500 pages is laid out only when the operator wants it, told how
+// many pages it has; its preview then asks the program only for the records of
+// the pages in sight.
+void TestReportPreview::longReportIsAskedForFirst()
+{
+    QFETCH(bool, shown);
+    const int records = 30000;
+    LongLog log(records);
+    Prompt::Script prompts;
+    prompts.answer(shown ? QMessageBox::Yes : QMessageBox::No);
+    int pages = -1;
+    QVector<int> atTheTop, atTheEnd;
+    // Declined, no preview opens to take the step.
+    if (shown) {
+        DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
+            pages = static_cast<ReportPreviewDialog &>(preview).pageCount();
+            log.takeAsked();
+            preview.grab();
+            atTheTop = log.takeAsked();
+            preview.findChild<QAction *>(QStringLiteral("lastPage"))->trigger();
+            preview.grab();
+            atTheEnd = log.takeAsked();
+        });
+    }
+    ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &log);
+
+    QCOMPARE(prompts.shown().size(), 1);
+    QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Question);
+    const QString question = prompts.shown().first().text;
+    const QRegularExpressionMatch count =
+        QRegularExpression(QStringLiteral("about ([\\d,.\\s]+) pages")).match(question);
+    QVERIFY2(count.hasMatch(), qPrintable(question));
+    const int named = QLocale().toInt(count.captured(1).trimmed());
+    QVERIFY2(named > 500, qPrintable(question));
+    if (!shown) {
+        QCOMPARE(pages, -1);
+        // Only the first sheets were laid out, to tell their number.
+        const QVector<int> asked = log.takeAsked();
+        QVERIFY(!asked.isEmpty());
+        QVERIFY(std::all_of(asked.begin(), asked.end(), [&](int record) { return record < records / 100; }));
+        return;
+    }
+    QCOMPARE(named, pages);
+    // A page holds about records / pages rows; a screen shows a few pages. The
+    // first pages may be held as counted and ask nothing.
+    const int fewPages = 4 * records / pages;
+    QVERIFY(std::all_of(atTheTop.begin(), atTheTop.end(), [&](int record) { return record < fewPages; }));
+    QVERIFY(!atTheEnd.isEmpty());
+    QVERIFY(std::all_of(atTheEnd.begin(), atTheEnd.end(), [&](int record) { return record >= records - fewPages; }));
+    QCOMPARE(atTheEnd.last(), records - 1);
+}
+
+void TestReportPreview::pdfIsWrittenInPieces_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("written whole") << false;
+    QTest::newRow("cancelled half way") << true;
+}
+
+// "Save as PDF" of a report longer than the preview keeps in memory writes
+// every row once, a piece at a time with the event loop running; cancelled on
+// the way, it leaves no file, tells no failure, and the preview stays open.
+void TestReportPreview::pdfIsWrittenInPieces()
+{
+    QFETCH(bool, cancel);
+    const int records = 9000;
+    LongLog log(records);
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("long.pdf"));
+    Prompt::Script prompts;
+    prompts.answer(target);
+    int pages = -1;
+    bool stayed = false;
+    bool answeredWhileWriting = false;
+    DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
+        pages = static_cast<ReportPreviewDialog &>(preview).pageCount();
+        // Due at once: it runs while the file is being written when the window's
+        // events run between the pieces.
+        QTimer::singleShot(0, &preview, [&] { answeredWhileWriting = !QFile::exists(target); });
+        if (cancel) {
+            DialogSteps::whenShown("QProgressDialog",
+                                   [](QDialog &progress) { static_cast<QProgressDialog &>(progress).cancel(); });
+        }
+        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+        stayed = preview.isVisible();
+    });
+    ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &log);
+
+    QVERIFY(pages > 100);
+    QVERIFY(answeredWhileWriting);
+    QCOMPARE(prompts.shown().size(), 1);
+    QCOMPARE(prompts.shown().first().kind, Prompt::Kind::SaveFile);
+    QCOMPARE(stayed, cancel);
+    if (cancel) {
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        return;
+    }
+    QCOMPARE(PdfTools::pageCount(target), pages);
+    QVector<int> expected(records);
+    std::iota(expected.begin(), expected.end(), 0);
+    QCOMPARE(subjectNumbers(PdfTools::pageTexts(target).join(QLatin1Char('\n'))), expected);
+}
+
+QTEST_MAIN(TestReportPreview)
+#include "tst_reportpreview.moc"
