@@ -79,7 +79,8 @@ void ReportPageView::fitWidth()
 void ReportPageView::updateScrollBars()
 {
     const QSize page = pagePixels();
-    // A scroll bar's range is an int: a very long report is shown at a zoom that fits.
+    // A scroll bar's range is an int: held below its end, which leaves room for some
+    // 100,000 pages at the largest zoom.
     const qint64 height = qint64(m_count) * pageStride() + gap;
     verticalScrollBar()->setRange(0, int(std::min<qint64>(INT_MAX / 2, std::max<qint64>(0, height - viewport()->height()))));
     verticalScrollBar()->setPageStep(viewport()->height());
