@@ -2,6 +2,7 @@
 
 #include "base/services/Clock.h"
 #include "base/services/Configuration.h"
+#include "base/services/Diagnostics.h"
 #include "base/services/LogStamp.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -50,11 +52,21 @@ const LogTable &tableOf(LogRetention::Log log)
     return logTables[0];
 }
 
+constexpr qint64 msecsPerDay = 24 * 60 * 60 * 1000;
+
+// The stamp before which a clean-up keeping `days` deletes the rows, in the year-first form.
+QString cutOffStamp(const QDateTime &now, int days)
+{
+    return LogStamp::yearFirst(now.addDays(-(qint64(days) + 1)));
+}
+
 } // namespace
 
 LogRetention::LogRetention(QObject *parent)
     : QObject(parent)
 {
+    const ClockReading start{Clock::now(), Clock::monotonicMsecs()};
+    std::fill(std::begin(m_lastClean), std::end(m_lastClean), start);
     // cleared() may reach a receiver queued.
     qRegisterMetaType<LogRetention::Log>();
 }
@@ -73,7 +85,7 @@ int LogRetention::deleteExpired(Log log, int days)
         // NULL for a stamp that is no date, which therefore stays.
         const QString stamp = LogStamp::yearFirstSql(table.stampFormat);
         query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 < ? AND julianday(%2) IS NOT NULL").arg(tableName, stamp));
-        query.addBindValue(LogStamp::yearFirst(Clock::now().addDays(-(qint64(days) + 1))));
+        query.addBindValue(cutOffStamp(Clock::now(), days));
         deleted = query.exec();
     }
     const int removed = deleted ? query.numRowsAffected() : -1;
@@ -104,19 +116,66 @@ void LogRetention::afterTimer()
 {
     if (!theConfiguration)
         return;
-    const QDateTime now = Clock::now();
+    const ClockReading now{Clock::now(), Clock::monotonicMsecs()};
     for (const LogTable &table : logTables) {
         // A stored 0 (or less) keeps a day all the same: the midnight clean-up never
         // empties a log; only its Clear, with its own right, does.
         const int keepDays = std::max(MinimumKeepDays, int(theConfiguration->*table.keepDays));
         QDate &lastClear = theConfiguration->*table.lastClear;
-        if (!isDue(now, keepDays, lastClear))
+        QDate &lastTried = m_lastTried[table.log];
+        if (lastTried == now.wall.date() || !isDue(now.wall, keepDays, lastClear))
             continue;
+        lastTried = now.wall.date();
+        const QString jump = clockJump(table.log, keepDays, now);
+        if (!jump.isEmpty()) {
+            // The date stays: the clean-up comes at the first midnight the clock allows.
+            reportWarning(QStringLiteral("LogRetention"), jump);
+            continue;
+        }
         // Set before the rows go: a failing statement is only a warning, and the next
         // attempt comes after the kept number of days.
-        lastClear = now.date();
+        lastClear = now.wall.date();
+        m_lastClean[table.log] = now;
         clearLog(table.log, keepDays);
     }
+}
+
+QString LogRetention::clockJump(Log log, int keepDays, const ClockReading &now) const
+{
+    const QString tableName = QString::fromLatin1(tableOf(log).table);
+    const ClockReading &lastClean = m_lastClean[log];
+    const qint64 aheadMs = lastClean.wall.msecsTo(now.wall) - (now.monotonicMs - lastClean.monotonicMs);
+    if (aheadMs > msecsPerDay) {
+        return tr("Clean-up of %1 skipped: the clock shows %2, %3 hours ahead of the time counted since %4. "
+                  "It may have been set wrong; the rows stay until the clock is set right or the station "
+                  "is restarted.")
+            .arg(tableName, now.wall.toString(Qt::ISODate))
+            .arg(aheadMs / (60 * 60 * 1000))
+            .arg(lastClean.wall.toString(Qt::ISODate));
+    }
+    const QString newest = newestStamp(log);
+    const QString cutOff = cutOffStamp(now.wall, keepDays);
+    if (!newest.isEmpty() && cutOff > newest) {
+        return tr("Clean-up of %1 skipped: it would delete every dated row, the newest of them stamped %2, "
+                  "since the clock shows %3. It may have been set wrong; the rows stay until newer ones "
+                  "are stored.")
+            .arg(tableName, newest, now.wall.toString(Qt::ISODate));
+    }
+    return QString();
+}
+
+QString LogRetention::newestStamp(Log log)
+{
+    const LogTable &table = tableOf(log);
+    const QString stamp = LogStamp::yearFirstSql(table.stampFormat);
+    QSqlQuery query(QSqlDatabase::database());
+    if (!query.exec(QStringLiteral("SELECT MAX(%2) FROM %1 WHERE julianday(%2) IS NOT NULL")
+                        .arg(QString::fromLatin1(table.table), stamp))
+        || !query.next()) {
+        qWarning().noquote() << "Newest row of" << table.table << "not read:" << query.lastError().text();
+        return QString();
+    }
+    return query.value(0).toString();
 }
 
 void LogRetention::clearLog(Log log, int days)

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
-
-class QDate;
-class QDateTime;
 
 // The midnight clean-up of the station's three log tables (alarm log, user-action
 // log, voltage log). On the first tick of the minute 00:00 at which a log's days to
@@ -19,6 +18,12 @@ class QDateTime;
 // no date has no age and stays until the log is emptied. Every log keeps at least
 // MinimumKeepDays, whatever the settings say, and the audit line says how many rows
 // of which table went.
+//
+// A clock set wrong never deletes history: a midnight clean-up is skipped, and the
+// text log says why, when the wall clock has moved more than a day further since the
+// log's last clean-up in this run (or since the start) than the monotonic clock has
+// counted, or when its cut-off lies after the newest dated row of the log (it would
+// delete them all). The last clean-up date then stays; the next midnight tries again.
 class LogRetention : public QObject
 {
     Q_OBJECT
@@ -51,4 +56,23 @@ signals:
     // Rows of `log` were deleted behind whatever shows them.
     void cleared(LogRetention::Log log);
     void writeUserActionLog(QString subject, QString message);
+
+private:
+    struct ClockReading
+    {
+        QDateTime wall;
+        qint64 monotonicMs = 0;
+    };
+    static constexpr int LogCount = 3;
+
+    // Why the clean-up of `log` at `now` would follow a clock set wrong; empty when not.
+    QString clockJump(Log log, int keepDays, const ClockReading &now) const;
+    // The newest dated stamp of `log`, year first; empty when there is none.
+    static QString newestStamp(Log log);
+
+    // Per log: the clocks at its last clean-up in this run, at first the start.
+    ClockReading m_lastClean[LogCount];
+    // Per log: the day its clean-up was last considered, so that a skipped one is
+    // said once, not at every tick of the minute.
+    QDate m_lastTried[LogCount];
 };

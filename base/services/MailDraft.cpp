@@ -2,6 +2,7 @@
 
 #include "base/platform/smtp/EmailAddress.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -39,21 +40,6 @@ QString withCrlfLineEnds(QString text)
     return text;
 }
 
-// Recipients separated by ";" or ","; blanks around an address and empty pieces
-// (";;", a trailing ";") are dropped, since one bad address makes the server
-// refuse the whole mail.
-QStringList recipientAddresses(const QString &recipients)
-{
-    static const QRegularExpression separators(QStringLiteral("[;,]"));
-    QStringList addresses;
-    for (const QString &piece : recipients.split(separators)) {
-        const QString address = piece.trimmed();
-        if (!address.isEmpty())
-            addresses.append(address);
-    }
-    return addresses;
-}
-
 } // namespace
 
 MailDraft::MailDraft(const SmtpSettings &account, const QString &subject, const QString &body)
@@ -69,8 +55,42 @@ MailDraft::MailDraft(const SmtpSettings &account, const QString &subject, const 
         m_message.addRecipient(EmailAddress(address), MimeMessage::To);
 }
 
+// One bad address makes the server refuse the whole mail: empty pieces (";;", a
+// trailing ";") are no recipients.
+QStringList MailDraft::recipientAddresses(const QString &recipients)
+{
+    static const QRegularExpression separators(QStringLiteral("[;,]"));
+    QStringList addresses;
+    for (const QString &piece : recipients.split(separators)) {
+        const QString address = piece.trimmed();
+        if (!address.isEmpty())
+            addresses.append(address);
+    }
+    return addresses;
+}
+
+QString MailDraft::accountProblem(const SmtpSettings &account)
+{
+    if (authMethodOf(account.authMethod) != SmtpClient::AuthNone && account.password.isEmpty())
+        return QCoreApplication::translate("MailDraft", "Authentication is on, but no password is set");
+    return QString();
+}
+
+SmtpClient::Stage MailDraft::failedStage() const
+{
+    return m_refused ? SmtpClient::Stage::Login : m_client.failedStage();
+}
+
+QString MailDraft::errorString() const
+{
+    return m_refused ? accountProblem(m_account) : m_client.errorString();
+}
+
 bool MailDraft::deliver(int waitMs)
 {
+    m_refused = !accountProblem(m_account).isEmpty();
+    if (m_refused)
+        return false;
     m_client.connectToHost();
     if (!m_client.waitForReadyConnected(waitMs))
         return false;

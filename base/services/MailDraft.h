@@ -6,6 +6,7 @@
 #include "base/services/SmtpSettings.h"
 
 #include <QString>
+#include <QStringList>
 
 // One outgoing mail of the station, built the same way for the alerts and for the
 // settings dialog's test message: the account's sender and recipients, the subject
@@ -22,9 +23,19 @@ public:
     MimeMessage &message() { return m_message; }
     SmtpClient &client() { return m_client; }
 
+    // Why `account` cannot send at all: a login without a password, which would
+    // only hand the server an empty secret. Empty when it can.
+    static QString accountProblem(const SmtpSettings &account);
+    // The addresses of a recipient text: separated by ";" or ",", blanks around them
+    // and empty pieces dropped.
+    static QStringList recipientAddresses(const QString &recipients);
+
     // One attempt: connect, log in (unless the account makes no login), send; each
-    // stage waits at most waitMs. On false, client().failedStage() names the stage.
+    // stage waits at most waitMs. An account with a problem fails at the login
+    // stage before connecting. On false, failedStage() names the stage.
     bool deliver(int waitMs);
+    SmtpClient::Stage failedStage() const;
+    QString errorString() const;
 
 private:
     SmtpSettings m_account;
@@ -32,4 +43,5 @@ private:
     MimeText m_text;
     MimeMessage m_message;
     SmtpClient m_client;
+    bool m_refused = false;
 };

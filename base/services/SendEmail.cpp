@@ -48,17 +48,18 @@ void SendEmail::sendMsg()
     }
 
     int attempts = 0;
-    QString failure;
+    // An account that cannot send is not tried five times.
+    const QString accountProblem = MailDraft::accountProblem(account);
+    QString failure = accountProblem;
     try {
-        while (attempts < MaxAttempts && !stopRequested()) {
+        while (accountProblem.isEmpty() && attempts < MaxAttempts && !stopRequested()) {
             ++attempts;
             if (draft.deliver(intervals.mailWaitMs)) {
                 qDebug() << "MAIL: Sent";
                 failure.clear();
                 break;
             }
-            failure = tr("%1 failed: %2").arg(SmtpClient::stageName(draft.client().failedStage()),
-                                              draft.client().errorString());
+            failure = tr("%1 failed: %2").arg(SmtpClient::stageName(draft.failedStage()), draft.errorString());
             if (!pauseBeforeNextAttempt())
                 break;
         }

@@ -15,5 +15,5 @@ void TestMessage::send()
     MailDraft draft(m_account, m_parts.subject, m_parts.body);
     const bool sent = draft.deliver(m_waitMs);
     draft.client().quit();
-    emit finished(sent ? SmtpClient::Stage::None : draft.client().failedStage());
+    emit finished(sent ? SmtpClient::Stage::None : draft.failedStage());
 }

@@ -1,6 +1,7 @@
 #include "gui/admin/MailSettingsPage.h"
 
 #include "base/services/Configuration.h"
+#include "base/services/MailDraft.h"
 #include "base/services/MailThread.h"
 #include "base/services/SmtpPasswordKeeper.h"
 #include "base/services/TestMessage.h"
@@ -141,8 +142,19 @@ void MailSettingsPage::sendTest()
     if (m_testThread || m_passwordPending) // the button is disabled meanwhile
         return;
     const SmtpSettings account = typedAccount();
-    m_testServer = QStringLiteral("%1:%2 (%3)").arg(account.host, QString::number(account.port),
-                                                    ui.cbContype->itemText(account.connectionType));
+    // The line names where the mail goes and on whose behalf, so that a test that
+    // sends the stored account's mail elsewhere is seen in the log.
+    m_testMail = translated(QT_TRANSLATE_NOOP("SettingDlg", "Test mail from %1 to %2 through %3:%4 (%5)"))
+                     .arg(account.sender, MailDraft::recipientAddresses(account.recipients).join(QLatin1String(", ")),
+                          account.host, QString::number(account.port), ui.cbContype->itemText(account.connectionType));
+    if (!MailDraft::accountProblem(account).isEmpty()) {
+        auditTest(translated(QT_TRANSLATE_NOOP("SettingDlg", "refused, no password for the login")));
+        Prompt::critical(m_dialog, translated(QT_TRANSLATE_NOOP("SettingDlg", "Error")),
+                         translated(QT_TRANSLATE_NOOP("SettingDlg", "MAIL: Authentication is on, but no password is "
+                                                                    "given. Type the password, or switch "
+                                                                    "authentication off.")));
+        return;
+    }
     auto *message = new TestMessage(account, {ui.edtSubject->text(), ui.teMessage->toPlainText()});
     connect(message, &TestMessage::finished, this, &MailSettingsPage::showTestOutcome);
     m_testThread = MailThread::run(message, &TestMessage::send, &TestMessage::finished, this);
@@ -181,6 +193,5 @@ void MailSettingsPage::showTestOutcome(SmtpClient::Stage failedStage)
 
 void MailSettingsPage::auditTest(const QString &outcome)
 {
-    const QString line = translated(QT_TRANSLATE_NOOP("SettingDlg", "Test mail to %1: %2"));
-    emit writeUserActionLog(QStringLiteral("Settings"), line.arg(m_testServer, outcome));
+    emit writeUserActionLog(QStringLiteral("Settings"), m_testMail + QLatin1String(": ") + outcome);
 }

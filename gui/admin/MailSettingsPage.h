@@ -31,8 +31,10 @@ class Configuration;
 //
 // The test message runs on a mail thread of its own, so the dialog stays usable
 // during its waits; its outcome is shown when it arrives and written to the
-// user-action log with the server (never the password). Closing the dialog while a
-// test is under way aborts it, and that is written too.
+// user-action log with the sender, the recipients and the server (never the
+// password). Closing the dialog while a test is under way aborts it, and that is
+// written too. With authentication on and no password the test is refused before
+// any connection, and that is written as well.
 class MailSettingsPage : public QObject
 {
     Q_OBJECT
@@ -90,8 +92,8 @@ private:
     QPointer<MailThread> m_testThread;
     // The server of the stored password, as the form showed it when filled.
     Server m_storedServer;
-    // The server of the test under way, for its audit line.
-    QString m_testServer;
+    // The test under way (sender, recipients, server), for its audit line.
+    QString m_testMail;
     bool m_passwordPending = false;
     QMetaObject::Connection m_passwordArrival;
 };

@@ -7,6 +7,7 @@
 #include "base/services/AppPaths.h"
 #include "base/services/Logger.h"
 #include "base/services/SettingsFile.h"
+#include "base/services/StationFolderLock.h"
 #include "gui/app/MainWindow.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
@@ -73,6 +74,22 @@ void announceUnwritableDatabase(Logger &logger, const QString &databasePath)
     Prompt::warning(nullptr, translate("Database"), problem);
 }
 
+// A second station on the folder would replay the first one's journal of pending
+// rows into the same database: it says so and does not start. A folder that takes no
+// lock at all (an unusual file system) is said in the text log, and the start goes on.
+bool lockStationFolder(Logger &logger, StationFolderLock &lock)
+{
+    const StationFolderLock::Outcome outcome = lock.tryLock();
+    if (outcome == StationFolderLock::Outcome::Locked)
+        return true;
+    qWarning().noquote() << lock.problem();
+    logger.write(Logger::SystemError, QLatin1String(sourceName), lock.problem());
+    if (outcome == StationFolderLock::Outcome::NotLockable)
+        return true;
+    Prompt::critical(nullptr, translate("Error"), lock.problem());
+    return false;
+}
+
 } // namespace
 
 // The station's code is a static library: its embedded icons and images are linked
@@ -116,6 +133,10 @@ int Startup::run()
     logger.setEnabled(loggerSwitchedOn());
     logger.write(Logger::SystemInfo, QLatin1String(sourceName),
                  QStringLiteral("App starting ") + QCoreApplication::applicationVersion());
+    // Held until the run returns, when the window and its journal replay have gone.
+    StationFolderLock folderLock(AppPaths::appDir());
+    if (!lockStationFolder(logger, folderLock))
+        return 1;
     announceRefusedSettings(logger);
 
     const QString databasePath = AppPaths::file(QStringLiteral("/velkor.db"));

@@ -48,7 +48,7 @@ bool SmtpTestServer::start()
         return false;
     }
     QStringList arguments{QDir(TestSupport::sourceDir()).filePath("tests/support/smtp_test_server.py"),
-                          "--maildir", m_dir.filePath("mail")};
+                          "--maildir", m_dir.filePath("mail"), "--counts", m_dir.filePath("counts.json")};
     if (m_options.mode != Mode::Plain) {
         if (!makeCertificate())
             return false;
@@ -90,6 +90,14 @@ QList<QJsonObject> SmtpTestServer::receivedMails() const
             mails.append(QJsonDocument::fromJson(file.readAll()).object());
     }
     return mails;
+}
+
+int SmtpTestServer::count(const char *key) const
+{
+    QFile file(m_dir.filePath("counts.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String(key)).toInt(-1);
 }
 
 int SmtpTestServer::unusedPort()

@@ -9,7 +9,8 @@
 // A real SMTP server on 127.0.0.1 for one test (aiosmtpd, run by the system Python),
 // with a self-signed certificate of its own for the TLS modes. Received mails are
 // read back as parsed by Python's e-mail package: mail_from, rcpt_tos,
-// authenticated, mechanism, from, to, subject, body, attachments.
+// authenticated, mechanism, from, to, subject, body, attachments. The server also
+// counts the connections it took and the logins tried.
 class SmtpTestServer
 {
 public:
@@ -37,12 +38,16 @@ public:
     QString certificateFile() const { return m_dir.filePath("cert.pem"); }
 
     QList<QJsonObject> receivedMails() const;
+    // Connections the server took and logins tried on them (AUTH commands), so far.
+    int connectionCount() const { return count("connections"); }
+    int loginCount() const { return count("logins"); }
 
     // A port on 127.0.0.1 where nothing listens.
     static int unusedPort();
 
 private:
     bool makeCertificate();
+    int count(const char *key) const;
 
     Options m_options;
     QTemporaryDir m_dir;

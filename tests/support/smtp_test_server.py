@@ -8,6 +8,39 @@ from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
 
+class Counts:
+    def __init__(self, path):
+        self.path = path
+        self.values = {"connections": 0, "logins": 0}
+        self.save()
+
+    def add(self, key):
+        self.values[key] += 1
+        self.save()
+
+    def reset(self):
+        self.values = dict.fromkeys(self.values, 0)
+        self.save()
+
+    def save(self):
+        if not self.path:
+            return
+        with open(self.path + ".tmp", "w") as f:
+            json.dump(self.values, f)
+        os.replace(self.path + ".tmp", self.path)
+
+
+class CountingController(Controller):
+    # aiosmtpd makes one SMTP object per connection it takes.
+    def __init__(self, counts, *args, **kwargs):
+        self.counts = counts
+        super().__init__(*args, **kwargs)
+
+    def factory(self):
+        self.counts.add("connections")
+        return super().factory()
+
+
 class Saver:
     def __init__(self, folder, fail_first):
         self.folder = folder
@@ -42,8 +75,9 @@ class Saver:
         return "250 Message accepted for delivery"
 
 
-def make_authenticator(user, password):
+def make_authenticator(user, password, counts):
     def authenticator(server, session, envelope, mechanism, auth_data):
+        counts.add("logins")
         session.velkor_mechanism = mechanism
         ok = (isinstance(auth_data, LoginPassword) and auth_data.login == user.encode()
               and auth_data.password == password.encode())
@@ -69,7 +103,9 @@ ap.add_argument("--auth", help="user:password the server accepts")
 ap.add_argument("--auth-optional", action="store_true", help="offer the login without requiring it")
 ap.add_argument("--fail-first", type=int, default=0, help="refuse this many mails first")
 ap.add_argument("--maildir", required=True)
+ap.add_argument("--counts", help="JSON file of the connections and logins so far")
 a = ap.parse_args()
+counts = Counts(a.counts)
 
 kw = {}
 ctx = None
@@ -81,12 +117,14 @@ if a.mode == "starttls":
 if a.auth:
     user, password = a.auth.split(":", 1)
     # aiosmtpd does not count implicit TLS as TLS, so only STARTTLS can insist on it.
-    kw.update(authenticator=make_authenticator(user, password), auth_required=not a.auth_optional,
+    kw.update(authenticator=make_authenticator(user, password, counts), auth_required=not a.auth_optional,
               auth_require_tls=(a.mode == "starttls"))
 port = free_port()
-ctl = Controller(Saver(a.maildir, a.fail_first), hostname="127.0.0.1", port=port,
-                 ssl_context=ctx if a.mode == "smtps" else None, **kw)
+ctl = CountingController(counts, Saver(a.maildir, a.fail_first), hostname="127.0.0.1", port=port,
+                         ssl_context=ctx if a.mode == "smtps" else None, **kw)
 ctl.start()
+# The controller's own probe of its listening socket is no client's connection.
+counts.reset()
 print(f"listening {port}", flush=True)
 while True:
     time.sleep(3600)

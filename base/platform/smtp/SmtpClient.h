@@ -5,18 +5,21 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class MimeMessage;
 
 // Our SMTP layer: a client with the staged calls the alert e-mail and the test
 // message make (connect, log in, send, each followed by a timed wait), over plain
 // TCP, implicit TLS or STARTTLS, with AUTH LOGIN or PLAIN. The transport is libcurl
-// with certificate and host-name checks on. Each stage is its own short SMTP
-// session, so a failure names the stage it belongs to: connecting (reachability,
-// greeting, TLS), logging in (the server must confirm the login) or sending (the
-// server must accept the mail for its recipients). The waits block the calling
-// thread, never longer than their time; interrupting the thread
-// (QThread::requestInterruption) aborts them. Not offered: connection reuse
-// between stages, pipelining, other AUTH mechanisms, Cc/Bcc beyond the envelope.
+// with certificate and host-name checks on; it opens the conversation (greeting,
+// EHLO, STARTTLS), and the login and the mail follow on that one connection, so a
+// mail costs one connection and one login. A failure names the stage it belongs
+// to: connecting (reachability, greeting, TLS), logging in (the server must confirm
+// the login) or sending (the server must accept the mail for its recipients). The
+// waits block the calling thread, never longer than their time; interrupting the
+// thread (QThread::requestInterruption) aborts them. Not offered: pipelining, other
+// AUTH mechanisms, Cc/Bcc beyond the envelope.
 class SmtpClient : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,7 @@ public:
 
     SmtpClient(const QString &host, int port = 25, ConnectionType connectionType = TcpConnection,
                QObject *parent = nullptr);
+    ~SmtpClient() override;
 
     void connectToHost();
     // True once the server greeted the station (and, for TLS, the secured link was
@@ -48,7 +52,8 @@ public:
     // True once the server accepted the mail within msec.
     bool waitForMailSent(int msec = 30000);
 
-    // Ends the conversation: the next send starts again with connectToHost().
+    // Ends the conversation (QUIT) and closes the connection: the next send starts
+    // again with connectToHost().
     void quit();
 
     // The stage of the last failure and what went wrong there (never a credential).
@@ -61,7 +66,16 @@ public:
     static void setCaCertificatesFile(const QString &path);
 
 private:
-    bool runSession(Stage stage, int msec);
+    struct Session;
+
+    bool openSession(int msec);
+    bool logIn(int msec);
+    bool transferMail(int msec);
+    // Sends one command line and reads the server's reply; true when the reply's
+    // code starts with `expectedClass` (2 done, 3 go on). `shown` names the command
+    // in a failure: a line with credentials is never shown.
+    bool exchange(Stage stage, const QByteArray &line, char expectedClass, const QString &shown, int msec);
+    void closeSession();
     bool fail(Stage stage, const QString &text);
 
     QString m_host;
@@ -81,6 +95,8 @@ private:
     QList<QByteArray> m_mailRecipients;
     QByteArray m_mailData;
     bool m_mailPending = false;
+
+    std::unique_ptr<Session> m_session;
 
     Stage m_failedStage = Stage::None;
     QString m_errorString;

@@ -182,6 +182,9 @@ void TestSendEmail::delivers()
              QString::fromUtf8("07.03.2026 04:05\r\nEnergizer Süd\r\nStatus: Alarm\r\n"));
     QCOMPARE(mail["authenticated"].toBool(), authMethod != 0);
     QCOMPARE(mail["mechanism"].toString(), mechanism);
+    // One connection and at most one login for the mail.
+    QCOMPARE(server.connectionCount(), 1);
+    QCOMPARE(server.loginCount(), authMethod != 0 ? 1 : 0);
     QCOMPARE(sentLines(), 1);
     QVERIFY(logLines().isEmpty());
 }
@@ -224,6 +227,7 @@ void TestSendEmail::successOnLaterAttempt()
     const QList<QJsonObject> mails = server.receivedMails();
     QCOMPARE(mails.size(), 1);
     QCOMPARE(mails.first()["body"].toString(), QString("third time"));
+    QCOMPARE(server.connectionCount(), 3);
     QCOMPARE(sentLines(), 1);
     QVERIFY(logLines().isEmpty());
 }
@@ -231,15 +235,22 @@ void TestSendEmail::successOnLaterAttempt()
 void TestSendEmail::failureAfterAllAttemptsLogsOnce_data()
 {
     QTest::addColumn<bool>("reachable");
-    QTest::addColumn<QString>("stage");
-    QTest::newRow("refused login") << true << "login failed";
-    QTest::newRow("unreachable server") << false << "connect failed";
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("connections");
+    QTest::newRow("refused login") << true << Password << "after 5 attempts; login failed: " << 5;
+    QTest::newRow("unreachable server") << false << Password << "after 5 attempts; connect failed: " << 0;
+    // Nothing a server could accept: not tried, and no connection made.
+    QTest::newRow("login without a password")
+        << true << "" << "after 0 attempts; Authentication is on, but no password is set" << 0;
 }
 
 void TestSendEmail::failureAfterAllAttemptsLogsOnce()
 {
     QFETCH(bool, reachable);
-    QFETCH(QString, stage);
+    QFETCH(QString, password);
+    QFETCH(QString, outcome);
+    QFETCH(int, connections);
 
     SmtpTestServer::Options options;
     options.user = "station";
@@ -247,6 +258,7 @@ void TestSendEmail::failureAfterAllAttemptsLogsOnce()
     SmtpTestServer server(options);
     QVERIFY2(server.start(), qPrintable(server.errorString()));
     SmtpSettings account = accountFor(server, 0, 1);
+    account.password = password;
     if (!reachable)
         account.port = SmtpTestServer::unusedPort();
 
@@ -257,13 +269,14 @@ void TestSendEmail::failureAfterAllAttemptsLogsOnce()
     QTRY_COMPARE(logLines().size(), 1);
     const QString line = logLines().first();
     QVERIFY2(line.startsWith("SystemError;Palisor;MAIL: Not sent to guard@example.org through 127.0.0.1:"), qPrintable(line));
-    QVERIFY2(line.contains("after 5 attempts; " + stage + ": "), qPrintable(line));
+    QVERIFY2(line.contains(outcome), qPrintable(line));
     QVERIFY(!line.contains(Password));
     QFile logFile(m_dir->file("Log.txt"));
     QVERIFY(logFile.open(QIODevice::ReadOnly));
     QVERIFY(!logFile.readAll().contains(Password.toUtf8()));
     QCOMPARE(sentLines(), 0);
     QVERIFY(server.receivedMails().isEmpty());
+    QCOMPARE(server.connectionCount(), connections);
 }
 
 void TestSendEmail::exitStopsMailStillTrying()

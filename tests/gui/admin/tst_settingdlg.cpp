@@ -47,6 +47,15 @@ const BlockingSecretStore stationStore(QStringLiteral("Velkor Palisor"));
 const QString storeEntry = QStringLiteral("SmtpPassword");
 const QString Password = QStringLiteral("Z\u00e4un-Nacht \u20ac 3am");
 
+// The user-action line of a test mail from the typed account of mailDialogFor().
+QString testMailLine(int port, const QString &type, const QString &outcome)
+{
+    return QStringLiteral("Settings|Test mail from palisor@example.org to guard@example.org, chief@example.org, "
+                          "night@example.org through 127.0.0.1:%1 (%2): %3")
+        .arg(port)
+        .arg(type, outcome);
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -664,9 +673,10 @@ void TestSettingDlg::testMessageReachesTheServer()
     QCOMPARE(outcome.text, QStringLiteral("Message sent"));
     QVERIFY(child<QPushButton>(*dialog, "btnSendTest")->isEnabled());
     const char *const types[] = {"TCP", "SSL", "TLS"};
-    QCOMPARE(auditLines(audit), QStringList{QStringLiteral("Settings|Test mail to 127.0.0.1:%1 (%2): sent")
-                                                .arg(server.port())
-                                                .arg(QLatin1String(types[contype]))});
+    QCOMPARE(auditLines(audit), QStringList{testMailLine(server.port(), QLatin1String(types[contype]), "sent")});
+    // One connection and, with authentication, one login.
+    QCOMPARE(server.connectionCount(), 1);
+    QCOMPARE(server.loginCount(), authentication ? 1 : 0);
 
     const QList<QJsonObject> mails = server.receivedMails();
     QCOMPARE(mails.size(), 1);
@@ -686,24 +696,34 @@ void TestSettingDlg::testMessageFailureNamesTheStage_data()
 {
     QTest::addColumn<bool>("reachable");
     QTest::addColumn<QString>("serverPassword");
+    QTest::addColumn<QString>("typedPassword");
     QTest::addColumn<int>("refusedMails");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("audited");
+    QTest::addColumn<int>("connections");
 
-    QTest::newRow("unreachable server") << false << "" << 0 << "MAIL: Failed to connect to host!"
-                                        << "failed to connect";
-    QTest::newRow("refused login") << true << "another password" << 0 << "MAIL: Failed to login!"
-                                   << "failed to log in";
-    QTest::newRow("refused mail") << true << "" << 1 << "MAIL: Failed to send mail!" << "failed to send";
+    QTest::newRow("unreachable server") << false << "" << Password << 0 << "MAIL: Failed to connect to host!"
+                                        << "failed to connect" << 0;
+    QTest::newRow("refused login") << true << "another password" << Password << 0 << "MAIL: Failed to login!"
+                                   << "failed to log in" << 1;
+    QTest::newRow("refused mail") << true << "" << Password << 1 << "MAIL: Failed to send mail!"
+                                  << "failed to send" << 1;
+    // An empty secret is never offered to the server: refused before connecting.
+    QTest::newRow("authentication without a password")
+        << true << Password << "" << 0
+        << "MAIL: Authentication is on, but no password is given. Type the password, or switch authentication off."
+        << "refused, no password for the login" << 0;
 }
 
 void TestSettingDlg::testMessageFailureNamesTheStage()
 {
     QFETCH(bool, reachable);
     QFETCH(QString, serverPassword);
+    QFETCH(QString, typedPassword);
     QFETCH(int, refusedMails);
     QFETCH(QString, text);
     QFETCH(QString, audited);
+    QFETCH(int, connections);
 
     SmtpTestServer::Options options;
     if (!serverPassword.isEmpty()) {
@@ -717,6 +737,7 @@ void TestSettingDlg::testMessageFailureNamesTheStage()
 
     const int port = reachable ? server.port() : SmtpTestServer::unusedPort();
     auto dialog = mailDialogFor(port, 0, !serverPassword.isEmpty());
+    child<QLineEdit>(*dialog, "edtPassword")->setText(typedPassword);
     QSignalSpy audit(dialog.get(), &SettingDlg::writeUserActionLog);
     QTest::mouseClick(child<QPushButton>(*dialog, "btnSendTest"), Qt::LeftButton);
 
@@ -727,10 +748,12 @@ void TestSettingDlg::testMessageFailureNamesTheStage()
     QCOMPARE(outcome.text, text);
     QVERIFY(child<QPushButton>(*dialog, "btnSendTest")->isEnabled());
     QVERIFY(dialog->isVisible());
-    if (reachable)
+    if (reachable) {
         QVERIFY(server.receivedMails().isEmpty());
-    QCOMPARE(auditLines(audit),
-             QStringList{QStringLiteral("Settings|Test mail to 127.0.0.1:%1 (TCP): %2").arg(port).arg(audited)});
+        QCOMPARE(server.connectionCount(), connections);
+        QCOMPARE(server.loginCount(), connections > 0 && !serverPassword.isEmpty() ? 1 : 0);
+    }
+    QCOMPARE(auditLines(audit), QStringList{testMailLine(port, "TCP", audited)});
 }
 
 void TestSettingDlg::storedPasswordGoesOnlyToItsServer_data()
@@ -744,6 +767,10 @@ void TestSettingDlg::storedPasswordGoesOnlyToItsServer_data()
     // types the server's value in the form ("field=value", in order) and sends the test.
     QTest::newRow("untouched") << QVariantMap() << QStringList() << true;
     QTest::newRow("another field") << QVariantMap() << QStringList{"Subject=Night check"} << true;
+    // The stored password may send a typed text from a typed sender to typed
+    // recipients: the user-action line names them.
+    QTest::newRow("sender and recipients typed")
+        << QVariantMap() << QStringList{"Sender=night@example.org", "Recipients=a@example.org; b@example.org"} << true;
     QTest::newRow("blanks around the host") << QVariantMap() << QStringList{"SmtpHost= 127.0.0.1 "} << true;
     QTest::newRow("host typed") << QVariantMap{{"host", "mail.invalid"}} << QStringList{"SmtpHost=127.0.0.1"}
                                 << false;
@@ -783,6 +810,8 @@ void TestSettingDlg::storedPasswordGoesOnlyToItsServer()
     SettingDlg dialog(m_rights);
     QSignalSpy audit(&dialog, &SettingDlg::writeUserActionLog);
     QString passwordAtSend;
+    QString senderAtSend;
+    QString recipientsAtSend;
     const int result = runDialog(
         dialog,
         [&] {
@@ -797,6 +826,8 @@ void TestSettingDlg::storedPasswordGoesOnlyToItsServer()
                     child<QLineEdit>(dialog, qPrintable("edt" + field))->setText(value);
             }
             passwordAtSend = child<QLineEdit>(dialog, "edtPassword")->text();
+            senderAtSend = child<QLineEdit>(dialog, "edtSender")->text();
+            recipientsAtSend = child<QLineEdit>(dialog, "edtRecipients")->text().replace(';', ',');
             QTest::mouseClick(child<QPushButton>(dialog, "btnSendTest"), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(m_prompts->shown().size(), 1, 60000);
         },
@@ -805,13 +836,20 @@ void TestSettingDlg::storedPasswordGoesOnlyToItsServer()
 
     QCOMPARE(passwordAtSend, passwordKept ? Password : QString());
     QCOMPARE(m_prompts->shown().value(0).text,
-             passwordKept ? QStringLiteral("Message sent") : QStringLiteral("MAIL: Failed to login!"));
+             passwordKept ? QStringLiteral("Message sent")
+                          : QStringLiteral("MAIL: Authentication is on, but no password is given. Type the password, "
+                                           "or switch authentication off."));
     QCOMPARE(server.receivedMails().size(), passwordKept ? 1 : 0);
+    // Without its password the test never reaches the server.
+    QCOMPARE(server.connectionCount(), passwordKept ? 1 : 0);
+    QCOMPARE(server.loginCount(), passwordKept ? 1 : 0);
     const QStringList lines = auditLines(audit);
     QCOMPARE(lines.filter(QStringLiteral("Test mail")),
-             QStringList{QStringLiteral("Settings|Test mail to 127.0.0.1:%1 (TCP): %2")
+             QStringList{QStringLiteral("Settings|Test mail from %1 to %2 through 127.0.0.1:%3 (TCP): %4")
+                             .arg(senderAtSend, recipientsAtSend)
                              .arg(server.port())
-                             .arg(passwordKept ? QStringLiteral("sent") : QStringLiteral("failed to log in"))});
+                             .arg(passwordKept ? QStringLiteral("sent")
+                                               : QStringLiteral("refused, no password for the login"))});
     for (const QString &line : lines)
         QVERIFY2(!line.contains(Password), qPrintable(line));
     // Accepted: the alerts send what the form kept.
@@ -867,9 +905,8 @@ void TestSettingDlg::closingTheDialogAbortsARunningTest()
     dialog.reset();
     QVERIFY(closing.elapsed() < 30000);
     QVERIFY(m_prompts->shown().isEmpty());
-    QCOMPARE(auditLines(audit), QStringList{QStringLiteral("Settings|Test mail to 127.0.0.1:%1 (TCP): aborted, the "
-                                                           "settings were closed")
-                                                .arg(silentServer.serverPort())});
+    QCOMPARE(auditLines(audit), QStringList{testMailLine(silentServer.serverPort(), "TCP",
+                                                         "aborted, the settings were closed")});
 }
 
 void TestSettingDlg::warnsWhenThePasswordCannotBeKept()

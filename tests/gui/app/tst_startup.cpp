@@ -1,5 +1,6 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
+#include "base/services/AppPaths.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Startup.h"
 #include "gui/common/CurrentUser.h"
@@ -15,13 +16,16 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QThread>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <iostream>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +105,84 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Set to a station folder, this test program runs as a second station on it instead
+// of running the tests (see main()).
+const char *const secondStationFolder = "VELKOR_TEST_SECOND_STATION";
+
+// The station start of this program run as a child process: it says "login" once it
+// waits at its login page, holding the folder, and answers when its input ends; each
+// message it showed is a "prompt <text>" line. Its exit code is the start's.
+int runSecondStation(const QString &folder)
+{
+    AppPaths::setAppDir(folder);
+    Prompt::Script script;
+    Startup startup;
+    startup.login = [](QString &) {
+        std::cout << "login" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+        return false;
+    };
+    const int exitCode = startup.run();
+    for (const Prompt::Shown &shown : script.shown())
+        std::cout << "prompt " << shown.text.toStdString() << std::endl;
+    return exitCode;
+}
+
+// A second station, in a process of its own, on the folder `folder`.
+class StationProcess
+{
+public:
+    explicit StationProcess(const QString &folder)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(secondStationFolder), folder);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), QStringList());
+    }
+    ~StationProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished(30000);
+    }
+
+    // True once the station waits at its login page.
+    bool reachesLogin() { return readUntil("login\n"); }
+    // The exit code once the station has ended, or -1.
+    int exitCode()
+    {
+        m_process.closeWriteChannel();
+        readUntil(QString());
+        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit
+                   ? m_process.exitCode()
+                   : -1;
+    }
+    void crash()
+    {
+        m_process.kill();
+        m_process.waitForFinished(30000);
+    }
+    QString output() const { return QString::fromLocal8Bit(m_output); }
+
+private:
+    // Reads the output until it holds `text`, or to its end when `text` is empty.
+    bool readUntil(const QString &text)
+    {
+        while (text.isEmpty() || !output().contains(text)) {
+            if (!m_process.waitForReadyRead(60000))
+                break;
+            m_output += m_process.readAllStandardOutput();
+        }
+        m_process.waitForFinished(text.isEmpty() ? 60000 : 0);
+        m_output += m_process.readAllStandardOutput();
+        return !text.isEmpty() && output().contains(text);
+    }
+
+    QProcess m_process;
+    QByteArray m_output;
+};
+
 } // namespace
 
 class TestStartup : public QObject
@@ -120,6 +202,10 @@ private slots:
     void unusableDatabaseEndsWithAMessage();
     void troubleIsSaidBeforeTheLogin_data();
     void troubleIsSaidBeforeTheLogin();
+    void secondStationOnTheFolderDoesNotStart_data();
+    void secondStationOnTheFolderDoesNotStart();
+    void folderIsFreeOnceItsStationHasGone_data();
+    void folderIsFreeOnceItsStationHasGone();
 
 private:
     QString databasePath() const { return m_dir->file(QStringLiteral("velkor.db")); }
@@ -409,5 +495,111 @@ void TestStartup::troubleIsSaidBeforeTheLogin()
     QCOMPARE(QFileInfo(path).isFile(), regularFile);
 }
 
-QTEST_MAIN(TestStartup)
+void TestStartup::secondStationOnTheFolderDoesNotStart_data()
+{
+    QTest::addColumn<bool>("ownProcess");
+    QTest::newRow("second start in this process") << false;
+    QTest::newRow("second station in a process of its own") << true;
+}
+
+// While a station runs on the folder, a second start on it says so, naming the
+// folder, and ends before the login and the database; the first goes on.
+void TestStartup::secondStationOnTheFolderDoesNotStart()
+{
+    QFETCH(bool, ownProcess);
+    int secondExitCode = -2;
+    int secondLoginRuns = 0;
+    QList<Prompt::Shown> secondShown;
+    QString secondOutput;
+    int loginRuns = 0;
+    WindowBuilt built;
+    Startup first;
+    first.login = [&](QString &userName) {
+        ++loginRuns;
+        if (ownProcess) {
+            StationProcess second(m_dir->path());
+            secondExitCode = second.exitCode();
+            secondOutput = second.output();
+        } else {
+            Prompt::Script script;
+            Startup second;
+            second.login = [&secondLoginRuns](QString &) { return ++secondLoginRuns, true; };
+            secondExitCode = second.run();
+            secondShown = script.shown();
+        }
+        userName = QStringLiteral("guard");
+        return true;
+    };
+    first.createMainWindow = recordingWindow(&built, 0);
+    QCOMPARE(first.run(), 0);
+
+    QCOMPARE(loginRuns, 1);
+    QCOMPARE(built.count, 1);
+    QCOMPARE(secondExitCode, 1);
+    const QString folder = m_dir->path();
+    if (ownProcess) {
+        QVERIFY2(!secondOutput.contains(QLatin1String("login")), qPrintable(secondOutput));
+        QVERIFY2(secondOutput.startsWith(QLatin1String("prompt Another station already runs on the station folder ")
+                                         + folder + QLatin1Char('.')),
+                 qPrintable(secondOutput));
+        return;
+    }
+    QCOMPARE(secondLoginRuns, 0);
+    QCOMPARE(secondShown.size(), 1);
+    QCOMPARE(secondShown.first().kind, Prompt::Kind::Critical);
+    QVERIFY2(secondShown.first().text.contains(folder + QLatin1Char('.')), qPrintable(secondShown.first().text));
+}
+
+void TestStartup::folderIsFreeOnceItsStationHasGone_data()
+{
+    QTest::addColumn<bool>("crashed");
+    QTest::newRow("station ended") << false;
+    QTest::newRow("station crashed") << true;
+}
+
+// The folder is held by a station in another process; once it has gone, ended or
+// killed, the next start runs: a crash leaves nothing behind that blocks it.
+void TestStartup::folderIsFreeOnceItsStationHasGone()
+{
+    QFETCH(bool, crashed);
+    auto station = std::make_unique<StationProcess>(m_dir->path());
+    QVERIFY2(station->reachesLogin(), qPrintable(station->output()));
+
+    int loginRuns = 0;
+    {
+        Prompt::Script script;
+        Startup refused;
+        refused.login = [&loginRuns](QString &) { return ++loginRuns, false; };
+        QCOMPARE(refused.run(), 1);
+        QCOMPARE(script.shown().size(), 1);
+        QVERIFY2(script.shown().first().text.contains(m_dir->path()), qPrintable(script.shown().first().text));
+    }
+    QCOMPARE(loginRuns, 0);
+
+    if (crashed)
+        station->crash();
+    else
+        QCOMPARE(station->exitCode(), 0);
+    station.reset();
+
+    Prompt::Script script;
+    Startup next;
+    next.login = [&loginRuns](QString &) { return ++loginRuns, false; };
+    QCOMPARE(next.run(), 0);
+    QCOMPARE(loginRuns, 1);
+    QVERIFY(script.shown().isEmpty());
+}
+
+// The tests, or with VELKOR_TEST_SECOND_STATION set, a second station on that folder.
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QString folder = qEnvironmentVariable(secondStationFolder);
+    if (!folder.isEmpty())
+        return runSecondStation(folder);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_startup.moc"
