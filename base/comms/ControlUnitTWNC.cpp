@@ -306,7 +306,8 @@ void ControlUnitTWNC::evaluateNode(Node *node, const DeviceData &record)
             changed = true;
             if (hadData) {
                 const QString text = info.texts.value(0);
-                emit writeAlarmLog(siteCaption, row->caption, text, QStringLiteral("Sensor changed status to ") + text);
+                emit writeAlarmLog(siteCaption, logSource(node, row, c), text,
+                                   QStringLiteral("Sensor changed status to ") + text);
             }
             emit sensorHearbeat(row);
         }
@@ -321,6 +322,15 @@ void ControlUnitTWNC::evaluateNode(Node *node, const DeviceData &record)
     node->hasData = true;
     if (anyChanged)
         showNodeSummary(node);
+}
+
+QString ControlUnitTWNC::logSource(const Node *node, const Node *row, int channel)
+{
+    // Every node has its own "Sensor 1" on each channel: the row says which, as the
+    // alarm pop-up does. The channel's sensor carries that channel's name.
+    const Node *channelSensor = row->stateNodes.value(channel - 1);
+    const QString sensorName = channelSensor ? channelSensor->caption : row->caption;
+    return QStringLiteral("%1: Ch%2(%3)").arg(node->caption).arg(channel).arg(sensorName);
 }
 
 void ControlUnitTWNC::showNodeSummary(Node *node)

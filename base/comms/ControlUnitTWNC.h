@@ -72,6 +72,8 @@ private slots:
 
 private:
     void evaluateNode(Node *node, const DeviceData &record);
+    // The alarm-log source of a sensor's channel: "TWNode 1: Ch2(Sensor 2)".
+    static QString logSource(const Node *node, const Node *row, int channel);
     // The node's row, and the unit's when the node's changed, show their most
     // severe enabled sensor on each channel.
     void showNodeSummary(Node *node);

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+
 #include <vector>
 
 namespace {
@@ -81,45 +83,62 @@ void ButtonShadow::setShadowedRect(const QRectF &rect)
     updateBoundingRect();
 }
 
+QRectF ButtonShadow::shadowRect() const
+{
+    return m_shadowed.translated(ShadowOffset, ShadowOffset).adjusted(-Reach, -Reach, Reach, Reach);
+}
+
 QRectF ButtonShadow::boundingRectFor(const QRectF &sourceRect) const
 {
-    const QRectF shadow = m_shadowed.translated(ShadowOffset, ShadowOffset).adjusted(-Reach, -Reach, Reach, Reach);
-    return m_shadowed.isEmpty() ? sourceRect : sourceRect.united(shadow);
+    return m_shadowed.isEmpty() ? sourceRect : sourceRect.united(shadowRect());
+}
+
+// Offset and reach are lengths on the map: zoomed out, the shadow shrinks with the
+// button and stays inside the area the item declares, which the view repaints.
+void ButtonShadow::drawShadow(QPainter *painter) const
+{
+    // The same for every button, made once.
+    static const QImage square = blurredSquare();
+    const QTransform world = painter->worldTransform();
+    const QRect outer = world.mapRect(shadowRect()).toRect();
+    if (outer.isEmpty())
+        return;
+    // Pixels of the device per pixel of the square, as the map is zoomed.
+    const qreal scale = std::sqrt(std::abs(world.determinant()));
+    const int corner = qMax(1, qRound(2 * Reach * scale));
+    // Corners as large as the square's, unless the button is smaller.
+    const int cornerWidth = qMin(corner, outer.width() / 2);
+    const int cornerHeight = qMin(corner, outer.height() / 2);
+    const qreal side = square.width();
+    const qreal fromWidth = qMin<qreal>(2 * Reach, cornerWidth / scale);
+    const qreal fromHeight = qMin<qreal>(2 * Reach, cornerHeight / scale);
+    const int columns[] = {outer.left(), outer.left() + cornerWidth, outer.right() + 1 - cornerWidth};
+    const int rows[] = {outer.top(), outer.top() + cornerHeight, outer.bottom() + 1 - cornerHeight};
+    const int widths[] = {cornerWidth, outer.width() - 2 * cornerWidth, cornerWidth};
+    const int heights[] = {cornerHeight, outer.height() - 2 * cornerHeight, cornerHeight};
+    const qreal fromX[] = {0, 2 * Reach, side - fromWidth};
+    const qreal fromY[] = {0, 2 * Reach, side - fromHeight};
+    const qreal fromWidths[] = {fromWidth, 1, fromWidth};
+    const qreal fromHeights[] = {fromHeight, 1, fromHeight};
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (widths[column] <= 0 || heights[row] <= 0)
+                continue;
+            // The middle pieces stretch the square's one middle row or column.
+            painter->drawImage(QRectF(columns[column], rows[row], widths[column], heights[row]), square,
+                               QRectF(fromX[column], fromY[row], fromWidths[column], fromHeights[row]));
+        }
+    }
+    painter->restore();
 }
 
 void ButtonShadow::draw(QPainter *painter)
 {
-    // The same for every button, made once.
-    static const QImage square = blurredSquare();
-    if (!m_shadowed.isEmpty()) {
-        const QRect inner = painter->worldTransform().mapRect(m_shadowed).toAlignedRect().translated(
-            int(ShadowOffset), int(ShadowOffset));
-        const QRect outer = inner.adjusted(-Reach, -Reach, Reach, Reach);
-        // Corners as large as the square's, unless the button is smaller.
-        const int cornerWidth = qMin(2 * Reach, outer.width() / 2);
-        const int cornerHeight = qMin(2 * Reach, outer.height() / 2);
-        const int side = square.width();
-        const int middleWidth = outer.width() - 2 * cornerWidth;
-        const int middleHeight = outer.height() - 2 * cornerHeight;
-        const int columns[] = {outer.left(), outer.left() + cornerWidth, outer.right() + 1 - cornerWidth};
-        const int rows[] = {outer.top(), outer.top() + cornerHeight, outer.bottom() + 1 - cornerHeight};
-        const int widths[] = {cornerWidth, middleWidth, cornerWidth};
-        const int heights[] = {cornerHeight, middleHeight, cornerHeight};
-        const int fromX[] = {0, 2 * Reach, side - cornerWidth};
-        const int fromY[] = {0, 2 * Reach, side - cornerHeight};
-        painter->save();
-        painter->setWorldTransform(QTransform());
-        for (int row = 0; row < 3; ++row) {
-            for (int column = 0; column < 3; ++column) {
-                if (widths[column] <= 0 || heights[row] <= 0)
-                    continue;
-                // The middle pieces stretch the square's one middle row or column.
-                const QRect from(fromX[column], fromY[row], column == 1 ? 1 : widths[column], row == 1 ? 1 : heights[row]);
-                painter->drawImage(QRect(columns[column], rows[row], widths[column], heights[row]), square, from);
-            }
-        }
-        painter->restore();
-    }
+    if (!m_shadowed.isEmpty())
+        drawShadow(painter);
     QPoint offset;
     const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
     if (picture.isNull())

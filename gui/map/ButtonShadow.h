@@ -24,5 +24,9 @@ protected:
     void draw(QPainter *painter) override;
 
 private:
+    // Where the shadow falls, its blurred edge included, in the item's coordinates.
+    QRectF shadowRect() const;
+    void drawShadow(QPainter *painter) const;
+
     QRectF m_shadowed;
 };

@@ -113,6 +113,31 @@ void TautWireSetupDlg::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+void TautWireSetupDlg::done(int result)
+{
+    dropUnsavedUnits();
+    QDialog::done(result);
+}
+
+void TautWireSetupDlg::dropUnsavedUnits()
+{
+    // Left behind, such a unit would be a nameless "NEW" in the connection strip and
+    // the workspace file, reaching nothing.
+    bool dropped = false;
+    for (const QUuid &uuid : qAsConst(m_unsaved)) {
+        ControlUnitAbstract *found = theDataCenter ? theDataCenter->unitBySiteUuid(uuid) : nullptr;
+        auto *unit = qobject_cast<TautWireUnit *>(found);
+        if (!unit)
+            continue;
+        audit(*unit, tr("removed, closed before it was given an address"));
+        theDataCenter->removeUnit(unit);
+        dropped = true;
+    }
+    m_unsaved.clear();
+    if (dropped)
+        emit unitsChanged();
+}
+
 TautWireUnit *TautWireSetupDlg::currentUnit() const
 {
     const QUuid uuid = form.units->currentData().toUuid();
@@ -336,6 +361,8 @@ void TautWireSetupDlg::setIPaddress()
     // A controller listening elsewhere than the kind's default port is reached too.
     unit->setHostAndPort(address, form.port->value());
     unit->setAlarmSensorMode(sensorMode);
+    if (ControlUnitAbstract::isUsableHost(address))
+        m_unsaved.removeAll(unit->siteUuid());
 }
 
 void TautWireSetupDlg::chkClick()
@@ -358,6 +385,7 @@ void TautWireSetupDlg::addSite()
     theDataCenter->addUnit(unit);
     emit unitCreated(unit);
     audit(*unit, tr("added"));
+    m_unsaved << unit->siteUuid();
     form.units->addItem(ControlUnitAbstract::placeholderHost(), unit->siteUuid());
     form.units->setCurrentIndex(form.units->count() - 1);
     emit unitsChanged();

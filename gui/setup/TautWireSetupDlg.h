@@ -107,6 +107,8 @@ protected:
 
     // Non-modal while it runs, so the station's other windows stay usable.
     void showEvent(QShowEvent *event) override;
+    // However the dialog closes, a unit added here and never given an address goes.
+    void done(int result) override;
 
 private slots:
     void onTreeViewContextMenu(QPoint point);
@@ -135,6 +137,7 @@ private:
     void watchStateModel();
     // "Taut-wire sensor unit <name> (<address>): <change>" for the user-action log.
     void audit(TautWireUnit &unit, const QString &change);
+    void dropUnsavedUnits();
 
     const ControlUnitAbstract::SiteType m_siteType;
     QPointer<TreeModel> m_stateModel;
@@ -148,4 +151,6 @@ private:
     QMetaObject::Connection m_sceneGone;
     // Coalesces the state model's changes into one look at the registry.
     QTimer m_registryCheck;
+    // Units added by "+" that no address was applied to yet, by site uuid.
+    QList<QUuid> m_unsaved;
 };

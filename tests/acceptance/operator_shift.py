@@ -65,7 +65,7 @@ def main():
         expected_alarms = [
             ("North gate", "North gate energizer 2", "Sector1: Alarm", "Status is Critical"),
             ("Taut wire east", "East sensor 3", "Alarm", "change sensor status to Alarm"),
-            ("Taut wire north", "N1 Ch1 S1", "Alarm", "Sensor changed status to Alarm"),
+            ("Taut wire north", "North node 1: Ch1(N1 Ch1 S1)", "Alarm", "Sensor changed status to Alarm"),
         ]
         wait_until(lambda: all(any(row[2:] == alarm for row in station.read_rows("logAlarm"))
                                for alarm in expected_alarms), "the alarms in the alarm log")

@@ -369,7 +369,7 @@ void TestControlUnitTWNC::sensorRowsComeWithTheirNode()
     QCOMPARE(shown(node->child(1), 1), SensorState::Ready);
     site.unit.dataUpdate(nodeRecord(7, {0x00, 0x01}, {0x00}));
     QCOMPARE(logs.count(), 1);
-    QCOMPARE(logs.at(0).at(1).toString(), QStringLiteral("Sensor 2"));
+    QCOMPARE(logs.at(0).at(1).toString(), QStringLiteral("TWNode 7: Ch1(Sensor 2)"));
     QCOMPARE(shown(node->child(1), 1), SensorState::Alarm);
 }
 
@@ -613,7 +613,8 @@ void TestControlUnitTWNC::latchFollowsAlarmSensorMode()
     QCOMPARE(shown(row, 1), expected);
     QVERIFY(row->alarmLatched(1)); // an alarm latches in both modes; the mode decides what it shows
     QCOMPARE(logs.count(), 1);
-    QCOMPARE(logs.at(0), (QList<QVariant>{"TWNC", "Sensor 2", "Ready", "Sensor changed status to Ready"}));
+    QCOMPARE(logs.at(0),
+             (QList<QVariant>{"TWNC", "TWNode 5: Ch1(Sensor 2)", "Ready", "Sensor changed status to Ready"}));
     QCOMPARE(beats.count(), 1);
     QCOMPARE(beats.at(0).at(0).value<Node *>(), row);
     QCOMPARE(row->outputState[0], uchar(0x03));
@@ -888,7 +889,8 @@ void TestControlUnitTWNC::loopbackPushesClearAndLinkLoss()
 
     sim.run("sensor 2 2 2 01");
     QTRY_COMPARE(logs.count(), 1);
-    QCOMPARE(logs.at(0), (QList<QVariant>{"Yard", "Sensor 2", "Alarm", "Sensor changed status to Alarm"}));
+    QCOMPARE(logs.at(0),
+             (QList<QVariant>{"Yard", "TWNode 2: Ch2(Sensor 2)", "Alarm", "Sensor changed status to Alarm"}));
     QCOMPARE(shown(site.row(2, 2), 2), SensorState::Alarm);
     QVERIFY(site.row(2, 2)->alarmLatched(2));
 

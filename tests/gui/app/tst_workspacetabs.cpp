@@ -1,8 +1,10 @@
 #include "ControllerSimulator.h"
+#include "DialogSteps.h"
 #include "SignedInUser.h"
 #include "TestSupport.h"
 
 #include "base/comms/ControlUnitQX.h"
+#include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/EnergizerSite.h"
@@ -26,6 +28,8 @@
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/GraphicsTalvik.h"
 #include "gui/map/MapItemType.h"
+#include "gui/setup/SetupDlgTWNC.h"
+#include "gui/setup/SetupDlgTWS.h"
 #include "gui/setup/SetupDlgTalvikOrn.h"
 #include "gui/setup/StatesQX5_Widget.h"
 #include "gui/setup/StatesTWNC_Widget.h"
@@ -38,6 +42,7 @@
 #include <QGraphicsView>
 #include <QGraphicsProxyWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -185,6 +190,8 @@ private slots:
     void refusedPictureIsReported();
     void renamedWorkspaceNamesItsSitesRows();
     void siteSetUpRefiltersTheElementTree();
+    void tautWireUnitWithoutAnAddressGoesWithTheDialog_data();
+    void tautWireUnitWithoutAnAddressGoesWithTheDialog();
     void mapSelectionSelectsTheTreeRow();
     void deleteTakesOnlyTheShownWorkspacesSelection();
     void undoAndRedoFollowTheShownWorkspace();
@@ -728,6 +735,69 @@ void TestWorkspaceTabs::renamedWorkspaceNamesItsSitesRows()
     QCOMPARE(station.tabs.tabText(0), QStringLiteral("Yard"));
     QCOMPARE(state->data(10).toString(), QStringLiteral("Yard"));
     QCOMPARE(state->child(0)->data(10).toString(), QStringLiteral("Yard"));
+}
+
+void TestWorkspaceTabs::tautWireUnitWithoutAnAddressGoesWithTheDialog_data()
+{
+    QTest::addColumn<bool>("nodeController");
+    QTest::addColumn<bool>("escape"); // closed by Escape, else by its Close button
+    QTest::addColumn<QString>("address");
+    QTest::newRow("sensor unit, Close") << false << false << QString();
+    QTest::newRow("node controller, Escape") << true << true << QString();
+    QTest::newRow("node controller, Close") << true << false << QString();
+    QTest::newRow("node controller given an address stays") << true << false << QStringLiteral("127.0.0.9");
+}
+
+// "+" registers a unit at once, shown in the connection strip while the dialog is
+// open; closed before an address was applied to it, the dialog takes it away again:
+// no "NEW" unit in the registry, the strip or either tree.
+void TestWorkspaceTabs::tautWireUnitWithoutAnAddressGoesWithTheDialog()
+{
+    QFETCH(bool, nodeController);
+    QFETCH(bool, escape);
+    QFETCH(QString, address);
+    SignedInUser installer;
+    QVERIFY(installer.isReady());
+    Station station;
+    station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    const Node *workspace = station.rootOf(0);
+    const int siteRowsBefore = workspace->childCount();
+    std::unique_ptr<TautWireSetupDlg> dialog;
+    if (nodeController)
+        dialog = std::make_unique<SetupDlgTWNC>(station.rights);
+    else
+        dialog = std::make_unique<SetupDlgTWS>(station.rights);
+    const auto type = nodeController ? ControlUnitAbstract::TWNC : ControlUnitAbstract::TWS;
+    TreeModel *states = nodeController ? station.trees.twncStates : station.trees.twsStates;
+    SensorStatesPanel *panel =
+        nodeController ? static_cast<SensorStatesPanel *>(&station.twncPanel) : &station.twsPanel;
+
+    int unitsWhileOpen = -1;
+    int iconsWhileOpen = -1;
+    DialogSteps::whileOpen(*dialog, [&] {
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("btnAddTW")), Qt::LeftButton);
+        unitsWhileOpen = int(station.dataCenter.unitsOfType(type).size());
+        iconsWhileOpen = station.icons();
+        if (!address.isEmpty()) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("edtIPAddress"))->setText(address);
+            QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("btnSetIP")), Qt::LeftButton);
+        }
+        if (escape)
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
+    });
+    QVERIFY(station.workspaceTabs->runTautWireSetup(*dialog, panel));
+
+    QCOMPARE(unitsWhileOpen, 1);
+    QCOMPARE(iconsWhileOpen, 1);
+    const int kept = address.isEmpty() ? 0 : 1;
+    QCOMPARE(int(station.dataCenter.unitsOfType(type).size()), kept);
+    QCOMPARE(station.icons(), kept);
+    QCOMPARE(states->rootNode()->childCount(), kept);
+    QCOMPARE(workspace->childCount(), siteRowsBefore + kept);
+    if (kept)
+        QCOMPARE(station.dataCenter.unitsOfType(type).front()->host(), address);
 }
 
 void TestWorkspaceTabs::mapSelectionSelectsTheTreeRow()

@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 #include "UnitSite.h"
 #include "base/admin/AppDatabase.h"
+#include "ControllerSimulator.h"
+#include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/model/AlarmLogModel.h"
 #include "base/model/AlarmLogProxyModel.h"
@@ -14,6 +16,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDateEdit>
+#include <QDomDocument>
 #include <QHeaderView>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -184,6 +187,7 @@ private slots:
     void filterFollowsTheControls();
     void aBurstIsOneTransaction();
     void unitEventsAreStored();
+    void nodeControllerRowsSayWhere();
     void windowFollowsTheCurrentDay_data();
     void windowFollowsTheCurrentDay();
     void refusedRowsAreKeptAndStoredLater();
@@ -401,6 +405,54 @@ void TestAlarmLogWidget::unitEventsAreStored()
                                  {"03.03.2024 09:05:07 ", "Fence west", "Sensor2", "Alarm",
                                   "change sensor status to Alarm"}}));
     QCOMPARE(part<QTableView>(*widget, "tableLog")->model()->rowCount(), 2);
+}
+
+// Every node of a node controller has a "Sensor 1" on each channel: its rows,
+// stored and printed, name the node and the channel, as the alarm pop-up does.
+void TestAlarmLogWidget::nodeControllerRowsSayWhere()
+{
+    QVERIFY2(ControllerSimulator::isBuilt(), "controller simulator not built");
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/AlarmLogReport.xml")));
+    ControllerSimulator sim({"--kind", "twnc", "--push-ms", "0", "--nodes", "2", "--channel-sensors", "2"});
+    QVERIFY(sim.port() > 0);
+    auto widget = makeWidget();
+    UnitSite<ControlUnitTWNC> site({"Name", "Status Ch1", "Status Ch2", "Workplace", "WorkplaceID"},
+                                   WorkspaceModels::Unchecked);
+    QDomDocument document;
+    document.setContent(QStringLiteral("<TWNC IP='127.0.0.1' Port='%1' name='Test nodes' enabled='1'>"
+                                       "<TWN id='2' name='Gate node' enabled='1'>"
+                                       "<Sensor name1='Post A' name2='Post B'/></TWN></TWNC>")
+                            .arg(sim.port()));
+    site.unit.ensureRows();
+    site.unit.loadXml(document.documentElement());
+    site.unit.stateNode()->child(0)->setEnabled(true);
+    connect(&site.unit, &ControlUnitAbstract::writeAlarmLog, widget.get(), &AlarmLogWidget::addRecord);
+    QSignalSpy beats(&site.unit, &ControlUnitTWNC::sensorHearbeat);
+    site.unit.connect();
+    QVERIFY(!sim.waitFor("hello ok").isEmpty());
+    QTRY_COMPARE(beats.count(), 2 * 62); // the first push sets every channel, unlogged
+
+    // Node, channel, sensor, status byte: an alarm on each channel of both nodes.
+    const QStringList commands{"sensor 1 1 2 01", "sensor 1 2 2 01", "sensor 2 1 1 01", "sensor 2 2 1 01"};
+    const QStringList where{"TWNode 1: Ch1(Sensor 2)", "TWNode 1: Ch2(Sensor 2)", "Gate node: Ch1(Post A)",
+                            "Gate node: Ch2(Post B)"};
+    for (int i = 0; i < commands.size(); ++i) {
+        sim.run(commands.at(i));
+        QTRY_COMPARE(storedRows().size(), i + 1);
+    }
+    const Rows rows = storedRows();
+    for (int i = 0; i < where.size(); ++i) {
+        QCOMPARE(rows.at(i), (QStringList{"03.03.2024 09:05:07 ", "Test nodes", where.at(i), "Alarm",
+                                          "Sensor changed status to Alarm"}));
+    }
+
+    const QString pdf = m_dir->file(QStringLiteral("alarms.pdf"));
+    ReportPreview::Script preview(pdf);
+    part<QToolButton>(*widget, "btnPrintPreview")->click();
+    QTRY_COMPARE(preview.shown().size(), 1);
+    const QString text = PdfTools::pageTexts(pdf).join(QLatin1Char('\n'));
+    for (const QString &source : where)
+        QVERIFY2(text.contains(source), qPrintable(source + QLatin1String(" not in:\n") + text));
 }
 
 void TestAlarmLogWidget::windowFollowsTheCurrentDay_data()

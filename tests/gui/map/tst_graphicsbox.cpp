@@ -7,7 +7,9 @@
 #include "gui/map/MapItemType.h"
 
 #include <QDomDocument>
+#include <QGraphicsEffect>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -30,6 +32,8 @@ private slots:
     void resizeMovesWidgets();
     void buttonCastsItsShadow_data();
     void buttonCastsItsShadow();
+    void shadowStaysInItsAreaAtEveryZoom_data();
+    void shadowStaysInItsAreaAtEveryZoom();
     void designModeShowsCaption();
     void clickSendsCommand();
     void clickWithoutTargetSendsNothing();
@@ -234,6 +238,58 @@ void TestGraphicsBox::buttonCastsItsShadow()
     QCOMPARE(grey, shaded);
     if (!shaded)
         QCOMPARE(pixel, QColor(Qt::white));
+}
+
+void TestGraphicsBox::shadowStaysInItsAreaAtEveryZoom_data()
+{
+    QTest::addColumn<qreal>("zoom");
+    QTest::newRow("25 %") << 0.25;
+    QTest::newRow("50 %") << 0.5;
+    QTest::newRow("100 %") << 1.0;
+}
+
+// A view repaints only the area an item declares: whatever the button and its
+// shadow paint lies inside it, at every zoom, or a partial repaint leaves trails.
+// The shadow shrinks and grows with the map, still below and right of the button.
+void TestGraphicsBox::shadowStaysInItsAreaAtEveryZoom()
+{
+    QFETCH(qreal, zoom);
+    BoxScene s;
+    GraphicsBox *box = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+    box->setPos(300, 140);
+    s.scene.setSceneRect(0, 0, 1000, 500);
+    QGraphicsView view(&s.scene);
+    view.setBackgroundBrush(Qt::white);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setTransform(QTransform::fromScale(zoom, zoom));
+    view.resize(QSize(1000, 500) * zoom);
+    view.centerOn(500, 250);
+    QImage picture(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    view.viewport()->render(&picture);
+
+    const QRect declared = view.mapFromScene(box->mapRectToScene(box->graphicsEffect()->boundingRect()))
+                               .boundingRect()
+                               .adjusted(0, 0, 1, 1);
+    const QRect button = view.mapFromScene(box->mapRectToScene(QRectF(box->pushButton()->geometry())))
+                             .boundingRect();
+    QVERIFY(picture.rect().contains(declared));
+    int outside = 0;
+    int shadeRightOfButton = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) == qRgb(255, 255, 255))
+                continue;
+            if (!declared.contains(x, y))
+                ++outside;
+            else if (x > button.right() + 1 && y > button.top() && y < button.bottom())
+                ++shadeRightOfButton;
+        }
+    }
+    QCOMPARE(outside, 0);
+    QVERIFY(shadeRightOfButton > 0);
 }
 
 void TestGraphicsBox::designModeShowsCaption()

@@ -370,13 +370,35 @@ void TestTautWireSetupDlg::newUnitShowsAsNew()
     Shown shown{};
     QStringList entries;
     int current = -1;
+    const Node *stateRoot = station.states(type)->rootNode();
+    const auto checkRegistered = [&] {
+        // Registered after the other unit, its state node the last row, its site
+        // node in the dialog's workspace, wired to the alarm log.
+        const auto registered = station.dataCenter.unitsOfType(type);
+        QCOMPARE(int(registered.size()), 2);
+        ControlUnitAbstract *unit = registered.back();
+        QCOMPARE(unit->host(), QStringLiteral("NEW"));
+        QVERIFY(!unit->alarmSensorMode());
+        QCOMPARE(stateRoot->childCount(), 2);
+        QCOMPARE(stateRoot->child(1), unit->stateNode());
+        QCOMPARE(unit->siteNode()->parent(), station.scene(0)->rootNode());
+        QCOMPARE(unit->workspace(), station.scene(0)->rootNode());
+        QVERIFY(!unit->stateNode()->enabled);
+        // A connection made already refuses to be made twice.
+        QVERIFY(!QObject::connect(unit, &ControlUnitAbstract::writeAlarmLog, &station.alarmLog,
+                                  &AlarmLogWidget::addRecord, Qt::UniqueConnection));
+    };
     whileOpen(*dialog, [&] {
         click(*dialog, "btnAddTW");
         shown = shownBy(*dialog);
         entries = comboTexts(*dialog);
         current = units(*dialog)->currentIndex();
+        checkRegistered();
+        QCOMPARE(unitsChanged.count(), 1);
     });
     dialog->runSetup(station.scene(0));
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(entries, (QStringList{"127.0.0.27", "NEW"}));
     QCOMPARE(current, 1);
@@ -389,24 +411,11 @@ void TestTautWireSetupDlg::newUnitShowsAsNew()
     QCOMPARE(shown.rows, rows);
     QCOMPARE(shown.checkedRows, 0);
     QCOMPARE(shown.firstRowName, firstRow);
-    QCOMPARE(unitsChanged.count(), 1);
 
-    // Registered after the other unit, its state node the last row, its site node in
-    // the dialog's workspace, wired to the alarm log.
-    const auto registered = station.dataCenter.unitsOfType(type);
-    QCOMPARE(int(registered.size()), 2);
-    ControlUnitAbstract *unit = registered.back();
-    QCOMPARE(unit->host(), QStringLiteral("NEW"));
-    QVERIFY(!unit->alarmSensorMode());
-    const Node *stateRoot = station.states(type)->rootNode();
-    QCOMPARE(stateRoot->childCount(), 2);
-    QCOMPARE(stateRoot->child(1), unit->stateNode());
-    QCOMPARE(unit->siteNode()->parent(), station.scene(0)->rootNode());
-    QCOMPARE(unit->workspace(), station.scene(0)->rootNode());
-    QVERIFY(!unit->stateNode()->enabled);
-    // A connection made already refuses to be made twice.
-    QVERIFY(!QObject::connect(unit, &ControlUnitAbstract::writeAlarmLog, &station.alarmLog, &AlarmLogWidget::addRecord,
-                              Qt::UniqueConnection));
+    // Closed without an address applied, the new unit goes again.
+    QCOMPARE(unitsChanged.count(), 2);
+    QCOMPARE(registeredHosts(station.dataCenter, type), QStringList{"127.0.0.27"});
+    QCOMPARE(stateRoot->childCount(), 1);
 }
 
 void TestTautWireSetupDlg::removingAsksFirstAndShowsTheNextUnit_data()
