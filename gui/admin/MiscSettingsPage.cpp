@@ -6,7 +6,8 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
+#include <iterator>
+#include <limits>
 
 namespace {
 
@@ -26,49 +27,59 @@ const KeptDays keptDays[] = {
     {&Ui::SettingDlg::spnVoltage, &Configuration::vlKeepDays, QT_TRANSLATE_NOOP("SettingDlg", "the voltage log")},
 };
 
-bool isShortened(const Ui::SettingDlg &ui, const KeptDays &kept, const Configuration &configuration)
-{
-    const QSpinBox *spin = ui.*kept.spin;
-    return spin->value() < std::min(int(configuration.*kept.days), spin->maximum());
-}
-
 } // namespace
 
 MiscSettingsPage::MiscSettingsPage(Ui::SettingDlg &ui)
     : ui(ui)
 {
+    static_assert(std::size(keptDays) == LogCount, "one shown value per log");
     for (const KeptDays &kept : keptDays)
-        (ui.*kept.spin)->setMinimum(LogRetention::MinimumKeepDays);
+        (ui.*kept.spin)->setRange(LogRetention::MinimumKeepDays, std::numeric_limits<qint32>::max());
 }
 
 void MiscSettingsPage::fill(const Configuration &configuration)
 {
-    for (const KeptDays &kept : keptDays)
-        (ui.*kept.spin)->setValue(configuration.*kept.days);
+    for (int index = 0; index < LogCount; ++index) {
+        QSpinBox *spin = ui.*keptDays[index].spin;
+        spin->setValue(configuration.*keptDays[index].days);
+        m_shownDays[index] = spin->value();
+    }
     ui.chkLoadLastFile->setChecked(configuration.loadLastFile);
 }
 
 void MiscSettingsPage::store(Configuration &configuration) const
 {
-    for (const KeptDays &kept : keptDays)
-        configuration.*kept.days = (ui.*kept.spin)->value();
+    for (int index = 0; index < LogCount; ++index) {
+        if (isChanged(index))
+            configuration.*keptDays[index].days = (ui.*keptDays[index].spin)->value();
+    }
     configuration.loadLastFile = ui.chkLoadLastFile->isChecked();
 }
 
 QStringList MiscSettingsPage::shortenedLogs(const Configuration &configuration) const
 {
     QStringList logs;
-    for (const KeptDays &kept : keptDays) {
-        if (isShortened(ui, kept, configuration))
-            logs << QCoreApplication::translate("SettingDlg", kept.log);
+    for (int index = 0; index < LogCount; ++index) {
+        if (isShortened(index, configuration))
+            logs << QCoreApplication::translate("SettingDlg", keptDays[index].log);
     }
     return logs;
 }
 
 void MiscSettingsPage::restoreShortenedLogs(const Configuration &configuration)
 {
-    for (const KeptDays &kept : keptDays) {
-        if (isShortened(ui, kept, configuration))
-            (ui.*kept.spin)->setValue(configuration.*kept.days);
+    for (int index = 0; index < LogCount; ++index) {
+        if (isShortened(index, configuration))
+            (ui.*keptDays[index].spin)->setValue(m_shownDays[index]);
     }
+}
+
+bool MiscSettingsPage::isChanged(int index) const
+{
+    return (ui.*keptDays[index].spin)->value() != m_shownDays[index];
+}
+
+bool MiscSettingsPage::isShortened(int index, const Configuration &configuration) const
+{
+    return isChanged(index) && (ui.*keptDays[index].spin)->value() < configuration.*keptDays[index].days;
 }

@@ -154,6 +154,11 @@ void PropertyEdits::propertyChanged(PropertySet *propertySet, QtProperty *proper
                 return;
         }
     }
+    markChanged();
+}
+
+void PropertyEdits::markChanged()
+{
     if (m_parts.designMode && m_parts.designMode->isChecked() && m_parts.save)
         m_parts.save->setEnabled(true);
 }
@@ -529,6 +534,10 @@ void PropertyEdits::customBtnClick(PropertySet *propertySet, QtProperty *propert
         return;
     const QString name = property->propertyName();
     if (name == tr("Bground image")) {
+        // Who may not change the workspace is told before choosing anything; the chosen
+        // picture passes the gate again where it takes effect.
+        if (!mayChange(*propertySet, propertySet->propertyKeys.value(property)))
+            return;
         // The panel may go while the dialog is open (its page closed by a workspace
         // change); a cancelled dialog keeps the picture the workspace has.
         QPointer<PropertySet> panel(propertySet);
@@ -558,6 +567,10 @@ void PropertyEdits::customBtnClick(PropertySet *propertySet, QtProperty *propert
 
 void PropertyEdits::chooseButtonCommand(PropertySet &set, QtProperty *property)
 {
+    const QString key = set.propertyKeys.value(property);
+    // Who may not change the workspace is told before choosing anything.
+    if (!mayChange(set, key))
+        return;
     // A workspace change while the dialog is open may take the panel, its rows or the
     // chosen node away: the panel is guarded and the node named only for its caption.
     QPointer<PropertySet> panel(&set);
@@ -565,12 +578,16 @@ void PropertyEdits::chooseButtonCommand(PropertySet &set, QtProperty *property)
     const CommandAction chosen = dialog->selectAction();
     if (dialog->result() != 1 || !panel || !panel->propertyKeys.contains(property))
         return;
-    if (QtVariantProperty *row = panel->manager->variantProperty(property))
-        row->setValue(commandSendKeyName(chosen.command));
+    // The right may have gone while the dialog was open (a lock, another user): the
+    // choice takes effect only through the gate, and then whole.
+    if (!mayChange(*panel, key))
+        return;
+    panel->setValue(key, commandSendKeyName(chosen.command));
     panel->setValue(QStringLiteral("CmdTarget"), chosen.node ? chosen.node->data(0).toString() : QString());
     Node *current = panel->node();
     if (auto *box = current ? dynamic_cast<GraphicsBox *>(current->graphicsItem) : nullptr)
         box->setCommandAction(chosen);
+    markChanged();
 }
 
 void PropertyEdits::setPropTreeElemReadOnly(bool mode)

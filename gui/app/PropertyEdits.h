@@ -132,7 +132,11 @@ private:
     // Writes the element's own value back into a row whose edit was refused.
     void showAgain(PropertySet &set, const QString &key, const QVariant &value);
     void setBackgroundPicture(const QString &path);
+    // The "..." of a button's command row: the chosen target and command, set on the
+    // panel's button after the gate lets them through.
     void chooseButtonCommand(PropertySet &set, QtProperty *property);
+    // An applied edit: the workspace has changes to save (in design mode).
+    void markChanged();
     void followFont(const QFont &font);
     void send(CommandAction &action);
     GraphicsScene *currentScene() const;

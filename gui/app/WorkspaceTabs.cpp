@@ -549,8 +549,9 @@ void WorkspaceTabs::returnLentNodes(GraphicsScene *scene) const
                 Node *home = member->type == NodeType::TWSensor ? AlarmActionEditor::sensorHome(member) : nullptr;
                 if (!home)
                     continue;
-                // At its own row again: a sensor's row gives its address.
-                const int row = std::min(member->twin->row(), home->childCount());
+                // Among its unit's sensors in their order again, whatever order the
+                // sector holds them in.
+                const int row = AlarmActionEditor::homeRow(home, member);
                 if (elements) {
                     elements->detachNode(member);
                     member->setParent(nullptr);

@@ -32,6 +32,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using VelkorPalisor::Configuration;
@@ -190,6 +191,8 @@ private slots:
     void passwordShownOnceTheStoreAnswers();
     void keptDaysLoweredOnlyWithClearLog_data();
     void keptDaysLoweredOnlyWithClearLog();
+    void keptDaysJudgedAgainstTheStoredDays_data();
+    void keptDaysJudgedAgainstTheStoredDays();
     void acceptAsksTheRightAgain();
     void soundActionAsksTheRightAgain();
 
@@ -260,10 +263,11 @@ void TestSettingDlg::formOffersTheSettingsFields()
         tabTitles << tabs->tabText(i);
     QCOMPARE(tabTitles, (QStringList{"Visual Alarms", "Alarm condition", "Miscellaneous", "Mail settings"}));
     QCOMPARE(tabs->currentIndex(), 0);
-    // Every log keeps a day at least: the midnight clean-up never empties one.
+    // Every log keeps a day at least: the midnight clean-up never empties one. The
+    // boxes take as many days as a setting holds.
     for (const char *name : {"spnAlarm", "spnUser", "spnVoltage"}) {
         QCOMPARE(child<QSpinBox>(dialog, name)->minimum(), 1);
-        QCOMPARE(child<QSpinBox>(dialog, name)->maximum(), 99);
+        QCOMPARE(child<QSpinBox>(dialog, name)->maximum(), std::numeric_limits<qint32>::max());
     }
     QCOMPARE(child<QSpinBox>(dialog, "spnPort")->maximum(), 99999);
     auto *contype = child<QComboBox>(dialog, "cbContype");
@@ -280,26 +284,30 @@ void TestSettingDlg::untouchedFormIsShownAndStoredBack_data()
 {
     QTest::addColumn<int>("keepDays");
     QTest::addColumn<int>("shownDays");
+    QTest::addColumn<int>("storedDays");
     QTest::addColumn<int>("contype");
     QTest::addColumn<int>("shownContype");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("storedHost");
     QTest::addColumn<QString>("subject");
 
-    QTest::newRow("plain values") << 7 << 7 << 1 << 1 << "mail.example.org" << "mail.example.org" << "Night check";
-    // A value above the spin range is shown, and then stored, at the bound; a type
-    // outside 0..2 leaves no selection and comes back as -1.
-    QTest::newRow("out of range, blanks") << 150 << 99 << 5 << -1 << "  mail.example.org \t" << "mail.example.org"
-                                          << "  spaced  subject ";
-    // The stored empty subject replaces the form's own text; a stored 0 days shows,
-    // and is stored, as the one day a log keeps at least.
-    QTest::newRow("zero days, empty subject") << 0 << 1 << 0 << 0 << "" << "" << "";
+    QTest::newRow("plain values") << 7 << 7 << 7 << 1 << 1 << "mail.example.org" << "mail.example.org"
+                                  << "Night check";
+    // A year of days shows as it is; a type outside 0..2 leaves no selection and comes
+    // back as -1.
+    QTest::newRow("a year, type out of range, blanks") << 365 << 365 << 365 << 5 << -1 << "  mail.example.org \t"
+                                                       << "mail.example.org" << "  spaced  subject ";
+    // The stored empty subject replaces the form's own text; a stored 0 days shows as
+    // the one day a log keeps at least, and an untouched box keeps the stored value.
+    QTest::newRow("zero days, empty subject") << 0 << 1 << 0 << 0 << 0 << "" << "" << "";
+    QTest::newRow("hand-edited negative days") << -5 << 1 << -5 << 0 << 0 << "" << "" << "";
 }
 
 void TestSettingDlg::untouchedFormIsShownAndStoredBack()
 {
     QFETCH(int, keepDays);
     QFETCH(int, shownDays);
+    QFETCH(int, storedDays);
     QFETCH(int, contype);
     QFETCH(int, shownContype);
     QFETCH(QString, host);
@@ -341,9 +349,9 @@ void TestSettingDlg::untouchedFormIsShownAndStoredBack()
     QCOMPARE(shown["warning"].toBool(), false);
 
     reopenConfiguration();
-    QCOMPARE(m_config->alKeepDays, shownDays);
-    QCOMPARE(m_config->ulKeepDays, shownDays);
-    QCOMPARE(m_config->vlKeepDays, shownDays);
+    QCOMPARE(m_config->alKeepDays, storedDays);
+    QCOMPARE(m_config->ulKeepDays, storedDays);
+    QCOMPARE(m_config->vlKeepDays, storedDays);
     QCOMPARE(m_config->smtpContype, shownContype);
     QCOMPARE(m_config->smtpHost, storedHost);
     QCOMPARE(m_config->smtpUsername, QStringLiteral("night guard"));
@@ -571,6 +579,95 @@ void TestSettingDlg::keptDaysLoweredOnlyWithClearLog()
     QCOMPARE(texts, QStringList{QStringLiteral("You have no right to %1.").arg(refusedEffect)});
     QCOMPARE(rightsLines, QStringList{QStringLiteral("Rights|Refused to Installer: %1 (needs clear_log)")
                                           .arg(refusedEffect)});
+}
+
+void TestSettingDlg::keptDaysJudgedAgainstTheStoredDays_data()
+{
+    QTest::addColumn<int>("stored");
+    // What is typed into every log's box; -1 leaves the boxes alone.
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<bool>("clearLog");
+    // The days every log keeps afterwards; -1 when OK is refused.
+    QTest::addColumn<int>("kept");
+
+    constexpr int untouched = -1;
+    constexpr int refused = -1;
+    // OK for another change keeps every stored value, whoever presses it.
+    for (const int stored : {365, 99, 30, 0})
+        QTest::addRow("%d stored, untouched", stored) << stored << untouched << false << stored;
+    QTest::newRow("365 stored, 99 typed") << 365 << 99 << false << refused;
+    QTest::newRow("365 stored, 30 typed") << 365 << 30 << false << refused;
+    QTest::newRow("365 stored, 0 typed") << 365 << 0 << false << refused;
+    QTest::newRow("365 stored, 365 typed") << 365 << 365 << false << 365;
+    QTest::newRow("99 stored, 365 typed") << 99 << 365 << false << 365;
+    QTest::newRow("99 stored, 30 typed") << 99 << 30 << false << refused;
+    QTest::newRow("30 stored, 365 typed") << 30 << 365 << false << 365;
+    QTest::newRow("30 stored, 99 typed") << 30 << 99 << false << 99;
+    QTest::newRow("30 stored, 0 typed") << 30 << 0 << false << refused;
+    QTest::newRow("0 stored, 365 typed") << 0 << 365 << false << 365;
+    QTest::newRow("0 stored, 30 typed") << 0 << 30 << false << 30;
+    // The box cannot go below the day a log keeps at least: nothing changed.
+    QTest::newRow("0 stored, 0 typed") << 0 << 0 << false << 0;
+    // Who may clear logs may keep them fewer days; a box never goes below a day.
+    QTest::newRow("365 stored, 99 typed, with clear_log") << 365 << 99 << true << 99;
+    QTest::newRow("365 stored, 0 typed, with clear_log") << 365 << 0 << true << 1;
+    QTest::newRow("99 stored, 30 typed, with clear_log") << 99 << 30 << true << 30;
+    QTest::newRow("30 stored, 0 typed, with clear_log") << 30 << 0 << true << 1;
+    QTest::newRow("0 stored, 99 typed, with clear_log") << 0 << 99 << true << 99;
+}
+
+// The days a log keeps change only where the user changes them, and fewer days than
+// stored need clear_log: an OK for any other change never shortens a log whose
+// stored days the box shows differently.
+void TestSettingDlg::keptDaysJudgedAgainstTheStoredDays()
+{
+    QFETCH(int, stored);
+    QFETCH(int, typed);
+    QFETCH(bool, clearLog);
+    QFETCH(int, kept);
+    m_config->alKeepDays = m_config->ulKeepDays = m_config->vlKeepDays = stored;
+    m_config->loadLastFile = false;
+    QVERIFY(m_user->setRight(ClearLog, clearLog));
+    const char *const boxes[] = {"spnAlarm", "spnUser", "spnVoltage"};
+
+    SettingDlg dialog(m_rights);
+    QSignalSpy audit(&dialog, &SettingDlg::writeUserActionLog);
+    bool stayedOpen = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        if (typed >= 0) {
+            for (const char *box : boxes)
+                child<QSpinBox>(dialog, box)->setValue(typed);
+        }
+        child<QCheckBox>(dialog, "chkLoadLastFile")->setChecked(true);
+        QTest::mouseClick(child<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
+        // An accepted form waits, its buttons disabled, for the secret store.
+        stayedOpen = dialog.isVisible() && child<QPushButton>(dialog, "btnOK")->isEnabled();
+        if (stayedOpen)
+            QTest::mouseClick(child<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+    });
+    const int result = dialog.execSettings();
+
+    if (kept < 0) {
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(stayedOpen);
+        QCOMPARE(m_prompts->shown().size(), 1);
+        QCOMPARE(m_prompts->shown().first().text,
+                 QStringLiteral("You have no right to keep the alarm log, the user-action log and the voltage log "
+                                "fewer days."));
+        QCOMPARE((QList<int>{m_config->alKeepDays, m_config->ulKeepDays, m_config->vlKeepDays}),
+                 (QList<int>{stored, stored, stored}));
+        QVERIFY(!m_config->loadLastFile);
+        return;
+    }
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(m_prompts->shown().isEmpty());
+    QCOMPARE(audit.size(), 1);
+    const QString line = audit.first().at(1).toString();
+    QCOMPARE(line.contains(QLatin1String("KeepDays")), kept != stored);
+    reopenConfiguration();
+    QCOMPARE((QList<int>{m_config->alKeepDays, m_config->ulKeepDays, m_config->vlKeepDays}),
+             (QList<int>{kept, kept, kept}));
+    QVERIFY(m_config->loadLastFile);
 }
 
 // The dialog stays usable while the station runs: OK asks for the right again, and a

@@ -19,6 +19,7 @@
 #include "gui/common/Prompt.h"
 #include "gui/common/RightsGate.h"
 #include "gui/common/SiteTrees.h"
+#include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsLine.h"
@@ -27,9 +28,14 @@
 #include "gui/properties/PropertyFiller.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGraphicsView>
+#include <QImage>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -93,7 +99,7 @@ private:
 
 enum Target {
     Energizer1, Sector1, Sector2, Gate1, IOCard33, SiteItem, SpareSiteItem, LabelItem, WorkspaceRoot,
-    NodeControllerUnit, SensorOfSensorUnit,
+    NodeControllerUnit, SensorOfSensorUnit, ButtonItem,
 };
 
 // A taut-wire element of the workspace and its state row in its state tree.
@@ -226,6 +232,7 @@ struct Station
         case WorkspaceRoot: return {nullptr, map.scene.rootNode()};
         case NodeControllerUnit: return {nullptr, nodeController};
         case SensorOfSensorUnit: return {nullptr, sensor};
+        case ButtonItem: return {button, button->node()};
         }
         return {nullptr, nullptr};
     }
@@ -283,6 +290,34 @@ void expectNothingMoreSent(Station &station, ControllerSimulator &simulator)
 {
     QCOMPARE(station.unit->command(station.unit->stateNode()->child(33), Velkor::ClrAlms, true), CommandOutcome::Sent);
     QCOMPARE(simulator.nextCommand(), frameHex(34, 0, 0, 0));
+}
+
+// The rows whose "..." opens a chooser: what is chosen is the edit.
+bool isChooserRow(const QString &key)
+{
+    return key == QLatin1String("Command") || key == QLatin1String("Bground image");
+}
+
+// Presses the "..." of a chooser row and answers the chooser as a user would: the file
+// chooser with the path `answer`, the command chooser with the first command of its
+// first target, chosen while `answer` is the logged-in user.
+void choose(Station &station, Prompt::Script &script, const QString &key, const QVariant &answer)
+{
+    if (key == QLatin1String("Bground image"))
+        script.answer(answer);
+    QTimer chooser;
+    chooser.setInterval(0);
+    QObject::connect(&chooser, &QTimer::timeout, [&chooser, answer] {
+        auto *dialog = qobject_cast<CommonDlg *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        chooser.stop();
+        currentUserName = answer.toString();
+        dialog->findChild<QListWidget *>(QStringLiteral("listAction"))->setCurrentRow(0);
+        dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    chooser.start();
+    emit station.filler->buttonClicked(&station.panel.set, station.panel.property(key));
 }
 
 QString colourText(const QColor &colour)
@@ -712,6 +747,22 @@ void TestPropertyEdits::panelEditsNeedTheirRight_data()
     // The operator's silence is everyone's, in either mode.
     QTest::newRow("sound switched on, run mode, viewer")
         << "viewer" << false << int(WorkspaceRoot) << "SoundAlarmActive" << QVariant(true) << QString();
+    // Every row with a chooser: refused before anything is chosen, and again where the
+    // choice would take effect when the right went while choosing.
+    QTest::newRow("button's command chosen, operator")
+        << "operator" << true << int(ButtonItem) << "Command" << QVariant("operator")
+        << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
+    QTest::newRow("button's command chosen, viewer")
+        << "viewer" << true << int(ButtonItem) << "Command" << QVariant("viewer")
+        << "Rights|Refused to viewer: change the workspace (needs edit_workspace)";
+    QTest::newRow("button's command chosen, operator logged in while choosing")
+        << "installer" << true << int(ButtonItem) << "Command" << QVariant("operator")
+        << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
+    QTest::newRow("button's command chosen, installer")
+        << "installer" << true << int(ButtonItem) << "Command" << QVariant("installer") << QString();
+    QTest::newRow("background picture chosen, operator")
+        << "operator" << true << int(WorkspaceRoot) << "Bground image" << QVariant("plan.png")
+        << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
 }
 
 // An edit that reaches the panel all the same (its row fixed or not) is refused where
@@ -734,15 +785,28 @@ void TestPropertyEdits::panelEditsNeedTheirRight()
     // Everything an edit of these rows may change.
     const auto elementValue = [&, node = node] {
         GraphicsTalvik *site = station.siteItem(station.spareUnit);
+        const CommandAction &command = station.button->commandAction;
         return QVariantList{node->data(0), node->data(1), node->enabled, site->site()->ip(), site->site()->port(),
                             theConfiguration->soundAlarmActive, theConfiguration->alarmCaption,
-                            station.tabs.tabText(0), station.label->caption()};
+                            station.tabs.tabText(0), station.label->caption(), int(command.command),
+                            quintptr(command.node), quintptr(station.map.scene.backgroundItem())};
     };
     const QVariant elementBefore = elementValue();
     station.auditRights = true;
     Prompt::Script script;
 
-    station.edit(key, value);
+    if (!isChooserRow(key)) {
+        station.edit(key, value);
+    } else if (key == QLatin1String("Command")) {
+        choose(station, script, key, value);
+    } else {
+        // A real picture: a chooser that went past the gate would show it.
+        const QString picture = m_accounts->file(value.toString());
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save(picture, "PNG"));
+        choose(station, script, key, picture);
+    }
     station.auditRights = false;
 
     if (refused.isEmpty()) {

@@ -441,6 +441,8 @@ void TestWorkspaceTabs::deletingATabLeavesTheOtherWorkspacesWhole_data()
     // What the deleted workspace lent to another's supervised site, or borrowed from it.
     QTest::addColumn<QString>("link");
     QTest::newRow("a sensor of the other's unit in a taut-wire sector") << "sensor in sector";
+    // The sector holds them in the order they were placed in, not the unit's.
+    QTest::newRow("two neighbouring sensors in a sector, the later first") << "two sensors in sector";
     QTest::newRow("a label as an alarm action of the other's site") << "label as action";
 }
 
@@ -466,15 +468,20 @@ void TestWorkspaceTabs::deletingATabLeavesTheOtherWorkspacesWhole()
     Node *sensor = unit->siteNode()->child(4);
     Node *sensorRow = sensor->twin;
     QVERIFY(sensorRow && sensorRow->twin == sensor);
-    const int sensorsBefore = unit->siteNode()->childCount();
+    const QVector<Node *> sensorsBefore = unit->siteNode()->children;
 
     station.workspaceTabs->addWorkspace(QStringLiteral("South"));
-    if (link == QLatin1String("sensor in sector")) {
+    if (link.contains(QLatin1String("sensor"))) {
         station.place(GraphicsScene::SectorMode);
         Node *twSector = station.rootOf(1)->child(0);
         QCOMPARE(twSector->type, int(NodeType::TWSector));
+        Node *nextSensor = unit->siteNode()->child(5);
         elements.moveNode(twSector, sensor);
         QCOMPARE(sensor->parent(), twSector);
+        if (link.startsWith(QLatin1String("two sensors"))) {
+            elements.moveNode(twSector, nextSensor, 0);
+            QCOMPARE(twSector->children, (QVector<Node *>{nextSensor, sensor}));
+        }
     } else {
         station.place(GraphicsScene::TextMode);
         Node *label = station.rootOf(1)->child(0);
@@ -493,7 +500,7 @@ void TestWorkspaceTabs::deletingATabLeavesTheOtherWorkspacesWhole()
     QCOMPARE(sensorRow->twin, sensor);
     QCOMPARE(sensor->parent(), unit->siteNode());
     QCOMPARE(sensor->row(), 4);
-    QCOMPARE(unit->siteNode()->childCount(), sensorsBefore);
+    QCOMPARE(unit->siteNode()->children, sensorsBefore);
     QVERIFY(elements.indexFromNode(sensor).isValid());
     // The site keeps its sector, without the label that went with its workspace.
     QCOMPARE(sector->childCount(), link == QLatin1String("label as action") ? sectorActions - 1 : sectorActions);
