@@ -56,7 +56,7 @@ bool initialiseCurl()
 }
 
 // The mail text as DATA carries it: a line that starts with a dot gets a second one,
-// and the text ends with CRLF and the lone dot.
+// and the text ends with CRLF and the lone dot (whose own CRLF ends the command).
 QByteArray dataBlock(const QByteArray &mail)
 {
     QByteArray block;
@@ -67,7 +67,7 @@ QByteArray dataBlock(const QByteArray &mail)
     block.replace("\r\n.", "\r\n..");
     if (!block.endsWith("\r\n"))
         block += "\r\n";
-    block += ".\r\n";
+    block += '.';
     return block;
 }
 
@@ -366,10 +366,7 @@ bool SmtpClient::transferMail(int msec)
     }
     if (!exchange(stage, "DATA", '3', QStringLiteral("DATA"), msec))
         return false;
-    // The block ends in CRLF already; exchange() adds none of its own to it.
-    QByteArray block = dataBlock(m_mailData);
-    block.chop(2);
-    return exchange(stage, block, '2', tr("the mail text"), msec);
+    return exchange(stage, dataBlock(m_mailData), '2', tr("the mail text"), msec);
 }
 
 bool SmtpClient::exchange(Stage stage, const QByteArray &line, char expectedClass, const QString &shown, int msec)

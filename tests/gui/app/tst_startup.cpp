@@ -513,6 +513,7 @@ void TestStartup::secondStationOnTheFolderDoesNotStart()
     QString secondOutput;
     int loginRuns = 0;
     WindowBuilt built;
+    WindowBuilt secondBuilt;
     Startup first;
     first.login = [&](QString &userName) {
         ++loginRuns;
@@ -524,6 +525,7 @@ void TestStartup::secondStationOnTheFolderDoesNotStart()
             Prompt::Script script;
             Startup second;
             second.login = [&secondLoginRuns](QString &) { return ++secondLoginRuns, true; };
+            second.createMainWindow = recordingWindow(&secondBuilt, 0);
             secondExitCode = second.run();
             secondShown = script.shown();
         }
@@ -545,6 +547,7 @@ void TestStartup::secondStationOnTheFolderDoesNotStart()
         return;
     }
     QCOMPARE(secondLoginRuns, 0);
+    QCOMPARE(secondBuilt.count, 0);
     QCOMPARE(secondShown.size(), 1);
     QCOMPARE(secondShown.first().kind, Prompt::Kind::Critical);
     QVERIFY2(secondShown.first().text.contains(folder + QLatin1Char('.')), qPrintable(secondShown.first().text));
