@@ -32,6 +32,7 @@ MarkerItem::MarkerItem(int kind)
     node()->type = kind;
     node()->graphicsItem = this;
     setVisualAlarm(AlarmStatus::OffLine, initialColor);
+    m_configuredBackground = m_backgroundColor;
     m_grabberCount = 4;
     setZValue(15);
     setWidth(defaultSize);
@@ -53,6 +54,12 @@ void MarkerItem::setVisualAlarm(int state, const QColor &color)
 {
     setBackgroundColor(graphicsScene() ? color : QColor(Qt::lightGray));
     setVisualAlarmState(state);
+}
+
+void MarkerItem::setConfiguredBackground(const QColor &color)
+{
+    m_configuredBackground = color;
+    setBackgroundColor(color);
 }
 
 QRectF MarkerItem::drawnRect() const
@@ -116,7 +123,7 @@ QDomElement MarkerItem::shapeElement(QDomDocument &doc, const QString &itemType)
     element.setAttribute(QStringLiteral("itemType"), itemType);
     element.setAttribute(QStringLiteral("width"), QString::number(int(m_width)));
     element.setAttribute(QStringLiteral("height"), QString::number(int(m_height)));
-    element.setAttribute(QStringLiteral("backgroundColor"), colorToText(m_backgroundColor));
+    element.setAttribute(QStringLiteral("backgroundColor"), colorToText(m_configuredBackground));
     element.setAttribute(QStringLiteral("borderColor"), colorToText(m_borderColor));
     return element;
 }
@@ -126,14 +133,13 @@ void MarkerItem::readShapeAttributes(const QDomElement &element)
     readCommonAttributes(element);
     setHeight(sizeAttribute(element, QStringLiteral("height")));
     setWidth(sizeAttribute(element, QStringLiteral("width")));
-    setBackgroundColor(
-        textToColor(element.attribute(QStringLiteral("backgroundColor"), defaultBackground)));
+    setConfiguredBackground(textToColor(element.attribute(QStringLiteral("backgroundColor"), defaultBackground)));
     setBorderColor(textToColor(element.attribute(QStringLiteral("borderColor"), defaultBorder)));
 }
 
 void MarkerItem::copyShapeTo(MarkerItem &copy) const
 {
-    copy.setBackgroundColor(m_backgroundColor);
+    copy.setConfiguredBackground(m_configuredBackground);
     copy.setBorderColor(m_borderColor);
     copy.setPositionXY(int(x()) + 25, int(y()) + 25);
     copy.setWidth(m_width);

@@ -22,8 +22,14 @@ public:
     bool attachToLine() const { return m_attachToLine; }
     void setAttachToLine(bool on) { m_attachToLine = on; }
     // On a map scene the background becomes the colour, an invalid one included;
-    // elsewhere it becomes light grey.
+    // elsewhere it becomes light grey. Only what is painted: a save keeps writing the
+    // configured background.
     void setVisualAlarm(int state, const QColor &color);
+    // The background the marker was given (read, copied or its first), which a save
+    // and a copy take whatever state it paints now.
+    QColor configuredBackground() const { return m_configuredBackground; }
+    // Gives the marker its background, painted until a state paints another.
+    void setConfiguredBackground(const QColor &color);
 
     // Also called without an event, to attach an item placed by code.
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
@@ -52,4 +58,5 @@ protected:
 
 private:
     bool m_attachToLine = true;
+    QColor m_configuredBackground;
 };

@@ -747,8 +747,10 @@ void TestPropertyEdits::panelEditsNeedTheirRight_data()
     // The operator's silence is everyone's, in either mode.
     QTest::newRow("sound switched on, run mode, viewer")
         << "viewer" << false << int(WorkspaceRoot) << "SoundAlarmActive" << QVariant(true) << QString();
-    // Every row with a chooser: refused before anything is chosen, and again where the
-    // choice would take effect when the right went while choosing.
+    // Every row with a chooser. The colour and font choosers write the row, refused where
+    // the edit takes effect; the command and picture choosers are refused before anything
+    // is chosen, and the command again where it would take effect when the right went
+    // while choosing.
     QTest::newRow("button's command chosen, operator")
         << "operator" << true << int(ButtonItem) << "Command" << QVariant("operator")
         << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
@@ -760,6 +762,15 @@ void TestPropertyEdits::panelEditsNeedTheirRight_data()
         << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
     QTest::newRow("button's command chosen, installer")
         << "installer" << true << int(ButtonItem) << "Command" << QVariant("installer") << QString();
+    QTest::newRow("label's background colour chosen, viewer")
+        << "viewer" << true << int(LabelItem) << "BackgroundColor" << QVariant(QColor(Qt::red))
+        << "Rights|Refused to viewer: change the workspace (needs edit_workspace)";
+    QTest::newRow("label's font colour chosen, operator")
+        << "operator" << true << int(LabelItem) << "FontColor" << QVariant(QColor(Qt::magenta))
+        << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
+    QTest::newRow("label's font chosen, operator")
+        << "operator" << true << int(LabelItem) << "Font" << QVariant(QFont(QStringLiteral("Serif"), 21))
+        << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
     QTest::newRow("background picture chosen, operator")
         << "operator" << true << int(WorkspaceRoot) << "Bground image" << QVariant("plan.png")
         << "Rights|Refused to operator: change the workspace (needs edit_workspace)";
@@ -788,7 +799,8 @@ void TestPropertyEdits::panelEditsNeedTheirRight()
         const CommandAction &command = station.button->commandAction;
         return QVariantList{node->data(0), node->data(1), node->enabled, site->site()->ip(), site->site()->port(),
                             theConfiguration->soundAlarmActive, theConfiguration->alarmCaption,
-                            station.tabs.tabText(0), station.label->caption(), int(command.command),
+                            station.tabs.tabText(0), station.label->caption(), station.label->backgroundColor(),
+                            station.label->fontColor(), station.label->font(), int(command.command),
                             quintptr(command.node), quintptr(station.map.scene.backgroundItem())};
     };
     const QVariant elementBefore = elementValue();

@@ -10,9 +10,11 @@
 #include "base/comms/EnergizerSite.h"
 #include "base/comms/TimerUnit.h"
 #include "base/model/AlarmStatus.h"
+#include "base/model/AlarmVisualizer.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
+#include "base/model/Utilities.h"
 #include "base/services/Configuration.h"
 #include "base/services/XmlGate.h"
 #include "base/vocabulary/Velkor.h"
@@ -28,6 +30,7 @@
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
 #include "gui/map/GraphicsBox.h"
+#include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsScene.h"
@@ -353,6 +356,7 @@ private slots:
     void referencesResolveWhereverTheirTargetStands();
     void droppedReferencesAreCounted();
     void unusedElementsArePassedByAndToldOnce();
+    void sectorSavedDuringAnAlarmOpensAtRest();
     void largeFileShowsItsProgress();
     void linksComeUpOnceTheOpenIsDone();
     void linksStartForEverySiteAFewAtATime();
@@ -659,6 +663,54 @@ void TestWorkspaceFile::unusedElementsArePassedByAndToldOnce()
     QCOMPARE(crowded, withoutSensorUuids(m_window->workspaceFile->buildDocument()));
     QVERIFY(crowded.contains("name1=\"N1 Ch1 S1\""));
     QVERIFY(crowded.contains("name=\"Device 63\""));
+}
+
+// A save stores the colour a sector was given, never the alarm it shows: saved while
+// its sensor is in alarm, the workspace opens at rest in the sector's own colour.
+void TestWorkspaceFile::sectorSavedDuringAnAlarmOpensAtRest()
+{
+    const QString green = QStringLiteral("rgba(0,255,0,255)");
+    const auto sectorShown = [this]() -> GraphicsCircle * {
+        for (QGraphicsItem *item : m_window->workspaceTabs->sceneOf(0)->items()) {
+            if (auto *sector = dynamic_cast<GraphicsCircle *>(item))
+                return sector;
+        }
+        return nullptr;
+    };
+    const auto savedColour = [this] {
+        QDomDocument saved;
+        if (!XmlGate::parse(readAll(path("every.xml")), saved))
+            return QString();
+        const QDomNodeList items = saved.elementsByTagName(QStringLiteral("Item"));
+        for (int i = 0; i < items.size(); ++i) {
+            const QDomElement item = items.at(i).toElement();
+            if (item.attribute(QStringLiteral("itemType")) == QLatin1String("TWSector"))
+                return item.attribute(QStringLiteral("backgroundColor"));
+        }
+        return QString();
+    };
+    buildWindow();
+    QVERIFY(writeAll(path("every.xml"), everyKindFile()));
+    QVERIFY(openFile(path("every.xml")));
+    GraphicsCircle *sector = sectorShown();
+    QVERIFY(sector);
+    Node *sensor = sector->node()->child(0);
+    QCOMPARE(sensor->type, int(NodeType::TWSensor));
+    sensor->twin->setData(GraphicsCircle::stateColumnOf(sensor), int(Velkor::SensorState::Alarm));
+    sector->showSensorState();
+    const QColor alarm = AlarmVisualizer::sensorStateInfo(int(Velkor::SensorState::Alarm)).color;
+    QCOMPARE(sector->backgroundColor(), alarm);
+
+    QVERIFY(m_window->workspaceFile->save(false));
+    QCOMPARE(savedColour(), green);
+
+    QVERIFY(openFile(path("every.xml")));
+    sector = sectorShown();
+    QVERIFY(sector);
+    QCOMPARE(colorToText(sector->configuredBackground()), green);
+    QVERIFY(sector->backgroundColor() != alarm);
+    QVERIFY(m_window->workspaceFile->save(false));
+    QCOMPARE(savedColour(), green);
 }
 
 // Past a few thousand items the window shows how far the reading has come and

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
+#include "base/model/Utilities.h"
 #include "base/model/TreeModel.h"
 #include "base/services/Configuration.h"
 #include "base/services/SoundPaths.h"
@@ -520,6 +521,7 @@ void TestGraphicsCircle::cloneHasNoMembers()
 {
     GraphicsCircle *sector = place({10.7, 20.2});
     sector->setWidth(60);
+    sector->setConfiguredBackground(Qt::green);
     sector->setVisualAlarm(2, Qt::red);
     sector->setBorderColor(Qt::blue);
     for (const char *name : {"A", "B", "C"})
@@ -528,7 +530,9 @@ void TestGraphicsCircle::cloneHasNoMembers()
     QVERIFY(copy);
     QCOMPARE(copy->pos(), QPointF(35, 45));
     QCOMPARE(copy->width(), 60.0);
-    QCOMPARE(copy->backgroundColor(), QColor(Qt::red));
+    // The colour it was given, not the alarm it shows: the state is not copied.
+    QCOMPARE(copy->backgroundColor(), QColor(Qt::green));
+    QCOMPARE(copy->configuredBackground(), QColor(Qt::green));
     QCOMPARE(copy->borderColor(), QColor(Qt::blue));
     QCOMPARE(copy->visualAlarmState(), 8);
     QCOMPARE(copy->node()->childCount(), 0);
@@ -607,12 +611,16 @@ void TestGraphicsCircle::nodeControllerMembersReadTheirOwnChannel()
 void TestGraphicsCircle::showsSensorStateInItsColour()
 {
     GraphicsCircle *sector = place({});
+    sector->setConfiguredBackground(Qt::green);
     sensor(QStringLiteral("A"), SensorState::Alarm)->moveTo(sector->node(), -1);
     sensor(QStringLiteral("B"), SensorState::Inactive)->moveTo(sector->node(), -1);
     sector->showSensorState();
     const AlarmStateInfo alarm = AlarmVisualizer::sensorStateInfo(int(SensorState::Alarm));
     QCOMPARE(sector->visualAlarmState(), alarm.level);
     QCOMPARE(sector->backgroundColor(), alarm.color);
+    // Only painted: a save writes the colour the sector was given.
+    QDomDocument out;
+    QCOMPARE(GraphicsScene::saveItem(sector, out).attribute("backgroundColor"), colorToText(Qt::green));
 
     sector->node()->setEnabled(false);
     sector->node()->child(0)->twin->columns[1] = QVariant::fromValue(SensorState::Ready);

@@ -146,7 +146,7 @@ void TestGraphicsTriangle::cloneShifts()
 {
     GraphicsTriangle *triangle = place({5.5, 6.5});
     triangle->setHeight(70);
-    triangle->setBackgroundColor(Qt::yellow);
+    triangle->setConfiguredBackground(Qt::yellow);
     auto *copy = dynamic_cast<GraphicsTriangle *>(GraphicsScene::cloneItem(triangle));
     QVERIFY(copy);
     QCOMPARE(copy->pos(), QPointF(30, 31));
