@@ -17,6 +17,21 @@ function(velkor_heavy_test name seconds processors)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} PROCESSORS ${processors})
 endfunction()
 
-velkor_heavy_test(tst_accountcommand 36 2)
+# The whole main window, built for each row.
+velkor_heavy_test(tst_livestatusdisplay 60 3)
+velkor_heavy_test(tst_stationmodes 56 1)
+velkor_heavy_test(tst_lockedstation 46 1)
+velkor_heavy_test(tst_rights 42 1)
+velkor_heavy_test(tst_mainwindow 60 1)
+velkor_heavy_test(tst_workspacefile 150 1)
+velkor_heavy_test(tst_alarmlogwidget 40 1)
+velkor_heavy_test(tst_reportengine 40 1)
+velkor_heavy_test(tst_tautwiresetupdlg 40 2)
+# Links against controller simulators, and the account command's slow hashing.
 velkor_heavy_test(tst_client 63 2)
 velkor_heavy_test(tst_controlunittwnc 23 2)
+velkor_heavy_test(tst_accountcommand 36 2)
+# On a private session bus with a keyring of their own.
+velkor_heavy_test(tst_settingdlg 40 2)
+velkor_heavy_test(tst_secretstore 15 2)
+velkor_heavy_test(tst_configurationsecrets 15 2)
