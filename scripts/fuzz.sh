@@ -1,29 +1,51 @@
 #!/usr/bin/env bash
-# Builds one libFuzzer target of tools/fuzz with clang (libFuzzer, ASan, UBSan)
-# and runs it over its seed inputs for a bounded time. Exits non-zero on any
-# finding; the input that caused it is left in <build>/<target>/artifacts.
-# The targets are built in <build>/tree.
-#   scripts/fuzz.sh [target]   target defaults to fuzz_reception
-#   VELKOR_FUZZ_SECONDS        run time (default 60)
+# Builds the libFuzzer targets of tools/fuzz with clang (libFuzzer, ASan, UBSan)
+# and runs one over its seed inputs. Exits non-zero on any finding; the input that
+# caused it is left in <build>/<target>/artifacts. The targets are built in
+# <build>/tree.
+#   scripts/fuzz.sh --build    builds every target, runs none (the test build does this)
+#   scripts/fuzz.sh [target]   builds and runs one target (default fuzz_reception)
+#   VELKOR_FUZZ_RUNS           a run of that many inputs (CTest's, bounded by work,
+#                              not by the machine's speed); else
+#   VELKOR_FUZZ_SECONDS        a run of that long (default 60)
+#   VELKOR_FUZZ_PREBUILT=1     run what --build made; a missing target fails
 # tools/fuzz/<target>.lsan.supp, when there, names leaks of system libraries.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-fuzz_reception}
 build=${VELKOR_FUZZ_BUILD:-$root/build/fuzz}
-seconds=${VELKOR_FUZZ_SECONDS:-60}
 
-# All targets share one build tree, so the library that several of them link is
-# compiled once; CTest runs targets side by side, so building takes turns.
-tree=$build/$target
-mkdir -p "$build" "$tree"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-(
-  flock 9
+build_targets() {
+  mkdir -p "$build"
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   cmake -S "$root/tools/fuzz" -B "$build/tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-  cmake --build "$build/tree" --target "$target"
-) 9>"$build/.build-lock"
+  cmake --build "$build/tree" --target "$@"
+}
+
+if [ "$target" = --build ]; then
+  build_targets all
+  exit 0
+fi
+if [ "${VELKOR_FUZZ_PREBUILT:-}" = 1 ]; then
+  if [ ! -x "$build/tree/$target" ]; then
+    echo "fuzz.sh: $build/tree/$target is not built: scripts/test.sh builds it" \
+         "(or VELKOR_FUZZ_BUILD=$build scripts/fuzz.sh --build)" >&2
+    exit 1
+  fi
+else
+  build_targets "$target"
+fi
+tree=$build/$target
+# A bounded count of runs starts from the seeds alone with a fixed seed: the same
+# inputs each time, however fast the machine. A timed run grows its corpus.
+if [ -n "${VELKOR_FUZZ_RUNS:-}" ]; then
+  bound=(-runs="$VELKOR_FUZZ_RUNS" -seed=1)
+  rm -rf "$tree/corpus"
+else
+  bound=(-max_total_time="${VELKOR_FUZZ_SECONDS:-60}")
+fi
 
 # The seed corpus is written from the hex lines of seeds/<target>.txt, one file each.
 seeds=$tree/seeds
@@ -47,5 +69,5 @@ if [ -f "$suppressions" ]; then
   export LSAN_OPTIONS=suppressions=$suppressions:print_suppressions=0
 fi
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$build/tree/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+"$build/tree/$target" "${bound[@]}" -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$tree/artifacts/" "$tree/corpus" "$seeds"

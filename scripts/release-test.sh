@@ -9,6 +9,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$("$root/scripts/configure-release.sh")
 cmake --build "$build"
 cd "$build"
-# The fuzz targets build a clang tree of their own whatever this one is: the
-# sanitizer run covers them.
+# The fuzz targets are a clang tree of their own whatever this one is: the
+# sanitizer test command builds and runs them.
 "$root/scripts/loopback-only.sh" ctest --no-tests=error --output-on-failure -j"$(nproc)" -E '^fuzz_' "$@"

@@ -20,5 +20,8 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_SANITIZE=ON -DVELKOR_WERROR=ON "${launcher[@]}"
 cmake --build "$build"
 echo "$headers" > "$build/.headers"
+# The fuzz targets are a clang tree of their own: built here, so that their tests
+# only run them.
+VELKOR_FUZZ_BUILD="$build/fuzz" "$root/scripts/fuzz.sh" --build
 cd "$build"
 "$root/scripts/loopback-only.sh" ctest --no-tests=error --output-on-failure -j"$(nproc)" "$@"

@@ -2,6 +2,7 @@
 
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"
+#include "base/services/Clock.h"
 #include "base/services/Configuration.h"
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/RightsGate.h"
@@ -182,9 +183,10 @@ void StationModes::closePrivilegedWindows()
 
 bool StationModes::loginAllowedNow() const
 {
-    if (m_nextLogin.hasExpired())
+    const qint64 remainingMs = m_nextLoginMs - Clock::monotonicMsecs();
+    if (m_failedLogins == 0 || remainingMs <= 0)
         return true;
-    const qint64 seconds = (m_nextLogin.remainingTime() + 999) / 1000;
+    const qint64 seconds = (remainingMs + 999) / 1000;
     Prompt::warning(m_parts.window, tr("Warning"),
                     tr("The last log-in was refused. Try again in %1 s.").arg(seconds));
     return false;
@@ -193,7 +195,7 @@ bool StationModes::loginAllowedNow() const
 void StationModes::countFailedLogin()
 {
     ++m_failedLogins;
-    m_nextLogin.setRemainingTime(loginWaitMs(m_failedLogins));
+    m_nextLoginMs = Clock::monotonicMsecs() + loginWaitMs(m_failedLogins);
 }
 
 void StationModes::applyLockState(bool locked)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -142,7 +141,8 @@ private:
     // keeps its own enabled state (an unsaved workspace's Save) for the unlock.
     QActionGroup *m_lockedOut;
     int m_failedLogins = 0;
-    QDeadlineTimer m_nextLogin{0};
+    // On the station's monotonic clock: when the next log-in may be tried.
+    qint64 m_nextLoginMs = 0;
     std::function<bool()> m_saveWorkspace;
     std::function<void(int)> m_exitEventLoop;
 };

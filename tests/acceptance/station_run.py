@@ -24,11 +24,18 @@ import tempfile
 import threading
 import time
 
-DEADLINE = 90.0  # seconds; a sanitizer build on a loaded machine is slow to start
+# Seconds any one wait may take. Every wait ends as soon as the station shows what
+# it waits for; the limit only turns a hang into a failure, so it allows for a
+# sanitizer build on a machine that is busy with other work, not for a quiet one.
+DEADLINE = float(os.environ.get("VELKOR_ACCEPTANCE_DEADLINE", "300"))
 
 
 class Failure(Exception):
     pass
+
+
+class WindowGone(Failure):
+    """An X window the driver named has gone, and no window of its name took its place."""
 
 
 def check(condition, message):
@@ -191,6 +198,9 @@ class Station:
         self.program = None
         self.smtp = None
         self.runs = 0
+        self.main = None
+        self._patterns = {}      # window id -> the name pattern it was found by
+        self._replacements = {}  # window id that went -> the window that took its name
 
     # -- the folder ------------------------------------------------------------------
 
@@ -264,16 +274,51 @@ class Station:
             return f.read()
 
     def xdotool(self, *args, check_result=True):
-        env = dict(os.environ, DISPLAY=self.display.name)
-        result = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True)
+        """Runs xdotool on the display. A window found by its name may be replaced by
+        the station meanwhile (Qt makes a top-level window anew when it changes its
+        flags, as the lock does): a command that meets the old one is run again on the
+        window that now bears the name."""
+        args = tuple(self._replacements.get(arg, arg) for arg in args)
+        result = self._run_xdotool(args)
+        end = time.monotonic() + DEADLINE
+        while result.returncode != 0 and "BadWindow" in result.stderr:
+            stale = [arg for arg in args if arg in self._patterns]
+            if not stale:
+                raise WindowGone("xdotool %s: %s" % (" ".join(args), result.stderr))
+            check(time.monotonic() < end, "xdotool %s: the window keeps going: %s" % (" ".join(args), result.stderr))
+            for window in stale:
+                self._find_again(window)
+            args = tuple(self._replacements.get(arg, arg) for arg in args)
+            result = self._run_xdotool(args)
         if check_result and result.returncode != 0:
             raise Failure("xdotool %s: %s" % (" ".join(args), result.stderr))
         return result.stdout
 
+    def _run_xdotool(self, args):
+        env = dict(os.environ, DISPLAY=self.display.name)
+        return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True)
+
+    def _find_again(self, window):
+        """The window that bears the name `window` was found by, once it shows."""
+        pattern = self._patterns.pop(window)
+        time.sleep(0.1)
+        found = self.find_window(pattern)
+        if found != window:
+            self._replacements[window] = found
+            for old, new in self._replacements.items():
+                if new == window:
+                    self._replacements[old] = found
+            if self.main == window:
+                self.main = found
+
     def shown_window(self, pattern):
-        """The first visible window whose name matches `pattern`, or None."""
+        """The first visible window whose name matches `pattern`, or None. The window
+        is remembered by that name, to be found again when it is replaced."""
         ids = self.xdotool("search", "--onlyvisible", "--name", pattern, check_result=False).split()
-        return ids[0] if ids else None
+        if not ids:
+            return None
+        self._patterns[ids[0]] = pattern
+        return ids[0]
 
     def find_window(self, pattern):
         def found():
@@ -398,7 +443,7 @@ class Station:
                 return result
             # What the keys chose may still be on its way; a dialog it opens holds
             # the pop-up back until it closes, and the pop-up is confirmed later.
-            grace = time.monotonic() + 10
+            grace = time.monotonic() + 30
             while time.monotonic() < grace:
                 result = done()
                 if result:
@@ -407,7 +452,10 @@ class Station:
             check(time.monotonic() < end, "alarm pop-ups kept taking the keyboard from the menu at x=%d" % x)
 
     def alarm_popup(self):
-        return self.shown_window("^Alarm confirm$")
+        """The alarm pop-up when shown. It is not found again when it goes: a pop-up
+        that closed is done with."""
+        ids = self.xdotool("search", "--onlyvisible", "--name", "^Alarm confirm$", check_result=False).split()
+        return ids[0] if ids else None
 
     def confirm_alarms(self):
         """Presses OK on the alarm pop-up, when it is shown (keys alone never close
@@ -416,8 +464,11 @@ class Station:
         end = time.monotonic() + DEADLINE
         while popup:
             check(time.monotonic() < end, "the alarm pop-up does not close")
-            width, height = self.window_size(popup)
-            self.click(popup, width - 138, height - 23)
+            try:
+                width, height = self.window_size(popup)
+                self.click(popup, width - 138, height - 23)
+            except WindowGone:
+                pass  # closed by now: looked for again below
             closing = time.monotonic() + 5
             while self.alarm_popup() and time.monotonic() < closing:
                 time.sleep(0.1)

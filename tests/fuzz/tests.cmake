@@ -1,19 +1,26 @@
-# Each libFuzzer target of tools/fuzz is built with clang by scripts/fuzz.sh and
-# run for a bounded time; any finding fails its test. Select them with -R fuzz.
-# The targets share one build tree and take turns building it: one that waits for
-# another's build of the station's library (fuzz_settings, fuzz_mapitems) may wait
-# minutes on a small machine, hence the long time-out.
-# velkor_add_fuzz_test(<target> <seconds>)
-function(velkor_add_fuzz_test target seconds)
+# Each libFuzzer target of tools/fuzz is built with clang by the build step
+# (scripts/test.sh runs scripts/fuzz.sh --build after building this tree) and run
+# here over a fixed number of inputs from its seeds; any finding fails its test.
+# Select them with -R fuzz. The count bounds the work, not the time: a busy machine
+# takes longer over the same inputs, and the limit allows for four times a quiet
+# run, at least the 300 s any test gets.
+# velkor_add_fuzz_test(<target> <runs> <quiet seconds>)
+function(velkor_add_fuzz_test target runs seconds)
   add_test(NAME ${target} COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh ${target})
+  math(EXPR limit "${seconds} * 4")
+  if(limit LESS VELKOR_TEST_TIMEOUT)
+    set(limit ${VELKOR_TEST_TIMEOUT})
+  endif()
   set_tests_properties(${target} PROPERTIES
-    ENVIRONMENT "VELKOR_FUZZ_BUILD=${CMAKE_BINARY_DIR}/fuzz;VELKOR_FUZZ_SECONDS=${seconds}"
-    TIMEOUT 1800)
+    ENVIRONMENT "VELKOR_FUZZ_BUILD=${CMAKE_BINARY_DIR}/fuzz;VELKOR_FUZZ_RUNS=${runs};VELKOR_FUZZ_PREBUILT=1"
+    TIMEOUT ${limit})
 endfunction()
 
-velkor_add_fuzz_test(fuzz_reception 60)
-velkor_add_fuzz_test(fuzz_codec 30)
-velkor_add_fuzz_test(fuzz_message 30)
-velkor_add_fuzz_test(fuzz_utilities 30)
-velkor_add_fuzz_test(fuzz_settings 30)
-velkor_add_fuzz_test(fuzz_mapitems 30)
+# Runs chosen for about half a minute each on a quiet machine (the settings and map
+# items build a whole site per input, some thousand times slower than the codecs).
+velkor_add_fuzz_test(fuzz_reception 800000 55)
+velkor_add_fuzz_test(fuzz_codec 600000 30)
+velkor_add_fuzz_test(fuzz_message 70000 30)
+velkor_add_fuzz_test(fuzz_utilities 90000 30)
+velkor_add_fuzz_test(fuzz_settings 600 40)
+velkor_add_fuzz_test(fuzz_mapitems 600 40)

@@ -69,17 +69,29 @@ class EnergizerController : public LinkedUnit
 public:
     EnergizerController()
     {
-        m_unit = m_workspace.addSite(m_simulator, {1, 2, 33});
+        m_unit = m_workspace.addSite(m_simulator, Addresses);
         filterWith(new AlarmStatesProxyModel);
         m_unit->connect();
     }
     ControlUnitAbstract &unit() override { return *m_unit; }
     TreeModel &states() override { return m_workspace.stateModel; }
-    bool reported() override { return m_unit->stateNode()->child(0)->hasData; }
+    // The first sweep has settled: every enabled row holds its report, and no later
+    // read of that sweep shows a row for the first time.
+    bool reported() override
+    {
+        if (!m_unit->isDataValid())
+            return false;
+        for (int address : Addresses)
+            if (!m_unit->stateNode()->child(address - 1)->hasData)
+                return false;
+        return true;
+    }
     bool reset() override { return !m_unit->stateNode()->child(0)->hasData; }
     ControllerSimulator &simulator() override { return m_simulator; }
 
 private:
+    // Two energizers and the first I/O card of the simulator's site.
+    static inline const QList<int> Addresses{1, 2, 33};
     ControllerSimulator m_simulator{QStringList()};
     EnergizerWorkspace m_workspace;
     ControlUnitQX *m_unit = nullptr;
@@ -185,14 +197,14 @@ void TestLinkLossRows::lostLinkShowsItsRowsInRanges()
     QFETCH(UnitMaker, makeUnit);
     QFETCH(int, ranges);
     const std::unique_ptr<LinkedUnit> linked(makeUnit());
-    QTRY_VERIFY(linked->reported());
+    QTRY_VERIFY_WITH_TIMEOUT(linked->reported(), 30000);
     QSignalSpy changes(&linked->states(), &QAbstractItemModel::dataChanged);
     const LayoutSpies model(&linked->states());
     const LayoutSpies panel(&linked->panelFilter());
     QSignalSpy lost(&linked->unit(), &ControlUnitAbstract::comBreaked);
 
     linked->simulator().run(QStringLiteral("drop"));
-    QTRY_COMPARE(lost.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 30000);
 
     QVERIFY(linked->reset());
     // The unit's own row (at the top) may show the loss too, as one row.

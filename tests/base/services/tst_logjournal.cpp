@@ -4,6 +4,7 @@
 #include "base/admin/UserActionLog.h"
 #include "base/services/AlarmLogStore.h"
 #include "base/services/Clock.h"
+#include "base/services/JournalProgress.h"
 #include "base/services/PendingRows.h"
 #include "base/services/RowShape.h"
 #include "base/services/VoltageLog.h"
@@ -252,6 +253,8 @@ private slots:
     void failuresNeitherLoseNorRepeatRows();
     void linkedAndOddFilesAreLeftAsTheyAre_data();
     void linkedAndOddFilesAreLeftAsTheyAre();
+    void progressMarkFitsOnlyItsJournal_data();
+    void progressMarkFitsOnlyItsJournal();
     void killedReplayStoresEveryRowOnce();
     void exitStopsReplayWithinABatch();
 
@@ -594,6 +597,49 @@ void TestLogJournal::linkedAndOddFilesAreLeftAsTheyAre()
 // whatever point the kill finds it: the next start goes on where the last commit
 // left off, so that in the end every row is stored exactly once, and no line is
 // called damaged.
+void TestLogJournal::progressMarkFitsOnlyItsJournal_data()
+{
+    QTest::addColumn<QByteArray>("markedJournal");
+    QTest::addColumn<int>("linesDone");
+    QTest::addColumn<int>("firstStored");
+    const QByteArray journal = taggedAlarmLines(6);
+    QTest::newRow("this journal") << journal << 3 << 3;
+    // As long as the journal that went, so that only its bytes tell them apart.
+    QByteArray gone = journal;
+    gone.replace("row ", "was ");
+    QTest::newRow("a journal since gone") << gone << 3 << 0;
+    QTest::newRow("a longer journal since gone") << taggedAlarmLines(12) << 9 << 0;
+}
+
+// A mark left by a journal that went (its removal not taken by the database) names
+// the same file as the journal made anew since: the new one is stored from its
+// start, not from where the old one was done.
+void TestLogJournal::progressMarkFitsOnlyItsJournal()
+{
+    QFETCH(QByteArray, markedJournal);
+    QFETCH(int, linesDone);
+    QFETCH(int, firstStored);
+    constexpr int rows = 6;
+    const QString journalFile = journalOf(Alarm);
+    QVERIFY(writeFile(journalFile, taggedAlarmLines(rows)));
+    qint64 done = 0;
+    for (int line = 0; line < linesDone; ++line)
+        done = markedJournal.indexOf('\n', int(done)) + 1;
+    QVERIFY(exec(QString::fromLatin1(JournalProgress::TableStatement)));
+    QSqlQuery mark;
+    QVERIFY(mark.prepare(QStringLiteral("INSERT OR REPLACE INTO journalProgress (journal, done, tail) VALUES (?, ?, ?)")));
+    mark.addBindValue(QFileInfo(journalFile).fileName());
+    mark.addBindValue(done);
+    mark.addBindValue(markedJournal.left(int(done)).right(1024));
+    QVERIFY2(mark.exec(), qPrintable(mark.lastError().text()));
+    {
+        Log log(Alarm);
+        QTRY_VERIFY_WITH_TIMEOUT(log.settled(), 30000);
+    }
+    QCOMPARE(storedTags(Alarm), rowTags(rows).mid(firstStored));
+    QVERIFY(!QFile::exists(journalFile));
+}
+
 void TestLogJournal::killedReplayStoresEveryRowOnce()
 {
     constexpr int rows = 20000;

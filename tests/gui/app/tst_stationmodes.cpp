@@ -173,6 +173,8 @@ private:
     QList<int> m_exitCodes;
     // Modal loops met while the window was built: a login would be one.
     int m_modalsAtStart = 0;
+    // The station's monotonic clock, where a test moves it by hand.
+    qint64 m_monotonicMs = 0;
 };
 
 void TestStationModes::initTestCase()
@@ -212,6 +214,7 @@ void TestStationModes::cleanup()
 {
     m_ui = nullptr;
     m_window.reset();
+    Clock::setMonotonicSource({});
 }
 
 void TestStationModes::buildWindow()
@@ -628,9 +631,11 @@ void TestStationModes::loginWaitGrowsWithEachRefusal()
 }
 
 // A refused password at the lock holds the next attempt back: the login page is not
-// even offered until the wait is over.
+// even offered until the wait, read on the station's clock, is over.
 void TestStationModes::refusedLoginHoldsTheNextAttempt()
 {
+    m_monotonicMs = 1000000;
+    Clock::setMonotonicSource([this] { return m_monotonicMs; });
     buildWindow();
     int pages = 0;
     answerLogin(installer, QStringLiteral("nope"), false, &pages);
@@ -639,6 +644,7 @@ void TestStationModes::refusedLoginHoldsTheNextAttempt()
     QCOMPARE(pages, 1);
     QVERIFY(script.shown().isEmpty());
 
+    m_monotonicMs += 999;
     answerLogin(installer, password, false, &pages);
     m_ui->actLockFullscrren->trigger();
     QCoreApplication::processEvents();
@@ -646,6 +652,13 @@ void TestStationModes::refusedLoginHoldsTheNextAttempt()
     QVERIFY(!theConfiguration->lockScreen);
     QCOMPARE(script.shown().size(), 1);
     QCOMPARE(script.shown().first().text, QStringLiteral("The last log-in was refused. Try again in 1 s."));
+
+    m_monotonicMs += 1;
+    answerLogin(installer, password, false, &pages);
+    m_ui->actLockFullscrren->trigger();
+    QCOMPARE(pages, 2);
+    QVERIFY(theConfiguration->lockScreen);
+    QCOMPARE(script.shown().size(), 1);
 }
 
 void TestStationModes::closeWhileLockedIsIgnored()

@@ -216,11 +216,12 @@ void TestDrawer::dropdownCallReturnsBeforeTheAnimationEnds()
 {
     DropdownWindow w;
     w.dropdown->setDuration(1000);
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // No nested event loop: a timer due at once has not fired when the call
+    // returns, and the opening is under way.
+    bool loopRan = false;
+    QTimer::singleShot(0, &w.panel, [&loopRan] { loopRan = true; });
     w.dropdown->showDropdown(true);
-    // No nested event loop: the call returns at once with the opening under way.
-    QVERIFY(elapsed.elapsed() < 500);
+    QVERIFY(!loopRan);
     QVERIFY(w.runningAnimation());
     QVERIFY(!w.button->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(w.isOpen(), 5000);
