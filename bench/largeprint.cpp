@@ -11,7 +11,7 @@
 // window meanwhile, and last the headline: the seconds until the first page shows
 // as a multiple of those of a 1,000-row window.
 
-#include "LoadedStation.h"
+#include "StationFolder.h"
 #include "PostedEventProbe.h"
 
 #include "base/model/AlarmLogModel.h"

@@ -80,7 +80,7 @@ bool ReportPreview::count(ReportEngine &engine, ReportDocument &document, QWidge
         return false;
     if (document.counted())
         return true;
-    ReportProgress progress(over, translated("Print preview"));
+    ReportProgress progress(over, translated("Laying out the report"));
     QElapsedTimer piece;
     piece.start();
     while (!document.count(1)) {

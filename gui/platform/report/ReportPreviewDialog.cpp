@@ -134,7 +134,7 @@ void ReportPreviewDialog::print()
     if (printDialog.exec() != QDialog::Accepted)
         return;
     const int pages = m_document.countedSheets();
-    ReportProgress progress(this, tr("Print"));
+    ReportProgress progress(this, tr("Printing"));
     const int printed = m_document.paint(m_printer, [&](int done) {
         return progress.step(tr("Printing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(pages)),
                              done, pages);
@@ -156,7 +156,7 @@ void ReportPreviewDialog::savePdf()
 {
     const ReportEngine::PdfWrite write = [this](const QString &fileName) {
         const int pages = m_document.countedSheets();
-        ReportProgress progress(this, tr("Save as PDF"));
+        ReportProgress progress(this, tr("Saving as PDF"));
         return m_engine.writePdf(m_document, fileName, [&](int done) {
             return progress.step(tr("Writing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(pages)),
                                  done, pages);

@@ -19,7 +19,19 @@
 
 namespace {
 
-// The user-action report of a long log, answered from the record number alone:
+// A report of a few tall rows a page, so that a report of many pages has few
+// records: a title, a header above the rows on every page, and page numbers.
+const QByteArray tallRows = R"(<Report version="1"><Page>
+  <Band type="ReportTitle" height="30"><Field x="0" width="400" value="Long report"/></Band>
+  <Band type="MasterHeader" height="20"><Field x="0" width="400" value="Subject"/></Band>
+  <Band type="MasterData" height="140">
+    <Field x="0" width="200" value="[subject]"/><Field x="200" width="200" value="[info]"/>
+  </Band>
+  <Band type="PageFooter" height="20"><Field x="0" width="400" value="Page {page} of {pages}"/></Band>
+</Page></Report>)";
+const QString tallRowsName = QStringLiteral("TallRows.xml");
+
+// A long log, answered from the record number alone:
 // record n is "Subject<n>", so that each row is found on paper. Notes the
 // records it is asked for.
 class LongLog : public QObject
@@ -90,7 +102,8 @@ private:
 void TestReportPreview::initTestCase()
 {
     m_station = std::make_unique<TempAppDir>();
-    QVERIFY(m_station->installFromSource(QStringLiteral("install/UserActionLogReport.xml")));
+    QFile report(m_station->file(tallRowsName));
+    QVERIFY(report.open(QIODevice::WriteOnly) && report.write(tallRows) == tallRows.size());
 }
 
 void TestReportPreview::longReportIsAskedForFirst_data()
@@ -106,7 +119,7 @@ void TestReportPreview::longReportIsAskedForFirst_data()
 void TestReportPreview::longReportIsAskedForFirst()
 {
     QFETCH(bool, shown);
-    const int records = 30000;
+    const int records = 3000;
     LongLog log(records);
     Prompt::Script prompts;
     prompts.answer(shown ? QMessageBox::Yes : QMessageBox::No);
@@ -124,7 +137,7 @@ void TestReportPreview::longReportIsAskedForFirst()
             atTheEnd = log.takeAsked();
         });
     }
-    ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &log);
+    ReportPrint::run(tallRowsName, &log);
 
     QCOMPARE(prompts.shown().size(), 1);
     QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Question);
@@ -139,7 +152,7 @@ void TestReportPreview::longReportIsAskedForFirst()
         // Only the first sheets were laid out, to tell their number.
         const QVector<int> asked = log.takeAsked();
         QVERIFY(!asked.isEmpty());
-        QVERIFY(std::all_of(asked.begin(), asked.end(), [&](int record) { return record < records / 100; }));
+        QVERIFY(std::all_of(asked.begin(), asked.end(), [&](int record) { return record < records / 50; }));
         return;
     }
     QCOMPARE(named, pages);
@@ -165,7 +178,7 @@ void TestReportPreview::pdfIsWrittenInPieces_data()
 void TestReportPreview::pdfIsWrittenInPieces()
 {
     QFETCH(bool, cancel);
-    const int records = 9000;
+    const int records = 600;
     LongLog log(records);
     QTemporaryDir outside;
     const QString target = outside.filePath(QStringLiteral("long.pdf"));
@@ -186,7 +199,7 @@ void TestReportPreview::pdfIsWrittenInPieces()
         preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
         stayed = preview.isVisible();
     });
-    ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &log);
+    ReportPrint::run(tallRowsName, &log);
 
     QVERIFY(pages > 100);
     QVERIFY(answeredWhileWriting);
