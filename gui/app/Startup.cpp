@@ -181,6 +181,9 @@ int Startup::run()
         std::unique_ptr<QWidget> window = createMainWindow();
         window->show();
         exitCode = QApplication::exec();
+        // Taking the units, links and maps apart takes a while: the window leaves
+        // the screen first, not after. No events are handled any more.
+        window->hide();
     }
     AppDatabase::close();
     return exitCode;

@@ -329,6 +329,14 @@ bool desktopShowsPdf()
     return false;
 }
 
+// A message box wraps its text where a line may break, and a path may break after
+// any "/": the path goes on a line of its own that is never broken.
+QString withWholePath(const QString &sentence, const QString &path)
+{
+    return QStringLiteral("<p>%1</p><p style=\"white-space:pre\">%2</p>")
+        .arg(sentence.toHtmlEscaped(), path.toHtmlEscaped());
+}
+
 } // namespace
 
 void ViewSettings::showReadme(QWidget *parent)
@@ -340,14 +348,15 @@ void ViewSettings::showReadme(QWidget *parent)
     }
     const QString path = AppPaths::appDir() + QLatin1Char('/') + helpDocumentName();
     if (!QFileInfo::exists(path)) {
-        Prompt::warning(parent, tr("Palisor readme"), tr("The operator's guide %1 is missing.").arg(path));
+        Prompt::warning(parent, tr("Palisor readme"), withWholePath(tr("The operator's guide is missing:"), path));
         return;
     }
     // Without a program for it nothing would show: the operator is told where the
     // guide lies.
     if (!desktopShowsPdf() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         Prompt::information(parent, tr("Palisor readme"),
-                            tr("No program to show PDF documents was found. The operator's guide is %1.").arg(path));
+                            withWholePath(tr("No program to show PDF documents was found. The operator's guide is:"),
+                                          path));
 }
 
 QComboBox *ViewSettings::buildZoomCombo()

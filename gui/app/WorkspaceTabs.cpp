@@ -701,7 +701,8 @@ bool WorkspaceTabs::runTautWireSetup(TautWireSetupDlg &dialog, SensorStatesPanel
     if (dialog.runSetup(currentScene()) < 0)
         return false;
     // The dialog's edits apply at once to the live units and nodes.
-    enableSave();
+    if (dialog.changedWorkspace())
+        enableSave();
     if (m_parts.connectionStatus)
         m_parts.connectionStatus->rebuild();
     return true;

@@ -122,6 +122,7 @@ QString alarmText(Node *row, QColor &color)
     const QString status = row->statusText;
     const Node *parent = row->parent();
     QString name = captionOf(parent);
+    QString sensor = captionOf(row);
     QString kind;
     QString level;
     auto sensorLook = [&](int state) {
@@ -148,13 +149,17 @@ QString alarmText(Node *row, QColor &color)
         if (channels & 0x10)
             kind += QStringLiteral("Ch2");
         level = sensorLook(row->data(channel1 ? 1 : 2).toInt());
+        // One channel changed: its own sensor's name, as the alarm log's row says.
+        const bool oneChannel = channel1 != bool(channels & 0x10);
+        if (const Node *channelSensor = oneChannel ? row->stateNodes.value(channel1 ? 0 : 1) : nullptr)
+            sensor = captionOf(channelSensor);
     } else if (row->type == NodeType::TWSensor) {
         kind = QStringLiteral("Sensor");
         // A sensor that has sent nothing yet has no record to read a state from.
         const bool hasRecord = row->deviceData.size() >= 2;
         level = sensorLook(hasRecord ? int(twSensorState(row->deviceData)) : int(Velkor::SensorState::Undefinied));
     }
-    return name + QStringLiteral(": ") + kind + QStringLiteral("(%1) status: %2 %3").arg(captionOf(row), level, status);
+    return name + QStringLiteral(": ") + kind + QStringLiteral("(%1) status: %2 %3").arg(sensor, level, status);
 }
 
 // Text readable on a line's level colour, which may be dark (a failure) or light.

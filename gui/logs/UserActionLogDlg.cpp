@@ -3,15 +3,25 @@
 #include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/ReportPrint.h"
+#include "base/services/SettingsFile.h"
 #include "gui/platform/report/DataSetInfo.h"
 #include "ui_UserActionLogDlg.h"
 
+#include <QHeaderView>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSqlTableModel>
+#include <QTableView>
 
 namespace {
 
 const QString reportTemplate = QStringLiteral("UserActionLogReport.xml");
+// setting.ini: the window's size as the user left it.
+const QString sizeKey = QStringLiteral("UserActionLogDlgSize");
+// Tall enough for a screenful of rows without scrolling at once.
+constexpr int OpeningHeight = 560;
 
 // Report field -> column of the view.
 const QHash<QString, int> reportColumns = {
@@ -54,7 +64,37 @@ UserActionLogDlg::~UserActionLogDlg()
 
 int UserActionLogDlg::showLog()
 {
+    // Before the dialog is shown, so that it is centred at its opening size.
+    if (!m_sized) {
+        m_sized = true;
+        // Who and what are short words: read whole, they leave Info the rest.
+        for (int column : {UserActionLog::UserColumn, UserActionLog::SubjectColumn})
+            ui->tableLog->resizeColumnToContents(column);
+        resize(openingSize());
+    }
     return exec();
+}
+
+QSize UserActionLogDlg::openingSize() const
+{
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    const QSize available = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(1200, 800);
+    QSize wanted = SettingsFile::open()->value(sizeKey).toSize();
+    if (!wanted.isValid()) {
+        // Every shown column as wide as its header and the rows the view has read,
+        // the Info texts included, which the stretched last column would cut.
+        // sizeHintForColumn is public on the item view, protected on the table view.
+        const QAbstractItemView *view = ui->tableLog;
+        const QHeaderView *header = ui->tableLog->horizontalHeader();
+        int columns = view->frameWidth() * 2 + view->verticalScrollBar()->sizeHint().width();
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            if (!header->isSectionHidden(column))
+                columns += qMax(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+        }
+        const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+        wanted = QSize(qMax(width(), columns + margins.left() + margins.right()), qMax(height(), OpeningHeight));
+    }
+    return wanted.boundedTo(available).expandedTo(minimumSizeHint());
 }
 
 void UserActionLogDlg::showEvent(QShowEvent *event)
@@ -62,6 +102,13 @@ void UserActionLogDlg::showEvent(QShowEvent *event)
     setWindowModality(Qt::NonModal);
     // The base centres the dialog on its owner.
     QDialog::showEvent(event);
+}
+
+void UserActionLogDlg::hideEvent(QHideEvent *event)
+{
+    if (m_sized)
+        SettingsFile::open()->setValue(sizeKey, size());
+    QDialog::hideEvent(event);
 }
 
 void UserActionLogDlg::addRecord(QString subject, QString message, bool doSubmit)

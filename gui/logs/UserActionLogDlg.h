@@ -49,6 +49,9 @@ public slots:
 protected:
     // Non-modal on every show, also under exec().
     void showEvent(QShowEvent *event) override;
+    // Keeps the size the user gave the window for its next opening, also after a
+    // restart.
+    void hideEvent(QHideEvent *event) override;
 
 private slots:
     void clearLog(int days);
@@ -57,9 +60,15 @@ private slots:
     void setValue(int recNo, QString paramName, QVariant &paramValue, int reportPage);
 
 private:
+    // The size kept from an earlier opening, else one that shows every column's
+    // texts; either within the screen.
+    QSize openingSize() const;
+
     Ui::UserActionLogDlg *ui;
     const RightsGate &m_rights;
     UserActionLog *m_log;
     QSortFilterProxyModel *m_proxy;
     ReportTableFields m_reportFields;
+    // Sized once, before the first opening: later openings keep the user's size.
+    bool m_sized = false;
 };

@@ -131,6 +131,7 @@ void TautWireSetupDlg::dropUnsavedUnits()
             continue;
         audit(*unit, tr("removed, closed before it was given an address"));
         theDataCenter->removeUnit(unit);
+        m_changedUnits.remove(uuid);
         dropped = true;
     }
     m_unsaved.clear();
@@ -225,6 +226,8 @@ void TautWireSetupDlg::audit(TautWireUnit &unit, const QString &change)
     const QString kind = m_siteType == ControlUnitAbstract::TWS ? tr("Taut-wire sensor unit") : tr("Node controller");
     const QString name = unit.stateNode() ? unit.stateNode()->data(0).toString() : QString();
     emit writeUserActionLog(QStringLiteral("Setup"), tr("%1 %2 (%3): %4").arg(kind, name, unit.host(), change));
+    // Every applied change is audited.
+    m_changedUnits.insert(unit.siteUuid());
 }
 
 void TautWireSetupDlg::itemChanged(QTableWidgetItem *item)
@@ -407,6 +410,11 @@ void TautWireSetupDlg::removeSite()
     if (!unit || !m_right.holds())
         return;
     audit(*unit, tr("removed"));
+    const QUuid uuid = unit->siteUuid();
+    if (m_unsaved.removeAll(uuid) > 0)
+        m_changedUnits.remove(uuid); // added here: the workspace is as it was
+    else
+        m_unitRemoved = true;
     theDataCenter->removeUnit(unit);
     // Shows the unit that becomes current, or empties the editors.
     form.units->removeItem(form.units->currentIndex());

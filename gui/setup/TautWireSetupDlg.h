@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
 
@@ -52,6 +53,9 @@ public:
     // dialog; returns its result. Needs `sensors_setup`: without it the refusal is
     // shown and audited and the answer is -1, the dialog never shown.
     int runSetup(QGraphicsScene *scene);
+    // Whether the workspace kept a change: a unit added here and taken away again at
+    // the close is none.
+    bool changedWorkspace() const { return m_unitRemoved || !m_changedUnits.isEmpty(); }
 
 signals:
     // A unit the dialog created was registered: whoever runs the dialog connects it
@@ -153,4 +157,7 @@ private:
     QTimer m_registryCheck;
     // Units added by "+" that no address was applied to yet, by site uuid.
     QList<QUuid> m_unsaved;
+    // Units a change was applied to, and whether a unit kept before was removed.
+    QSet<QUuid> m_changedUnits;
+    bool m_unitRemoved = false;
 };

@@ -47,6 +47,7 @@
 #include <QGraphicsView>
 #include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -908,10 +909,11 @@ void TestMainWindow::launchersOpenTheirDialogs_data()
     QTest::newRow("site set-up, Administrator")
         << "actTalvikOrnSetup" << QByteArray("SetupDlgTalvikOrn") << int(Administrator) << false << false;
     QTest::newRow("about box, Operator") << "actAbout" << QByteArray("AboutDlg") << int(Operator) << true << false;
+    // A taut-wire set-up counts its changes: closed without one, it leaves nothing to save.
     QTest::newRow("taut-wire set-up, Installer")
-        << "actTWSensorsSetup" << QByteArray("SetupDlgTWS") << int(Installer) << true << true;
+        << "actTWSensorsSetup" << QByteArray("SetupDlgTWS") << int(Installer) << true << false;
     QTest::newRow("node-controller set-up, Installer")
-        << "actTWNC_setup" << QByteArray("SetupDlgTWNC") << int(Installer) << true << true;
+        << "actTWNC_setup" << QByteArray("SetupDlgTWNC") << int(Installer) << true << false;
     QTest::newRow("taut-wire set-up, Administrator")
         << "actTWSensorsSetup" << QByteArray("SetupDlgTWS") << int(Administrator) << false << false;
     QTest::newRow("settings, Administrator")
@@ -972,8 +974,8 @@ void TestMainWindow::tautWireSetupAddsToTheCurrentWorkspace_data()
     QTest::newRow("node controller") << "actTWNC_setup" << QByteArray("SetupDlgTWNC") << int(ControlUnitAbstract::TWNC);
 }
 
-// A unit added in the set-up joins the current workspace, and the connection strip
-// shows an icon for it once the dialog has closed.
+// A unit added in the set-up and given an address joins the current workspace, and
+// the connection strip shows an icon for it once the dialog has closed.
 void TestMainWindow::tautWireSetupAddsToTheCurrentWorkspace()
 {
     QFETCH(QString, action);
@@ -988,6 +990,8 @@ void TestMainWindow::tautWireSetupAddsToTheCurrentWorkspace()
     currentUserName = QStringLiteral("keeper");
     DialogCloser closer(dialog, [](QDialog &setup) {
         QTest::mouseClick(setup.findChild<QToolButton *>(QStringLiteral("btnAddTW")), Qt::LeftButton);
+        setup.findChild<QLineEdit *>(QStringLiteral("edtIPAddress"))->setText(QStringLiteral("127.0.0.9"));
+        QTest::mouseClick(setup.findChild<QToolButton *>(QStringLiteral("btnSetIP")), Qt::LeftButton);
     });
     m_window->findChild<QAction *>(action)->trigger();
     currentUserName = QStringLiteral("Installer");
@@ -996,7 +1000,7 @@ void TestMainWindow::tautWireSetupAddsToTheCurrentWorkspace()
     const auto units = theDataCenter->unitsOfType(siteType);
     QCOMPARE(int(units.size()), 1);
     QCOMPARE(units.front()->workspace(), m_window->currentScene()->rootNode());
-    QCOMPARE(units.front()->host(), QStringLiteral("NEW"));
+    QCOMPARE(units.front()->host(), QStringLiteral("127.0.0.9"));
     QCOMPARE(icons(), iconsBefore + 1);
 }
 

@@ -206,6 +206,7 @@ private slots:
     void secondStationOnTheFolderDoesNotStart();
     void folderIsFreeOnceItsStationHasGone_data();
     void folderIsFreeOnceItsStationHasGone();
+    void exitTakesTheWindowOffTheScreenFirst();
 
 private:
     QString databasePath() const { return m_dir->file(QStringLiteral("velkor.db")); }
@@ -591,6 +592,40 @@ void TestStartup::folderIsFreeOnceItsStationHasGone()
     QCOMPARE(next.run(), 0);
     QCOMPARE(loginRuns, 1);
     QVERIFY(script.shown().isEmpty());
+}
+
+// Exit ends the event loop with the window still shown; taking the units, links
+// and maps apart takes a while, and the window is gone from the screen by then.
+void TestStartup::exitTakesTheWindowOffTheScreenFirst()
+{
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    int loginRuns = 0;
+    QPointer<QMainWindow> window;
+    bool schedulerRan = false;
+    bool visibleAtTeardown = true;
+    Startup startup;
+    startup.login = typedLogin(QStringLiteral("guard"), QStringLiteral("s3cret"), false, &loginRuns);
+    startup.createMainWindow = [&]() -> std::unique_ptr<QWidget> {
+        auto built = std::make_unique<MainWindow>();
+        window = built.get();
+        auto *scheduler = built->findChild<QThread *>(QStringLiteral("TimerUnitThread"));
+        schedulerRan = scheduler && scheduler->isRunning();
+        if (scheduler) {
+            // The scheduler stops first of the window's parts, the window's thread
+            // waiting for it meanwhile.
+            connect(
+                scheduler, &QThread::finished, scheduler,
+                [&window, &visibleAtTeardown] { visibleAtTeardown = window && window->isVisible(); },
+                Qt::DirectConnection);
+        }
+        QMetaObject::invokeMethod(built.get(), "closeApplication", Qt::QueuedConnection);
+        return built;
+    };
+    QCOMPARE(startup.run(), 0);
+    QCOMPARE(loginRuns, 1);
+    QVERIFY(schedulerRan);
+    QVERIFY(!visibleAtTeardown);
+    QVERIFY(window.isNull());
 }
 
 // The tests, or with VELKOR_TEST_SECOND_STATION set, a second station on that folder.

@@ -603,11 +603,10 @@ void TestStationModes::lockClosesThePrivilegedWindows()
                  dialog->metaObject()->className());
     QCOMPARE(auditMessages(lines), QStringList({"Screen locked by " + installer,
                                                 "Closed at the lock: user administration, settings, taut-wire set-up"}));
-    // What the windows had not applied is dropped; what they had applied stays.
+    // What the windows had not applied is dropped: the settings' value, and the unit
+    // "+" added that no address was applied to.
     QCOMPARE(theConfiguration->alKeepDays, alarmDaysBefore);
-    const auto units = theDataCenter->unitsOfType(ControlUnitAbstract::TWS);
-    QCOMPARE(int(units.size()), 1);
-    QCOMPARE(units.front()->host(), QStringLiteral("NEW"));
+    QVERIFY(theDataCenter->unitsOfType(ControlUnitAbstract::TWS).empty());
 }
 
 void TestStationModes::loginWaitGrowsWithEachRefusal_data()

@@ -15,6 +15,7 @@
 #include "gui/map/GraphicsScene.h"
 #include "ui_MainWindow.h"
 
+#include "DialogSteps.h"
 #include "FormParts.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
@@ -27,6 +28,10 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
@@ -178,6 +183,7 @@ private slots:
     void helpDocumentIsOpenedBesideTheProgram_data();
     void helpDocumentIsOpenedBesideTheProgram();
     void helpDocumentIsNotOpenedWhileLocked();
+    void guidePathIsShownOnOneLine();
     void helpDocumentIsBuiltBesideTheProgram();
     void auditSignalsReachTheLog();
 
@@ -637,6 +643,51 @@ void TestViewSettings::helpDocumentIsNotOpenedWhileLocked()
     QVERIFY(m_catcher.urls.isEmpty());
     QCOMPARE(prompts.shown().size(), 1);
     QCOMPARE(prompts.shown().first().text, QStringLiteral("While the screen is locked no other program is started."));
+}
+
+// The message box wraps its text: the guide's path, which could break after any
+// "/", is laid out on a line of its own, whole, in the box as it is shown.
+void TestViewSettings::guidePathIsShownOnOneLine()
+{
+    const QString desktop = m_dir->path() + QStringLiteral("/desktop/");
+    const ScopedEnvironment environment({{"XDG_DATA_HOME", desktop + QStringLiteral("data")},
+                                         {"XDG_DATA_DIRS", desktop + QStringLiteral("none")},
+                                         {"XDG_CONFIG_HOME", desktop + QStringLiteral("config")},
+                                         {"XDG_CONFIG_DIRS", desktop + QStringLiteral("none")}});
+    Station station;
+    const QString guidePath = m_dir->path() + QStringLiteral("/VelkorPalisorReadme.pdf");
+    QFile guide(guidePath);
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.close();
+    int pathLines = 0;
+    int pathBlocks = 0;
+    bool shown = false;
+    DialogSteps::whenShown("QMessageBox", [&](QDialog &box) {
+        shown = true;
+        const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!label)
+            return;
+        // The label's own layout: its text at its width in its font.
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(label->font());
+        document.setHtml(label->text());
+        document.setTextWidth(label->contentsRect().width());
+        document.size(); // lays the text out
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (block.text() != guidePath)
+                continue;
+            ++pathBlocks;
+            pathLines = block.layout()->lineCount();
+        }
+        box.reject();
+    });
+    m_catcher.urls.clear();
+    station.window.ui->actPalisorReadme->trigger();
+    QVERIFY(shown);
+    QVERIFY(m_catcher.urls.isEmpty());
+    QCOMPARE(pathBlocks, 1);
+    QCOMPARE(pathLines, 1);
 }
 
 void TestViewSettings::helpDocumentIsBuiltBesideTheProgram()

@@ -767,6 +767,7 @@ void TestWorkspaceTabs::tautWireUnitWithoutAnAddressGoesWithTheDialog()
     QVERIFY(installer.isReady());
     Station station;
     station.workspaceTabs->addWorkspace(QStringLiteral("North"));
+    station.save.setEnabled(false); // as once saved
     const Node *workspace = station.rootOf(0);
     const int siteRowsBefore = workspace->childCount();
     std::unique_ptr<TautWireSetupDlg> dialog;
@@ -803,6 +804,8 @@ void TestWorkspaceTabs::tautWireUnitWithoutAnAddressGoesWithTheDialog()
     QCOMPARE(station.icons(), kept);
     QCOMPARE(states->rootNode()->childCount(), kept);
     QCOMPARE(workspace->childCount(), siteRowsBefore + kept);
+    // Nothing is left to save unless a unit stays.
+    QCOMPARE(station.save.isEnabled(), bool(kept));
     if (kept)
         QCOMPARE(station.dataCenter.unitsOfType(type).front()->host(), address);
 }

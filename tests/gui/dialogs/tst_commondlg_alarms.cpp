@@ -149,7 +149,7 @@ private:
     int &m_count;
 };
 
-enum Row { EnergizerRow, CardRow, SensorRow, SilentSensorRow, ChannelRow };
+enum Row { EnergizerRow, CardRow, SensorRow, SilentSensorRow, ChannelRow, NamedChannelRow };
 
 } // namespace
 
@@ -210,6 +210,13 @@ void TestCommonDlgAlarms::lineText_data()
                                            << "Gatehouse, Node1: Ch1Ch2(Sensor) status: Alarm Short on zone 1";
     QTest::newRow("node channel 2") << int(ChannelRow) << 0x10
                                     << "Gatehouse, Node1: Ch2(Sensor) status: Maintenance Short on zone 1";
+    // Channel sensors named apart: the line names the one whose channel changed.
+    QTest::newRow("node channel 1, named apart") << int(NamedChannelRow) << 0x01
+                                                 << "Gatehouse, Node1: Ch1(Post A) status: Alarm Short on zone 1";
+    QTest::newRow("node channel 2, named apart") << int(NamedChannelRow) << 0x10
+                                                 << "Gatehouse, Node1: Ch2(Post B) status: Maintenance Short on zone 1";
+    QTest::newRow("node channels 1 and 2, named apart")
+        << int(NamedChannelRow) << 0x11 << "Gatehouse, Node1: Ch1Ch2(Sensor) status: Alarm Short on zone 1";
     QTest::newRow("node, no channel") << int(ChannelRow) << 0x00
                                       << "Gatehouse, Node1: (Sensor) status: Maintenance Short on zone 1";
 }
@@ -220,6 +227,9 @@ void TestCommonDlgAlarms::lineText()
     QFETCH(int, channels);
     QFETCH(QString, text);
     Installation site;
+    // The row's two channel sensors in the element tree, as a node controller links them.
+    Node postA(QStringLiteral("Post A"));
+    Node postB(QStringLiteral("Post B"));
     Node *stateRow = nullptr;
     switch (Row(row)) {
     case EnergizerRow: stateRow = site.energizerRow(2); break;
@@ -234,8 +244,11 @@ void TestCommonDlgAlarms::lineText()
         stateRow->deviceData.resize(1);
         break;
     case ChannelRow:
+    case NamedChannelRow:
         stateRow = site.channelRow;
         stateRow->outputState[0] = static_cast<unsigned char>(channels);
+        if (row == NamedChannelRow)
+            stateRow->stateNodes = {&postA, &postB};
         break;
     }
     stateRow->statusText = QStringLiteral("Short on zone 1");

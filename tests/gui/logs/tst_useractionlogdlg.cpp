@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
@@ -42,6 +43,7 @@ private slots:
     void clearAsksFirst_data();
     void clearAsksFirst();
     void showLogLeavesOtherWindowsUsable();
+    void opensShowingItsColumnsAndKeepsTheUsersSize();
     void reportHoldsEveryRowInTheViewOrder();
     void printPathReachesNoFileChooserThatChangesFiles();
     void pdfNeverReplacesAFileOfTheStation();
@@ -207,6 +209,57 @@ void TestUserActionLogDlg::showLogLeavesOtherWindowsUsable()
         QVERIFY(wasNonModal);
         QVERIFY(!dialog.isVisible());
     }
+}
+
+// The log opens tall, every column wide enough for its texts within the screen;
+// the size the user then gives it is the one it opens with again, also after a
+// restart of the station.
+void TestUserActionLogDlg::opensShowingItsColumnsAndKeepsTheUsersSize()
+{
+    QWidget window;
+    const QSize userSize(700, 430);
+    {
+        UserActionLogDlg dialog(m_rights, &window);
+        // Texts the test screen (800 x 600) has room for, which the form's own
+        // column widths cut.
+        dialog.setUserName(QStringLiteral("Supervisor"));
+        dialog.addRecord(QStringLiteral("WorkspaceChange"), QStringLiteral("North saved"));
+        dialog.addRecord(QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm of Yard confirmed"));
+        const QTableView *table = part<QTableView>(dialog, "tableLog");
+        // Public on the item view, protected on the table view.
+        const QAbstractItemView *view = table;
+        QSize opened;
+        QStringList cut;
+        QTimer::singleShot(0, &dialog, [&] {
+            opened = dialog.size();
+            for (int column = 1; column < table->model()->columnCount(); ++column) {
+                if (table->columnWidth(column) < view->sizeHintForColumn(column))
+                    cut << table->model()->headerData(column, Qt::Horizontal).toString();
+            }
+            dialog.resize(userSize);
+            part<QPushButton>(dialog, "btnClose")->click();
+        });
+        dialog.showLog();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        const QSize screen = window.screen()->availableGeometry().size();
+        QVERIFY2(opened.height() >= qMin(500, screen.height() * 9 / 10), qPrintable(QString::number(opened.height())));
+        QVERIFY(opened.width() <= screen.width() && opened.height() <= screen.height());
+
+        QTimer::singleShot(0, &dialog, [&] {
+            opened = dialog.size();
+            dialog.reject();
+        });
+        dialog.showLog();
+        QCOMPARE(opened, userSize);
+    }
+    UserActionLogDlg restarted(m_rights, &window);
+    QSize opened;
+    QTimer::singleShot(0, &restarted, [&] {
+        opened = restarted.size();
+        restarted.reject();
+    });
+    restarted.showLog();
+    QCOMPARE(opened, userSize);
 }
 
 void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
