@@ -52,9 +52,11 @@ UserActionLogDlg::~UserActionLogDlg()
     delete ui;
 }
 
-int UserActionLogDlg::showLog()
+void UserActionLogDlg::showLog()
 {
-    return exec();
+    show();
+    raise();
+    activateWindow();
 }
 
 void UserActionLogDlg::showEvent(QShowEvent *event)
