@@ -13,6 +13,8 @@ packages=(
   xvfb xauth imagemagick poppler-utils sox python3-aiosmtpd
   # the screenshot of the running station: drives its login under Xvfb
   xdotool
+  # the locked station's windows under a real window manager (tests/support/under_x.sh)
+  openbox x11-utils
   # the report templates are laid out in DejaVu Sans
   fonts-dejavu-core
   gnome-keyring libsecret-tools dbus openssl

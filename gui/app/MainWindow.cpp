@@ -102,7 +102,8 @@ MainWindow::MainWindow(QWidget *parent)
     tabifyDockWidget(ui->dockTWSState, ui->dockTWNCState);
     tabifyDockWidget(ui->dockTWNCState, ui->dockAlarmStates);
 
-    setWindowTitle(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
+    setWindowTitle(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
+                   + QStringLiteral(" [%1]").arg(currentUserName));
     // The form's placeholder page; the workspaces bring their own tabs.
     delete ui->tab;
     ui->tab = nullptr;
@@ -157,6 +158,9 @@ void MainWindow::createServices()
     autoSaveTimer = new QTimer(this);
     autoSaveTimer->setInterval(Intervals::current().autoSaveMs);
     alarmPopup = new CommonDlg(this);
+    // A dialog the station runs modally (a print preview, a message, the lock's
+    // login) never keeps the pop-up from confirming: only its own would.
+    alarmPopup->setAttribute(Qt::WA_GroupLeader);
     alarmPopup->hide();
     connect(alarmPopup, &CommonDlg::writeUserActionLogList, this, &MainWindow::writeUserActionLogList);
 }
@@ -509,16 +513,27 @@ void MainWindow::createStationModes()
     parts.recentFileActions = recentFileActions;
     parts.clearLogButton = userActionLogDlg->btnClear;
     parts.rights = &rights;
+    parts.zoomCombo = zoomCombo;
     stationModes = new StationModes(parts, this);
     stationModes->setSaveWorkspace([this] { return saveFile(); });
     connect(stationModes, &StationModes::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(stationModes, &StationModes::lockApplied, alarmPopup, &CommonDlg::keepAlarmPageOnTop);
+    connect(stationModes, &StationModes::sessionUserChanged, this, &MainWindow::continueSessionAs);
     connect(ui->actDesignMode, &QAction::triggered, this, &MainWindow::setDesignMode);
     connect(ui->actFullScreen, &QAction::triggered, this, &MainWindow::fullScreenMode);
     connect(ui->actLockFullscrren, &QAction::triggered, this, &MainWindow::lockFullscreen);
     connect(ui->actExit, &QAction::triggered, this, &MainWindow::closeApplication);
     connect(workspaceTabs, &WorkspaceTabs::currentWorkspaceChanged, this, &MainWindow::updateAddTwSectorAction);
     connect(workspaceTabs, &WorkspaceTabs::tautWireUnitsChanged, this, &MainWindow::updateAddTwSectorAction);
+}
+
+void MainWindow::continueSessionAs(const QString &userName)
+{
+    currentUserName = userName;
+    userActionLogDlg->setUserName(userName);
+    stationModes->applyRightsGating();
+    setPropTreeElemReadOnly(ui->actDesignMode->isChecked());
+    workspaceFile->updateTitle();
 }
 
 void MainWindow::setDesignMode(bool mode)

@@ -181,6 +181,9 @@ private slots:
     void showTWNC_Setup();
     // The settings dialog, for a user who holds `edit_workspace`.
     void showSettingDlg();
+    // The session goes on in the name and with the rights of `userName`, who unlocked
+    // the station: the audit's name, the gated actions and the title follow.
+    void continueSessionAs(const QString &userName);
 
 private:
     // Construction, by concern, in the order the constructor calls them.

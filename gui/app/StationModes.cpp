@@ -5,8 +5,9 @@
 #include "base/services/Clock.h"
 #include "base/services/Configuration.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "gui/common/RightsGate.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/common/PrivilegedWindows.h"
+#include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsScene.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -152,7 +154,7 @@ void StationModes::lockFullscreen(Origin origin)
         if (wanted && !m_parts.rights->authorize(LockScreen, tr("lock the screen"), m_parts.window))
             return;
         QString userName;
-        if (!loginAllowedNow() || !loginOnTop(userName))
+        if (!loginAllowedNow() || !loginOnTop(userName, wanted))
             return;
         // Whoever holds the right may switch, not only the user of the window; without
         // it the stored state is applied once more.
@@ -160,6 +162,9 @@ void StationModes::lockFullscreen(Origin origin)
                                       m_parts.window, userName)) {
             m_failedLogins = 0;
             locked = wanted;
+            // Whoever unlocks is the one who acts from now on, with that user's rights.
+            if (!locked && userName != currentUserName)
+                emit sessionUserChanged(userName);
             emit writeUserActionLog(QStringLiteral("Application"), locked ? tr("Screen locked by %1").arg(userName)
                                                                           : tr("Screen unlocked by %1").arg(userName));
             if (locked)
@@ -201,7 +206,6 @@ void StationModes::countFailedLogin()
 void StationModes::applyLockState(bool locked)
 {
     Ui::MainWindow *ui = m_parts.ui;
-    QMainWindow *window = m_parts.window;
     // Design mode switches the alarms of the workspace off, and Design mode cannot be
     // left while locked: a locked station always supervises.
     if (locked && ui->actDesignMode->isChecked())
@@ -210,37 +214,75 @@ void StationModes::applyLockState(bool locked)
     m_lockedOut->setEnabled(!locked);
     if (m_parts.clearLogButton)
         m_parts.clearLogButton->setEnabled(!locked);
+    lockViewEntries(locked);
     m_parts.configuration->lockScreen = locked;
 
-    window->hide();
-    window->setWindowFlags(window->windowFlags() & ~(Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint));
     const QDockWidget::DockWidgetFeatures features =
         locked ? QDockWidget::NoDockWidgetFeatures
                : QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
     for (QDockWidget *dock : {ui->dockTWNCState, ui->dockTWSState, ui->dockAlarmStates, ui->dockLogs, ui->dockAllList,
                               ui->dockProperties})
         dock->setFeatures(features);
-    if (locked) {
-        window->setWindowFlags(window->windowFlags() | Qt::WindowStaysOnTopHint);
-        window->show();
-        window->showFullScreen();
-    } else {
-        window->setWindowFlags(window->windowFlags() | Qt::WindowMinimizeButtonHint);
-        window->show();
-        window->showMaximized();
-    }
+    showLockedWindow(locked);
     fullScreenMode(locked);
     emit lockApplied(locked);
 }
 
-bool StationModes::loginOnTop(QString &userName)
+void StationModes::showLockedWindow(bool locked)
 {
-    // Over the main window, centred on it like every dialog the station opens.
+    QMainWindow *window = m_parts.window;
+    Qt::WindowFlags flags = window->windowFlags() & ~(Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint);
+    flags |= locked ? Qt::WindowStaysOnTopHint : Qt::WindowMinimizeButtonHint;
+    // setWindowFlags would hide the window and give it a new native window: the
+    // dialogs open would lose it as their owner and stay beneath it, and its show
+    // would lay the docks out as last stored. The window system takes the new flags
+    // on the window as it is.
+    window->overrideWindowFlags(flags);
+    if (QWindow *handle = window->windowHandle())
+        handle->setFlags(flags);
+    // Hidden at the start: its show lays out the stored state, which the lock state
+    // then overrides.
+    window->show();
+    if (locked)
+        window->showFullScreen();
+    else
+        window->showMaximized();
+}
+
+void StationModes::lockViewEntries(bool locked)
+{
+    Ui::MainWindow *ui = m_parts.ui;
+    QList<QAction *> entries{ui->actionStatusbar,
+                             ui->actZoomIn,
+                             ui->actZoomOut,
+                             ui->actScaleToWidth,
+                             ui->actScaleToHeight,
+                             ui->menuApplication_look->menuAction(),
+                             ui->menuDockableWindows->menuAction()};
+    // The entries themselves too: a disabled menu keeps its entries' keys alive.
+    entries << ui->menuApplication_look->actions() << ui->menuDockableWindows->actions();
+    for (QAction *entry : qAsConst(entries))
+        entry->setEnabled(!locked);
+    if (m_parts.zoomCombo)
+        m_parts.zoomCombo->setEnabled(!locked);
+}
+
+bool StationModes::loginOnTop(QString &userName, bool locking)
+{
+    // A dialog of the main window, centred on it like every dialog the station opens:
+    // a window manager keeps it above the window, full screen and on top or not.
     CommonDlg dialog(m_parts.window);
-    dialog.setWindowFlags(m_parts.window->windowFlags() | Qt::WindowStaysOnTopHint);
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     userName = dialog.login();
-    if (dialog.loginRefused())
+    if (dialog.loginRefused()) {
         countFailedLogin();
+        emit writeUserActionLog(QStringLiteral("Application"),
+                                locking ? tr("Screen lock refused: wrong user name or password")
+                                        : tr("Screen unlock refused: wrong user name or password"));
+        Prompt::warning(m_parts.window, tr("Warning"),
+                        locking ? tr("The user name or the password is wrong: the screen stays unlocked.")
+                                : tr("The user name or the password is wrong: the screen stays locked."));
+    }
     return dialog.result() == QDialog::Accepted;
 }
 
@@ -301,6 +343,9 @@ void StationModes::completeStartup()
 {
     setDesignMode(false, Origin::Station);
     fullScreenMode(false);
+    // Shown anew in the stored lock state, the window lays its docks out as stored in
+    // its final size; no dialog is open yet that it could come above.
+    m_parts.window->hide();
     lockFullscreen(Origin::Station);
 }
 
@@ -351,4 +396,7 @@ void StationModes::applyRightsGating() const
         else
             gate.action->setEnabled(granted);
     }
+    // Run mode keeps the Edit menu closed, whoever holds the right.
+    if (!m_parts.ui->actDesignMode->isChecked())
+        m_parts.ui->menuEdit->menuAction()->setEnabled(false);
 }

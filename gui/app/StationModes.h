@@ -32,6 +32,7 @@ class Configuration;
 // lock turns the window into a stays-on-top full-screen window with fixed docks,
 // without Design mode and Exit; it is switched only after a second login by a user
 // who holds `lock_screen`, and survives a restart through the `LockScreen` setting.
+// Whoever unlocks becomes the session's user. A refused lock login is told and audited.
 // Locking closes every privileged window the station has open, dropping what they had
 // not applied, and says which in one audit line. The lock's login waits longer after
 // each refused attempt: attempts are refused until a deadline on a monotonic clock.
@@ -66,6 +67,8 @@ public:
         QWidget *clearLogButton = nullptr;
         // Asked before a mode changes and before the station closes.
         const RightsGate *rights = nullptr;
+        // The zoom tool bar's level box: the zoom is stored, so a locked station keeps it.
+        QWidget *zoomCombo = nullptr;
     };
 
     // Who asked for a switch: the operator through its action, which is audited or
@@ -108,8 +111,8 @@ public:
     // tool bar shown, the stored lock state applied without a login.
     void completeStartup();
     // Hides the actions and disables the menus the logged-in user's rights do not
-    // allow, the audit log's clear button among them; once per run, at the end of
-    // the window's construction.
+    // allow, the audit log's clear button among them: at the end of the window's
+    // construction, and for the new user after an unlock by another user.
     void applyRightsGating() const;
 
 public slots:
@@ -124,12 +127,23 @@ signals:
     // The window has been shown locked or unlocked anew: what must stay above it
     // (the alarm pop-up) goes above it again.
     void lockApplied(bool locked);
+    // Another user than the session's unlocked the station and stands at it now: the
+    // session goes on in that user's name and rights. Before the unlock's audit line,
+    // which is written in the new name.
+    void sessionUserChanged(const QString &userName);
 
 private:
     void applyLockState(bool locked);
-    // Asks the login page, on top of the window; the name when accepted. A refused
-    // name or password counts as a failed attempt.
-    bool loginOnTop(QString &userName);
+    // Switches the window between locked and unlocked without making its native
+    // window anew: the dialogs open stay dialogs of it, above it, and the docks keep
+    // their layout.
+    void showLockedWindow(bool locked);
+    // The View entries whose change is stored (look, zoom, docks) or that hide the
+    // status bar with the link strip: disabled while locked.
+    void lockViewEntries(bool locked);
+    // Asks the login page, a dialog above the window; the name when accepted. A
+    // refused name or password counts as a failed attempt, is told and audited.
+    bool loginOnTop(QString &userName, bool locking);
     // False, telling the user how long to wait, while a failed attempt's wait lasts.
     bool loginAllowedNow() const;
     void countFailedLogin();

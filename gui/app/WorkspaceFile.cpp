@@ -231,8 +231,8 @@ void WorkspaceFile::updateTitle()
 {
     if (m_parts.window)
         m_parts.window->setWindowTitle(QCoreApplication::applicationName() + QLatin1Char(' ')
-                                       + QCoreApplication::applicationVersion() + QLatin1Char(' ')
-                                       + m_currentFileName);
+                                       + QCoreApplication::applicationVersion()
+                                       + QStringLiteral(" [%1] ").arg(currentUserName) + m_currentFileName);
 }
 
 QString WorkspaceFile::autoSavePath()

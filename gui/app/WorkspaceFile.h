@@ -112,6 +112,9 @@ public:
     // `list` with `fileName` in front, listed once, at most RecentFileCount long.
     static QStringList withRecentFile(const QStringList &list, const QString &fileName);
 
+    // The window's title: the program, its version, the session's user and the file.
+    void updateTitle();
+
 public slots:
     // Saves under the current name, or under a name asked for first when `askForName`
     // or when the workspaces are untitled; false when nothing was written (the name
@@ -157,7 +160,6 @@ private:
     bool autoSaveIsAWorkspace() const;
     void keepAutoSaveAside();
     void setCurrentFile(const QString &fileName);
-    void updateTitle();
     void clearWorkspaces();
     // What reading the workspaces of a file gathers for the end of the open.
     struct Reading

@@ -52,5 +52,7 @@ void ReportPrint::attachPrompts(ReportEngine &report)
 
 void ReportPrint::runLater(const QString &templateName, QObject *answerer)
 {
-    QTimer::singleShot(0, answerer, [templateName, answerer] { run(templateName, answerer); });
+    // The answerer owns the report and so its preview, which shows above the answerer's
+    // window (a locked station's too) as a dialog of it.
+    QTimer::singleShot(0, answerer, [templateName, answerer] { run(templateName, answerer, answerer); });
 }

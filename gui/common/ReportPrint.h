@@ -17,7 +17,8 @@ public:
     // The report object is a child of `reportParent` while it lives.
     static void run(const QString &templateName, QObject *answerer, QObject *reportParent = nullptr);
     // On a later turn of the GUI event loop, so that the caller's slot returns at
-    // once; nothing runs if `answerer` is gone by then.
+    // once; nothing runs if `answerer` is gone by then. The report is a child of
+    // `answerer`.
     static void runLater(const QString &templateName, QObject *answerer);
     // The preview speaks through the station's prompts: its "Save as PDF" asks for
     // the file in the station's PDF save dialog (read-only, refusing the station's

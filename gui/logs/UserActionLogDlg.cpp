@@ -62,7 +62,7 @@ UserActionLogDlg::~UserActionLogDlg()
     delete ui;
 }
 
-int UserActionLogDlg::showLog()
+void UserActionLogDlg::showLog()
 {
     // Before the dialog is shown, so that it is centred at its opening size.
     if (!m_sized) {
@@ -72,7 +72,9 @@ int UserActionLogDlg::showLog()
             ui->tableLog->resizeColumnToContents(column);
         resize(openingSize());
     }
-    return exec();
+    show();
+    raise();
+    activateWindow();
 }
 
 QSize UserActionLogDlg::openingSize() const

@@ -33,8 +33,9 @@ public:
     QString userName() const { return m_log->userName(); }
     UserActionLog *log() const { return m_log; }
 
-    // Runs the dialog with its own loop; the other windows stay usable meanwhile.
-    int showLog();
+    // Shows the window, or brings it up again, without a loop of its own: a loop
+    // left waiting beneath another window's would keep it from showing again.
+    void showLog();
 
     // Shown only to users holding the right to clear logs.
     QToolButton *btnClear;

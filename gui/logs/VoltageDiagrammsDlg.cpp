@@ -57,7 +57,11 @@ void VoltageDiagrammsDlg::showEvent(QShowEvent *event)
 void VoltageDiagrammsDlg::showDiagram(TreeModel *model, int kind)
 {
     prepareDiagram(model, kind);
-    exec();
+    // No loop of its own: one left waiting beneath another window's would keep the
+    // diagram, and every window run after it, from showing again.
+    show();
+    raise();
+    activateWindow();
 }
 
 void VoltageDiagrammsDlg::prepareDiagram(TreeModel *model, int kind)

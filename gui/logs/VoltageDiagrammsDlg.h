@@ -48,9 +48,10 @@ public:
     VoltageLog *voltageLog() const { return m_voltageLog; }
 
     // Fills the window for `kind` (VoltageLog::Kind) from the energizer-controller
-    // sites of the registry whose state rows hang in `model`, then runs it.
+    // sites of the registry whose state rows hang in `model`, then shows it, or brings
+    // it up again, without a loop of its own.
     void showDiagram(TreeModel *model, int kind);
-    // showDiagram without running the window.
+    // showDiagram without showing the window.
     void prepareDiagram(TreeModel *model, int kind);
     // The chart of summary row `row`; a null host when there is no such row.
     ChartRequest chartRequest(int row) const;

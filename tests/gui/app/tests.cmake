@@ -3,3 +3,17 @@
 # on a busy machine.
 velkor_add_test(${CMAKE_CURRENT_LIST_DIR}/tst_workspacefile.cpp TIMEOUT 600)
 list(APPEND VELKOR_SPECIAL_TESTS tst_workspacefile)
+# The locked station's tests open every window of the watch before, while and after
+# the lock, through the whole main window.
+velkor_add_test(${CMAKE_CURRENT_LIST_DIR}/tst_lockedstation.cpp TIMEOUT 600)
+list(APPEND VELKOR_SPECIAL_TESTS tst_lockedstation)
+# The same windows on a real X server, bare and under a window manager (openbox): a
+# locked full-screen window on top, the windows over it and the alarm pop-up.
+foreach(manager bare openbox)
+  add_test(NAME tst_lockedstation_${manager}
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/under_x.sh ${manager} $<TARGET_FILE:tst_lockedstation>
+                   windowsAboveTheLockLeaveThePopupFree windowsOpenAtTheLockComeBack lockKeepsTheWindowAndItsDocks
+                   alarmPopupStaysAboveTheLockedWindow unlockByAnotherUserContinuesAsThatUser)
+  set_tests_properties(tst_lockedstation_${manager} PROPERTIES ENVIRONMENT "${VELKOR_TEST_ENV}" TIMEOUT 600
+                       SKIP_RETURN_CODE 77)
+endforeach()

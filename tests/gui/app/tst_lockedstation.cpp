@@ -3,6 +3,7 @@
 #include "ui_MainWindow.h"
 
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/logs/VoltageDiagrammsDlg.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,17 +33,63 @@ QString lockRefusal(const QString &effect)
     return QStringLiteral("The station is locked: nobody may %1 until it is unlocked.").arg(effect);
 }
 
-// Answers the login page that the next modal loop runs with the installer's name.
-void answerLogin()
+// Answers the login page that the next modal loop runs with `user`'s name.
+void answerLogin(const QString &user = installer, const QString &typed = password)
 {
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, [user, typed] {
         auto *dialog = qobject_cast<CommonDlg *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        dialog->findChild<QLineEdit *>(QStringLiteral("edtUseName"))->setText(installer);
-        dialog->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(password);
+        dialog->findChild<QLineEdit *>(QStringLiteral("edtUseName"))->setText(user);
+        dialog->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(typed);
         dialog->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
     });
+}
+
+// The first window that shows after `open` starts, other than the main window and
+// the alarm pop-up, handed to `check` while it is open, also inside its own modal
+// loop; then it is closed. True when one showed.
+bool whileOpen(QWidget *mainWindow, const std::function<void()> &open, const std::function<void(QWidget *)> &check)
+{
+    QList<QWidget *> before;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            before << window;
+    }
+    bool found = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window == mainWindow || !window->isVisible() || before.contains(window)
+                || window->windowTitle() == popupTitle)
+                continue;
+            poll.stop();
+            found = true;
+            check(window);
+            if (auto *dialog = qobject_cast<QDialog *>(window))
+                dialog->done(QDialog::Rejected);
+            else
+                window->close();
+            return;
+        }
+    });
+    poll.start();
+    open();
+    return QTest::qWaitFor([&] { return !poll.isActive(); }) && found;
+}
+
+// The window system stacks a window above its owner when the window is a dialog
+// (X11 marks it transient for its owner) owned, over its owners, by the main window.
+bool dialogOf(QWidget *window, QWidget *mainWindow)
+{
+    if (window->windowType() != Qt::Dialog || !window->windowHandle())
+        return false;
+    for (const QWindow *owner = window->windowHandle()->transientParent(); owner; owner = owner->transientParent()) {
+        if (owner == mainWindow->windowHandle())
+            return true;
+    }
+    return false;
 }
 
 // Counts how often a window was raised.
@@ -84,6 +131,14 @@ private slots:
     void lockClosesTheWindowsThatAct_data();
     void lockClosesTheWindowsThatAct();
     void alarmPopupStaysAboveTheLockedWindow();
+    void windowsAboveTheLockLeaveThePopupFree_data();
+    void windowsAboveTheLockLeaveThePopupFree();
+    void windowsOpenAtTheLockComeBack();
+    void lockKeepsTheWindowAndItsDocks();
+    void unlockByAnotherUserContinuesAsThatUser();
+    void lockKeepsWhatTheViewStores();
+    // Last: a refused login makes the next one wait.
+    void failedUnlockIsToldAndAudited();
 
 private:
     // Applies the lock as the start-up does, without a login.
@@ -91,7 +146,13 @@ private:
     // The installer locks at the lock's own login.
     void lockByLogin();
     QStringList refusals() const;
+    QStringList applicationLines() const;
     CommonDlg *alarmPopup() const;
+    // Raises an alarm line on the pop-up, shown.
+    CommonDlg *raiseAlarm(const QString &reason);
+    // Clicks the pop-up's OK through the window system, as a mouse would, where a
+    // modal window would take the click away; true when the lines were confirmed.
+    bool confirmThroughTheWindowSystem(CommonDlg *popup);
 
     StationRun m_run;
     QList<int> m_exitCodes;
@@ -155,6 +216,42 @@ CommonDlg *TestLockedStation::alarmPopup() const
             return dialog;
     }
     return nullptr;
+}
+
+QStringList TestLockedStation::applicationLines() const
+{
+    QStringList lines;
+    for (const QList<QVariant> &line : qAsConst(*m_run.audit)) {
+        if (line.at(0).toString() == QLatin1String("Application"))
+            lines << line.at(1).toString();
+    }
+    return lines;
+}
+
+CommonDlg *TestLockedStation::raiseAlarm(const QString &reason)
+{
+    const auto units = theDataCenter->unitsOfType(ControlUnitAbstract::TWS);
+    if (units.size() != 1)
+        return nullptr;
+    emit units.front()->linkLost(reason);
+    if (!QTest::qWaitFor([this] { return alarmPopup() && alarmPopup()->isVisible(); }))
+        return nullptr;
+    CommonDlg *popup = alarmPopup();
+    const auto *lines = popup->findChild<QTableWidget *>(QStringLiteral("alarmTable"));
+    return QTest::qWaitFor([&] { return !lines->findItems(reason, Qt::MatchEndsWith).isEmpty(); }) ? popup : nullptr;
+}
+
+bool TestLockedStation::confirmThroughTheWindowSystem(CommonDlg *popup)
+{
+    QSignalSpy confirmed(m_run.window.get(), &MainWindow::writeUserActionLogList);
+    auto *ok = popup->findChild<QPushButton *>(QStringLiteral("btnOK"));
+    if (!ok || !popup->windowHandle())
+        return false;
+    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, ok->mapTo(popup, ok->rect().center()));
+    if (confirmed.count() != 1)
+        return false;
+    const auto lines = confirmed.first().at(0).value<ActionMsgList>();
+    return !lines.isEmpty() && lines.first().first == QLatin1String("ConfirmAlarm") && !popup->isVisible();
 }
 
 void TestLockedStation::onlyTheWatchRunsWhileLocked_data()
@@ -327,7 +424,10 @@ void TestLockedStation::lockDisablesEveryActionButTheWatch_data()
         {"actSaveAs", false}, {"recent file", false}, {"actUserAdministration", false}, {"actSetting", false},
         {"actTimers", false}, {"actActionManager", false}, {"btnClear", false}, {"actLockFullscrren", true},
         {"actShowUserActionLog", true}, {"actBatteryDiagram", true}, {"actPrintPreview", true},
-        {"actFullScreen", true}, {"actZoomIn", true},
+        {"actFullScreen", true},
+        // The view's stored look and zoom, and what hides the status bar or a dock.
+        {"actZoomIn", false}, {"actScaleToWidth", false}, {"actionStatusbar", false}, {"actionDark", false},
+        {"dock toggle", false}, {"zoom level", false},
     };
     for (const auto &[control, watch] : rows)
         QTest::newRow(control) << QString::fromLatin1(control) << watch;
@@ -353,6 +453,13 @@ void TestLockedStation::lockDisablesEveryActionButTheWatch()
         }
         if (control == QLatin1String("btnClear"))
             return m_run.window->userActionLogDlg->btnClear->isEnabled();
+        if (control == QLatin1String("dock toggle")) {
+            const QList<QAction *> toggles = m_run.window->ui->menuDockableWindows->actions();
+            return !toggles.isEmpty() && m_run.window->ui->menuDockableWindows->menuAction()->isEnabled()
+                   && std::all_of(toggles.cbegin(), toggles.cend(), [](const QAction *each) { return each->isEnabled(); });
+        }
+        if (control == QLatin1String("zoom level"))
+            return m_run.window->ui->zoomToolBar->findChild<QComboBox *>()->isEnabled();
         auto *action = m_run.window->findChild<QAction *>(control);
         return action && action->isEnabled();
     };
@@ -434,8 +541,9 @@ void TestLockedStation::lockClosesTheWindowsThatAct()
     m_run.audit->clear();
     open->trigger();
 
-    QVERIFY(wasOpen);
-    QVERIFY(m_run.window->stationModes->isLocked());
+    // The user-action log runs no loop of its own: its trigger returns at once.
+    QTRY_VERIFY(wasOpen);
+    QTRY_VERIFY(m_run.window->stationModes->isLocked());
     for (QDialog *dialog : m_run.window->findChildren<QDialog *>())
         QVERIFY2(!dialog->isVisible() || dialog->windowTitle() == popupTitle, dialog->metaObject()->className());
     QStringList application;
@@ -485,6 +593,197 @@ void TestLockedStation::alarmPopupStaysAboveTheLockedWindow()
     setLocked(true);
     aboveTheWindow(true);
     popup->hide();
+}
+
+void TestLockedStation::windowsAboveTheLockLeaveThePopupFree_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char *window : {"print preview", "message box", "unlock login", "voltage diagram", "user-action log"})
+        QTest::newRow(window) << QString::fromLatin1(window);
+}
+
+// Each window a locked station opens is a dialog of the main window, which a window
+// manager keeps above the full-screen window, and none, modal or not, keeps the
+// alarm pop-up from confirming; each opens again after the unlock.
+void TestLockedStation::windowsAboveTheLockLeaveThePopupFree()
+{
+    QFETCH(QString, window);
+    MainWindow *mainWindow = m_run.window.get();
+    Ui::MainWindow &ui = *mainWindow->ui;
+    const auto open = [&] {
+        if (window == QLatin1String("print preview")) {
+            mainWindow->userActionLogDlg->findChild<QToolButton *>(QStringLiteral("btnPrintPreview"))->click();
+        } else if (window == QLatin1String("message box")) {
+            // Refused with a message while locked; told it needs design mode once unlocked.
+            ui.actUserAdministration->trigger();
+        } else if (window == QLatin1String("unlock login")) {
+            ui.actLockFullscrren->trigger();
+        } else if (window == QLatin1String("voltage diagram")) {
+            ui.actBatteryDiagram->trigger();
+        } else {
+            ui.actShowUserActionLog->trigger();
+        }
+    };
+    const bool printed = window == QLatin1String("print preview");
+    setLocked(true);
+    CommonDlg *popup = raiseAlarm(QStringLiteral("under a window"));
+    QVERIFY(popup);
+    // The user-action log prints: the preview is the window that comes.
+    if (printed)
+        mainWindow->userActionLogDlg->showLog();
+    bool above = false;
+    bool confirmed = false;
+    QVERIFY(whileOpen(mainWindow, open, [&](QWidget *shown) {
+        above = dialogOf(shown, mainWindow);
+        confirmed = confirmThroughTheWindowSystem(popup);
+    }));
+    QVERIFY(above);
+    QVERIFY(confirmed);
+    QVERIFY(m_run.window->stationModes->isLocked());
+    mainWindow->userActionLogDlg->hide();
+
+    setLocked(false);
+    // Unlocked, the login asks who locks; the administration opens where the message was.
+    if (printed)
+        mainWindow->userActionLogDlg->showLog();
+    bool shownAgain = false;
+    QVERIFY(whileOpen(mainWindow, open, [&](QWidget *shown) { shownAgain = dialogOf(shown, mainWindow); }));
+    QVERIFY(shownAgain);
+    mainWindow->userActionLogDlg->hide();
+}
+
+// A window left open at the lock is closed by it or stays a dialog above it; each
+// opens again while locked, where the lock allows it, and after the unlock.
+void TestLockedStation::windowsOpenAtTheLockComeBack()
+{
+    MainWindow *mainWindow = m_run.window.get();
+    Ui::MainWindow &ui = *mainWindow->ui;
+    auto *diagram = mainWindow->findChild<VoltageDiagrammsDlg *>();
+    UserActionLogDlg *log = mainWindow->userActionLogDlg;
+    QVERIFY(diagram);
+    ui.actShowUserActionLog->trigger();
+    ui.actBatteryDiagram->trigger();
+    QVERIFY(log->isVisible() && diagram->isVisible());
+    // Locked from inside the settings' own loop, the log and the diagram open beneath.
+    QTimer::singleShot(0, mainWindow, [this] { lockByLogin(); });
+    ui.actSetting->trigger();
+    QVERIFY(m_run.window->stationModes->isLocked());
+    QVERIFY(!log->isVisible());
+    QVERIFY(diagram->isVisible());
+    QVERIFY(dialogOf(diagram, mainWindow));
+    QVERIFY(applicationLines().contains("Closed at the lock: user-action log, settings"));
+
+    diagram->hide();
+    ui.actShowUserActionLog->trigger();
+    ui.actBatteryDiagram->trigger();
+    QVERIFY(log->isVisible() && diagram->isVisible());
+    log->hide();
+    diagram->hide();
+
+    setLocked(false);
+    ui.actShowUserActionLog->trigger();
+    ui.actOutputDiagram->trigger();
+    QVERIFY(log->isVisible() && diagram->isVisible());
+    QCOMPARE(diagram->windowTitle(), QStringLiteral("Output voltage diagram"));
+    log->hide();
+    diagram->hide();
+}
+
+// The lock switches the window as it is: the same native window, the docks as the
+// operator left them, the current tab of a dock group included.
+void TestLockedStation::lockKeepsTheWindowAndItsDocks()
+{
+    MainWindow *mainWindow = m_run.window.get();
+    Ui::MainWindow &ui = *mainWindow->ui;
+    QWindow *handle = mainWindow->windowHandle();
+    const WId native = mainWindow->winId();
+    ui.dockTWSState->raise();
+    mainWindow->resizeDocks({ui.dockLogs}, {ui.dockLogs->height() + 37}, Qt::Vertical);
+    QCoreApplication::processEvents();
+    const int height = ui.dockLogs->height();
+    const auto currentOfGroup = [&] { return !ui.dockTWSState->visibleRegion().isEmpty(); };
+    QVERIFY(currentOfGroup());
+
+    for (bool locked : {true, false}) {
+        setLocked(locked);
+        QCoreApplication::processEvents();
+        QCOMPARE(mainWindow->windowHandle(), handle);
+        QCOMPARE(mainWindow->winId(), native);
+        QVERIFY(mainWindow->isVisible());
+        QCOMPARE(mainWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint), locked);
+        QCOMPARE(handle->flags().testFlag(Qt::WindowStaysOnTopHint), locked);
+        QCOMPARE(bool(mainWindow->windowState() & Qt::WindowFullScreen), locked);
+        QCOMPARE(ui.dockLogs->height(), height);
+        QVERIFY(currentOfGroup());
+    }
+    ui.dockLogs->raise();
+}
+
+// An administrator unlocks the installer's locked station: from then on the session
+// is the administrator's, in the audit, the rights and the title.
+void TestLockedStation::unlockByAnotherUserContinuesAsThatUser()
+{
+    MainWindow *mainWindow = m_run.window.get();
+    Ui::MainWindow &ui = *mainWindow->ui;
+    QCOMPARE(Accounts::addAccount(administrator, password, Administrator), Accounts::AddResult::Added);
+    setLocked(true);
+    QVERIFY(ui.actTalvikOrnSetup->isVisible());
+
+    answerLogin(administrator);
+    ui.actLockFullscrren->trigger();
+    QVERIFY(!mainWindow->stationModes->isLocked());
+    QCOMPARE(currentUserName, administrator);
+    QCOMPARE(mainWindow->userActionLogDlg->userName(), administrator);
+    QVERIFY2(mainWindow->windowTitle().contains("[" + administrator + "]"), qPrintable(mainWindow->windowTitle()));
+    QTRY_COMPARE(queryText("SELECT user, info FROM logUserAction WHERE info LIKE 'Screen unlocked%'"),
+                 administrator + "|Screen unlocked by " + administrator);
+    // The administrator holds no site set-up: hidden, and refused where it acts.
+    QVERIFY(!ui.actTalvikOrnSetup->isVisible());
+    QVERIFY(!ui.actTWSensorsSetup->isVisible());
+    QVERIFY(ui.actUserAdministration->isVisible());
+    {
+        Prompt::Script script;
+        ui.actTalvikOrnSetup->trigger();
+        ui.actTWSensorsSetup->trigger();
+    }
+    QCOMPARE(refusals(), QStringList({"Refused to administrator: set up sites (needs orn_setup)",
+                                      "Refused to administrator: set up taut-wire units (needs sensors_setup)"}));
+
+    // The installer's session again for the next tests.
+    emit mainWindow->stationModes->sessionUserChanged(installer);
+    QVERIFY(ui.actTalvikOrnSetup->isVisible());
+}
+
+void TestLockedStation::lockKeepsWhatTheViewStores()
+{
+    Ui::MainWindow &ui = *m_run.window->ui;
+    setLocked(true);
+    QVERIFY(!ui.actionStatusbar->isEnabled());
+    QVERIFY(!ui.menuApplication_look->menuAction()->isEnabled());
+    QVERIFY(m_run.window->statusBar()->isVisible());
+    setLocked(false);
+    QVERIFY(ui.actionStatusbar->isEnabled());
+    QVERIFY(ui.menuApplication_look->menuAction()->isEnabled());
+}
+
+// A wrong password at the lock's login says so and is on record; the unlock is in
+// the Service menu, not only on a tool bar that Escape must bring back first.
+void TestLockedStation::failedUnlockIsToldAndAudited()
+{
+    Ui::MainWindow &ui = *m_run.window->ui;
+    setLocked(true);
+    QVERIFY(ui.menuService->actions().contains(ui.actLockFullscrren));
+    QVERIFY(ui.actLockFullscrren->isEnabled());
+    {
+        Prompt::Script script;
+        answerLogin(installer, QStringLiteral("wrong"));
+        ui.actLockFullscrren->trigger();
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.shown().first().text,
+                 QStringLiteral("The user name or the password is wrong: the screen stays locked."));
+    }
+    QVERIFY(m_run.window->stationModes->isLocked());
+    QCOMPARE(applicationLines(), QStringList{"Screen unlock refused: wrong user name or password"});
 }
 
 QTEST_MAIN(TestLockedStation)

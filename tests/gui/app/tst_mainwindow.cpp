@@ -365,7 +365,7 @@ void TestMainWindow::dockMenuCarriesTheDockNumbers()
 
 void TestMainWindow::windowLook()
 {
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Velkor Palisor 2.6.9"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Velkor Palisor 2.6.9 [Installer]"));
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->windowState() & Qt::WindowMaximized);
     // The form's placeholder page is gone; the first workspace brings its own tab.

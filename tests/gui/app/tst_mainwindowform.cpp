@@ -277,7 +277,7 @@ void TestMainWindowForm::menus_data()
                                                          "actionBronze", "actionCoffee", "actionGrey"};
     QTest::newRow("menuService") << "menuService" << "Service"
                                  << QStringList{"actShowUserActionLog", "actUserAdministration", "actSetting",
-                                                "actTimers", "menuVoltageDiagrams"};
+                                                "actTimers", "menuVoltageDiagrams", "-", "actLockFullscrren"};
     QTest::newRow("menuVoltageDiagrams") << "menuVoltageDiagrams" << "Voltage diagrams"
                                          << QStringList{"actBatteryDiagram", "actOutputDiagram"};
     QTest::newRow("menuHelp") << "menuHelp" << "Help" << QStringList{"actPalisorReadme", "actAbout"};

@@ -475,11 +475,19 @@ void TestStationModes::lockSwitchesOnlyForAUserWithTheRight_data()
     QTest::newRow("lock, the window's user without the right")
         << false << operatorName << installer << password << false << 0 << false << QStringList{refusedLock}
         << "You have no right to lock the screen.";
-    QTest::newRow("lock, wrong password") << false << installer << installer << "nope" << false << 1 << false
-                                          << QStringList() << QString();
+    // A wrong password is told and on record.
+    QTest::newRow("lock, wrong password")
+        << false << installer << installer << "nope" << false << 1 << false
+        << QStringList{"Application|Screen lock refused: wrong user name or password"}
+        << "The user name or the password is wrong: the screen stays unlocked.";
+    QTest::newRow("unlock, wrong password")
+        << true << installer << installer << "nope" << false << 1 << true
+        << QStringList{"Application|Screen unlock refused: wrong user name or password"}
+        << "The user name or the password is wrong: the screen stays locked.";
     QTest::newRow("lock, cancelled") << false << installer << installer << password << true << 1 << false
                                      << QStringList() << QString();
-    // Unlocking asks whoever comes, whoever the window's user is.
+    // Unlocking asks whoever comes, whoever the window's user is; who unlocks goes on
+    // with the session.
     QTest::newRow("unlock, with the right") << true << operatorName << installer << password << false << 1 << false
                                             << QStringList{"Application|Screen unlocked by " + installer}
                                             << QString();
@@ -535,8 +543,8 @@ void TestStationModes::lockSwitchesOnlyForAUserWithTheRight()
     QCOMPARE(m_ui->actFullScreen->isChecked(), lockedAfter);
     QVERIFY(allToolBarsVisible(m_window.get(), !lockedAfter));
     QCOMPARE(m_ui->dockLogs->features() == QDockWidget::NoDockWidgetFeatures, lockedAfter);
-    // The login of the lock changes neither the window's user nor its rights.
-    QCOMPARE(currentUserName, session);
+    // Only an unlock hands the session to who logged in at the lock.
+    QCOMPARE(currentUserName, lockedBefore && !lockedAfter ? name : session);
     // Locking saves the state at once; unlocking keeps it for the next save.
     if (lockedAfter && !lockedBefore)
         QCOMPARE(storedSetting(QStringLiteral("LockScreen")), QVariant(QStringLiteral("true")));
@@ -641,7 +649,7 @@ void TestStationModes::refusedLoginHoldsTheNextAttempt()
     Prompt::Script script;
     m_ui->actLockFullscrren->trigger();
     QCOMPARE(pages, 1);
-    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(script.shown().size(), 1);
 
     m_monotonicMs += 999;
     answerLogin(installer, password, false, &pages);
@@ -649,15 +657,15 @@ void TestStationModes::refusedLoginHoldsTheNextAttempt()
     QCoreApplication::processEvents();
     QCOMPARE(pages, 1);
     QVERIFY(!theConfiguration->lockScreen);
-    QCOMPARE(script.shown().size(), 1);
-    QCOMPARE(script.shown().first().text, QStringLiteral("The last log-in was refused. Try again in 1 s."));
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown().last().text, QStringLiteral("The last log-in was refused. Try again in 1 s."));
 
     m_monotonicMs += 1;
     answerLogin(installer, password, false, &pages);
     m_ui->actLockFullscrren->trigger();
     QCOMPARE(pages, 2);
     QVERIFY(theConfiguration->lockScreen);
-    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().size(), 2);
 }
 
 void TestStationModes::closeWhileLockedIsIgnored()

@@ -733,7 +733,7 @@ void TestViewSettings::auditSignalsReachTheLog()
                 part<QPushButton>(*station.window.userActionLogDlg, "btnClose")->click();
             });
             station.window.ui->actShowUserActionLog->trigger();
-            QVERIFY(shown);
+            QTRY_VERIFY(shown);
         }
     }
     currentUserName.clear();

@@ -1181,7 +1181,7 @@ void TestWorkspaceFile::saveOfUntitledWorkspacesAsksForAName()
     QCOMPARE(m_window->workspaceFile->currentFileName(), path("named.xml"));
     QVERIFY(QFile::exists(path("named.xml")));
     QVERIFY(!QFile::exists(path(WorkspaceFile::AutoSaveName)));
-    QVERIFY(m_window->windowTitle().endsWith(QStringLiteral(" 2.6.9 ") + path("named.xml")));
+    QVERIFY(m_window->windowTitle().endsWith(QStringLiteral(" 2.6.9 [Installer] ") + path("named.xml")));
     QVERIFY(!m_window->ui->actSave->isEnabled());
 
     // Named with its folder, the auto-save file is still the file saved.
@@ -1328,7 +1328,7 @@ void TestWorkspaceFile::newFileLeavesOneEmptyWorkspace()
         timers << entry.name;
     QCOMPARE(timers, QStringList({"Timer1", "Timer2"}));
     QVERIFY(m_window->workspaceFile->currentFileName().isEmpty());
-    QVERIFY(m_window->windowTitle().endsWith(QStringLiteral("2.6.9 ")));
+    QVERIFY(m_window->windowTitle().endsWith(QStringLiteral("2.6.9 [Installer] ")));
     QVERIFY(!m_window->ui->actSave->isEnabled());
 }
 

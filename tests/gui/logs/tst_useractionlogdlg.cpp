@@ -200,13 +200,14 @@ void TestUserActionLogDlg::showLogLeavesOtherWindowsUsable()
     QWidget window;
     UserActionLogDlg dialog(m_rights, &window);
     for (int showing = 0; showing < 2; ++showing) {
-        bool wasNonModal = false;
-        QTimer::singleShot(0, &dialog, [&] {
-            wasNonModal = dialog.isVisible() && dialog.windowModality() == Qt::NonModal;
-            part<QPushButton>(dialog, "btnClose")->click();
-        });
-        QCOMPARE(dialog.showLog(), int(QDialog::Accepted));
-        QVERIFY(wasNonModal);
+        // Shown without a loop of its own: the caller goes on at once.
+        dialog.showLog();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.windowModality(), Qt::NonModal);
+        // Asked again while shown, it stays the one window.
+        dialog.showLog();
+        QVERIFY(dialog.isVisible());
+        part<QPushButton>(dialog, "btnClose")->click();
         QVERIFY(!dialog.isVisible());
     }
 }
