@@ -130,7 +130,6 @@ Figures print(const QString &pdf)
     const qint64 before = statusKb("VmRSS:");
     Prompt::Script prompts;
     prompts.answer(QMessageBox::Yes); // a long report's question, where it is asked
-    prompts.answer(pdf);
     QElapsedTimer clock;
     // Watches for the preview: its first page painted, then "Save as PDF".
     struct Watcher : QObject
@@ -150,6 +149,9 @@ Figures print(const QString &pdf)
     watcher.shown = [&](QDialog &preview) {
         preview.grab();
         figures.firstPage = clock.nsecsElapsed() / 1e9;
+        // The file's name is the next answer, whether a question came first or not.
+        Prompt::Script naming;
+        naming.answer(pdf);
         QElapsedTimer saving;
         saving.start();
         if (QAction *save = preview.findChild<QAction *>(QStringLiteral("savePdf")))
@@ -188,7 +190,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot find AlarmLogReport.xml beside the benchmark\n");
         return 1;
     }
-    const QString pdf = dir.filePath(QStringLiteral("alarms.pdf"));
+    // Outside the station's folder, where a PDF is never saved.
+    QTemporaryDir outside;
+    const QString pdf = outside.filePath(QStringLiteral("alarms.pdf"));
     // The small window first: fonts and caches warm, and the yardstick.
     if (!fill(1000))
         return 1;
