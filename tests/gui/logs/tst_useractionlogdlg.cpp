@@ -241,6 +241,7 @@ void TestUserActionLogDlg::opensShowingItsColumnsAndKeepsTheUsersSize()
             part<QPushButton>(dialog, "btnClose")->click();
         });
         dialog.showLog();
+        QTRY_VERIFY(!dialog.isVisible());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
         const QSize screen = window.screen()->availableGeometry().size();
         QVERIFY2(opened.height() >= qMin(500, screen.height() * 9 / 10), qPrintable(QString::number(opened.height())));
@@ -251,6 +252,7 @@ void TestUserActionLogDlg::opensShowingItsColumnsAndKeepsTheUsersSize()
             dialog.reject();
         });
         dialog.showLog();
+        QTRY_VERIFY(!dialog.isVisible());
         QCOMPARE(opened, userSize);
     }
     UserActionLogDlg restarted(m_rights, &window);
@@ -260,6 +262,7 @@ void TestUserActionLogDlg::opensShowingItsColumnsAndKeepsTheUsersSize()
         restarted.reject();
     });
     restarted.showLog();
+    QTRY_VERIFY(!restarted.isVisible());
     QCOMPARE(opened, userSize);
 }
 
