@@ -129,7 +129,7 @@ void AlarmLogWidget::print()
     store->flush();
     AlarmLogModel *model = store->model();
     reportRows = std::make_unique<AlarmLogReportRows>(model->filter(), model->order());
-    ReportPrint::runLater(reportTemplate, this);
+    ReportPrint::runLater(reportTemplate, this, m_pdfSaves);
 }
 
 void AlarmLogWidget::setDSInfo(DataSetInfo &dsInfo)

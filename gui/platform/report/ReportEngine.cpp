@@ -1,5 +1,7 @@
 #include "gui/platform/report/ReportEngine.h"
 
+#include "base/services/SafeSaveFile.h"
+
 #include "gui/platform/report/ReportPainter.h"
 #include "gui/platform/report/ReportPreview.h"
 #include "gui/platform/report/ReportTemplateReader.h"
@@ -8,7 +10,6 @@
 
 #include <QBuffer>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace {
 // Fine enough for type and rules; PDF output is vector graphics either way.
@@ -83,27 +84,39 @@ int ReportEngine::printPDF(const QString &fileName)
     return writePdfFile(fileName, [this](QPagedPaintDevice &writer) { return render(writer); });
 }
 
-int ReportEngine::writePdf(QVector<LaidSheet> sheets, const QString &fileName)
+int ReportEngine::writePdf(QVector<LaidSheet> sheets, QIODevice &out)
 {
-    return writePdfFile(fileName, [&sheets](QPagedPaintDevice &writer) { return paint(std::move(sheets), writer); });
+    return writePdfInto(out, [&sheets](QPagedPaintDevice &writer) { return paint(std::move(sheets), writer); });
 }
 
 int ReportEngine::writePdfFile(const QString &fileName, const std::function<int(QPagedPaintDevice &)> &paintOn)
 {
-    QSaveFile file(fileName);
+    SafeSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         m_error = file.errorString();
         return -1;
     }
+    const int sheets = writePdfInto(file, paintOn);
+    if (sheets < 0)
+        return -1;
+    if (!file.commit()) {
+        m_error = file.errorString();
+        return -1;
+    }
+    return sheets;
+}
+
+int ReportEngine::writePdfInto(QIODevice &out, const std::function<int(QPagedPaintDevice &)> &paintOn)
+{
     int sheets = -1;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&out);
         writer.setResolution(pdfResolution);
         writer.setCreator(QStringLiteral("Velkor Palisor"));
         sheets = paintOn(writer);
     }
-    if (sheets < 0 || !file.commit()) {
-        m_error = file.errorString();
+    if (sheets < 0) {
+        m_error = out.errorString().isEmpty() ? tr("the pages could not be drawn") : out.errorString();
         return -1;
     }
     return sheets;

@@ -121,9 +121,7 @@ void PreviewedReport::printToPrinterOnly()
 
 void PreviewedReport::savePdf()
 {
-    const ReportEngine::PdfWrite write = [this](const QString &fileName) {
-        return m_engine.writePdf(m_sheets, fileName);
-    };
+    const ReportEngine::PdfWrite write = [this](QIODevice &out) { return m_engine.writePdf(m_sheets, out); };
     if (m_engine.pdfSaver()(&m_dialog, write))
         m_dialog.accept();
 }
