@@ -40,5 +40,6 @@ void ReportPrint::attachPrompts(ReportEngine &report, const PdfSaves &pdfSaves)
 
 void ReportPrint::runLater(const QString &templateName, QObject *answerer, const PdfSaves &pdfSaves)
 {
-    QTimer::singleShot(0, answerer, [templateName, answerer, pdfSaves] { run(templateName, answerer, nullptr, pdfSaves); });
+    QTimer::singleShot(0, answerer,
+                       [templateName, answerer, pdfSaves] { run(templateName, answerer, nullptr, pdfSaves); });
 }

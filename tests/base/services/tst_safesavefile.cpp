@@ -106,8 +106,8 @@ void TestSafeSaveFile::writesOnlyTheChosenName_data()
         return writeFile(chosen.filePath("notes.pdf"), guarded) ? QStringLiteral("notes.pdf") : QString();
     }) << replace << nothing << "not a file of this kind";
     QTest::newRow("link") << Layout([](const QDir &chosen, const QDir &guardedDir) {
-        return QFile::link(guardedDir.filePath("station.db"), chosen.filePath("night.pdf")) ? QStringLiteral("night.pdf")
-                                                                                          : QString();
+        const bool made = QFile::link(guardedDir.filePath("station.db"), chosen.filePath("night.pdf"));
+        return made ? QStringLiteral("night.pdf") : QString();
     }) << replace << nothing << "is a link";
     QTest::newRow("link chain") << Layout([](const QDir &chosen, const QDir &guardedDir) {
         return QFile::link(guardedDir.filePath("station.db"), chosen.filePath("hop.pdf"))

@@ -235,12 +235,14 @@ void TestSettingsFile::aLinkIsSavedWhereTheSystemResolvesIt_data()
     QTest::addColumn<SettingsLayout>("layOut");
 
     QTest::newRow("relative link") << SettingsLayout([](const QDir &w) {
-        const bool made = w.mkpath("app") && w.mkpath("shared") && writeText(w.filePath("shared/station.ini"), storedSettings)
+        const bool made = w.mkpath("app") && w.mkpath("shared")
+                          && writeText(w.filePath("shared/station.ini"), storedSettings)
                           && linked("../shared/station.ini", w.filePath("app/setting.ini"));
         return made ? SettingsPlace{w.filePath("app"), w.filePath("shared/station.ini"), QString()} : SettingsPlace{};
     });
     QTest::newRow("absolute link") << SettingsLayout([](const QDir &w) {
-        const bool made = w.mkpath("app") && w.mkpath("shared") && writeText(w.filePath("shared/station.ini"), storedSettings)
+        const bool made = w.mkpath("app") && w.mkpath("shared")
+                          && writeText(w.filePath("shared/station.ini"), storedSettings)
                           && linked(w.filePath("shared/station.ini"), w.filePath("app/setting.ini"));
         return made ? SettingsPlace{w.filePath("app"), w.filePath("shared/station.ini"), QString()} : SettingsPlace{};
     });

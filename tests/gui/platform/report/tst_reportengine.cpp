@@ -1071,8 +1071,9 @@ void TestReportEngine::pdfReplacesOnlyAPdfOutsideTheStation()
         table({{"1", "14.12.2026 08:00:01 ", "Installer", "Application", "Application start"}});
     Answerer answerer(model.get(), userActionFields);
     QStringList audited;
-    const PdfSaves saves([&audited](const QString &subject, const QString &message) { audited << subject + ": " + message; },
-                         [locked] { return locked; });
+    const PdfSaves saves(
+        [&audited](const QString &subject, const QString &message) { audited << subject + ": " + message; },
+        [locked] { return locked; });
     Prompt::Script prompts;
     prompts.answer(target);
     bool stayed = false;
