@@ -269,8 +269,10 @@ void TestSettingsFile::aLinkIsSavedWhereTheSystemResolvesIt_data()
                                     w.filePath("shared/station.ini")}
                     : SettingsPlace{};
     });
+    // The system's folder for shared memory is a file system of its own, where there is one.
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return;
     QTest::newRow("link onto another file system") << SettingsLayout([](const QDir &w) {
-        // The file systems' folder for shared memory is a file system of its own.
         const QString shared = QStringLiteral("/dev/shm/velkor-settings-%1").arg(QCoreApplication::applicationPid());
         const bool made = w.mkpath("app") && QDir().mkpath(shared)
                           && writeText(shared + QStringLiteral("/station.ini"), storedSettings)
