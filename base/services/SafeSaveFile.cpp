@@ -40,6 +40,8 @@ bool SafeSaveFile::open(OpenMode mode)
 {
     if (isOpen() || mode != QIODevice::WriteOnly)
         return fail(QStringLiteral("it can only be opened once, for writing"));
+    // What a failed open before left behind.
+    cancel();
     const QFileInfo info(m_path);
     m_name = QFile::encodeName(info.fileName());
     if (m_name.isEmpty())
