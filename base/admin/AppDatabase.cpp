@@ -63,20 +63,24 @@ QString systemError()
 // could not write the database leaves them read-only, and every later connection
 // would refuse to write although the database takes writes again. Those the
 // station owns get the database's mode back; those of another user stay as they are
-// (writeProblem() names them).
+// (writeProblem() names them). The mode is set on the file opened without following
+// a link, so that a link put in its place is never followed to another file.
 void mendWalFiles(const QString &path)
 {
     struct stat database {};
     if (!writable(path) || ::stat(QFile::encodeName(path).constData(), &database) != 0)
         return;
     for (const QString &file : walFiles(path)) {
-        const QByteArray name = QFile::encodeName(file);
-        struct stat status {};
-        if (::lstat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
-            || writable(file))
+        if (writable(file))
             continue;
-        if (::chmod(name.constData(), database.st_mode & 0777) != 0)
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+            && ::fchmod(fd, database.st_mode & 0777) != 0)
             qWarning().noquote() << file << systemError();
+        ::close(fd);
     }
 }
 

@@ -3,15 +3,17 @@
 #include "base/services/AppPaths.h"
 #include "base/services/Diagnostics.h"
 #include "base/services/RegularFile.h"
+#include "base/services/SafeSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,29 +23,34 @@ namespace {
 
 const QString logSource = QStringLiteral("Settings");
 
-// What a chain of symbolic links ends on; the path itself when it is no link.
-QString finalTarget(const QString &path)
+// Where the system's own resolution of `path` ends, every link and ".." taken as it
+// takes them (a link's text is read from the folder the link really lies in, not
+// from the path that named it); empty with `error` set when it leads nowhere.
+QString realTarget(const QString &path, QString *error = nullptr)
 {
-    // The system's own limit on links followed while resolving one name.
-    constexpr int maxLinks = 40;
-    QFileInfo info(path);
-    for (int hops = 0; hops < maxLinks && info.isSymLink(); ++hops)
-        info.setFile(info.symLinkTarget());
-    return info.absoluteFilePath();
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(QFile::encodeName(path).constData(), nullptr),
+                                                               &std::free);
+    if (!resolved) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
+    return QFile::decodeName(resolved.get());
 }
 
 // Puts `bytes` in the place of the file `target`, whole or not at all: a new file
 // beside it, with its mode and owner, is written and synced, then renamed over it.
-// A full disk or a read-only target thus leaves the old content as it was.
+// A full disk or a read-only target thus leaves the old content as it was; a link
+// put in the target's place meanwhile is refused or replaced, never written through.
 bool replaceWhole(const QString &target, const QByteArray &bytes, QString *error)
 {
     const QByteArray name = QFile::encodeName(target);
     struct stat old {};
-    if (::stat(name.constData(), &old) != 0 || ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
+    if (::lstat(name.constData(), &old) != 0 || ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    QSaveFile file(target);
+    SafeSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();
         return false;
@@ -53,14 +60,12 @@ bool replaceWhole(const QString &target, const QByteArray &bytes, QString *error
         || ::fchmod(file.handle(), old.st_mode & 07777) != 0) {
         *error = QStringLiteral("its owner and mode cannot be kept: %1")
                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        file.cancelWriting();
         return false;
     }
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         *error = file.errorString();
         return false;
     }
-    RegularFile::syncFolderOf(target);
     return true;
 }
 
@@ -97,7 +102,8 @@ public:
         if (bytes == m_refused)
             return false;
         QString error;
-        if (!replaceWhole(finalTarget(m_link), bytes, &error)) {
+        const QString target = realTarget(m_link, &error);
+        if (target.isEmpty() || !replaceWhole(target, bytes, &error)) {
             m_refused = bytes;
             return failed(error);
         }
@@ -108,8 +114,10 @@ public:
 private:
     bool failed(const QString &cause)
     {
+        const QString target = realTarget(m_link);
         reportWarning(logSource, QStringLiteral("The settings could not be written to %1 (through the link %2): %3")
-                                     .arg(finalTarget(m_link), m_link, cause));
+                                     .arg(target.isEmpty() ? QFileInfo(m_link).symLinkTarget() : target, m_link,
+                                          cause));
         return false;
     }
 
@@ -205,8 +213,9 @@ QString SettingsFile::writeProblem()
         return QStringLiteral("The settings could not be written to %1: the station folder %2 takes no new file")
             .arg(file, folder);
     if (QFileInfo(file).isSymLink()) {
+        const QString target = realTarget(file);
         return QStringLiteral("The settings could not be written to %1 (through the link %2)")
-            .arg(finalTarget(file), file);
+            .arg(target.isEmpty() ? QFileInfo(file).symLinkTarget() : target, file);
     }
     return QStringLiteral("The settings could not be written to %1").arg(file);
 }

@@ -68,6 +68,8 @@ MainWindow::MainWindow(QWidget *parent)
     , ui(new Ui::MainWindow)
     , rights([this](const QString &subject, const QString &message) { emit writeUserActionLog(subject, message); },
              [this] { return stationModes && stationModes->isLocked(); })
+    , pdfSaves([this](const QString &subject, const QString &message) { emit writeUserActionLog(subject, message); },
+               [this] { return stationModes && stationModes->isLocked(); })
 {
     ui->setupUi(this);
     theMainWindow = this;
@@ -295,6 +297,7 @@ void MainWindow::createStatePanels()
 void MainWindow::createAlarmLog()
 {
     alarmLogWidget = new AlarmLogWidget(this);
+    alarmLogWidget->setPdfSaves(pdfSaves);
     ui->dockWidgetContents_8->layout()->addWidget(alarmLogWidget);
     connect(this, &MainWindow::writeAlarmLog, alarmLogWidget, &AlarmLogWidget::addRecord);
 }
@@ -302,6 +305,7 @@ void MainWindow::createAlarmLog()
 void MainWindow::createUserActionLog()
 {
     userActionLogDlg = new UserActionLogDlg(rights, this);
+    userActionLogDlg->setPdfSaves(pdfSaves);
     userActionLogDlg->setUserName(currentUserName);
     const auto addRecord = qOverload<QString, QString>(&UserActionLogDlg::addRecord);
     connect(this, &MainWindow::writeUserActionLog, userActionLogDlg, addRecord);
@@ -312,6 +316,7 @@ void MainWindow::createUserActionLog()
 void MainWindow::createVoltageLog()
 {
     voltageDiagrammsDlg = new VoltageDiagrammsDlg(this);
+    voltageDiagrammsDlg->setPdfSaves(pdfSaves);
     connect(ui->actBatteryDiagram, &QAction::triggered, this, &MainWindow::showVDiagramms);
     connect(ui->actOutputDiagram, &QAction::triggered, this, &MainWindow::showVDiagramms);
 }
@@ -372,6 +377,7 @@ void MainWindow::createLogRetention()
 void MainWindow::createEnergizerPanel()
 {
     energizerStatesWidget = new StatesQX5_Widget(siteTrees->energizerStates, this);
+    energizerStatesWidget->setPdfSaves(pdfSaves);
     ui->dockWidgetContents_3->layout()->addWidget(energizerStatesWidget);
 }
 

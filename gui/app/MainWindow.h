@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/admin/UserActionLog.h"
+#include "gui/common/PdfSaves.h"
 #include "gui/common/RightsGate.h"
 
 #include <QList>
@@ -268,6 +269,8 @@ private:
     // What every privileged effect asks: refusals go to the user-action log, and
     // while the station is locked only the watch goes on.
     const RightsGate rights;
+    // Every report's "Save as PDF": audited, and never over a file while locked.
+    const PdfSaves pdfSaves;
 };
 
 extern MainWindow *theMainWindow;

@@ -12,7 +12,6 @@
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -39,6 +38,38 @@ protected:
 
 private:
     Prompt::FileOffer m_offered;
+};
+
+// A chooser that tells why a chosen name is refused and stays open, before its own
+// "replace it?" question: a refusal never follows a question it makes pointless.
+class RefusingFileDialog : public QFileDialog
+{
+public:
+    using Refusal = std::function<QString(const QString &path)>;
+
+    RefusingFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                       Refusal refusal)
+        : QFileDialog(parent, caption, dir, filter)
+        , m_refusal(std::move(refusal))
+    {
+    }
+
+    void accept() override
+    {
+        const QString chosen = selectedFiles().value(0);
+        // A folder is entered, not chosen: the chooser's own accept opens it.
+        if (m_refusal && !chosen.isEmpty() && !QFileInfo(chosen).isDir()) {
+            const QString refusal = m_refusal(chosen);
+            if (!refusal.isEmpty()) {
+                Prompt::warning(this, windowTitle(), refusal);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    Refusal m_refusal;
 };
 
 } // namespace
@@ -104,10 +135,11 @@ void Prompt::critical(QWidget *parent, const QString &title, const QString &text
 }
 
 QFileDialog *Prompt::makeFileDialog(QWidget *parent, const QString &caption, const QString &dir,
-                                    const QString &filter, QFileDialog::AcceptMode mode, const FileOffer &offered)
+                                    const QString &filter, QFileDialog::AcceptMode mode, const FileOffer &offered,
+                                    const NameCheck &refusal)
 {
     // A directory given as a file path opens there with the file's name chosen.
-    auto *dialog = new QFileDialog(parent, caption, dir, filter);
+    auto *dialog = new RefusingFileDialog(parent, caption, dir, filter, refusal);
     // A desktop's own dialog could rename, delete and list every file: ours chooses
     // a file and nothing else.
     dialog->setOptions(fileDialogOptions());
@@ -125,9 +157,10 @@ QFileDialog *Prompt::makeFileDialog(QWidget *parent, const QString &caption, con
 }
 
 QString Prompt::runFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
-                              QFileDialog::AcceptMode mode, const FileOffer &offered, const QString &defaultSuffix)
+                              QFileDialog::AcceptMode mode, const FileOffer &offered, const QString &defaultSuffix,
+                              const NameCheck &refusal)
 {
-    const std::unique_ptr<QFileDialog> dialog(makeFileDialog(parent, caption, dir, filter, mode, offered));
+    const std::unique_ptr<QFileDialog> dialog(makeFileDialog(parent, caption, dir, filter, mode, offered, refusal));
     dialog->setDefaultSuffix(defaultSuffix);
     return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
 }
@@ -162,41 +195,42 @@ bool Prompt::isStationFile(const QString &path)
 }
 
 QString Prompt::chosenSaveName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
-                              const QString &defaultSuffix)
+                              const QString &defaultSuffix, const NameCheck &refusal)
 {
-    if (s_script) {
+    if (s_script)
         s_script->m_shown.append({Kind::SaveFile, caption, dir});
-        return s_script->take().toString();
+    // The chooser refuses as it is answered; the name is checked again once it is
+    // closed, and a name refused then opens it anew.
+    for (;;) {
+        const QString chosen = s_script ? s_script->take().toString()
+                                        : runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave,
+                                                        FileOffer(), defaultSuffix, refusal);
+        const QString refused = chosen.isEmpty() ? QString() : refusal(chosen);
+        if (refused.isEmpty())
+            return chosen;
+        warning(parent, caption, refused);
     }
-    return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave, FileOffer(), defaultSuffix);
+}
+
+QString Prompt::stationFileRefusal(const QString &path)
+{
+    if (!isStationFile(path))
+        return QString();
+    return QObject::tr("%1 is a file of the station: it is not replaced.\nChoose another name.").arg(path);
 }
 
 QString Prompt::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    const QString chosen = chosenSaveName(parent, caption, dir, filter, QString());
-    if (!chosen.isEmpty() && isStationFile(chosen)) {
-        warning(parent, caption,
-                QObject::tr("%1 is a file of the station: it is not replaced.\nChoose another name.").arg(chosen));
-        return QString();
-    }
-    return chosen;
+    return chosenSaveName(parent, caption, dir, filter, QString(), &stationFileRefusal);
 }
 
-QString Prompt::savePdfFileName(QWidget *parent, const QString &caption)
+QString Prompt::savePdfFileName(QWidget *parent, const QString &caption, PdfReplace replace)
 {
-    const QString chosen =
-        chosenSaveName(parent, caption, documentsFolder(), QObject::tr("PDF files (*.pdf)"), QStringLiteral("pdf"));
-    if (chosen.isEmpty())
-        return QString();
-    const QString refusal = pdfRefusal(chosen);
-    if (!refusal.isEmpty()) {
-        warning(parent, caption, refusal);
-        return QString();
-    }
-    return chosen;
+    return chosenSaveName(parent, caption, documentsFolder(), QObject::tr("PDF files (*.pdf)"), QStringLiteral("pdf"),
+                          [replace](const QString &path) { return pdfRefusal(path, replace); });
 }
 
-QString Prompt::pdfRefusal(const QString &path)
+QString Prompt::pdfRefusal(const QString &path, PdfReplace replace)
 {
     if (isInStationFolder(path)) {
         return QObject::tr("%1 is in the station's folder, which holds its databases, settings and templates: "
@@ -204,9 +238,14 @@ QString Prompt::pdfRefusal(const QString &path)
             .arg(path);
     }
     const QFileInfo file(path);
-    // A link that leads nowhere is a name taken too.
-    if (!file.exists() && !file.isSymLink())
+    if (file.isSymLink())
+        return QObject::tr("%1 is a link: no PDF is saved through a link.\nChoose another name.").arg(path);
+    if (!file.exists())
         return QString();
+    if (replace == PdfReplace::Never) {
+        return QObject::tr("%1 exists: while the station is locked no file is replaced.\nChoose a new name.")
+            .arg(path);
+    }
     QFile existing(path);
     // Only a regular file is read: a pipe would never answer.
     const bool isPdf = file.isFile() && existing.open(QIODevice::ReadOnly) && existing.read(5) == "%PDF-";
@@ -221,16 +260,11 @@ bool Prompt::isInStationFolder(const QString &path)
     if (station.isEmpty())
         return false;
     const QFileInfo file(path);
-    // Where the name lands: its folder's real place, a folder not made yet as named,
-    // and, for a link, where the link leads.
+    // Where the name lands: its folder's real place as the system resolves it, or a
+    // folder not made yet as named. A name that is a link is refused on its own.
     const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
-    QStringList places{folder.isEmpty() ? QDir::cleanPath(file.absolutePath()) : folder};
-    if (file.isSymLink())
-        places << QFileInfo(QFileInfo(file.symLinkTarget()).absolutePath()).canonicalFilePath();
-    const QString below = station + QLatin1Char('/');
-    return std::any_of(places.cbegin(), places.cend(), [&](const QString &place) {
-        return !place.isEmpty() && (place == station || place.startsWith(below));
-    });
+    const QString place = folder.isEmpty() ? QDir::cleanPath(file.absolutePath()) : folder;
+    return place == station || place.startsWith(station + QLatin1Char('/'));
 }
 
 QString Prompt::documentsFolder()

@@ -21,7 +21,7 @@ class QWidget;
 // The file choosers are the station's own, never the desktop's, and read-only: they
 // choose a file and cannot delete, rename or make anything. A save that would replace
 // a file of the station's folder (its databases, settings, defaults, templates) is
-// refused with a message and answers as if cancelled.
+// refused with a message, and the chooser stays open to choose again.
 class Prompt
 {
 public:
@@ -73,13 +73,21 @@ public:
     // The dialog the call above runs, not yet shown; the caller owns it.
     static QFileDialog *openFileDialog(QWidget *parent, const QString &caption, const QString &dir,
                                        const QString &filter, const FileOffer &offered);
+    // A save chooser that refuses the station's own files: the refusal is told while
+    // the chooser stays open to choose again, before any "replace it?" question.
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
                                 const QString &filter = QString());
+    // Whether a PDF may take the place of an existing file.
+    enum class PdfReplace { Allowed, Never };
     // The file a report is saved to as PDF. The chooser starts in the user's documents
-    // folder. A name in the station's folder or below it, or one taken by anything but
-    // a PDF file, is refused with a message and answers as if cancelled: a PDF never
-    // takes the place of the station's data nor of a file of the user's.
-    static QString savePdfFileName(QWidget *parent, const QString &caption);
+    // folder. A name in the station's folder or below it, a name that is a link, one
+    // taken by anything but a PDF file, and with PdfReplace::Never any name taken at
+    // all, is refused with a message while the chooser stays open to choose again:
+    // a PDF never takes the place of the station's data nor of a file of the user's,
+    // and is never written through a link. Empty when cancelled.
+    static QString savePdfFileName(QWidget *parent, const QString &caption, PdfReplace replace = PdfReplace::Allowed);
+    // Why no PDF may be written under `path`; empty when one may.
+    static QString pdfRefusal(const QString &path, PdfReplace replace = PdfReplace::Allowed);
     // The user's documents folder, or the home folder when there is none.
     static QString documentsFolder();
     // The options of every file chooser of the station.
@@ -90,20 +98,26 @@ public:
     static QFont font(bool *ok, const QFont &initial, QWidget *parent, const QString &title = QString());
 
 private:
+    // Why a chosen name is refused; empty when it is taken.
+    using NameCheck = std::function<QString(const QString &path)>;
     // A read-only chooser (no renaming, deleting or new folders) that lists, of the
-    // files the filter names, those `offered` accepts (all without an offer).
+    // files the filter names, those `offered` accepts (all without an offer). A name
+    // `refusal` refuses is told at its acceptance, before any "replace it?"
+    // question, and the chooser stays open.
     static QFileDialog *makeFileDialog(QWidget *parent, const QString &caption, const QString &dir,
-                                       const QString &filter, QFileDialog::AcceptMode mode, const FileOffer &offered);
+                                       const QString &filter, QFileDialog::AcceptMode mode, const FileOffer &offered,
+                                       const NameCheck &refusal = NameCheck());
     static QString runFileDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                                  QFileDialog::AcceptMode mode, const FileOffer &offered = FileOffer(),
-                                 const QString &defaultSuffix = QString());
-    // The name a save chooser (or the script) gives, not yet checked.
+                                 const QString &defaultSuffix = QString(), const NameCheck &refusal = NameCheck());
+    // Why a save over `path` is refused as a file of the station; empty when it is not.
+    static QString stationFileRefusal(const QString &path);
+    // The name a save chooser (or the script) gives that `refusal` takes; a refused
+    // name is told and the chooser asks again. Empty when cancelled.
     static QString chosenSaveName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
-                                  const QString &defaultSuffix);
+                                  const QString &defaultSuffix, const NameCheck &refusal);
     // Whether `path` would land in the station's folder or below it, through links too.
     static bool isInStationFolder(const QString &path);
-    // Why no PDF may be written under `path`; empty when one may.
-    static QString pdfRefusal(const QString &path);
 
     static Script *s_script;
 };

@@ -10,7 +10,8 @@
 
 #include <memory>
 
-void ReportPrint::run(const QString &templateName, QObject *answerer, QObject *reportParent)
+void ReportPrint::run(const QString &templateName, QObject *answerer, QObject *reportParent,
+                      const PdfSaves &pdfSaves)
 {
     auto report = std::make_unique<ReportEngine>(reportParent);
     if (!report->loadReport(AppPaths::appDir() + QLatin1Char('/') + templateName)) {
@@ -25,24 +26,14 @@ void ReportPrint::run(const QString &templateName, QObject *answerer, QObject *r
     QObject::connect(report.get(), SIGNAL(setValue(int, QString, QVariant &, int)), answerer,
                      SLOT(setValue(int, QString, QVariant &, int)));
     QObject::connect(report.get(), SIGNAL(setDSInfo(DataSetInfo &)), answerer, SLOT(setDSInfo(DataSetInfo &)));
-    attachPrompts(*report);
+    attachPrompts(*report, pdfSaves);
     report->printExec(true, false, QString());
 }
 
-void ReportPrint::attachPrompts(ReportEngine &report)
+void ReportPrint::attachPrompts(ReportEngine &report, const PdfSaves &pdfSaves)
 {
-    report.setPdfSaver([&report](QWidget *parent, const ReportEngine::PdfWrite &write) {
-        const QString title = QObject::tr("Save as PDF");
-        const QString path = Prompt::savePdfFileName(parent, title);
-        if (path.isEmpty())
-            return false;
-        const int pages = write(path);
-        if (pages >= 0)
-            return true;
-        if (pages == ReportEngine::cancelled)
-            return false;
-        Prompt::critical(parent, title, QObject::tr("%1 could not be written:\n%2").arg(path, report.errorString()));
-        return false;
+    report.setPdfSaver([&report, pdfSaves](QWidget *parent, const ReportEngine::PdfWrite &write) {
+        return pdfSaves.save(parent, write, [&report] { return report.errorString(); });
     });
     report.setFailureNotice(&Prompt::warning);
     report.setQuestion([](QWidget *parent, const QString &title, const QString &text) {
@@ -50,9 +41,10 @@ void ReportPrint::attachPrompts(ReportEngine &report)
     });
 }
 
-void ReportPrint::runLater(const QString &templateName, QObject *answerer)
+void ReportPrint::runLater(const QString &templateName, QObject *answerer, const PdfSaves &pdfSaves)
 {
     // The answerer owns the report and so its preview, which shows above the answerer's
     // window (a locked station's too) as a dialog of it.
-    QTimer::singleShot(0, answerer, [templateName, answerer] { run(templateName, answerer, answerer); });
+    QTimer::singleShot(0, answerer,
+                       [templateName, answerer, pdfSaves] { run(templateName, answerer, answerer, pdfSaves); });
 }

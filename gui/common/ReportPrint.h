@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/common/PdfSaves.h"
+
 #include <QString>
 
 class QObject;
@@ -15,14 +17,16 @@ class ReportPrint
 public:
     // Now, in the caller's turn of the event loop; returns when the preview closes.
     // The report object is a child of `reportParent` while it lives.
-    static void run(const QString &templateName, QObject *answerer, QObject *reportParent = nullptr);
+    // Its "Save as PDF" goes through `pdfSaves`.
+    static void run(const QString &templateName, QObject *answerer, QObject *reportParent = nullptr,
+                    const PdfSaves &pdfSaves = PdfSaves());
     // On a later turn of the GUI event loop, so that the caller's slot returns at
     // once; nothing runs if `answerer` is gone by then. The report is a child of
     // `answerer`.
-    static void runLater(const QString &templateName, QObject *answerer);
-    // The preview speaks through the station's prompts: its "Save as PDF" asks for
-    // the file in the station's PDF save dialog (read-only, refusing the station's
-    // folder and any file but a PDF) and reports a failed write; a print that did not
-    // reach the printer is told in a warning.
-    static void attachPrompts(ReportEngine &report);
+    static void runLater(const QString &templateName, QObject *answerer, const PdfSaves &pdfSaves = PdfSaves());
+    // The preview speaks through the station's prompts: its "Save as PDF" is
+    // `pdfSaves`'s (the station's PDF chooser, a write that never follows a link, a
+    // user-action line) and reports a failed write; a print that did not reach the
+    // printer is told in a warning; a long report is asked for first.
+    static void attachPrompts(ReportEngine &report, const PdfSaves &pdfSaves = PdfSaves());
 };

@@ -130,10 +130,11 @@ void AlarmLogWidget::print()
     store->flush();
     AlarmLogModel *model = store->model();
     reportRows = std::make_unique<AlarmLogReportRows>(model->filter(), model->order());
-    // One print at a time: the event loop runs while a long one is laid out.
+    // One print at a time: the event loop runs while a long one is laid out. The
+    // report is a child of the panel, so its preview shows above a locked station.
     ui->btnPrintPreview->setEnabled(false);
     QTimer::singleShot(0, this, [this] {
-        ReportPrint::run(reportTemplate, this);
+        ReportPrint::run(reportTemplate, this, this, m_pdfSaves);
         reportRows.reset();
         ui->btnPrintPreview->setEnabled(true);
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/common/PdfSaves.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -36,6 +38,9 @@ public:
     // Stores the rows still waiting and the table header's layout.
     ~AlarmLogWidget() override;
 
+    // How the report's "Save as PDF" saves and audits; the station hands its own.
+    void setPdfSaves(const PdfSaves &pdfSaves) { m_pdfSaves = pdfSaves; }
+
     AlarmLogModel *tableModel() const;
     AlarmLogProxyModel *proxyModel() const { return proxy; }
     // The rows the database has not taken yet.
@@ -67,4 +72,5 @@ private:
     QDate shownToday;
     // The second followToday last looked at the calendar in.
     qint64 followedSecond = -1;
+    PdfSaves m_pdfSaves;
 };

@@ -145,7 +145,7 @@ void UserActionLogDlg::clearAllLog()
 
 void UserActionLogDlg::print()
 {
-    ReportPrint::runLater(reportTemplate, this);
+    ReportPrint::runLater(reportTemplate, this, m_pdfSaves);
 }
 
 void UserActionLogDlg::setDSInfo(DataSetInfo &dsInfo)

@@ -2,6 +2,7 @@
 
 #include "base/admin/UserActionLog.h"
 #include "base/services/ReportTableFields.h"
+#include "gui/common/PdfSaves.h"
 
 #include <QDialog>
 #include <QString>
@@ -27,6 +28,9 @@ class UserActionLogDlg : public QDialog
 public:
     explicit UserActionLogDlg(const RightsGate &rights, QWidget *parent = nullptr);
     ~UserActionLogDlg() override;
+
+    // How the report's "Save as PDF" saves and audits; the station hands its own.
+    void setPdfSaves(const PdfSaves &pdfSaves) { m_pdfSaves = pdfSaves; }
 
     // The name every row is stamped with: the user of the start-up login.
     void setUserName(const QString &name) { m_log->setUserName(name); }
@@ -72,4 +76,5 @@ private:
     ReportTableFields m_reportFields;
     // Sized once, before the first opening: later openings keep the user's size.
     bool m_sized = false;
+    PdfSaves m_pdfSaves;
 };

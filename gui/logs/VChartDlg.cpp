@@ -191,7 +191,7 @@ void VChartDlg::print()
 
     connect(&report, &ReportEngine::setValueImage, this, &VChartDlg::setValueImage);
     connect(&report, &ReportEngine::setChart, this, &VChartDlg::setChart);
-    ReportPrint::attachPrompts(report);
+    ReportPrint::attachPrompts(report, m_pdfSaves);
     report.printExec(true, false, QString());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/common/PdfSaves.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QImage>
@@ -25,6 +27,9 @@ class VChartDlg : public QDialog
 public:
     explicit VChartDlg(QWidget *parent = nullptr);
     ~VChartDlg() override;
+
+    // How the report's "Save as PDF" saves and audits; the station hands its own.
+    void setPdfSaves(const PdfSaves &pdfSaves) { m_pdfSaves = pdfSaves; }
 
     // prepareChart, then runs the window.
     void showChart(const QDateTime &firstDay, const QDateTime &lastDay, int energizer, int sector,
@@ -59,4 +64,5 @@ private:
     QDateTime m_lastDay;
     QString m_periodText;
     QString m_titleText;
+    PdfSaves m_pdfSaves;
 };

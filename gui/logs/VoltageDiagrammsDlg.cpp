@@ -164,13 +164,14 @@ void VoltageDiagrammsDlg::cellDoubleClicked(int row, int)
     if (request.host.isNull())
         return;
     VChartDlg chart(parentWidget());
+    chart.setPdfSaves(m_pdfSaves);
     chart.showChart(request.first.startOfDay(), request.last.startOfDay(), request.energizer, request.sector,
                     request.caption, request.host);
 }
 
 void VoltageDiagrammsDlg::print()
 {
-    ReportPrint::run(reportTemplate, this, this);
+    ReportPrint::run(reportTemplate, this, this, m_pdfSaves);
 }
 
 void VoltageDiagrammsDlg::setDSInfo(DataSetInfo &dsInfo)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/services/VoltageLog.h"
+#include "gui/common/PdfSaves.h"
 
 #include <QDate>
 #include <QDialog>
@@ -45,6 +46,9 @@ public:
     explicit VoltageDiagrammsDlg(QWidget *parent = nullptr);
     ~VoltageDiagrammsDlg() override;
 
+    // How the report's "Save as PDF" saves and audits; the station hands its own.
+    void setPdfSaves(const PdfSaves &pdfSaves) { m_pdfSaves = pdfSaves; }
+
     VoltageLog *voltageLog() const { return m_voltageLog; }
 
     // Fills the window for `kind` (VoltageLog::Kind) from the energizer-controller
@@ -80,4 +84,5 @@ private:
     QString m_loadedHost;
     QDate m_loadedFrom;
     QDate m_loadedTo;
+    PdfSaves m_pdfSaves;
 };

@@ -114,7 +114,7 @@ void StatesQX5_Widget::print()
     // Every enabled device of every site, whatever the buttons show.
     printProxy->nodeProxy = ungroupProxy;
     printProxy->setSourceModel(ungroupProxy);
-    ReportPrint::run(reportTemplate, this, this);
+    ReportPrint::run(reportTemplate, this, this, m_pdfSaves);
     // The report has read its rows: a filter left attached would filter every
     // device's change each second for a report no longer shown.
     printProxy->setSourceModel(nullptr);

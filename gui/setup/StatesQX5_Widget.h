@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/services/ReportTableFields.h"
+#include "gui/common/PdfSaves.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -32,6 +33,9 @@ public:
     StatesQX5_Widget(QAbstractItemModel *model, QWidget *parent = nullptr);
     ~StatesQX5_Widget() override;
 
+    // How the report's "Save as PDF" saves and audits; the station hands its own.
+    void setPdfSaves(const PdfSaves &pdfSaves) { m_pdfSaves = pdfSaves; }
+
     // Filters the rows again after the model's rows changed in place. Calls made in
     // one turn of the event loop (a tick's refresh of every site, a set-up dialog
     // enabling devices one by one) filter once, on the next turn.
@@ -60,4 +64,5 @@ private:
     UngroupProxyModel *ungroupProxy;
     ReportTableFields reportFields;
     QTimer refilterTimer;
+    PdfSaves m_pdfSaves;
 };

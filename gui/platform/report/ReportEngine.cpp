@@ -1,5 +1,6 @@
 #include "gui/platform/report/ReportEngine.h"
 
+#include "base/services/SafeSaveFile.h"
 #include "gui/platform/report/ReportDocument.h"
 #include "gui/platform/report/ReportPainter.h"
 #include "gui/platform/report/ReportPreview.h"
@@ -8,7 +9,6 @@
 #include "gui/platform/report/RptPageObject.h"
 
 #include <QPdfWriter>
-#include <QSaveFile>
 
 ReportEngine::ReportEngine(QObject *parent)
     : QObject(parent)
@@ -63,10 +63,10 @@ int ReportEngine::printPDF(const QString &fileName)
     return writePdfFile(fileName, [this](QPagedPaintDevice &writer) { return render(writer); });
 }
 
-int ReportEngine::writePdf(ReportDocument &document, const QString &fileName, const std::function<bool(int)> &step)
+int ReportEngine::writePdf(ReportDocument &document, QIODevice &out, const std::function<bool(int)> &step)
 {
     bool stopped = false;
-    const int pages = writePdfFile(fileName, [&](QPagedPaintDevice &writer) {
+    const int pages = writePdfInto(out, [&](QPagedPaintDevice &writer) {
         return document.paint(writer, [&](int done) { return !(stopped = !step(done)); });
     });
     if (stopped) {
@@ -78,20 +78,32 @@ int ReportEngine::writePdf(ReportDocument &document, const QString &fileName, co
 
 int ReportEngine::writePdfFile(const QString &fileName, const std::function<int(QPagedPaintDevice &)> &paintOn)
 {
-    QSaveFile file(fileName);
+    SafeSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         m_error = file.errorString();
         return -1;
     }
+    const int sheets = writePdfInto(file, paintOn);
+    if (sheets < 0)
+        return -1;
+    if (!file.commit()) {
+        m_error = file.errorString();
+        return -1;
+    }
+    return sheets;
+}
+
+int ReportEngine::writePdfInto(QIODevice &out, const std::function<int(QPagedPaintDevice &)> &paintOn)
+{
     int sheets = -1;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&out);
         writer.setResolution(pdfResolution);
         writer.setCreator(QStringLiteral("Velkor Palisor"));
         sheets = paintOn(writer);
     }
-    if (sheets < 0 || !file.commit()) {
-        m_error = file.errorString();
+    if (sheets < 0) {
+        m_error = out.errorString().isEmpty() ? tr("the pages could not be drawn") : out.errorString();
         return -1;
     }
     return sheets;

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QImage;
 class QPagedPaintDevice;
 class QWidget;
@@ -57,18 +58,18 @@ public:
     // Paints laid sheets, one device page each; the number of sheets, or -1 when
     // the device could not be painted on.
     static int paint(QVector<LaidSheet> sheets, QPagedPaintDevice &device);
-    // Writes a counted document of this report into a PDF file a piece at a time,
-    // whole or not at all: its pages; -1 on failure; `cancelled` when `step` stopped
-    // it, with no file left.
+    // Writes a counted document of this report as PDF into `out`, open for writing,
+    // a piece at a time; the caller commits `out` or drops it. Its pages; -1 on
+    // failure; `cancelled` when `step` stopped it.
     static constexpr int cancelled = -2;
-    int writePdf(ReportDocument &document, const QString &fileName, const std::function<bool(int)> &step);
+    int writePdf(ReportDocument &document, QIODevice &out, const std::function<bool(int)> &step);
 
-    // Writes the report a preview shows into a PDF file: its pages, `cancelled`, or
-    // -1 with errorString() saying why.
-    using PdfWrite = std::function<int(const QString &fileName)>;
+    // Writes the report a preview shows as PDF into `out` (open for writing; the
+    // caller commits it): its pages, `cancelled`, or -1 with errorString() saying why.
+    using PdfWrite = std::function<int(QIODevice &out)>;
     // Saves the report shown as PDF from the preview (over `parent`): asks for the
-    // file the owner's way and writes it through `write`; true when written. Unset,
-    // the preview offers no PDF.
+    // file the owner's way, opens it and writes it through `write`; true when
+    // written. Unset, the preview offers no PDF.
     using PdfSaver = std::function<bool(QWidget *parent, const PdfWrite &write)>;
     void setPdfSaver(PdfSaver saver) { m_pdfSaver = std::move(saver); }
     const PdfSaver &pdfSaver() const { return m_pdfSaver; }
@@ -110,6 +111,8 @@ private:
 
     // Writes a PDF file whole or not at all with what `paintOn` paints into it.
     int writePdfFile(const QString &fileName, const std::function<int(QPagedPaintDevice &)> &paintOn);
+    // Writes what `paintOn` paints as PDF into `out`; -1 with m_error set on failure.
+    int writePdfInto(QIODevice &out, const std::function<int(QPagedPaintDevice &)> &paintOn);
 
     QList<RptPageObject *> m_pages;
     QString m_error;

@@ -154,10 +154,10 @@ void ReportPreviewDialog::print()
 
 void ReportPreviewDialog::savePdf()
 {
-    const ReportEngine::PdfWrite write = [this](const QString &fileName) {
+    const ReportEngine::PdfWrite write = [this](QIODevice &out) {
         const int pages = m_document.countedSheets();
         ReportProgress progress(this, tr("Saving as PDF"));
-        return m_engine.writePdf(m_document, fileName, [&](int done) {
+        return m_engine.writePdf(m_document, out, [&](int done) {
             return progress.step(tr("Writing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(pages)),
                                  done, pages);
         });

@@ -4,6 +4,7 @@
 #include "base/services/LogStamp.h"
 #include "base/services/RegularFile.h"
 
+#include "MessageCapture.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -13,7 +14,13 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestAppDatabase : public QObject
 {
@@ -30,6 +37,8 @@ private slots:
     void aReadOnlyStartLeavesTheDatabaseWritable();
     void progressIsMarkedOnceTheDatabaseTakesWrites_data();
     void progressIsMarkedOnceTheDatabaseTakesWrites();
+    void walModeRepairNeverFollowsALink_data();
+    void walModeRepairNeverFollowsALink();
 };
 
 namespace {
@@ -69,6 +78,28 @@ bool insertAlarmRow(const QString &site)
     query.prepare(QStringLiteral("INSERT INTO logAlarm (site) VALUES (?)"));
     query.addBindValue(site);
     return query.exec();
+}
+
+// Puts a new entry in the place of `name` in one step, as someone who may write the
+// folder would: a regular read-only file, or a link to `linkTarget` when given.
+bool swapIn(const QString &name, const QString &linkTarget = QString())
+{
+    const QByteArray staged = QFile::encodeName(name + (linkTarget.isEmpty() ? ".file" : ".link"));
+    ::unlink(staged.constData());
+    bool made = false;
+    if (linkTarget.isEmpty()) {
+        const int fd = ::open(staged.constData(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+        made = fd >= 0 && ::close(fd) == 0;
+    } else {
+        made = ::symlink(QFile::encodeName(linkTarget).constData(), staged.constData()) == 0;
+    }
+    return made && ::rename(staged.constData(), QFile::encodeName(name).constData()) == 0;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 } // namespace
@@ -322,6 +353,64 @@ void TestAppDatabase::progressIsMarkedOnceTheDatabaseTakesWrites()
     QSqlDatabase db = QSqlDatabase::database();
     QCOMPARE(progress.resumeAt(db, journal), journal.size());
     db = QSqlDatabase();
+    AppDatabase::close();
+}
+
+void TestAppDatabase::walModeRepairNeverFollowsALink_data()
+{
+    // Whether a second thread swaps the write-ahead files between a read-only file
+    // and a link while the station starts, again and again.
+    QTest::addColumn<bool>("swapping");
+    QTest::newRow("link there from the start") << false;
+    QTest::newRow("link swapped in around the check") << true;
+}
+
+// The start gives the station's own read-only write-ahead files the database's mode
+// back, on the file it opened without following a link: a link put in their place,
+// before the check or between the check and the change, never has the file it
+// leads to made writable.
+void TestAppDatabase::walModeRepairNeverFollowsALink()
+{
+    QFETCH(bool, swapping);
+    TempAppDir dir;
+    QVERIFY(dir.installDatabase());
+    const QString path = dir.file(QStringLiteral("velkor.db"));
+    const QString guarded = dir.file(QStringLiteral("guarded.ini"));
+    QVERIFY(QFile(guarded).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::setPermissions(guarded, QFile::ReadOwner));
+    const QStringList walFiles{path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+    // The station runs as an operator: the system's administrator may write any file.
+    ActingUser user(dir.path(), ActingUser::nobody);
+    for (const QString &file : walFiles)
+        QVERIFY(swapIn(file, guarded));
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (swapping && !stop) {
+            for (const QString &file : walFiles) {
+                swapIn(file);
+                swapIn(file, guarded);
+            }
+        }
+    });
+    {
+        // SQLite itself refuses the write-ahead files while they are links.
+        MessageCapture refusals;
+        for (int start = 0; start < (swapping ? 100 : 1); ++start) {
+            AppDatabase::open(path);
+            AppDatabase::close();
+        }
+        stop = true;
+        swapper.join();
+    }
+
+    QCOMPARE(modeOf(guarded), mode_t(S_IRUSR));
+    // A read-only write-ahead file of the station's own still gets the database's mode.
+    for (const QString &file : walFiles)
+        QVERIFY(swapIn(file));
+    QCOMPARE(AppDatabase::open(path), QString());
+    for (const QString &file : walFiles)
+        QCOMPARE(modeOf(file), modeOf(path));
     AppDatabase::close();
 }
 

@@ -1,3 +1,4 @@
+#include "base/services/AppPaths.h"
 #include "base/services/Configuration.h"
 #include "base/services/SettingsFile.h"
 
@@ -10,6 +11,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -122,7 +125,42 @@ class TestSettingsFile : public QObject
 private slots:
     void aFailedSaveKeepsTheOldFile_data();
     void aFailedSaveKeepsTheOldFile();
+    void aLinkIsSavedWhereTheSystemResolvesIt_data();
+    void aLinkIsSavedWhereTheSystemResolvesIt();
 };
+
+namespace {
+
+// Where a layout puts the station and its settings.
+struct SettingsPlace
+{
+    // The folder the station runs from (setting.ini is there, maybe a link).
+    QString station;
+    // The file the system reaches through setting.ini.
+    QString target;
+    // A file a link resolved by its text rather than by the system would reach.
+    QString decoy;
+};
+
+// Lays out folders and links below `w`.
+using SettingsLayout = std::function<SettingsPlace(const QDir &w)>;
+
+bool linked(const QString &target, const QString &link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+bool writeText(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+const QByteArray storedSettings("[Station]\nname=before\n");
+
+} // namespace
+
+Q_DECLARE_METATYPE(SettingsLayout)
 
 void TestSettingsFile::aFailedSaveKeepsTheOldFile_data()
 {
@@ -190,6 +228,83 @@ void TestSettingsFile::aFailedSaveKeepsTheOldFile()
     reloaded.loadSettings();
     QCOMPARE(reloaded.smtpHost, QStringLiteral("relay.example"));
     QCOMPARE(reloaded.alarmConditions.size(), c.alarmConditions.size());
+}
+
+void TestSettingsFile::aLinkIsSavedWhereTheSystemResolvesIt_data()
+{
+    QTest::addColumn<SettingsLayout>("layOut");
+
+    QTest::newRow("relative link") << SettingsLayout([](const QDir &w) {
+        const bool made = w.mkpath("app") && w.mkpath("shared")
+                          && writeText(w.filePath("shared/station.ini"), storedSettings)
+                          && linked("../shared/station.ini", w.filePath("app/setting.ini"));
+        return made ? SettingsPlace{w.filePath("app"), w.filePath("shared/station.ini"), QString()} : SettingsPlace{};
+    });
+    QTest::newRow("absolute link") << SettingsLayout([](const QDir &w) {
+        const bool made = w.mkpath("app") && w.mkpath("shared")
+                          && writeText(w.filePath("shared/station.ini"), storedSettings)
+                          && linked(w.filePath("shared/station.ini"), w.filePath("app/setting.ini"));
+        return made ? SettingsPlace{w.filePath("app"), w.filePath("shared/station.ini"), QString()} : SettingsPlace{};
+    });
+    // <station> -> real/app, real/app/setting.ini -> ../shared/station.ini: the link's
+    // text is read in real/app, not beside <station>.
+    QTest::newRow("relative link under a linked folder") << SettingsLayout([](const QDir &w) {
+        const bool made = w.mkpath("real/app") && w.mkpath("real/shared") && w.mkpath("shared")
+                          && writeText(w.filePath("real/shared/station.ini"), storedSettings)
+                          && writeText(w.filePath("shared/station.ini"), storedSettings)
+                          && linked("../shared/station.ini", w.filePath("real/app/setting.ini"))
+                          && linked(w.filePath("real/app"), w.filePath("station"));
+        return made ? SettingsPlace{w.filePath("station"), w.filePath("real/shared/station.ini"),
+                                    w.filePath("shared/station.ini")}
+                    : SettingsPlace{};
+    });
+    QTest::newRow("link chain through a linked folder") << SettingsLayout([](const QDir &w) {
+        const bool made = w.mkpath("real/app") && w.mkpath("real/shared") && w.mkpath("shared")
+                          && writeText(w.filePath("real/shared/station.ini"), storedSettings)
+                          && writeText(w.filePath("shared/station.ini"), storedSettings)
+                          && linked("../shared/station.ini", w.filePath("real/app/hop.ini"))
+                          && linked("hop.ini", w.filePath("real/app/setting.ini"))
+                          && linked(w.filePath("real/app"), w.filePath("station"));
+        return made ? SettingsPlace{w.filePath("station"), w.filePath("real/shared/station.ini"),
+                                    w.filePath("shared/station.ini")}
+                    : SettingsPlace{};
+    });
+    // The system's folder for shared memory is a file system of its own, where there is one.
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return;
+    QTest::newRow("link onto another file system") << SettingsLayout([](const QDir &w) {
+        const QString shared = QStringLiteral("/dev/shm/velkor-settings-%1").arg(QCoreApplication::applicationPid());
+        const bool made = w.mkpath("app") && QDir().mkpath(shared)
+                          && writeText(shared + QStringLiteral("/station.ini"), storedSettings)
+                          && linked(shared + QStringLiteral("/station.ini"), w.filePath("app/setting.ini"));
+        return made ? SettingsPlace{w.filePath("app"), shared + QStringLiteral("/station.ini"), QString()}
+                    : SettingsPlace{};
+    });
+}
+
+// A save through a link goes where the system's own resolution of the link leads,
+// as the next read finds it; the link stays, and no other file is written.
+void TestSettingsFile::aLinkIsSavedWhereTheSystemResolvesIt()
+{
+    QFETCH(SettingsLayout, layOut);
+    TempAppDir dir;
+    QTemporaryDir w;
+    const SettingsPlace place = layOut(QDir(w.path()));
+    QVERIFY(!place.station.isEmpty());
+    AppPaths::setAppDir(place.station);
+    {
+        const std::unique_ptr<SettingsStore> settings = SettingsFile::open();
+        QCOMPARE(settings->value(QStringLiteral("Station/name")).toString(), QStringLiteral("before"));
+        settings->setValue(QStringLiteral("Station/name"), QStringLiteral("after"));
+        QVERIFY(settings->save());
+    }
+    QVERIFY(QFileInfo(SettingsFile::path()).isSymLink());
+    QVERIFY2(fileBytes(place.target).contains("name=after"), fileBytes(place.target).constData());
+    if (!place.decoy.isEmpty())
+        QCOMPARE(fileBytes(place.decoy), storedSettings);
+    QCOMPARE(SettingsFile::open()->value(QStringLiteral("Station/name")).toString(), QStringLiteral("after"));
+    if (place.target.startsWith(QLatin1String("/dev/shm/")))
+        QDir(QFileInfo(place.target).absolutePath()).removeRecursively();
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -5,7 +5,12 @@
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/logs/VoltageDiagrammsDlg.h"
 
+#include "DialogSteps.h"
+
+#include <QAction>
 #include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QWindow>
@@ -137,6 +142,8 @@ private slots:
     void lockKeepsTheWindowAndItsDocks();
     void unlockByAnotherUserContinuesAsThatUser();
     void lockKeepsWhatTheViewStores();
+    void everyPdfSaveIsOnRecordAndNoneReplacesAFileWhileLocked_data();
+    void everyPdfSaveIsOnRecordAndNoneReplacesAFileWhileLocked();
     // Last: a refused login makes the next one wait.
     void failedUnlockIsToldAndAudited();
 
@@ -784,6 +791,77 @@ void TestLockedStation::failedUnlockIsToldAndAudited()
     }
     QVERIFY(m_run.window->stationModes->isLocked());
     QCOMPARE(applicationLines(), QStringList{"Screen unlock refused: wrong user name or password"});
+}
+
+void TestLockedStation::everyPdfSaveIsOnRecordAndNoneReplacesAFileWhileLocked_data()
+{
+    // The window whose print preview saves the PDF, by its class.
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("user-action log, over a PDF") << "UserActionLogDlg" << "UserActionLogReport.xml"
+        << false << true << true;
+    QTest::newRow("user-action log, locked, over a PDF") << "UserActionLogDlg" << "UserActionLogReport.xml"
+        << true << true << false;
+    QTest::newRow("user-action log, locked, new file") << "UserActionLogDlg" << "UserActionLogReport.xml"
+        << true << false << true;
+    QTest::newRow("alarm log, locked, over a PDF") << "AlarmLogWidget" << "AlarmLogReport.xml"
+        << true << true << false;
+    QTest::newRow("alarm log, new file") << "AlarmLogWidget" << "AlarmLogReport.xml"
+        << false << false << true;
+    QTest::newRow("energizer panel, locked, new file") << "StatesQX5_Widget" << "AlarmStateReport.xml"
+        << true << false << true;
+    QTest::newRow("voltage diagrams, locked, over a PDF") << "VoltageDiagrammsDlg" << "VoltageLogReport.xml"
+        << true << true << false;
+}
+
+// Whichever window prints, locked or not, a PDF saved is a user-action line naming
+// the file; while locked a PDF never takes the place of an existing file.
+void TestLockedStation::everyPdfSaveIsOnRecordAndNoneReplacesAFileWhileLocked()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, report);
+    QFETCH(bool, locked);
+    QFETCH(bool, existing);
+    QFETCH(bool, saved);
+    if (!QFile::exists(m_run.dir->file(report)))
+        QVERIFY(m_run.dir->installFromSource(QStringLiteral("install/") + report));
+    setLocked(locked);
+    QWidget *printing = nullptr;
+    for (QWidget *widget : m_run.window->findChildren<QWidget *>()) {
+        if (QLatin1String(widget->metaObject()->className()) == printer)
+            printing = widget;
+    }
+    QVERIFY(printing);
+    QTemporaryDir outside;
+    const QString pdf = outside.filePath(QStringLiteral("report.pdf"));
+    const QByteArray older("%PDF-1.4\nan older report\n");
+    if (existing) {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+    }
+    m_run.audit->clear();
+    Prompt::Script script;
+    script.answer(pdf);
+    DialogSteps::whenShown("ReportPreviewDialog", [](QDialog &preview) {
+        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+    });
+    printing->findChild<QToolButton *>(QStringLiteral("btnPrintPreview"))->click();
+    QTRY_VERIFY(!script.shown().isEmpty());
+    QCOMPARE(script.shown().first().kind, Prompt::Kind::SaveFile);
+
+    QStringList lines;
+    for (const QList<QVariant> &line : qAsConst(*m_run.audit))
+        lines << line.at(0).toString() + QLatin1String(": ") + line.at(1).toString();
+    const QString saveLine = QStringLiteral("Print: Report saved as PDF to %1").arg(pdf);
+    QCOMPARE(lines.count(saveLine), saved ? 1 : 0);
+    QFile written(pdf);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.startsWith("%PDF-"));
+    QCOMPARE(bytes == older, !saved);
 }
 
 QTEST_MAIN(TestLockedStation)

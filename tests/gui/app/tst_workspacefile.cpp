@@ -1,4 +1,5 @@
 #include "ControllerSimulator.h"
+#include "DialogSteps.h"
 #include "TestSupport.h"
 
 #include "base/admin/Accounts.h"
@@ -44,6 +45,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QImage>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -374,6 +376,7 @@ private slots:
     void unreadableFileKeepsTheWorkspaces_data();
     void unreadableFileKeepsTheWorkspaces();
     void saveOfUntitledWorkspacesAsksForAName();
+    void saveAsRefusesAFileOfTheStationWithTheChooserOpen();
     void untitledWorkspaceSavedAtClosingOpensAtTheNextStart();
     void failingAutoSaveWarnsOnce();
     void recentFilesNewestFirstAndCapped();
@@ -1190,6 +1193,40 @@ void TestWorkspaceFile::saveOfUntitledWorkspacesAsksForAName()
     script.answer(path(WorkspaceFile::AutoSaveName));
     QVERIFY(m_window->saveFileAs());
     QVERIFY(QFile::exists(path(WorkspaceFile::AutoSaveName)));
+}
+
+// Save as over a file of the station is refused in the chooser, before its "replace
+// it?" question, and the chooser stays open for another name, which is saved.
+void TestWorkspaceFile::saveAsRefusesAFileOfTheStationWithTheChooserOpen()
+{
+    buildWindow();
+    const QString database = path(QStringLiteral("velkor.db"));
+    QFile databaseFile(database);
+    QVERIFY(databaseFile.open(QIODevice::ReadOnly));
+    const QByteArray before = databaseFile.readAll();
+    databaseFile.close();
+    QStringList told;
+    bool openAfterRefusal = false;
+    DialogSteps::whenShown("QFileDialog", [&](QDialog &shown) {
+        auto &files = static_cast<QFileDialog &>(shown);
+        DialogSteps::whenShown("QMessageBox", [&](QDialog &box) {
+            told << static_cast<QMessageBox &>(box).text();
+            box.reject();
+        });
+        files.selectFile(database);
+        QMetaObject::invokeMethod(&files, "accept");
+        openAfterRefusal = files.isVisible();
+        files.selectFile(path(QStringLiteral("other.xml")));
+        QMetaObject::invokeMethod(&files, "accept");
+    });
+    QVERIFY(m_window->saveFileAs());
+
+    QCOMPARE(told, QStringList{QStringLiteral("%1 is a file of the station: it is not replaced.\nChoose another name.")
+                                   .arg(database)});
+    QVERIFY(openAfterRefusal);
+    QCOMPARE(m_window->workspaceFile->currentFileName(), path(QStringLiteral("other.xml")));
+    QVERIFY(databaseFile.open(QIODevice::ReadOnly));
+    QCOMPARE(databaseFile.readAll(), before);
 }
 
 // The operator's answer Save at closing names the untitled workspaces; the next start

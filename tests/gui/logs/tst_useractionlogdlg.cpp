@@ -2,6 +2,7 @@
 #include "base/services/Configuration.h"
 #include "base/services/LogRetention.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/PdfSaves.h"
 #include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "gui/logs/UserActionLogDlg.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlQuery>
+#include <QSqlTableModel>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -47,6 +49,8 @@ private slots:
     void reportHoldsEveryRowInTheViewOrder();
     void printPathReachesNoFileChooserThatChangesFiles();
     void pdfNeverReplacesAFileOfTheStation();
+    void everyPdfSaveIsOnRecord_data();
+    void everyPdfSaveIsOnRecord();
     void midnightTickUsesTheStoredSettings();
 
 private:
@@ -397,6 +401,55 @@ void TestUserActionLogDlg::pdfNeverReplacesAFileOfTheStation()
                  .arg(database));
     QVERIFY(previewStayed);
     QCOMPARE(bytes(), before);
+}
+
+void TestUserActionLogDlg::everyPdfSaveIsOnRecord_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("new file") << false << false << true;
+    QTest::newRow("over a PDF") << false << true << true;
+    QTest::newRow("new file, locked") << true << false << true;
+    QTest::newRow("over a PDF, locked") << true << true << false;
+}
+
+// The log's own print saves its PDF the station's way: each save is a line of the
+// log naming the file, and while the station is locked no file is replaced.
+void TestUserActionLogDlg::everyPdfSaveIsOnRecord()
+{
+    QFETCH(bool, locked);
+    QFETCH(bool, existing);
+    QFETCH(bool, saved);
+    UserActionLogDlg dialog(m_rights);
+    dialog.setPdfSaves(PdfSaves([&dialog](const QString &subject, const QString &message) {
+        dialog.addRecord(subject, message);
+    }, [locked] { return locked; }));
+    dialog.addRecord(QStringLiteral("Test"), QStringLiteral("a line to print"));
+    QTemporaryDir outside;
+    const QString pdf = outside.filePath(QStringLiteral("actions.pdf"));
+    const QByteArray older("%PDF-1.4\nan older report\n");
+    if (existing) {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(older) == older.size());
+    }
+    Prompt::Script script;
+    script.answer(pdf);
+    DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
+        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+    });
+    part<QToolButton>(dialog, "btnPrintPreview")->click();
+    QTRY_VERIFY(!script.shown().isEmpty());
+
+    const QString line = QStringLiteral("Report saved as PDF to %1").arg(pdf);
+    QStringList infos;
+    const QAbstractItemModel *rows = dialog.log()->model();
+    for (int row = 0; row < rows->rowCount(); ++row)
+        infos << rows->index(row, UserActionLog::InfoColumn).data().toString();
+    QCOMPARE(infos.count(line), saved ? 1 : 0);
+    QFile written(pdf);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll() == older, !saved);
 }
 
 void TestUserActionLogDlg::midnightTickUsesTheStoredSettings()

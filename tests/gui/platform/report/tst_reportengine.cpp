@@ -4,6 +4,7 @@
 #include "base/model/AlarmLogProxyModel.h"
 #include "base/services/ReportTableFields.h"
 #include "base/vocabulary/Velkor.h"
+#include "gui/common/PdfSaves.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/ReportPrint.h"
 #include "gui/platform/report/ReportEngine.h"
@@ -21,6 +22,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -32,6 +34,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using ModelMaker = std::function<std::unique_ptr<QStandardItemModel>()>;
 Q_DECLARE_METATYPE(ModelMaker)
@@ -227,6 +230,8 @@ private slots:
     void previewGoesOutAsShown();
     void pdfReplacesOnlyAPdfOutsideTheStation_data();
     void pdfReplacesOnlyAPdfOutsideTheStation();
+    void aRefusedNameLeavesTheChooserOpen_data();
+    void aRefusedNameLeavesTheChooserOpen();
 
 private:
     QTemporaryDir m_dir;
@@ -966,58 +971,87 @@ void TestReportEngine::previewGoesOutAsShown()
 void TestReportEngine::pdfReplacesOnlyAPdfOutsideTheStation_data()
 {
     QTest::addColumn<PlaceTarget>("placeTarget");
+    QTest::addColumn<bool>("locked");
     QTest::addColumn<QString>("refusal"); // empty: written
 
     const QByteArray pdf("%PDF-1.4\nan older report\n");
     const QByteArray workspace("<?xml version=\"1.0\"?>\n<Project/>\n");
     QTest::newRow("new file") << PlaceTarget([](const QDir &, const QDir &outside) {
         return outside.filePath(QStringLiteral("night.pdf"));
-    }) << QString();
+    }) << false << QString();
     QTest::newRow("a PDF there") << PlaceTarget([pdf](const QDir &, const QDir &outside) {
         return writeFile(outside.filePath(QStringLiteral("night.pdf")), pdf);
-    }) << QString();
+    }) << false << QString();
+    QTest::newRow("new file, locked") << PlaceTarget([](const QDir &, const QDir &outside) {
+        return outside.filePath(QStringLiteral("night.pdf"));
+    }) << true << QString();
+    QTest::newRow("a PDF there, locked") << PlaceTarget([pdf](const QDir &, const QDir &outside) {
+        return writeFile(outside.filePath(QStringLiteral("night.pdf")), pdf);
+    }) << true << "while the station is locked no file is replaced";
     QTest::newRow("workspace file") << PlaceTarget([workspace](const QDir &, const QDir &outside) {
         return writeFile(outside.filePath(QStringLiteral("north.xml")), workspace);
-    }) << "is not a PDF file";
+    }) << false << "is not a PDF file";
     QTest::newRow("named .pdf, not one") << PlaceTarget([workspace](const QDir &, const QDir &outside) {
         return writeFile(outside.filePath(QStringLiteral("north.pdf")), workspace);
-    }) << "is not a PDF file";
+    }) << false << "is not a PDF file";
     QTest::newRow("empty file") << PlaceTarget([](const QDir &, const QDir &outside) {
         return writeFile(outside.filePath(QStringLiteral("empty.pdf")), QByteArray());
-    }) << "is not a PDF file";
+    }) << false << "is not a PDF file";
     QTest::newRow("pipe") << PlaceTarget([](const QDir &, const QDir &outside) {
         const QString pipe = outside.filePath(QStringLiteral("pipe.pdf"));
         return ::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0 ? pipe : QString();
-    }) << "is not a PDF file";
+    }) << false << "is not a PDF file";
+    QTest::newRow("folder") << PlaceTarget([](const QDir &, const QDir &outside) {
+        return outside.mkdir(QStringLiteral("night.pdf")) ? outside.filePath(QStringLiteral("night.pdf")) : QString();
+    }) << false << "is not a PDF file";
     QTest::newRow("link to nowhere") << PlaceTarget([](const QDir &, const QDir &outside) {
         return linked(outside.filePath(QStringLiteral("gone.pdf")), outside.filePath(QStringLiteral("night.pdf")));
-    }) << "is not a PDF file";
+    }) << false << "is a link";
+    QTest::newRow("link to a PDF beside it") << PlaceTarget([pdf](const QDir &, const QDir &outside) {
+        return linked(writeFile(outside.filePath(QStringLiteral("older.pdf")), pdf),
+                      outside.filePath(QStringLiteral("night.pdf")));
+    }) << false << "is a link";
     QTest::newRow("new name in the station") << PlaceTarget([](const QDir &station, const QDir &) {
         return station.filePath(QStringLiteral("night.pdf"));
-    }) << "station's folder";
+    }) << false << "station's folder";
     QTest::newRow("a PDF in the station") << PlaceTarget([pdf](const QDir &station, const QDir &) {
         return writeFile(station.filePath(QStringLiteral("night.pdf")), pdf);
-    }) << "station's folder";
+    }) << false << "station's folder";
     QTest::newRow("below the station") << PlaceTarget([](const QDir &station, const QDir &) {
         return station.mkpath(QStringLiteral("archive")) ? station.filePath(QStringLiteral("archive/night.pdf"))
                                                          : QString();
-    }) << "station's folder";
+    }) << false << "station's folder";
     QTest::newRow("link to a station PDF") << PlaceTarget([pdf](const QDir &station, const QDir &outside) {
         return linked(writeFile(station.filePath(QStringLiteral("night.pdf")), pdf),
                       outside.filePath(QStringLiteral("night.pdf")));
-    }) << "station's folder";
+    }) << false << "is a link";
+    // guide2.pdf -> hop.pdf -> the operator's guide in the station's folder.
+    QTest::newRow("link chain to the station's guide") << PlaceTarget([pdf](const QDir &station, const QDir &outside) {
+        const QString guide = writeFile(station.filePath(QStringLiteral("VelkorPalisorReadme.pdf")), pdf);
+        return linked(linked(guide, outside.filePath(QStringLiteral("hop.pdf"))).isEmpty() ? QString()
+                                                                                          : QStringLiteral("hop.pdf"),
+                      outside.filePath(QStringLiteral("guide2.pdf")));
+    }) << false << "is a link";
+    // The new file takes the name's place: the station's name of the file keeps its bytes.
+    QTest::newRow("hard link to a station PDF") << PlaceTarget([pdf](const QDir &station, const QDir &outside) {
+        const QByteArray guide = QFile::encodeName(writeFile(station.filePath(QStringLiteral("guide.pdf")), pdf));
+        const QString name = outside.filePath(QStringLiteral("night.pdf"));
+        return ::link(guide.constData(), QFile::encodeName(name).constData()) == 0 ? name : QString();
+    }) << false << QString();
     QTest::newRow("through a folder link") << PlaceTarget([](const QDir &station, const QDir &outside) {
         const QString into = linked(station.path(), outside.filePath(QStringLiteral("into")));
         return into.isEmpty() ? QString() : into + QStringLiteral("/night.pdf");
-    }) << "station's folder";
+    }) << false << "station's folder";
 }
 
 // "Save as PDF" from the preview starts in the user's documents, writes a new file or
-// replaces a PDF outside the station's folder, and refuses anything else with a
-// message, leaving every file as it was and the preview open.
+// replaces a PDF outside the station's folder (never while locked), each save on
+// record in a user-action line naming the file; anything else, a link above all, is
+// refused with a message, leaving every file as it was and the preview open.
 void TestReportEngine::pdfReplacesOnlyAPdfOutsideTheStation()
 {
     QFETCH(PlaceTarget, placeTarget);
+    QFETCH(bool, locked);
     QFETCH(QString, refusal);
     TempAppDir station;
     QVERIFY(station.installFromSource(QStringLiteral("install/UserActionLogReport.xml")));
@@ -1026,9 +1060,14 @@ void TestReportEngine::pdfReplacesOnlyAPdfOutsideTheStation()
     QVERIFY(!target.isEmpty());
     const QStringList folders{station.path(), outside.path()};
     const QMap<QString, QByteArray> before = folderContents(folders);
+    const QMap<QString, QByteArray> stationBefore = folderContents({station.path()});
     const std::unique_ptr<QStandardItemModel> model =
         table({{"1", "14.12.2026 08:00:01 ", "Installer", "Application", "Application start"}});
     Answerer answerer(model.get(), userActionFields);
+    QStringList audited;
+    const PdfSaves saves(
+        [&audited](const QString &subject, const QString &message) { audited << subject + ": " + message; },
+        [locked] { return locked; });
     Prompt::Script prompts;
     prompts.answer(target);
     bool stayed = false;
@@ -1036,15 +1075,21 @@ void TestReportEngine::pdfReplacesOnlyAPdfOutsideTheStation()
         previewAction(preview, Route::SavePdf)->trigger();
         stayed = preview.isVisible();
     });
-    ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &answerer, this);
+    ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &answerer, this, saves);
 
     QCOMPARE(prompts.shown().first().kind, Prompt::Kind::SaveFile);
     QCOMPARE(prompts.shown().first().text, Prompt::documentsFolder());
+    QCOMPARE(folderContents({station.path()}), stationBefore);
     if (refusal.isEmpty()) {
         QCOMPARE(prompts.shown().size(), 1);
         QVERIFY(!stayed);
+        QVERIFY(!QFileInfo(target).isSymLink());
         QVERIFY(contentOf(target).startsWith("%PDF-"));
         QVERIFY(PdfTools::pageTexts(target).value(0).contains(QLatin1String("Application start")));
+        QCOMPARE(audited, QStringList{QStringLiteral("Print: Report saved as PDF to %1").arg(target)});
+        // Nothing but the chosen name holds the new file.
+        QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Hidden | QDir::Files).filter(".part"),
+                 QStringList());
         return;
     }
     QCOMPARE(prompts.shown().size(), 2);
@@ -1052,6 +1097,74 @@ void TestReportEngine::pdfReplacesOnlyAPdfOutsideTheStation()
     QVERIFY2(prompts.shown().last().text.contains(refusal), qPrintable(prompts.shown().last().text));
     QVERIFY(stayed);
     QCOMPARE(folderContents(folders), before);
+    QCOMPARE(audited, QStringList());
+}
+
+void TestReportEngine::aRefusedNameLeavesTheChooserOpen_data()
+{
+    QTest::addColumn<PlaceTarget>("placeTarget");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("file of the station's folder") << PlaceTarget([](const QDir &station, const QDir &) {
+        return writeFile(station.filePath(QStringLiteral("velkor.db")), "SQLite format 3");
+    }) << false << "is in the station's folder";
+    QTest::newRow("file that is no PDF") << PlaceTarget([](const QDir &, const QDir &outside) {
+        return writeFile(outside.filePath(QStringLiteral("notes.pdf")), "my notes\n");
+    }) << false << "is not a PDF file";
+    QTest::newRow("link") << PlaceTarget([](const QDir &station, const QDir &outside) {
+        return linked(writeFile(station.filePath(QStringLiteral("velkor.db")), "SQLite format 3"),
+                      outside.filePath(QStringLiteral("night.pdf")));
+    }) << false << "is a link";
+    QTest::newRow("a PDF, locked") << PlaceTarget([](const QDir &, const QDir &outside) {
+        return writeFile(outside.filePath(QStringLiteral("night.pdf")), "%PDF-1.4\n");
+    }) << true << "while the station is locked";
+}
+
+// The station's own chooser tells a refused name while it stays open, before it
+// would ask whether to replace the file; the name chosen next is saved.
+void TestReportEngine::aRefusedNameLeavesTheChooserOpen()
+{
+    QFETCH(PlaceTarget, placeTarget);
+    QFETCH(bool, locked);
+    QFETCH(QString, refusal);
+    TempAppDir station;
+    QVERIFY(station.installFromSource(QStringLiteral("install/UserActionLogReport.xml")));
+    QTemporaryDir outside;
+    const QString refused = placeTarget(QDir(station.path()), QDir(outside.path()));
+    QVERIFY(!refused.isEmpty());
+    const QString chosenNext = QDir(outside.path()).filePath(QStringLiteral("chosen next.pdf"));
+    const QMap<QString, QByteArray> before = folderContents({station.path(), outside.path()});
+    const std::unique_ptr<QStandardItemModel> model =
+        table({{"1", "14.12.2026 08:00:01 ", "Installer", "Application", "Application start"}});
+    Answerer answerer(model.get(), userActionFields);
+    const PdfSaves saves({}, [locked] { return locked; });
+    QStringList told;
+    bool openAfterRefusal = false;
+    DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
+        DialogSteps::whenShown("QFileDialog", [&](QDialog &shown) {
+            auto &files = static_cast<QFileDialog &>(shown);
+            DialogSteps::whenShown("QMessageBox", [&](QDialog &box) {
+                told << static_cast<QMessageBox &>(box).text();
+                box.reject();
+            });
+            files.selectFile(refused);
+            QMetaObject::invokeMethod(&files, "accept");
+            openAfterRefusal = files.isVisible();
+            files.selectFile(chosenNext);
+            QMetaObject::invokeMethod(&files, "accept");
+        });
+        previewAction(preview, Route::SavePdf)->trigger();
+    });
+    ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &answerer, this, saves);
+
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(refusal), qPrintable(told.first()));
+    QVERIFY(openAfterRefusal);
+    QVERIFY(PdfTools::pageTexts(chosenNext).value(0).contains(QLatin1String("Application start")));
+    QMap<QString, QByteArray> after = folderContents({station.path(), outside.path()});
+    after.remove(chosenNext);
+    QCOMPARE(after, before);
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+class QWidget;
+class SafeSaveFile;
+
+// The station's "Save as PDF", which the main window hands to every window that
+// prints: the file is chosen in the station's PDF chooser (Prompt::savePdfFileName),
+// written through a SafeSaveFile (whole or not at all, never through a link, never
+// over anything but a PDF), and every save, done or failed, writes a user-action line
+// naming the file. While the station is locked a PDF never replaces a file.
+//
+// A writer that draws a report in pieces uses choose() and file() and then
+// recordSaved() or recordFailed(); save() does all of it for a report drawn at once.
+class PdfSaves
+{
+public:
+    using AuditSink = std::function<void(const QString &subject, const QString &message)>;
+    using LockQuery = std::function<bool()>;
+
+    // Without a sink no line is written; without a query the station counts as unlocked.
+    explicit PdfSaves(AuditSink audit = {}, LockQuery locked = {});
+
+    // Asks over `parent` for the file, the chooser open until a name is taken; empty
+    // when cancelled.
+    QString choose(QWidget *parent) const;
+    // The writer of a chosen file, not open yet: open(QIODevice::WriteOnly), write,
+    // commit(). It refuses a link and, while the station is locked, any existing file.
+    std::unique_ptr<SafeSaveFile> file(const QString &path) const;
+    void recordSaved(const QString &path) const;
+    void recordFailed(const QString &path, const QString &why) const;
+
+    // Chooses the file, writes it through `write` (the pages, or -1 with
+    // `whyNotWritten` saying why) and commits it; a failure is told over `parent`.
+    // True when saved.
+    bool save(QWidget *parent, const std::function<int(QIODevice &out)> &write,
+              const std::function<QString()> &whyNotWritten) const;
+
+private:
+    bool locked() const { return m_locked && m_locked(); }
+
+    AuditSink m_audit;
+    LockQuery m_locked;
+};

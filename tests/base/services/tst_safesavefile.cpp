@@ -1,0 +1,239 @@
+#include "base/services/SafeSaveFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray written("%PDF-1.4\nthe new report\n");
+const QByteArray olderPdf("%PDF-1.4\nan older report\n");
+const QByteArray guarded("the station's own file\n");
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every entry of the folders, links not followed: a file's bytes, a link's text, or
+// its kind.
+QMap<QString, QByteArray> layout(const QStringList &folders)
+{
+    QMap<QString, QByteArray> entries;
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo entry = it.fileInfo();
+            if (entry.isSymLink())
+                entries[path] = "link to " + QFile::encodeName(entry.symLinkTarget());
+            else if (entry.isFile())
+                entries[path] = contentOf(path);
+            else
+                entries[path] = entry.isDir() ? "folder" : "other";
+        }
+    }
+    return entries;
+}
+
+// Swaps `name` for a link to `target` in one step, as someone who may write the
+// folder would.
+bool swapInLink(const QString &target, const QString &name)
+{
+    const QString staged = name + QStringLiteral(".staged");
+    return QFile::link(target, staged)
+           && ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(name).constData()) == 0;
+}
+
+} // namespace
+
+// Prepares the chosen folder (`chosen`) and a guarded folder (`guarded`, which holds
+// `guarded/station.db`); the name to save under, relative to `chosen`.
+using Layout = std::function<QString(const QDir &chosen, const QDir &guarded)>;
+Q_DECLARE_METATYPE(Layout)
+Q_DECLARE_METATYPE(SafeSaveFile::Existing)
+
+// A file the user names is written whole through a file of its own and renamed over
+// the name: never through a link, never over anything but what may be replaced.
+class TestSafeSaveFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesOnlyTheChosenName_data();
+    void writesOnlyTheChosenName();
+    void aLinkSwappedInDuringTheWriteIsNeverFollowed();
+};
+
+void TestSafeSaveFile::writesOnlyTheChosenName_data()
+{
+    QTest::addColumn<Layout>("prepare");
+    QTest::addColumn<SafeSaveFile::Existing>("existing");
+    // Done after open() and before commit(), as a second program could.
+    QTest::addColumn<Layout>("meanwhile");
+    // Empty when the name then holds what was written.
+    QTest::addColumn<QString>("refusal");
+
+    const auto nothing = Layout([](const QDir &, const QDir &) { return QString(); });
+    const auto replace = SafeSaveFile::ReplaceExisting;
+    QTest::newRow("new name") << Layout([](const QDir &, const QDir &) { return QStringLiteral("night.pdf"); })
+                              << replace << nothing << QString();
+    QTest::newRow("existing PDF") << Layout([](const QDir &chosen, const QDir &) {
+        return writeFile(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
+    }) << replace << nothing << QString();
+    QTest::newRow("existing PDF, kept") << Layout([](const QDir &chosen, const QDir &) {
+        return writeFile(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
+    }) << SafeSaveFile::KeepExisting << nothing << "exists";
+    QTest::newRow("existing file of another kind") << Layout([](const QDir &chosen, const QDir &) {
+        return writeFile(chosen.filePath("notes.pdf"), guarded) ? QStringLiteral("notes.pdf") : QString();
+    }) << replace << nothing << "not a file of this kind";
+    QTest::newRow("link") << Layout([](const QDir &chosen, const QDir &guardedDir) {
+        const bool made = QFile::link(guardedDir.filePath("station.db"), chosen.filePath("night.pdf"));
+        return made ? QStringLiteral("night.pdf") : QString();
+    }) << replace << nothing << "is a link";
+    QTest::newRow("link chain") << Layout([](const QDir &chosen, const QDir &guardedDir) {
+        return QFile::link(guardedDir.filePath("station.db"), chosen.filePath("hop.pdf"))
+                       && QFile::link(QStringLiteral("hop.pdf"), chosen.filePath("night.pdf"))
+                   ? QStringLiteral("night.pdf")
+                   : QString();
+    }) << replace << nothing << "is a link";
+    QTest::newRow("link to nowhere") << Layout([](const QDir &chosen, const QDir &guardedDir) {
+        return QFile::link(guardedDir.filePath("made.pdf"), chosen.filePath("night.pdf")) ? QStringLiteral("night.pdf")
+                                                                                        : QString();
+    }) << replace << nothing << "is a link";
+    // The rename takes the name's place: the other name of the file keeps its bytes.
+    QTest::newRow("hard link to a guarded PDF") << Layout([](const QDir &chosen, const QDir &guardedDir) {
+        const QByteArray from = QFile::encodeName(guardedDir.filePath("guide.pdf"));
+        return writeFile(QFile::decodeName(from), olderPdf)
+                       && ::link(from.constData(), QFile::encodeName(chosen.filePath("night.pdf")).constData()) == 0
+                   ? QStringLiteral("night.pdf")
+                   : QString();
+    }) << replace << nothing << QString();
+    QTest::newRow("folder") << Layout([](const QDir &chosen, const QDir &) {
+        return chosen.mkdir("night.pdf") ? QStringLiteral("night.pdf") : QString();
+    }) << replace << nothing << "not a regular file";
+    QTest::newRow("FIFO") << Layout([](const QDir &chosen, const QDir &) {
+        return ::mkfifo(QFile::encodeName(chosen.filePath("night.pdf")).constData(), 0600) == 0
+                   ? QStringLiteral("night.pdf")
+                   : QString();
+    }) << replace << nothing << "not a regular file";
+    QTest::newRow("link swapped in for a PDF after the check") << Layout([](const QDir &chosen, const QDir &) {
+        return writeFile(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
+    }) << replace << Layout([](const QDir &chosen, const QDir &guardedDir) {
+        return swapInLink(guardedDir.filePath("station.db"), chosen.filePath("night.pdf")) ? QStringLiteral("swapped")
+                                                                                          : QString();
+    }) << "is a link";
+    QTest::newRow("file made under a new name after the check") << Layout([](const QDir &, const QDir &) {
+        return QStringLiteral("night.pdf");
+    }) << SafeSaveFile::KeepExisting << Layout([](const QDir &chosen, const QDir &) {
+        return writeFile(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("made") : QString();
+    }) << "exists";
+}
+
+// What is written lands under the chosen name or nowhere; the guarded folder and
+// anything a refused name leads to keep their bytes, and no piece is left behind.
+void TestSafeSaveFile::writesOnlyTheChosenName()
+{
+    QFETCH(Layout, prepare);
+    QFETCH(SafeSaveFile::Existing, existing);
+    QFETCH(Layout, meanwhile);
+    QFETCH(QString, refusal);
+    QTemporaryDir chosenDir;
+    QTemporaryDir guardedDir;
+    const QDir chosen(chosenDir.path());
+    const QDir guardedFolder(guardedDir.path());
+    QVERIFY(writeFile(guardedFolder.filePath("station.db"), guarded));
+    const QString name = prepare(chosen, guardedFolder);
+    QVERIFY(!name.isEmpty());
+    const QString path = chosen.filePath(name);
+
+    SafeSaveFile file(path, existing);
+    file.requireStart("%PDF-");
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved) {
+        QCOMPARE(file.write(written), qint64(written.size()));
+        meanwhile(chosen, guardedFolder);
+    }
+    const QMap<QString, QByteArray> before = layout({chosen.path(), guardedFolder.path()});
+    saved = saved && file.commit();
+    const QMap<QString, QByteArray> after = layout({chosen.path(), guardedFolder.path()});
+
+    QCOMPARE(contentOf(guardedFolder.filePath("station.db")), guarded);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!saved);
+        QVERIFY2(file.errorString().contains(refusal), qPrintable(file.errorString()));
+        // Nothing changed but the new file, gone again.
+        QMap<QString, QByteArray> expected = before;
+        for (auto it = expected.begin(); it != expected.end();)
+            it = it.key().endsWith(QLatin1String(".part")) ? expected.erase(it) : std::next(it);
+        QCOMPARE(after, expected);
+        return;
+    }
+    QVERIFY2(saved, qPrintable(file.errorString()));
+    const QFileInfo result(path);
+    QVERIFY(result.isFile() && !result.isSymLink());
+    QCOMPARE(contentOf(path), written);
+    if (QFileInfo::exists(guardedFolder.filePath("guide.pdf")))
+        QCOMPARE(contentOf(guardedFolder.filePath("guide.pdf")), olderPdf);
+    QCOMPARE(chosen.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+}
+
+// A second thread swaps the name between a PDF and a link to a guarded file as fast
+// as it can while the file is written and committed again and again: in no
+// interleaving is the guarded file written, and the name is only ever a link or a
+// whole PDF.
+void TestSafeSaveFile::aLinkSwappedInDuringTheWriteIsNeverFollowed()
+{
+    QTemporaryDir chosenDir;
+    QTemporaryDir guardedDir;
+    const QString name = QDir(chosenDir.path()).filePath(QStringLiteral("night.pdf"));
+    const QString station = QDir(guardedDir.path()).filePath(QStringLiteral("station.db"));
+    QVERIFY(writeFile(station, guarded));
+    QVERIFY(writeFile(name, olderPdf));
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const QString pdf = name + QStringLiteral(".older");
+        while (!stop) {
+            swapInLink(station, name);
+            writeFile(pdf, olderPdf);
+            ::rename(QFile::encodeName(pdf).constData(), QFile::encodeName(name).constData());
+        }
+    });
+    int committed = 0;
+    for (int round = 0; round < 200; ++round) {
+        SafeSaveFile file(name);
+        file.requireStart("%PDF-");
+        if (!file.open(QIODevice::WriteOnly))
+            continue;
+        file.write(written);
+        committed += file.commit() ? 1 : 0;
+    }
+    stop = true;
+    swapper.join();
+
+    QCOMPARE(contentOf(station), guarded);
+    const QFileInfo result(name);
+    QVERIFY(result.isSymLink() || contentOf(name).startsWith("%PDF-"));
+    qInfo("%d of 200 saves committed while the name was being swapped", committed);
+}
+
+QTEST_GUILESS_MAIN(TestSafeSaveFile)
+#include "tst_safesavefile.moc"
