@@ -261,6 +261,8 @@ void AlarmActionEditor::removeEnergAction()
             box->setBorderColor(Qt::black);
             helper->setAlarmVisible(true);
         } else if (auto *line = dynamic_cast<GraphicsLine *>(item)) {
+            // Only painted: black shows that no zone colours the line any more; a save
+            // keeps the colour the line was given.
             line->setVisualAlarm(line->visualAlarmState(), Qt::black);
             helper->setAlarmVisible(true);
         }

@@ -280,8 +280,7 @@ void MapEditCommands::chooseColor(QAction *target)
             label->update();
             emit propertiesWanted(item, label->node());
         } else if (auto *line = dynamic_cast<GraphicsLine *>(item)) {
-            // The line colour is the colour the line is saved with.
-            line->setVisualAlarm(line->visualAlarmState(), color);
+            line->setConfiguredColor(color);
         }
     }
 }

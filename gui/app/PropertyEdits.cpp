@@ -469,7 +469,7 @@ bool PropertyEdits::applyToItem(PropertySet &set, QtProperty *property, const QS
     case MapItemType::Line:
         if (key == QLatin1String("BorderColor")) {
             if (auto *line = dynamic_cast<GraphicsLine *>(item)) {
-                line->setVisualAlarm(line->visualAlarmState(), value.value<QColor>());
+                line->setConfiguredColor(value.value<QColor>());
                 line->update();
             }
         } else if (key == QLatin1String("ObjectName")) {

@@ -128,6 +128,12 @@ void GraphicsLine::setVisualAlarm(int state, const QColor &color)
     setVisualAlarmState(state);
 }
 
+void GraphicsLine::setConfiguredColor(const QColor &color)
+{
+    m_configuredColor = color;
+    setVisualAlarm(visualAlarmState(), color);
+}
+
 void GraphicsLine::setPoints(const QList<QPointF> &points)
 {
     if (points != m_points)
@@ -378,7 +384,9 @@ QVariant GraphicsLine::itemChange(GraphicsItemChange change, const QVariant &val
 GraphicsLine *GraphicsLine::clone() const
 {
     auto *copy = new GraphicsLine;
-    copy->m_lineColor = m_lineColor;
+    // The copy stands for no zone yet: it shows the colour it was given, not the state.
+    copy->m_configuredColor = m_configuredColor;
+    copy->m_lineColor = m_configuredColor;
     copy->setPoints(m_points);
     copy->setLinePos(QPointF(int(x()) + 5, int(y()) + 5));
     return copy;
@@ -389,7 +397,7 @@ QDomElement GraphicsLine::writeXml(QDomDocument &doc) const
     QDomElement element = doc.createElement(QStringLiteral("Item"));
     writeCommonAttributes(element);
     element.setAttribute(QStringLiteral("itemType"), QStringLiteral("line"));
-    element.setAttribute(QStringLiteral("borderColor"), colorToText(m_lineColor));
+    element.setAttribute(QStringLiteral("borderColor"), colorToText(m_configuredColor));
     element.setAttribute(QStringLiteral("borderWidth"), QString::number(m_pen.width()));
     for (const QPointF &point : m_points) {
         QDomElement child = doc.createElement(QStringLiteral("Point"));
@@ -400,10 +408,14 @@ QDomElement GraphicsLine::writeXml(QDomDocument &doc) const
     return element;
 }
 
-// The colour is not read: the line takes its colour from the live alarm state.
+// The colour is kept for the next save but not painted: the line shows the live alarm
+// state of its zone, and a file saved by an older station may hold an alarm colour.
 void GraphicsLine::readXml(const QDomElement &element)
 {
     readCommonAttributes(element);
+    const QString colour = element.attribute(QStringLiteral("borderColor"));
+    if (!colour.isEmpty())
+        m_configuredColor = textToColor(colour);
     m_storedPos = pos();
     setPenWidth(element.attribute(QStringLiteral("borderWidth")).toInt());
     removeHandles();

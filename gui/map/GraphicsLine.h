@@ -35,8 +35,15 @@ public:
     void setPenWidth(int width);
     int penWidth() const { return m_pen.width(); }
     QColor lineColor() const { return m_lineColor; }
-    // The colour is taken only on a map scene; elsewhere the line is grey.
+    // The colour is taken only on a map scene; elsewhere the line is grey. Only what is
+    // painted: a save keeps writing the configured colour.
     void setVisualAlarm(int state, const QColor &color);
+    // The colour the line was given (chosen, read or copied), which a save and a copy
+    // take whatever its zone's state paints now.
+    QColor configuredColor() const { return m_configuredColor; }
+    // Gives the line its colour, painted as setVisualAlarm paints until a state paints
+    // another.
+    void setConfiguredColor(const QColor &color);
 
     QList<QPointF> points() const override { return m_points; }
     void setPoints(const QList<QPointF> &points) override;
@@ -73,6 +80,7 @@ private:
 
     QGraphicsPixmapItem *m_icon;
     QColor m_lineColor = Qt::gray;
+    QColor m_configuredColor = Qt::gray;
     QPen m_pen;
     QPointF m_storedPos;
     QPointF m_pressPos;

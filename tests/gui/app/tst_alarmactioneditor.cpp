@@ -334,6 +334,7 @@ void TestAlarmActionEditor::removingASoundActionDeletesOnlyThatCopy()
 
 void TestAlarmActionEditor::removingAVisualActionReturnsTheLine()
 {
+    line->setConfiguredColor(Qt::blue);
     line->setVisualAlarm(2, Qt::red);
     editor->attachActions(sector(0, 1), {line->node(), label->node()});
     QSignalSpy audit(editor.get(), &AlarmActionEditor::writeUserActionLog);
@@ -344,6 +345,8 @@ void TestAlarmActionEditor::removingAVisualActionReturnsTheLine()
              QStringLiteral("From Energizer Energ1 removed AlarmAction %1").arg(line->name()));
     QCOMPARE(line->node()->parent(), scene->rootNode());
     QCOMPARE(line->lineColor(), QColor(Qt::black));
+    // Black only shows the line has left its zone: the colour it was given is saved.
+    QCOMPARE(line->configuredColor(), QColor(Qt::blue));
     QVERIFY(line->alarmVisible());
     QCOMPARE(label->node()->parent(), sector(0, 1));
 }

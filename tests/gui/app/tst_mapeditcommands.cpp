@@ -353,7 +353,9 @@ void TestMapEditCommands::colourGoesToThePartTheActionNames()
     QCOMPARE(label->borderColor(), target == "border" ? QColor(12, 34, 56) : borderBefore);
     // A fence line takes it as its line colour whichever action asked.
     QCOMPARE(line->lineColor(), QColor(12, 34, 56));
+    QCOMPARE(line->configuredColor(), QColor(12, 34, 56));
     QCOMPARE(otherLine->lineColor(), before);
+    QCOMPARE(otherLine->configuredColor(), before);
 }
 
 void TestMapEditCommands::cancelledColourChangesNothing()

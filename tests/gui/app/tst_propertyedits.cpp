@@ -448,7 +448,8 @@ void TestPropertyEdits::editsReachTheirTarget_data()
                                            << QStringList{"label weight=75", "bold action=true", "italic action=true"};
     // Every selected item with a border takes it: the label and the fence line.
     QTest::newRow("border of the selection") << int(LabelItem) << "BorderColor" << QVariant(QColor(Qt::blue))
-                                             << QStringList{"label border=#0000ff", "line=#0000ff"};
+                                             << QStringList{"label border=#0000ff", "line=#0000ff",
+                                                            "line saved=#0000ff"};
     QTest::newRow("label switched off") << int(LabelItem) << "StateEnable" << QVariant(false)
                                         << QStringList{"enabled=false",
                                                        "audit=AlarmAction|StateEnable for Alarm label1 set to false"};
@@ -509,6 +510,7 @@ void TestPropertyEdits::editsReachTheirTarget()
     seen["bold action"] = station.bold.isChecked() ? "true" : "false";
     seen["label border"] = colourText(station.label->borderColor());
     seen["line"] = colourText(station.line->lineColor());
+    seen["line saved"] = colourText(station.line->configuredColor());
     seen["enabled"] = node->enabled ? "true" : "false";
     seen["audit"] = station.audit.join('\n');
     seen["setting"] = theConfiguration->alarmCaption;

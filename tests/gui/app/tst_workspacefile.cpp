@@ -20,6 +20,7 @@
 #include "base/services/XmlGate.h"
 #include "base/vocabulary/Velkor.h"
 #include "gui/app/ActionManagerDlg.h"
+#include "gui/app/LiveStatusDisplay.h"
 #include "gui/app/LoadProgress.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/StagedLinkStart.h"
@@ -34,6 +35,7 @@
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
+#include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/GraphicsTalvik.h"
 #include "ui_MainWindow.h"
@@ -130,7 +132,7 @@ QByteArray everyKindFile()
           <Sensor name1="N1 Ch1 S1" name2="N1 Ch2 S1" uuid1="{0b1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c01}" uuid2="{0c1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c01}" enabled="1"/>
         </TWN>
       </TWNC>
-      <Item name="fence1" uuid="{5f7b9d1e-3a5c-4f7b-8d9e-1a3c5f7b9daa}" zvalue="2" x="0" y="0" itemType="line" borderColor="rgba(128,128,128,255)" borderWidth="2">
+      <Item name="fence1" uuid="{5f7b9d1e-3a5c-4f7b-8d9e-1a3c5f7b9daa}" zvalue="2" x="0" y="0" itemType="line" borderColor="rgba(0,0,160,255)" borderWidth="2">
         <Point x="10" y="10"/>
         <Point x="400" y="10"/>
       </Item>
@@ -358,7 +360,8 @@ private slots:
     void referencesResolveWhereverTheirTargetStands();
     void droppedReferencesAreCounted();
     void unusedElementsArePassedByAndToldOnce();
-    void sectorSavedDuringAnAlarmOpensAtRest();
+    void savedDuringAnAlarmOpensAtRest_data();
+    void savedDuringAnAlarmOpensAtRest();
     void largeFileShowsItsProgress();
     void linksComeUpOnceTheOpenIsDone();
     void linksStartForEverySiteAFewAtATime();
@@ -668,52 +671,87 @@ void TestWorkspaceFile::unusedElementsArePassedByAndToldOnce()
     QVERIFY(crowded.contains("name=\"Device 63\""));
 }
 
-// A save stores the colour a sector was given, never the alarm it shows: saved while
-// its sensor is in alarm, the workspace opens at rest in the sector's own colour.
-void TestWorkspaceFile::sectorSavedDuringAnAlarmOpensAtRest()
+// A save stores the colour an item was given, never the alarm it shows: saved while
+// the sector's sensor or the fence line's zone is in alarm, the workspace opens at
+// rest with the item's own colour, and saves it again.
+void TestWorkspaceFile::savedDuringAnAlarmOpensAtRest_data()
 {
-    const QString green = QStringLiteral("rgba(0,255,0,255)");
-    const auto sectorShown = [this]() -> GraphicsCircle * {
+    QTest::addColumn<QString>("itemType");
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QString>("given");
+    QTest::newRow("sector") << "TWSector" << "backgroundColor" << "rgba(0,255,0,255)";
+    QTest::newRow("fence line") << "line" << "borderColor" << "rgba(0,0,160,255)";
+}
+
+void TestWorkspaceFile::savedDuringAnAlarmOpensAtRest()
+{
+    QFETCH(QString, itemType);
+    QFETCH(QString, attribute);
+    QFETCH(QString, given);
+    const bool line = itemType == QLatin1String("line");
+    const auto itemShown = [this, line]() -> QGraphicsItem * {
         for (QGraphicsItem *item : m_window->workspaceTabs->sceneOf(0)->items()) {
-            if (auto *sector = dynamic_cast<GraphicsCircle *>(item))
-                return sector;
+            if (line ? dynamic_cast<GraphicsLine *>(item) != nullptr : dynamic_cast<GraphicsCircle *>(item) != nullptr)
+                return item;
         }
         return nullptr;
     };
-    const auto savedColour = [this] {
+    const auto shown = [line](QGraphicsItem *item) {
+        return line ? static_cast<GraphicsLine *>(item)->lineColor()
+                    : static_cast<GraphicsCircle *>(item)->backgroundColor();
+    };
+    const auto configured = [line](QGraphicsItem *item) {
+        return colorToText(line ? static_cast<GraphicsLine *>(item)->configuredColor()
+                                : static_cast<GraphicsCircle *>(item)->configuredBackground());
+    };
+    const auto savedColour = [this, &itemType, &attribute] {
         QDomDocument saved;
         if (!XmlGate::parse(readAll(path("every.xml")), saved))
             return QString();
         const QDomNodeList items = saved.elementsByTagName(QStringLiteral("Item"));
         for (int i = 0; i < items.size(); ++i) {
             const QDomElement item = items.at(i).toElement();
-            if (item.attribute(QStringLiteral("itemType")) == QLatin1String("TWSector"))
-                return item.attribute(QStringLiteral("backgroundColor"));
+            if (item.attribute(QStringLiteral("itemType")) == itemType)
+                return item.attribute(attribute);
         }
         return QString();
     };
     buildWindow();
     QVERIFY(writeAll(path("every.xml"), everyKindFile()));
     QVERIFY(openFile(path("every.xml")));
-    GraphicsCircle *sector = sectorShown();
-    QVERIFY(sector);
-    Node *sensor = sector->node()->child(0);
-    QCOMPARE(sensor->type, int(NodeType::TWSensor));
-    sensor->twin->setData(GraphicsCircle::stateColumnOf(sensor), int(Velkor::SensorState::Alarm));
-    sector->showSensorState();
-    const QColor alarm = AlarmVisualizer::sensorStateInfo(int(Velkor::SensorState::Alarm)).color;
-    QCOMPARE(sector->backgroundColor(), alarm);
+    QGraphicsItem *item = itemShown();
+    QVERIFY(item);
+    QColor alarm;
+    if (line) {
+        // The zone's alarm as the live status hands it to what hangs below the zone.
+        Node *zone = GraphicsHelperClass::of(item)->node()->parent();
+        QCOMPARE(zone->type, int(NodeType::Sector));
+        QCOMPARE(zone->address(), 1);
+        QVERIFY(zone->parent()->twin);
+        alarm = AlarmVisualizer::alarmColor(Velkor::FenceAlarm_1);
+        zone->parent()->twin->zone1Color = alarm;
+        m_window->liveStatus->visualAlarm().activateVisualAalrm(zone, int(AlarmStatus::Critical));
+    } else {
+        auto *sector = static_cast<GraphicsCircle *>(item);
+        Node *sensor = sector->node()->child(0);
+        QCOMPARE(sensor->type, int(NodeType::TWSensor));
+        sensor->twin->setData(GraphicsCircle::stateColumnOf(sensor), int(Velkor::SensorState::Alarm));
+        sector->showSensorState();
+        alarm = AlarmVisualizer::sensorStateInfo(int(Velkor::SensorState::Alarm)).color;
+    }
+    QVERIFY(colorToText(alarm) != given);
+    QCOMPARE(shown(item), alarm);
 
     QVERIFY(m_window->workspaceFile->save(false));
-    QCOMPARE(savedColour(), green);
+    QCOMPARE(savedColour(), given);
 
     QVERIFY(openFile(path("every.xml")));
-    sector = sectorShown();
-    QVERIFY(sector);
-    QCOMPARE(colorToText(sector->configuredBackground()), green);
-    QVERIFY(sector->backgroundColor() != alarm);
+    item = itemShown();
+    QVERIFY(item);
+    QCOMPARE(configured(item), given);
+    QVERIFY(shown(item) != alarm);
     QVERIFY(m_window->workspaceFile->save(false));
-    QCOMPARE(savedColour(), green);
+    QCOMPARE(savedColour(), given);
 }
 
 // Past a few thousand items the window shows how far the reading has come and
@@ -1125,14 +1163,9 @@ void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces()
     QVERIFY(writeAll(path("every.xml"), everyKindFile()));
     QVERIFY(openFile(path("every.xml")));
     m_window->ui->actSave->setEnabled(true);
-    // A sector's colour is live: its sensors go on reporting while a large file is
-    // checked, in the breaks the check takes.
-    const auto withoutLiveColours = [this] {
-        return QString::fromUtf8(m_window->workspaceFile->buildDocument().toByteArray(2))
-            .remove(QRegularExpression(QStringLiteral(" backgroundColor=\"[^\"]*\"")))
-            .toUtf8();
-    };
-    const QByteArray before = withoutLiveColours();
+    // Whole: the devices go on reporting in the breaks a large file's check takes, and
+    // what they paint is not what a save writes.
+    const QByteArray before = m_window->workspaceFile->buildDocument().toByteArray(2);
     const QString title = m_window->windowTitle();
     if (exists)
         QVERIFY(writeAll(path("bad.xml"), content));
@@ -1145,7 +1178,7 @@ void TestWorkspaceFile::unreadableFileKeepsTheWorkspaces()
     QVERIFY(script.shown().at(1).text.contains(path("bad.xml")));
     QVERIFY2(script.shown().at(1).text.contains(reason), qPrintable(script.shown().at(1).text));
 
-    QCOMPARE(withoutLiveColours(), before);
+    QCOMPARE(m_window->workspaceFile->buildDocument().toByteArray(2), before);
     QCOMPARE(tabTexts(), QStringList({"North fence", "South"}));
     QCOMPARE(unitsOfType(ControlUnitAbstract::QX5), 1);
     QCOMPARE(m_window->workspaceFile->currentFileName(), path("every.xml"));

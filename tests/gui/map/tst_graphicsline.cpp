@@ -183,13 +183,15 @@ void TestGraphicsLine::roundTrip()
     line->setName(QStringLiteral("fence7"));
     line->setPenWidth(5);
     line->setZValue(4);
+    line->setConfiguredColor(Qt::blue);
     line->setVisualAlarm(2, Qt::red);
 
     QDomDocument doc;
     const QDomElement element = GraphicsScene::saveItem(line, doc);
     QCOMPARE(element.tagName(), QStringLiteral("Item"));
     QCOMPARE(element.attribute("itemType"), QStringLiteral("line"));
-    QCOMPARE(element.attribute("borderColor"), QStringLiteral("rgba(255,0,0,255)"));
+    // The colour it was given, not the alarm its zone paints.
+    QCOMPARE(element.attribute("borderColor"), QStringLiteral("rgba(0,0,255,255)"));
     QCOMPARE(element.attribute("borderWidth"), QStringLiteral("5"));
     const QDomElement first = element.firstChildElement();
     QCOMPARE(first.tagName(), QStringLiteral("Point"));
@@ -206,6 +208,8 @@ void TestGraphicsLine::roundTrip()
     QCOMPARE(read->zValue(), 4.0);
     QCOMPARE(read->penWidth(), 5);
     QCOMPARE(read->points(), (QList<QPointF>{{10, -3}, {120, 40}, {200, 41}}));
+    // Kept for the next save, not painted: the zone's state paints the line.
+    QCOMPARE(read->configuredColor(), QColor(Qt::blue));
     QCOMPARE(read->lineColor(), QColor(Qt::gray));
     read->node()->setParent(m_scene->rootNode());
 }
@@ -364,6 +368,7 @@ void TestGraphicsLine::cloneShiftsAndResets()
 {
     GraphicsLine *line = place({{0, 0}, {50, 20}}, QPointF(10.6, 20.2));
     line->setPenWidth(6);
+    line->setConfiguredColor(Qt::blue);
     line->setVisualAlarm(2, Qt::red);
     line->setName(QStringLiteral("fence1"));
     QGraphicsItem *item = GraphicsScene::cloneItem(line);
@@ -371,7 +376,9 @@ void TestGraphicsLine::cloneShiftsAndResets()
     QVERIFY(copy);
     QCOMPARE(copy->pos(), QPointF(15, 25));
     QCOMPARE(copy->points(), line->points());
-    QCOMPARE(copy->lineColor(), QColor(Qt::red));
+    // The colour it was given, not the alarm it shows: the state is not copied.
+    QCOMPARE(copy->lineColor(), QColor(Qt::blue));
+    QCOMPARE(copy->configuredColor(), QColor(Qt::blue));
     QCOMPARE(copy->penWidth(), 2);
     QCOMPARE(copy->visualAlarmState(), 0);
     QVERIFY(copy->uuid() != line->uuid());
