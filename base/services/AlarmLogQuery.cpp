@@ -14,15 +14,23 @@ namespace {
 const QString selectRows = QStringLiteral("SELECT \"key\", datetime, site, source, reason, info FROM logAlarm");
 
 // A stamp of the station's form, "dd.MM.yyyy hh:mm:ss" followed by ASCII white
-// space only, that names a second of the calendar (through the day number, a
-// 30 February comes back as 1 March, an hour 24 as the next day); year 0 is no
-// year of Qt's calendar. AlarmLogFilter::stampDay is the same rule.
-QString validStampSql(const QString &stamp)
+// space only, that names a second of the calendar (years 1 to 9999);
+// AlarmLogFilter::stampDay is the same rule. Compared as text, field by field: a
+// count of half a million rows evaluates it for each one.
+QString validStampSql()
 {
-    return QStringLiteral("(datetime GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]*' "
-                          "AND trim(substr(datetime, 20), char(32, 9, 10, 11, 12, 13)) = '' "
-                          "AND substr(datetime, 7, 4) <> '0000' AND datetime(julianday(%1)) IS %1)")
-        .arg(stamp);
+    const QString year = QStringLiteral("CAST(substr(datetime, 7, 4) AS INTEGER)");
+    const QString leap = QStringLiteral("((%1 % 4 = 0 AND %1 % 100 <> 0) OR %1 % 400 = 0)").arg(year);
+    return QStringLiteral(
+               "(datetime GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]*' "
+               "AND substr(datetime, 12, 2) <= '23' AND substr(datetime, 15, 2) <= '59' "
+               "AND substr(datetime, 18, 2) <= '59' AND substr(datetime, 7, 4) <> '0000' "
+               "AND substr(datetime, 4, 2) BETWEEN '01' AND '12' "
+               "AND substr(datetime, 1, 2) BETWEEN '01' AND CASE substr(datetime, 4, 2) "
+               "WHEN '02' THEN CASE WHEN %1 THEN '29' ELSE '28' END "
+               "WHEN '04' THEN '30' WHEN '06' THEN '30' WHEN '09' THEN '30' WHEN '11' THEN '30' ELSE '31' END "
+               "AND trim(substr(datetime, 20), char(32, 9, 10, 11, 12, 13)) = '')")
+        .arg(leap);
 }
 
 // The first and the last second of a day as the stamp reads year first; written
@@ -96,7 +104,7 @@ QString AlarmLogQuery::windowClause(WindowIndex use, bool lower, bool upper, QVa
     const QString stamp = stampSql();
     // A unary plus keeps SQLite from reading the window through the stamp's index.
     const QString bounded = use == ThroughStampIndex ? stamp : QLatin1Char('+') + stamp;
-    const QString valid = validStampSql(stamp);
+    const QString valid = validStampSql();
     // A stamp without a date counts as earlier than every date: it passes only a
     // window without a first day, and a window without a last day passes no date.
     QString window;
@@ -270,8 +278,9 @@ QVector<AlarmLogRow> AlarmLogQuery::rowsFromEnd(int fromEnd, int count) const
 
 int AlarmLogQuery::count() const
 {
+    // Counted in the window's range of the stamp's index, whatever the order.
     QVariantList values;
-    QStringList terms{windowClause(m_windowIndex, true, true, values), passesClause()};
+    QStringList terms{windowClause(ThroughStampIndex, true, true, values), passesClause()};
     if (m_upToKey > 0) {
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;

@@ -156,6 +156,13 @@ void TestAlarmLogQuery::oneRuleForNewAndStoredRows_data()
     QTest::newRow("arabic-indic digit") << QString(valid).replace(0, 1, QChar(0x0660)) << false;
     QTest::newRow("letter after") << valid.trimmed() + "x" << false;
     QTest::newRow("30 February") << "30.02.2024 10:00:00 " << false;
+    QTest::newRow("29 February of a leap year") << "29.02.2024 10:00:00 " << true;
+    QTest::newRow("29 February of 2023") << "29.02.2023 10:00:00 " << false;
+    QTest::newRow("29 February of 1900") << "29.02.1900 10:00:00 " << false;
+    QTest::newRow("29 February of 2000") << "29.02.2000 10:00:00 " << true;
+    QTest::newRow("31 April") << "31.04.2024 10:00:00 " << false;
+    QTest::newRow("day 0") << "00.03.2024 10:00:00 " << false;
+    QTest::newRow("month 0") << "02.00.2024 10:00:00 " << false;
     QTest::newRow("hour 24") << "02.03.2024 24:00:00 " << false;
     QTest::newRow("second 60") << "02.03.2024 10:00:60 " << false;
     QTest::newRow("year 0") << "02.03.0000 10:00:00 " << false;
