@@ -8,11 +8,19 @@
 // them (goal at most 0.25 s), a header sort of the whole log by Site until its first
 // page shows (goal at most 0.5 s), and printing 10,000 matching rows to PDF, in
 // seconds per 100 rows as a multiple of a 100-row print (goal at most 1.5) and in
-// peak memory above the panel (goal at most 100 MB). The headline is the share of
-// one second that storing and showing 100 events cost (goal: at most 0.05).
+// peak memory above the panel (goal at most 100 MB). Over a window of about half
+// the log (about 500,000 rows): End until the last rows show (goal at most 0.25 s),
+// a sort by Info until its first page shows and End after it until its last page
+// shows (goal at most 0.5 s each), and the cost of a page read from the row before
+// it at the end of the window and as the 200th page, as multiples of the first
+// page's (goal at most 2), in the time order and by Info. Burst lines follow: the
+// share of one second that storing and showing 100 events cost (goal: at most
+// 0.05). The headline, last, is the cost of a page at the end of the window as a
+// multiple of the first page's, the worse of the two orders.
 
 #include "base/admin/AppDatabase.h"
 #include "base/model/AlarmLogModel.h"
+#include "base/services/AlarmLogQuery.h"
 #include "base/services/AlarmLogStore.h"
 #include "base/services/Clock.h"
 #include "gui/platform/report/ReportPreview.h"
@@ -24,6 +32,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -103,8 +112,10 @@ bool fillBigTable(const QDate &today)
         insert.addBindValue(at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss ")));
         insert.addBindValue(QString::fromLatin1(sites[(row * 7) % 4]) + QString::number(row % 97));
         insert.addBindValue(QStringLiteral("Energ%1").arg(row % 32 + 1));
-        insert.addBindValue(QString::fromLatin1(reasons[row % 5]));
-        insert.addBindValue(QString::fromLatin1(levels[row % 4]));
+        // Every tenth row switches a zone, which stores no info.
+        const bool zone = row % 10 == 7;
+        insert.addBindValue(zone ? QStringLiteral("Zone On") : QString::fromLatin1(reasons[row % 5]));
+        insert.addBindValue(zone ? QVariant(QVariant::String) : QVariant(QString::fromLatin1(levels[row % 4])));
         if (!insert.exec()) {
             std::fprintf(stderr, "cannot fill the table: %s\n", qPrintable(insert.lastError().text()));
             return false;
@@ -181,6 +192,20 @@ public:
         m_view->sortByColumn(column, Qt::AscendingOrder);
         painted();
     }
+    void sortBy(int column, Qt::SortOrder order)
+    {
+        m_view->sortByColumn(column, order);
+        painted();
+    }
+    // A key pressed in the table, as the operator presses it.
+    void press(Qt::Key key)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(m_view, &event);
+        painted();
+    }
+    // Whether the last row of the window is the last one shown.
+    bool showsTheEnd() const { return m_view->rowAt(m_view->viewport()->height() - 1) == shownRows() - 1; }
     int shownRows() const { return m_view->model()->rowCount(); }
     QString firstShown(int column) const { return m_view->model()->index(0, column).data().toString(); }
 
@@ -207,8 +232,82 @@ private:
     QDateEdit *m_to = nullptr;
 };
 
-// The rows of the big table: the window, the sort and the print. False on failure.
-bool measureBigTable(const QDate &today)
+// The cost of a page of `query`: the first one, the one read from the row a page
+// before the end, and the 200th, read from the last row of the 199th (medians).
+struct PageCosts
+{
+    double first = 0;
+    double atEnd = 0;
+    double twoHundredth = 0;
+};
+
+PageCosts pageCosts(const AlarmLogQuery &query, bool &ok)
+{
+    constexpr int pageRows = AlarmLogStore::pageRows;
+    const QVector<AlarmLogRow> nearEnd = query.rowsFromEnd(pageRows, 1);
+    QVector<AlarmLogRow> page = query.rows(nullptr, pageRows);
+    for (int number = 2; number < 200 && !page.isEmpty(); ++number)
+        page = query.rows(&page.last(), pageRows);
+    ok = ok && nearEnd.size() == 1 && page.size() == pageRows;
+    if (!ok)
+        return {};
+    const AlarmLogRow before200 = page.last();
+    std::vector<double> first, atEnd, later;
+    for (int run = 0; run < 2 * runs; ++run) {
+        first.push_back(seconds([&] { ok = ok && query.rows(nullptr, pageRows).size() == pageRows; }));
+        atEnd.push_back(seconds([&] { ok = ok && query.rows(&nearEnd.first(), pageRows).size() == pageRows; }));
+        later.push_back(seconds([&] { ok = ok && query.rows(&before200, pageRows).size() == pageRows; }));
+    }
+    return {median(first), median(atEnd), median(later)};
+}
+
+// A window of about half the log through the panel (End, a sort by Info and End
+// after it) and through its query (a page at the top, at the end, the 200th).
+// Returns the worse ratio of a page at the end to the first page.
+double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today, bool &ok)
+{
+    const QDate from = today.addDays(-49);
+    std::vector<double> end, infoFirst, infoEnd;
+    for (int run = 0; run < runs; ++run) {
+        log.showDays(first, today);
+        log.showDays(from, today); // read again: nothing of the window in memory
+        end.push_back(seconds([&] { log.press(Qt::Key_End); }));
+        ok = ok && log.showsTheEnd();
+        log.sortBy(0);
+        infoFirst.push_back(seconds([&] { log.sortBy(AlarmLogModel::InfoColumn, Qt::AscendingOrder); }));
+        ok = ok && log.firstShown(AlarmLogModel::InfoColumn).isEmpty(); // no info sorts first
+        infoEnd.push_back(seconds([&] { log.press(Qt::Key_End); }));
+        ok = ok && log.showsTheEnd();
+        log.sortBy(0);
+    }
+    const int rows = log.shownRows();
+    std::printf("window of %d rows: End until its last rows show: median %.3f s\n", rows, median(end));
+    std::printf("window of %d rows by Info: first page %.3f s, End after it %.3f s (medians)\n", rows,
+                median(infoFirst), median(infoEnd));
+
+    const AlarmLogFilter filter{from, today};
+    double worst = 0;
+    const QList<QPair<const char *, AlarmLogOrder>> orders{
+        {"newest first", AlarmLogOrder()}, {"by Info", AlarmLogOrder{AlarmLogModel::InfoColumn, Qt::AscendingOrder}}};
+    for (const auto &[name, order] : orders) {
+        const AlarmLogQuery query(filter, order);
+        const PageCosts costs = pageCosts(query, ok);
+        const double atEnd = costs.atEnd / costs.first;
+        std::printf("page of %d rows %s: first %.2f ms, at the end %.2f ms (x%.2f), 200th %.2f ms (x%.2f)\n",
+                    AlarmLogStore::pageRows, name, costs.first * 1e3, costs.atEnd * 1e3, atEnd,
+                    costs.twoHundredth * 1e3, costs.twoHundredth / costs.first);
+        worst = std::max({worst, atEnd, costs.twoHundredth / costs.first});
+    }
+    std::printf("End over the window, seconds (goal at most 0.25): %.3f\n", median(end));
+    std::printf("sort by Info until the first page, seconds (goal at most 0.5): %.3f\n", median(infoFirst));
+    std::printf("End after the sort by Info until the last page, seconds (goal at most 0.5): %.3f\n",
+                median(infoEnd));
+    return worst;
+}
+
+// The rows of the big table: the window, the sort and the print; `headline` gets
+// the half window's page ratio. False on failure.
+bool measureBigTable(const QDate &today, double &headline)
 {
     QTemporaryDir dir;
     if (!LoadedStation::openBuiltDatabase(dir))
@@ -239,6 +338,7 @@ bool measureBigTable(const QDate &today)
             ok = ok && log.firstShown(2) == QStringLiteral("Depot0");
         }
         log.sortBy(0);
+        headline = measureHalfWindow(log, first, today, ok);
         std::printf("first page of a window of %d of %d rows (the oldest): median %.3f s\n",
                     rowsOfDays(first, tenthEnd), bigTable, median(window));
         std::printf("sort of the whole log by Site until its first page shows: median %.3f s\n", median(sort));
@@ -324,7 +424,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    if (!measureBigTable(now.date()))
+    double pageRatio = 0;
+    if (!measureBigTable(now.date(), pageRatio))
         return 1;
 
     std::sort(burstSeconds.begin(), burstSeconds.end());
@@ -334,5 +435,8 @@ int main(int argc, char *argv[])
     std::printf("burst stored and shown: median %.1f ms, slowest %.1f ms\n", burstMedian * 1e3,
                 burstSeconds.back() * 1e3);
     std::printf("share of one second per 100 events (goal at most 0.05): %.4f\n", burstMedian / burstSize * 100);
+    std::printf("a page at the end of a window of half the log (and the 200th) as a multiple of its first page, "
+                "the worse order (goal at most 2): %.2f\n",
+                pageRatio);
     return 0;
 }

@@ -71,11 +71,15 @@ CREATE TABLE logUserAction (
 
 -- The alarm panel asks for a window of days and orders by time: its stamp read year
 -- first is indexed (the same expression as the station's queries, so that they use
--- it), which the clean-up's comparison uses too; ordered by site over a wide window,
--- it reads the site's index. The user-action log is read whole, newest first by key.
+-- it), which the clean-up's comparison uses too; ordered by a text column over a wide
+-- window, it reads that column's index, an empty text for none. The user-action log
+-- is read whole, newest first by key.
 CREATE INDEX logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) || '-' ||
                                           substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)));
-CREATE INDEX logAlarm_site ON logAlarm (site);
+CREATE INDEX logAlarm_bySite ON logAlarm (ifnull(site, ''));
+CREATE INDEX logAlarm_bySource ON logAlarm (ifnull(source, ''));
+CREATE INDEX logAlarm_byReason ON logAlarm (ifnull(reason, ''));
+CREATE INDEX logAlarm_byInfo ON logAlarm (ifnull(info, ''));
 
 -- Fence voltages: three sample rows per energizer reading, and marker rows
 -- (energizer_no 0, voltage 0, sector 0) when a site's link comes up, breaks or goes.

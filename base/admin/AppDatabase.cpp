@@ -33,8 +33,14 @@ const char *const laterAdditions[] = {
     // The alarm panel's date window and time order, and the clean-up's stamp test.
     "CREATE INDEX IF NOT EXISTS logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) "
     "|| '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)))",
-    // The alarm panel ordered by site over a wide window.
-    "CREATE INDEX IF NOT EXISTS logAlarm_site ON logAlarm (site)",
+    // The alarm panel ordered by a text column over a wide window, an empty text
+    // for none, so that its pages continue through the index.
+    "CREATE INDEX IF NOT EXISTS logAlarm_bySite ON logAlarm (ifnull(site, ''))",
+    "CREATE INDEX IF NOT EXISTS logAlarm_bySource ON logAlarm (ifnull(source, ''))",
+    "CREATE INDEX IF NOT EXISTS logAlarm_byReason ON logAlarm (ifnull(reason, ''))",
+    "CREATE INDEX IF NOT EXISTS logAlarm_byInfo ON logAlarm (ifnull(info, ''))",
+    // Ordered by the bare site before; logAlarm_bySite serves that now.
+    "DROP INDEX IF EXISTS logAlarm_site",
 };
 
 QString translate(const char *text)

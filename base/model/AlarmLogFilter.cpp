@@ -63,7 +63,13 @@ int compareTexts(QStringView a, QStringView b)
 // rearranged texts: a wave of new rows is ordered on arrival.
 int compareTimes(const QString &a, const QString &b)
 {
-    if (a.size() < 19 || b.size() < 19)
+    // The pieces lie in the first 19 characters, the same by code unit and by code
+    // point when none of them is half of a character past U+FFFF.
+    const auto plain = [](const QString &stamp) {
+        return stamp.size() >= 19
+               && std::none_of(stamp.cbegin(), stamp.cbegin() + 19, [](QChar c) { return c.isSurrogate(); });
+    };
+    if (!plain(a) || !plain(b))
         return compareTexts(AlarmLogOrder::yearFirst(a), AlarmLogOrder::yearFirst(b));
     const QStringView x(a);
     const QStringView y(b);
@@ -100,27 +106,33 @@ const QLatin1String AlarmLogFilter::alwaysShown[6] = {QLatin1String("sensor"),  
                                                       QLatin1String("Ready"),       QLatin1String("Alarm"),
                                                       QLatin1String("Maintenance"), QLatin1String("Inactive")};
 
-// The station's own stamps are read digit by digit: Qt's date parser makes a local
-// date and time of each part, a time-zone file lookup each, and a wave of rows is
-// filtered when it arrives. Any other form goes to that parser, which judges it.
-QDate AlarmLogFilter::stampDay(const QString &text)
+// One rule for the rows arriving now and the rows stored (AlarmLogQuery asks the
+// database the same): the text begins with "dd.MM.yyyy hh:mm:ss" in ASCII digits
+// naming a second of the calendar (years 1 to 9999) and goes on with ASCII white
+// space only (the station writes one blank). Anything else, a blank before it, a
+// sign, a digit of another script, has no date. Read digit by digit: Qt's date
+// parser makes a local date and time of each part, and a wave of rows is judged
+// when it arrives.
+QDate AlarmLogFilter::stampDay(const QString &stamp)
 {
-    const QString stamp = text.trimmed();
-    if (stamp.size() == 19 && stamp.at(2) == QLatin1Char('.') && stamp.at(5) == QLatin1Char('.')
-        && stamp.at(10) == QLatin1Char(' ') && stamp.at(13) == QLatin1Char(':') && stamp.at(16) == QLatin1Char(':')) {
-        const int day = digitsAt(stamp, 0, 2);
-        const int month = digitsAt(stamp, 3, 2);
-        const int year = digitsAt(stamp, 6, 4);
-        const int hour = digitsAt(stamp, 11, 2);
-        const int minute = digitsAt(stamp, 14, 2);
-        const int second = digitsAt(stamp, 17, 2);
-        if (day >= 0 && month >= 0 && year >= 0 && hour >= 0 && minute >= 0 && second >= 0)
-            return QTime::isValid(hour, minute, second) ? QDate(year, month, day) : QDate();
-    }
-    const int space = stamp.indexOf(QLatin1Char(' '));
-    if (space < 0 || !QTime::fromString(stamp.mid(space + 1), QStringLiteral("hh:mm:ss")).isValid())
+    if (stamp.size() < 19 || stamp.at(2) != QLatin1Char('.') || stamp.at(5) != QLatin1Char('.')
+        || stamp.at(10) != QLatin1Char(' ') || stamp.at(13) != QLatin1Char(':') || stamp.at(16) != QLatin1Char(':'))
         return QDate();
-    return QDate::fromString(stamp.left(space), QStringLiteral("dd.MM.yyyy"));
+    for (int i = 19; i < stamp.size(); ++i) {
+        const ushort c = stamp.at(i).unicode();
+        if (c != ' ' && (c < '\t' || c > '\r'))
+            return QDate();
+    }
+    const int day = digitsAt(stamp, 0, 2);
+    const int month = digitsAt(stamp, 3, 2);
+    const int year = digitsAt(stamp, 6, 4);
+    const int hour = digitsAt(stamp, 11, 2);
+    const int minute = digitsAt(stamp, 14, 2);
+    const int second = digitsAt(stamp, 17, 2);
+    if (day < 0 || month < 0 || year < 1 || hour < 0 || minute < 0 || second < 0
+        || !QTime::isValid(hour, minute, second))
+        return QDate();
+    return QDate(year, month, day);
 }
 
 bool AlarmLogFilter::accepts(const QString &datetime, const QString &source, const QString &reason,
@@ -148,10 +160,32 @@ bool AlarmLogFilter::accepts(const AlarmLogRow &row) const
 
 QString AlarmLogOrder::yearFirst(const QString &stamp)
 {
+    const auto pieces = {std::pair{6, 4}, std::pair{3, 2}, std::pair{0, 2}, std::pair{11, 8}};
+    const char separators[] = {'-', '-', ' ', 0};
     QString key;
     key.reserve(19);
-    key.append(stamp.midRef(6, 4)).append(QLatin1Char('-')).append(stamp.midRef(3, 2)).append(QLatin1Char('-'));
-    key.append(stamp.midRef(0, 2)).append(QLatin1Char(' ')).append(stamp.midRef(11, 8));
+    const bool surrogates = std::any_of(stamp.cbegin(), stamp.cend(), [](QChar c) { return c.isSurrogate(); });
+    if (!surrogates) {
+        int piece = 0;
+        for (const auto &[from, count] : pieces) {
+            key.append(stamp.midRef(from, count));
+            if (separators[piece])
+                key.append(QLatin1Char(separators[piece]));
+            ++piece;
+        }
+        return key;
+    }
+    // A character past U+FFFF is one character to the database, two code units here.
+    const QVector<uint> points = stamp.toUcs4();
+    int piece = 0;
+    for (const auto &[from, count] : pieces) {
+        const int end = std::min(from + count, int(points.size()));
+        for (int i = from; i < end; ++i)
+            key.append(QString::fromUcs4(&points.at(i), 1));
+        if (separators[piece])
+            key.append(QLatin1Char(separators[piece]));
+        ++piece;
+    }
     return key;
 }
 

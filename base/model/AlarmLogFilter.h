@@ -11,7 +11,8 @@ struct AlarmLogRow;
 // commands ("Timer"), switching ("On", "Off"), sensor states, failures, link
 // losses and returns always pass within the window. Every text test is a
 // case-sensitive substring test; a stamp that does not read as
-// "dd.MM.yyyy hh:mm:ss" has no date, which counts as earlier than every date.
+// "dd.MM.yyyy hh:mm:ss" (stampDay) has no date, which counts as earlier than
+// every date.
 // AlarmLogQuery asks the database the same question.
 struct AlarmLogFilter
 {
@@ -28,7 +29,8 @@ struct AlarmLogFilter
     static const QLatin1String linkReasons[3];
     // Words of the info that pass whatever the levels.
     static const QLatin1String alwaysShown[6];
-    // The day of a stamp (blanks around it allowed); invalid when it does not read.
+    // The day of a stamp: "dd.MM.yyyy hh:mm:ss" at its start, ASCII digits naming a
+    // second of the calendar, then nothing but ASCII white space; invalid otherwise.
     static QDate stampDay(const QString &stamp);
 };
 
@@ -50,6 +52,7 @@ struct AlarmLogOrder
     QString orderText(const AlarmLogRow &row) const;
     bool byTime() const;
     // A stamp rearranged year first as the database reads it for the order:
-    // characters 7-10, 4-5, 1-2 and 12-19 of the stored text, what there is of them.
+    // characters 7-10, 4-5, 1-2 and 12-19 of the stored text, what there is of them,
+    // counted as the database counts them, by code point.
     static QString yearFirst(const QString &stamp);
 };

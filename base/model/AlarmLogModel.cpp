@@ -4,17 +4,19 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 
 AlarmLogModel::AlarmLogModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_captions{QStringLiteral("key"),   QStringLiteral("datetime"), QStringLiteral("site"),
                  QStringLiteral("source"), QStringLiteral("reason"),  QStringLiteral("info")}
+    , m_pages(keptPages)
 {
 }
 
 int AlarmLogModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows.size();
+    return parent.isValid() ? 0 : m_storedCount + m_new.size();
 }
 
 int AlarmLogModel::columnCount(const QModelIndex &parent) const
@@ -26,7 +28,12 @@ QVariant AlarmLogModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    const AlarmLogRow &row = m_rows.at(index.row());
+    if (role == PassedRole)
+        return true;
+    const AlarmLogRow *shown = rowAt(index.row());
+    if (!shown)
+        return QVariant();
+    const AlarmLogRow &row = *shown;
     const bool stored = row.key != 0;
     switch (role) {
     case StoredRole:
@@ -86,7 +93,7 @@ bool AlarmLogModel::setHeaderData(int section, Qt::Orientation orientation, cons
 void AlarmLogModel::setReader(Reader reader, int pageRows)
 {
     m_reader = std::move(reader);
-    m_pageRows = pageRows;
+    m_pageRows = qMax(1, pageRows);
 }
 
 void AlarmLogModel::setFilter(const AlarmLogFilter &filter)
@@ -110,58 +117,118 @@ void AlarmLogModel::sort(int column, Qt::SortOrder order)
 
 void AlarmLogModel::reload()
 {
-    const bool reads = m_reader && m_hasFilter;
     beginResetModel();
-    m_rows = reads ? m_reader(m_filter, m_order, nullptr, m_pageRows) : QVector<AlarmLogRow>();
-    m_more = reads && m_rows.size() >= m_pageRows;
-    m_lastRead = m_rows.isEmpty() ? AlarmLogRow() : m_rows.last();
+    m_pages.clear();
+    m_new.clear();
+    m_placeOfValue.clear();
+    m_stored = m_reader && m_hasFilter ? m_reader(m_filter, m_order) : nullptr;
+    m_storedCount = m_stored ? qMax(0, m_stored->count()) : 0;
     endResetModel();
 }
 
-bool AlarmLogModel::canFetchMore(const QModelIndex &parent) const
+const AlarmLogRow *AlarmLogModel::rowAt(int row) const
 {
-    return !parent.isValid() && m_more;
+    // New row i is shown at its place + i: those shown before `row` are counted
+    // by halving, their places + indexes rising.
+    const NewRow *first = m_new.constData();
+    const NewRow *end = first + m_new.size();
+    const NewRow *next =
+        std::partition_point(first, end, [&](const NewRow &added) { return added.place + (&added - first) < row; });
+    const int before = int(next - first);
+    if (next != end && next->place + before == row)
+        return &next->row;
+    return storedRow(row - before);
 }
 
-void AlarmLogModel::fetchMore(const QModelIndex &parent)
+const AlarmLogRow *AlarmLogModel::storedRow(int index) const
 {
-    if (!canFetchMore(parent))
-        return;
-    const QVector<AlarmLogRow> next = m_reader(m_filter, m_order, &m_lastRead, m_pageRows);
-    // A view that hears of the new rows may ask for more at once: nothing more
-    // until these are in.
-    m_more = false;
-    if (next.isEmpty())
-        return;
-    // Rows written since the last page that fall past it were left out: the page
-    // brings them from the database, so every row after the last one read is new.
-    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + next.size() - 1);
-    m_rows += next;
-    m_lastRead = next.last();
-    endInsertRows();
-    m_more = next.size() >= m_pageRows;
+    if (index < 0 || index >= m_storedCount)
+        return nullptr;
+    const QVector<AlarmLogRow> &page = storedPage(index / m_pageRows);
+    const int inPage = index % m_pageRows;
+    return inPage < page.size() ? &page.at(inPage) : nullptr;
+}
+
+const QVector<AlarmLogRow> &AlarmLogModel::storedPage(int page) const
+{
+    if (const QVector<AlarmLogRow> *kept = m_pages.object(page))
+        return *kept;
+    const int first = page * m_pageRows;
+    const int size = std::min(m_pageRows, m_storedCount - first);
+    // From a neighbour kept, the page is the next range of an index; otherwise it is
+    // counted off from the nearer end.
+    QVector<AlarmLogRow> rows;
+    const QVector<AlarmLogRow> *previous = m_pages.object(page - 1);
+    const QVector<AlarmLogRow> *following = m_pages.object(page + 1);
+    if (previous && previous->size() == m_pageRows)
+        rows = m_stored->after(previous->last(), size);
+    else if (following && !following->isEmpty())
+        rows = m_stored->before(following->first(), size);
+    else
+        rows = m_stored->at(first, size);
+    auto *read = new QVector<AlarmLogRow>(std::move(rows));
+    m_pages.insert(page, read);
+    return *read;
+}
+
+int AlarmLogModel::placeOf(const AlarmLogRow &row)
+{
+    const auto precedes = [this](const AlarmLogRow &a, const AlarmLogRow &b) { return m_order.precedes(a, b); };
+    const AlarmLogRow *first = storedRow(0);
+    if (!first || precedes(row, *first))
+        return 0;
+    const AlarmLogRow *last = storedRow(m_storedCount - 1);
+    if (!last || !precedes(row, *last))
+        return m_storedCount;
+    // Within a page in memory.
+    const QList<int> pages = m_pages.keys();
+    for (int number : pages) {
+        const QVector<AlarmLogRow> &page = *m_pages.object(number);
+        if (!page.isEmpty() && !precedes(row, page.first()) && precedes(row, page.last()))
+            return number * m_pageRows + int(std::upper_bound(page.cbegin(), page.cend(), row, precedes) - page.cbegin());
+    }
+    const QString value = m_order.orderText(row);
+    const auto known = m_placeOfValue.constFind(value);
+    if (known != m_placeOfValue.constEnd())
+        return *known;
+    const int place = m_stored->preceding(row);
+    // A count that failed puts the row at the end.
+    const int bounded = place < 0 ? m_storedCount : std::min(place, m_storedCount);
+    m_placeOfValue.insert(value, bounded);
+    return bounded;
 }
 
 void AlarmLogModel::addNewRows(QVector<AlarmLogRow> rows)
 {
+    if (!m_hasFilter)
+        return;
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](const AlarmLogRow &row) { return !m_filter.accepts(row); }),
+               rows.end());
     const auto precedes = [this](const AlarmLogRow &a, const AlarmLogRow &b) { return m_order.precedes(a, b); };
     std::stable_sort(rows.begin(), rows.end(), precedes);
-    // Each run of new rows that falls between the same two rows read goes in as one
-    // insertion, from the top down.
-    auto next = rows.cbegin();
-    while (next != rows.cend()) {
-        const int place = int(std::upper_bound(m_rows.cbegin(), m_rows.cend(), *next, precedes) - m_rows.cbegin());
-        // Past the rows read, the database's next page brings the row.
-        if (place == m_rows.size() && m_more)
-            break;
-        auto end = next + 1;
-        while (end != rows.cend() && (place == m_rows.size() || precedes(*end, m_rows.at(place))))
+    // Each row's place among the stored rows and among the new rows already shown.
+    QVector<QPair<int, int>> places;
+    places.reserve(rows.size());
+    for (const AlarmLogRow &row : qAsConst(rows)) {
+        const int place = placeOf(row);
+        const auto after = std::upper_bound(m_new.cbegin(), m_new.cend(), row,
+                                            [&](const AlarmLogRow &a, const NewRow &b) { return precedes(a, b.row); });
+        places.append({place, int(after - m_new.cbegin())});
+    }
+    // Rows of the same places go in as one insertion, from the top down.
+    int inserted = 0;
+    for (int next = 0; next < rows.size();) {
+        int end = next + 1;
+        while (end < rows.size() && places.at(end) == places.at(next))
             ++end;
-        const int count = int(end - next);
-        beginInsertRows(QModelIndex(), place, place + count - 1);
-        m_rows.insert(place, count, AlarmLogRow());
-        std::copy(next, end, m_rows.begin() + place);
+        const int index = places.at(next).second + inserted;
+        const int shownAt = places.at(next).first + index;
+        beginInsertRows(QModelIndex(), shownAt, shownAt + (end - next) - 1);
+        m_new.insert(index, end - next, NewRow());
+        for (int i = next; i < end; ++i)
+            m_new[index + i - next] = {rows.at(i), places.at(i).first};
         endInsertRows();
+        inserted += end - next;
         next = end;
     }
 }
@@ -174,8 +241,8 @@ void AlarmLogModel::markStored(const QVector<AlarmLogRow> &stored)
         keyOfSerial.insert(row.serial, row.key);
     int first = -1;
     int last = -1;
-    for (int index = 0; index < m_rows.size() && !keyOfSerial.isEmpty(); ++index) {
-        AlarmLogRow &row = m_rows[index];
+    for (int index = 0; index < m_new.size() && !keyOfSerial.isEmpty(); ++index) {
+        AlarmLogRow &row = m_new[index].row;
         if (row.key != 0)
             continue;
         const auto found = keyOfSerial.constFind(row.serial);
@@ -183,9 +250,10 @@ void AlarmLogModel::markStored(const QVector<AlarmLogRow> &stored)
             continue;
         row.key = *found;
         keyOfSerial.erase(found);
-        first = first < 0 ? index : first;
-        last = index;
+        const int shownAt = m_new.at(index).place + index;
+        first = first < 0 ? shownAt : first;
+        last = shownAt;
     }
     if (first >= 0)
-        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+        emit dataChanged(this->index(first, 0), this->index(last, ColumnCount - 1));
 }

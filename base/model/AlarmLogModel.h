@@ -3,11 +3,14 @@
 #include "base/model/AlarmLogFilter.h"
 
 #include <QAbstractTableModel>
+#include <QCache>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 // One row of the alarm log, as the table logAlarm holds it.
 struct AlarmLogRow
@@ -23,21 +26,38 @@ struct AlarmLogRow
 };
 Q_DECLARE_TYPEINFO(AlarmLogRow, Q_MOVABLE_TYPE);
 
+// The stored rows of one filter in one order, as the table held them at one
+// moment (rows stored since are not among them), read a page at a time.
+class AlarmLogPages
+{
+public:
+    virtual ~AlarmLogPages() = default;
+    // How many rows there are; -1 when the table cannot be read.
+    virtual int count() const = 0;
+    // At most `count` rows just after or just before a row, in the order.
+    virtual QVector<AlarmLogRow> after(const AlarmLogRow &row, int count) const = 0;
+    virtual QVector<AlarmLogRow> before(const AlarmLogRow &row, int count) const = 0;
+    // At most `count` rows from the `offset`th on.
+    virtual QVector<AlarmLogRow> at(int offset, int count) const = 0;
+    // How many rows precede `row`, a row newer than all of them.
+    virtual int preceding(const AlarmLogRow &row) const = 0;
+};
+
 // The rows of the alarm log the panel shows, in the table's column order (key,
 // datetime, site, source, reason, info) and in the panel's order. The database
-// filters and orders the log (the reader its owner gives): the model holds the
-// first page of the answer and reads the next one when a view scrolls to its end
-// (canFetchMore and fetchMore), so that a table of millions of rows costs one page,
-// whatever the filter and the order. A header click (sort) and a new filter read
-// the first page again.
+// filters and orders the log (the reader its owner gives): the model knows how
+// many rows pass, so that a view's scroll bar spans them all, and reads the pages
+// a view shows as it asks for them, keeping the last few, so that a table of
+// millions of rows costs a few pages, whatever the filter, the order and the place
+// shown. A header click (sort) and a new filter read the count again.
 //
-// New rows, shown as soon as they happen, take their place in the order among the
-// rows read; one that falls past them while the database holds more is left to the
-// page that brings it. A row the database has not taken yet has no key, reads
-// false in StoredRole and is shown in italics with a tooltip saying so, until
-// markStored gives it its key. A burst of new rows is announced as few insertions
-// as its places allow (one at the top under the default order), so that a filter
-// and a view above do their work once per burst, not once per row.
+// New rows, shown as soon as they happen, are judged by the same filter and take
+// their place in the order among the stored ones (which stay as the table held
+// them at the last reading). A row the database has not taken yet has no key,
+// reads false in StoredRole and is shown in italics with a tooltip saying so,
+// until markStored gives it its key. A burst of new rows is announced as few
+// insertions as its places allow (one at the top under the default order), so
+// that a filter and a view above do their work once per burst, not once per row.
 class AlarmLogModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -46,6 +66,11 @@ public:
     enum Column { KeyColumn, DateTimeColumn, SiteColumn, SourceColumn, ReasonColumn, InfoColumn, ColumnCount };
     // Whether the database holds the row (bool).
     static constexpr int StoredRole = Qt::UserRole + 1;
+    // Whether the row passed the model's filter (bool): true for every row, answered
+    // without reading it, so that a filter above need not read the rows.
+    static constexpr int PassedRole = Qt::UserRole + 2;
+    // Pages kept in memory.
+    static constexpr int keptPages = 16;
 
     explicit AlarmLogModel(QObject *parent = nullptr);
 
@@ -56,38 +81,53 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                        int role = Qt::EditRole) override;
 
-    // At most `count` stored rows that pass the filter, in the order, after `after`
-    // (from the first when null).
-    using Reader = std::function<QVector<AlarmLogRow>(const AlarmLogFilter &filter, const AlarmLogOrder &order,
-                                                      const AlarmLogRow *after, int count)>;
+    // The stored rows that pass the filter, in the order, as the table holds them now.
+    using Reader =
+        std::function<std::unique_ptr<AlarmLogPages>(const AlarmLogFilter &filter, const AlarmLogOrder &order)>;
     void setReader(Reader reader, int pageRows);
 
     const AlarmLogFilter &filter() const { return m_filter; }
     const AlarmLogOrder &order() const { return m_order; }
-    // Both read the first page again; the model reads nothing before it has a
-    // filter, so that its owner sets the order and the filter with one reading.
+    // Both read the log again; the model reads nothing before it has a filter, so
+    // that its owner sets the order and the filter with one reading.
     void setFilter(const AlarmLogFilter &filter);
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    // Reads the first page again, without the rows not stored yet.
+    // Reads the log again, without the rows not stored yet.
     void reload();
 
-    bool canFetchMore(const QModelIndex &parent) const override;
-    void fetchMore(const QModelIndex &parent) override;
-    // Puts new rows (stored or not) in their places.
+    // Puts new rows (stored or not) that pass the filter in their places.
     void addNewRows(QVector<AlarmLogRow> rows);
     // Rows not stored yet are stored now: each of `stored` names one by its serial
     // and gives its key.
     void markStored(const QVector<AlarmLogRow> &stored);
 
 private:
-    QVector<AlarmLogRow> m_rows; // in the order shown
+    // A row added since the last reading, after `place` stored rows.
+    struct NewRow
+    {
+        AlarmLogRow row;
+        int place;
+    };
+
+    // The row shown at `row`; null when the database no longer gives it.
+    const AlarmLogRow *rowAt(int row) const;
+    const AlarmLogRow *storedRow(int index) const;
+    const QVector<AlarmLogRow> &storedPage(int page) const;
+    // How many stored rows precede a new row.
+    int placeOf(const AlarmLogRow &row);
+
     QVector<QVariant> m_captions;
     Reader m_reader;
-    int m_pageRows = 0;
+    int m_pageRows = 1;
     AlarmLogFilter m_filter;
     bool m_hasFilter = false;
     AlarmLogOrder m_order;
-    // The last row read from the database: the next page starts after it.
-    AlarmLogRow m_lastRead;
-    bool m_more = false;
+    std::unique_ptr<AlarmLogPages> m_stored;
+    int m_storedCount = 0;
+    mutable QCache<int, QVector<AlarmLogRow>> m_pages;
+    // In the order; their places never decrease.
+    QVector<NewRow> m_new;
+    // The place of a new row by its order value (all new rows are newer than the
+    // stored ones, so the value alone decides), as found by the database.
+    QHash<QString, int> m_placeOfValue;
 };

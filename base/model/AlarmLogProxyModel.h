@@ -7,9 +7,11 @@
 
 // The alarm log view's filter over the alarm-log model: the rows of a window of days
 // and, among the alarm rows, the levels asked for (AlarmLogFilter). The model reads
-// the log from the database already filtered and in the order asked for; this
-// filter judges the rows written since, and a header click orders the model itself
-// (sort goes to the source), which reads the log again in that order.
+// the log from the database already filtered and in the order asked for, and
+// judges the rows written since by the same filter (its rows read true in
+// AlarmLogModel::PassedRole, which this filter takes without reading them, so that
+// a log of a million rows is not read to be filtered); a header click orders the
+// model itself (sort goes to the source), which reads the log again in that order.
 class AlarmLogProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT

@@ -5,38 +5,44 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringList>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 
 const QString selectRows = QStringLiteral("SELECT \"key\", datetime, site, source, reason, info FROM logAlarm");
 
-// A stamp of the station's form, "dd.MM.yyyy hh:mm:ss" with blanks after it, that
-// names a second of the calendar (through the day number, a 30 February comes back
-// as 1 March, an hour 24 as the next day); year 0 is no year of Qt's calendar.
-QString validStampSql(const QString &stamp)
+// A stamp of the station's form, "dd.MM.yyyy hh:mm:ss" followed by ASCII white
+// space only, that names a second of the calendar (years 1 to 9999);
+// AlarmLogFilter::stampDay is the same rule. Compared as text, field by field: a
+// count of half a million rows evaluates it for each one.
+QString validStampSql()
 {
-    return QStringLiteral("(datetime GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]*' "
-                          "AND trim(substr(datetime, 20), char(32, 9, 10, 11, 12, 13)) = '' "
-                          "AND substr(datetime, 7, 4) <> '0000' AND datetime(julianday(%1)) IS %1)")
-        .arg(stamp);
+    const QString year = QStringLiteral("CAST(substr(datetime, 7, 4) AS INTEGER)");
+    const QString leap = QStringLiteral("((%1 % 4 = 0 AND %1 % 100 <> 0) OR %1 % 400 = 0)").arg(year);
+    return QStringLiteral(
+               "(datetime GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]*' "
+               "AND substr(datetime, 12, 2) <= '23' AND substr(datetime, 15, 2) <= '59' "
+               "AND substr(datetime, 18, 2) <= '59' AND substr(datetime, 7, 4) <> '0000' "
+               "AND substr(datetime, 4, 2) BETWEEN '01' AND '12' "
+               "AND substr(datetime, 1, 2) BETWEEN '01' AND CASE substr(datetime, 4, 2) "
+               "WHEN '02' THEN CASE WHEN %1 THEN '29' ELSE '28' END "
+               "WHEN '04' THEN '30' WHEN '06' THEN '30' WHEN '09' THEN '30' WHEN '11' THEN '30' ELSE '31' END "
+               "AND trim(substr(datetime, 20), char(32, 9, 10, 11, 12, 13)) = '')")
+        .arg(leap);
 }
 
-QString columnName(const AlarmLogOrder &order)
+// The first and the last second of a day as the stamp reads year first; written
+// out, so that the year 9999 is not followed by a year 10000.
+QString dayStart(const QDate &day)
 {
-    switch (order.column) {
-    case AlarmLogModel::SiteColumn:
-        return QStringLiteral("site");
-    case AlarmLogModel::SourceColumn:
-        return QStringLiteral("source");
-    case AlarmLogModel::ReasonColumn:
-        return QStringLiteral("reason");
-    case AlarmLogModel::InfoColumn:
-        return QStringLiteral("info");
-    default:
-        return AlarmLogQuery::stampSql();
-    }
+    return QString::asprintf("%04d-%02d-%02d", day.year(), day.month(), day.day());
+}
+
+QString dayEnd(const QDate &day)
+{
+    return dayStart(day) + QStringLiteral(" 23:59:59");
 }
 
 QString contains(const QString &column, QLatin1String word)
@@ -60,23 +66,61 @@ QString AlarmLogQuery::stampSql()
     return LogStamp::yearFirstSql(LogStamp::DayFirst);
 }
 
-QString AlarmLogQuery::windowClause(WindowIndex use, QVariantList &values) const
+QString AlarmLogQuery::orderSql(int column)
+{
+    switch (column) {
+    case AlarmLogModel::SiteColumn:
+        return QStringLiteral("ifnull(site, '')");
+    case AlarmLogModel::SourceColumn:
+        return QStringLiteral("ifnull(source, '')");
+    case AlarmLogModel::ReasonColumn:
+        return QStringLiteral("ifnull(reason, '')");
+    case AlarmLogModel::InfoColumn:
+        return QStringLiteral("ifnull(info, '')");
+    default:
+        return stampSql();
+    }
+}
+
+QString AlarmLogQuery::orderValue() const
+{
+    return orderSql(m_order.byTime() ? int(AlarmLogModel::DateTimeColumn) : m_order.column);
+}
+
+QString AlarmLogQuery::orderBound(const AlarmLogRow &row) const
+{
+    // A missing text is ordered as an empty one; bound as null, it would match nothing.
+    const QString value = m_order.orderText(row);
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+bool AlarmLogQuery::ascending(Direction direction) const
+{
+    return (m_order.order == Qt::AscendingOrder) == (direction == Forward);
+}
+
+QString AlarmLogQuery::windowClause(WindowIndex use, bool lower, bool upper, QVariantList &values) const
 {
     const QString stamp = stampSql();
     // A unary plus keeps SQLite from reading the window through the stamp's index.
     const QString bounded = use == ThroughStampIndex ? stamp : QLatin1Char('+') + stamp;
-    const QString valid = validStampSql(stamp);
+    const QString valid = validStampSql();
     // A stamp without a date counts as earlier than every date: it passes only a
     // window without a first day, and a window without a last day passes no date.
     QString window;
     if (m_filter.dateTo.isValid()) {
-        window = QStringLiteral("%1 < ?").arg(bounded);
-        values << m_filter.dateTo.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
-        if (m_filter.dateFrom.isValid()) {
-            window += QStringLiteral(" AND %1 >= ?").arg(bounded);
-            values << m_filter.dateFrom.toString(QStringLiteral("yyyy-MM-dd"));
+        QStringList terms;
+        // One bound a side: SQLite ranges its index by one of them only.
+        if (upper) {
+            terms << bounded + QStringLiteral(" <= ?");
+            values << dayEnd(m_filter.dateTo);
         }
-        window += QStringLiteral(" AND ") + valid;
+        if (lower && m_filter.dateFrom.isValid()) {
+            terms << bounded + QStringLiteral(" >= ?");
+            values << dayStart(m_filter.dateFrom);
+        }
+        terms << valid;
+        window = terms.join(QStringLiteral(" AND "));
     } else {
         window = QStringLiteral("0");
     }
@@ -85,31 +129,8 @@ QString AlarmLogQuery::windowClause(WindowIndex use, QVariantList &values) const
     return window;
 }
 
-AlarmLogQuery::WindowIndex AlarmLogQuery::windowIndex() const
+QString AlarmLogQuery::passesClause() const
 {
-    if (m_order.byTime() || !m_filter.dateTo.isValid())
-        return ThroughStampIndex;
-    // Ordered by a text column: a window of few rows is read through the stamp's
-    // index and sorted; a wide one in the order's own index, where the first page
-    // comes after about a page of rows. Counted up to the bound only, in the index.
-    QVariantList values;
-    QSqlQuery query(QSqlDatabase::database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM logAlarm WHERE %1 LIMIT %2)")
-                      .arg(windowClause(ThroughStampIndex, values))
-                      .arg(sortedWindowRows + 1));
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec() || !query.next())
-        return ThroughStampIndex;
-    return query.value(0).toInt() > sortedWindowRows ? ThroughOrder : ThroughStampIndex;
-}
-
-QString AlarmLogQuery::whereClause(const AlarmLogRow *after, QVariantList &values) const
-{
-    QStringList terms;
-    terms << windowClause(m_windowIndex, values);
-
     QStringList passes{contains(QStringLiteral("source"), QLatin1String("Timer")),
                        contains(QStringLiteral("reason"), QLatin1String("On")),
                        contains(QStringLiteral("reason"), QLatin1String("Off"))};
@@ -125,50 +146,148 @@ QString AlarmLogQuery::whereClause(const AlarmLogRow *after, QVariantList &value
         passes << contains(QStringLiteral("info"), QLatin1String("Warning"));
     if (m_filter.showCritical)
         passes << contains(QStringLiteral("info"), QLatin1String("Critical"));
-    terms << QLatin1Char('(') + passes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-
-    if (m_upToKey > 0) {
-        terms << QStringLiteral("\"key\" <= ?");
-        values << m_upToKey;
-    }
-    if (after) {
-        // Rows that tie on the column follow the key, in the same direction.
-        const QString beyond = m_order.order == Qt::AscendingOrder ? QStringLiteral(">") : QStringLiteral("<");
-        terms << QStringLiteral("(%1, \"key\") %2 (?, ?)").arg(columnName(m_order), beyond);
-        values << m_order.orderText(*after) << after->key;
-    }
-    return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    return QLatin1Char('(') + passes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
-QString AlarmLogQuery::orderClause() const
+AlarmLogQuery::WindowIndex AlarmLogQuery::windowIndex() const
 {
-    const QString direction = m_order.order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC");
-    return QStringLiteral(" ORDER BY %1 %2, \"key\" %2").arg(columnName(m_order), direction);
+    if (m_order.byTime() || !m_filter.dateTo.isValid())
+        return ThroughStampIndex;
+    // Ordered by a text column: a window of few rows is read through the stamp's
+    // index and sorted; a wide one in the order's own index, where the first page
+    // comes after about a page of rows. Counted up to the bound only, in the index.
+    QVariantList values;
+    QSqlQuery query(QSqlDatabase::database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM logAlarm WHERE %1 LIMIT %2)")
+                      .arg(windowClause(ThroughStampIndex, true, true, values))
+                      .arg(sortedWindowRows + 1));
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return ThroughStampIndex;
+    return query.value(0).toInt() > sortedWindowRows ? ThroughOrder : ThroughStampIndex;
+}
+
+QString AlarmLogQuery::pageStatement(Direction direction, const Keyset *keyset, QVariantList &values) const
+{
+    const QString dir = ascending(direction) ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    const QString beyond = ascending(direction) ? QStringLiteral(">") : QStringLiteral("<");
+    const bool byTime = m_order.byTime();
+    // A text order over a narrow window sorts the window's rows: its index is kept
+    // out of the comparisons and of the order.
+    const QString value =
+        !byTime && m_windowIndex == ThroughStampIndex ? QLatin1Char('+') + orderValue() : orderValue();
+    QString order = QStringLiteral(" ORDER BY %1 %2, \"key\" %2").arg(value, dir);
+
+    // In time order the page's own bound on the stamp is tighter than the
+    // window's on that side, when the row it starts from lies in the window (a
+    // window without a first day passes rows without a date, whose stamps lie
+    // anywhere, and uses no index).
+    const bool tighter = byTime && m_filter.dateFrom.isValid();
+    bool lower = true;
+    bool upper = true;
+    QString start;
+    QVariantList startValues;
+    if (keyset) {
+        const QString text = orderBound(*keyset->row);
+        switch (keyset->part) {
+        case Keyset::Ties:
+            start = QStringLiteral("%1 = ? AND \"key\" %2 ?").arg(value, beyond);
+            startValues << text << keyset->row->key;
+            order = QStringLiteral(" ORDER BY \"key\" %1").arg(dir);
+            lower = upper = !tighter;
+            break;
+        case Keyset::Beyond:
+            start = QStringLiteral("%1 %2 ?").arg(value, beyond);
+            startValues << text;
+            (ascending(direction) ? lower : upper) = !tighter;
+            break;
+        case Keyset::Single:
+            start = QStringLiteral("(%1 %2 ? OR (%1 = ? AND \"key\" %2 ?))").arg(value, beyond);
+            startValues << text << text << keyset->row->key;
+            break;
+        }
+    }
+    QStringList terms{windowClause(m_windowIndex, lower, upper, values), passesClause()};
+    if (m_upToKey > 0) {
+        // Kept out of the index: the page's range is the order's.
+        terms << QStringLiteral("+\"key\" <= ?");
+        values << m_upToKey;
+    }
+    if (!start.isEmpty()) {
+        terms << start;
+        values << startValues;
+    }
+    return selectRows + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) + order;
+}
+
+QVector<AlarmLogRow> AlarmLogQuery::page(Direction direction, const AlarmLogRow *from, int count, int offset) const
+{
+    QVariantList values;
+    if (!from) {
+        const QString statement = pageStatement(direction, nullptr, values) + QStringLiteral(" LIMIT ? OFFSET ?");
+        values << count << offset;
+        return select(statement, values);
+    }
+    // A narrow window sorted: one statement. Otherwise the rows of the same value
+    // after the row, then those beyond it, each an index range of its own.
+    if (!m_order.byTime() && m_windowIndex == ThroughStampIndex) {
+        const Keyset single{from, Keyset::Single};
+        const QString statement = pageStatement(direction, &single, values) + QStringLiteral(" LIMIT ?");
+        values << count;
+        return select(statement, values);
+    }
+    const Keyset ties{from, Keyset::Ties};
+    QString statement = pageStatement(direction, &ties, values) + QStringLiteral(" LIMIT ?");
+    values << count;
+    QVector<AlarmLogRow> rows = select(statement, values);
+    if (rows.size() < count) {
+        values.clear();
+        const Keyset past{from, Keyset::Beyond};
+        statement = pageStatement(direction, &past, values) + QStringLiteral(" LIMIT ?");
+        values << count - rows.size();
+        rows += select(statement, values);
+    }
+    return rows;
 }
 
 QVector<AlarmLogRow> AlarmLogQuery::rows(const AlarmLogRow *after, int count) const
 {
-    QVariantList values;
-    const QString statement = selectRows + whereClause(after, values) + orderClause() + QStringLiteral(" LIMIT ?");
-    values << count;
-    return select(statement, values);
+    return page(Forward, after, count, 0);
+}
+
+QVector<AlarmLogRow> AlarmLogQuery::rowsBefore(const AlarmLogRow &before, int count) const
+{
+    QVector<AlarmLogRow> rows = page(Backward, &before, count, 0);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
 }
 
 QVector<AlarmLogRow> AlarmLogQuery::rowsAt(int offset, int count) const
 {
-    QVariantList values;
-    const QString statement =
-        selectRows + whereClause(nullptr, values) + orderClause() + QStringLiteral(" LIMIT ? OFFSET ?");
-    values << count << offset;
-    return select(statement, values);
+    return page(Forward, nullptr, count, offset);
+}
+
+QVector<AlarmLogRow> AlarmLogQuery::rowsFromEnd(int fromEnd, int count) const
+{
+    QVector<AlarmLogRow> rows = page(Backward, nullptr, count, fromEnd);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
 }
 
 int AlarmLogQuery::count() const
 {
+    // Counted in the window's range of the stamp's index, whatever the order.
     QVariantList values;
+    QStringList terms{windowClause(ThroughStampIndex, true, true, values), passesClause()};
+    if (m_upToKey > 0) {
+        terms << QStringLiteral("+\"key\" <= ?");
+        values << m_upToKey;
+    }
     QSqlQuery query(QSqlDatabase::database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT count(*) FROM logAlarm") + whereClause(nullptr, values));
+    query.prepare(QStringLiteral("SELECT count(*) FROM logAlarm WHERE ") + terms.join(QStringLiteral(" AND ")));
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec() || !query.next()) {
@@ -176,6 +295,61 @@ int AlarmLogQuery::count() const
         return -1;
     }
     return query.value(0).toInt();
+}
+
+int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
+{
+    // Newer than every row here: the rows of the same value precede it when the
+    // order ascends, and follow it when it descends.
+    const bool up = m_order.order == Qt::AscendingOrder;
+    const bool byTime = m_order.byTime();
+    const QString value =
+        !byTime && m_windowIndex == ThroughStampIndex ? QLatin1Char('+') + orderValue() : orderValue();
+    QVariantList values;
+    const bool tighter = byTime && m_filter.dateFrom.isValid();
+    QStringList terms{windowClause(m_windowIndex, up || !tighter, !up || !tighter, values), passesClause()};
+    if (m_upToKey > 0) {
+        terms << QStringLiteral("+\"key\" <= ?");
+        values << m_upToKey;
+    }
+    terms << value + (up ? QStringLiteral(" <= ?") : QStringLiteral(" > ?"));
+    values << orderBound(row);
+    QSqlQuery query(QSqlDatabase::database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT count(*) FROM logAlarm WHERE ") + terms.join(QStringLiteral(" AND ")));
+    for (const QVariant &bound : values)
+        query.addBindValue(bound);
+    if (!query.exec() || !query.next()) {
+        qWarning().noquote() << "Alarm log not counted:" << query.lastError().text();
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+QStringList AlarmLogQuery::plan(const AlarmLogRow *after) const
+{
+    QStringList steps;
+    QVector<Keyset> parts;
+    if (!after)
+        parts << Keyset{nullptr, Keyset::Single};
+    else if (!m_order.byTime() && m_windowIndex == ThroughStampIndex)
+        parts << Keyset{after, Keyset::Single};
+    else
+        parts << Keyset{after, Keyset::Ties} << Keyset{after, Keyset::Beyond};
+    for (const Keyset &part : qAsConst(parts)) {
+        QVariantList values;
+        QSqlQuery query(QSqlDatabase::database());
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ")
+                      + pageStatement(Forward, part.row ? &part : nullptr, values) + QStringLiteral(" LIMIT 1"));
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            steps << query.lastError().text();
+        while (query.next())
+            steps << query.value(3).toString();
+    }
+    return steps;
 }
 
 qint64 AlarmLogQuery::newestKey()

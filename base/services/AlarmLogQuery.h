@@ -4,6 +4,7 @@
 #include "base/model/AlarmLogModel.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVector>
 
@@ -13,8 +14,14 @@
 // every row of the log and the panel pages what it returns. The date window and
 // the Date/Time order go through the index on the stamp read year first
 // (stampSql()); the hidden key column, the panel's default, orders by time as
-// well. A query can be held to the rows stored up to a key, so that a
-// print reads the rows of the moment it was asked for while new ones arrive.
+// well; each text column is ordered as its text with an empty one for none
+// (orderSql()), through an index on that expression.
+//
+// A page continues from a row read before (keyset): the rows that tie with it on
+// the order's value and follow it by key, then the rows beyond that value, each
+// read as a range of an index, so that a page costs the same wherever it lies. A
+// query can be held to the rows stored up to a key, so that a print (or a view)
+// reads the rows of the moment it was asked for while new ones arrive.
 class AlarmLogQuery
 {
 public:
@@ -22,28 +29,54 @@ public:
 
     // At most `count` rows after `after` (from the first when null), in the order.
     QVector<AlarmLogRow> rows(const AlarmLogRow *after, int count) const;
+    // At most `count` rows just before `before`, in the order.
+    QVector<AlarmLogRow> rowsBefore(const AlarmLogRow &before, int count) const;
     // At most `count` rows from the `offset`th on.
     QVector<AlarmLogRow> rowsAt(int offset, int count) const;
+    // The `count` rows that end `fromEnd` rows before the last one, in the order.
+    QVector<AlarmLogRow> rowsFromEnd(int fromEnd, int count) const;
     // How many rows pass; -1 when the table cannot be read.
     int count() const;
+    // How many rows precede `row` in the order, the row counting as newer than
+    // every row of the query (one stored since, or not stored yet); -1 on failure.
+    int countPreceding(const AlarmLogRow &row) const;
+    // The database's plan for the page after `after` (one line per step).
+    QStringList plan(const AlarmLogRow *after) const;
     // The highest key stored; 0 when the table is empty or cannot be read.
     static qint64 newestKey();
 
     // The stamp of column `datetime` as "yyyy-MM-dd hh:mm:ss", in the form the
     // index on it is declared with (install/velkor.sql, AppDatabase).
     static QString stampSql();
+    // What a column is ordered by, in the form its index is declared with.
+    static QString orderSql(int column);
 
 private:
     // Up to this many rows in the window, a text order reads them through the
     // stamp's index and sorts them; a wider window is read in the order's index.
     static constexpr int sortedWindowRows = 20000;
     enum WindowIndex { ThroughStampIndex, ThroughOrder };
+    // Reading in the order or against it.
+    enum Direction { Forward, Backward };
+    // Where a page starts: after `row` among the rows of its value (Ties), or past
+    // its value (Beyond).
+    struct Keyset
+    {
+        const AlarmLogRow *row;
+        enum { Ties, Beyond, Single } part;
+    };
 
     WindowIndex windowIndex() const;
-    QString windowClause(WindowIndex use, QVariantList &values) const;
-    QString whereClause(const AlarmLogRow *after, QVariantList &values) const;
-    QString orderClause() const;
+    QString windowClause(WindowIndex use, bool lower, bool upper, QVariantList &values) const;
+    QString passesClause() const;
+    QString pageStatement(Direction direction, const Keyset *keyset, QVariantList &values) const;
+    QVector<AlarmLogRow> page(Direction direction, const AlarmLogRow *from, int count, int offset) const;
     QVector<AlarmLogRow> select(const QString &statement, const QVariantList &values) const;
+    bool ascending(Direction direction) const;
+    // What the order's column is ordered by.
+    QString orderValue() const;
+    // The row's value in the order, as bound to a statement.
+    QString orderBound(const AlarmLogRow &row) const;
 
     AlarmLogFilter m_filter;
     AlarmLogOrder m_order;

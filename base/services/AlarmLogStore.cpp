@@ -2,6 +2,9 @@
 
 #include "base/services/AlarmLogQuery.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 AlarmLogRow rowOf(const QVariantList &values, qint64 key, quint64 serial)
@@ -10,10 +13,42 @@ AlarmLogRow rowOf(const QVariantList &values, qint64 key, quint64 serial)
             values.at(4).toString(), serial};
 }
 
-QVector<AlarmLogRow> storedRows(const AlarmLogFilter &filter, const AlarmLogOrder &order, const AlarmLogRow *after,
-                                int count)
+// The rows of the log as the table holds them now: the newest key stored holds
+// the query to them, so that the rows stored later come to the model as new rows
+// only, and the count is read once.
+class StoredAlarmRows : public AlarmLogPages
 {
-    return AlarmLogQuery(filter, order).rows(after, count);
+public:
+    StoredAlarmRows(const AlarmLogFilter &filter, const AlarmLogOrder &order)
+        : m_query(filter, order, AlarmLogQuery::newestKey())
+        , m_count(m_query.count())
+    {
+    }
+
+    int count() const override { return m_count; }
+    QVector<AlarmLogRow> after(const AlarmLogRow &row, int count) const override { return m_query.rows(&row, count); }
+    QVector<AlarmLogRow> before(const AlarmLogRow &row, int count) const override
+    {
+        return m_query.rowsBefore(row, count);
+    }
+    QVector<AlarmLogRow> at(int offset, int count) const override
+    {
+        // Counted off from the nearer end.
+        if (offset <= m_count / 2)
+            return m_query.rowsAt(offset, count);
+        const int end = std::min(offset + count, m_count);
+        return m_query.rowsFromEnd(m_count - end, end - offset);
+    }
+    int preceding(const AlarmLogRow &row) const override { return m_query.countPreceding(row); }
+
+private:
+    AlarmLogQuery m_query;
+    int m_count;
+};
+
+std::unique_ptr<AlarmLogPages> storedRows(const AlarmLogFilter &filter, const AlarmLogOrder &order)
+{
+    return std::make_unique<StoredAlarmRows>(filter, order);
 }
 
 } // namespace

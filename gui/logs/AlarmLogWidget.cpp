@@ -9,7 +9,9 @@
 #include "gui/platform/report/DataSetInfo.h"
 #include "ui_AlarmLogWidget.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace {
@@ -60,7 +62,43 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     }
     ui->tableLog->setColumnHidden(AlarmLogModel::KeyColumn, true);
     ui->tableLog->setAutoScroll(false);
+    ui->tableLog->installEventFilter(this);
+    connect(proxy, &QAbstractItemModel::modelReset, this, &AlarmLogWidget::placeCursorAtTop);
+    // With auto-scroll off the view would not follow its cursor: End, PageDown and
+    // the arrows would move it out of sight.
+    connect(ui->tableLog->selectionModel(), &QItemSelectionModel::currentChanged, ui->tableLog,
+            [this](const QModelIndex &current) { ui->tableLog->scrollTo(current); });
     filtering();
+}
+
+bool AlarmLogWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // The log is a list of whole rows: Home and End go to its first and last row, as
+    // with Ctrl, not to the first and last column of the row.
+    if (watched == ui->tableLog && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && !(key->modifiers() & Qt::ControlModifier)) {
+            QKeyEvent whole(QEvent::KeyPress, key->key(), key->modifiers() | Qt::ControlModifier, key->text(),
+                            key->isAutoRepeat(), key->count());
+            QCoreApplication::sendEvent(ui->tableLog, &whole);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AlarmLogWidget::placeCursorAtTop()
+{
+    // Keys move the view from its current cell: without one, the first End or
+    // PageDown would only go to the first row.
+    const QHeaderView *header = ui->tableLog->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column)) {
+            ui->tableLog->selectionModel()->setCurrentIndex(proxy->index(0, column), QItemSelectionModel::NoUpdate);
+            return;
+        }
+    }
 }
 
 AlarmLogWidget::~AlarmLogWidget()

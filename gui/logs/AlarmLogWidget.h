@@ -54,6 +54,9 @@ public slots:
     // Reads the stored rows afresh, after rows were deleted behind the panel.
     void reloadLog();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void print();
     void setDSInfo(DataSetInfo &dsInfo);
@@ -62,6 +65,7 @@ private slots:
 
 private:
     void followToday();
+    void placeCursorAtTop();
 
     std::unique_ptr<Ui::AlarmLogWidget> ui;
     AlarmLogStore *store;

@@ -151,7 +151,8 @@ void TestAppDatabase::keptDatabaseGetsTheLaterAdditions_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("voltage summaries") << "index" << "logVoltage_site_summary";
     QTest::newRow("alarm log by time") << "index" << "logAlarm_stamp";
-    QTest::newRow("alarm log by site") << "index" << "logAlarm_site";
+    for (const char *column : {"Site", "Source", "Reason", "Info"})
+        QTest::addRow("alarm log by %s", column) << "index" << QStringLiteral("logAlarm_by%1").arg(QLatin1String(column));
     QTest::newRow("journal progress") << "table" << "journalProgress";
 }
 

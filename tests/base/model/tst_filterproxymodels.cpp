@@ -218,7 +218,10 @@ void TestFilterProxyModels::alarmLog_data()
     QTest::newRow("day after the window") << "03.03.2024 00:00:00" << "" << "" << "Critical" << "OWC" << true << false;
     QTest::newRow("first day") << "01.03.2024 00:00:00" << "" << "" << "Critical" << "OWC" << true << true;
     QTest::newRow("day before") << "29.02.2024 23:59:59" << "" << "" << "Critical" << "OWC" << true << false;
-    QTest::newRow("blanks around the time") << "  02.03.2024 10:00:00 " << "" << "" << "OK" << "OWC" << true << true;
+    // The rule of the stored rows: blanks may follow the time, nothing precedes it.
+    QTest::newRow("blanks after the time") << "02.03.2024 10:00:00 \t" << "" << "" << "OK" << "OWC" << true << true;
+    QTest::newRow("blank before the time") << " 02.03.2024 10:00:00" << "Timer" << "" << "OK" << "OWC" << true
+                                           << false;
     QTest::newRow("unreadable time") << "yesterday" << "Timer" << "" << "OK" << "OWC" << true << false;
     QTest::newRow("no such hour") << "02.03.2024 24:00:00" << "Timer" << "" << "OK" << "OWC" << true << false;
     QTest::newRow("no such day") << "30.02.2024 10:00:00" << "Timer" << "" << "OK" << "OWC" << true << false;

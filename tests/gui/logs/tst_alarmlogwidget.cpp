@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QDomDocument>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -94,8 +95,9 @@ Rows shownRows(const QTableView &view)
 
 // A log of 1,500 rows (more than a page) over three and a half months, written out of time
 // order: every level, link losses and returns (their info the system's error
-// text), switching and scheduled commands, texts that differ only in case, rows
-// of the same second, and stamps that read as no date. Each row's source holds
+// text), switching and scheduled commands (some without info, stored as NULL),
+// texts that differ only in case, rows of the same second, and stamps that read as
+// no date. Each row's source holds
 // its number, "src0042", to find it on paper.
 Rows mixedLog()
 {
@@ -116,9 +118,12 @@ Rows mixedLog()
             stamp = QStringLiteral("not a time");
         else if (i % 409 == 0)
             stamp = QStringLiteral("30.02.2024 10:00:00 ");
+        // Zone on/off rows store no info at all, every other one.
+        const QString &reason = reasons.at(i % reasons.size());
+        const bool noInfo = reason.startsWith("Zone") && i % 2 == 0;
         rows << QStringList{stamp, sites.at((i * 3) % sites.size()),
-                            i % 53 == 0 ? QStringLiteral("Timer ") + number : number, reasons.at(i % reasons.size()),
-                            infos.at((i * 5) % infos.size())};
+                            i % 53 == 0 ? QStringLiteral("Timer ") + number : number, reason,
+                            noInfo ? QString() : infos.at((i * 5) % infos.size())};
     }
     return rows;
 }
@@ -140,9 +145,11 @@ QStringList expectedSources(const QDate &from, const QDate &to, const QString &l
             passes << QStringLiteral("instr(info, '%1')").arg(QLatin1String(word));
     }
     const QString direction = order == Qt::AscendingOrder ? "ASC" : "DESC";
+    // A missing text sorts as an empty one.
     const QStringList columns{"", "substr(datetime, 7, 4) || substr(datetime, 4, 2) || substr(datetime, 1, 2) || "
                                   "substr(datetime, 12, 8)",
-                              "site", "source", "reason", "info"};
+                              "coalesce(site, '')", "coalesce(source, '')", "coalesce(reason, '')",
+                              "coalesce(info, '')"};
     // The hidden key column, the default, orders by time as Date/Time does.
     const QString orderBy = QStringLiteral("%1 %2, \"key\" %2").arg(columns.at(qMax(column, 1)), direction);
     QSqlQuery query;
@@ -182,7 +189,7 @@ private slots:
     void cleanup();
 
     void rowIsStoredWithItsStamp();
-    void startupShowsTheNewestPage();
+    void startupShowsTheWholeWindow();
     void filterFollowsTheControls_data();
     void filterFollowsTheControls();
     void aBurstIsOneTransaction();
@@ -276,37 +283,64 @@ void TestAlarmLogWidget::rowIsStoredWithItsStamp()
     QVERIFY(!part<QToolButton>(*widget, "btnClear")->isEnabled());
 }
 
-void TestAlarmLogWidget::startupShowsTheNewestPage()
+void TestAlarmLogWidget::startupShowsTheWholeWindow()
 {
-    // A long table: 1,200 rows of a day before the window, then 1,300 in it. The
-    // start reads one page, newest first; the view reads older pages as it scrolls
-    // to its end, and the window's rows only.
+    // A long table: 1,200 rows of a day before the window, then 4,300 in it. The
+    // view knows the window's rows at once, newest first, and reads the pages it
+    // shows: End shows the last ones, PageUp and PageDown move a page, a drag of the
+    // scroll bar lands where it is dropped; the rows before the window are never shown.
     constexpr int before = 1200;
-    constexpr int inWindow = 1300;
+    constexpr int inWindow = 4300;
     Rows rows;
     for (int i = 0; i < before + inWindow; ++i) {
         rows << QStringList{i < before ? "20.01.2024 10:00:00 " : "02.03.2024 10:00:00 ", "North",
                             QStringLiteral("Energ%1").arg(i), "Fence1 Alarm", "OK"};
     }
     storeRows(rows);
-    // Without a model tester, which fetches every page to check the model.
+    // Without a model tester, which reads every row to check the model.
     auto widget = std::make_unique<AlarmLogWidget>();
     AlarmLogModel *model = widget->tableModel();
-    QCOMPARE(model->rowCount(), AlarmLogStore::pageRows);
-    QCOMPARE(model->index(0, AlarmLogModel::SourceColumn).data().toString(), "Energ2499");
-    QCOMPARE(model->index(AlarmLogStore::pageRows - 1, AlarmLogModel::SourceColumn).data().toString(), "Energ1500");
-
-    auto *view = part<QTableView>(*widget, "tableLog");
-    widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
-    view->scrollToBottom();
-    QTRY_VERIFY(model->rowCount() > AlarmLogStore::pageRows);
-    QCOMPARE(model->index(AlarmLogStore::pageRows, AlarmLogModel::SourceColumn).data().toString(), "Energ1499");
-    // The database filters: the rows before the window are never read.
-    while (model->canFetchMore(QModelIndex()))
-        model->fetchMore(QModelIndex());
     QCOMPARE(model->rowCount(), inWindow);
     QCOMPARE(widget->proxyModel()->rowCount(), inWindow);
+    auto *view = part<QTableView>(*widget, "tableLog");
+    // The source of the row shown at `row`, and the one it should be.
+    auto shownAt = [&](int row) { return view->model()->index(row, AlarmLogModel::SourceColumn).data().toString(); };
+    auto writtenAt = [&](int row) { return QStringLiteral("Energ%1").arg(before + inWindow - 1 - row); };
+    auto lastVisible = [&] { return view->rowAt(view->viewport()->height() - 1); };
+
+    widget->resize(800, 400);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    view->setFocus();
+    QCOMPARE(shownAt(0), writtenAt(0));
+
+    QTest::keyClick(view, Qt::Key_End);
+    QTRY_COMPARE(lastVisible(), inWindow - 1);
+    QCOMPARE(view->currentIndex().row(), inWindow - 1);
+    QCOMPARE(shownAt(inWindow - 1), writtenAt(inWindow - 1));
+    QCOMPARE(shownAt(inWindow - 1), QStringLiteral("Energ%1").arg(before));
+
+    const int page = lastVisible() - view->rowAt(0);
+    QVERIFY(page > 3);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    QTRY_VERIFY(view->currentIndex().row() <= inWindow - 1 - page + 1);
+    QVERIFY(view->currentIndex().row() >= inWindow - 1 - 2 * page);
+    QCOMPARE(shownAt(view->currentIndex().row()), writtenAt(view->currentIndex().row()));
+    const int upAt = view->currentIndex().row();
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QTRY_VERIFY(view->currentIndex().row() > upAt);
+
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTRY_COMPARE(view->rowAt(0), 0);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTRY_COMPARE(lastVisible(), inWindow - 1);
+
+    // A drag to a place in the middle: the rows there, the pages around it read.
+    view->verticalScrollBar()->setValue(2345);
+    QTRY_COMPARE(view->rowAt(0), 2345);
+    for (int row = 2345; row <= lastVisible(); ++row)
+        QCOMPARE(shownAt(row), writtenAt(row));
+    QCOMPARE(shownAt(2344), writtenAt(2344));
 }
 
 void TestAlarmLogWidget::filterFollowsTheControls_data()
@@ -614,6 +648,9 @@ void TestAlarmLogWidget::wholeLogIsShownAndPrinted_data()
     QTest::newRow("by source") << start << QDate(2024, 1, 5) << "OWC" << 3 << up;
     QTest::newRow("by reason, warnings") << start << today << "W" << 4 << down;
     QTest::newRow("by info, three days") << QDate(2024, 2, 13) << QDate(2024, 2, 15) << "OWC" << 5 << up;
+    // More than a page, the rows without info among them.
+    QTest::newRow("by info, the whole log") << start << today << "OWC" << 5 << up;
+    QTest::newRow("by info, the whole log, last first") << start << today << "OW" << 5 << down;
 }
 
 // The panel shows, after scrolling to its end, and prints every row of the whole
@@ -645,14 +682,23 @@ void TestAlarmLogWidget::wholeLogIsShownAndPrinted()
                                                  Qt::SortOrder(order));
     QVERIFY(expected.size() > 10);
 
-    // What a view scrolled to its end has read.
+    // The view spans every row; End shows the last one.
     QAbstractItemModel *shown = view->model();
-    while (shown->canFetchMore(QModelIndex()))
-        shown->fetchMore(QModelIndex());
+    QCOMPARE(shown->rowCount(), expected.size());
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    QTRY_COMPARE(view->rowAt(view->viewport()->height() - 1), expected.size() - 1);
+    QCOMPARE(shown->index(expected.size() - 1, AlarmLogModel::SourceColumn).data().toString(), expected.last());
+    // Read from the end up, then from the top down.
     QStringList sources;
+    for (int row = shown->rowCount() - 1; row >= 0; --row)
+        sources.prepend(shown->index(row, AlarmLogModel::SourceColumn).data().toString());
+    QCOMPARE(sources, expected);
+    sources.clear();
     for (int row = 0; row < shown->rowCount(); ++row)
         sources << shown->index(row, AlarmLogModel::SourceColumn).data().toString();
-    QCOMPARE(sources.size(), expected.size());
     QCOMPARE(sources, expected);
 
     const QString pdf = m_dir->file(QStringLiteral("alarms.pdf"));
