@@ -481,6 +481,7 @@ void CommonDlg::queueAlarmLine(const QString &text, const QColor &color, Node *s
 void CommonDlg::showAlarmPage()
 {
     ui->stackedWidget->setCurrentIndex(AlarmPage);
+    ui->btnOK->setDefault(true);
     if (isVisible())
         return;
     setWindowTitle(tr("Alarm confirm"));
@@ -560,10 +561,12 @@ void CommonDlg::forgetLineTexts(const QModelIndex &, int first, int last)
 
 void CommonDlg::keyPressEvent(QKeyEvent *event)
 {
-    // Keys never close the dialog or press a default button; the one exception is
-    // Return in the log-in page's password field.
+    // Keys never close the dialog or press a default button; the exceptions are
+    // Return in the log-in page's password field and Return on the alarm pop-up, which
+    // a guard answers from the keyboard. Escape never dismisses unseen alarms.
     const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (returnKey && ui->stackedWidget->currentIndex() == LoginPage && ui->edtPassword->hasFocus())
+    const int page = ui->stackedWidget->currentIndex();
+    if (returnKey && ((page == LoginPage && ui->edtPassword->hasFocus()) || page == AlarmPage))
         ui->btnOK->click();
 }
 

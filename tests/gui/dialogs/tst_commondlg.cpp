@@ -171,8 +171,8 @@ void TestCommonDlg::formHoldsEveryPageWidget_data()
     row("btnSelectCard", "QPushButton", "Select");
     row("label_20", "QLabel", "RelayNo:");
     row("spnRelayNo", "QSpinBox", "");
-    row("btnOK", "QPushButton", "OK");
-    row("btnCancel", "QPushButton", "Cancel");
+    row("btnOK", "QPushButton", "&OK");
+    row("btnCancel", "QPushButton", "&Cancel");
 }
 
 void TestCommonDlg::formHoldsEveryPageWidget()

@@ -167,6 +167,8 @@ private slots:
     void confirmationAuditsAndClearsLatches();
     void soundBoxFollowsAndSetsSetting();
     void cancelKeepsLines();
+    void keyboardAnswers_data();
+    void keyboardAnswers();
     void linesOfClearedModelGo();
     void lineOfRemovedRowGoes();
     void lineOfDetachedSiteGoes();
@@ -420,6 +422,70 @@ void TestCommonDlgAlarms::cancelKeepsLines()
     QVERIFY(popup.isVisible());
     QCOMPARE(lines(popup), QStringList({"North: Energizer(Energ1) status: Critical Short",
                                         "North: Energizer(Energ2) status: Warning Low"}));
+}
+
+// A guard answers the pop-up from the keyboard: Tab leaves the list for the buttons,
+// Return and Alt+O confirm, Alt+C hides it with its lines kept, Escape leaves it open.
+void TestCommonDlgAlarms::keyboardAnswers_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("Return in the list") << 0 << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false;
+    QTest::newRow("keypad Enter in the list") << 0 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << false;
+    QTest::newRow("Tab to OK, Return") << 1 << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false;
+    QTest::newRow("Tab to OK, Space") << 1 << int(Qt::Key_Space) << int(Qt::NoModifier) << true << false;
+    QTest::newRow("Alt+O") << 0 << int(Qt::Key_O) << int(Qt::AltModifier) << true << false;
+    QTest::newRow("Alt+C") << 0 << int(Qt::Key_C) << int(Qt::AltModifier) << false << false;
+    QTest::newRow("Escape in the list") << 0 << int(Qt::Key_Escape) << int(Qt::NoModifier) << false << true;
+    QTest::newRow("Tab to OK, Escape") << 1 << int(Qt::Key_Escape) << int(Qt::NoModifier) << false << true;
+}
+
+void TestCommonDlgAlarms::keyboardAnswers()
+{
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, confirmed);
+    QFETCH(bool, shown);
+    Installation site;
+    CommonDlg popup;
+    QSignalSpy audit(&popup, &CommonDlg::writeUserActionLogList);
+    for (int energizer = 1; energizer <= 2; ++energizer) {
+        raiseAlarm(site.energizerRow(energizer), AlarmStatus::Critical, QStringLiteral("Short"));
+        popup.addAlarm(site.energizerRow(energizer));
+    }
+    const QStringList listed = lines(popup);
+    QCOMPARE(listed.size(), 2);
+    popup.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&popup));
+    QTableWidget *list = table(popup);
+    list->setFocus();
+    list->setCurrentCell(0, 0);
+    QTRY_VERIFY(list->hasFocus());
+
+    // Tab goes from the list through the page's controls to OK, never row by row.
+    auto *ok = popup.findChild<QPushButton *>(QStringLiteral("btnOK"));
+    for (int step = 0; tabs && !ok->hasFocus() && step < 4; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(list->currentRow(), 0);
+    }
+    QCOMPARE(ok->hasFocus(), bool(tabs));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // A mnemonic presses its button a moment later, as the button shows itself pressed.
+    QTRY_COMPARE(popup.isVisible(), shown);
+    QCOMPARE(audit.count(), int(confirmed));
+    if (confirmed) {
+        const auto messages = audit.at(0).at(0).value<ActionMsgList>();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0).first, QStringLiteral("ConfirmAlarm"));
+        QCOMPARE(messages.at(0).second, QStringLiteral("Alarm %1 is confirmed").arg(listed.at(0)));
+    }
+    QCOMPARE(site.energizerRow(1)->alarmLatches, confirmed ? 0u : 0x7u);
+    QCOMPARE(lines(popup), confirmed ? QStringList() : listed);
 }
 
 void TestCommonDlgAlarms::linesOfClearedModelGo()
