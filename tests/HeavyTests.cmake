@@ -1,11 +1,11 @@
 # The tests that take long: each with its time alone on a quiet machine in the
-# sanitizer build (seconds, measured alone at the highest priority on a busy
-# 8-core machine, which comes close to a quiet one) and the processors it keeps busy (the test
-# and the controller simulators, SMTP server, keyring or commands it starts).
-# CTest then runs no more beside it than its -j allows, and its limit is four
-# times that time, at least the 300 s that any test gets: a machine busy with other
-# work stretches a test well past its quiet time, and the limit only turns a hang
-# into a failure.
+# sanitizer build (seconds; measured alone at the highest priority on a busy
+# 8-core machine, which comes close to a quiet one) and the processors it keeps
+# busy (the test and the controller simulators, SMTP server, keyring or commands
+# it starts). CTest then runs no more beside it than its -j allows, and its limit
+# is four times that time, at least the 300 s that any test gets: a machine busy
+# with other work stretches a test well past its quiet time, and the limit only
+# turns a hang into a failure.
 # velkor_heavy_test(<test> <quiet seconds> <processors>)
 function(velkor_heavy_test name seconds processors)
   if(NOT TEST ${name})
