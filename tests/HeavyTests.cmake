@@ -3,17 +3,18 @@
 # 8-core machine, which comes close to a quiet one) and the processors it keeps
 # busy (the test and the controller simulators, SMTP server, keyring or commands
 # it starts). CTest then runs no more beside it than its -j allows, and its limit
-# is four times that time, at least the 300 s that any test gets: a machine busy
-# with other work stretches a test well past its quiet time, and the limit only
-# turns a hang into a failure.
+# is four times that time, at least 600 s: a machine busy with other work
+# stretches a test well past its quiet time (the live display's 67 s took over
+# 300 s alone at a load of 30 on 8 cores), and the limit only turns a hang into
+# a failure.
 # velkor_heavy_test(<test> <quiet seconds> <processors>)
 function(velkor_heavy_test name seconds processors)
   if(NOT TEST ${name})
     return()
   endif()
   math(EXPR limit "${seconds} * 4")
-  if(limit LESS VELKOR_TEST_TIMEOUT)
-    set(limit ${VELKOR_TEST_TIMEOUT})
+  if(limit LESS 600)
+    set(limit 600)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} PROCESSORS ${processors})
 endfunction()
