@@ -1,32 +1,35 @@
 # The tests that take long: each with its time alone on a quiet machine in the
-# sanitizer build (seconds, measured) and the processors it keeps busy (the test
-# and the controller simulators, SMTP server, keyring or commands it starts).
-# CTest then runs no more beside it than its -j allows, and its limit is four
-# times that time, at least the 300 s that any test gets: a machine busy with other
-# work stretches a test well past its quiet time, and the limit only turns a hang
-# into a failure.
+# sanitizer build (seconds; measured alone at the highest priority on a busy
+# 8-core machine, which comes close to a quiet one) and the processors it keeps
+# busy (the test and the controller simulators, SMTP server, keyring or commands
+# it starts). CTest then runs no more beside it than its -j allows, and its limit
+# is four times that time, at least 600 s: a machine busy with other work
+# stretches a test well past its quiet time (the live display's 67 s took over
+# 300 s alone at a load of 30 on 8 cores), and the limit only turns a hang into
+# a failure.
 # velkor_heavy_test(<test> <quiet seconds> <processors>)
 function(velkor_heavy_test name seconds processors)
   if(NOT TEST ${name})
     return()
   endif()
   math(EXPR limit "${seconds} * 4")
-  if(limit LESS VELKOR_TEST_TIMEOUT)
-    set(limit ${VELKOR_TEST_TIMEOUT})
+  if(limit LESS 600)
+    set(limit 600)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} PROCESSORS ${processors})
 endfunction()
 
-# The whole main window, built for each row.
-velkor_heavy_test(tst_livestatusdisplay 60 3)
+# The whole main window, built for each row. The workspace file's tests open many
+# files through it, some oversized on purpose.
+velkor_heavy_test(tst_livestatusdisplay 67 3)
 velkor_heavy_test(tst_stationmodes 56 1)
-velkor_heavy_test(tst_lockedstation 46 1)
+velkor_heavy_test(tst_lockedstation 55 1)
 velkor_heavy_test(tst_rights 42 1)
-velkor_heavy_test(tst_mainwindow 60 1)
-velkor_heavy_test(tst_workspacefile 150 1)
-velkor_heavy_test(tst_alarmlogwidget 40 1)
-velkor_heavy_test(tst_reportengine 40 1)
-velkor_heavy_test(tst_tautwiresetupdlg 40 2)
+velkor_heavy_test(tst_mainwindow 50 1)
+velkor_heavy_test(tst_workspacefile 285 1)
+velkor_heavy_test(tst_alarmlogwidget 70 1)
+velkor_heavy_test(tst_reportengine 42 1)
+velkor_heavy_test(tst_tautwiresetupdlg 31 2)
 # Links against controller simulators, and the account command's slow hashing.
 velkor_heavy_test(tst_client 63 2)
 velkor_heavy_test(tst_controlunittwnc 23 2)

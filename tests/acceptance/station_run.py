@@ -282,10 +282,13 @@ class Station:
         result = self._run_xdotool(args)
         end = time.monotonic() + DEADLINE
         while result.returncode != 0 and "BadWindow" in result.stderr:
-            stale = [arg for arg in args if arg in self._patterns]
-            if not stale:
-                raise WindowGone("xdotool %s: %s" % (" ".join(args), result.stderr))
             check(time.monotonic() < end, "xdotool %s: the window keeps going: %s" % (" ".join(args), result.stderr))
+            stale = [arg for arg in args if arg in self._patterns]
+            if args[0] == "search":
+                # A window went while the search walked the tree: walk it again.
+                time.sleep(0.1)
+            elif not stale:
+                raise WindowGone("xdotool %s: %s" % (" ".join(args), result.stderr))
             for window in stale:
                 self._find_again(window)
             args = tuple(self._replacements.get(arg, arg) for arg in args)
