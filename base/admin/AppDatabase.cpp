@@ -23,24 +23,32 @@ namespace {
 // The tables the station reads and writes.
 const char *const requiredTables[] = {"users", "rights", "logAlarm", "logUserAction", "logVoltage"};
 
-// Tables and indexes added after the first stations were installed; a database kept
-// from then gets them at its next opening. The same statements stand in
+// Tables and indexes added after the first stations were installed, each with the
+// name of what it makes (none for what it removes); a database kept from then gets
+// them at its next opening that may write it. The same statements stand in
 // install/velkor.sql.
-const char *const laterAdditions[] = {
+struct Addition
+{
+    const char *name;
+    const char *statement;
+};
+const Addition laterAdditions[] = {
     // How far each journal of pending rows is stored.
-    JournalProgress::TableStatement,
-    "CREATE INDEX IF NOT EXISTS logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage)",
+    {"journalProgress", JournalProgress::TableStatement},
+    {"logVoltage_site_summary",
+     "CREATE INDEX IF NOT EXISTS logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage)"},
     // The alarm panel's date window and time order, and the clean-up's stamp test.
-    "CREATE INDEX IF NOT EXISTS logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) "
-    "|| '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)))",
+    {"logAlarm_stamp",
+     "CREATE INDEX IF NOT EXISTS logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) "
+     "|| '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)))"},
     // The alarm panel ordered by a text column over a wide window, an empty text
     // for none, so that its pages continue through the index.
-    "CREATE INDEX IF NOT EXISTS logAlarm_bySite ON logAlarm (ifnull(site, ''))",
-    "CREATE INDEX IF NOT EXISTS logAlarm_bySource ON logAlarm (ifnull(source, ''))",
-    "CREATE INDEX IF NOT EXISTS logAlarm_byReason ON logAlarm (ifnull(reason, ''))",
-    "CREATE INDEX IF NOT EXISTS logAlarm_byInfo ON logAlarm (ifnull(info, ''))",
+    {"logAlarm_bySite", "CREATE INDEX IF NOT EXISTS logAlarm_bySite ON logAlarm (ifnull(site, ''))"},
+    {"logAlarm_bySource", "CREATE INDEX IF NOT EXISTS logAlarm_bySource ON logAlarm (ifnull(source, ''))"},
+    {"logAlarm_byReason", "CREATE INDEX IF NOT EXISTS logAlarm_byReason ON logAlarm (ifnull(reason, ''))"},
+    {"logAlarm_byInfo", "CREATE INDEX IF NOT EXISTS logAlarm_byInfo ON logAlarm (ifnull(info, ''))"},
     // Ordered by the bare site before; logAlarm_bySite serves that now.
-    "DROP INDEX IF EXISTS logAlarm_site",
+    {nullptr, "DROP INDEX IF EXISTS logAlarm_site"},
 };
 
 QString translate(const char *text)
@@ -141,13 +149,31 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
             .arg(path, missing.join(QStringLiteral(", ")));
     }
     // Reading depends on none of them: a database that cannot take one (open
-    // read-only) still serves, and a replay it refuses leaves its rows on disk.
-    for (const char *statement : laterAdditions) {
-        QSqlQuery addition(db);
-        if (!addition.exec(QLatin1String(statement)))
-            qWarning().noquote() << addition.lastError().text();
+    // read-only, or locked) still serves, slower, and a replay it refuses leaves its
+    // rows on disk. Nothing records them as made: each opening makes what is missing.
+    for (const Addition &addition : laterAdditions) {
+        QSqlQuery query(db);
+        if (!query.exec(QLatin1String(addition.statement)))
+            qWarning().noquote() << query.lastError().text();
     }
     return QString();
+}
+
+QStringList AppDatabase::missingAdditions(const QString &connectionName)
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.setForwardOnly(true);
+    QStringList present;
+    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"))) {
+        while (query.next())
+            present << query.value(0).toString();
+    }
+    QStringList missing;
+    for (const Addition &addition : laterAdditions) {
+        if (addition.name && !present.contains(QLatin1String(addition.name)))
+            missing << QLatin1String(addition.name);
+    }
+    return missing;
 }
 
 QString AppDatabase::writeProblem(const QString &path)

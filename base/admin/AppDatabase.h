@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // Opening and closing the application database "velkor.db". The station creates no
 // table and never creates the file: a missing database would otherwise come back
@@ -24,6 +25,12 @@ public:
     // `path`, for the operator to read (the database itself, opened read-only, or a
     // file of its write-ahead log beside it); empty when nothing does.
     static QString writeProblem(const QString &path);
+
+    // After a successful open(): the tables and indexes of later versions that the
+    // database lacks, as it could not take them (open read-only, or locked by another
+    // program); the next open() that may write it makes them.
+    static QStringList missingAdditions(
+        const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));
 
     // Closes and removes the connection; no query on it may still exist.
     static void close(const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));

@@ -16,6 +16,31 @@ namespace {
 
 const QChar replacement(0xFFFD);
 
+bool needsMending(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.isNull() || c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// A NUL, at which every reader of the table would stop, and a surrogate without its
+// partner, which becomes no valid UTF-8 (the database pairs a lone high one with the
+// next code unit and so loses that), each become U+FFFD; nothing else changes.
+QString mended(QString text)
+{
+    const int size = text.size();
+    for (int index = 0; index < size; ++index) {
+        const QChar c = text.at(index);
+        if (c.isHighSurrogate() && index + 1 < size && text.at(index + 1).isLowSurrogate())
+            ++index;
+        else if (c.isNull() || c.isSurrogate())
+            text[index] = replacement;
+    }
+    return text;
+}
+
 bool isWhole32(double value)
 {
     return std::isfinite(value) && value == std::floor(value) && value >= std::numeric_limits<qint32>::min()
@@ -48,8 +73,8 @@ QVariantList RowShape::conform(QVariantList row) const
         QVariant &value = row[index];
         switch (m_columns.at(index).type) {
         case Text:
-            if (value.type() != QVariant::String || value.toString().contains(QChar(0)))
-                value = value.toString().replace(QChar(0), replacement);
+            if (value.type() != QVariant::String || needsMending(value.toString()))
+                value = mended(value.toString());
             break;
         case Integer:
             if (value.type() != QVariant::Int)
@@ -96,7 +121,7 @@ bool RowShape::read(const QByteArray &line, QVariantList &row, QString &problem)
         switch (column.type) {
         case Text:
             fits = value.isString() && !value.toString().contains(QChar(0));
-            row.append(value.toString());
+            row.append(mended(value.toString()));
             break;
         case Integer:
             fits = value.isDouble() && isWhole32(value.toDouble());

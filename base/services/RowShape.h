@@ -32,7 +32,8 @@ public:
     // INSERT of one row, its values bound in column order.
     const QString &insertStatement() const { return m_insert; }
 
-    // The row with each value in its column's type: a NUL in a text becomes U+FFFD,
+    // The row with each value in its column's type: a NUL or a surrogate without its
+    // partner in a text becomes U+FFFD (read() mends a journal's texts the same way),
     // a number that is no finite one 0. What a row taken live goes through, so that
     // it reads back from disk as it was stored.
     QVariantList conform(QVariantList row) const;

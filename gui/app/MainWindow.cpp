@@ -1,5 +1,6 @@
 #include "gui/app/MainWindow.h"
 
+#include "base/admin/AppDatabase.h"
 #include "base/admin/UserRights.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
@@ -328,6 +329,7 @@ void MainWindow::watchLogStorage()
     storage->watch(alarmLogWidget->pendingRows());
     storage->watch(userActionLogDlg->log()->pendingRows());
     storage->watch(voltageDiagrammsDlg->voltageLog()->pendingRows());
+    storage->setMissingAdditions(AppDatabase::missingAdditions());
 }
 
 void MainWindow::showConditionFallbacks()

@@ -17,6 +17,12 @@ void LogStorageStatus::watch(PendingRows *rows)
     refresh();
 }
 
+void LogStorageStatus::setMissingAdditions(const QStringList &names)
+{
+    m_missingAdditions = names;
+    refresh();
+}
+
 void LogStorageStatus::refresh()
 {
     int waiting = 0;
@@ -63,6 +69,13 @@ void LogStorageStatus::refresh()
     if (kept > 0) {
         words << tr("%n damaged log line(s) left in place", nullptr, kept);
         tips << tr("Lines that hold no log row stay in %1.").arg(keptIn.join(QStringLiteral(", ")));
+    }
+    if (!m_missingAdditions.isEmpty()) {
+        words << tr("The logs are read slowly: the database lacks %n index(es) of this version", nullptr,
+                    m_missingAdditions.size());
+        tips << tr("The database could not take %1 at this start (open read-only, or locked by another program); "
+                   "the next start that may write it makes them.")
+                    .arg(m_missingAdditions.join(QStringLiteral(", ")));
     }
     if (words.isEmpty()) {
         hide();

@@ -3,6 +3,7 @@
 #include "gui/common/FaultLabel.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QVector>
 
 class PendingRows;
@@ -11,7 +12,9 @@ class PendingRows;
 // database takes every row. While rows of a log wait for it, says that the log is
 // not being stored and how many rows are kept meanwhile; while rows an earlier run
 // kept are being stored, how many are left; how many damaged lines of the logs'
-// journals were set aside, and where, or left in place; and which journal is refused.
+// journals were set aside, and where, or left in place; which journal is refused;
+// and which tables and indexes the database could not take at this start, without
+// which the logs are read slowly.
 class LogStorageStatus : public FaultLabel
 {
     Q_OBJECT
@@ -20,9 +23,12 @@ public:
     explicit LogStorageStatus(QWidget *parent = nullptr);
 
     void watch(PendingRows *rows);
+    // The names of the tables and indexes the database lacks (AppDatabase::missingAdditions()).
+    void setMissingAdditions(const QStringList &names);
 
 private:
     void refresh();
 
     QVector<QPointer<PendingRows>> m_watched;
+    QStringList m_missingAdditions;
 };

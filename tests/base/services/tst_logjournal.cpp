@@ -257,6 +257,8 @@ private slots:
     void progressMarkFitsOnlyItsJournal();
     void killedReplayStoresEveryRowOnce();
     void exitStopsReplayWithinABatch();
+    void textsAreStoredAsShown_data();
+    void textsAreStoredAsShown();
 
 private:
     void refuseWrites(bool refuse);
@@ -707,6 +709,92 @@ void TestLogJournal::exitStopsReplayWithinABatch()
     QCOMPARE(messages.messages().filter(QStringLiteral("is damaged")).size(), 1);
     const QString left = QStringLiteral("%1 alarm log rows could not be stored").arg(rows - stored.size());
     QVERIFY2(messages.messages().filter(left).size() == 1, qPrintable(messages.messages().join(QLatin1Char('\n'))));
+}
+
+// How a row reaches the table: stored as it comes, kept while the database refuses
+// it and stored at the next start, or left by an earlier run in a journal line
+// that spells its text with JSON escapes.
+enum Route { Live, KeptWhileRefused, EarlierJournal };
+
+void TestLogJournal::textsAreStoredAsShown_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<int>("route");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+
+    const QChar high(0xD800), low(0xDC00), fffd(0xFFFD);
+    const QString pair = QString(high) + low;
+    const struct
+    {
+        const char *name;
+        QString text;
+        QString stored;
+    } texts[] = {
+        {"lone high at start", high + QStringLiteral("Warning"), fffd + QStringLiteral("Warning")},
+        {"lone high in the middle", QStringLiteral("War") + high + QStringLiteral("ning"),
+         QStringLiteral("War") + fffd + QStringLiteral("ning")},
+        {"lone high at end", QStringLiteral("Warning") + high, QStringLiteral("Warning") + fffd},
+        {"lone low at start", low + QStringLiteral("Warning"), fffd + QStringLiteral("Warning")},
+        {"lone low in the middle", QStringLiteral("War") + low + QStringLiteral("ning"),
+         QStringLiteral("War") + fffd + QStringLiteral("ning")},
+        {"lone low at end", QStringLiteral("Warning") + low, QStringLiteral("Warning") + fffd},
+        {"reversed pair", QStringLiteral("W") + low + high + QStringLiteral("x"),
+         QStringLiteral("W") + fffd + fffd + QStringLiteral("x")},
+        {"two highs then a low", QString(high) + pair + QStringLiteral("x"), fffd + pair + QStringLiteral("x")},
+        {"valid pair at start, middle and end", pair + QStringLiteral("a") + pair + QStringLiteral("b") + pair,
+         pair + QStringLiteral("a") + pair + QStringLiteral("b") + pair},
+    };
+    for (const auto &text : texts) {
+        for (const Table table : {Alarm, UserAction}) {
+            for (const Route route : {Live, KeptWhileRefused}) {
+                QTest::addRow("%s, %s, %s", text.name, tableNames[table], route == Live ? "live" : "kept")
+                    << int(table) << int(route) << text.text << text.stored;
+            }
+        }
+        QTest::addRow("%s, logAlarm, earlier journal", text.name)
+            << int(Alarm) << int(EarlierJournal) << text.text << text.stored;
+    }
+}
+
+void TestLogJournal::textsAreStoredAsShown()
+{
+    QFETCH(int, table);
+    QFETCH(int, route);
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    const Table logTable = Table(table);
+
+    if (route == EarlierJournal) {
+        QByteArray escaped;
+        for (const QChar c : text)
+            escaped += c.unicode() < 0x80 ? QByteArray(1, char(c.unicode()))
+                                          : "\\u" + QByteArray::number(c.unicode(), 16);
+        QVERIFY(writeFile(journalOf(logTable),
+                          R"(["02.03.2024 10:00:00 ","North",")" + escaped + R"(","Fence1 Alarm","Critical"])" "\n"));
+    } else {
+        if (route == KeptWhileRefused)
+            refuseWrites(true);
+        Log log(logTable);
+        log.add(text);
+        QCOMPARE(log.flush(), route == Live);
+        if (route == KeptWhileRefused)
+            refuseWrites(false);
+    }
+    if (route != Live) {
+        Log log(logTable);
+        QTRY_VERIFY(log.settled());
+    }
+
+    // Read back as text and as the bytes SQLite holds.
+    QSqlQuery query;
+    QVERIFY(query.exec(QStringLiteral("SELECT %1, CAST(%1 AS BLOB) FROM %2")
+                           .arg(QLatin1String(logTable == Alarm ? "source" : "info"),
+                                QLatin1String(tableNames[logTable]))));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), stored);
+    QCOMPARE(query.value(1).toByteArray(), stored.toUtf8());
+    QVERIFY(!query.next());
 }
 
 int main(int argc, char **argv)

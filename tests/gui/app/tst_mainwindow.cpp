@@ -125,6 +125,7 @@ private slots:
     void windowLook();
     void statusBar();
     void refusedSettingsAreShownInTheStatusBar();
+    void indexesALockedStartCouldNotMakeAreShownInTheStatusBar();
     void toolBarCombos();
     void lineWidthFollowsTheSetting_data();
     void lineWidthFollowsTheSetting();
@@ -421,6 +422,31 @@ void TestMainWindow::refusedSettingsAreShownInTheStatusBar()
     QVERIFY2(label->toolTip().contains(settings + QStringLiteral(" is a FIFO")), qPrintable(label->toolTip()));
     destroyWindow();
     QVERIFY(!QFileInfo(settings).isFile());
+}
+
+// A start while another program holds the database's write lock cannot make the
+// indexes a kept database lacks: the window says so in its status bar.
+void TestMainWindow::indexesALockedStartCouldNotMakeAreShownInTheStatusBar()
+{
+    destroyWindow();
+    AppDatabase::close();
+    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("DROP INDEX logAlarm_byInfo")));
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QCOMPARE(AppDatabase::open(path), QString());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+    }
+    AppDatabase::close(QStringLiteral("other"));
+    buildWindow();
+    auto *storage = m_window->statusBar()->findChild<LogStorageStatus *>();
+    QVERIFY(storage);
+    QVERIFY(!storage->isHidden());
+    QVERIFY2(storage->text().contains(QStringLiteral("the database lacks 1 index(es)")), qPrintable(storage->text()));
+    QVERIFY2(storage->toolTip().contains(QStringLiteral("logAlarm_byInfo")), qPrintable(storage->toolTip()));
 }
 
 void TestMainWindow::toolBarCombos()

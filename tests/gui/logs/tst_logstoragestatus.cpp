@@ -6,6 +6,8 @@
 #include "gui/logs/LogStorageStatus.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -16,6 +18,24 @@
 namespace {
 
 enum Folder { DamagedMoved, DamagedFileLink, JournalLink };
+
+// What keeps a start from writing the database.
+enum Hindrance { ReadOnly, Locked };
+
+// Makes the database at `path` one kept from before its indexes `names` were added.
+bool dropIndexes(const QString &path, const QStringList &names)
+{
+    bool dropped = true;
+    {
+        QSqlDatabase older = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        older.setDatabaseName(path);
+        dropped = older.open();
+        for (const QString &name : names)
+            dropped = dropped && QSqlQuery(older).exec(QStringLiteral("DROP INDEX %1").arg(name));
+    }
+    AppDatabase::close(QStringLiteral("older"));
+    return dropped;
+}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -35,6 +55,8 @@ private slots:
 
     void saysWhatBecameOfTheJournal_data();
     void saysWhatBecameOfTheJournal();
+    void saysWhichIndexesAStartCouldNotMake_data();
+    void saysWhichIndexesAStartCouldNotMake();
 
 private:
     std::unique_ptr<TempAppDir> m_dir;
@@ -91,6 +113,61 @@ void TestLogStorageStatus::saysWhatBecameOfTheJournal()
     QVERIFY(!status.isHidden());
     QCOMPARE(status.text(), text);
     QVERIFY2(status.toolTip().contains(tip), qPrintable(status.toolTip()));
+}
+
+void TestLogStorageStatus::saysWhichIndexesAStartCouldNotMake_data()
+{
+    QTest::addColumn<int>("hindrance");
+    QTest::newRow("read-only database") << int(ReadOnly);
+    QTest::newRow("database locked by another program") << int(Locked);
+}
+
+// A kept database that cannot take the indexes of this version at a start still
+// serves, slower: the status bar says so until a start that may write makes them.
+void TestLogStorageStatus::saysWhichIndexesAStartCouldNotMake()
+{
+    QFETCH(int, hindrance);
+    AppDatabase::close();
+    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    const QStringList dropped = {QStringLiteral("logAlarm_stamp"), QStringLiteral("logAlarm_byInfo")};
+    QVERIFY(dropIndexes(path, dropped));
+
+    LogStorageStatus status;
+    {
+        std::unique_ptr<ActingUser> user;
+        if (hindrance == ReadOnly) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+            user = std::make_unique<ActingUser>(m_dir->path(), ActingUser::nobody);
+        }
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(path);
+        if (hindrance == Locked)
+            QVERIFY(other.open() && QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+        QCOMPARE(AppDatabase::open(path), QString());
+        status.setMissingAdditions(AppDatabase::missingAdditions());
+        QVERIFY(!status.isHidden());
+        QCOMPARE(status.text(), QStringLiteral("The logs are read slowly: the database lacks 2 index(es) of this version"));
+        QVERIFY2(status.toolTip().contains(dropped.join(QStringLiteral(", "))), qPrintable(status.toolTip()));
+        QVERIFY2(status.toolTip().contains(QStringLiteral("the next start that may write it makes them")),
+                 qPrintable(status.toolTip()));
+        AppDatabase::close();
+        other.close();
+        other = QSqlDatabase();
+        AppDatabase::close(QStringLiteral("other"));
+    }
+
+    // The next start that may write the database makes them, and the word goes.
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(AppDatabase::open(path), QString());
+    QCOMPARE(AppDatabase::missingAdditions(), QStringList());
+    status.setMissingAdditions(AppDatabase::missingAdditions());
+    QVERIFY(status.isHidden());
+    QSqlQuery query;
+    QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                                      "('logAlarm_stamp', 'logAlarm_byInfo')")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 2);
 }
 
 QTEST_MAIN(TestLogStorageStatus)
