@@ -22,9 +22,15 @@ packages=(
   clang libclang-rt-14-dev
 )
 
+# One dpkg-query for all of them: it exits non-zero when a name is unknown to it,
+# which only means that package is missing, so its status is not fatal here.
+declare -A installed=()
+while read -r name state; do
+  [ "$state" = 'install ok installed' ] && installed[${name%%:*}]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

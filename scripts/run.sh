@@ -24,7 +24,11 @@ done
 "$root/scripts/install-deps.sh"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_TESTS=OFF "${launcher[@]}" >/dev/null
+# A configured tree re-runs cmake by itself when a CMakeLists.txt changes, so only a
+# new tree is configured here: a forced re-configure alone costs seconds per start.
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_TESTS=OFF "${launcher[@]}" >/dev/null
+fi
 cmake --build "$build" --target velkor-palisor velkor-account velkordb velkorhelp velkor-controller-sim
 
 # The program, its tools and the files it reads beside itself are replaced by each

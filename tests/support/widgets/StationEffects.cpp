@@ -1,90 +1,15 @@
-#pragma once
+#include "StationEffects.h"
 
-#include "ControllerSimulator.h"
-#include "MapTestItems.h"
-#include "TestSupport.h"
-
-#include "base/admin/Accounts.h"
-#include "base/admin/AppDatabase.h"
-#include "base/comms/ControlUnitQX.h"
-#include "base/comms/ControlUnitTWS.h"
-#include "base/comms/DataCenter.h"
-#include "base/comms/EnergizerSite.h"
-#include "base/model/ElementTreeProxyModel.h"
-#include "base/model/MetaTypes.h"
-#include "base/model/Node.h"
-#include "base/model/TreeModel.h"
-#include "base/services/AppPaths.h"
-#include "base/services/Configuration.h"
-#include "gui/app/AlarmActionEditor.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/PropertyEdits.h"
-#include "gui/app/Startup.h"
-#include "gui/app/StationModes.h"
-#include "gui/app/UnitWiring.h"
-#include "gui/app/WorkspaceFile.h"
-#include "gui/app/WorkspaceTabs.h"
-#include "gui/common/CurrentUser.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/SiteTrees.h"
-#include "gui/logs/UserActionLogDlg.h"
-#include "gui/map/GraphicsLabel.h"
-#include "gui/map/GraphicsLine.h"
-#include "gui/map/GraphicsScene.h"
-#include "gui/map/GraphicsTalvik.h"
-#include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
-#include "gui/platform/propertybrowser/QtVariantProperty.h"
-#include "gui/properties/PropertySet.h"
 #include "ui_MainWindow.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QDialog>
-#include <QDomDocument>
-#include <QFile>
-#include <QGraphicsView>
-#include <QPointer>
-#include <QSignalSpy>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
-#include <QTreeView>
-#include <QTreeWidget>
-#include <QUndoStack>
-#include <QtTest>
-
-#include <functional>
-#include <map>
-#include <memory>
-
-// The station the rights tests drive: the one main window of a run with a workspace
-// the installer laid out, every privileged effect of it, reached the ways a user
-// reaches it, and what a row may see change (Snapshot).
 
 namespace StationEffects {
 
-enum Path { Trigger, Shortcut, ToolButton, Call, Panel, PanelPress, Mouse };
-enum Outcome { Granted, Refused, Ignored };
-
-const char *const pathNames[] = {"trigger", "shortcut", "tool button", "call", "panel edit", "panel press", "mouse"};
-const char *const outcomeNames[] = {"granted", "refused", "ignored"};
-
-const QString installer = QStringLiteral("installer");
-const QString administrator = QStringLiteral("administrator");
-const QString operatorName = QStringLiteral("operator");
-// An Installer's account, deactivated while its session goes on.
-const QString retired = QStringLiteral("retired");
-
-inline QString savedFile()
+QString savedFile()
 {
     return AppPaths::appDir() + QStringLiteral("/saved.xml");
 }
 
-// An element with its attributes in name order and its children in document order:
-// two documents of the same workspaces read alike.
-inline QString canonical(const QDomElement &element)
+QString canonical(const QDomElement &element)
 {
     QStringList attributes;
     const QDomNamedNodeMap map = element.attributes();
@@ -97,7 +22,7 @@ inline QString canonical(const QDomElement &element)
     return text + QStringLiteral("</>");
 }
 
-inline QString canonical(const QVariantMap &values)
+QString canonical(const QVariantMap &values)
 {
     QStringList lines;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
@@ -105,7 +30,7 @@ inline QString canonical(const QVariantMap &values)
     return lines.join('\n');
 }
 
-inline QString queryText(const QString &statement)
+QString queryText(const QString &statement)
 {
     QStringList rows;
     QSqlQuery query(statement);
@@ -118,192 +43,145 @@ inline QString queryText(const QString &statement)
     return rows.join('\n');
 }
 
-// Every dialog shown while it lives but the alarm pop-up, by class and title, each
-// closed as its Cancel would close it once its loop runs.
-class ShownDialogs : public QObject
+ShownDialogs::ShownDialogs()
 {
-public:
-    ShownDialogs() { qApp->installEventFilter(this); }
-    ~ShownDialogs() override { qApp->removeEventFilter(this); }
-    const QStringList &names() const { return m_names; }
+    qApp->installEventFilter(this);
+}
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *dialog = qobject_cast<QDialog *>(watched);
-        if (event->type() != QEvent::Show || !dialog || dialog->windowTitle() == QLatin1String("Alarm confirm"))
-            return false;
-        m_names << QString::fromLatin1(dialog->metaObject()->className());
-        QTimer::singleShot(0, dialog, [dialog = QPointer<QDialog>(dialog)] {
-            if (dialog && dialog->isVisible())
-                dialog->done(QDialog::Rejected);
-        });
+ShownDialogs::~ShownDialogs()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool ShownDialogs::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *dialog = qobject_cast<QDialog *>(watched);
+    if (event->type() != QEvent::Show || !dialog || dialog->windowTitle() == QLatin1String("Alarm confirm"))
         return false;
-    }
+    m_names << QString::fromLatin1(dialog->metaObject()->className());
+    QTimer::singleShot(0, dialog, [dialog = QPointer<QDialog>(dialog)] {
+        if (dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    });
+    return false;
+}
 
-private:
-    QStringList m_names;
-};
-
-// What a row may change or must not.
-struct Snapshot
+bool Snapshot::operator==(const Snapshot &other) const
 {
-    QString workspace;
-    QString settings;
-    QString accounts;
-    QString audit;
-    int tabs = 0;
-    bool design = false;
-    bool unsaved = false;
-    int tool = 0;
-    int hiddenItems = 0;
-    int undoSteps = 0;
+    return workspace == other.workspace && settings == other.settings && accounts == other.accounts
+           && audit == other.audit && tabs == other.tabs && design == other.design && unsaved == other.unsaved
+           && tool == other.tool && hiddenItems == other.hiddenItems && undoSteps == other.undoSteps;
+}
 
-    bool operator==(const Snapshot &other) const
-    {
-        return workspace == other.workspace && settings == other.settings && accounts == other.accounts
-               && audit == other.audit && tabs == other.tabs && design == other.design && unsaved == other.unsaved
-               && tool == other.tool && hiddenItems == other.hiddenItems && undoSteps == other.undoSteps;
-    }
-    bool operator!=(const Snapshot &other) const { return !(*this == other); }
-};
-
-// The one main window of the run, and what the effects act on, found anew in it.
-struct Station
+QGraphicsItem *Station::item(const QString &name) const
 {
-    MainWindow &window;
-    Ui::MainWindow &ui;
+    for (QGraphicsItem *each : scene()->items()) {
+        const GraphicsHelperClass *helper = GraphicsHelperClass::of(each);
+        if (helper && helper->name() == name)
+            return each;
+    }
+    return nullptr;
+}
 
-    GraphicsScene *scene() const { return window.currentScene(); }
-    QGraphicsItem *item(const QString &name) const
-    {
-        for (QGraphicsItem *each : scene()->items()) {
-            const GraphicsHelperClass *helper = GraphicsHelperClass::of(each);
-            if (helper && helper->name() == name)
-                return each;
+Node *Station::tautWireUnit() const
+{
+    const auto units = theDataCenter->unitsOfType(ControlUnitAbstract::TWS);
+    return units.empty() ? nullptr : units.front()->siteNode();
+}
+
+void Station::makeCurrentInTree(Node *node) const
+{
+    auto *proxy = qobject_cast<ElementTreeProxyModel *>(ui.treeView->model());
+    proxy->invalidateFilter();
+    ui.treeView->setCurrentIndex(proxy->mapFromSource(workspaceTreeModel->indexFromNode(node)));
+}
+
+PropertySet &Station::panelFor(QGraphicsItem *mapItem, Node *node) const
+{
+    PropertySet *panel = window.propertySets.first();
+    panel->currentNode = node;
+    window.fillPropertySet(panel, mapItem, node);
+    return *panel;
+}
+
+void Station::edit(PropertySet &panel, const QString &key, const QVariant &value) const
+{
+    panel.propertyOf(key)->setValue(value);
+}
+
+void Station::press(PropertySet &panel, const QString &key) const
+{
+    auto *tree = panel.browser->findChild<QTreeWidget *>();
+    QTreeWidgetItem *row = panel.browser->treeItem(panel.browser->items(panel.propertyOf(key)).value(0));
+    QVERIFY(tree && row);
+    tree->scrollToItem(row);
+    const QPoint onTheName = tree->visualItemRect(row).topLeft() + QPoint(5, 5);
+    QVERIFY(tree->viewport()->rect().contains(onTheName));
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, onTheName);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, onTheName);
+}
+
+void Station::shortcut(const QKeySequence &keys) const
+{
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QGraphicsView *view = WorkspaceTabs::viewIn(ui.tabWidget, ui.tabWidget->currentIndex());
+    view->setFocus();
+    QTest::keySequence(view, keys);
+    // The application keeps the last key's modifiers, which the map reads at a press.
+    QTest::keyRelease(view, Qt::Key_Control, Qt::NoModifier);
+}
+
+void Station::clickToolButton(QAction *action) const
+{
+    for (QToolBar *bar : window.findChildren<QToolBar *>()) {
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action))) {
+            button->click();
+            return;
         }
-        return nullptr;
     }
-    GraphicsTalvik *site() const { return static_cast<GraphicsTalvik *>(item(QStringLiteral("North gate"))); }
-    GraphicsLabel *label() const { return static_cast<GraphicsLabel *>(item(QStringLiteral("Gate sign"))); }
-    Node *energizer() const { return site()->node()->child(0); }
-    Node *sector() const { return energizer()->child(0); }
-    Node *tautWireUnit() const
-    {
-        const auto units = theDataCenter->unitsOfType(ControlUnitAbstract::TWS);
-        return units.empty() ? nullptr : units.front()->siteNode();
-    }
-    AlarmActionEditor &alarmActions() const { return *window.findChild<AlarmActionEditor *>(); }
-    void select(QGraphicsItem *mapItem) const { GraphicsHelperClass::of(mapItem)->setItemSelected(true); }
-    void makeCurrentInTree(Node *node) const
-    {
-        auto *proxy = qobject_cast<ElementTreeProxyModel *>(ui.treeView->model());
-        proxy->invalidateFilter();
-        ui.treeView->setCurrentIndex(proxy->mapFromSource(workspaceTreeModel->indexFromNode(node)));
-    }
-    // The Properties dock's panel, showing the element as a selection shows it.
-    PropertySet &panelFor(QGraphicsItem *mapItem, Node *node) const
-    {
-        PropertySet *panel = window.propertySets.first();
-        panel->currentNode = node;
-        window.fillPropertySet(panel, mapItem, node);
-        return *panel;
-    }
-    // The row's editor commits a value.
-    void edit(PropertySet &panel, const QString &key, const QVariant &value) const
-    {
-        panel.propertyOf(key)->setValue(value);
-    }
-    // A mouse press on the row's name.
-    void press(PropertySet &panel, const QString &key) const
-    {
-        auto *tree = panel.browser->findChild<QTreeWidget *>();
-        QTreeWidgetItem *row = panel.browser->treeItem(panel.browser->items(panel.propertyOf(key)).value(0));
-        QVERIFY(tree && row);
-        tree->scrollToItem(row);
-        const QPoint onTheName = tree->visualItemRect(row).topLeft() + QPoint(5, 5);
-        QVERIFY(tree->viewport()->rect().contains(onTheName));
-        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, onTheName);
-        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, onTheName);
-    }
-    // The keys pressed on the map: a text field with the focus would take them as its own.
-    void shortcut(const QKeySequence &keys) const
-    {
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QGraphicsView *view = WorkspaceTabs::viewIn(ui.tabWidget, ui.tabWidget->currentIndex());
-        view->setFocus();
-        QTest::keySequence(view, keys);
-        // The application keeps the last key's modifiers, which the map reads at a press.
-        QTest::keyRelease(view, Qt::Key_Control, Qt::NoModifier);
-    }
-    void clickToolButton(QAction *action) const
-    {
-        for (QToolBar *bar : window.findChildren<QToolBar *>()) {
-            if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action))) {
-                button->click();
-                return;
-            }
-        }
-        QFAIL("the action has no tool button");
-    }
-    void enterDesignMode() const
-    {
-        Prompt::Script warning;
-        window.stationModes->setDesignMode(true, StationModes::Origin::Station);
-    }
-    void leaveDesignMode() const { window.stationModes->setDesignMode(false, StationModes::Origin::Station); }
+    QFAIL("the action has no tool button");
+}
 
-    Snapshot snapshot() const
-    {
-        Snapshot now;
-        now.workspace = canonical(window.workspaceFile->buildDocument().documentElement());
-        now.settings = canonical(theConfiguration->savedValues());
-        now.accounts = queryText(QStringLiteral("SELECT * FROM users ORDER BY id_user"))
-                       + queryText(QStringLiteral("SELECT * FROM rights ORDER BY id_right"));
-        // The audit but its refusals, which the row checks itself (the router writes its
-        // own line of a refused command beside the "Rights" line).
-        now.audit = queryText(QStringLiteral("SELECT subject, info FROM logUserAction WHERE subject <> 'Rights'"
-                                             " AND info NOT LIKE '%refused: no right%' ORDER BY \"key\""));
-        now.tabs = ui.tabWidget->count();
-        now.design = ui.actDesignMode->isChecked();
-        now.unsaved = ui.actSave->isEnabled();
-        now.tool = scene()->mode();
-        for (QGraphicsItem *each : scene()->items())
-            now.hiddenItems += GraphicsHelperClass::of(each) && !each->isVisible() ? 1 : 0;
-        now.undoSteps = scene()->undoStack()->count();
-        return now;
-    }
-};
-
-using Act = std::function<void(Station &, Path, Prompt::Script &)>;
-using Seen = std::function<bool(const Station &, const Snapshot &before, const QStringList &shownDialogs)>;
-
-// One privileged effect: the right it needs, the words that name it in a refusal, what
-// the installer prepares for it in design mode, how each path reaches it, and how a
-// row sees that it took place.
-struct Effect
+void Station::enterDesignMode() const
 {
-    UserRight right;
-    const char *named;
-    std::function<void(Station &)> setUp;
-    Act act;
-    Seen tookPlace;
-};
+    Prompt::Script warning;
+    window.stationModes->setDesignMode(true, StationModes::Origin::Station);
+}
+
+Snapshot Station::snapshot() const
+{
+    Snapshot now;
+    now.workspace = canonical(window.workspaceFile->buildDocument().documentElement());
+    now.settings = canonical(theConfiguration->savedValues());
+    now.accounts = queryText(QStringLiteral("SELECT * FROM users ORDER BY id_user"))
+                   + queryText(QStringLiteral("SELECT * FROM rights ORDER BY id_right"));
+    // The audit but its refusals, which the row checks itself (the router writes its
+    // own line of a refused command beside the "Rights" line).
+    now.audit = queryText(QStringLiteral("SELECT subject, info FROM logUserAction WHERE subject <> 'Rights'"
+                                         " AND info NOT LIKE '%refused: no right%' ORDER BY \"key\""));
+    now.tabs = ui.tabWidget->count();
+    now.design = ui.actDesignMode->isChecked();
+    now.unsaved = ui.actSave->isEnabled();
+    now.tool = scene()->mode();
+    for (QGraphicsItem *each : scene()->items())
+        now.hiddenItems += GraphicsHelperClass::of(each) && !each->isVisible() ? 1 : 0;
+    now.undoSteps = scene()->undoStack()->count();
+    return now;
+}
 
 const Seen anyChange = [](const Station &station, const Snapshot &before, const QStringList &) {
     return station.snapshot() != before;
 };
 
-inline Seen shown(const char *dialog)
+Seen shown(const char *dialog)
 {
     return [dialog](const Station &, const Snapshot &, const QStringList &shownDialogs) {
         return shownDialogs.contains(QLatin1String(dialog));
     };
 }
 
-// Triggers the action, clicks its tool button or presses its keys.
-inline Act reach(QAction *Ui::MainWindow::*member, const QKeySequence &keys = {})
+Act reach(QAction *Ui::MainWindow::*member, const QKeySequence &keys)
 {
     return [member, keys](Station &station, Path path, Prompt::Script &) {
         QAction *action = station.ui.*member;
@@ -316,8 +194,7 @@ inline Act reach(QAction *Ui::MainWindow::*member, const QKeySequence &keys = {}
     };
 }
 
-// A panel edit of `key` on what `target` names, or a press on its row.
-inline Act panelEdit(const QString &key, const QVariant &value,
+Act panelEdit(const QString &key, const QVariant &value,
               std::function<std::pair<QGraphicsItem *, Node *>(const Station &)> target)
 {
     return [key, value, target](Station &station, Path path, Prompt::Script &) {
@@ -330,7 +207,7 @@ inline Act panelEdit(const QString &key, const QVariant &value,
     };
 }
 
-inline const std::map<QString, Effect> &effects()
+const std::map<QString, Effect> &effects()
 {
     using S = Station;
     using Snap = Snapshot;
@@ -502,10 +379,7 @@ inline const std::map<QString, Effect> &effects()
     return all;
 }
 
-// One workspace as the installer lays it out: a site at the energizer simulator, its
-// first energizer supervised, a label and a fence line, and a taut-wire sensor unit
-// at the sensor simulator. Its document, which every row reads anew.
-inline QDomDocument layOutWorkspace(Station &station, quint16 energizersPort, quint16 sensorsPort)
+QDomDocument layOutWorkspace(Station &station, quint16 energizersPort, quint16 sensorsPort)
 {
     MainWindow &window = station.window;
     GraphicsScene *scene = station.scene();
@@ -544,81 +418,61 @@ inline QDomDocument layOutWorkspace(Station &station, quint16 energizersPort, qu
     return window.workspaceFile->buildDocument();
 }
 
-// The run a station test drives: a station folder with the installed settings and
-// databases, the energizer and sensor simulators, the main window of the installer
-// with the installer's workspace laid out, and the audit lines the window writes.
-// The test adds its accounts between install() and start().
-struct StationRun
+void StationRun::install()
 {
-    void install()
-    {
-        Startup::initResources();
-        QCoreApplication::setApplicationName(QStringLiteral("Velkor Palisor"));
-        MetaTypes::registerSiteTreeTypes();
-        QVERIFY(ControllerSimulator::isBuilt());
-        dir = std::make_unique<TempAppDir>();
-        QVERIFY(dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
-        QVERIFY(dir->installDatabase());
-        QVERIFY(dir->installLogDatabase());
-        QCOMPARE(AppDatabase::open(dir->file(QStringLiteral("velkor.db"))), QString());
-    }
+    Startup::initResources();
+    QCoreApplication::setApplicationName(QStringLiteral("Velkor Palisor"));
+    MetaTypes::registerSiteTreeTypes();
+    QVERIFY(ControllerSimulator::isBuilt());
+    dir = std::make_unique<TempAppDir>();
+    QVERIFY(dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    QVERIFY(dir->installDatabase());
+    QVERIFY(dir->installLogDatabase());
+    QCOMPARE(AppDatabase::open(dir->file(QStringLiteral("velkor.db"))), QString());
+}
 
-    void start()
-    {
-        energizers = std::make_unique<ControllerSimulator>(
-            QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
-        sensors = std::make_unique<ControllerSimulator>(QStringList{"--kind", "tws", "--push-ms", "0"});
-        QVERIFY(energizers->port() && sensors->port());
+void StationRun::start()
+{
+    energizers = std::make_unique<ControllerSimulator>(
+        QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
+    sensors = std::make_unique<ControllerSimulator>(QStringList{"--kind", "tws", "--push-ms", "0"});
+    QVERIFY(energizers->port() && sensors->port());
 
-        currentUserName = installer;
-        window = std::make_unique<MainWindow>();
-        station = std::make_unique<Station>(Station{*window, *window->ui});
-        workspace = layOutWorkspace(*station, energizers->port(), sensors->port());
-        QVERIFY(workspace.toString().contains(QLatin1String("Gate sign")));
-        alarmCaption = theConfiguration->alarmCaption;
-        soundAlarmActive = theConfiguration->soundAlarmActive;
-        audit = std::make_unique<QSignalSpy>(window.get(), &MainWindow::writeUserActionLog);
-    }
+    currentUserName = installer;
+    window = std::make_unique<MainWindow>();
+    station = std::make_unique<Station>(Station{*window, *window->ui});
+    workspace = layOutWorkspace(*station, energizers->port(), sensors->port());
+    QVERIFY(workspace.toString().contains(QLatin1String("Gate sign")));
+    alarmCaption = theConfiguration->alarmCaption;
+    soundAlarmActive = theConfiguration->soundAlarmActive;
+    audit = std::make_unique<QSignalSpy>(window.get(), &MainWindow::writeUserActionLog);
+}
 
-    // Where every row starts: the installer at the workspace read anew in run mode,
-    // the settings a panel row changes as they were, nothing unsaved, no audit line.
-    void reset()
-    {
-        currentUserName = installer;
-        QFile::remove(savedFile());
-        theConfiguration->alarmCaption = alarmCaption;
-        theConfiguration->soundAlarmActive = soundAlarmActive;
-        // In run mode first: a workspace read in design mode comes with its warning.
-        station->leaveDesignMode();
-        window->workspaceFile->readDocument(workspace);
-        window->ui->actSave->setEnabled(false);
-        QCOMPARE(window->ui->tabWidget->count(), 1);
-        QVERIFY(station->site() && station->label() && station->tautWireUnit());
-        audit->clear();
-    }
+void StationRun::reset()
+{
+    currentUserName = installer;
+    QFile::remove(savedFile());
+    theConfiguration->alarmCaption = alarmCaption;
+    theConfiguration->soundAlarmActive = soundAlarmActive;
+    // In run mode first: a workspace read in design mode comes with its warning.
+    station->leaveDesignMode();
+    window->workspaceFile->readDocument(workspace);
+    window->ui->actSave->setEnabled(false);
+    QCOMPARE(window->ui->tabWidget->count(), 1);
+    QVERIFY(station->site() && station->label() && station->tautWireUnit());
+    audit->clear();
+}
 
-    void stop()
-    {
-        audit.reset();
-        station.reset();
-        window.reset();
-        sensors.reset();
-        energizers.reset();
-        currentUserName.clear();
-        AppDatabase::close();
-        dir.reset();
-    }
-
-    std::unique_ptr<TempAppDir> dir;
-    std::unique_ptr<ControllerSimulator> energizers;
-    std::unique_ptr<ControllerSimulator> sensors;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<Station> station;
-    std::unique_ptr<QSignalSpy> audit;
-    QDomDocument workspace;
-    // The settings the panel's rows change, as every row starts with them.
-    QString alarmCaption;
-    bool soundAlarmActive = true;
-};
+void StationRun::stop()
+{
+    audit.reset();
+    station.reset();
+    window.reset();
+    sensors.reset();
+    energizers.reset();
+    currentUserName.clear();
+    AppDatabase::close();
+    dir.reset();
+}
 
 } // namespace StationEffects
