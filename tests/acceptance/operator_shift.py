@@ -93,11 +93,11 @@ def main():
         # (the source) is set smaller or over more lines, but always whole.
         lines = subprocess.run(["pdftotext", "-raw", printed, "-"], capture_output=True, text=True,
                                check=True).stdout.splitlines()
+        # A row read in its columns' order, whatever lines its longer texts took.
+        flat = "".join("".join(lines).split())
         for site, source, reason, info in expected_alarms:
-            check(any(site in line and reason in line and info in line for line in lines),
-                  "the printed alarm log lacks %s: %s:\n%s" % (site, reason, "\n".join(lines)))
-            check("".join(source.split()) in "".join("".join(lines).split()),
-                  "the printed alarm log lacks the source %s:\n%s" % (source, "\n".join(lines)))
+            check("".join((site + source + reason + info).split()) in flat,
+                  "the printed alarm log lacks %s: %s: %s:\n%s" % (site, source, reason, "\n".join(lines)))
 
         # The user-action log printed to PDF: Service / Show user action log (its first
         # entry), the dialog's print preview button, then Close.
