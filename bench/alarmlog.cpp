@@ -26,6 +26,7 @@
 #include "gui/platform/report/ReportPreview.h"
 #include "gui/logs/AlarmLogWidget.h"
 
+#include "ProcStatus.h"
 #include "StationFolder.h"
 
 #include <QApplication>
@@ -147,19 +148,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// Kilobytes of the process's resident set: now, or at its peak since the last reset.
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
 }
 
 // The panel over the big table, driven as the operator drives it.

@@ -26,6 +26,7 @@
 #include "ChildProcess.h"
 #include "PostedEventProbe.h"
 #include "PostedEventWait.h"
+#include "ProcStatus.h"
 #include "StationFolder.h"
 #include "WorkspaceFixture.h"
 
@@ -56,19 +57,6 @@ namespace {
 using namespace WorkspaceFixture;
 
 constexpr int runs = 3;
-
-// Kilobytes of the process's resident set: now, or at its peak since the last reset.
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 // Peak growth of the resident set while `operation` runs, in bytes.
 qint64 peakGrowth(const std::function<void()> &operation)

@@ -11,8 +11,9 @@
 // window meanwhile, and last the headline: the seconds until the first page shows
 // as a multiple of those of a 1,000-row window.
 
-#include "StationFolder.h"
 #include "PostedEventProbe.h"
+#include "ProcStatus.h"
+#include "StationFolder.h"
 
 #include "base/model/AlarmLogModel.h"
 #include "base/services/AlarmLogReportRows.h"
@@ -65,25 +66,6 @@ bool fill(int count)
     return db.commit();
 }
 
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 // Answers the alarm report as the panel does: the rows of the window, newest first.
 class Answers : public QObject
 {
@@ -126,7 +108,7 @@ Figures print(const QString &pdf)
 {
     Figures figures;
     malloc_trim(0);
-    resetPeak();
+    resetPeakResident();
     const qint64 before = statusKb("VmRSS:");
     Prompt::Script prompts;
     prompts.answer(QMessageBox::Yes); // a long report's question, where it is asked
