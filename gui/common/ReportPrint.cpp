@@ -4,16 +4,59 @@
 #include "gui/common/Prompt.h"
 #include "gui/platform/report/ReportEngine.h"
 
+#include <QAbstractButton>
 #include <QDebug>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
-#include <memory>
+namespace {
+
+// Set on an answerer while its report is shown.
+const char *const printingProperty = "reportPrinting";
+
+// One print per answerer at a time: the station answers while a preview is open,
+// so its print button could start another on top. The button, where the answerer
+// has one of that name and left it enabled, waits disabled until the preview closes.
+class OnePrint
+{
+public:
+    explicit OnePrint(QObject *answerer)
+        : m_answerer(answerer)
+        , m_button(answerer->findChild<QAbstractButton *>(QStringLiteral("btnPrintPreview")))
+    {
+        answerer->setProperty(printingProperty, true);
+        if (m_button && m_button->isEnabled())
+            m_button->setEnabled(false);
+        else
+            m_button = nullptr;
+    }
+    ~OnePrint()
+    {
+        if (m_answerer)
+            m_answerer->setProperty(printingProperty, QVariant());
+        if (m_button)
+            m_button->setEnabled(true);
+    }
+    OnePrint(const OnePrint &) = delete;
+    OnePrint &operator=(const OnePrint &) = delete;
+
+    static bool running(const QObject *answerer) { return answerer->property(printingProperty).toBool(); }
+
+private:
+    QPointer<QObject> m_answerer;
+    QPointer<QAbstractButton> m_button;
+};
+
+} // namespace
 
 void ReportPrint::run(const QString &templateName, QObject *answerer, QObject *reportParent,
                       const PdfSaves &pdfSaves)
 {
-    auto report = std::make_unique<ReportEngine>(reportParent);
+    if (OnePrint::running(answerer))
+        return;
+    // The report goes with its parent, which may go while the preview is open.
+    QPointer<ReportEngine> report = new ReportEngine(reportParent);
     if (!report->loadReport(AppPaths::appDir() + QLatin1Char('/') + templateName)) {
         qWarning("Report file not found");
         qDebug().noquote() << report->errorString();
@@ -21,13 +64,18 @@ void ReportPrint::run(const QString &templateName, QObject *answerer, QObject *r
         Prompt::warning(qobject_cast<QWidget *>(answerer), QObject::tr("Report"),
                         QObject::tr("The report cannot be printed: its template cannot be read.\n%1")
                             .arg(report->errorString()));
+        delete report.data();
         return;
     }
-    QObject::connect(report.get(), SIGNAL(setValue(int, QString, QVariant &, int)), answerer,
+    QObject::connect(report, SIGNAL(setValue(int, QString, QVariant &, int)), answerer,
                      SLOT(setValue(int, QString, QVariant &, int)));
-    QObject::connect(report.get(), SIGNAL(setDSInfo(DataSetInfo &)), answerer, SLOT(setDSInfo(DataSetInfo &)));
+    QObject::connect(report, SIGNAL(setDSInfo(DataSetInfo &)), answerer, SLOT(setDSInfo(DataSetInfo &)));
     attachPrompts(*report, pdfSaves);
-    report->printExec(true, false, QString());
+    {
+        const OnePrint one(answerer);
+        report->printExec(true, false, QString());
+    }
+    delete report.data();
 }
 
 void ReportPrint::attachPrompts(ReportEngine &report, const PdfSaves &pdfSaves)

@@ -16,6 +16,9 @@ class ReportPrint
 {
 public:
     // Now, in the caller's turn of the event loop; returns when the preview closes.
+    // The station answers meanwhile; a second print of the same answerer is not
+    // started while one is shown, and its button "btnPrintPreview", where it has
+    // one, is disabled until then.
     // The report object is a child of `reportParent` while it lives.
     // Its "Save as PDF" goes through `pdfSaves`.
     static void run(const QString &templateName, QObject *answerer, QObject *reportParent = nullptr,

@@ -14,6 +14,7 @@
 #include <QSortFilterProxyModel>
 #include <QSqlTableModel>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -145,15 +146,23 @@ void UserActionLogDlg::clearAllLog()
 
 void UserActionLogDlg::print()
 {
-    ReportPrint::runLater(reportTemplate, this, m_pdfSaves);
+    // One print at a time: the station answers while its preview is open.
+    if (m_reportFields.pinned())
+        return;
+    // The table reads a long log in pages as the view scrolls; the report holds
+    // every row, not only those read so far, as they are now: a line written or a
+    // table read afresh while the preview is open moves nothing on its pages.
+    while (m_proxy->canFetchMore(QModelIndex()))
+        m_proxy->fetchMore(QModelIndex());
+    m_reportFields.pin();
+    QTimer::singleShot(0, this, [this] {
+        ReportPrint::run(reportTemplate, this, this, m_pdfSaves);
+        m_reportFields.release();
+    });
 }
 
 void UserActionLogDlg::setDSInfo(DataSetInfo &dsInfo)
 {
-    // The table reads a long log in pages as the view scrolls; the report holds
-    // every row, not only those read so far.
-    while (m_proxy->canFetchMore(QModelIndex()))
-        m_proxy->fetchMore(QModelIndex());
     dsInfo.recordCount = m_reportFields.recordCount();
 }
 

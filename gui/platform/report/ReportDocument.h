@@ -45,7 +45,7 @@ public:
     // Up to this many sheets are kept as counted.
     static constexpr int keptSheets = 100;
     // The longest stretch of work between two steps, milliseconds.
-    static constexpr int pieceMs = 50;
+    static constexpr int pieceMs = 30;
 
 private:
     QBuffer m_nowhere;

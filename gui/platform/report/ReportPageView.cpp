@@ -33,6 +33,21 @@ void ReportPageView::setPages(int count, const QSizeF &pageSize, Render render)
     viewport()->update();
 }
 
+void ReportPageView::setPageCount(int count)
+{
+    if (count == m_count)
+        return;
+    m_count = count;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void ReportPageView::repaintPages()
+{
+    m_painted.clear();
+    viewport()->update();
+}
+
 QSize ReportPageView::pagePixels() const
 {
     const qreal scale = m_zoom * screenDpi / 72.0;

@@ -23,6 +23,10 @@ public:
 
     // `pageSize` in points, the size every page is shown at.
     void setPages(int count, const QSizeF &pageSize, Render render);
+    // More pages of the same report known: those painted are kept.
+    void setPageCount(int count);
+    // Paints the pages in sight again (the report's page total became known).
+    void repaintPages();
     int pageCount() const { return m_count; }
     // The page at the top of the view, from 0.
     int currentPage() const;

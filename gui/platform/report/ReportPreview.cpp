@@ -4,12 +4,12 @@
 
 #include "gui/platform/report/ReportDocument.h"
 #include "gui/platform/report/ReportPreviewDialog.h"
-#include "gui/platform/report/ReportProgress.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrinter>
 #include <QtDebug>
 
@@ -72,28 +72,11 @@ ReportPreview::Script::~Script()
         s_script = nullptr;
 }
 
-bool ReportPreview::count(ReportEngine &engine, ReportDocument &document, QWidget *over)
+bool ReportPreview::wanted(ReportEngine &engine, ReportDocument &document, QWidget *over)
 {
     // The first sheets tell how long the report is before the operator waits for it.
     document.count(2);
-    if (document.expectedSheets() > askAbovePages && !askedForLongReport(engine, over, document.expectedSheets()))
-        return false;
-    if (document.counted())
-        return true;
-    ReportProgress progress(over, translated("Laying out the report"));
-    QElapsedTimer piece;
-    piece.start();
-    while (!document.count(1)) {
-        if (!piece.hasExpired(ReportDocument::pieceMs))
-            continue;
-        const QString text = translated("Laying out page %1 of about %2")
-                                 .arg(QLocale().toString(document.countedSheets() + 1),
-                                      QLocale().toString(document.expectedSheets()));
-        if (!progress.step(text, document.countedSheets(), document.expectedSheets()))
-            return false;
-        piece.start();
-    }
-    return true;
+    return document.expectedSheets() <= askAbovePages || askedForLongReport(engine, over, document.expectedSheets());
 }
 
 void ReportPreview::exec(ReportEngine &engine, bool maximum, bool direct, const QString &printerName)
@@ -119,12 +102,30 @@ void ReportPreview::exec(ReportEngine &engine, bool maximum, bool direct, const 
         return;
     }
     ReportDocument document(engine);
-    if (!count(engine, document, over))
+    if (!wanted(engine, document, over))
         return;
-    ReportPreviewDialog dialog(engine, document, printer, over);
+    show(engine, document, printer, over, maximum);
+}
+
+void ReportPreview::show(ReportEngine &engine, ReportDocument &document, QPrinter &printer, QWidget *over,
+                         bool maximum)
+{
+    // Not modal: the station answers while the preview is open and while its pages
+    // are counted. The preview belongs to the window it shows above, so it goes
+    // when that window goes; so does this loop when the report goes.
+    QPointer<ReportPreviewDialog> dialog = new ReportPreviewDialog(engine, document, printer, over);
+    QEventLoop loop;
+    QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(&engine, &QObject::destroyed, &loop, [&] {
+        delete dialog.data();
+        loop.quit();
+    });
     // Opened at a size a page can be read at, the page fitted to it.
-    dialog.fitToScreen();
+    dialog->fitToScreen();
     if (maximum)
-        dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-    dialog.exec();
+        dialog->setWindowState(dialog->windowState() | Qt::WindowMaximized);
+    dialog->show();
+    loop.exec();
+    delete dialog.data();
 }

@@ -13,12 +13,13 @@ class ReportEngine;
 // window opens and nothing goes to a printer: each report is recorded and, when the
 // script names a file, written there as PDF, so that tests see what would be printed.
 //
-// A report of any length: the preview first counts its pages a piece at a time,
-// with progress and Cancel and the event loop running between pieces; a report of
-// more than `askAbovePages` pages is shown only when the operator says so, told how
-// many pages it has. The preview then paints only the pages looked at
-// (ReportPreviewDialog), and prints or saves a piece at a time. The document holds
-// a few numbers per page, so its memory goes with the preview.
+// A report of any length: a report of more than `askAbovePages` pages, judged
+// from its first pages, is shown only when the operator says so, told how many
+// pages it has. The preview opens at once, not modal, so that the rest of the
+// station answers; it counts the remaining pages in short pieces in the event loop,
+// paints only the pages looked at (ReportPreviewDialog), and prints or saves a
+// piece at a time. The document holds a few numbers per page, so its memory goes
+// with the preview. exec() returns when the preview is closed.
 //
 // The preview's Print opens a print dialog without "Print to File": Qt's own offers
 // it with a file chooser that can delete, rename and make folders wherever the user
@@ -59,9 +60,12 @@ public:
     static void tellPrintFailed(const ReportEngine &engine, QWidget *parent, const QPrinter &printer);
 
 private:
-    // Counts the document's pages; false when the operator did not want so many
-    // pages or cancelled.
-    static bool count(ReportEngine &engine, ReportDocument &document, QWidget *over);
+    // Counts the document's first pages; false when they tell of more pages than
+    // the operator wants.
+    static bool wanted(ReportEngine &engine, ReportDocument &document, QWidget *over);
+    // Shows the preview until it is closed, or its report or window goes.
+    static void show(ReportEngine &engine, ReportDocument &document, QPrinter &printer, QWidget *over,
+                     bool maximum);
 
     static Script *s_script;
 };

@@ -9,6 +9,7 @@
 #include "gui/platform/report/RptPageObject.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -52,6 +54,7 @@ ReportPreviewDialog::ReportPreviewDialog(ReportEngine &engine, ReportDocument &d
     , m_document(document)
     , m_printer(printer)
     , m_view(new ReportPageView(this))
+    , m_counting(new QTimer(this))
 {
     setWindowTitle(tr("Print Preview"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -60,21 +63,84 @@ ReportPreviewDialog::ReportPreviewDialog(ReportEngine &engine, ReportDocument &d
     buildToolBar();
     layout->addWidget(m_view, 1);
 
-    const int pages = document.countedSheets();
-    const QSizeF paper = pages > 0 ? document.sheet(0).page->paperSize() : QSizeF(595, 842);
-    m_view->setPages(pages, paper, [this, pages](int index, qreal dotsPerInch) {
-        return pageImage(m_document, index, pages, dotsPerInch);
+    const QSizeF paper = document.countedSheets() > 0 ? document.sheet(0).page->paperSize() : QSizeF(595, 842);
+    m_view->setPages(document.countedSheets(), paper, [this](int index, qreal dotsPerInch) {
+        return pageImage(m_document, index, pageTotal(), dotsPerInch);
     });
-    m_pageNumber->setRange(pages > 0 ? 1 : 0, pages);
-    m_pageTotal->setText(tr(" of %1 ").arg(QLocale().toString(pages)));
+    showPageCount();
     connect(m_view, &ReportPageView::currentPageChanged, this, &ReportPreviewDialog::followPage);
     connect(m_pageNumber, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [this](int number) { m_view->showPage(number - 1); });
+    // A zero timer: the rest of the station's events run between two pieces.
+    m_counting->setInterval(0);
+    connect(m_counting, &QTimer::timeout, this, &ReportPreviewDialog::countPiece);
+    if (!document.counted())
+        m_counting->start();
 }
 
 int ReportPreviewDialog::pageCount() const
 {
     return m_view->pageCount();
+}
+
+bool ReportPreviewDialog::pagesCounted() const
+{
+    return m_document.counted();
+}
+
+int ReportPreviewDialog::pageTotal() const
+{
+    return m_document.expectedSheets();
+}
+
+void ReportPreviewDialog::countPiece()
+{
+    QElapsedTimer piece;
+    piece.start();
+    while (!m_document.count(1) && !piece.hasExpired(ReportDocument::pieceMs)) {
+    }
+    showPageCount();
+}
+
+void ReportPreviewDialog::showPageCount()
+{
+    const int counted = m_document.countedSheets();
+    m_view->setPageCount(counted);
+    {
+        const QSignalBlocker quiet(m_pageNumber);
+        m_pageNumber->setRange(counted > 0 ? 1 : 0, counted);
+    }
+    if (!m_document.counted()) {
+        m_pageTotal->setText(tr(" of about %1 ").arg(QLocale().toString(pageTotal())));
+        return;
+    }
+    m_counting->stop();
+    m_pageTotal->setText(tr(" of %1 ").arg(QLocale().toString(counted)));
+    // The pages shown so far named the total expected then.
+    m_view->repaintPages();
+}
+
+bool ReportPreviewDialog::finishCounting(ReportProgress &progress)
+{
+    m_counting->stop();
+    QElapsedTimer piece;
+    piece.start();
+    while (!m_document.count(1)) {
+        if (!piece.hasExpired(ReportDocument::pieceMs))
+            continue;
+        const QString text = tr("Laying out page %1 of about %2")
+                                 .arg(QLocale().toString(m_document.countedSheets() + 1),
+                                      QLocale().toString(m_document.expectedSheets()));
+        if (!progress.step(text, m_document.countedSheets(), m_document.expectedSheets())) {
+            // What was counted stays; the rest is counted on in the background.
+            showPageCount();
+            m_counting->start();
+            return false;
+        }
+        piece.start();
+    }
+    showPageCount();
+    return true;
 }
 
 void ReportPreviewDialog::buildToolBar()
@@ -104,6 +170,7 @@ void ReportPreviewDialog::buildToolBar()
     m_pageNumber->setKeyboardTracking(false);
     bar->addWidget(m_pageNumber);
     m_pageTotal = new QLabel(bar);
+    m_pageTotal->setObjectName(QStringLiteral("pageTotal"));
     bar->addWidget(m_pageTotal);
     add("nextPage", tr("Next page"), QKeySequence(), [this] { m_view->showPage(m_view->currentPage() + 1); });
     add("lastPage", tr("Last page"), QKeySequence(Qt::CTRL + Qt::Key_End),
@@ -133,8 +200,10 @@ void ReportPreviewDialog::print()
     printDialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     if (printDialog.exec() != QDialog::Accepted)
         return;
-    const int pages = m_document.countedSheets();
     ReportProgress progress(this, tr("Printing"));
+    if (!finishCounting(progress))
+        return;
+    const int pages = m_document.countedSheets();
     const int printed = m_document.paint(m_printer, [&](int done) {
         return progress.step(tr("Printing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(pages)),
                              done, pages);
@@ -155,8 +224,10 @@ void ReportPreviewDialog::print()
 void ReportPreviewDialog::savePdf()
 {
     const ReportEngine::PdfWrite write = [this](QIODevice &out) {
-        const int pages = m_document.countedSheets();
         ReportProgress progress(this, tr("Saving as PDF"));
+        if (!finishCounting(progress))
+            return int(ReportEngine::cancelled);
+        const int pages = m_document.countedSheets();
         return m_engine.writePdf(m_document, out, [&](int done) {
             return progress.step(tr("Writing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(pages)),
                                  done, pages);

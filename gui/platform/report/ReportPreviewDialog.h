@@ -5,16 +5,19 @@
 class QLabel;
 class QPrinter;
 class QSpinBox;
+class QTimer;
 class ReportDocument;
 class ReportEngine;
 class ReportPageView;
+class ReportProgress;
 
-// The print preview of a counted report: its pages, painted as they come into
-// sight, with Print (a print dialog without "Print to File": a report goes to a
+// The print preview of a report: its pages, painted as they come into sight,
+// shown from the first page on while the rest are counted a short piece at a time
+// in the window's event loop, the page total filling in as they are. With Print (a print dialog without "Print to File": a report goes to a
 // file only through "Save as PDF", which asks for the file the engine's owner's
 // way), zoom and page steps. Printing and saving go a piece at a time with
-// progress and Cancel; a print that fails or is cancelled, and a save that did not
-// happen, leave the preview open for another try.
+// progress and Cancel (the pages not counted yet first); a print that fails or is
+// cancelled, and a save that did not happen, leave the preview open for another try.
 class ReportPreviewDialog : public QDialog
 {
     Q_OBJECT
@@ -22,7 +25,9 @@ class ReportPreviewDialog : public QDialog
 public:
     ReportPreviewDialog(ReportEngine &engine, ReportDocument &document, QPrinter &printer, QWidget *parent);
 
+    // The pages counted so far; every page once pagesCounted().
     int pageCount() const;
+    bool pagesCounted() const;
     // Sized to most of its screen, a page's width filling it.
     void fitToScreen();
 
@@ -31,6 +36,13 @@ private:
     void print();
     void savePdf();
     void followPage(int index);
+    // Counts pages for a short piece of time, then shows how many there are.
+    void countPiece();
+    void showPageCount();
+    // Counts the pages left with progress and Cancel; false when cancelled.
+    bool finishCounting(ReportProgress &progress);
+    // The report's page total as the pages show it: the expected one while counting.
+    int pageTotal() const;
 
     ReportEngine &m_engine;
     ReportDocument &m_document;
@@ -38,4 +50,5 @@ private:
     ReportPageView *m_view;
     QSpinBox *m_pageNumber = nullptr;
     QLabel *m_pageTotal = nullptr;
+    QTimer *m_counting;
 };

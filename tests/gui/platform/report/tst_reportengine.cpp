@@ -931,7 +931,9 @@ void TestReportEngine::previewGoesOutAsShown()
     int shownPages = -1;
     bool stayed = false;
     DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
-        shownPages = static_cast<ReportPreviewDialog &>(preview).pageCount();
+        auto &shown = static_cast<ReportPreviewDialog &>(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.pagesCounted(), 60000);
+        shownPages = shown.pageCount();
         for (int row = 0; row < 100; ++row)
             model->appendRow({new QStandardItem(QStringLiteral("late")), new QStandardItem(QStringLiteral("late")),
                               new QStandardItem(QStringLiteral("late")), new QStandardItem(QStringLiteral("late")),

@@ -7,11 +7,14 @@
 #include "gui/platform/report/ReportPreviewDialog.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -33,8 +36,8 @@ const QString tallRowsName = QStringLiteral("TallRows.xml");
 
 // A long log, answered from the record number alone:
 // record n is "Subject<n>", so that each row is found on paper. Notes the
-// records it is asked for.
-class LongLog : public QObject
+// records it is asked for. A widget, as the station's logs are, with a print button.
+class LongLog : public QWidget
 {
     Q_OBJECT
 
@@ -42,6 +45,7 @@ public:
     explicit LongLog(int records)
         : m_records(records)
     {
+        (new QToolButton(this))->setObjectName(QStringLiteral("btnPrintPreview"));
     }
 
     // The records asked for since the last call.
@@ -94,6 +98,8 @@ private slots:
     void longReportIsAskedForFirst();
     void pdfIsWrittenInPieces_data();
     void pdfIsWrittenInPieces();
+    void previewLeavesTheStationAnswering();
+    void previewGoesWithItsWindow();
 
 private:
     std::unique_ptr<TempAppDir> m_station;
@@ -128,7 +134,9 @@ void TestReportPreview::longReportIsAskedForFirst()
     // Declined, no preview opens to take the step.
     if (shown) {
         DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
-            pages = static_cast<ReportPreviewDialog &>(preview).pageCount();
+            auto &shownPreview = static_cast<ReportPreviewDialog &>(preview);
+            QTRY_VERIFY_WITH_TIMEOUT(shownPreview.pagesCounted(), 60000);
+            pages = shownPreview.pageCount();
             log.takeAsked();
             preview.grab();
             atTheTop = log.takeAsked();
@@ -188,7 +196,11 @@ void TestReportPreview::pdfIsWrittenInPieces()
     bool stayed = false;
     bool answeredWhileWriting = false;
     DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
-        pages = static_cast<ReportPreviewDialog &>(preview).pageCount();
+        auto &shownPreview = static_cast<ReportPreviewDialog &>(preview);
+        // Saved at once, the pages the preview has not counted yet are counted
+        // first; cancelled, the pages are all counted before the save.
+        if (cancel)
+            QTRY_VERIFY_WITH_TIMEOUT(shownPreview.pagesCounted(), 60000);
         // Due at once: it runs while the file is being written when the window's
         // events run between the pieces.
         QTimer::singleShot(0, &preview, [&] { answeredWhileWriting = !QFile::exists(target); });
@@ -198,6 +210,7 @@ void TestReportPreview::pdfIsWrittenInPieces()
         }
         preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
         stayed = preview.isVisible();
+        pages = shownPreview.pageCount();
     });
     ReportPrint::run(tallRowsName, &log);
 
@@ -215,6 +228,68 @@ void TestReportPreview::pdfIsWrittenInPieces()
     QVector<int> expected(records);
     std::iota(expected.begin(), expected.end(), 0);
     QCOMPARE(subjectNumbers(PdfTools::pageTexts(target).join(QLatin1Char('\n'))), expected);
+}
+
+// A long report shows its first page at once, its page total filling in as the
+// pages are counted, and blocks no other window: the station's menus and the
+// alarm pop-up answer. Its own print button waits, and a second print of the same
+// log does not start on top of it.
+void TestReportPreview::previewLeavesTheStationAnswering()
+{
+    LongLog log(3000);
+    const QToolButton *printButton = log.findChild<QToolButton *>(QStringLiteral("btnPrintPreview"));
+    Prompt::Script prompts;
+    prompts.answer(QMessageBox::Yes);
+    bool modal = true;
+    QWidget *blocking = nullptr;
+    bool buttonEnabled = true;
+    int previews = 0;
+    int firstPages = 0, pages = 0;
+    QString total;
+    DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
+        auto &shown = static_cast<ReportPreviewDialog &>(preview);
+        firstPages = shown.pageCount();
+        modal = shown.isModal();
+        blocking = QApplication::activeModalWidget();
+        buttonEnabled = printButton->isEnabled();
+        ReportPrint::run(tallRowsName, &log);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            previews += window->inherits("ReportPreviewDialog") && window->isVisible();
+        QTRY_VERIFY_WITH_TIMEOUT(shown.pagesCounted(), 60000);
+        pages = shown.pageCount();
+        total = preview.findChild<QLabel *>(QStringLiteral("pageTotal"))->text();
+    });
+    ReportPrint::run(tallRowsName, &log);
+
+    QVERIFY(firstPages >= 1);
+    QVERIFY(!modal);
+    QCOMPARE(blocking, nullptr);
+    QVERIFY(!buttonEnabled);
+    QCOMPARE(previews, 1);
+    // One question: the second print asked nothing.
+    QCOMPARE(prompts.shown().size(), 1);
+    QVERIFY(pages > 500);
+    QCOMPARE(total.trimmed(), QStringLiteral("of %1").arg(QLocale().toString(pages)));
+    QVERIFY(printButton->isEnabled());
+}
+
+// The window a preview shows above may go while the preview is open (its report
+// with it): the preview closes and the print returns, touching nothing gone.
+void TestReportPreview::previewGoesWithItsWindow()
+{
+    auto *owner = new QWidget;
+    QPointer<QWidget> ownerAlive(owner);
+    LongLog log(600);
+    QPointer<QDialog> shownPreview;
+    DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
+        shownPreview = &preview;
+        delete owner;
+    });
+    ReportPrint::run(tallRowsName, &log, owner);
+
+    QVERIFY(!ownerAlive);
+    QVERIFY(!shownPreview);
+    QVERIFY(!log.takeAsked().isEmpty());
 }
 
 QTEST_MAIN(TestReportPreview)
