@@ -47,6 +47,7 @@ private slots:
     void showLogLeavesOtherWindowsUsable();
     void opensShowingItsColumnsAndKeepsTheUsersSize();
     void reportHoldsEveryRowInTheViewOrder();
+    void reportHoldsTheRowsOfItsStart();
     void printPathReachesNoFileChooserThatChangesFiles();
     void pdfNeverReplacesAFileOfTheStation();
     void everyPdfSaveIsOnRecord_data();
@@ -306,6 +307,48 @@ void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
     QCOMPARE(text.count(QStringLiteral("14.12.2026 08:00:01")), 300);
     QCOMPARE(text.count(QStringLiteral("Operator")), 300);
     QVERIFY(PdfTools::writePagePng(pdf, 1, PdfTools::pictureFolder() + QStringLiteral("/UserActionLogDlg.png")));
+}
+
+// A line written while the preview is open (the station writes them all the time)
+// makes the log read its table afresh, newest first: the report still holds the
+// rows of the moment it was asked for, each once and in their order, however many
+// of its pages are laid out after the line came.
+void TestUserActionLogDlg::reportHoldsTheRowsOfItsStart()
+{
+    UserActionLogDlg dialog(m_rights);
+    dialog.setUserName(QStringLiteral("Operator"));
+    const int count = 600;
+    ActionMsgList rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({QStringLiteral("Subject"), QStringLiteral("row %1").arg(i, 3, 10, QLatin1Char('0'))});
+    dialog.addRecordList(rows);
+    QCOMPARE(storedRows(), count);
+    QTemporaryDir outside;
+    const QString pdf = outside.filePath(QStringLiteral("pinned.pdf"));
+    Prompt::Script script;
+    script.answer(pdf);
+    int laterRows = -1;
+    DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
+        dialog.addRecord(QStringLiteral("Late"), QStringLiteral("written while shown"));
+        laterRows = storedRows();
+        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+    });
+    part<QToolButton>(dialog, "btnPrintPreview")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!script.shown().isEmpty(), 60000);
+    QTRY_VERIFY(part<QToolButton>(dialog, "btnPrintPreview")->isEnabled());
+
+    QCOMPARE(laterRows, count + 1);
+    const QString text = PdfTools::pageTexts(pdf).join(QLatin1Char('\n'));
+    QVERIFY(!text.contains(QLatin1String("written while shown")));
+    int previous = text.size();
+    // Newest first, as the view showed them when the print was asked for.
+    for (int i = 0; i < count; ++i) {
+        const QString token = QStringLiteral("row %1").arg(i, 3, 10, QLatin1Char('0'));
+        QCOMPARE(text.count(token), 1);
+        const int at = text.indexOf(token);
+        QVERIFY2(at < previous, qPrintable(token));
+        previous = at;
+    }
 }
 
 // The log is shown to everyone, and so is its print preview: nothing reached from it
