@@ -1,15 +1,18 @@
-// What a print of a large alarm-log window costs the station: a window of
-// 200,000 alarm rows (or as many as the first argument says) stored in a copy of
-// the installed database, printed as the alarm log panel prints it (the installed
+// What a print of a large alarm-log window costs the station: a database of
+// 1,000,000 alarm rows (or as many as the first argument says) over the four days
+// from 01.02.2026, as bench_startup leaves it, and the window of its first two
+// days (half the rows) printed as the alarm log panel prints it (the installed
 // template, its rows read from the database in the panel's order) through the
 // print preview and then "Save as PDF", as the operator does. A question the
-// preview asks is answered yes.
+// preview asks is answered yes. The yardstick is a window of 100 rows of an
+// earlier day in the same database.
 //
 // Prints the seconds until the preview's first page is painted, the seconds the
 // PDF takes, the resident memory at its peak above the station before the print
 // and once the preview has closed, the longest wait of an event posted to the
-// window meanwhile, and last the headline: the seconds until the first page shows
-// as a multiple of those of a 1,000-row window.
+// window while the window's rows are counted and while the report is laid out,
+// shown and written, and last the headline: the seconds from asking for the print
+// to the PDF written, per 100 rows, as a multiple of those of the 100-row window.
 
 #include "PostedEventProbe.h"
 #include "ProcStatus.h"
@@ -18,6 +21,7 @@
 #include "base/model/AlarmLogModel.h"
 #include "base/services/AlarmLogReportRows.h"
 #include "base/services/AlarmLogStore.h"
+#include "base/services/LogStamp.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/ReportPrint.h"
 #include "gui/platform/report/DataSetInfo.h"
@@ -42,18 +46,25 @@ namespace {
 const char *const sites[] = {"North", "South gate", "Depot", "Substation 4"};
 const char *const reasons[] = {"Fence1 Alarm", "Fence2 Alarm", "Comms Fail", "Gate Alarm", "Mains present"};
 const char *const levels[] = {"OK", "Warning", "Critical", "Failure"};
+// The large log's four days, and the window of its first two.
 const QDate firstDay(2026, 2, 1);
+constexpr int logDays = 4;
+constexpr int windowDays = 2;
+// The yardstick's day, before the large log.
+const QDate smallDay(2026, 1, 20);
+constexpr int smallRows = 100;
 
-// `count` rows over the two days from firstDay, oldest first, in one transaction.
-bool fill(int count)
+// `count` rows spread evenly over `days` days from `from`, oldest first, in one
+// transaction.
+bool fill(const QDate &from, int days, int count)
 {
     QSqlDatabase db = QSqlDatabase::database();
     db.transaction();
     QSqlQuery insert;
     insert.prepare(AlarmLogStore::shape().insertStatement());
+    const QDateTime start(from, QTime(0, 0));
     for (int row = 0; row < count; ++row) {
-        const QDateTime at(firstDay, QTime(0, 0));
-        insert.addBindValue(at.addSecs(qint64(row) * 2 * 86400 / count).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss ")));
+        insert.addBindValue(LogStamp::dayFirst(start.addSecs(qint64(row) * days * 86400 / count)));
         insert.addBindValue(QString::fromLatin1(sites[(row * 7) % 4]) + QString::number(row % 97));
         insert.addBindValue(QStringLiteral("Energ%1").arg(row % 32 + 1));
         insert.addBindValue(QString::fromLatin1(reasons[row % 5]));
@@ -72,18 +83,20 @@ class Answers : public QObject
     Q_OBJECT
 
 public:
-    Answers()
-        : m_rows(std::make_unique<AlarmLogReportRows>(filter(), AlarmLogOrder{}))
+    Answers(const QDate &from, int days)
+        : m_rows(std::make_unique<AlarmLogReportRows>(filter(from, days), AlarmLogOrder{}))
     {
     }
 
-    static AlarmLogFilter filter()
+    static AlarmLogFilter filter(const QDate &from, int days)
     {
         AlarmLogFilter window;
-        window.dateFrom = firstDay;
-        window.dateTo = firstDay.addDays(1);
+        window.dateFrom = from;
+        window.dateTo = from.addDays(days - 1);
         return window;
     }
+
+    int rows() const { return m_rows->recordCount(); }
 
 public slots:
     void setDSInfo(DataSetInfo &info) { info.recordCount = m_rows->recordCount(); }
@@ -95,16 +108,19 @@ private:
 
 struct Figures
 {
+    int rows = 0;
     double firstPage = -1;
+    double total = -1; // from asking for the print to the PDF written
     double pdf = -1;
     bool pdfWritten = false;
     double peakMb = 0;
     double afterMb = 0;
-    double longestWait = 0;
+    double countWait = 0;   // while the window's rows are counted
+    double longestWait = 0; // while the report is laid out, shown and written
 };
 
 // Prints the window through the preview and saves it as PDF from there.
-Figures print(const QString &pdf)
+Figures print(const QString &pdf, const QDate &from, int days)
 {
     Figures figures;
     malloc_trim(0);
@@ -139,14 +155,21 @@ Figures print(const QString &pdf)
         if (QAction *save = preview.findChild<QAction *>(QStringLiteral("savePdf")))
             save->trigger();
         figures.pdf = saving.nsecsElapsed() / 1e9;
+        figures.total = clock.nsecsElapsed() / 1e9;
         if (preview.isVisible())
             preview.reject();
     };
     qApp->installEventFilter(&watcher);
     {
         PostedEventProbe probe;
-        Answers answers;
         clock.start();
+        // The panel counts the window's rows when the print is asked for.
+        Answers answers(from, days);
+        figures.rows = answers.rows();
+        // The probes that waited for the count, apart from those of the report's work.
+        QCoreApplication::processEvents();
+        figures.countWait = probe.longestWaitNs() / 1e9;
+        probe.reset();
         ReportPrint::run(QStringLiteral("AlarmLogReport.xml"), &answers);
         figures.longestWait = probe.longestWaitNs() / 1e9;
     }
@@ -163,9 +186,9 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 200000;
+    const int logRows = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
-    if (rows <= 1000 || !LoadedStation::openBuiltDatabase(dir))
+    if (logRows < 1000 || !LoadedStation::openBuiltDatabase(dir))
         return 1;
     if (!QFile::copy(LoadedStation::builtFile(QStringLiteral("AlarmLogReport.xml")),
                      dir.filePath(QStringLiteral("AlarmLogReport.xml")))) {
@@ -175,24 +198,27 @@ int main(int argc, char *argv[])
     // Outside the station's folder, where a PDF is never saved.
     QTemporaryDir outside;
     const QString pdf = outside.filePath(QStringLiteral("alarms.pdf"));
-    // The small window first: fonts and caches warm, and the yardstick.
-    if (!fill(1000))
+    if (!fill(smallDay, 1, smallRows) || !fill(firstDay, logDays, logRows))
         return 1;
-    print(pdf);
-    const Figures small = print(pdf);
-    if (!fill(rows - 1000))
-        return 1;
-    const Figures large = print(pdf);
-    const bool ok = small.firstPage > 0 && large.firstPage > 0 && large.pdfWritten;
-    std::printf("window of %d rows: first preview page after %.2f s, Save as PDF %.2f s\n", rows, large.firstPage,
-                large.pdf);
-    std::printf("window of 1000 rows: first preview page after %.3f s, Save as PDF %.3f s\n", small.firstPage,
-                small.pdf);
-    std::printf("resident memory above the station: at its peak %.0f MB, after the preview closed %.0f MB\n",
+    // The small window twice: fonts and caches warm, then the yardstick.
+    print(pdf, smallDay, 1);
+    const Figures small = print(pdf, smallDay, 1);
+    const Figures large = print(pdf, firstDay, windowDays);
+    const bool ok = small.total > 0 && large.total > 0 && large.pdfWritten && small.rows == smallRows;
+    std::printf("log of %d rows; window of %d rows: first preview page after %.2f s, Save as PDF %.2f s, "
+                "print to PDF in all %.2f s\n",
+                logRows, large.rows, large.firstPage, large.pdf, large.total);
+    std::printf("window of %d rows: first preview page after %.3f s, Save as PDF %.3f s, print to PDF in all %.3f s\n",
+                small.rows, small.firstPage, small.pdf, small.total);
+    std::printf("resident memory above the station (goal at most 150 MB): at its peak %.0f MB, after the preview "
+                "closed %.0f MB\n",
                 large.peakMb, large.afterMb);
-    std::printf("longest wait of a posted event during the print: %.2f s\n", large.longestWait);
-    std::printf("seconds until the first page of %d rows as a multiple of 1000 rows: %.1f\n", rows,
-                large.firstPage / small.firstPage);
+    std::printf("longest wait of a posted event during the print (goal at most 0.25 s): %.2f s while the window's "
+                "rows are counted, %.2f s while the report is laid out, shown and written\n",
+                large.countWait, large.longestWait);
+    const double perHundred = large.rows > 0 ? large.total / (large.rows / 100.0) : 0;
+    std::printf("seconds per 100 rows printed to PDF as a multiple of a %d-row print (goal at most 1.5): %.2f\n",
+                smallRows, small.total > 0 ? perHundred / (small.total / (small.rows / 100.0)) : 0);
     if (!ok)
         std::fprintf(stderr, "the preview did not show or the PDF was not written\n");
     return ok ? 0 : 1;

@@ -13,11 +13,12 @@ class ReportProgress;
 
 // The print preview of a report: its pages, painted as they come into sight,
 // shown from the first page on while the rest are counted a short piece at a time
-// in the window's event loop, the page total filling in as they are. With Print (a print dialog without "Print to File": a report goes to a
-// file only through "Save as PDF", which asks for the file the engine's owner's
-// way), zoom and page steps. Printing and saving go a piece at a time with
-// progress and Cancel (the pages not counted yet first); a print that fails or is
-// cancelled, and a save that did not happen, leave the preview open for another try.
+// in the window's event loop, the page total filling in as they are. With Print (a
+// print dialog without "Print to File": a report goes to a file only through "Save
+// as PDF", which asks for the file the engine's owner's way), zoom and page steps.
+// Printing and saving go a piece at a time with progress and Cancel (the pages not
+// counted yet first); a print that fails or is cancelled, and a save that did not
+// happen, leave the preview open for another try.
 class ReportPreviewDialog : public QDialog
 {
     Q_OBJECT
