@@ -145,7 +145,7 @@ bool ReportPreviewDialog::finishCounting(ReportProgress &progress)
 
 void ReportPreviewDialog::buildToolBar()
 {
-    auto *bar = new QToolBar(this);
+    auto *bar = m_toolBar = new QToolBar(this);
     layout()->addWidget(bar);
     auto add = [this, bar](const char *name, const QString &text, const QKeySequence &keys, auto slot) {
         QAction *action = bar->addAction(text);
@@ -201,13 +201,16 @@ void ReportPreviewDialog::print()
     if (printDialog.exec() != QDialog::Accepted)
         return;
     ReportProgress progress(this, tr("Printing"));
-    if (!finishCounting(progress))
-        return;
-    const int pages = m_document.countedSheets();
-    const int printed = m_document.paint(m_printer, [&](int done) {
-        return progress.step(tr("Printing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(pages)),
-                             done, pages);
-    });
+    setWorking(&progress);
+    int printed = -1;
+    if (finishCounting(progress)) {
+        const int pages = m_document.countedSheets();
+        printed = m_document.paint(m_printer, [&](int done) {
+            return progress.step(
+                tr("Printing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(pages)), done, pages);
+        });
+    }
+    setWorking(nullptr);
     if (progress.cancelled()) {
         // What went to the printer so far is withdrawn where the printer can.
         m_printer.abort();
@@ -221,18 +224,42 @@ void ReportPreviewDialog::print()
     accept();
 }
 
+int ReportPreviewDialog::writePdf(QIODevice &out)
+{
+    ReportProgress progress(this, tr("Saving as PDF"));
+    setWorking(&progress);
+    int pages = ReportEngine::cancelled;
+    if (finishCounting(progress)) {
+        const int total = m_document.countedSheets();
+        pages = m_engine.writePdf(m_document, out, [&](int done) {
+            return progress.step(tr("Writing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(total)),
+                                 done, total);
+        });
+    }
+    setWorking(nullptr);
+    return pages;
+}
+
+void ReportPreviewDialog::setWorking(ReportProgress *progress)
+{
+    m_working = progress;
+    // Actions, not only their buttons: a shortcut would start another print.
+    for (QAction *action : m_toolBar->actions())
+        action->setEnabled(!progress);
+    m_pageNumber->setEnabled(!progress);
+    m_view->setEnabled(!progress);
+}
+
+void ReportPreviewDialog::reject()
+{
+    if (m_working)
+        m_working->cancel();
+    QDialog::reject();
+}
+
 void ReportPreviewDialog::savePdf()
 {
-    const ReportEngine::PdfWrite write = [this](QIODevice &out) {
-        ReportProgress progress(this, tr("Saving as PDF"));
-        if (!finishCounting(progress))
-            return int(ReportEngine::cancelled);
-        const int pages = m_document.countedSheets();
-        return m_engine.writePdf(m_document, out, [&](int done) {
-            return progress.step(tr("Writing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(pages)),
-                                 done, pages);
-        });
-    };
+    const ReportEngine::PdfWrite write = [this](QIODevice &out) { return writePdf(out); };
     if (m_engine.pdfSaver()(this, write))
         accept();
 }

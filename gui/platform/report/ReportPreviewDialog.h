@@ -2,10 +2,12 @@
 
 #include <QDialog>
 
+class QIODevice;
 class QLabel;
 class QPrinter;
 class QSpinBox;
 class QTimer;
+class QToolBar;
 class ReportDocument;
 class ReportEngine;
 class ReportPageView;
@@ -32,10 +34,17 @@ public:
     // Sized to most of its screen, a page's width filling it.
     void fitToScreen();
 
+public slots:
+    // Closing the preview while it prints or saves cancels that first.
+    void reject() override;
+
 private:
     void buildToolBar();
     void print();
     void savePdf();
+    // Writes the report as PDF into `out` with progress and Cancel: its pages,
+    // ReportEngine::cancelled, or -1.
+    int writePdf(QIODevice &out);
     void followPage(int index);
     // Counts pages for a short piece of time, then shows how many there are.
     void countPiece();
@@ -44,6 +53,8 @@ private:
     bool finishCounting(ReportProgress &progress);
     // The report's page total as the pages show it: the expected one while counting.
     int pageTotal() const;
+    // While `progress` runs (null when done) the preview's own controls wait.
+    void setWorking(ReportProgress *progress);
 
     ReportEngine &m_engine;
     ReportDocument &m_document;
@@ -52,4 +63,6 @@ private:
     QSpinBox *m_pageNumber = nullptr;
     QLabel *m_pageTotal = nullptr;
     QTimer *m_counting;
+    QToolBar *m_toolBar = nullptr;
+    ReportProgress *m_working = nullptr;
 };

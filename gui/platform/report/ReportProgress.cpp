@@ -9,7 +9,7 @@ ReportProgress::ReportProgress(QWidget *over, const QString &title)
 {
     m_dialog.setObjectName(QStringLiteral("reportProgress"));
     m_dialog.setWindowTitle(title);
-    m_dialog.setWindowModality(over ? Qt::WindowModal : Qt::NonModal);
+    m_dialog.setWindowModality(Qt::NonModal);
     m_dialog.setAutoReset(false);
     m_dialog.setAutoClose(false);
     m_dialog.setMinimumDuration(0);

@@ -173,19 +173,27 @@ void TestReportPreview::longReportIsAskedForFirst()
     QCOMPARE(atTheEnd.last(), records - 1);
 }
 
+namespace {
+enum class SaveEnd { Written, Cancelled, PreviewClosed };
+}
+Q_DECLARE_METATYPE(SaveEnd)
+
 void TestReportPreview::pdfIsWrittenInPieces_data()
 {
-    QTest::addColumn<bool>("cancel");
-    QTest::newRow("written whole") << false;
-    QTest::newRow("cancelled half way") << true;
+    QTest::addColumn<SaveEnd>("end");
+    QTest::newRow("written whole") << SaveEnd::Written;
+    QTest::newRow("cancelled half way") << SaveEnd::Cancelled;
+    QTest::newRow("preview closed half way") << SaveEnd::PreviewClosed;
 }
 
 // "Save as PDF" of a report longer than the preview keeps in memory writes
-// every row once, a piece at a time with the event loop running; cancelled on
-// the way, it leaves no file, tells no failure, and the preview stays open.
+// every row once, a piece at a time with the event loop running and no window of
+// the station blocked, the preview's own controls waiting; cancelled on the way,
+// or the preview closed, it leaves no file and tells no failure, and a cancelled
+// save leaves the preview open.
 void TestReportPreview::pdfIsWrittenInPieces()
 {
-    QFETCH(bool, cancel);
+    QFETCH(SaveEnd, end);
     const int records = 600;
     LongLog log(records);
     QTemporaryDir outside;
@@ -195,20 +203,29 @@ void TestReportPreview::pdfIsWrittenInPieces()
     int pages = -1;
     bool stayed = false;
     bool answeredWhileWriting = false;
+    QWidget *blocking = nullptr;
+    bool saveWaited = false;
     DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
         auto &shownPreview = static_cast<ReportPreviewDialog &>(preview);
+        QAction *save = preview.findChild<QAction *>(QStringLiteral("savePdf"));
         // Saved at once, the pages the preview has not counted yet are counted
-        // first; cancelled, the pages are all counted before the save.
-        if (cancel)
+        // first; cut short, the pages are all counted before the save.
+        if (end != SaveEnd::Written)
             QTRY_VERIFY_WITH_TIMEOUT(shownPreview.pagesCounted(), 60000);
         // Due at once: it runs while the file is being written when the window's
         // events run between the pieces.
-        QTimer::singleShot(0, &preview, [&] { answeredWhileWriting = !QFile::exists(target); });
-        if (cancel) {
+        QTimer::singleShot(0, &preview, [&] {
+            answeredWhileWriting = !QFile::exists(target);
+            blocking = QApplication::activeModalWidget();
+            saveWaited = !save->isEnabled();
+        });
+        if (end == SaveEnd::Cancelled) {
             DialogSteps::whenShown("QProgressDialog",
                                    [](QDialog &progress) { static_cast<QProgressDialog &>(progress).cancel(); });
+        } else if (end == SaveEnd::PreviewClosed) {
+            DialogSteps::whenShown("QProgressDialog", [&preview](QDialog &) { preview.reject(); });
         }
-        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+        save->trigger();
         stayed = preview.isVisible();
         pages = shownPreview.pageCount();
     });
@@ -216,10 +233,12 @@ void TestReportPreview::pdfIsWrittenInPieces()
 
     QVERIFY(pages > 100);
     QVERIFY(answeredWhileWriting);
+    QCOMPARE(blocking, nullptr);
+    QVERIFY(saveWaited);
     QCOMPARE(prompts.shown().size(), 1);
     QCOMPARE(prompts.shown().first().kind, Prompt::Kind::SaveFile);
-    QCOMPARE(stayed, cancel);
-    if (cancel) {
+    QCOMPARE(stayed, end == SaveEnd::Cancelled);
+    if (end != SaveEnd::Written) {
         QVERIFY(!QFile::exists(target));
         QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         return;
