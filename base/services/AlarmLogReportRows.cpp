@@ -48,18 +48,24 @@ const AlarmLogRow *AlarmLogReportRows::rowAt(int recNo)
 {
     if (recNo < 0 || recNo >= m_count)
         return nullptr;
-    const int pieceEnd = m_pieceStart + m_piece.size();
-    if (recNo < m_pieceStart || recNo >= pieceEnd) {
-        // The report asks in order: the next piece follows the last row read. Any
-        // other record (a summary asking for the last one, a second layout) is
-        // read from its place.
-        if (recNo == pieceEnd && !m_piece.isEmpty()) {
-            m_piece = m_query.rows(&m_piece.last(), pieceRows);
-        } else {
-            m_piece = m_query.rowsAt(recNo, pieceRows);
-        }
-        m_pieceStart = recNo;
+    const int piece = recNo / pieceRows;
+    if (piece != m_pieceIndex) {
+        m_piece = readPiece(piece);
+        m_pieceIndex = piece;
+        if (m_piece.size() == pieceRows)
+            m_pieceEnds.insert(piece, m_piece.last());
     }
-    const int index = recNo - m_pieceStart;
+    const int index = recNo - piece * pieceRows;
     return index < m_piece.size() ? &m_piece.at(index) : nullptr;
+}
+
+QVector<AlarmLogRow> AlarmLogReportRows::readPiece(int piece) const
+{
+    if (piece == 0)
+        return m_query.rows(nullptr, pieceRows);
+    const auto before = m_pieceEnds.constFind(piece - 1);
+    if (before != m_pieceEnds.constEnd())
+        return m_query.rows(&*before, pieceRows);
+    // Not reached in order yet (a summary asking for the last record first).
+    return m_query.rowsAt(piece * pieceRows, pieceRows);
 }

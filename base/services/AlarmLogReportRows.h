@@ -11,7 +11,9 @@
 // panel's order, as the table held them when the print was asked for (rows stored
 // later are not printed, so that the count and the rows agree). Rows are read from
 // the database a piece at a time as the report asks for them, so that a print of a
-// million rows holds one piece, not the log.
+// million rows holds one piece, not the log. Each piece continues from the last row
+// of the piece before it, kept once read (a row per piece), so that a page laid out
+// again anywhere in the report (the preview, the print, the PDF) costs one piece.
 class AlarmLogReportRows
 {
 public:
@@ -27,9 +29,12 @@ public:
 
 private:
     const AlarmLogRow *rowAt(int recNo);
+    QVector<AlarmLogRow> readPiece(int piece) const;
 
     AlarmLogQuery m_query;
     int m_count = 0;
     QVector<AlarmLogRow> m_piece;
-    int m_pieceStart = 0;
+    int m_pieceIndex = -1;
+    // The last row of each whole piece read, by piece.
+    QHash<int, AlarmLogRow> m_pieceEnds;
 };

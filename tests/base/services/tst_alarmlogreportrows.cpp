@@ -21,6 +21,7 @@ private slots:
 
     void rowsStoredDuringThePrintAreNotPrinted_data();
     void rowsStoredDuringThePrintAreNotPrinted();
+    void anyRecordReadsAsInOrder();
 
 private:
     // Stores rows "src<first>" to "src<first + count - 1>", one second apart on
@@ -116,6 +117,40 @@ void TestAlarmLogReportRows::rowsStoredDuringThePrintAreNotPrinted()
     storeRows(day, stored, 40);
     QCOMPARE(rows.recordCount(), stored);
     QCOMPARE(printedSources(rows), expected);
+}
+
+// A page is laid out again wherever it lies (the preview jumps to the end, a print
+// starts from the first page after the count): a record read out of order, on
+// either side of a piece's edge, is the record read in order, in every order.
+void TestAlarmLogReportRows::anyRecordReadsAsInOrder()
+{
+    const QDate day(2024, 3, 3);
+    const int stored = AlarmLogReportRows::pieceRows * 3 + 11;
+    storeRows(day, 0, stored);
+    AlarmLogFilter filter;
+    filter.dateFrom = day;
+    filter.dateTo = day;
+    const int piece = AlarmLogReportRows::pieceRows;
+    const QVector<int> jumps{stored - 1, 0, 2 * piece, 2 * piece - 1, piece, stored - 1, piece - 1, 3 * piece, 1};
+    for (const AlarmLogOrder &sort : {AlarmLogOrder{AlarmLogModel::KeyColumn, Qt::DescendingOrder},
+                                      AlarmLogOrder{AlarmLogModel::DateTimeColumn, Qt::AscendingOrder},
+                                      AlarmLogOrder{AlarmLogModel::InfoColumn, Qt::DescendingOrder},
+                                      AlarmLogOrder{AlarmLogModel::SourceColumn, Qt::AscendingOrder}}) {
+        AlarmLogReportRows inOrder(filter, sort);
+        const QStringList expected = printedSources(inOrder);
+        QCOMPARE(expected.size(), stored);
+        QCOMPARE(QSet<QString>(expected.begin(), expected.end()).size(), stored);
+        // Out of order before and after the pieces were read in order.
+        AlarmLogReportRows jumping(filter, sort);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int record : jumps) {
+                QVariant value;
+                jumping.answer(record, QStringLiteral("source"), value);
+                QCOMPARE(value.toString(), expected.at(record));
+            }
+            QCOMPARE(printedSources(jumping), expected);
+        }
+    }
 }
 
 QTEST_MAIN(TestAlarmLogReportRows)
