@@ -53,12 +53,21 @@ QString contains(const QString &column, QLatin1String word)
 
 } // namespace
 
-AlarmLogQuery::AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey)
+AlarmLogQuery::AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey,
+                             const QString &connection)
     : m_filter(filter)
     , m_order(order)
     , m_upToKey(upToKey)
+    , m_connection(connection)
 {
     m_windowIndex = windowIndex();
+}
+
+AlarmLogQuery AlarmLogQuery::through(const QString &connection) const
+{
+    AlarmLogQuery query(*this);
+    query.m_connection = connection;
+    return query;
 }
 
 QString AlarmLogQuery::stampSql()
@@ -157,7 +166,7 @@ AlarmLogQuery::WindowIndex AlarmLogQuery::windowIndex() const
     // index and sorted; a wide one in the order's own index, where the first page
     // comes after about a page of rows. Counted up to the bound only, in the index.
     QVariantList values;
-    QSqlQuery query(QSqlDatabase::database());
+    QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM logAlarm WHERE %1 LIMIT %2)")
                       .arg(windowClause(ThroughStampIndex, true, true, values))
@@ -285,7 +294,7 @@ int AlarmLogQuery::count() const
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
     }
-    QSqlQuery query(QSqlDatabase::database());
+    QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT count(*) FROM logAlarm WHERE ") + terms.join(QStringLiteral(" AND ")));
     for (const QVariant &value : values)
@@ -314,7 +323,7 @@ int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
     }
     terms << value + (up ? QStringLiteral(" <= ?") : QStringLiteral(" > ?"));
     values << orderBound(row);
-    QSqlQuery query(QSqlDatabase::database());
+    QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT count(*) FROM logAlarm WHERE ") + terms.join(QStringLiteral(" AND ")));
     for (const QVariant &bound : values)
@@ -338,7 +347,7 @@ QStringList AlarmLogQuery::plan(const AlarmLogRow *after) const
         parts << Keyset{after, Keyset::Ties} << Keyset{after, Keyset::Beyond};
     for (const Keyset &part : qAsConst(parts)) {
         QVariantList values;
-        QSqlQuery query(QSqlDatabase::database());
+        QSqlQuery query(database());
         query.setForwardOnly(true);
         query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ")
                       + pageStatement(Forward, part.row ? &part : nullptr, values) + QStringLiteral(" LIMIT 1"));
@@ -364,7 +373,7 @@ qint64 AlarmLogQuery::newestKey()
 QVector<AlarmLogRow> AlarmLogQuery::select(const QString &statement, const QVariantList &values) const
 {
     QVector<AlarmLogRow> rows;
-    QSqlQuery query(QSqlDatabase::database());
+    QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(statement);
     for (const QVariant &value : values)

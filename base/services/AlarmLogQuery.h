@@ -3,13 +3,14 @@
 #include "base/model/AlarmLogFilter.h"
 #include "base/model/AlarmLogModel.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
 
-// The alarm log's filter and order asked of the table logAlarm (default
-// connection): the same rules as AlarmLogFilter and AlarmLogOrder, the day read
+// The alarm log's filter and order asked of the table logAlarm (through the
+// default connection, or the one named): the same rules as AlarmLogFilter and AlarmLogOrder, the day read
 // from the stored "dd.MM.yyyy hh:mm:ss " text, so that the database answers for
 // every row of the log and the panel pages what it returns. The date window and
 // the Date/Time order go through the index on the stamp read year first
@@ -25,7 +26,11 @@
 class AlarmLogQuery
 {
 public:
-    AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey = 0);
+    AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey = 0,
+                  const QString &connection = QLatin1String(QSqlDatabase::defaultConnection));
+    // The same query through another connection of the same database, without
+    // asking the database again how to read the window.
+    AlarmLogQuery through(const QString &connection) const;
 
     // At most `count` rows after `after` (from the first when null), in the order.
     QVector<AlarmLogRow> rows(const AlarmLogRow *after, int count) const;
@@ -72,6 +77,7 @@ private:
     QString pageStatement(Direction direction, const Keyset *keyset, QVariantList &values) const;
     QVector<AlarmLogRow> page(Direction direction, const AlarmLogRow *from, int count, int offset) const;
     QVector<AlarmLogRow> select(const QString &statement, const QVariantList &values) const;
+    QSqlDatabase database() const { return QSqlDatabase::database(m_connection); }
     bool ascending(Direction direction) const;
     // What the order's column is ordered by.
     QString orderValue() const;
@@ -81,5 +87,6 @@ private:
     AlarmLogFilter m_filter;
     AlarmLogOrder m_order;
     qint64 m_upToKey;
+    QString m_connection;
     WindowIndex m_windowIndex;
 };
