@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QDomDocument>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -309,7 +310,13 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
     // Without a model tester, which reads every row to check the model.
     auto widget = std::make_unique<AlarmLogWidget>();
     AlarmLogModel *model = widget->tableModel();
+    // The panel says that it reads, until it has read and counted the window.
+    auto *reading = part<QLabel>(*widget, "lblReading");
+    QVERIFY(model->isReading());
+    QVERIFY(reading->isVisibleTo(widget.get()));
+    QCOMPARE(reading->text(), QStringLiteral("Reading the alarm log..."));
     QTRY_VERIFY(readingDone(*widget));
+    QVERIFY(!reading->isVisibleTo(widget.get()));
     QCOMPARE(model->rowCount(), inWindow);
     QCOMPARE(widget->proxyModel()->rowCount(), inWindow);
     auto *view = part<QTableView>(*widget, "tableLog");
