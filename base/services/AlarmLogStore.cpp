@@ -18,10 +18,10 @@ AlarmLogRow rowOf(const QVariantList &values, qint64 key, quint64 serial)
 
 // The rows of the log as the table holds them now: the newest key stored holds
 // the query to them, so that the rows stored later come to the model as new rows
-// only. The first page and the count are read by the readers' threads (the count
-// on a thread of its own, so that a long count never holds the first page of the
-// next reading); the pages a view asks for later, each a range of an index, are
-// read here.
+// only. The first page and then the count are read by the readers' threads (the
+// count on a thread of its own, so that a long count never holds the first page of
+// the next reading); the pages a view asks for later, each a range of an index,
+// are read here, on the window's thread.
 class StoredAlarmRows : public AlarmLogPages
 {
 public:
@@ -43,7 +43,8 @@ public:
         const AlarmLogOrder order = m_order;
         const qint64 upToKey = m_upToKey;
         const std::shared_ptr<State> state = m_state;
-        m_pageReader.post([=](const QString &connection) {
+        DatabaseReader &countReader = m_countReader;
+        m_pageReader.post([=, &countReader](const QString &connection) {
             const AlarmLogQuery query(filter, order, upToKey, connection);
             QVector<AlarmLogRow> first = query.rows(nullptr, rows);
             const AlarmLogQuery here = query.through(QLatin1String(QSqlDatabase::defaultConnection));
@@ -51,12 +52,13 @@ public:
                 state->query.emplace(here);
                 firstRows(std::move(first));
             });
-        });
-        m_countReader.post([=](const QString &connection) {
-            const int count = AlarmLogQuery(filter, order, upToKey, connection).count();
-            QMetaObject::invokeMethod(context, [state, count, counted] {
-                state->count = count;
-                counted(count);
+            // Counted once the first page is read, which the count would slow down.
+            countReader.post([=](const QString &countConnection) {
+                const int count = query.through(countConnection).count();
+                QMetaObject::invokeMethod(context, [state, count, counted] {
+                    state->count = count;
+                    counted(count);
+                });
             });
         });
     }
@@ -118,8 +120,8 @@ AlarmLogStore::AlarmLogStore(QObject *parent)
     : QObject(parent)
     , m_model(new AlarmLogModel(this))
     , m_writer(shape(), QStringLiteral("alarm log rows"))
-    , m_pageReader(QStringLiteral("alarm log reader"))
     , m_countReader(QStringLiteral("alarm log counter"))
+    , m_pageReader(QStringLiteral("alarm log reader"))
 {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);

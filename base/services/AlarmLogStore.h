@@ -67,7 +67,8 @@ private:
     quint64 m_oldestSerial = 1;
     SecondStamp m_stamp{LogStamp::DayFirst};
     QTimer m_flushTimer;
-    // The first pages and the counts of the model's readings, off the window's thread.
-    DatabaseReader m_pageReader;
+    // The counts and the first pages of the model's readings, off the window's
+    // thread; the page reader, which hands each count to the count reader, goes first.
     DatabaseReader m_countReader;
+    DatabaseReader m_pageReader;
 };
