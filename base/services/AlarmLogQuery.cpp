@@ -285,18 +285,23 @@ QVector<AlarmLogRow> AlarmLogQuery::rowsFromEnd(int fromEnd, int count) const
     return rows;
 }
 
-int AlarmLogQuery::count() const
+QString AlarmLogQuery::countStatement(QVariantList &values) const
 {
     // Counted in the window's range of the stamp's index, whatever the order.
-    QVariantList values;
     QStringList terms{windowClause(ThroughStampIndex, true, true, values), passesClause()};
     if (m_upToKey > 0) {
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
     }
+    return QStringLiteral("SELECT count(*) FROM logAlarm WHERE ") + terms.join(QStringLiteral(" AND "));
+}
+
+int AlarmLogQuery::count() const
+{
+    QVariantList values;
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT count(*) FROM logAlarm WHERE ") + terms.join(QStringLiteral(" AND ")));
+    query.prepare(countStatement(values));
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec() || !query.next()) {
@@ -304,6 +309,45 @@ int AlarmLogQuery::count() const
         return -1;
     }
     return query.value(0).toInt();
+}
+
+int AlarmLogQuery::count(const std::function<bool()> &goOn) const
+{
+    const QDate from = m_filter.dateFrom;
+    const QDate to = m_filter.dateTo;
+    // A window without a first day also holds the rows without a date: counted whole.
+    if (!from.isValid() || !to.isValid() || from > to)
+        return goOn() ? count() : -1;
+    // The pieces hold the window's rows once each: a valid stamp lies within its day.
+    const qint64 days = from.daysTo(to) + 1;
+    const qint64 pieceDays = (days + countPieces - 1) / countPieces;
+    AlarmLogQuery piece(*this);
+    piece.m_filter.dateFrom = piece.m_filter.dateTo = from;
+    QVariantList values;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(piece.countStatement(values))) {
+        qWarning().noquote() << "Alarm log not counted:" << query.lastError().text();
+        return -1;
+    }
+    qint64 total = 0;
+    for (QDate first = from; first <= to; first = first.addDays(pieceDays)) {
+        if (!goOn())
+            return -1;
+        piece.m_filter.dateFrom = first;
+        piece.m_filter.dateTo = std::min(first.addDays(pieceDays - 1), to);
+        values.clear();
+        piece.countStatement(values);
+        for (int index = 0; index < values.size(); ++index)
+            query.bindValue(index, values.at(index));
+        if (!query.exec() || !query.next()) {
+            qWarning().noquote() << "Alarm log not counted:" << query.lastError().text();
+            return -1;
+        }
+        total += query.value(0).toLongLong();
+        query.finish();
+    }
+    return int(total);
 }
 
 int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const

@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <functional>
+
 // The alarm log's filter and order asked of the table logAlarm (through the
 // default connection, or the one named): the same rules as AlarmLogFilter and AlarmLogOrder, the day read
 // from the stored "dd.MM.yyyy hh:mm:ss " text, so that the database answers for
@@ -42,6 +44,10 @@ public:
     QVector<AlarmLogRow> rowsFromEnd(int fromEnd, int count) const;
     // How many rows pass; -1 when the table cannot be read.
     int count() const;
+    // The same, counted in pieces of the window (a day each, or fewer, wider pieces
+    // for a window of years) while `goOn` says so between them, so that a count of
+    // millions of rows can be given up within a piece; -1 when given up.
+    int count(const std::function<bool()> &goOn) const;
     // How many rows precede `row` in the order, the row counting as newer than
     // every row of the query (one stored since, or not stored yet); -1 on failure.
     int countPreceding(const AlarmLogRow &row) const;
@@ -57,6 +63,8 @@ public:
     static QString orderSql(int column);
 
 private:
+    // A count given up in pieces counts at most this many of them.
+    static constexpr int countPieces = 512;
     // Up to this many rows in the window, a text order reads them through the
     // stamp's index and sorts them; a wider window is read in the order's index.
     static constexpr int sortedWindowRows = 20000;
@@ -74,6 +82,7 @@ private:
     WindowIndex windowIndex() const;
     QString windowClause(WindowIndex use, bool lower, bool upper, QVariantList &values) const;
     QString passesClause() const;
+    QString countStatement(QVariantList &values) const;
     QString pageStatement(Direction direction, const Keyset *keyset, QVariantList &values) const;
     QVector<AlarmLogRow> page(Direction direction, const AlarmLogRow *from, int count, int offset) const;
     QVector<AlarmLogRow> select(const QString &statement, const QVariantList &values) const;

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,7 @@ public:
         , m_state(std::make_shared<State>())
     {
     }
+    ~StoredAlarmRows() override { m_state->abandoned = true; }
 
     void read(int rows, QObject *context, std::function<void(QVector<AlarmLogRow>)> firstRows,
               std::function<void(int)> counted) override
@@ -43,8 +45,11 @@ public:
         const AlarmLogOrder order = m_order;
         const qint64 upToKey = m_upToKey;
         const std::shared_ptr<State> state = m_state;
-        DatabaseReader &countReader = m_countReader;
-        m_pageReader.post([=, &countReader](const QString &connection) {
+        DatabaseReader *countReader = &m_countReader;
+        m_pageReader.post([=](const QString &connection) {
+            // A reading overtaken by another before its turn is not read.
+            if (state->abandoned)
+                return;
             const AlarmLogQuery query(filter, order, upToKey, connection);
             QVector<AlarmLogRow> first = query.rows(nullptr, rows);
             const AlarmLogQuery here = query.through(QLatin1String(QSqlDatabase::defaultConnection));
@@ -53,8 +58,10 @@ public:
                 firstRows(std::move(first));
             });
             // Counted once the first page is read, which the count would slow down.
-            countReader.post([=](const QString &countConnection) {
-                const int count = query.through(countConnection).count();
+            countReader->post([=](const QString &countConnection) {
+                // Given up when overtaken, or when the station goes.
+                const int count = query.through(countConnection).count(
+                    [state, countReader] { return !state->abandoned && !countReader->isClosing(); });
                 QMetaObject::invokeMethod(context, [state, count, counted] {
                     state->count = count;
                     counted(count);
@@ -85,6 +92,9 @@ private:
     // What the readers found, kept by their answers while they are under way.
     struct State
     {
+        // Set on the window's thread, read by the readers'.
+        std::atomic<bool> abandoned{false};
+        // Set and read on the window's thread only.
         std::optional<AlarmLogQuery> query;
         int count = -1;
     };

@@ -24,6 +24,8 @@ public:
     DatabaseReader &operator=(const DatabaseReader &) = delete;
 
     void post(Job job);
+    // Whether this object is going: a long job may ask it, from any thread, to stop early.
+    bool isClosing() const { return m_closing; }
 
 private:
     // On the reader's thread: opens the connection unless it is open; false when it does not open.
