@@ -5,13 +5,14 @@
 // empty logs. The full database is made once, in one transaction, and kept under
 // the build folder (bench-startup/); a start never changes it.
 //
-// Then the main window after a login on a station whose alarm log holds 10 million
-// rows of the last thirty days (all in the alarm panel's default window): seconds
-// from the login accepted until the window is shown (goal <= 1), and until the
-// panel shows its first page. That database is made in one transaction under the
-// build folder (bench-window/) and removed afterwards.
+// First, the main window after a login on a station whose alarm log holds 10
+// million rows of the last thirty days (all in the alarm panel's default window):
+// seconds from the login accepted until the window is shown (goal <= 1), until the
+// panel shows its first page, and until its rows are counted. That database is
+// made in one transaction under the build folder (bench-window/) and removed
+// afterwards.
 //
-// Prints the median seconds of both starts, the window's figures, and last the
+// Prints the window's figures, the median seconds of both starts, and last the
 // headline: the full start as a multiple of the empty one (goal <= 1.5).
 // "bench_startup window" measures the window only.
 
@@ -234,10 +235,12 @@ struct WindowTimes
 {
     double shown = -1;
     double filled = -1;
+    double counted = -1;
 };
 
 // Seconds from the login accepted until the main window is shown (the first turn
-// of its event loop, which paints it) and until its alarm panel shows its first page.
+// of its event loop, which paints it), until its alarm panel shows its first page,
+// and until the panel's rows are counted (off the window's thread).
 WindowTimes windowAfterLogin(const QString &folder)
 {
     AppPaths::setAppDir(folder);
@@ -255,7 +258,9 @@ WindowTimes windowAfterLogin(const QString &folder)
         const auto filled = [&times, &timer, model] {
             if (times.filled < 0 && !model->isReading())
                 times.filled = timer.nsecsElapsed() / 1e9;
-            if (times.shown >= 0 && times.filled >= 0)
+            if (times.counted < 0 && !model->isReading() && !model->isCounting())
+                times.counted = timer.nsecsElapsed() / 1e9;
+            if (times.shown >= 0 && times.counted >= 0)
                 QCoreApplication::exit(0);
         };
         QObject::connect(model, &AlarmLogModel::readingChanged, window.get(), filled);
@@ -291,19 +296,21 @@ bool measureWindow(QTextStream &out)
         QDir(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-window"))).removeRecursively();
         return false;
     }
-    std::vector<double> shown, filled;
+    std::vector<double> shown, filled, counted;
     for (int round = 0; round < kWindowRounds; ++round) {
         const WindowTimes times = windowAfterLogin(folder);
         shown.push_back(times.shown);
         filled.push_back(times.filled);
+        counted.push_back(times.counted);
     }
     QDir(folder).removeRecursively();
-    if (*std::min_element(shown.begin(), shown.end()) < 0 || *std::min_element(filled.begin(), filled.end()) < 0) {
+    if (*std::min_element(shown.begin(), shown.end()) < 0 || *std::min_element(counted.begin(), counted.end()) < 0) {
         std::fprintf(stderr, "the main window or its alarm panel did not show\n");
         return false;
     }
     out << "login to the alarm panel's first page, " << kManyAlarmRows / 1'000'000
         << " M alarm rows in its window (s): " << fixed(median(filled), 3) << Qt::endl;
+    out << "login to the alarm panel's rows counted (s): " << fixed(median(counted), 3) << Qt::endl;
     out << "login to the main window shown, " << kManyAlarmRows / 1'000'000
         << " M alarm rows stored (goal <= " << kWindowGoal << " s): " << fixed(median(shown), 3) << Qt::endl;
     return true;
