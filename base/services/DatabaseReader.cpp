@@ -73,11 +73,11 @@ void DatabaseReader::post(Job job)
     });
 }
 
-bool DatabaseReader::open()
+void DatabaseReader::open()
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (db.isOpen())
-        return true;
+        return;
     if (!db.isValid()) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setConnectOptions(m_connectOptions);
@@ -86,7 +86,5 @@ bool DatabaseReader::open()
     if (!db.open()) {
         qWarning().noquote() << "Database: the" << m_thread.objectName()
                              << "cannot read the database:" << db.lastError().text();
-        return false;
     }
-    return true;
 }

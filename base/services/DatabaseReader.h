@@ -10,8 +10,8 @@
 // file of the default connection when this object is made), for reads too long for
 // the window's thread: jobs run there one after the other, in the order posted, each
 // given the connection's name. The connection opens at the first job (again at a
-// later one when it did not) and closes when this object goes; jobs not started by then are dropped, and a job under way
-// is waited for.
+// later one when it did not) and closes when this object goes; jobs not started by
+// then are dropped, and a job under way is waited for (a long one asks isClosing()).
 class DatabaseReader
 {
 public:
@@ -28,8 +28,8 @@ public:
     bool isClosing() const { return m_closing; }
 
 private:
-    // On the reader's thread: opens the connection unless it is open; false when it does not open.
-    bool open();
+    // On the reader's thread: opens the connection unless it is open.
+    void open();
 
     const QString m_connection;
     const QString m_databaseName;
