@@ -10,10 +10,11 @@
 // seconds per 100 rows as a multiple of a 100-row print (goal at most 1.5) and in
 // peak memory above the panel (goal at most 100 MB). Over a window of about half
 // the log (about 500,000 rows): End until the last rows show (goal at most 0.25 s),
-// a sort by Info until its first page shows and End after it until its last page
-// shows (goal at most 0.5 s each), and the cost of a page read from the row before
-// it at the end of the window and as the 200th page, as multiples of the first
-// page's (goal at most 2), in the time order and by Info. Burst lines follow: the
+// a sort by Info until its first page shows and End after it (once the window's
+// rows are counted, off the window's thread) until its last page shows (goal at
+// most 0.5 s each), the time until that count, and the cost of a page read from
+// the row before it at the end of the window and as the 200th page, as multiples
+// of the first page's (goal at most 2), in the time order and by Info. Burst lines follow: the
 // share of one second that storing and showing 100 events cost (goal: at most
 // 0.05). The headline, last, is the cost of a page at the end of the window as a
 // multiple of the first page's, the worse of the two orders.
@@ -161,28 +162,39 @@ public:
         m_view = m_widget.findChild<QTableView *>(QStringLiteral("tableLog"));
         m_from = m_widget.findChild<QDateEdit *>(QStringLiteral("dtpFrom"));
         m_to = m_widget.findChild<QDateEdit *>(QStringLiteral("dtpTo"));
-        QApplication::processEvents();
+        m_model = m_widget.tableModel();
+        firstPageShown();
+        counted();
     }
 
+    // A window chosen: shown once its first page is, and counted.
     void showDays(const QDate &from, const QDate &to)
     {
         m_from->setDate(from);
         m_to->setDate(to);
-        painted();
+        firstPageShown();
+        counted();
     }
+    // Each of these returns when the first page shows; the count may come later.
     void setLastDay(const QDate &to)
     {
         m_to->setDate(to);
-        painted();
+        firstPageShown();
     }
     void sortBy(int column)
     {
-        m_view->sortByColumn(column, Qt::AscendingOrder);
-        painted();
+        sortBy(column, Qt::AscendingOrder);
     }
     void sortBy(int column, Qt::SortOrder order)
     {
         m_view->sortByColumn(column, order);
+        firstPageShown();
+    }
+    // Until the window's rows are counted (the first page shown first).
+    void counted()
+    {
+        while (m_model->isCounting())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         painted();
     }
     // A key pressed in the table, as the operator presses it.
@@ -208,6 +220,12 @@ public:
     }
 
 private:
+    void firstPageShown()
+    {
+        while (m_model->isReading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        painted();
+    }
     void painted()
     {
         QApplication::processEvents();
@@ -218,6 +236,7 @@ private:
     QTableView *m_view = nullptr;
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
+    AlarmLogModel *m_model = nullptr;
 };
 
 // The cost of a page of `query`: the first one, the one read from the row a page
@@ -255,23 +274,31 @@ PageCosts pageCosts(const AlarmLogQuery &query, bool &ok)
 double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today, bool &ok)
 {
     const QDate from = today.addDays(-49);
-    std::vector<double> end, infoFirst, infoEnd;
+    std::vector<double> end, infoFirst, infoCounted, infoEnd;
     for (int run = 0; run < runs; ++run) {
         log.showDays(first, today);
         log.showDays(from, today); // read again: nothing of the window in memory
         end.push_back(seconds([&] { log.press(Qt::Key_End); }));
         ok = ok && log.showsTheEnd();
         log.sortBy(0);
-        infoFirst.push_back(seconds([&] { log.sortBy(AlarmLogModel::InfoColumn, Qt::AscendingOrder); }));
+        log.counted();
+        QElapsedTimer sorted;
+        sorted.start();
+        log.sortBy(AlarmLogModel::InfoColumn, Qt::AscendingOrder);
+        infoFirst.push_back(sorted.nsecsElapsed() / 1e9);
         ok = ok && log.firstShown(AlarmLogModel::InfoColumn).isEmpty(); // no info sorts first
+        log.counted();
+        infoCounted.push_back(sorted.nsecsElapsed() / 1e9);
         infoEnd.push_back(seconds([&] { log.press(Qt::Key_End); }));
         ok = ok && log.showsTheEnd();
         log.sortBy(0);
+        log.counted();
     }
     const int rows = log.shownRows();
     std::printf("window of %d rows: End until its last rows show: median %.3f s\n", rows, median(end));
-    std::printf("window of %d rows by Info: first page %.3f s, End after it %.3f s (medians)\n", rows,
-                median(infoFirst), median(infoEnd));
+    std::printf("window of %d rows by Info: first page %.3f s, counted %.3f s after the click, End after the "
+                "count %.3f s (medians)\n",
+                rows, median(infoFirst), median(infoCounted), median(infoEnd));
 
     const AlarmLogFilter filter{from, today};
     double worst = 0;
@@ -290,6 +317,9 @@ double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today, bo
     std::printf("sort by Info until the first page, seconds (goal at most 0.5): %.3f\n", median(infoFirst));
     std::printf("End after the sort by Info until the last page, seconds (goal at most 0.5): %.3f\n",
                 median(infoEnd));
+    std::printf("sort by Info until the scroll bar spans the window (counted off the window's thread), "
+                "seconds: %.3f\n",
+                median(infoCounted));
     return worst;
 }
 
@@ -318,14 +348,18 @@ bool measureBigTable(const QDate &today, double &headline)
             log.showDays(first, today);
             window.push_back(seconds([&] { log.setLastDay(tenthEnd); }));
             ok = ok && log.firstShown(1).startsWith(tenthEnd.toString(QStringLiteral("dd.MM.yyyy")));
+            log.counted();
         }
         log.showDays(first, today);
         for (int run = 0; run < runs; ++run) {
             log.sortBy(0);
+            log.counted();
             sort.push_back(seconds([&] { log.sortBy(2); }));
             ok = ok && log.firstShown(2) == QStringLiteral("Depot0");
+            log.counted();
         }
         log.sortBy(0);
+        log.counted();
         headline = measureHalfWindow(log, first, today, ok);
         std::printf("first page of a window of %d of %d rows (the oldest): median %.3f s\n",
                     rowsOfDays(first, tenthEnd), bigTable, median(window));
@@ -384,7 +418,8 @@ int main(int argc, char *argv[])
         widget.resize(1200, 400);
         widget.show();
         auto *view = widget.findChild<QTableView *>(QStringLiteral("tableLog"));
-        QApplication::processEvents();
+        while (widget.tableModel()->isReading() || widget.tableModel()->isCounting())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
         for (int burst = 0; burst <= bursts; ++burst) {
             QElapsedTimer timer;

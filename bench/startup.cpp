@@ -5,12 +5,23 @@
 // empty logs. The full database is made once, in one transaction, and kept under
 // the build folder (bench-startup/); a start never changes it.
 //
-// Prints the median seconds of both starts, and last the headline: the full start
-// as a multiple of the empty one (goal <= 1.5).
+// First, the main window after a login on a station whose alarm log holds 10
+// million rows of the last thirty days (all in the alarm panel's default window):
+// seconds from the login accepted until the window is shown (goal <= 1), until the
+// panel shows its first page, and until its rows are counted. That database is
+// made in one transaction under the build folder (bench-window/) and removed
+// afterwards.
+//
+// Prints the window's figures, the median seconds of both starts, and last the
+// headline: the full start as a multiple of the empty one (goal <= 1.5).
+// "bench_startup window" measures the window only.
 
 #include "LoadedStation.h"
 
+#include "base/model/AlarmLogModel.h"
 #include "base/services/LogStamp.h"
+#include "gui/app/MainWindow.h"
+#include "gui/logs/AlarmLogWidget.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -22,9 +33,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -33,6 +46,9 @@ constexpr qint64 kVoltageRows = 13'000'000;
 constexpr qint64 kAlarmRows = 1'000'000;
 constexpr int kRounds = 5;
 constexpr double kGoal = 1.5;
+constexpr qint64 kManyAlarmRows = 10'000'000;
+constexpr double kWindowGoal = 1.0;
+constexpr int kWindowRounds = 3;
 const QString kConnection = QStringLiteral("fill");
 
 bool exec(QSqlQuery &query, const QString &statement)
@@ -43,9 +59,9 @@ bool exec(QSqlQuery &query, const QString &statement)
     return false;
 }
 
-// 100 sites of 32 energizers sampled as the station samples (three rows per
-// energizer reading), and alarm rows of those sites, in time order.
-bool fill(const QString &path)
+// Fills the database at `path` in one transaction through `insert`, the indexes of
+// `tables` dropped meanwhile and made again after the rows, in one sorted pass each.
+bool fillDatabase(const QString &path, const QString &tables, const std::function<bool(QSqlDatabase &)> &insert)
 {
     bool filled = false;
     {
@@ -59,10 +75,9 @@ bool fill(const QString &path)
             !exec(query, QStringLiteral("PRAGMA synchronous = OFF")) ||
             !exec(query, QStringLiteral("PRAGMA cache_size = -262144")))
             return false;
-        // The indexes are made again after the rows, in one sorted pass each.
         QStringList indexes;
         if (!exec(query, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                                        "AND tbl_name IN ('logVoltage', 'logAlarm')")))
+                                        "AND tbl_name IN (%1)").arg(tables)))
             return false;
         QStringList names;
         while (query.next()) {
@@ -74,6 +89,20 @@ bool fill(const QString &path)
                 return false;
         if (!db.transaction())
             return false;
+        filled = insert(db) && db.commit();
+        for (const QString &index : qAsConst(indexes))
+            filled = filled && exec(query, index);
+        filled = filled && exec(query, QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
+    QSqlDatabase::removeDatabase(kConnection);
+    return filled;
+}
+
+// 100 sites of 32 energizers sampled as the station samples (three rows per
+// energizer reading), and alarm rows of those sites, in time order.
+bool fill(const QString &path)
+{
+    return fillDatabase(path, QStringLiteral("'logVoltage', 'logAlarm'"), [](QSqlDatabase &db) {
         QSqlQuery voltage(db);
         voltage.prepare(QStringLiteral(
             "INSERT INTO logVoltage (datetime, voltage, sector, energizer_no, orn) VALUES (?, ?, ?, ?, ?)"));
@@ -107,15 +136,44 @@ bool fill(const QString &path)
                     return false;
             }
         }
-        voltage.finish();
-        alarm.finish();
-        filled = db.commit();
-        for (const QString &index : qAsConst(indexes))
-            filled = filled && exec(query, index);
-        filled = filled && exec(query, QStringLiteral("PRAGMA journal_mode = WAL"));
-    }
-    QSqlDatabase::removeDatabase(kConnection);
-    return filled;
+        return true;
+    });
+}
+
+// `rows` alarm rows spread evenly over the thirty days before `now`, oldest first.
+bool fillAlarms(const QString &path, qint64 rows, const QDateTime &now)
+{
+    return fillDatabase(path, QStringLiteral("'logAlarm'"), [&](QSqlDatabase &db) {
+        QSqlQuery alarm(db);
+        alarm.prepare(QStringLiteral("INSERT INTO logAlarm (datetime, site, source, reason, info) VALUES (?, ?, ?, ?, ?)"));
+        const QDateTime start = now.addDays(-30);
+        const qint64 span = start.secsTo(now);
+        QStringList sites, sources;
+        for (int site = 1; site <= 100; ++site)
+            sites << QStringLiteral("Site %1").arg(site);
+        for (int energizer = 1; energizer <= 32; ++energizer)
+            sources << QStringLiteral("Energ%1").arg(energizer);
+        const QString reason = QStringLiteral("Fence alarm");
+        const QStringList infos{QStringLiteral("Critical"), QStringLiteral("Warning"), QStringLiteral("OK")};
+        qint64 stampSecond = -1;
+        QString stamp;
+        for (qint64 row = 0; row < rows; ++row) {
+            // Rows of the same second share its stamp, made once.
+            const qint64 second = row * span / rows;
+            if (second != stampSecond) {
+                stampSecond = second;
+                stamp = LogStamp::dayFirst(start.addSecs(second));
+            }
+            alarm.addBindValue(stamp);
+            alarm.addBindValue(sites.at(int(row % 100)));
+            alarm.addBindValue(sources.at(int(row / 100 % 32)));
+            alarm.addBindValue(reason);
+            alarm.addBindValue(infos.at(int(row % 3)));
+            if (!alarm.exec())
+                return false;
+        }
+        return true;
+    });
 }
 
 bool copyBuilt(const QString &name, const QString &folder)
@@ -158,10 +216,104 @@ double startSeconds(const QString &folder)
     return seconds;
 }
 
+// The folder of a station whose alarm log holds kManyAlarmRows rows of the thirty
+// days before `now`, made afresh; empty on failure.
+QString manyAlarmsStation(const QDateTime &now)
+{
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-window"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString database = QDir(folder).filePath(QStringLiteral("velkor.db"));
+    std::fprintf(stderr, "making a database of %lld alarm rows\n", kManyAlarmRows);
+    if (!copyBuilt(QStringLiteral("AppLog.db"), folder) || !copyBuilt(QStringLiteral("DefaultParams.xml"), folder) ||
+        !QFile::copy(LoadedStation::builtFile("velkor.db"), database) || !fillAlarms(database, kManyAlarmRows, now))
+        return QString();
+    return folder;
+}
+
+struct WindowTimes
+{
+    double shown = -1;
+    double filled = -1;
+    double counted = -1;
+};
+
+// Seconds from the login accepted until the main window is shown (the first turn
+// of its event loop, which paints it), until its alarm panel shows its first page,
+// and until the panel's rows are counted (off the window's thread).
+WindowTimes windowAfterLogin(const QString &folder)
+{
+    AppPaths::setAppDir(folder);
+    QElapsedTimer timer;
+    WindowTimes times;
+    Startup startup;
+    startup.login = [&](QString &userName) {
+        userName = QStringLiteral("bench");
+        timer.start();
+        return true;
+    };
+    startup.createMainWindow = [&]() -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<MainWindow>();
+        const AlarmLogModel *model = window->findChild<AlarmLogWidget *>()->tableModel();
+        const auto filled = [&times, &timer, model] {
+            if (times.filled < 0 && !model->isReading())
+                times.filled = timer.nsecsElapsed() / 1e9;
+            if (times.counted < 0 && !model->isReading() && !model->isCounting())
+                times.counted = timer.nsecsElapsed() / 1e9;
+            if (times.shown >= 0 && times.counted >= 0)
+                QCoreApplication::exit(0);
+        };
+        QObject::connect(model, &AlarmLogModel::readingChanged, window.get(), filled);
+        QTimer::singleShot(0, window.get(), [&times, &timer, filled] {
+            times.shown = timer.nsecsElapsed() / 1e9;
+            filled();
+        });
+        // A panel that never fills ends the round.
+        QTimer::singleShot(120000, window.get(), [] { QCoreApplication::exit(1); });
+        return window;
+    };
+    startup.run();
+    return times;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+// The window after a login over the large alarm log; false on failure.
+bool measureWindow(QTextStream &out)
+{
+    const QString folder = manyAlarmsStation(QDateTime::currentDateTime());
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "cannot make the database of %lld alarm rows\n", kManyAlarmRows);
+        QDir(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-window"))).removeRecursively();
+        return false;
+    }
+    std::vector<double> shown, filled, counted;
+    for (int round = 0; round < kWindowRounds; ++round) {
+        const WindowTimes times = windowAfterLogin(folder);
+        shown.push_back(times.shown);
+        filled.push_back(times.filled);
+        counted.push_back(times.counted);
+    }
+    QDir(folder).removeRecursively();
+    if (*std::min_element(shown.begin(), shown.end()) < 0 || *std::min_element(counted.begin(), counted.end()) < 0) {
+        std::fprintf(stderr, "the main window or its alarm panel did not show\n");
+        return false;
+    }
+    out << "login to the alarm panel's first page, " << kManyAlarmRows / 1'000'000
+        << " M alarm rows in its window (s): " << fixed(median(filled), 3) << Qt::endl;
+    out << "login to the alarm panel's rows counted (s): " << fixed(median(counted), 3) << Qt::endl;
+    out << "login to the main window shown, " << kManyAlarmRows / 1'000'000
+        << " M alarm rows stored (goal <= " << kWindowGoal << " s): " << fixed(median(shown), 3) << Qt::endl;
+    return true;
 }
 
 } // namespace
@@ -171,6 +323,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Startup::initResources();
     QTextStream out(stdout);
+    const bool windowOnly = app.arguments().contains(QStringLiteral("window"));
+    if (!measureWindow(out))
+        return 1;
+    if (windowOnly)
+        return 0;
     QTemporaryDir empty;
     if (!copyBuilt(QStringLiteral("velkor.db"), empty.path()) || !copyBuilt(QStringLiteral("AppLog.db"), empty.path())) {
         std::fprintf(stderr, "cannot find the built databases beside the benchmark\n");
@@ -192,7 +349,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the login page was not reached\n");
         return 1;
     }
-    const auto fixed = [](double value, int decimals) { return QString::number(value, 'f', decimals); };
     out << "start to login page, empty logs (s): " << fixed(emptyStart, 3) << Qt::endl;
     out << "start to login page, " << kVoltageRows / 1'000'000 << " M voltage and " << kAlarmRows / 1'000'000
         << " M alarm rows (s): " << fixed(fullStart, 3) << Qt::endl;

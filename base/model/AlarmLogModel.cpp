@@ -121,9 +121,92 @@ void AlarmLogModel::reload()
     m_pages.clear();
     m_new.clear();
     m_placeOfValue.clear();
+    m_storedCount = 0;
+    m_earlyCount.reset();
+    const quint64 reading = ++m_readingNumber;
     m_stored = m_reader && m_hasFilter ? m_reader(m_filter, m_order) : nullptr;
-    m_storedCount = m_stored ? qMax(0, m_stored->count()) : 0;
+    m_reading = m_counting = m_stored != nullptr;
     endResetModel();
+    emit readingChanged();
+    if (!m_stored)
+        return;
+    m_stored->read(
+        m_pageRows, this,
+        [this, reading](QVector<AlarmLogRow> rows) {
+            if (reading == m_readingNumber)
+                firstRowsRead(std::move(rows));
+        },
+        [this, reading](int count) {
+            if (reading == m_readingNumber)
+                countRead(count);
+        });
+}
+
+QVector<AlarmLogRow> AlarmLogModel::takeNewRows()
+{
+    QVector<AlarmLogRow> rows;
+    rows.reserve(m_new.size());
+    for (const NewRow &added : qAsConst(m_new))
+        rows.append(added.row);
+    m_new.clear();
+    m_placeOfValue.clear();
+    return rows;
+}
+
+void AlarmLogModel::firstRowsRead(QVector<AlarmLogRow> rows)
+{
+    if (!m_reading)
+        return;
+    // The new rows shown meanwhile take their places among the stored ones.
+    beginResetModel();
+    QVector<AlarmLogRow> added = takeNewRows();
+    m_pages.clear();
+    const int read = rows.size();
+    m_pages.insert(0, new QVector<AlarmLogRow>(std::move(rows)));
+    m_reading = false;
+    if (m_earlyCount) {
+        m_storedCount = std::max(*m_earlyCount, read);
+        m_counting = false;
+    } else {
+        m_storedCount = read;
+        // A first page short of a page is the whole window.
+        m_counting = read >= m_pageRows;
+    }
+    endResetModel();
+    addNewRows(std::move(added));
+    emit readingChanged();
+}
+
+void AlarmLogModel::countRead(int count)
+{
+    if (m_reading) {
+        m_earlyCount = count;
+        return;
+    }
+    if (!m_counting)
+        return;
+    m_counting = false;
+    if (count > m_storedCount) {
+        // A new row placed after the rows read so far may belong among the rows
+        // counted beyond them: the new rows are placed again.
+        const bool placedAtTheEnd = std::any_of(m_new.cbegin(), m_new.cend(),
+                                                [this](const NewRow &added) { return added.place >= m_storedCount; });
+        if (placedAtTheEnd) {
+            beginResetModel();
+            QVector<AlarmLogRow> added = takeNewRows();
+            m_storedCount = count;
+            endResetModel();
+            addNewRows(std::move(added));
+        } else {
+            // Every new row precedes the rows counted beyond those read.
+            m_placeOfValue.clear();
+            const int first = m_storedCount + m_new.size();
+            beginInsertRows(QModelIndex(), first, first + count - m_storedCount - 1);
+            m_storedCount = count;
+            endInsertRows();
+        }
+    }
+    emit readingChanged();
 }
 
 const AlarmLogRow *AlarmLogModel::rowAt(int row) const

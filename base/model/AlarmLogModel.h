@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One row of the alarm log, as the table logAlarm holds it.
 struct AlarmLogRow
@@ -32,8 +33,12 @@ class AlarmLogPages
 {
 public:
     virtual ~AlarmLogPages() = default;
-    // How many rows there are; -1 when the table cannot be read.
-    virtual int count() const = 0;
+    // Reads the first `rows` rows, and how many rows there are (-1 when the table
+    // cannot be read), where the window's thread need not wait for them: each
+    // answer comes later, in the event loop of `context`'s thread, unless `context`
+    // is gone by then. They may come in either order.
+    virtual void read(int rows, QObject *context, std::function<void(QVector<AlarmLogRow>)> firstRows,
+                      std::function<void(int)> counted) = 0;
     // At most `count` rows just after or just before a row, in the order.
     virtual QVector<AlarmLogRow> after(const AlarmLogRow &row, int count) const = 0;
     virtual QVector<AlarmLogRow> before(const AlarmLogRow &row, int count) const = 0;
@@ -49,7 +54,12 @@ public:
 // many rows pass, so that a view's scroll bar spans them all, and reads the pages
 // a view shows as it asks for them, keeping the last few, so that a table of
 // millions of rows costs a few pages, whatever the filter, the order and the place
-// shown. A header click (sort) and a new filter read the count again.
+// shown. A header click (sort) and a new filter read the log again.
+//
+// A reading never holds the window's thread: until its first page is read the
+// model shows the new rows only (isReading()); the first page then shows, and
+// while the rows are counted (isCounting()) the model holds the rows read so far,
+// growing to the whole window when the count comes.
 //
 // New rows, shown as soon as they happen, are judged by the same filter and take
 // their place in the order among the stored ones (which stay as the table held
@@ -94,12 +104,21 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     // Reads the log again, without the rows not stored yet.
     void reload();
+    // Whether the first page of the last reading is still awaited.
+    bool isReading() const { return m_reading; }
+    // Whether the count of the last reading is still awaited (the rows shown are
+    // then the first page and the new rows).
+    bool isCounting() const { return m_counting; }
 
     // Puts new rows (stored or not) that pass the filter in their places.
     void addNewRows(QVector<AlarmLogRow> rows);
     // Rows not stored yet are stored now: each of `stored` names one by its serial
     // and gives its key.
     void markStored(const QVector<AlarmLogRow> &stored);
+
+signals:
+    // isReading() or isCounting() changed.
+    void readingChanged();
 
 private:
     // A row added since the last reading, after `place` stored rows.
@@ -115,6 +134,10 @@ private:
     const QVector<AlarmLogRow> &storedPage(int page) const;
     // How many stored rows precede a new row.
     int placeOf(const AlarmLogRow &row);
+    void firstRowsRead(QVector<AlarmLogRow> rows);
+    void countRead(int count);
+    // The new rows, out of the model, to be put in their places again.
+    QVector<AlarmLogRow> takeNewRows();
 
     QVector<QVariant> m_captions;
     Reader m_reader;
@@ -123,7 +146,14 @@ private:
     bool m_hasFilter = false;
     AlarmLogOrder m_order;
     std::unique_ptr<AlarmLogPages> m_stored;
+    // Stored rows shown: the count once read, the first page's rows until then.
     int m_storedCount = 0;
+    // Names the last reading, whose answers alone are taken.
+    quint64 m_readingNumber = 0;
+    bool m_reading = false;
+    bool m_counting = false;
+    // A count that came before the first page.
+    std::optional<int> m_earlyCount;
     mutable QCache<int, QVector<AlarmLogRow>> m_pages;
     // In the order; their places never decrease.
     QVector<NewRow> m_new;

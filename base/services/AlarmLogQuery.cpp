@@ -53,12 +53,21 @@ QString contains(const QString &column, QLatin1String word)
 
 } // namespace
 
-AlarmLogQuery::AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey)
+AlarmLogQuery::AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey,
+                             const QString &connection)
     : m_filter(filter)
     , m_order(order)
     , m_upToKey(upToKey)
+    , m_connection(connection)
 {
     m_windowIndex = windowIndex();
+}
+
+AlarmLogQuery AlarmLogQuery::through(const QString &connection) const
+{
+    AlarmLogQuery query(*this);
+    query.m_connection = connection;
+    return query;
 }
 
 QString AlarmLogQuery::stampSql()
@@ -157,7 +166,7 @@ AlarmLogQuery::WindowIndex AlarmLogQuery::windowIndex() const
     // index and sorted; a wide one in the order's own index, where the first page
     // comes after about a page of rows. Counted up to the bound only, in the index.
     QVariantList values;
-    QSqlQuery query(QSqlDatabase::database());
+    QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM logAlarm WHERE %1 LIMIT %2)")
                       .arg(windowClause(ThroughStampIndex, true, true, values))
@@ -276,18 +285,23 @@ QVector<AlarmLogRow> AlarmLogQuery::rowsFromEnd(int fromEnd, int count) const
     return rows;
 }
 
-int AlarmLogQuery::count() const
+QString AlarmLogQuery::countStatement(QVariantList &values) const
 {
     // Counted in the window's range of the stamp's index, whatever the order.
-    QVariantList values;
     QStringList terms{windowClause(ThroughStampIndex, true, true, values), passesClause()};
     if (m_upToKey > 0) {
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
     }
-    QSqlQuery query(QSqlDatabase::database());
+    return QStringLiteral("SELECT count(*) FROM logAlarm WHERE ") + terms.join(QStringLiteral(" AND "));
+}
+
+int AlarmLogQuery::count() const
+{
+    QVariantList values;
+    QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT count(*) FROM logAlarm WHERE ") + terms.join(QStringLiteral(" AND ")));
+    query.prepare(countStatement(values));
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec() || !query.next()) {
@@ -295,6 +309,45 @@ int AlarmLogQuery::count() const
         return -1;
     }
     return query.value(0).toInt();
+}
+
+int AlarmLogQuery::count(const std::function<bool()> &goOn) const
+{
+    const QDate from = m_filter.dateFrom;
+    const QDate to = m_filter.dateTo;
+    // A window without a first day also holds the rows without a date: counted whole.
+    if (!from.isValid() || !to.isValid() || from > to)
+        return goOn() ? count() : -1;
+    // The pieces hold the window's rows once each: a valid stamp lies within its day.
+    const qint64 days = from.daysTo(to) + 1;
+    const qint64 pieceDays = (days + countPieces - 1) / countPieces;
+    AlarmLogQuery piece(*this);
+    piece.m_filter.dateFrom = piece.m_filter.dateTo = from;
+    QVariantList values;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(piece.countStatement(values))) {
+        qWarning().noquote() << "Alarm log not counted:" << query.lastError().text();
+        return -1;
+    }
+    qint64 total = 0;
+    for (QDate first = from; first <= to; first = first.addDays(pieceDays)) {
+        if (!goOn())
+            return -1;
+        piece.m_filter.dateFrom = first;
+        piece.m_filter.dateTo = std::min(first.addDays(pieceDays - 1), to);
+        values.clear();
+        piece.countStatement(values);
+        for (int index = 0; index < values.size(); ++index)
+            query.bindValue(index, values.at(index));
+        if (!query.exec() || !query.next()) {
+            qWarning().noquote() << "Alarm log not counted:" << query.lastError().text();
+            return -1;
+        }
+        total += query.value(0).toLongLong();
+        query.finish();
+    }
+    return int(total);
 }
 
 int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
@@ -314,7 +367,7 @@ int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
     }
     terms << value + (up ? QStringLiteral(" <= ?") : QStringLiteral(" > ?"));
     values << orderBound(row);
-    QSqlQuery query(QSqlDatabase::database());
+    QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT count(*) FROM logAlarm WHERE ") + terms.join(QStringLiteral(" AND ")));
     for (const QVariant &bound : values)
@@ -338,7 +391,7 @@ QStringList AlarmLogQuery::plan(const AlarmLogRow *after) const
         parts << Keyset{after, Keyset::Ties} << Keyset{after, Keyset::Beyond};
     for (const Keyset &part : qAsConst(parts)) {
         QVariantList values;
-        QSqlQuery query(QSqlDatabase::database());
+        QSqlQuery query(database());
         query.setForwardOnly(true);
         query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ")
                       + pageStatement(Forward, part.row ? &part : nullptr, values) + QStringLiteral(" LIMIT 1"));
@@ -364,7 +417,7 @@ qint64 AlarmLogQuery::newestKey()
 QVector<AlarmLogRow> AlarmLogQuery::select(const QString &statement, const QVariantList &values) const
 {
     QVector<AlarmLogRow> rows;
-    QSqlQuery query(QSqlDatabase::database());
+    QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(statement);
     for (const QVariant &value : values)

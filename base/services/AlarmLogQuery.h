@@ -3,13 +3,16 @@
 #include "base/model/AlarmLogFilter.h"
 #include "base/model/AlarmLogModel.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
 
-// The alarm log's filter and order asked of the table logAlarm (default
-// connection): the same rules as AlarmLogFilter and AlarmLogOrder, the day read
+#include <functional>
+
+// The alarm log's filter and order asked of the table logAlarm (through the
+// default connection, or the one named): the same rules as AlarmLogFilter and AlarmLogOrder, the day read
 // from the stored "dd.MM.yyyy hh:mm:ss " text, so that the database answers for
 // every row of the log and the panel pages what it returns. The date window and
 // the Date/Time order go through the index on the stamp read year first
@@ -25,7 +28,11 @@
 class AlarmLogQuery
 {
 public:
-    AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey = 0);
+    AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey = 0,
+                  const QString &connection = QLatin1String(QSqlDatabase::defaultConnection));
+    // The same query through another connection of the same database, without
+    // asking the database again how to read the window.
+    AlarmLogQuery through(const QString &connection) const;
 
     // At most `count` rows after `after` (from the first when null), in the order.
     QVector<AlarmLogRow> rows(const AlarmLogRow *after, int count) const;
@@ -37,6 +44,10 @@ public:
     QVector<AlarmLogRow> rowsFromEnd(int fromEnd, int count) const;
     // How many rows pass; -1 when the table cannot be read.
     int count() const;
+    // The same, counted in pieces of the window (a day each, or fewer, wider pieces
+    // for a window of years) while `goOn` says so between them, so that a count of
+    // millions of rows can be given up within a piece; -1 when given up.
+    int count(const std::function<bool()> &goOn) const;
     // How many rows precede `row` in the order, the row counting as newer than
     // every row of the query (one stored since, or not stored yet); -1 on failure.
     int countPreceding(const AlarmLogRow &row) const;
@@ -52,6 +63,8 @@ public:
     static QString orderSql(int column);
 
 private:
+    // A count given up in pieces counts at most this many of them.
+    static constexpr int countPieces = 512;
     // Up to this many rows in the window, a text order reads them through the
     // stamp's index and sorts them; a wider window is read in the order's index.
     static constexpr int sortedWindowRows = 20000;
@@ -69,9 +82,11 @@ private:
     WindowIndex windowIndex() const;
     QString windowClause(WindowIndex use, bool lower, bool upper, QVariantList &values) const;
     QString passesClause() const;
+    QString countStatement(QVariantList &values) const;
     QString pageStatement(Direction direction, const Keyset *keyset, QVariantList &values) const;
     QVector<AlarmLogRow> page(Direction direction, const AlarmLogRow *from, int count, int offset) const;
     QVector<AlarmLogRow> select(const QString &statement, const QVariantList &values) const;
+    QSqlDatabase database() const { return QSqlDatabase::database(m_connection); }
     bool ascending(Direction direction) const;
     // What the order's column is ordered by.
     QString orderValue() const;
@@ -81,5 +96,6 @@ private:
     AlarmLogFilter m_filter;
     AlarmLogOrder m_order;
     qint64 m_upToKey;
+    QString m_connection;
     WindowIndex m_windowIndex;
 };

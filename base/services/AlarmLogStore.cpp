@@ -2,8 +2,12 @@
 
 #include "base/services/AlarmLogQuery.h"
 
+#include <QSqlDatabase>
+
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -15,41 +19,101 @@ AlarmLogRow rowOf(const QVariantList &values, qint64 key, quint64 serial)
 
 // The rows of the log as the table holds them now: the newest key stored holds
 // the query to them, so that the rows stored later come to the model as new rows
-// only, and the count is read once.
+// only. The first page and then the count are read by the readers' threads (the
+// count on a thread of its own, so that a long count never holds the first page of
+// the next reading); the pages a view asks for later, each a range of an index,
+// are read here, on the window's thread.
 class StoredAlarmRows : public AlarmLogPages
 {
 public:
-    StoredAlarmRows(const AlarmLogFilter &filter, const AlarmLogOrder &order)
-        : m_query(filter, order, AlarmLogQuery::newestKey())
-        , m_count(m_query.count())
+    StoredAlarmRows(const AlarmLogFilter &filter, const AlarmLogOrder &order, DatabaseReader &pageReader,
+                    DatabaseReader &countReader)
+        : m_filter(filter)
+        , m_order(order)
+        , m_upToKey(AlarmLogQuery::newestKey())
+        , m_pageReader(pageReader)
+        , m_countReader(countReader)
+        , m_state(std::make_shared<State>())
     {
     }
+    ~StoredAlarmRows() override { m_state->abandoned = true; }
 
-    int count() const override { return m_count; }
-    QVector<AlarmLogRow> after(const AlarmLogRow &row, int count) const override { return m_query.rows(&row, count); }
+    void read(int rows, QObject *context, std::function<void(QVector<AlarmLogRow>)> firstRows,
+              std::function<void(int)> counted) override
+    {
+        const AlarmLogFilter filter = m_filter;
+        const AlarmLogOrder order = m_order;
+        const qint64 upToKey = m_upToKey;
+        const std::shared_ptr<State> state = m_state;
+        DatabaseReader *countReader = &m_countReader;
+        m_pageReader.post([=](const QString &connection) {
+            // A reading overtaken by another before its turn is not read.
+            if (state->abandoned)
+                return;
+            const AlarmLogQuery query(filter, order, upToKey, connection);
+            QVector<AlarmLogRow> first = query.rows(nullptr, rows);
+            const AlarmLogQuery here = query.through(QLatin1String(QSqlDatabase::defaultConnection));
+            QMetaObject::invokeMethod(context, [state, here, first = std::move(first), firstRows]() mutable {
+                state->query.emplace(here);
+                firstRows(std::move(first));
+            });
+            // Counted once the first page is read, which the count would slow down.
+            countReader->post([=](const QString &countConnection) {
+                // Given up when overtaken, or when the station goes.
+                const int count = query.through(countConnection).count(
+                    [state, countReader] { return !state->abandoned && !countReader->isClosing(); });
+                QMetaObject::invokeMethod(context, [state, count, counted] {
+                    state->count = count;
+                    counted(count);
+                });
+            });
+        });
+    }
+    QVector<AlarmLogRow> after(const AlarmLogRow &row, int count) const override
+    {
+        return query().rows(&row, count);
+    }
     QVector<AlarmLogRow> before(const AlarmLogRow &row, int count) const override
     {
-        return m_query.rowsBefore(row, count);
+        return query().rowsBefore(row, count);
     }
     QVector<AlarmLogRow> at(int offset, int count) const override
     {
-        // Counted off from the nearer end.
-        if (offset <= m_count / 2)
-            return m_query.rowsAt(offset, count);
-        const int end = std::min(offset + count, m_count);
-        return m_query.rowsFromEnd(m_count - end, end - offset);
+        // Counted off from the nearer end, once the end is known.
+        const int total = m_state->count;
+        if (total < 0 || offset <= total / 2)
+            return query().rowsAt(offset, count);
+        const int end = std::min(offset + count, total);
+        return query().rowsFromEnd(total - end, end - offset);
     }
-    int preceding(const AlarmLogRow &row) const override { return m_query.countPreceding(row); }
+    int preceding(const AlarmLogRow &row) const override { return query().countPreceding(row); }
 
 private:
-    AlarmLogQuery m_query;
-    int m_count;
-};
+    // What the readers found, kept by their answers while they are under way.
+    struct State
+    {
+        // Set on the window's thread, read by the readers'.
+        std::atomic<bool> abandoned{false};
+        // Set and read on the window's thread only.
+        std::optional<AlarmLogQuery> query;
+        int count = -1;
+    };
 
-std::unique_ptr<AlarmLogPages> storedRows(const AlarmLogFilter &filter, const AlarmLogOrder &order)
-{
-    return std::make_unique<StoredAlarmRows>(filter, order);
-}
+    // The model asks for pages only after the first one came, with the query.
+    const AlarmLogQuery &query() const
+    {
+        if (!m_state->query)
+            m_state->query.emplace(m_filter, m_order, m_upToKey);
+        return *m_state->query;
+    }
+
+    AlarmLogFilter m_filter;
+    AlarmLogOrder m_order;
+    qint64 m_upToKey;
+    DatabaseReader &m_pageReader;
+    DatabaseReader &m_countReader;
+    std::shared_ptr<State> m_state;
+};
 
 } // namespace
 
@@ -66,13 +130,19 @@ AlarmLogStore::AlarmLogStore(QObject *parent)
     : QObject(parent)
     , m_model(new AlarmLogModel(this))
     , m_writer(shape(), QStringLiteral("alarm log rows"))
+    , m_countReader(QStringLiteral("alarm log counter"))
+    , m_pageReader(QStringLiteral("alarm log reader"))
 {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);
     connect(&m_flushTimer, &QTimer::timeout, this, &AlarmLogStore::endOfTurn);
     connect(&m_writer, &LogRowWriter::stored, this, &AlarmLogStore::rowsStored);
     connect(&m_writer, &LogRowWriter::earlierRowsStored, this, &AlarmLogStore::reload);
-    m_model->setReader(storedRows, pageRows);
+    m_model->setReader(
+        [this](const AlarmLogFilter &filter, const AlarmLogOrder &order) -> std::unique_ptr<AlarmLogPages> {
+            return std::make_unique<StoredAlarmRows>(filter, order, m_pageReader, m_countReader);
+        },
+        pageRows);
     reload();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/model/AlarmLogModel.h"
+#include "base/services/DatabaseReader.h"
 #include "base/services/LogRowWriter.h"
 #include "base/services/LogStamp.h"
 
@@ -20,7 +21,8 @@ class PendingRows;
 // stores it; a row the database has not taken yet has no key and is marked so in
 // the model. Rows the database refuses wait on disk beside it (LogRowWriter), with
 // the time they happened; rows an earlier run kept there are stored off the
-// window's thread at the start, and the log is read again once they are in.
+// window's thread at the start, and the log is read again once they are in. The
+// model's readings (first page and count) run on threads of their own.
 class AlarmLogStore : public QObject
 {
     Q_OBJECT
@@ -65,4 +67,8 @@ private:
     quint64 m_oldestSerial = 1;
     SecondStamp m_stamp{LogStamp::DayFirst};
     QTimer m_flushTimer;
+    // The counts and the first pages of the model's readings, off the window's
+    // thread; the page reader, which hands each count to the count reader, goes first.
+    DatabaseReader m_countReader;
+    DatabaseReader m_pageReader;
 };

@@ -64,11 +64,23 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     ui->tableLog->setAutoScroll(false);
     ui->tableLog->installEventFilter(this);
     connect(proxy, &QAbstractItemModel::modelReset, this, &AlarmLogWidget::placeCursorAtTop);
+    connect(model, &AlarmLogModel::readingChanged, this, &AlarmLogWidget::showReading);
     // With auto-scroll off the view would not follow its cursor: End, PageDown and
     // the arrows would move it out of sight.
     connect(ui->tableLog->selectionModel(), &QItemSelectionModel::currentChanged, ui->tableLog,
             [this](const QModelIndex &current) { ui->tableLog->scrollTo(current); });
     filtering();
+}
+
+void AlarmLogWidget::showReading()
+{
+    // The table is not left empty and silent while the database answers.
+    const AlarmLogModel *model = store->model();
+    if (model->isReading())
+        ui->lblReading->setText(tr("Reading the alarm log..."));
+    else if (model->isCounting())
+        ui->lblReading->setText(tr("Counting the alarm log's rows..."));
+    ui->lblReading->setVisible(model->isReading() || model->isCounting());
 }
 
 bool AlarmLogWidget::eventFilter(QObject *watched, QEvent *event)

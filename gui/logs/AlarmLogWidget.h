@@ -23,7 +23,8 @@ class AlarmLogWidget;
 // The alarm log panel of the "Logs" dock: every alarm event of the station, newest
 // first or in the order of a header clicked, narrowed to a window of days and to the
 // OK, Warning and Critical levels. The database applies the window, the levels and
-// the order to the whole log and the panel pages what it returns. It stores the
+// the order to the whole log and the panel pages what it returns; the panel says
+// so while a reading or a count is under way, which never holds the window. It stores the
 // events it receives (every control unit's and the main window's writeAlarmLog go to
 // addRecord) and prints every row the filter passes, read from the database.
 //
@@ -65,6 +66,8 @@ private slots:
 
 private:
     void followToday();
+    // Says while the log is read or counted.
+    void showReading();
     void placeCursorAtTop();
 
     std::unique_ptr<Ui::AlarmLogWidget> ui;

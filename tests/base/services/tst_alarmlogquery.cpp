@@ -194,7 +194,7 @@ void TestAlarmLogQuery::oneRuleForNewAndStoredRows()
 }
 
 // Stamps made by changing a character or two of a valid one: both rules agree on
-// each, in every window, and the time order pages through them (the stamps without
+// each, in every window (counted whole and in pieces), and the time order pages through them (the stamps without
 // a date too, shown when the window has no first day) without losing or repeating one.
 void TestAlarmLogQuery::generatedStampsAreJudgedAlike()
 {
@@ -225,6 +225,8 @@ void TestAlarmLogQuery::generatedStampsAreJudgedAlike()
             const QVector<qint64> expected = expectedKeys(window, order);
             AlarmLogQuery query(window, order);
             QCOMPARE(query.count(), expected.size());
+            // Counted a piece of the window at a time, each row in one piece.
+            QCOMPARE(query.count([] { return true; }), expected.size());
             QVector<AlarmLogRow> read;
             for (QVector<AlarmLogRow> page = query.rows(nullptr, 13); !page.isEmpty();
                  page = query.rows(&read.last(), 13)) {
@@ -239,6 +241,10 @@ void TestAlarmLogQuery::generatedStampsAreJudgedAlike()
             QCOMPARE(keysOf(read), expected);
         }
     }
+    // A count given up after its first day.
+    int asked = 0;
+    QCOMPARE(AlarmLogQuery(windows().first(), AlarmLogOrder()).count([&asked] { return asked++ < 1; }), -1);
+    QCOMPARE(asked, 2);
 }
 
 void TestAlarmLogQuery::pagesReachEveryRowInEveryOrder_data()

@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QDomDocument>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -167,6 +168,14 @@ QStringList expectedSources(const QDate &from, const QDate &to, const QString &l
     return sources;
 }
 
+// Whether the panel's last reading (first page and count) is in: it runs off the
+// window's thread.
+bool readingDone(const AlarmLogWidget &widget)
+{
+    const AlarmLogModel *model = widget.tableModel();
+    return !model->isReading() && !model->isCounting();
+}
+
 // The row numbers ("src0042") in the sources, in their order.
 QStringList rowNumbers(const QString &text)
 {
@@ -268,6 +277,7 @@ void TestAlarmLogWidget::rowIsStoredWithItsStamp()
     const QStringList stored = storedRows().last();
     QCOMPARE(stored, (QStringList{"03.03.2024 09:05:07 ", "South", "Energ3", "Fence2 Alarm", "Warning"}));
     QCOMPARE(stored.first().size(), 20);
+    QTRY_VERIFY(readingDone(*widget));
 
     // Newest first, under the captions of the panel.
     QCOMPARE(shownRows(*view), (Rows{{"03.03.2024 09:05:07 ", "South", "Energ3", "Fence2 Alarm", "Warning"},
@@ -300,6 +310,13 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
     // Without a model tester, which reads every row to check the model.
     auto widget = std::make_unique<AlarmLogWidget>();
     AlarmLogModel *model = widget->tableModel();
+    // The panel says that it reads, until it has read and counted the window.
+    auto *reading = part<QLabel>(*widget, "lblReading");
+    QVERIFY(model->isReading());
+    QVERIFY(reading->isVisibleTo(widget.get()));
+    QCOMPARE(reading->text(), QStringLiteral("Reading the alarm log..."));
+    QTRY_VERIFY(readingDone(*widget));
+    QVERIFY(!reading->isVisibleTo(widget.get()));
     QCOMPARE(model->rowCount(), inWindow);
     QCOMPARE(widget->proxyModel()->rowCount(), inWindow);
     auto *view = part<QTableView>(*widget, "tableLog");
@@ -386,6 +403,7 @@ void TestAlarmLogWidget::filterFollowsTheControls()
             part<QToolButton>(*widget, name)->click();
     }
 
+    QTRY_VERIFY(readingDone(*widget));
     QStringList found;
     for (const QStringList &row : shownRows(*part<QTableView>(*widget, "tableLog")))
         found << (row.at(2) == "Timer" ? row.at(3) : row.at(2));
@@ -581,6 +599,7 @@ void TestAlarmLogWidget::headerStateSurvivesARestart()
     QCOMPARE(header->visualIndex(3), 1);
     QCOMPARE(header->sortIndicatorSection(), 2);
     QVERIFY(view->isColumnHidden(0));
+    QTRY_VERIFY(readingDone(*widget));
     // Sorted by site as the previous run left it.
     QCOMPARE(view->model()->index(0, 2).data().toString(), "North");
 }
@@ -681,6 +700,7 @@ void TestAlarmLogWidget::wholeLogIsShownAndPrinted()
                                                  part<QDateEdit>(*widget, "dtpTo")->date(), levels, column,
                                                  Qt::SortOrder(order));
     QVERIFY(expected.size() > 10);
+    QTRY_VERIFY(readingDone(*widget));
 
     // The view spans every row; End shows the last one.
     QAbstractItemModel *shown = view->model();
@@ -756,6 +776,7 @@ void TestAlarmLogWidget::cleanUpShowsTheRowsLeft()
                {"01.03.2024 10:00:00 ", "North", "Energ2", "Fence1 Alarm", "Warning"}});
     auto widget = makeWidget();
     part<QDateEdit>(*widget, "dtpFrom")->setDate(QDate(2023, 12, 1));
+    QTRY_VERIFY(readingDone(*widget));
     QCOMPARE(widget->proxyModel()->rowCount(), 2);
     // As the main window connects them.
     LogRetention retention;
@@ -766,6 +787,7 @@ void TestAlarmLogWidget::cleanUpShowsTheRowsLeft()
 
     retention.clearLog(LogRetention::AlarmLogTable, 30);
     QCOMPARE(storedRows().size(), 1);
+    QTRY_VERIFY(readingDone(*widget));
     const Rows shown = shownRows(*part<QTableView>(*widget, "tableLog"));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().at(2), QStringLiteral("Energ2"));

@@ -1,0 +1,225 @@
+#include "base/model/AlarmLogModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int pageRows = 10;
+constexpr int storedCount = 35;
+const QDate day(2024, 3, 3);
+const QStringList sites{"North", "Depot", "South gate", "Gate", "East"};
+
+AlarmLogRow storedRow(int key)
+{
+    const QString stamp = QDateTime(day, QTime(8, 0).addSecs(key)).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss "));
+    return {key, stamp, sites.at(key % sites.size()), QStringLiteral("Energ%1").arg(key), QStringLiteral("Fence1 Alarm"),
+            QStringLiteral("Critical"), 0};
+}
+
+// A row arriving now, not stored yet: newer than every stored one.
+AlarmLogRow newRow(int number, const QString &site)
+{
+    const QString stamp =
+        QDateTime(day, QTime(9, 0).addSecs(number)).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss "));
+    return {0, stamp, site, QStringLiteral("new%1").arg(number), QStringLiteral("Fence1 Alarm"),
+            QStringLiteral("Critical"), quint64(number + 1)};
+}
+
+// The answers of one reading, held until the test lets them through, as a reader
+// whose thread is slow would hold them.
+struct HeldAnswers
+{
+    std::function<void(QVector<AlarmLogRow>)> firstRows;
+    std::function<void(int)> counted;
+    QVector<AlarmLogRow> first;
+    int count = 0;
+
+    void giveFirstRows() { firstRows(first); }
+    void giveCount() { counted(count); }
+};
+
+// The stored rows as a list in memory, in the model's order.
+class ListedRows : public AlarmLogPages
+{
+public:
+    ListedRows(QVector<AlarmLogRow> rows, const AlarmLogOrder &order, std::vector<std::shared_ptr<HeldAnswers>> &held)
+        : m_rows(std::move(rows))
+        , m_order(order)
+        , m_held(held)
+    {
+        std::stable_sort(m_rows.begin(), m_rows.end(), precedes());
+    }
+
+    void read(int rows, QObject *, std::function<void(QVector<AlarmLogRow>)> firstRows,
+              std::function<void(int)> counted) override
+    {
+        auto answers = std::make_shared<HeldAnswers>();
+        answers->firstRows = std::move(firstRows);
+        answers->counted = std::move(counted);
+        answers->first = at(0, rows);
+        answers->count = m_rows.size();
+        m_held.push_back(answers);
+    }
+    QVector<AlarmLogRow> after(const AlarmLogRow &row, int count) const override
+    {
+        const auto next = std::upper_bound(m_rows.cbegin(), m_rows.cend(), row, precedes());
+        return at(int(next - m_rows.cbegin()), count);
+    }
+    QVector<AlarmLogRow> before(const AlarmLogRow &row, int count) const override
+    {
+        const int end = int(std::lower_bound(m_rows.cbegin(), m_rows.cend(), row, precedes()) - m_rows.cbegin());
+        const int start = std::max(0, end - count);
+        return at(start, end - start);
+    }
+    QVector<AlarmLogRow> at(int offset, int count) const override { return m_rows.mid(offset, count); }
+    int preceding(const AlarmLogRow &row) const override
+    {
+        return int(std::count_if(m_rows.cbegin(), m_rows.cend(),
+                                 [&](const AlarmLogRow &stored) { return precedes()(stored, row); }));
+    }
+
+private:
+    std::function<bool(const AlarmLogRow &, const AlarmLogRow &)> precedes() const
+    {
+        const AlarmLogOrder order = m_order;
+        return [order](const AlarmLogRow &a, const AlarmLogRow &b) { return order.precedes(a, b); };
+    }
+
+    QVector<AlarmLogRow> m_rows;
+    AlarmLogOrder m_order;
+    std::vector<std::shared_ptr<HeldAnswers>> &m_held;
+};
+
+// The model's rows, top first, by source.
+QStringList shownSources(const AlarmLogModel &model)
+{
+    QStringList sources;
+    for (int row = 0; row < model.rowCount(); ++row)
+        sources << model.index(row, AlarmLogModel::SourceColumn).data().toString();
+    return sources;
+}
+
+} // namespace
+
+class TestAlarmLogModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newRowsShowWhileTheLogIsRead_data();
+    void newRowsShowWhileTheLogIsRead();
+    void anEarlierReadingIsIgnored();
+};
+
+void TestAlarmLogModel::newRowsShowWhileTheLogIsRead_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<bool>("countFirst");
+
+    const int up = Qt::AscendingOrder, down = Qt::DescendingOrder;
+    QTest::newRow("newest first, first page first") << 0 << down << false;
+    QTest::newRow("newest first, count first") << 0 << down << true;
+    QTest::newRow("oldest first, first page first") << int(AlarmLogModel::DateTimeColumn) << up << false;
+    QTest::newRow("oldest first, count first") << int(AlarmLogModel::DateTimeColumn) << up << true;
+    QTest::newRow("by site, first page first") << int(AlarmLogModel::SiteColumn) << up << false;
+    QTest::newRow("by site, count first") << int(AlarmLogModel::SiteColumn) << up << true;
+    QTest::newRow("by site, last first") << int(AlarmLogModel::SiteColumn) << down << false;
+}
+
+// The model answers at once, showing the rows that arrive, while its reading is
+// held; once the reading's answers come, in either order, it shows every stored
+// row and every new row once, in the order.
+void TestAlarmLogModel::newRowsShowWhileTheLogIsRead()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(bool, countFirst);
+
+    QVector<AlarmLogRow> stored;
+    for (int key = 1; key <= storedCount; ++key)
+        stored << storedRow(key);
+    std::vector<std::shared_ptr<HeldAnswers>> held;
+    AlarmLogModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setReader(
+        [&](const AlarmLogFilter &, const AlarmLogOrder &by) { return std::make_unique<ListedRows>(stored, by, held); },
+        pageRows);
+    model.sort(column, Qt::SortOrder(order));
+    QSignalSpy reading(&model, &AlarmLogModel::readingChanged);
+    model.setFilter(AlarmLogFilter{day, day});
+    QCOMPARE(held.size(), size_t(1));
+    QVERIFY(model.isReading());
+    QCOMPARE(reading.count(), 1);
+    QCOMPARE(model.rowCount(), 0);
+
+    // Rows of sites before, among and after the stored ones.
+    const QVector<AlarmLogRow> arriving{newRow(1, "Depot"), newRow(2, "Zulu"), newRow(3, "Alpha")};
+    model.addNewRows(arriving.mid(0, 2));
+    QCOMPARE(model.rowCount(), 2);
+
+    if (countFirst) {
+        held.front()->giveCount();
+        QVERIFY(model.isReading());
+        QCOMPARE(model.rowCount(), 2);
+    }
+    held.front()->giveFirstRows();
+    QVERIFY(!model.isReading());
+    QCOMPARE(model.isCounting(), !countFirst);
+    if (!countFirst) {
+        QCOMPARE(model.rowCount(), pageRows + 2);
+        model.addNewRows(arriving.mid(2));
+        QCOMPARE(model.rowCount(), pageRows + 3);
+        held.front()->giveCount();
+        QVERIFY(!model.isCounting());
+    } else {
+        model.addNewRows(arriving.mid(2));
+    }
+    QCOMPARE(reading.count(), countFirst ? 2 : 3);
+
+    QVector<AlarmLogRow> all = stored + arriving;
+    const AlarmLogOrder by{column, Qt::SortOrder(order)};
+    std::stable_sort(all.begin(), all.end(), [&](const AlarmLogRow &a, const AlarmLogRow &b) { return by.precedes(a, b); });
+    QStringList expected;
+    for (const AlarmLogRow &row : qAsConst(all))
+        expected << row.source;
+    QCOMPARE(shownSources(model), expected);
+}
+
+// A reading overtaken by another (a filter changed, a header clicked) before its
+// answers came: they change nothing.
+void TestAlarmLogModel::anEarlierReadingIsIgnored()
+{
+    QVector<AlarmLogRow> stored;
+    for (int key = 1; key <= storedCount; ++key)
+        stored << storedRow(key);
+    std::vector<std::shared_ptr<HeldAnswers>> held;
+    AlarmLogModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setReader(
+        [&](const AlarmLogFilter &, const AlarmLogOrder &by) { return std::make_unique<ListedRows>(stored, by, held); },
+        pageRows);
+    model.setFilter(AlarmLogFilter{day, day});
+    model.sort(AlarmLogModel::SiteColumn, Qt::AscendingOrder);
+    QCOMPARE(held.size(), size_t(2));
+
+    held.front()->giveFirstRows();
+    held.front()->giveCount();
+    QVERIFY(model.isReading());
+    QCOMPARE(model.rowCount(), 0);
+    held.back()->giveFirstRows();
+    held.back()->giveCount();
+    QVERIFY(!model.isReading() && !model.isCounting());
+    QCOMPARE(model.rowCount(), storedCount);
+    // Sorted by site, not in the time order the first reading gave.
+    QCOMPARE(model.index(0, AlarmLogModel::SiteColumn).data().toString(), QStringLiteral("Depot"));
+    QCOMPARE(model.index(storedCount - 1, AlarmLogModel::SiteColumn).data().toString(), QStringLiteral("South gate"));
+}
+
+QTEST_MAIN(TestAlarmLogModel)
+#include "tst_alarmlogmodel.moc"
