@@ -572,12 +572,15 @@ JournalReplay::~JournalReplay()
 
 void JournalReplay::stop()
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        m_stopping = true;
-        m_wake.wakeAll();
-    }
+    requestStop();
     wait();
+}
+
+void JournalReplay::requestStop()
+{
+    QMutexLocker locker(&m_mutex);
+    m_stopping = true;
+    m_wake.wakeAll();
 }
 
 bool JournalReplay::pause()

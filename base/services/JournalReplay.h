@@ -51,6 +51,8 @@ public:
 
     // Ends the replay within the batch under way; returns once the thread has ended.
     void stop();
+    // The same without waiting: the thread ends on its own, ended() follows.
+    void requestStop();
     // Rows of the journal not stored yet, as last counted.
     int remainingRows() const { return m_remaining.load(); }
 

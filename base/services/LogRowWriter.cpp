@@ -22,7 +22,7 @@ LogRowWriter::LogRowWriter(const RowShape &shape, const QString &what, QObject *
 
 LogRowWriter::~LogRowWriter()
 {
-    const bool replaying = m_journal.isReplaying();
+    const bool replaying = behindEarlierRows();
     m_journal.stopReplay();
     // Behind an earlier run's rows not all stored, the rows stay behind them on
     // disk; stored out of order rather than lost when the disk does not take them.
@@ -43,7 +43,7 @@ bool LogRowWriter::store()
     m_retryTimer.stop();
     if (m_rows.isEmpty())
         return true;
-    if (m_journal.isReplaying()) {
+    if (behindEarlierRows()) {
         keep(false);
         return false;
     }
@@ -75,10 +75,15 @@ bool LogRowWriter::store()
 
 void LogRowWriter::storeOrKeep()
 {
-    if (m_retryTimer.isActive() || m_journal.isReplaying())
+    if (m_retryTimer.isActive() || behindEarlierRows())
         keep(m_refused);
     else
         store();
+}
+
+bool LogRowWriter::behindEarlierRows() const
+{
+    return m_journal.isReplaying() || m_journal.isReplayCutShort();
 }
 
 void LogRowWriter::keep(bool refused)

@@ -52,6 +52,9 @@ signals:
     void earlierRowsStored();
 
 private:
+    // Rows of an earlier run are still being stored, or a stop at the exit left some
+    // in the journal: this run's rows queue behind them on disk.
+    bool behindEarlierRows() const;
     // Keeps the rows not on disk yet, and says how many wait.
     void keep(bool refused);
     void replayFinished();

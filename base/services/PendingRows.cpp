@@ -116,6 +116,14 @@ void PendingRows::stopReplay()
     m_replay = nullptr;
 }
 
+void PendingRows::requestReplayStop()
+{
+    if (!m_replay)
+        return;
+    m_replayStopAsked = true;
+    m_replay->requestStop();
+}
+
 void PendingRows::replayEnded(bool complete)
 {
     if (!m_replay)
@@ -123,8 +131,9 @@ void PendingRows::replayEnded(bool complete)
     m_replay->wait();
     m_replay->deleteLater();
     m_replay = nullptr;
+    const bool stopped = m_replayStopping || m_replayStopAsked;
     // Rows a replay could not store wait, for the next start, as refused rows do.
-    m_replayRefused = !complete && !m_replayStopping && m_replayRemaining > 0;
+    m_replayRefused = !complete && !stopped && m_replayRemaining > 0;
     if (complete) {
         m_earlierRows = false;
         m_replayRemaining = 0;
@@ -133,7 +142,9 @@ void PendingRows::replayEnded(bool complete)
             removeFile();
     }
     emit changed();
-    if (!m_replayStopping)
+    if (m_replayStopAsked)
+        emit replayStopped();
+    else if (!m_replayStopping)
         emit replayFinished(complete);
 }
 

@@ -49,6 +49,14 @@ public:
     // Ends a replay under way within its current batch; what it said up to then is
     // told, its counts kept.
     void stopReplay();
+    // The same without waiting, for a program that ends: replayStopped() follows
+    // once the replay has ended. The rows of an earlier run it leaves stay in the
+    // file, ahead of those of this run (isReplayCutShort()).
+    void requestReplayStop();
+    // A replay ended by requestReplayStop() left rows of an earlier run in the file.
+    bool isReplayCutShort() const { return m_replayStopAsked && m_earlierRows; }
+    // What the rows are, as given at construction ("alarm log rows").
+    QString what() const { return m_what; }
 
     // Appends rows from..end of `rows` to the file and syncs it; false when the file
     // cannot take them (nothing of them is left in it): they wait in memory only.
@@ -79,7 +87,10 @@ signals:
     // waiting(), isRefused(), damagedLines() or keptDamagedLines() changed.
     void changed();
     // The replay has ended: `complete` when the file holds nothing of the earlier run.
+    // Not after a stop.
     void replayFinished(bool complete);
+    // A replay asked to stop by requestReplayStop() has ended.
+    void replayStopped();
 
 private:
     void replayEnded(bool complete);
@@ -101,6 +112,8 @@ private:
     int m_keptDamagedLines = 0;
     // While a stopped replay's last signals are taken.
     bool m_replayStopping = false;
+    // The replay was asked to stop without waiting for it.
+    bool m_replayStopAsked = false;
     // Where the rows of this run start in the file; -1 when it holds none.
     qint64 m_keptFrom = -1;
     int m_waiting = 0;

@@ -23,6 +23,7 @@
 #include "gui/app/SchedulerThread.h"
 #include "gui/app/StationCallbacks.h"
 #include "gui/app/StationModes.h"
+#include "gui/app/StationShutdown.h"
 #include "gui/app/UnitWiring.h"
 #include "gui/app/ViewSettings.h"
 #include "gui/app/WorkspaceFile.h"
@@ -531,6 +532,11 @@ void MainWindow::createStationModes()
     connect(ui->actFullScreen, &QAction::triggered, this, &MainWindow::fullScreenMode);
     connect(ui->actLockFullscrren, &QAction::triggered, this, &MainWindow::lockFullscreen);
     connect(ui->actExit, &QAction::triggered, this, &MainWindow::closeApplication);
+    shutdown = new StationShutdown(this,
+                                   {alarmLogWidget->pendingRows(), userActionLogDlg->log()->pendingRows(),
+                                    voltageDiagrammsDlg->voltageLog()->pendingRows()},
+                                   [](int code) { QCoreApplication::exit(code); }, this);
+    stationModes->setEventLoopExit([this](int code) { shutdown->begin(code); });
     connect(workspaceTabs, &WorkspaceTabs::currentWorkspaceChanged, this, &MainWindow::updateAddTwSectorAction);
     connect(workspaceTabs, &WorkspaceTabs::tautWireUnitsChanged, this, &MainWindow::updateAddTwSectorAction);
 }

@@ -37,6 +37,7 @@ class QtProperty;
 class SchedulerThread;
 class SiteTrees;
 class StationModes;
+class StationShutdown;
 class StatesQX5_Widget;
 class StatesTWNC_Widget;
 class StatesTWS_Widget;
@@ -92,6 +93,7 @@ public:
     std::unique_ptr<UnitWiring> unitWiring;
     // Run and design mode, the tool-bar-less view, the lock and the closing.
     StationModes *stationModes = nullptr;
+    StationShutdown *shutdown = nullptr;
     // The units' heartbeats and ticks made visible and audible: state panels, alarm
     // pop-up, alert e-mails, property panels, map colours and alarm sounds.
     LiveStatusDisplay *liveStatus = nullptr;
