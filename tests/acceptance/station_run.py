@@ -445,14 +445,13 @@ class Station:
     def open_menu(self, x):
         """Opens the menu of the main window's menu bar whose title lies at `x` and
         waits until it shows: keys typed before it is up would reach the window
-        beneath. A menu is a window of its own that bears the program's name (the
-        alarm pop-up, which may open meanwhile, bears another)."""
+        beneath. A menu is a window of its own, of a menu's type (the alarm pop-up,
+        which may open meanwhile, is a dialog)."""
         self.close_popups()
         before = self.visible_windows()
 
         def menu_shown():
-            return [window for window in self.visible_windows() - before
-                    if self.xdotool("getwindowname", window, check_result=False).strip() == "Velkor Palisor"]
+            return [window for window in self.visible_windows() - before if self.is_popup(window)]
         self.click(self.main, x, 12)
         try:
             wait_until(menu_shown, "the menu at x=%d to open" % x)
@@ -461,10 +460,12 @@ class Station:
 
     POPUP_TYPES = ("_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_COMBO")
 
+    def is_popup(self, window):
+        """Whether `window` is a pop-up window: a menu, a completion or a combo box's list."""
+        return any(kind in self.xprop(window, "_NET_WM_WINDOW_TYPE") for kind in self.POPUP_TYPES)
+
     def popups(self):
-        """The visible pop-up windows (a menu, a completion or a combo box's list)."""
-        return [window for window in self.visible_windows()
-                if any(kind in self.xprop(window, "_NET_WM_WINDOW_TYPE") for kind in self.POPUP_TYPES)]
+        return [window for window in self.visible_windows() if self.is_popup(window)]
 
     def close_popups(self):
         """Closes a pop-up window left open, one that a dialog's typing opened or a menu
@@ -522,35 +523,30 @@ class Station:
         return self._choose(16, ("Up", "Return"), exited, "the station to exit")[1]
 
     def _choose(self, x, keys, done, what):
-        """The menu at `x`, then `keys`, until `done()` returns something true. An alarm
-        pop-up may open at any moment, as rows arrive, and take the keyboard from the
-        menu: it is then confirmed and the entry chosen again."""
-        end = time.monotonic() + DEADLINE
-        while True:
-            self.confirm_alarms()
-            self.open_menu(x)
-            self.xdotool("key", *keys)
+        """The menu at `x`, then `keys`, then waits until `done()` returns something true.
+        The entry is chosen once: the menu holds the keyboard until it closes, and an
+        alarm pop-up that opens meanwhile comes up beside it without taking the keys.
+        What the entry does may take long on a busy machine (a dialog built, the
+        station taken apart at its exit); a second choice meanwhile would click a menu
+        bar that a modal dialog or a closing station no longer answers."""
+        self.confirm_alarms()
+        self.open_menu(x)
+        self.xdotool("key", *keys)
 
-            def settled():
-                result = done()
-                if result:
-                    return True, result
-                if self.program.poll() is not None:
-                    raise Failure("the station ended (%s) waiting for %s:\n%s" % (self.program.returncode, what,
-                                                                                   self.output()))
-                return (False, None) if self.alarm_popup() else None
-            finished, result = wait_until(settled, what)
-            if finished:
+        def settled():
+            result = done()
+            if result:
                 return result
-            # What the keys chose may still be on its way; a dialog it opens holds
-            # the pop-up back until it closes, and the pop-up is confirmed later.
-            grace = time.monotonic() + 30
-            while time.monotonic() < grace:
-                result = done()
-                if result:
-                    return result
-                time.sleep(0.1)
-            check(time.monotonic() < end, "alarm pop-ups kept taking the keyboard from the menu at x=%d" % x)
+            if self.program.poll() is not None:
+                raise Failure("the station ended (%s) waiting for %s:\n%s" % (self.program.returncode, what,
+                                                                               self.output()))
+            return None
+        try:
+            return wait_until(settled, what)
+        except Failure as failure:
+            if self.program.poll() is not None:
+                raise
+            raise Failure("%s; the windows shown:\n%s" % (failure, self.describe_windows())) from None
 
     def alarm_popup(self):
         """The alarm pop-up when shown. It is not found again when it goes: a pop-up
