@@ -8,7 +8,9 @@ schedule entry send commands that reach the controllers; the link of one site
 drops and comes back; in design mode the workspace is renamed and a fence line is
 attached to a sector through the action manager; the workspace is saved under a
 new name; the station exits
-through File / Exit and, started again, opens the file saved last. The databases
+through File / Exit and, started again under a window manager (openbox), opens the
+file saved last; there the operator locks the station, confirms an alarm and opens
+the user-action log above the locked window, and unlocks it again. The databases
 then pass their integrity check and hold every row the shift produced.
 """
 
@@ -24,6 +26,40 @@ from station_run import Failure, Station, check, sanitizer_reports, wait_until  
 
 def rows_where(station, table, predicate):
     return [row for row in station.read_rows(table) if predicate(row)]
+
+
+def locked_watch(station, east):
+    """Locked through the Service menu, the window takes the screen above every other;
+    an alarm's pop-up comes above it and its OK confirms; the user-action log opens
+    above it. Unlocked, the window is an ordinary one again and the log opens again."""
+    def locked_window(locked):
+        states = station.window_states(station.main)
+        return all((state in states) == locked for state in ("_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE"))
+
+    def user_action_log_above():
+        dialog = station.choose_from_menu(268, ("Down", "Return"), "^User action log$")
+        wait_until(lambda: station.stacked_above(dialog, station.main), "the user-action log above the main window")
+        width, height = station.window_size(dialog)
+        station.click_to_close(dialog, width - 55, height - 22, "^User action log$")
+
+    station.confirm_alarms()
+    station.lock(True)
+    wait_until(lambda: locked_window(True), "the locked window full screen above the others")
+    east.send("alarm 4")
+    raised = "Taut wire east: Sensor(East sensor 4) status: Alarm"
+    wait_until(lambda: rows_where(station, "logAlarm", lambda row: row[2:4] == ("Taut wire east", "East sensor 4")
+                                  and row[4] == "Alarm"), "the alarm row raised while locked")
+    popup = station.find_window("^Alarm confirm$")
+    wait_until(lambda: station.stacked_above(popup, station.main), "the alarm pop-up above the locked window")
+    station.confirm_alarms()
+    wait_until(lambda: rows_where(station, "logUserAction", lambda row: row[3] == "ConfirmAlarm" and raised in row[4]),
+               "the confirmation of the alarm raised while locked")
+    user_action_log_above()
+    check(locked_window(True), "the user-action log took the lock's place: %s" % station.window_states(station.main))
+
+    station.lock(False)
+    wait_until(lambda: locked_window(False), "the unlocked window to leave the full screen")
+    user_action_log_above()
 
 
 def main():
@@ -260,12 +296,15 @@ def main():
         check(code == 0, "the station exited with %s:\n%s" % (code, output))
         check(not sanitizer_reports(output), "sanitizer reports:\n" + output)
 
-        # Started again, it opens the file saved last.
+        # Started again, now under a window manager, it opens the file saved last; the
+        # operator locks and unlocks the station there.
+        station.display.start_window_manager(station.work)
         station.start()
         main_window = station.login()
         wait_until(lambda: station.window_name(main_window).endswith(saved_as), "the saved file reopened")
         for sim in station.simulators:
             sim.wait_for(r"^hello ok", times=3 if sim is loading_yard else 2)
+        locked_watch(station, east)
         code = station.exit_through_file_menu()
         output = station.output()
         check(code == 0 and not sanitizer_reports(output), "the second run exited with %s:\n%s" % (code, output))

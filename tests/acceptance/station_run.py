@@ -169,7 +169,27 @@ class Display:
         with open(display_file, "w") as f:
             f.write(self.name)
 
+    def start_window_manager(self, work):
+        """Runs the openbox window manager on the display until `stop`: it stacks, places
+        and frames the station's windows as a desktop does."""
+        env = dict(os.environ, DISPLAY=self.name)
+        check(shutil.which("openbox"), "openbox is not installed (scripts/install-deps.sh installs it)")
+        self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(work, "openbox.log"), "w"))
+
+        def managing():
+            check(self.manager.poll() is None, "openbox ended (%s)" % self.manager.returncode)
+            # The manager owns the screen once it has set its check window on the root.
+            root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                                  text=True).stdout
+            return "window id" in root
+        wait_until(managing, "openbox to manage the display")
+
     def stop(self):
+        manager = getattr(self, "manager", None)
+        if manager and manager.poll() is None:
+            manager.terminate()
+            manager.wait()
         if self.process.poll() is None:
             self.process.terminate()
         self.process.wait()
@@ -258,6 +278,11 @@ class Station:
 
     def start(self):
         self.runs += 1
+        # The X server hands a new program the window ids a program that ended had:
+        # a window of the last run remembered by its id would stand for another one.
+        self._patterns.clear()
+        self._replacements.clear()
+        self.main = None
         env = dict(os.environ, DISPLAY=self.display.name, QT_QPA_PLATFORM="xcb")
         # libxkbcommon-x11 strndup()s keymap names out of unterminated reply buffers,
         # bounded by their length: legal, but strict string checks take it for an
@@ -357,6 +382,33 @@ class Station:
                     self.click(window, x, y)
             time.sleep(0.1)
 
+    def xprop(self, window, name):
+        """The text of the X property `name` of `window` ("-root" for the screen's)."""
+        where = ["-root"] if window == "-root" else ["-id", window]
+        env = dict(os.environ, DISPLAY=self.display.name)
+        return subprocess.run(["xprop", *where, name], env=env, capture_output=True, text=True).stdout
+
+    def shown_dialog(self, pattern):
+        """The first visible dialog window whose name matches `pattern`, or None: a menu
+        may bear the same name."""
+        ids = self.xdotool("search", "--onlyvisible", "--name", pattern, check_result=False).split()
+        for window in ids:
+            if "_NET_WM_WINDOW_TYPE_DIALOG" in self.xprop(window, "_NET_WM_WINDOW_TYPE"):
+                self._patterns[window] = pattern
+                return window
+        return None
+
+    def stacked_above(self, upper, lower):
+        """Whether the window manager stacks `upper` above `lower` (its client list runs
+        from the bottom to the top)."""
+        stacking = [int(word.rstrip(","), 16) for word in
+                    self.xprop("-root", "_NET_CLIENT_LIST_STACKING").split("#", 1)[-1].split()]
+        return int(upper) in stacking and int(lower) in stacking and \
+            stacking.index(int(upper)) > stacking.index(int(lower))
+
+    def window_states(self, window):
+        return self.xprop(window, "_NET_WM_STATE")
+
     def window_name(self, window):
         return self.xdotool("getwindowname", window).strip()
 
@@ -393,15 +445,62 @@ class Station:
     def open_menu(self, x):
         """Opens the menu of the main window's menu bar whose title lies at `x` and
         waits until it shows: keys typed before it is up would reach the window
-        beneath. A menu is a window of its own that bears the program's name (the
-        alarm pop-up, which may open meanwhile, bears another)."""
+        beneath. A menu is a window of its own, of a menu's type (the alarm pop-up,
+        which may open meanwhile, is a dialog)."""
+        self.close_popups()
         before = self.visible_windows()
 
         def menu_shown():
-            return [window for window in self.visible_windows() - before
-                    if self.xdotool("getwindowname", window, check_result=False).strip() == "Velkor Palisor"]
+            return [window for window in self.visible_windows() - before if self.is_popup(window)]
         self.click(self.main, x, 12)
-        wait_until(menu_shown, "the menu at x=%d to open" % x)
+        try:
+            wait_until(menu_shown, "the menu at x=%d to open" % x)
+        except Failure as failure:
+            raise Failure("%s; the windows shown:\n%s" % (failure, self.describe_windows())) from None
+
+    POPUP_TYPES = ("_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_COMBO")
+
+    def is_popup(self, window):
+        """Whether `window` is a pop-up window: a menu, a completion or a combo box's list."""
+        return any(kind in self.xprop(window, "_NET_WM_WINDOW_TYPE") for kind in self.POPUP_TYPES)
+
+    def popups(self):
+        return [window for window in self.visible_windows() if self.is_popup(window)]
+
+    def close_popups(self):
+        """Closes a pop-up window left open, one that a dialog's typing opened or a menu
+        that stayed: it holds the mouse, and a click anywhere else only closes it."""
+        # Escape closes the innermost one: one key for each, once the last has gone.
+        open_now = self.popups()
+        while open_now:
+            self.xdotool("key", "Escape")
+            wait_until(lambda: len(self.popups()) < len(open_now), "an open menu or list to close")
+            open_now = self.popups()
+
+    def describe_windows(self):
+        """The visible windows, one a line: what held a click back."""
+        lines = []
+        for window in sorted(self.visible_windows()):
+            name = self.xdotool("getwindowname", window, check_result=False).strip()
+            geometry = self.xdotool("getwindowgeometry", window, check_result=False).split("\n", 1)[-1]
+            lines.append("%s %r %s" % (window, name, " ".join(geometry.split())))
+        return "\n".join(lines)
+
+    def lock(self, locking):
+        """Service / Lock (its last entry) and the lock's login as the session's user;
+        waits until the station has written that the screen is locked or unlocked."""
+        line = ("Screen locked by " if locking else "Screen unlocked by ") + self.user
+
+        def written():
+            return sum(1 for row in self.read_rows("logUserAction") if row[3:] == ("Application", line))
+        before = written()
+        login = self._choose(268, ("Up", "Return"), lambda: self.shown_dialog("^Velkor Palisor$"), "the lock's login")
+        self.xdotool("windowfocus", "--sync", login)
+        self.xdotool("type", "--delay", "20", self.user)
+        self.xdotool("key", "Tab")
+        self.xdotool("type", "--delay", "20", self.password)
+        self.xdotool("key", "Return")
+        wait_until(lambda: written() > before, "'%s' in the user-action log" % line)
 
     def answer(self, pattern, key="Return"):
         """Answers the message box named by `pattern` with `key` once it shows and
@@ -424,35 +523,30 @@ class Station:
         return self._choose(16, ("Up", "Return"), exited, "the station to exit")[1]
 
     def _choose(self, x, keys, done, what):
-        """The menu at `x`, then `keys`, until `done()` returns something true. An alarm
-        pop-up may open at any moment, as rows arrive, and take the keyboard from the
-        menu: it is then confirmed and the entry chosen again."""
-        end = time.monotonic() + DEADLINE
-        while True:
-            self.confirm_alarms()
-            self.open_menu(x)
-            self.xdotool("key", *keys)
+        """The menu at `x`, then `keys`, then waits until `done()` returns something true.
+        The entry is chosen once: the menu holds the keyboard until it closes, and an
+        alarm pop-up that opens meanwhile comes up beside it without taking the keys.
+        What the entry does may take long on a busy machine (a dialog built, the
+        station taken apart at its exit); a second choice meanwhile would click a menu
+        bar that a modal dialog or a closing station no longer answers."""
+        self.confirm_alarms()
+        self.open_menu(x)
+        self.xdotool("key", *keys)
 
-            def settled():
-                result = done()
-                if result:
-                    return True, result
-                if self.program.poll() is not None:
-                    raise Failure("the station ended (%s) waiting for %s:\n%s" % (self.program.returncode, what,
-                                                                                   self.output()))
-                return (False, None) if self.alarm_popup() else None
-            finished, result = wait_until(settled, what)
-            if finished:
+        def settled():
+            result = done()
+            if result:
                 return result
-            # What the keys chose may still be on its way; a dialog it opens holds
-            # the pop-up back until it closes, and the pop-up is confirmed later.
-            grace = time.monotonic() + 30
-            while time.monotonic() < grace:
-                result = done()
-                if result:
-                    return result
-                time.sleep(0.1)
-            check(time.monotonic() < end, "alarm pop-ups kept taking the keyboard from the menu at x=%d" % x)
+            if self.program.poll() is not None:
+                raise Failure("the station ended (%s) waiting for %s:\n%s" % (self.program.returncode, what,
+                                                                               self.output()))
+            return None
+        try:
+            return wait_until(settled, what)
+        except Failure as failure:
+            if self.program.poll() is not None:
+                raise
+            raise Failure("%s; the windows shown:\n%s" % (failure, self.describe_windows())) from None
 
     def alarm_popup(self):
         """The alarm pop-up when shown. It is not found again when it goes: a pop-up

@@ -3,7 +3,8 @@
 # they need the program and its tools of this build. Each keeps about three
 # processors busy (the station, the X server, the simulators). A driver waits for
 # what the station shows, each wait up to VELKOR_ACCEPTANCE_DEADLINE (300 s); the
-# run's limit only catches a driver that hangs.
+# run's limit only catches a driver that hangs. The operator's shift runs its second
+# start under the openbox window manager, which scripts/install-deps.sh installs.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 foreach(name kill_during_alarm_burst operator_shift damaged_conditions)
   add_test(NAME acceptance_${name} COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/${name}.py)

@@ -51,10 +51,11 @@ void answerLogin(const QString &user = installer, const QString &typed = passwor
     });
 }
 
-// The first window that shows after `open` starts, other than the main window and
-// the alarm pop-up, handed to `check` while it is open, also inside its own modal
-// loop; then it is closed. True when one showed.
-bool whileOpen(QWidget *mainWindow, const std::function<void()> &open, const std::function<void(QWidget *)> &check)
+// The first window of class `kind` that shows after `open` starts, other than the
+// main window and the alarm pop-up, handed to `check` while it is open, also inside
+// its own modal loop; then it is closed. True when one showed.
+bool whileOpen(QWidget *mainWindow, const std::function<void()> &open, const std::function<void(QWidget *)> &check,
+               const char *kind = "QWidget")
 {
     QList<QWidget *> before;
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -67,7 +68,7 @@ bool whileOpen(QWidget *mainWindow, const std::function<void()> &open, const std
     QObject::connect(&poll, &QTimer::timeout, [&] {
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window == mainWindow || !window->isVisible() || before.contains(window)
-                || window->windowTitle() == popupTitle)
+                || window->windowTitle() == popupTitle || !window->inherits(kind))
                 continue;
             poll.stop();
             found = true;
@@ -605,8 +606,29 @@ void TestLockedStation::alarmPopupStaysAboveTheLockedWindow()
 void TestLockedStation::windowsAboveTheLockLeaveThePopupFree_data()
 {
     QTest::addColumn<QString>("window");
-    for (const char *window : {"print preview", "message box", "unlock login", "voltage diagram", "user-action log"})
-        QTest::newRow(window) << QString::fromLatin1(window);
+    // The class of the window that must come, locked and unlocked, so that another (a
+    // warning that the report cannot be printed) never passes for it.
+    QTest::addColumn<QString>("lockedKind");
+    QTest::addColumn<QString>("unlockedKind");
+    struct Row
+    {
+        const char *window;
+        const char *locked;
+        const char *unlocked;
+    };
+    const Row rows[] = {
+        {"print preview", "ReportPreviewDialog", "ReportPreviewDialog"},
+        // The station's own chooser: the desktop's would be no window of the station.
+        {"Save as PDF chooser", "QFileDialog", "QFileDialog"},
+        // Refused with a message while locked; the administration opens once unlocked.
+        {"message box", "QMessageBox", "UserAdminDlg"},
+        {"unlock login", "CommonDlg", "CommonDlg"},
+        {"voltage diagram", "VoltageDiagrammsDlg", "VoltageDiagrammsDlg"},
+        {"user-action log", "UserActionLogDlg", "UserActionLogDlg"},
+    };
+    for (const Row &row : rows)
+        QTest::newRow(row.window) << QString::fromLatin1(row.window) << QString::fromLatin1(row.locked)
+                                  << QString::fromLatin1(row.unlocked);
 }
 
 // Each window a locked station opens is a dialog of the main window, which a window
@@ -615,13 +637,23 @@ void TestLockedStation::windowsAboveTheLockLeaveThePopupFree_data()
 void TestLockedStation::windowsAboveTheLockLeaveThePopupFree()
 {
     QFETCH(QString, window);
+    QFETCH(QString, lockedKind);
+    QFETCH(QString, unlockedKind);
     MainWindow *mainWindow = m_run.window.get();
     Ui::MainWindow &ui = *mainWindow->ui;
+    const auto printPreview = [&] {
+        mainWindow->userActionLogDlg->findChild<QToolButton *>(QStringLiteral("btnPrintPreview"))->click();
+    };
     const auto open = [&] {
         if (window == QLatin1String("print preview")) {
-            mainWindow->userActionLogDlg->findChild<QToolButton *>(QStringLiteral("btnPrintPreview"))->click();
+            printPreview();
+        } else if (window == QLatin1String("Save as PDF chooser")) {
+            // The station's own chooser, not the desktop's, over the preview it saves.
+            DialogSteps::whenShown("ReportPreviewDialog", [](QDialog &preview) {
+                preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+            });
+            printPreview();
         } else if (window == QLatin1String("message box")) {
-            // Refused with a message while locked; told it needs design mode once unlocked.
             ui.actUserAdministration->trigger();
         } else if (window == QLatin1String("unlock login")) {
             ui.actLockFullscrren->trigger();
@@ -631,7 +663,10 @@ void TestLockedStation::windowsAboveTheLockLeaveThePopupFree()
             ui.actShowUserActionLog->trigger();
         }
     };
-    const bool printed = window == QLatin1String("print preview");
+    const bool printed = window == QLatin1String("print preview") || window == QLatin1String("Save as PDF chooser");
+    const QString report = QStringLiteral("UserActionLogReport.xml");
+    if (printed && !QFile::exists(m_run.dir->file(report)))
+        QVERIFY(m_run.dir->installFromSource(QStringLiteral("install/") + report));
     setLocked(true);
     CommonDlg *popup = raiseAlarm(QStringLiteral("under a window"));
     QVERIFY(popup);
@@ -640,10 +675,13 @@ void TestLockedStation::windowsAboveTheLockLeaveThePopupFree()
         mainWindow->userActionLogDlg->showLog();
     bool above = false;
     bool confirmed = false;
-    QVERIFY(whileOpen(mainWindow, open, [&](QWidget *shown) {
-        above = dialogOf(shown, mainWindow);
-        confirmed = confirmThroughTheWindowSystem(popup);
-    }));
+    QVERIFY(whileOpen(
+        mainWindow, open,
+        [&](QWidget *shown) {
+            above = dialogOf(shown, mainWindow);
+            confirmed = confirmThroughTheWindowSystem(popup);
+        },
+        qPrintable(lockedKind)));
     QVERIFY(above);
     QVERIFY(confirmed);
     QVERIFY(m_run.window->stationModes->isLocked());
@@ -654,7 +692,9 @@ void TestLockedStation::windowsAboveTheLockLeaveThePopupFree()
     if (printed)
         mainWindow->userActionLogDlg->showLog();
     bool shownAgain = false;
-    QVERIFY(whileOpen(mainWindow, open, [&](QWidget *shown) { shownAgain = dialogOf(shown, mainWindow); }));
+    QVERIFY(whileOpen(
+        mainWindow, open, [&](QWidget *shown) { shownAgain = dialogOf(shown, mainWindow); },
+        qPrintable(unlockedKind)));
     QVERIFY(shownAgain);
     mainWindow->userActionLogDlg->hide();
 }
