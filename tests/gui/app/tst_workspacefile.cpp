@@ -67,6 +67,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <set>
 #include <unistd.h>
 #include <vector>
 
@@ -472,7 +473,11 @@ void TestWorkspaceFile::cleanup()
 void TestWorkspaceFile::buildWindow()
 {
     m_window = std::make_unique<MainWindow>();
-    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+    // Fatal, not QtTest: the testers walk the whole tree on every change, and the
+    // QtTest mode formats a message for each check that passes, which made a file
+    // of many sites take a minute to open. A broken model still stops the test,
+    // with the check that failed.
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::Fatal;
     for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
              workspaceTreeModel, energizerStatesModel, twsStatesModel, twncStatesModel})
         m_testers.push_back(std::make_unique<QAbstractItemModelTester>(model, mode));
@@ -834,10 +839,19 @@ void TestWorkspaceFile::linksStartForEverySiteAFewAtATime()
     QVERIFY(openFile(path("sites.xml")));
     const std::vector<ControlUnitAbstract *> units = theDataCenter->unitsOfType(ControlUnitAbstract::QX5);
     QCOMPARE(int(units.size()), sites);
-    for (ControlUnitAbstract *unit : units)
-        QCOMPARE(unit->client()->status(), Client::NotConnected);
-    for (ControlUnitAbstract *unit : units)
-        QTRY_VERIFY(unit->client()->status() != Client::NotConnected);
+    // A refused link falls back to "not connected" until its next attempt: what
+    // counts is that each one reported a start, whenever the test looks.
+    std::set<const Client *> started;
+    QObject listening; // ends the connections below before `started` goes
+    for (ControlUnitAbstract *unit : units) {
+        const Client *client = unit->client();
+        QCOMPARE(client->status(), Client::NotConnected);
+        connect(client, &Client::commStatus, &listening, [&started, client](Client::ClientStatus status) {
+            if (status != Client::NotConnected)
+                started.insert(client);
+        });
+    }
+    QTRY_COMPARE(int(started.size()), sites);
 }
 
 // An event posted to the window (a site's alarm) is handled while a large file is
