@@ -211,10 +211,7 @@ void TestMainWindow::buildWindow()
 {
     m_window = std::make_unique<MainWindow>();
     m_ui = m_window->ui;
-    // Fatal, not QtTest: the testers walk the whole tree on every change, and the
-    // QtTest mode formats a message for each check that passes. A broken model
-    // still stops the test, with the check that failed.
-    const auto mode = QAbstractItemModelTester::FailureReportingMode::Fatal;
+    const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
     for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
              workspaceTreeModel, energizerStatesModel, twsStatesModel, twncStatesModel, m_ui->treeView->model()})
         m_testers.push_back(std::make_unique<QAbstractItemModelTester>(model, mode));
