@@ -1,12 +1,13 @@
 # The tests that take long: each with its time alone on a quiet machine in the
-# sanitizer build (seconds; measured alone at the highest priority on a busy
-# 8-core machine, which comes close to a quiet one) and the processors it keeps
-# busy (the test and the controller simulators, SMTP server, keyring or commands
-# it starts). CTest then runs no more beside it than its -j allows, and its limit
-# is four times that time, at least 600 s: a machine busy with other work
-# stretches a test well past its quiet time (the live display's 67 s took over
-# 300 s alone at a load of 30 on 8 cores), and the limit only turns a hang into
-# a failure.
+# sanitizer build (seconds; measured alone at the highest priority beside a load
+# of 4-12 from other work on 8 cores, which comes close to a quiet machine) and
+# the processors it keeps busy (the test and the controller simulators, SMTP
+# server, keyring or commands it starts). CTest then runs no more beside it than
+# its -j allows, and its limit is four times that time, at least 600 s: a machine
+# busy with other work stretches a test well past its quiet time (the live
+# display once took over 300 s alone at a load of 30 on 8 cores), and the limit
+# only turns a hang into a failure. The locked station, alarm log, report and
+# keyring suites keep figures of an earlier measurement on a busier machine.
 # velkor_heavy_test(<test> <quiet seconds> <processors>)
 function(velkor_heavy_test name seconds processors)
   if(NOT TEST ${name})
@@ -20,20 +21,21 @@ function(velkor_heavy_test name seconds processors)
 endfunction()
 
 # The whole main window, built for each row. The workspace file's tests open many
-# files through it, some oversized on purpose.
-velkor_heavy_test(tst_livestatusdisplay 67 3)
-velkor_heavy_test(tst_stationmodes 56 1)
+# files through it, some oversized on purpose; reading and saving are two programs.
+velkor_heavy_test(tst_livestatusdisplay 20 3)
+velkor_heavy_test(tst_stationmodes 22 1)
 velkor_heavy_test(tst_lockedstation 55 1)
-velkor_heavy_test(tst_rights 42 1)
-velkor_heavy_test(tst_mainwindow 50 1)
-velkor_heavy_test(tst_workspacefile 285 1)
+velkor_heavy_test(tst_rights 10 1)
+velkor_heavy_test(tst_mainwindow 20 1)
+velkor_heavy_test(tst_workspacefile 63 1)
+velkor_heavy_test(tst_workspacefilesaving 47 1)
 velkor_heavy_test(tst_alarmlogwidget 70 1)
 velkor_heavy_test(tst_reportengine 42 1)
-velkor_heavy_test(tst_tautwiresetupdlg 31 2)
+velkor_heavy_test(tst_tautwiresetupdlg 10 2)
 # Links against controller simulators, and the account command's slow hashing.
-velkor_heavy_test(tst_client 63 2)
-velkor_heavy_test(tst_controlunittwnc 23 2)
-velkor_heavy_test(tst_accountcommand 36 2)
+velkor_heavy_test(tst_client 26 2)
+velkor_heavy_test(tst_controlunittwnc 17 2)
+velkor_heavy_test(tst_accountcommand 13 2)
 # On a private session bus with a keyring of their own.
 velkor_heavy_test(tst_settingdlg 40 2)
 velkor_heavy_test(tst_secretstore 15 2)

@@ -114,12 +114,17 @@ private:
     int alarmLogRowsFor(const QString &reason) const;
     // The pop-up's lines that contain `text`.
     QList<QTableWidgetItem *> popUpLinesWith(const QString &text) const;
+    // The mails this case's station sent: the server outlives the case.
+    QList<QJsonObject> mailsOfThisCase() const;
     GraphicsScene *scene() const { return m_window->liveStatus->currentScene(); }
 
     QDateTime m_now;
     std::unique_ptr<TempAppDir> m_dir;
     std::unique_ptr<ControllerSimulator> m_sim;
+    // One server for every case; each case's station mails from an address of its own.
     std::unique_ptr<SmtpTestServer> m_smtp;
+    int m_case = 0;
+    QString m_mailSender;
     std::unique_ptr<MainWindow> m_window;
     RecordingPlayer *m_player = nullptr;
     // The conditions the station loaded from the shipped defaults.
@@ -143,10 +148,15 @@ void TestLiveStatusDisplay::initTestCase()
     // The mail's time stamp, fixed.
     m_now = QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9));
     Clock::setSource([this] { return m_now; });
+    SmtpTestServer::Options options;
+    options.loginRequired = false;
+    m_smtp = std::make_unique<SmtpTestServer>(options);
+    QVERIFY2(m_smtp->start(), qPrintable(m_smtp->errorString()));
 }
 
 void TestLiveStatusDisplay::cleanupTestCase()
 {
+    m_smtp.reset();
     Clock::setSource({});
     Intervals::setCurrent(Intervals());
     currentUserName.clear();
@@ -162,10 +172,6 @@ void TestLiveStatusDisplay::init()
     m_sim = std::make_unique<ControllerSimulator>(
         QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
     QVERIFY(m_sim->port() != 0);
-    SmtpTestServer::Options options;
-    options.loginRequired = false;
-    m_smtp = std::make_unique<SmtpTestServer>(options);
-    QVERIFY2(m_smtp->start(), qPrintable(m_smtp->errorString()));
 
     m_window = std::make_unique<MainWindow>();
     auto player = std::make_unique<RecordingPlayer>();
@@ -191,7 +197,8 @@ void TestLiveStatusDisplay::init()
     settings.smtpPort = m_smtp->port();
     settings.smtpContype = 0;
     settings.smtpAuth = false;
-    settings.smtpSender = QStringLiteral("station@fence.test");
+    m_mailSender = QStringLiteral("station%1@fence.test").arg(++m_case);
+    settings.smtpSender = m_mailSender;
     settings.smtpRecipients = QStringLiteral("guard@fence.test");
 }
 
@@ -199,7 +206,6 @@ void TestLiveStatusDisplay::cleanup()
 {
     m_player = nullptr;
     m_window.reset();
-    m_smtp.reset();
     m_sim.reset();
     AppDatabase::close();
     m_dir.reset();
@@ -268,6 +274,15 @@ GraphicsCircle *TestLiveStatusDisplay::sectorHolding(Node *sensor)
     return sector;
 }
 
+QList<QJsonObject> TestLiveStatusDisplay::mailsOfThisCase() const
+{
+    QList<QJsonObject> mails = m_smtp->receivedMails();
+    mails.erase(std::remove_if(mails.begin(), mails.end(),
+                               [this](const QJsonObject &mail) { return mail.value("mail_from") != m_mailSender; }),
+                mails.end());
+    return mails;
+}
+
 int TestLiveStatusDisplay::popUpLines() const
 {
     // The pop-up lists the lines of one burst together, posted to itself.
@@ -331,7 +346,7 @@ void TestLiveStatusDisplay::controllerAlarmReachesEveryViewOnce()
     // It blinks with the workspace: hidden in one phase, shown in the next.
     QTRY_COMPARE(line->alarmVisible(), 0);
     QTRY_COMPARE(line->alarmVisible(), 1);
-    QTRY_COMPARE(m_smtp->receivedMails().size(), 1);
+    QTRY_COMPARE(mailsOfThisCase().size(), 1);
 
     // Everything the controller sent before this push has been handled, and the
     // workspace has ticked on since.
@@ -342,7 +357,7 @@ void TestLiveStatusDisplay::controllerAlarmReachesEveryViewOnce()
     QCOMPARE(alarmLogRows(), logRows + 1);
     QCOMPARE(popUpLines(), popUps + 1);
     QCOMPARE(m_player->requests, QStringList{energizersSound.criticalSound});
-    QCOMPARE(m_smtp->receivedMails().size(), 1);
+    QCOMPARE(mailsOfThisCase().size(), 1);
     QCOMPARE(energizerStatesModel->indexFromNode(row).data(Qt::DisplayRole).toString(), row->data(0).toString());
 }
 
@@ -490,8 +505,8 @@ void TestLiveStatusDisplay::firstReportAfterALinkResetAlertsNobody()
     QCOMPARE(row->status(), int(AlarmStatus::Critical));
     QCOMPARE(row->statusColor, fenceAlarmColour);
     QVERIFY(popUpLines() > popUps + 1);
-    QTRY_COMPARE(m_smtp->receivedMails().size(), 1);
-    QVERIFY(m_smtp->receivedMails().first().value("body").toString().contains(
+    QTRY_COMPARE(mailsOfThisCase().size(), 1);
+    QVERIFY(mailsOfThisCase().first().value("body").toString().contains(
         AlarmVisualizer::statusText(AlarmStatus::Critical)));
 }
 
@@ -506,8 +521,8 @@ void TestLiveStatusDisplay::sensorModeSiteMailsWithoutPopUp()
     m_sim->run(QStringLiteral("alarm 1"));
     QTRY_COMPARE(row->status(), int(AlarmStatus::Critical));
     QCOMPARE(popUpLines(), popUps);
-    QTRY_COMPARE(m_smtp->receivedMails().size(), 1);
-    const QJsonObject mail = m_smtp->receivedMails().first();
+    QTRY_COMPARE(mailsOfThisCase().size(), 1);
+    const QJsonObject mail = mailsOfThisCase().first();
     QCOMPARE(mail.value("subject").toString(), QStringLiteral("Palisor state changed"));
     const QString body = QStringLiteral("At 05.03.2026 07:08:09 , Energizer %1 status: %2 %3")
                              .arg(row->data(0).toString(), AlarmVisualizer::statusText(AlarmStatus::Critical),

@@ -74,7 +74,10 @@ struct Station
         tabs.setCurrentIndex(0);
         if (watching == Unwatched)
             return;
-        const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+        // Fatal, not QtTest: the testers walk the whole tree on every change, and
+        // the QtTest mode formats a message for each check that passes. A broken
+        // model still stops the test, with the check that failed.
+        const auto mode = QAbstractItemModelTester::FailureReportingMode::Fatal;
         for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
                  trees.workspaceModel, trees.twsStates, trees.twncStates})
             testers.push_back(std::make_unique<QAbstractItemModelTester>(model, mode));

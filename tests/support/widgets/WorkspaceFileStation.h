@@ -1,0 +1,74 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class MainWindow;
+class Node;
+class QAbstractItemModelTester;
+class QDomDocument;
+class QTemporaryDir;
+
+// Workspace files the tests of opening and saving write, and what they read back.
+namespace WorkspaceFiles {
+
+QByteArray readAll(const QString &path);
+bool writeAll(const QString &path, const QByteArray &bytes);
+// One workspace of as many labels as make a large file.
+QByteArray largeLabelFile();
+// Every kind of element a workspace file holds, on two workspaces.
+QByteArray everyKindFile();
+// A file of empty workspaces with these names.
+QByteArray projectWithTabs(const QStringList &names, const QString &version = QStringLiteral("2.6.9"));
+QStringList uuidsBelow(const Node *node);
+int count(const QDomDocument &document, const QString &tag, const QString &itemType = QString());
+// The document with the uuids of sensors taken out.
+QByteArray withoutSensorUuids(QDomDocument document);
+// Every kind of element with all the sensors and devices a unit has; `crowded`
+// adds what no reader takes.
+QByteArray fullFile(bool crowded);
+// The element below `root` with that caption, depth first; null without one.
+Node *findElement(Node *root, const QString &caption);
+QStringList siteShape(const Node *site);
+
+} // namespace WorkspaceFiles
+
+// The station a workspace-file test case runs: a fresh application directory per
+// case, started from another fresh folder, and the main window the case builds
+// once it has laid out what the start-up reads. The test classes call these from
+// their own initTestCase, init, cleanup and cleanupTestCase.
+class WorkspaceFileStation
+{
+public:
+    WorkspaceFileStation();
+    ~WorkspaceFileStation();
+    WorkspaceFileStation(const WorkspaceFileStation &) = delete;
+    WorkspaceFileStation &operator=(const WorkspaceFileStation &) = delete;
+
+protected:
+    void startSuite();
+    void endSuite();
+    void startCase();
+    void endCase();
+
+    void buildWindow();
+    QString path(const QString &name) const { return m_dir->file(name); }
+    bool openFile(const QString &fileName);
+    // A workspace added in design mode and auto-saved, as the auto-save tick does it.
+    void changeAndAutoSave();
+    QStringList tabTexts() const;
+    int unitsOfType(int type) const;
+
+    std::unique_ptr<TempAppDir> m_dir;
+    // The folder the station is started from: no file of the station's lands there.
+    std::unique_ptr<QTemporaryDir> m_startedFrom;
+    std::unique_ptr<MainWindow> m_window;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
+    QString m_startDir;
+};
