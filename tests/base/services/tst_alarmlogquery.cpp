@@ -34,6 +34,7 @@ private slots:
     void placeOfANewRowIsCounted_data();
     void placeOfANewRowIsCounted();
     void printHoldsTheRowsOfItsStart();
+    void aReadingOfAnEmptyTableHoldsNoLaterRow();
 
 private:
     std::unique_ptr<TempAppDir> m_dir;
@@ -352,6 +353,21 @@ void TestAlarmLogQuery::placeOfANewRowIsCounted()
             int(std::count_if(all.cbegin(), all.cend(), [&](const AlarmLogRow &row) { return order.precedes(row, added); }));
         QCOMPARE(query.countPreceding(added), expected);
     }
+}
+
+// A reading that starts on an empty table holds no row: the rows stored after it
+// began come to the panel as new rows, never once more among the stored ones.
+void TestAlarmLogQuery::aReadingOfAnEmptyTableHoldsNoLaterRow()
+{
+    QVERIFY(clearTable());
+    const qint64 newest = AlarmLogQuery::newestKey();
+    QCOMPARE(newest, qint64(0));
+    QVERIFY(store({{0, valid, "North", "later", "Fence1 Alarm", "Critical", 0}}));
+    const AlarmLogFilter filter{QDate(2024, 3, 1), QDate(2024, 3, 2)};
+    const AlarmLogQuery held(filter, AlarmLogOrder(), newest);
+    QCOMPARE(held.count(), 0);
+    QVERIFY(held.rows(nullptr, 10).isEmpty());
+    QCOMPARE(AlarmLogQuery(filter, AlarmLogOrder()).count(), 1);
 }
 
 // A print counts the rows when it starts and reads them a piece at a time: rows
