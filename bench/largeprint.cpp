@@ -19,6 +19,7 @@
 #include "StationFolder.h"
 
 #include "base/model/AlarmLogModel.h"
+#include "base/services/AlarmLogReportCount.h"
 #include "base/services/AlarmLogReportRows.h"
 #include "base/services/AlarmLogStore.h"
 #include "base/services/LogStamp.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -77,15 +79,24 @@ bool fill(const QDate &from, int days, int count)
     return db.commit();
 }
 
-// Answers the alarm report as the panel does: the rows of the window, newest first.
+// Answers the alarm report as the panel does: the rows of the window, newest first,
+// counted off the window's thread while its event loop runs.
 class Answers : public QObject
 {
     Q_OBJECT
 
 public:
     Answers(const QDate &from, int days)
-        : m_rows(std::make_unique<AlarmLogReportRows>(filter(from, days), AlarmLogOrder{}))
     {
+        AlarmLogReportCount count(filter(from, days), AlarmLogOrder{});
+        QEventLoop waiting;
+        int rows = -1;
+        connect(&count, &AlarmLogReportCount::counted, &waiting, [&](int counted) {
+            rows = counted;
+            waiting.quit();
+        });
+        waiting.exec();
+        m_rows = std::make_unique<AlarmLogReportRows>(count.filter(), count.order(), count.upToKey(), rows);
     }
 
     static AlarmLogFilter filter(const QDate &from, int days)

@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 AlarmLogModel::AlarmLogModel(QObject *parent)
@@ -120,7 +121,9 @@ void AlarmLogModel::reload()
     beginResetModel();
     m_pages.clear();
     m_new.clear();
+    m_unplaced.clear();
     m_placeOfValue.clear();
+    m_valuesCounted.clear();
     m_storedCount = 0;
     m_earlyCount.reset();
     const quint64 reading = ++m_readingNumber;
@@ -148,8 +151,11 @@ QVector<AlarmLogRow> AlarmLogModel::takeNewRows()
     rows.reserve(m_new.size());
     for (const NewRow &added : qAsConst(m_new))
         rows.append(added.row);
+    rows += m_unplaced;
     m_new.clear();
+    m_unplaced.clear();
     m_placeOfValue.clear();
+    m_valuesCounted.clear();
     return rows;
 }
 
@@ -254,7 +260,7 @@ const QVector<AlarmLogRow> &AlarmLogModel::storedPage(int page) const
     return *read;
 }
 
-int AlarmLogModel::placeOf(const AlarmLogRow &row)
+std::optional<int> AlarmLogModel::placeOf(const AlarmLogRow &row)
 {
     const auto precedes = [this](const AlarmLogRow &a, const AlarmLogRow &b) { return m_order.precedes(a, b); };
     const AlarmLogRow *first = storedRow(0);
@@ -274,12 +280,32 @@ int AlarmLogModel::placeOf(const AlarmLogRow &row)
     const auto known = m_placeOfValue.constFind(value);
     if (known != m_placeOfValue.constEnd())
         return *known;
-    const int place = m_stored->preceding(row);
-    // A count that failed puts the row at the end.
-    const int bounded = place < 0 ? m_storedCount : std::min(place, m_storedCount);
-    m_placeOfValue.insert(value, bounded);
-    return bounded;
+    if (!m_valuesCounted.contains(value)) {
+        m_valuesCounted.insert(value);
+        const quint64 reading = m_readingNumber;
+        m_stored->precedingLater(row, this, [this, reading, row](int place) { placeCounted(reading, row, place); });
+    }
+    return std::nullopt;
 }
+
+void AlarmLogModel::placeCounted(quint64 reading, const AlarmLogRow &row, int place)
+{
+    if (reading != m_readingNumber)
+        return;
+    const QString value = m_order.orderText(row);
+    m_valuesCounted.remove(value);
+    // A count that failed puts the rows at the end.
+    m_placeOfValue.insert(value, place < 0 ? m_storedCount : std::min(place, m_storedCount));
+    QVector<AlarmLogRow> placed;
+    const auto waiting = std::stable_partition(m_unplaced.begin(), m_unplaced.end(), [&](const AlarmLogRow &unplaced) {
+        return m_order.orderText(unplaced) != value;
+    });
+    std::move(waiting, m_unplaced.end(), std::back_inserter(placed));
+    m_unplaced.erase(waiting, m_unplaced.end());
+    addNewRows(std::move(placed));
+}
+
+
 
 void AlarmLogModel::addNewRows(QVector<AlarmLogRow> rows)
 {
@@ -292,12 +318,20 @@ void AlarmLogModel::addNewRows(QVector<AlarmLogRow> rows)
     // Each row's place among the stored rows and among the new rows already shown.
     QVector<QPair<int, int>> places;
     places.reserve(rows.size());
-    for (const AlarmLogRow &row : qAsConst(rows)) {
-        const int place = placeOf(row);
+    int kept = 0;
+    for (int index = 0; index < rows.size(); ++index) {
+        const AlarmLogRow row = rows.at(index);
+        const std::optional<int> place = placeOf(row);
+        if (!place) {
+            m_unplaced.append(row);
+            continue;
+        }
+        rows[kept++] = row;
         const auto after = std::upper_bound(m_new.cbegin(), m_new.cend(), row,
                                             [&](const AlarmLogRow &a, const NewRow &b) { return precedes(a, b.row); });
-        places.append({place, int(after - m_new.cbegin())});
+        places.append({*place, int(after - m_new.cbegin())});
     }
+    rows.resize(kept);
     // Rows of the same places go in as one insertion, from the top down.
     int inserted = 0;
     for (int next = 0; next < rows.size();) {
@@ -339,4 +373,8 @@ void AlarmLogModel::markStored(const QVector<AlarmLogRow> &stored)
     }
     if (first >= 0)
         emit dataChanged(this->index(first, 0), this->index(last, ColumnCount - 1));
+    for (AlarmLogRow &row : m_unplaced) {
+        if (row.key == 0)
+            row.key = keyOfSerial.value(row.serial);
+    }
 }

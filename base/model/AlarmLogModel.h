@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -44,8 +45,11 @@ public:
     virtual QVector<AlarmLogRow> before(const AlarmLogRow &row, int count) const = 0;
     // At most `count` rows from the `offset`th on.
     virtual QVector<AlarmLogRow> at(int offset, int count) const = 0;
-    // How many rows precede `row`, a row newer than all of them.
-    virtual int preceding(const AlarmLogRow &row) const = 0;
+    // How many rows precede `row`, a row newer than all of them (-1 when the table
+    // cannot be read), counted where the window's thread need not wait: the answer
+    // comes later, in the event loop of `context`'s thread, unless `context` or
+    // this object is gone by then.
+    virtual void precedingLater(const AlarmLogRow &row, QObject *context, std::function<void(int)> counted) = 0;
 };
 
 // The rows of the alarm log the panel shows, in the table's column order (key,
@@ -63,7 +67,9 @@ public:
 //
 // New rows, shown as soon as they happen, are judged by the same filter and take
 // their place in the order among the stored ones (which stay as the table held
-// them at the last reading). A row the database has not taken yet has no key,
+// them at the last reading); under a text order, a row whose place only a count of
+// the database can tell shows when that count, made off the window's thread,
+// comes. A row the database has not taken yet has no key,
 // reads false in StoredRole and is shown in italics with a tooltip saying so,
 // until markStored gives it its key. A burst of new rows is announced as few
 // insertions as its places allow (one at the top under the default order), so
@@ -132,8 +138,10 @@ private:
     const AlarmLogRow *rowAt(int row) const;
     const AlarmLogRow *storedRow(int index) const;
     const QVector<AlarmLogRow> &storedPage(int page) const;
-    // How many stored rows precede a new row.
-    int placeOf(const AlarmLogRow &row);
+    // How many stored rows precede a new row; none when only a count of the
+    // database can tell, which is then asked for (the row waits in m_unplaced).
+    std::optional<int> placeOf(const AlarmLogRow &row);
+    void placeCounted(quint64 reading, const AlarmLogRow &row, int place);
     void firstRowsRead(QVector<AlarmLogRow> rows);
     void countRead(int count);
     // The new rows, out of the model, to be put in their places again.
@@ -160,4 +168,8 @@ private:
     // The place of a new row by its order value (all new rows are newer than the
     // stored ones, so the value alone decides), as found by the database.
     QHash<QString, int> m_placeOfValue;
+    // New rows that passed, not shown until the database tells their place, in the
+    // order they came; and the order values whose place is being counted.
+    QVector<AlarmLogRow> m_unplaced;
+    QSet<QString> m_valuesCounted;
 };

@@ -219,7 +219,7 @@ QString AlarmLogQuery::pageStatement(Direction direction, const Keyset *keyset, 
         }
     }
     QStringList terms{windowClause(m_windowIndex, lower, upper, values), passesClause()};
-    if (m_upToKey > 0) {
+    if (m_upToKey >= 0) {
         // Kept out of the index: the page's range is the order's.
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
@@ -289,7 +289,7 @@ QString AlarmLogQuery::countStatement(QVariantList &values) const
 {
     // Counted in the window's range of the stamp's index, whatever the order.
     QStringList terms{windowClause(ThroughStampIndex, true, true, values), passesClause()};
-    if (m_upToKey > 0) {
+    if (m_upToKey >= 0) {
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
     }
@@ -361,7 +361,7 @@ int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
     QVariantList values;
     const bool tighter = byTime && m_filter.dateFrom.isValid();
     QStringList terms{windowClause(m_windowIndex, up || !tighter, !up || !tighter, values), passesClause()};
-    if (m_upToKey > 0) {
+    if (m_upToKey >= 0) {
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
     }
@@ -410,7 +410,7 @@ qint64 AlarmLogQuery::newestKey()
     QSqlQuery query(QSqlDatabase::database());
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT max(\"key\") FROM logAlarm")) || !query.next())
-        return 0;
+        return -1;
     return query.value(0).toLongLong();
 }
 

@@ -28,7 +28,8 @@
 class AlarmLogQuery
 {
 public:
-    AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey = 0,
+    // A negative `upToKey` holds the query to no key: every row stored counts.
+    AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey = -1,
                   const QString &connection = QLatin1String(QSqlDatabase::defaultConnection));
     // The same query through another connection of the same database, without
     // asking the database again how to read the window.
@@ -53,7 +54,8 @@ public:
     int countPreceding(const AlarmLogRow &row) const;
     // The database's plan for the page after `after` (one line per step).
     QStringList plan(const AlarmLogRow *after) const;
-    // The highest key stored; 0 when the table is empty or cannot be read.
+    // The highest key stored: 0 when the table is empty (a query held to it reads
+    // no row), -1 when the table cannot be read (a query held to it is not held).
     static qint64 newestKey();
 
     // The stamp of column `datetime` as "yyyy-MM-dd hh:mm:ss", in the form the

@@ -2,9 +2,10 @@
 
 #include "base/model/AlarmLogModel.h"
 
-AlarmLogReportRows::AlarmLogReportRows(const AlarmLogFilter &filter, const AlarmLogOrder &order)
-    : m_query(filter, order, AlarmLogQuery::newestKey())
-    , m_count(qMax(0, m_query.count()))
+AlarmLogReportRows::AlarmLogReportRows(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey,
+                                       int count)
+    : m_query(filter, order, upToKey)
+    , m_count(qMax(0, count))
 {
 }
 

@@ -8,18 +8,21 @@
 #include <QVector>
 
 // The answers of the printed alarm log: every row the panel's filter passes, in the
-// panel's order, as the table held them when the print was asked for (rows stored
-// later are not printed, so that the count and the rows agree). Rows are read from
-// the database a piece at a time as the report asks for them, so that a print of a
-// million rows holds one piece, not the log. Each piece continues from the last row
-// of the piece before it, kept once read (a row per piece), so that a page laid out
-// again anywhere in the report (the preview, the print, the PDF) costs one piece.
+// panel's order, as the table held them when the print was asked for (the rows up
+// to the key the count was held to: rows stored later are not printed, so that the
+// count and the rows agree). Rows are read from the database a piece at a time as
+// the report asks for them, so that a print of a million rows holds one piece, not
+// the log. Each piece continues from the last row of the piece before it, kept once
+// read (a row per piece), so that a page laid out again anywhere in the report (the
+// preview, the print, the PDF) costs one piece.
 class AlarmLogReportRows
 {
 public:
     static constexpr int pieceRows = 500;
 
-    AlarmLogReportRows(const AlarmLogFilter &filter, const AlarmLogOrder &order);
+    // The rows stored up to `upToKey` that pass, `count` of them (AlarmLogReportCount
+    // counts them off the window's thread); a count of -1 prints none.
+    AlarmLogReportRows(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey, int count);
 
     int recordCount() const { return m_count; }
     // Field names are those of the alarm report ("datetime", "site", "source",

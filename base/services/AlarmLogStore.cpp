@@ -21,8 +21,8 @@ AlarmLogRow rowOf(const QVariantList &values, qint64 key, quint64 serial)
 // the query to them, so that the rows stored later come to the model as new rows
 // only. The first page and then the count are read by the readers' threads (the
 // count on a thread of its own, so that a long count never holds the first page of
-// the next reading); the pages a view asks for later, each a range of an index,
-// are read here, on the window's thread.
+// the next reading), and so is the place of a new row among them; the pages a view
+// asks for later, each a range of an index, are read here, on the window's thread.
 class StoredAlarmRows : public AlarmLogPages
 {
 public:
@@ -86,7 +86,24 @@ public:
         const int end = std::min(offset + count, total);
         return query().rowsFromEnd(total - end, end - offset);
     }
-    int preceding(const AlarmLogRow &row) const override { return query().countPreceding(row); }
+    void precedingLater(const AlarmLogRow &row, QObject *context, std::function<void(int)> counted) override
+    {
+        const AlarmLogFilter filter = m_filter;
+        const AlarmLogOrder order = m_order;
+        const qint64 upToKey = m_upToKey;
+        const std::shared_ptr<State> state = m_state;
+        // On the page reader, idle once the first page is read: a count over a
+        // text order may take a second at a million rows.
+        m_pageReader.post([=](const QString &connection) {
+            if (state->abandoned)
+                return;
+            const int place = AlarmLogQuery(filter, order, upToKey, connection).countPreceding(row);
+            QMetaObject::invokeMethod(context, [state, place, counted] {
+                if (!state->abandoned)
+                    counted(place);
+            });
+        });
+    }
 
 private:
     // What the readers found, kept by their answers while they are under way.

@@ -1,6 +1,7 @@
 #include "gui/logs/AlarmLogWidget.h"
 
 #include "base/model/AlarmLogProxyModel.h"
+#include "base/services/AlarmLogReportCount.h"
 #include "base/services/AlarmLogReportRows.h"
 #include "base/services/AlarmLogStore.h"
 #include "base/services/Clock.h"
@@ -40,6 +41,7 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     ui->dtpTo->setDate(shownToday);
 
     connect(ui->btnPrintPreview, &QToolButton::clicked, this, &AlarmLogWidget::print);
+    connect(ui->btnCancelPrint, &QToolButton::clicked, this, &AlarmLogWidget::cancelPrint);
     connect(ui->btnOK, &QToolButton::clicked, this, &AlarmLogWidget::filtering);
     connect(ui->btnWaring, &QToolButton::clicked, this, &AlarmLogWidget::filtering);
     connect(ui->btnCritical, &QToolButton::clicked, this, &AlarmLogWidget::filtering);
@@ -70,17 +72,21 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     connect(ui->tableLog->selectionModel(), &QItemSelectionModel::currentChanged, ui->tableLog,
             [this](const QModelIndex &current) { ui->tableLog->scrollTo(current); });
     filtering();
+    showReading();
 }
 
 void AlarmLogWidget::showReading()
 {
     // The table is not left empty and silent while the database answers.
     const AlarmLogModel *model = store->model();
-    if (model->isReading())
+    if (printCount)
+        ui->lblReading->setText(tr("Counting the rows to print..."));
+    else if (model->isReading())
         ui->lblReading->setText(tr("Reading the alarm log..."));
     else if (model->isCounting())
         ui->lblReading->setText(tr("Counting the alarm log's rows..."));
-    ui->lblReading->setVisible(model->isReading() || model->isCounting());
+    ui->lblReading->setVisible(printCount || model->isReading() || model->isCounting());
+    ui->btnCancelPrint->setVisible(bool(printCount));
 }
 
 bool AlarmLogWidget::eventFilter(QObject *watched, QEvent *event)
@@ -178,16 +184,36 @@ void AlarmLogWidget::print()
 {
     // Rows still waiting for the end of this turn are stored, so they are printed too.
     store->flush();
-    AlarmLogModel *model = store->model();
-    reportRows = std::make_unique<AlarmLogReportRows>(model->filter(), model->order());
-    // One print at a time: the event loop runs while a long one is laid out. The
-    // report is a child of the panel, so its preview shows above a locked station.
+    // One print at a time: the event loop runs while the rows are counted and while
+    // a long report is laid out.
     ui->btnPrintPreview->setEnabled(false);
+    const AlarmLogModel *model = store->model();
+    printCount = std::make_unique<AlarmLogReportCount>(model->filter(), model->order());
+    connect(printCount.get(), &AlarmLogReportCount::counted, this, &AlarmLogWidget::printCounted);
+    showReading();
+}
+
+void AlarmLogWidget::printCounted(int rows)
+{
+    reportRows = std::make_unique<AlarmLogReportRows>(printCount->filter(), printCount->order(),
+                                                      printCount->upToKey(), rows);
+    // Not deleted under its own signal.
+    printCount.release()->deleteLater();
+    showReading();
+    // The report is a child of the panel, so its preview shows above a locked station.
     QTimer::singleShot(0, this, [this] {
         ReportPrint::run(reportTemplate, this, this, m_pdfSaves);
         reportRows.reset();
         ui->btnPrintPreview->setEnabled(true);
     });
+}
+
+void AlarmLogWidget::cancelPrint()
+{
+    // The count is given up as its object goes.
+    printCount.reset();
+    showReading();
+    ui->btnPrintPreview->setEnabled(true);
 }
 
 void AlarmLogWidget::setDSInfo(DataSetInfo &dsInfo)

@@ -11,6 +11,7 @@
 
 class AlarmLogModel;
 class AlarmLogProxyModel;
+class AlarmLogReportCount;
 class AlarmLogReportRows;
 class AlarmLogStore;
 class PendingRows;
@@ -26,7 +27,8 @@ class AlarmLogWidget;
 // the order to the whole log and the panel pages what it returns; the panel says
 // so while a reading or a count is under way, which never holds the window. It stores the
 // events it receives (every control unit's and the main window's writeAlarmLog go to
-// addRecord) and prints every row the filter passes, read from the database.
+// addRecord) and prints every row the filter passes, read from the database, once
+// they are counted off the window's thread (the panel says so, with Cancel).
 //
 // While the window's last day is today, it moves on with the calendar, so that the
 // alarms of a new day are shown; a last day the operator chose stays where it is.
@@ -59,7 +61,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
+    // Counts the rows to print first, off the window's thread; the print starts
+    // when the count comes.
     void print();
+    void printCounted(int rows);
+    void cancelPrint();
     void setDSInfo(DataSetInfo &dsInfo);
     void setValue(int recNo, QString paramName, QVariant &paramValue, int reportPage);
     void filtering();
@@ -73,6 +79,8 @@ private:
     std::unique_ptr<Ui::AlarmLogWidget> ui;
     AlarmLogStore *store;
     AlarmLogProxyModel *proxy;
+    // The count of the print asked for, while it is under way.
+    std::unique_ptr<AlarmLogReportCount> printCount;
     // The rows of the print under way.
     std::unique_ptr<AlarmLogReportRows> reportRows;
     // The calendar day the window's last day was last moved to.

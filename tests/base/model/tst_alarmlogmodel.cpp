@@ -39,8 +39,18 @@ struct HeldAnswers
     QVector<AlarmLogRow> first;
     int count = 0;
 
+    // The places of new rows asked for, each answered when given.
+    std::vector<std::function<void()>> places;
+
     void giveFirstRows() { firstRows(first); }
     void giveCount() { counted(count); }
+    void givePlaces()
+    {
+        const auto asked = std::move(places);
+        places.clear();
+        for (const auto &answer : asked)
+            answer();
+    }
 };
 
 // The stored rows as a list in memory, in the model's order.
@@ -64,6 +74,7 @@ public:
         answers->first = at(0, rows);
         answers->count = m_rows.size();
         m_held.push_back(answers);
+        m_answers = answers;
     }
     QVector<AlarmLogRow> after(const AlarmLogRow &row, int count) const override
     {
@@ -77,10 +88,11 @@ public:
         return at(start, end - start);
     }
     QVector<AlarmLogRow> at(int offset, int count) const override { return m_rows.mid(offset, count); }
-    int preceding(const AlarmLogRow &row) const override
+    void precedingLater(const AlarmLogRow &row, QObject *, std::function<void(int)> counted) override
     {
-        return int(std::count_if(m_rows.cbegin(), m_rows.cend(),
-                                 [&](const AlarmLogRow &stored) { return precedes()(stored, row); }));
+        const int place = int(std::count_if(m_rows.cbegin(), m_rows.cend(),
+                                            [&](const AlarmLogRow &stored) { return precedes()(stored, row); }));
+        m_answers->places.push_back([place, counted] { counted(place); });
     }
 
 private:
@@ -93,6 +105,7 @@ private:
     QVector<AlarmLogRow> m_rows;
     AlarmLogOrder m_order;
     std::vector<std::shared_ptr<HeldAnswers>> &m_held;
+    std::shared_ptr<HeldAnswers> m_answers;
 };
 
 // The model's rows, top first, by source.
@@ -114,6 +127,8 @@ private slots:
     void newRowsShowWhileTheLogIsRead_data();
     void newRowsShowWhileTheLogIsRead();
     void anEarlierReadingIsIgnored();
+    void rowsWaitForTheirPlace_data();
+    void rowsWaitForTheirPlace();
 };
 
 void TestAlarmLogModel::newRowsShowWhileTheLogIsRead_data()
@@ -181,6 +196,8 @@ void TestAlarmLogModel::newRowsShowWhileTheLogIsRead()
         model.addNewRows(arriving.mid(2));
     }
     QCOMPARE(reading.count(), countFirst ? 2 : 3);
+    // A row among stored rows not in memory shows when the database places it.
+    held.front()->givePlaces();
 
     QVector<AlarmLogRow> all = stored + arriving;
     const AlarmLogOrder by{column, Qt::SortOrder(order)};
@@ -219,6 +236,66 @@ void TestAlarmLogModel::anEarlierReadingIsIgnored()
     // Sorted by site, not in the time order the first reading gave.
     QCOMPARE(model.index(0, AlarmLogModel::SiteColumn).data().toString(), QStringLiteral("Depot"));
     QCOMPARE(model.index(storedCount - 1, AlarmLogModel::SiteColumn).data().toString(), QStringLiteral("South gate"));
+}
+
+void TestAlarmLogModel::rowsWaitForTheirPlace_data()
+{
+    QTest::addColumn<bool>("readAgain");
+    QTest::newRow("places given") << false;
+    QTest::newRow("read again before the places came") << true;
+}
+
+// Under a text order, a new row whose place lies among stored rows not in memory
+// waits, off the view, for the database to count the rows before it: one count per
+// value, however many rows share it. The rows then show in their places, each
+// once, with the keys given them meanwhile; a reading that overtakes the counts
+// places them itself, and the late answers change nothing.
+void TestAlarmLogModel::rowsWaitForTheirPlace()
+{
+    QFETCH(bool, readAgain);
+    QVector<AlarmLogRow> stored;
+    for (int key = 1; key <= storedCount; ++key)
+        stored << storedRow(key);
+    std::vector<std::shared_ptr<HeldAnswers>> held;
+    AlarmLogModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setReader(
+        [&](const AlarmLogFilter &, const AlarmLogOrder &by) { return std::make_unique<ListedRows>(stored, by, held); },
+        pageRows);
+    model.sort(AlarmLogModel::SiteColumn, Qt::AscendingOrder);
+    model.setFilter(AlarmLogFilter{day, day});
+    held.front()->giveFirstRows();
+    held.front()->giveCount();
+    QCOMPARE(model.rowCount(), storedCount);
+
+    // "Fox" and "Gate" fall among the middle pages, never read; "Alpha" goes first.
+    const QVector<AlarmLogRow> arriving{newRow(1, "Gate"), newRow(2, "Fox"), newRow(3, "Alpha"), newRow(4, "Gate")};
+    model.addNewRows(arriving.mid(0, 3));
+    model.addNewRows(arriving.mid(3));
+    QCOMPARE(model.rowCount(), storedCount + 1);
+    QCOMPARE(held.front()->places.size(), size_t(2));
+    model.markStored({{100, {}, {}, {}, {}, {}, arriving.at(0).serial}});
+
+    if (readAgain) {
+        // The new reading holds what the table holds; the late answers add nothing.
+        model.reload();
+        held.back()->giveFirstRows();
+        held.back()->giveCount();
+        held.front()->givePlaces();
+        QCOMPARE(model.rowCount(), storedCount);
+        QVERIFY(held.back()->places.empty());
+        return;
+    }
+    held.front()->givePlaces();
+    QVector<AlarmLogRow> all = stored + arriving;
+    const AlarmLogOrder by{AlarmLogModel::SiteColumn, Qt::AscendingOrder};
+    std::stable_sort(all.begin(), all.end(), [&](const AlarmLogRow &a, const AlarmLogRow &b) { return by.precedes(a, b); });
+    QStringList expected;
+    for (const AlarmLogRow &row : qAsConst(all))
+        expected << row.source;
+    QCOMPARE(shownSources(model), expected);
+    QVERIFY(model.index(expected.indexOf("new1"), 0).data(AlarmLogModel::StoredRole).toBool());
+    QVERIFY(!model.index(expected.indexOf("new4"), 0).data(AlarmLogModel::StoredRole).toBool());
 }
 
 QTEST_MAIN(TestAlarmLogModel)

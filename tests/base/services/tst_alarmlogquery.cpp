@@ -34,6 +34,7 @@ private slots:
     void placeOfANewRowIsCounted_data();
     void placeOfANewRowIsCounted();
     void printHoldsTheRowsOfItsStart();
+    void aReadingOfAnEmptyTableHoldsNoLaterRow();
 
 private:
     std::unique_ptr<TempAppDir> m_dir;
@@ -354,6 +355,21 @@ void TestAlarmLogQuery::placeOfANewRowIsCounted()
     }
 }
 
+// A reading that starts on an empty table holds no row: the rows stored after it
+// began come to the panel as new rows, never once more among the stored ones.
+void TestAlarmLogQuery::aReadingOfAnEmptyTableHoldsNoLaterRow()
+{
+    QVERIFY(clearTable());
+    const qint64 newest = AlarmLogQuery::newestKey();
+    QCOMPARE(newest, qint64(0));
+    QVERIFY(store({{0, valid, "North", "later", "Fence1 Alarm", "Critical", 0}}));
+    const AlarmLogFilter filter{QDate(2024, 3, 1), QDate(2024, 3, 2)};
+    const AlarmLogQuery held(filter, AlarmLogOrder(), newest);
+    QCOMPARE(held.count(), 0);
+    QVERIFY(held.rows(nullptr, 10).isEmpty());
+    QCOMPARE(AlarmLogQuery(filter, AlarmLogOrder()).count(), 1);
+}
+
 // A print counts the rows when it starts and reads them a piece at a time: rows
 // stored meanwhile, the newest under the default order, are not among them.
 void TestAlarmLogQuery::printHoldsTheRowsOfItsStart()
@@ -364,7 +380,7 @@ void TestAlarmLogQuery::printHoldsTheRowsOfItsStart()
         rows.append({0, valid, "North", QStringLiteral("old%1").arg(i), "Fence1 Alarm", "Critical", 0});
     QVERIFY(store(rows));
     const AlarmLogFilter filter{QDate(2024, 3, 1), QDate(2024, 3, 2)};
-    AlarmLogReportRows print(filter, AlarmLogOrder());
+    AlarmLogReportRows print(filter, AlarmLogOrder(), AlarmLogQuery::newestKey(), AlarmLogQuery(filter, {}).count());
     QCOMPARE(print.recordCount(), 1200);
     QVERIFY(store({{0, valid, "North", "new", "Fence1 Alarm", "Critical", 0}}));
 

@@ -1,12 +1,14 @@
 #include "TestSupport.h"
 #include "base/admin/AppDatabase.h"
 #include "base/model/AlarmLogModel.h"
+#include "base/services/AlarmLogReportCount.h"
 #include "base/services/AlarmLogReportRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // The printed alarm log's rows: every row the filter passes at the moment the
@@ -29,6 +31,12 @@ private:
     static void storeRows(const QDate &day, int first, int count);
     // The sources the report answers for records 0 to count-1, in their order.
     static QStringList printedSources(AlarmLogReportRows &rows);
+    // The rows of a print asked for now, counted as the panel counts them; `meanwhile`
+    // runs while they are counted.
+    static std::unique_ptr<AlarmLogReportRows> printRows(const AlarmLogFilter &filter, const AlarmLogOrder &sort,
+                                                         const std::function<void()> &meanwhile = {});
+    // A plain count of the rows stored up to `upToKey` whose day lies in `filter`'s window.
+    static int plainCount(const AlarmLogFilter &filter, qint64 upToKey);
 
     std::unique_ptr<TempAppDir> m_dir;
 };
@@ -75,6 +83,33 @@ QStringList TestAlarmLogReportRows::printedSources(AlarmLogReportRows &rows)
     return sources;
 }
 
+std::unique_ptr<AlarmLogReportRows> TestAlarmLogReportRows::printRows(const AlarmLogFilter &filter,
+                                                                     const AlarmLogOrder &sort,
+                                                                     const std::function<void()> &meanwhile)
+{
+    AlarmLogReportCount count(filter, sort);
+    QSignalSpy counted(&count, &AlarmLogReportCount::counted);
+    if (meanwhile)
+        meanwhile();
+    if (!counted.wait())
+        return nullptr;
+    return std::make_unique<AlarmLogReportRows>(filter, sort, count.upToKey(), counted.first().first().toInt());
+}
+
+int TestAlarmLogReportRows::plainCount(const AlarmLogFilter &filter, qint64 upToKey)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT count(*) FROM logAlarm WHERE \"key\" <= ? AND "
+                                 "substr(datetime, 7, 4) || substr(datetime, 4, 2) || substr(datetime, 1, 2) "
+                                 "BETWEEN ? AND ?"));
+    query.addBindValue(upToKey);
+    query.addBindValue(filter.dateFrom.toString(QStringLiteral("yyyyMMdd")));
+    query.addBindValue(filter.dateTo.toString(QStringLiteral("yyyyMMdd")));
+    if (!query.exec() || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
 void TestAlarmLogReportRows::rowsStoredDuringThePrintAreNotPrinted_data()
 {
     QTest::addColumn<int>("column");
@@ -101,22 +136,30 @@ void TestAlarmLogReportRows::rowsStoredDuringThePrintAreNotPrinted()
     QFETCH(int, order);
     QFETCH(int, stored);
     const QDate day(2024, 3, 3);
+    // Rows outside the window, before and after it.
+    storeRows(day.addDays(-2), 0, 25);
+    storeRows(day.addDays(1), 0, 15);
     storeRows(day, 0, stored);
 
     AlarmLogFilter filter;
     filter.dateFrom = day.addDays(-1);
     filter.dateTo = day;
     const AlarmLogOrder sort{column, Qt::SortOrder(order)};
-    AlarmLogReportRows before(filter, sort);
-    const QStringList expected = printedSources(before);
+    const auto before = printRows(filter, sort);
+    QVERIFY(before);
+    const QStringList expected = printedSources(*before);
     QCOMPARE(expected.size(), stored);
 
-    AlarmLogReportRows rows(filter, sort);
-    // Stored while the first pages are laid out, before the first piece is read:
-    // newer rows in the window, placed among the others by the order.
-    storeRows(day, stored, 40);
-    QCOMPARE(rows.recordCount(), stored);
-    QCOMPARE(printedSources(rows), expected);
+    // Stored while the rows are counted, and again while the first pages are laid
+    // out, before the first piece is read: newer rows in the window, placed among
+    // the others by the order.
+    const qint64 newestAtStart = AlarmLogQuery::newestKey();
+    const auto rows = printRows(filter, sort, [&] { storeRows(day, stored, 40); });
+    QVERIFY(rows);
+    storeRows(day, stored + 40, 40);
+    QCOMPARE(rows->recordCount(), plainCount(filter, newestAtStart));
+    QCOMPARE(rows->recordCount(), stored);
+    QCOMPARE(printedSources(*rows), expected);
 }
 
 // A page is laid out again wherever it lies (the preview jumps to the end, a print
@@ -136,19 +179,21 @@ void TestAlarmLogReportRows::anyRecordReadsAsInOrder()
                                       AlarmLogOrder{AlarmLogModel::DateTimeColumn, Qt::AscendingOrder},
                                       AlarmLogOrder{AlarmLogModel::InfoColumn, Qt::DescendingOrder},
                                       AlarmLogOrder{AlarmLogModel::SourceColumn, Qt::AscendingOrder}}) {
-        AlarmLogReportRows inOrder(filter, sort);
-        const QStringList expected = printedSources(inOrder);
+        const auto inOrder = printRows(filter, sort);
+        QVERIFY(inOrder);
+        const QStringList expected = printedSources(*inOrder);
         QCOMPARE(expected.size(), stored);
         QCOMPARE(QSet<QString>(expected.begin(), expected.end()).size(), stored);
         // Out of order before and after the pieces were read in order.
-        AlarmLogReportRows jumping(filter, sort);
+        const auto jumping = printRows(filter, sort);
+        QVERIFY(jumping);
         for (int pass = 0; pass < 2; ++pass) {
             for (int record : jumps) {
                 QVariant value;
-                jumping.answer(record, QStringLiteral("source"), value);
+                jumping->answer(record, QStringLiteral("source"), value);
                 QCOMPARE(value.toString(), expected.at(record));
             }
-            QCOMPARE(printedSources(jumping), expected);
+            QCOMPARE(printedSources(*jumping), expected);
         }
     }
 }

@@ -212,6 +212,7 @@ private slots:
     void printsTheVisibleRowsInViewOrder();
     void wholeLogIsShownAndPrinted_data();
     void wholeLogIsShownAndPrinted();
+    void printAskedWhileThePanelCounts();
     void rowStoredByTheRetryIsShownOnce();
     void cleanUpShowsTheRowsLeft();
 
@@ -726,6 +727,49 @@ void TestAlarmLogWidget::wholeLogIsShownAndPrinted()
     part<QToolButton>(*widget, "btnPrintPreview")->click();
     QTRY_COMPARE(preview.shown().size(), 1);
     QCOMPARE(rowNumbers(PdfTools::pageTexts(pdf).join(QLatin1Char('\n'))), rowNumbers(expected.join(QLatin1Char(' '))));
+}
+
+// A print asked for before the panel has its count counts its own rows off the
+// window's thread and says so; it can be given up meanwhile. Its rows are those
+// stored when it was asked for, each printed once, whatever is stored while they
+// are counted.
+void TestAlarmLogWidget::printAskedWhileThePanelCounts()
+{
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/AlarmLogReport.xml")));
+    storeRows(mixedLog());
+    auto widget = makeWidget();
+    QVERIFY(!readingDone(*widget));
+    const QStringList expected =
+        expectedSources(part<QDateEdit>(*widget, "dtpFrom")->date(), part<QDateEdit>(*widget, "dtpTo")->date(),
+                        "OWC", AlarmLogModel::KeyColumn, Qt::DescendingOrder);
+    QVERIFY(expected.size() > 10);
+    auto *print = part<QToolButton>(*widget, "btnPrintPreview");
+    auto *cancel = part<QToolButton>(*widget, "btnCancelPrint");
+    auto *reading = part<QLabel>(*widget, "lblReading");
+    QVERIFY(!cancel->isVisibleTo(widget.get()));
+
+    const QString pdf = m_dir->file(QStringLiteral("alarms.pdf"));
+    ReportPreview::Script preview(pdf);
+    print->click();
+    QVERIFY(!print->isEnabled());
+    QVERIFY(cancel->isVisibleTo(widget.get()));
+    QVERIFY(reading->isVisibleTo(widget.get()));
+    QCOMPARE(reading->text(), QStringLiteral("Counting the rows to print..."));
+    cancel->click();
+    QVERIFY(print->isEnabled());
+    QVERIFY(!cancel->isVisibleTo(widget.get()));
+    QVERIFY(reading->text() != QStringLiteral("Counting the rows to print..."));
+
+    print->click();
+    // Stored at the end of this turn, while the rows are counted: newer than the print.
+    widget->addRecord("North", "Energ9", "Fence1 Alarm", "Critical");
+    QTRY_COMPARE(preview.shown().size(), 1);
+    QTRY_VERIFY(print->isEnabled());
+    const QString text = PdfTools::pageTexts(pdf).join(QLatin1Char('\n'));
+    QVERIFY(!text.contains("Energ9"));
+    QCOMPARE(rowNumbers(text), rowNumbers(expected.join(QLatin1Char(' '))));
+    QCOMPARE(storedRows().size(), mixedLog().size() + 1);
+    QVERIFY(!cancel->isVisibleTo(widget.get()));
 }
 
 // A row stored by the pause's retry before the end of the turn it arrived in (the
