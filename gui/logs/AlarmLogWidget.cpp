@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -65,6 +66,8 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     ui->tableLog->setColumnHidden(AlarmLogModel::KeyColumn, true);
     ui->tableLog->setAutoScroll(false);
     ui->tableLog->installEventFilter(this);
+    ui->tableLog->viewport()->installEventFilter(this);
+    ui->tableLog->verticalScrollBar()->installEventFilter(this);
     connect(proxy, &QAbstractItemModel::modelReset, this, &AlarmLogWidget::placeCursorAtTop);
     connect(model, &AlarmLogModel::readingChanged, this, &AlarmLogWidget::showReading);
     // With auto-scroll off the view would not follow its cursor: End, PageDown and
@@ -87,12 +90,35 @@ void AlarmLogWidget::showReading()
         ui->lblReading->setText(tr("Counting the alarm log's rows..."));
     ui->lblReading->setVisible(printCount || model->isReading() || model->isCounting());
     ui->btnCancelPrint->setVisible(bool(printCount));
+
+    // A new reading (another filter or sort) starts from the top; the end of the
+    // window is known only once it is counted.
+    if (model->isReading()) {
+        endWhenCounted = false;
+    } else if (endWhenCounted && !model->isCounting()) {
+        endWhenCounted = false;
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::sendEvent(ui->tableLog, &end);
+    }
+}
+
+void AlarmLogWidget::noteMove(const QEvent &event)
+{
+    const AlarmLogModel *model = store->model();
+    const bool pending = model->isReading() || model->isCounting();
+    if (event.type() == QEvent::KeyPress)
+        endWhenCounted = pending && static_cast<const QKeyEvent &>(event).key() == Qt::Key_End;
+    else if (event.type() == QEvent::MouseButtonPress || event.type() == QEvent::Wheel)
+        endWhenCounted = false;
 }
 
 bool AlarmLogWidget::eventFilter(QObject *watched, QEvent *event)
 {
     // The log is a list of whole rows: Home and End go to its first and last row, as
     // with Ctrl, not to the first and last column of the row.
+    const QTableView *table = ui->tableLog;
+    if (watched == table || watched == table->viewport() || watched == table->verticalScrollBar())
+        noteMove(*event);
     if (watched == ui->tableLog && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && !(key->modifiers() & Qt::ControlModifier)) {

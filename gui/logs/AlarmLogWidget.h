@@ -75,6 +75,8 @@ private:
     // Says while the log is read or counted.
     void showReading();
     void placeCursorAtTop();
+    // Whether the operator's key or mouse press on the table leaves End asked for.
+    void noteMove(const QEvent &event);
 
     std::unique_ptr<Ui::AlarmLogWidget> ui;
     AlarmLogStore *store;
@@ -87,5 +89,8 @@ private:
     QDate shownToday;
     // The second followToday last looked at the calendar in.
     qint64 followedSecond = -1;
+    // End was asked for while the window was still read or counted: the view goes to
+    // the window's last row once the count is in, unless the operator moved meanwhile.
+    bool endWhenCounted = false;
     PdfSaves m_pdfSaves;
 };

@@ -359,6 +359,24 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
     for (int row = 2345; row <= lastVisible(); ++row)
         QCOMPARE(shownAt(row), writtenAt(row));
     QCOMPARE(shownAt(2344), writtenAt(2344));
+
+    // End asked for before the window is read and counted (the answers come through
+    // the event loop, so none is in before the keys) lands on the window's last row
+    // once the count is in; a move after it keeps the operator's place.
+    widget->reloadLog();
+    QVERIFY(model->isReading());
+    QTest::keyClick(view, Qt::Key_End);
+    QTRY_VERIFY(readingDone(*widget));
+    QTRY_COMPARE(lastVisible(), inWindow - 1);
+    QCOMPARE(view->currentIndex().row(), inWindow - 1);
+    QCOMPARE(shownAt(inWindow - 1), writtenAt(inWindow - 1));
+
+    widget->reloadLog();
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClick(view, Qt::Key_Home);
+    QTRY_VERIFY(readingDone(*widget));
+    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(view->rowAt(0), 0);
 }
 
 void TestAlarmLogWidget::filterFollowsTheControls_data()
