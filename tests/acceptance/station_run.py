@@ -494,13 +494,26 @@ class Station:
         def written():
             return sum(1 for row in self.read_rows("logUserAction") if row[3:] == ("Application", line))
         before = written()
-        login = self._choose(268, ("Up", "Return"), lambda: self.shown_dialog("^Velkor Palisor$"), "the lock's login")
-        self.xdotool("windowfocus", "--sync", login)
-        self.xdotool("type", "--delay", "20", self.user)
-        self.xdotool("key", "Tab")
-        self.xdotool("type", "--delay", "20", self.password)
-        self.xdotool("key", "Return")
-        wait_until(lambda: written() > before, "'%s' in the user-action log" % line)
+
+        def answered():
+            if written() > before:
+                return "written"
+            return "refused" if self.shown_dialog("^Warning$") else None
+        # Under a window manager an alarm pop-up that comes up while the login is
+        # typed can take some of its keys: the station then says the login is wrong
+        # and stays as it was, and the login is made again.
+        for _ in range(3):
+            login = self._choose(268, ("Up", "Return"), lambda: self.shown_dialog("^Velkor Palisor$"),
+                                 "the lock's login")
+            self.xdotool("windowfocus", "--sync", login)
+            self.xdotool("type", "--delay", "20", self.user)
+            self.xdotool("key", "Tab")
+            self.xdotool("type", "--delay", "20", self.password)
+            self.xdotool("key", "Return")
+            if wait_until(answered, "'%s' in the user-action log" % line) == "written":
+                return
+            self.answer("^Warning$")
+        check(False, "the lock's login was refused three times")
 
     def answer(self, pattern, key="Return"):
         """Answers the message box named by `pattern` with `key` once it shows and
