@@ -117,6 +117,46 @@ QStringList shownSources(const AlarmLogModel &model)
     return sources;
 }
 
+// The sources of `rows` as the model shows them in `order`.
+QStringList sourcesInOrder(QVector<AlarmLogRow> rows, const AlarmLogOrder &order)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const AlarmLogRow &a, const AlarmLogRow &b) { return order.precedes(a, b); });
+    QStringList sources;
+    for (const AlarmLogRow &row : qAsConst(rows))
+        sources << row.source;
+    return sources;
+}
+
+// A model over the stored rows whose reader holds every reading's answers until
+// the test gives them; checked on every change.
+class HeldLog
+{
+public:
+    HeldLog()
+    {
+        for (int key = 1; key <= storedCount; ++key)
+            m_stored << storedRow(key);
+        m_model.setReader([this](const AlarmLogFilter &,
+                                 const AlarmLogOrder &by) { return std::make_unique<ListedRows>(m_stored, by, m_held); },
+                          pageRows);
+    }
+
+    struct Parts
+    {
+        const QVector<AlarmLogRow> &stored;
+        std::vector<std::shared_ptr<HeldAnswers>> &held;
+        AlarmLogModel &model;
+    };
+    Parts parts() { return {m_stored, m_held, m_model}; }
+
+private:
+    QVector<AlarmLogRow> m_stored;
+    std::vector<std::shared_ptr<HeldAnswers>> m_held;
+    AlarmLogModel m_model;
+    QAbstractItemModelTester m_tester{&m_model, QAbstractItemModelTester::FailureReportingMode::QtTest};
+};
+
 } // namespace
 
 class TestAlarmLogModel : public QObject
@@ -156,15 +196,8 @@ void TestAlarmLogModel::newRowsShowWhileTheLogIsRead()
     QFETCH(int, order);
     QFETCH(bool, countFirst);
 
-    QVector<AlarmLogRow> stored;
-    for (int key = 1; key <= storedCount; ++key)
-        stored << storedRow(key);
-    std::vector<std::shared_ptr<HeldAnswers>> held;
-    AlarmLogModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setReader(
-        [&](const AlarmLogFilter &, const AlarmLogOrder &by) { return std::make_unique<ListedRows>(stored, by, held); },
-        pageRows);
+    HeldLog log;
+    auto [stored, held, model] = log.parts();
     model.sort(column, Qt::SortOrder(order));
     QSignalSpy reading(&model, &AlarmLogModel::readingChanged);
     model.setFilter(AlarmLogFilter{day, day});
@@ -199,28 +232,15 @@ void TestAlarmLogModel::newRowsShowWhileTheLogIsRead()
     // A row among stored rows not in memory shows when the database places it.
     held.front()->givePlaces();
 
-    QVector<AlarmLogRow> all = stored + arriving;
-    const AlarmLogOrder by{column, Qt::SortOrder(order)};
-    std::stable_sort(all.begin(), all.end(), [&](const AlarmLogRow &a, const AlarmLogRow &b) { return by.precedes(a, b); });
-    QStringList expected;
-    for (const AlarmLogRow &row : qAsConst(all))
-        expected << row.source;
-    QCOMPARE(shownSources(model), expected);
+    QCOMPARE(shownSources(model), sourcesInOrder(stored + arriving, {column, Qt::SortOrder(order)}));
 }
 
 // A reading overtaken by another (a filter changed, a header clicked) before its
 // answers came: they change nothing.
 void TestAlarmLogModel::anEarlierReadingIsIgnored()
 {
-    QVector<AlarmLogRow> stored;
-    for (int key = 1; key <= storedCount; ++key)
-        stored << storedRow(key);
-    std::vector<std::shared_ptr<HeldAnswers>> held;
-    AlarmLogModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setReader(
-        [&](const AlarmLogFilter &, const AlarmLogOrder &by) { return std::make_unique<ListedRows>(stored, by, held); },
-        pageRows);
+    HeldLog log;
+    auto [stored, held, model] = log.parts();
     model.setFilter(AlarmLogFilter{day, day});
     model.sort(AlarmLogModel::SiteColumn, Qt::AscendingOrder);
     QCOMPARE(held.size(), size_t(2));
@@ -253,15 +273,8 @@ void TestAlarmLogModel::rowsWaitForTheirPlace_data()
 void TestAlarmLogModel::rowsWaitForTheirPlace()
 {
     QFETCH(bool, readAgain);
-    QVector<AlarmLogRow> stored;
-    for (int key = 1; key <= storedCount; ++key)
-        stored << storedRow(key);
-    std::vector<std::shared_ptr<HeldAnswers>> held;
-    AlarmLogModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setReader(
-        [&](const AlarmLogFilter &, const AlarmLogOrder &by) { return std::make_unique<ListedRows>(stored, by, held); },
-        pageRows);
+    HeldLog log;
+    auto [stored, held, model] = log.parts();
     model.sort(AlarmLogModel::SiteColumn, Qt::AscendingOrder);
     model.setFilter(AlarmLogFilter{day, day});
     held.front()->giveFirstRows();
@@ -287,12 +300,7 @@ void TestAlarmLogModel::rowsWaitForTheirPlace()
         return;
     }
     held.front()->givePlaces();
-    QVector<AlarmLogRow> all = stored + arriving;
-    const AlarmLogOrder by{AlarmLogModel::SiteColumn, Qt::AscendingOrder};
-    std::stable_sort(all.begin(), all.end(), [&](const AlarmLogRow &a, const AlarmLogRow &b) { return by.precedes(a, b); });
-    QStringList expected;
-    for (const AlarmLogRow &row : qAsConst(all))
-        expected << row.source;
+    const QStringList expected = sourcesInOrder(stored + arriving, {AlarmLogModel::SiteColumn, Qt::AscendingOrder});
     QCOMPARE(shownSources(model), expected);
     QVERIFY(model.index(expected.indexOf("new1"), 0).data(AlarmLogModel::StoredRole).toBool());
     QVERIFY(!model.index(expected.indexOf("new4"), 0).data(AlarmLogModel::StoredRole).toBool());
