@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -15,6 +16,10 @@ UnobtrusiveShow::UnobtrusiveShow(QWidget *window)
     // Showing an ordinary window closes every open menu; a tool window leaves
     // them open. It also stays above its owner.
     m_window->setWindowFlags((m_window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+    // A window manager may give the window the X focus while a modal dialog is open
+    // (openbox does, now and then, as the dialog maps beside it): the keys it then
+    // receives are the dialog's.
+    qApp->installEventFilter(this);
 }
 
 QWidget *UnobtrusiveShow::busyWith() const
@@ -68,7 +73,6 @@ void UnobtrusiveShow::watch(QWidget *busy)
         return;
     unwatch();
     m_watched = busy;
-    busy->installEventFilter(this);
     connect(busy, &QObject::destroyed, this, &UnobtrusiveShow::released);
 }
 
@@ -76,16 +80,62 @@ void UnobtrusiveShow::unwatch()
 {
     if (!m_watched)
         return;
-    m_watched->removeEventFilter(this);
     disconnect(m_watched, &QObject::destroyed, this, &UnobtrusiveShow::released);
     m_watched = nullptr;
 }
 
 bool UnobtrusiveShow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_watched && event->type() == QEvent::Hide)
-        released();
-    return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return passKeyToModal(watched, static_cast<QKeyEvent *>(event));
+    case QEvent::WindowActivate:
+        if (watched == m_window)
+            giveKeyboardBackToModal();
+        return false;
+    case QEvent::Hide:
+        if (watched == m_watched)
+            released();
+        return false;
+    default:
+        return false;
+    }
+}
+
+QWidget *UnobtrusiveShow::modalOtherThanWindow() const
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal != m_window && m_window->isVisible() ? modal : nullptr;
+}
+
+bool UnobtrusiveShow::passKeyToModal(QObject *receiver, QKeyEvent *event)
+{
+    if (!receiver->isWidgetType() || static_cast<QWidget *>(receiver)->window() != m_window)
+        return false;
+    QWidget *modal = modalOtherThanWindow();
+    if (!modal)
+        return false;
+    // Taken here, no shortcut of the window acts on the key (its OK button's).
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    // The dialog's widgets see the keys as when it is active: Return in its password
+    // field confirms it.
+    if (QApplication::activeWindow() != modal)
+        QApplication::setActiveWindow(modal);
+    QWidget *target = modal->focusWidget() ? modal->focusWidget() : modal;
+    QKeyEvent passed(*event);
+    QCoreApplication::sendEvent(target, &passed);
+    return true;
+}
+
+void UnobtrusiveShow::giveKeyboardBackToModal()
+{
+    if (QWidget *modal = modalOtherThanWindow())
+        modal->activateWindow();
 }
 
 void UnobtrusiveShow::released()

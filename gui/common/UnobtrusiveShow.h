@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QKeyEvent;
 class QWidget;
 
 // Shows a window that announces something (the alarm pop-up) without taking the
@@ -11,7 +12,9 @@ class QWidget;
 // open, the window comes up beside it as a tool window that is not activated, so the
 // menu stays open and the dialog keeps its keys; once they have closed and the
 // keyboard is back on the station's main window, the announcing window takes it.
-// Otherwise it comes up active, as any new window.
+// Otherwise it comes up active, as any new window. Whatever the window system does,
+// the window never takes a key while a modal dialog is open: the keys go on to the
+// dialog, which gets the keyboard back.
 class UnobtrusiveShow : public QObject
 {
     Q_OBJECT
@@ -41,6 +44,11 @@ private:
     // Called once what was watched has gone: takes the keyboard, or waits on.
     void takeKeyboardWhenFree();
     bool windowOpenedSinceReleased() const;
+    // The modal dialog open beside the shown window, if any.
+    QWidget *modalOtherThanWindow() const;
+    // Hands a key that reached the window on to the modal dialog; true when it did.
+    bool passKeyToModal(QObject *receiver, QKeyEvent *event);
+    void giveKeyboardBackToModal();
 
     QWidget *m_window;
     QPointer<QWidget> m_watched;

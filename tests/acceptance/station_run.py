@@ -499,21 +499,16 @@ class Station:
             if written() > before:
                 return "written"
             return "refused" if self.shown_dialog("^Warning$") else None
-        # Under a window manager an alarm pop-up that comes up while the login is
-        # typed can take some of its keys: the station then says the login is wrong
-        # and stays as it was, and the login is made again.
-        for _ in range(3):
-            login = self._choose(268, ("Up", "Return"), lambda: self.shown_dialog("^Velkor Palisor$"),
-                                 "the lock's login")
-            self.xdotool("windowfocus", "--sync", login)
-            self.xdotool("type", "--delay", "20", self.user)
-            self.xdotool("key", "Tab")
-            self.xdotool("type", "--delay", "20", self.password)
-            self.xdotool("key", "Return")
-            if wait_until(answered, "'%s' in the user-action log" % line) == "written":
-                return
-            self.answer("^Warning$")
-        check(False, "the lock's login was refused three times")
+        login = self._choose(268, ("Up", "Return"), lambda: self.shown_dialog("^Velkor Palisor$"), "the lock's login")
+        self.xdotool("windowfocus", "--sync", login)
+        self.xdotool("type", "--delay", "20", self.user)
+        self.xdotool("key", "Tab")
+        self.xdotool("type", "--delay", "20", self.password)
+        self.xdotool("key", "Return")
+        # Keys typed at the login are the login's, also where the window manager hands
+        # the focus to an alarm pop-up meanwhile: a refusal is a fault.
+        check(wait_until(answered, "'%s' in the user-action log" % line) == "written",
+              "the station refused the lock's login as %s" % self.user)
 
     def answer(self, pattern, key="Return"):
         """Answers the message box named by `pattern` with `key` once it shows and

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QWindow>
 #include <QtTest>
@@ -117,6 +119,12 @@ private:
     int m_count = 0;
 };
 
+// Runs xdotool with `arguments`; true when it did what it was asked.
+bool xdotool(const QString &program, const QStringList &arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
 } // namespace
 
 class TestLockedStation : public QObject
@@ -142,6 +150,8 @@ private slots:
     void windowsOpenAtTheLockComeBack();
     void lockKeepsTheWindowAndItsDocks();
     void unlockByAnotherUserContinuesAsThatUser();
+    void keysTypedAtTheLoginNeverReachThePopup_data();
+    void keysTypedAtTheLoginNeverReachThePopup();
     void lockKeepsWhatTheViewStores();
     void everyPdfSaveIsOnRecordAndNoneReplacesAFileWhileLocked_data();
     void everyPdfSaveIsOnRecordAndNoneReplacesAFileWhileLocked();
@@ -560,6 +570,60 @@ void TestLockedStation::lockClosesTheWindowsThatAct()
             application << line.at(1).toString();
     }
     QCOMPARE(application, QStringList({"Screen locked by " + installer, "Closed at the lock: " + named}));
+}
+
+void TestLockedStation::keysTypedAtTheLoginNeverReachThePopup_data()
+{
+    QTest::addColumn<bool>("popupFirst");
+    QTest::newRow("pop-up open when the login opens") << true;
+    QTest::newRow("pop-up coming up over the login") << false;
+}
+
+// A window manager may hand the X focus to the alarm pop-up while the lock's login is
+// open (openbox does, now and then, when the login maps beside an open pop-up). Keys
+// typed then, Tab and Return included, still make the login, which locks the
+// station; none confirms an alarm.
+void TestLockedStation::keysTypedAtTheLoginNeverReachThePopup()
+{
+    QFETCH(bool, popupFirst);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("Keys go where an X server sends them");
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (program.isEmpty())
+        QSKIP("xdotool is not installed");
+    MainWindow *mainWindow = m_run.window.get();
+    CommonDlg *popup = popupFirst ? raiseAlarm(QStringLiteral("before the login")) : nullptr;
+    QVERIFY(popupFirst == (popup != nullptr));
+    QSignalSpy confirmed(mainWindow, &MainWindow::writeUserActionLogList);
+    bool typed = false;
+    bool loginAnswered = false;
+    QTimer::singleShot(0, mainWindow, [&] {
+        auto *login = qobject_cast<CommonDlg *>(QApplication::activeModalWidget());
+        if (!login || !QTest::qWaitForWindowActive(login))
+            return;
+        if (!popup)
+            popup = raiseAlarm(QStringLiteral("at the login"));
+        // The keys are queued to the pop-up before the station sees the focus move.
+        typed = popup && QTest::qWaitForWindowExposed(popup)
+                && xdotool(program, {"windowfocus", "--sync", QString::number(popup->windowHandle()->winId())})
+                && xdotool(program, {"type", "--delay", "20", installer}) && xdotool(program, {"key", "Tab"})
+                && xdotool(program, {"type", "--delay", "20", password}) && xdotool(program, {"key", "Return"});
+        loginAnswered = QTest::qWaitFor([login] { return !login->isVisible(); });
+        if (!loginAnswered)
+            login->reject();
+    });
+    mainWindow->ui->actLockFullscrren->trigger();
+    QVERIFY(typed);
+    QVERIFY(popup);
+    for (const QList<QVariant> &signal : qAsConst(confirmed)) {
+        for (const auto &line : signal.at(0).value<ActionMsgList>())
+            QVERIFY2(line.first != QLatin1String("ConfirmAlarm"), qPrintable(line.second));
+    }
+    QVERIFY(popup->isVisible());
+    QVERIFY(loginAnswered);
+    QVERIFY(mainWindow->stationModes->isLocked());
+    QCOMPARE(applicationLines(), QStringList{"Screen locked by " + installer});
+    popup->hide();
 }
 
 // Over a locked window, which stays on top of every other, the pop-up stays on top
