@@ -116,6 +116,19 @@ bool rowsShareTheStation(const char *function)
     return false;
 }
 
+// The functions that start the window themselves, after changing what it starts
+// from (the settings, the user, the database): init() gives them no window to throw
+// away first.
+bool startsItsOwnWindow(const char *function)
+{
+    for (const char *own : {"indexesALockedStartCouldNotMakeAreShownInTheStatusBar", "lineWidthFollowsTheSetting",
+                            "rightsHideAndDisable"}) {
+        if (qstrcmp(function, own) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -218,7 +231,8 @@ void TestMainWindow::init()
     QVERIFY(m_dir->installDatabase());
     QVERIFY(m_dir->installLogDatabase());
     QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
-    buildWindow();
+    if (!startsItsOwnWindow(QTest::currentTestFunction()))
+        buildWindow();
 }
 
 void TestMainWindow::cleanup()
@@ -459,7 +473,6 @@ void TestMainWindow::refusedSettingsAreShownInTheStatusBar()
 // indexes a kept database lacks: the window says so in its status bar.
 void TestMainWindow::indexesALockedStartCouldNotMakeAreShownInTheStatusBar()
 {
-    destroyWindow();
     AppDatabase::close();
     const QString path = m_dir->file(QStringLiteral("velkor.db"));
     {
@@ -524,7 +537,6 @@ void TestMainWindow::lineWidthFollowsTheSetting()
 {
     QFETCH(QString, stored);
     QFETCH(QString, shown);
-    destroyWindow();
     if (!stored.isEmpty()) {
         QSettings settings(m_dir->file(QStringLiteral("setting.ini")), QSettings::IniFormat);
         settings.setValue(QStringLiteral("LineWidth"), stored);
@@ -923,7 +935,6 @@ void TestMainWindow::rightsHideAndDisable()
     QFETCH(QString, expected);
     QCOMPARE(Accounts::addAccount(QStringLiteral("keeper"), QStringLiteral("keeper-pass"), RoleId(role)),
              Accounts::AddResult::Added);
-    destroyWindow();
     currentUserName = QStringLiteral("keeper");
     buildWindow();
     currentUserName = QStringLiteral("Installer");
