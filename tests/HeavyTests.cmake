@@ -23,10 +23,10 @@ endfunction()
 # The whole main window, built for each row. The workspace file's tests open many
 # files through it, some oversized on purpose; reading and saving are two programs.
 velkor_heavy_test(tst_livestatusdisplay 20 3)
-velkor_heavy_test(tst_stationmodes 22 1)
+velkor_heavy_test(tst_stationmodes 16 1)
 velkor_heavy_test(tst_lockedstation 55 1)
 velkor_heavy_test(tst_rights 10 1)
-velkor_heavy_test(tst_mainwindow 20 1)
+velkor_heavy_test(tst_mainwindow 15 1)
 velkor_heavy_test(tst_workspacefile 63 1)
 velkor_heavy_test(tst_workspacefilesaving 47 1)
 velkor_heavy_test(tst_alarmlogwidget 70 1)

@@ -103,6 +103,32 @@ Combo *comboBefore(QToolBar *toolBar, QAction *action)
     return at > 0 ? qobject_cast<Combo *>(toolBar->widgetForAction(actions.at(at - 1))) : nullptr;
 }
 
+// The functions whose rows each leave the station as they found it (they read the
+// window, or open a dialog and close it), so that a row can start from the station
+// the row before used: building the whole window is most of a row's time. Every
+// other row starts a station of its own, most after changing what it starts from.
+bool rowsShareTheStation(const char *function)
+{
+    for (const char *sharing : {"stateModelHeaders", "docksHoldTheirPanels", "launchersOpenTheirDialogs"}) {
+        if (qstrcmp(function, sharing) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The functions that start the window themselves, after changing what it starts
+// from (the settings, the user, the database): init() gives them no window to throw
+// away first.
+bool startsItsOwnWindow(const char *function)
+{
+    for (const char *own : {"indexesALockedStartCouldNotMakeAreShownInTheStatusBar", "lineWidthFollowsTheSetting",
+                            "rightsHideAndDisable"}) {
+        if (qstrcmp(function, own) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -157,6 +183,8 @@ private slots:
 private:
     void buildWindow();
     void destroyWindow();
+    // Takes down the window, the database and the application directory.
+    void closeStation();
     // Announces rows that fixtures hung into the trees behind the models' backs.
     void announceFixtureRows();
     // Gives the logged-in name an Installer's account and enters design mode, where
@@ -167,6 +195,8 @@ private:
     std::unique_ptr<MainWindow> m_window;
     Ui::MainWindow *m_ui = nullptr;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
+    // The function whose rows share the station, if it outlived the row that started it.
+    QByteArray m_stationSharedBy;
 };
 
 void TestMainWindow::initTestCase()
@@ -184,6 +214,7 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::cleanupTestCase()
 {
+    closeStation();
     Intervals::setCurrent(Intervals());
     currentUserName.clear();
 }
@@ -192,19 +223,33 @@ void TestMainWindow::cleanupTestCase()
 // directory with the installed defaults and both databases, after a login.
 void TestMainWindow::init()
 {
+    if (m_window && m_stationSharedBy == QTest::currentTestFunction())
+        return;
+    closeStation();
     m_dir = std::make_unique<TempAppDir>();
     QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
     QVERIFY(m_dir->installDatabase());
     QVERIFY(m_dir->installLogDatabase());
     QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
-    buildWindow();
+    if (!startsItsOwnWindow(QTest::currentTestFunction()))
+        buildWindow();
 }
 
 void TestMainWindow::cleanup()
 {
+    // A failed row may have left the station in any state: the next row starts anew.
+    if (rowsShareTheStation(QTest::currentTestFunction()) && !QTest::currentTestFailed())
+        m_stationSharedBy = QTest::currentTestFunction();
+    else
+        closeStation();
+}
+
+void TestMainWindow::closeStation()
+{
     destroyWindow();
     AppDatabase::close();
     m_dir.reset();
+    m_stationSharedBy.clear();
 }
 
 void TestMainWindow::buildWindow()
@@ -428,7 +473,6 @@ void TestMainWindow::refusedSettingsAreShownInTheStatusBar()
 // indexes a kept database lacks: the window says so in its status bar.
 void TestMainWindow::indexesALockedStartCouldNotMakeAreShownInTheStatusBar()
 {
-    destroyWindow();
     AppDatabase::close();
     const QString path = m_dir->file(QStringLiteral("velkor.db"));
     {
@@ -493,7 +537,6 @@ void TestMainWindow::lineWidthFollowsTheSetting()
 {
     QFETCH(QString, stored);
     QFETCH(QString, shown);
-    destroyWindow();
     if (!stored.isEmpty()) {
         QSettings settings(m_dir->file(QStringLiteral("setting.ini")), QSettings::IniFormat);
         settings.setValue(QStringLiteral("LineWidth"), stored);
@@ -892,7 +935,6 @@ void TestMainWindow::rightsHideAndDisable()
     QFETCH(QString, expected);
     QCOMPARE(Accounts::addAccount(QStringLiteral("keeper"), QStringLiteral("keeper-pass"), RoleId(role)),
              Accounts::AddResult::Added);
-    destroyWindow();
     currentUserName = QStringLiteral("keeper");
     buildWindow();
     currentUserName = QStringLiteral("Installer");
@@ -955,9 +997,14 @@ void TestMainWindow::launchersOpenTheirDialogs()
     QFETCH(int, role);
     QFETCH(bool, opens);
     QFETCH(bool, marksChanged);
-    QCOMPARE(Accounts::addAccount(QStringLiteral("keeper"), QStringLiteral("keeper-pass"), RoleId(role)),
-             Accounts::AddResult::Added);
-    currentUserName = QStringLiteral("keeper");
+    // One account of each role, added by the first row that logs in with it: the rows
+    // share the station, and hashing a password is slow on purpose.
+    const QString keeper = QStringLiteral("keeper%1").arg(role);
+    const Accounts::NameCheck known = Accounts::checkName(keeper);
+    QVERIFY(known != Accounts::NameCheck::StatementFailed);
+    if (known == Accounts::NameCheck::Free)
+        QCOMPARE(Accounts::addAccount(keeper, QStringLiteral("keeper-pass"), RoleId(role)), Accounts::AddResult::Added);
+    currentUserName = keeper;
     m_ui->actSave->setEnabled(false);
     Prompt::Script script;
     DialogCloser closer(dialog);

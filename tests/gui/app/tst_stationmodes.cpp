@@ -92,6 +92,15 @@ QVariant storedSetting(const QString &key)
     return settings.value(key);
 }
 
+// The functions whose rows each leave the window as they found it (design mode
+// entered and left again), so that a row can start from the window the row before
+// used: building the whole window is most of a row's time. Every other row builds
+// its own, most after storing settings or choosing the user the window starts with.
+bool rowsShareTheWindow(const char *function)
+{
+    return qstrcmp(function, "designModeSwitchesExactlyItsObjects") == 0;
+}
+
 // Answers the login page that the next modal loop runs: types the name and the
 // password and confirms, or cancels. Counts the pages it met.
 void answerLogin(const QString &name, const QString &typed, bool cancel, int *pages)
@@ -164,6 +173,9 @@ private slots:
 
 private:
     void buildWindow();
+    // The window the rows before left, when they share it, or else a new one.
+    void reuseOrBuildWindow();
+    void dropWindow();
     void storeSetting(const QString &key, const QVariant &value);
     QStringList auditMessages(const QSignalSpy &spy) const;
 
@@ -171,6 +183,8 @@ private:
     std::unique_ptr<MainWindow> m_window;
     Ui::MainWindow *m_ui = nullptr;
     QList<int> m_exitCodes;
+    // The function whose rows share m_window, if it outlived the row that built it.
+    QByteArray m_windowSharedBy;
     // Modal loops met while the window was built: a login would be one.
     int m_modalsAtStart = 0;
     // The station's monotonic clock, where a test moves it by hand.
@@ -197,6 +211,7 @@ void TestStationModes::initTestCase()
 
 void TestStationModes::cleanupTestCase()
 {
+    dropWindow();
     AppDatabase::close();
     m_dir.reset();
     Intervals::setCurrent(Intervals());
@@ -205,16 +220,35 @@ void TestStationModes::cleanupTestCase()
 
 void TestStationModes::init()
 {
-    QFile::remove(m_dir->file(QStringLiteral("setting.ini")));
+    if (m_window && m_windowSharedBy != QTest::currentTestFunction())
+        dropWindow();
+    if (!m_window)
+        QFile::remove(m_dir->file(QStringLiteral("setting.ini")));
     currentUserName = installer;
     m_exitCodes.clear();
 }
 
 void TestStationModes::cleanup()
 {
+    // A failed row may have left the window in any state: the next row starts anew.
+    if (rowsShareTheWindow(QTest::currentTestFunction()) && !QTest::currentTestFailed())
+        m_windowSharedBy = QTest::currentTestFunction();
+    else
+        dropWindow();
+    Clock::setMonotonicSource({});
+}
+
+void TestStationModes::dropWindow()
+{
     m_ui = nullptr;
     m_window.reset();
-    Clock::setMonotonicSource({});
+    m_windowSharedBy.clear();
+}
+
+void TestStationModes::reuseOrBuildWindow()
+{
+    if (!m_window)
+        buildWindow();
 }
 
 void TestStationModes::buildWindow()
@@ -279,7 +313,7 @@ void TestStationModes::designModeSwitchesExactlyItsObjects()
     QFETCH(QString, object);
     QFETCH(bool, offInRunMode);
     QFETCH(bool, onInDesignMode);
-    buildWindow();
+    reuseOrBuildWindow();
     QObject *target = m_window->findChild<QObject *>(object);
     QVERIFY(target);
     const bool atStart = enabledOf(target);
