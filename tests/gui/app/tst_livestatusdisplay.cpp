@@ -173,7 +173,8 @@ void TestLiveStatusDisplay::cleanupTestCase()
 bool TestLiveStatusDisplay::rowsShareTheStation()
 {
     const QByteArray function(QTest::currentTestFunction());
-    return function == "nodeControllerSectorFollowsItsTickedSensors" || function == "sectorsComingAndGoingBetweenTicks";
+    return function == "nodeControllerSectorFollowsItsTickedSensors" || function == "sectorsComingAndGoingBetweenTicks"
+           || function == "designModeLeavesTheSectorToolOff";
 }
 
 void TestLiveStatusDisplay::init()
