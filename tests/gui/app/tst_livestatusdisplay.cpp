@@ -99,8 +99,8 @@ private slots:
 
 private:
     // Whether the current case's rows may share one station, each on a workspace of
-    // its own: they draw no site, so nothing of an earlier row reaches the pop-up,
-    // the log or the sound.
+    // its own: they connect no unit to a controller, so nothing of an earlier row
+    // reaches the pop-up, the log or the sound.
     static bool rowsShareTheStation();
     void startStation();
     void stopStation();
@@ -126,7 +126,7 @@ private:
 
     QDateTime m_now;
     std::unique_ptr<TempAppDir> m_dir;
-    // The drawn site's controller.
+    // The controller of the site the case connects.
     std::unique_ptr<ControllerSimulator> m_sim;
     // One server for every case; each case's station mails from an address of its own.
     std::unique_ptr<SmtpTestServer> m_smtp;
