@@ -220,7 +220,7 @@ private:
     std::unique_ptr<TempAppDir> m_dir;
     // A database holding the account "guard" of role Operator, made once by the command.
     QTemporaryDir m_withGuard;
-    // Every row's database, named by its case and row, and the command's run on it.
+    // Every row's database, named by its case and row, and the command's runs on them.
     QTemporaryDir m_runDatabases;
     CommandRuns m_runs;
 };
@@ -229,19 +229,20 @@ void TestAccountCommand::initTestCase()
 {
     TempAppDir dir;
     QVERIFY(dir.installDatabase());
-    const QString empty = dir.file(QStringLiteral("velkor.db"));
+    // As installed, no account in it; "guard" is added once the rows have their copies.
+    const QString installed = dir.file(QStringLiteral("velkor.db"));
     const QVector<AddedAccount> accounts = addedAccounts();
     for (int row = 0; row < accounts.size(); ++row) {
         const QString database = m_runDatabases.filePath(QStringLiteral("added%1.db").arg(row));
-        QVERIFY(QFile::copy(empty, database));
+        QVERIFY(QFile::copy(installed, database));
         const AddedAccount &account = accounts.at(row);
         m_runs.add(database, {QStringLiteral("--database"), database, account.name, account.role}, account.input);
     }
 
-    const Run run = runCommand({QStringLiteral("--database"), empty, QStringLiteral("guard"), QStringLiteral("Operator")},
+    const Run run = runCommand({QStringLiteral("--database"), installed, QStringLiteral("guard"), QStringLiteral("Operator")},
                                QByteArray("s3cret\n"));
     QVERIFY2(run.exitCode == 0, run.output.constData());
-    QVERIFY(QFile::copy(empty, m_withGuard.filePath(QStringLiteral("velkor.db"))));
+    QVERIFY(QFile::copy(installed, m_withGuard.filePath(QStringLiteral("velkor.db"))));
     const QVector<RefusedRun> refused = refusedRuns();
     for (int row = 0; row < refused.size(); ++row) {
         const QString database = m_runDatabases.filePath(QStringLiteral("refused%1.db").arg(row));
