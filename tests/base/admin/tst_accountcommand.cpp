@@ -134,6 +134,20 @@ QVector<RefusedRun> refusedRuns()
 class CommandRuns
 {
 public:
+    CommandRuns() = default;
+    CommandRuns(const CommandRuns &) = delete;
+    CommandRuns &operator=(const CommandRuns &) = delete;
+    // The runs of rows left out (a case run alone) are not waited for.
+    ~CommandRuns()
+    {
+        for (Pending &run : m_runs) {
+            if (run.process) {
+                run.process->kill();
+                run.process->waitForFinished();
+            }
+        }
+    }
+
     void add(const QString &key, const QStringList &arguments, const QByteArray &input)
     {
         m_runs.push_back({key, arguments, input, nullptr});
