@@ -7,7 +7,7 @@
 # busy with other work stretches a test well past its quiet time (the live
 # display once took over 300 s alone at a load of 30 on 8 cores), and the limit
 # only turns a hang into a failure. The locked station, alarm log, report and
-# keyring suites keep figures of an earlier measurement on a busier machine.
+# secret store suites keep figures of an earlier measurement on a busier machine.
 # velkor_heavy_test(<test> <quiet seconds> <processors>)
 function(velkor_heavy_test name seconds processors)
   if(NOT TEST ${name})
@@ -20,9 +20,10 @@ function(velkor_heavy_test name seconds processors)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} PROCESSORS ${processors})
 endfunction()
 
-# The whole main window, built for each row. The workspace file's tests open many
-# files through it, some oversized on purpose; reading and saving are two programs.
-velkor_heavy_test(tst_livestatusdisplay 20 3)
+# The whole main window, built for each row but where a function's rows leave it
+# as they found it and share one. The workspace file's tests open many files
+# through it, some oversized on purpose; reading and saving are two programs.
+velkor_heavy_test(tst_livestatusdisplay 13 3)
 velkor_heavy_test(tst_stationmodes 16 1)
 velkor_heavy_test(tst_lockedstation 55 1)
 velkor_heavy_test(tst_rights 10 1)
@@ -35,8 +36,8 @@ velkor_heavy_test(tst_tautwiresetupdlg 10 2)
 # Links against controller simulators, and the account command's slow hashing.
 velkor_heavy_test(tst_client 26 2)
 velkor_heavy_test(tst_controlunittwnc 17 2)
-velkor_heavy_test(tst_accountcommand 13 2)
+velkor_heavy_test(tst_accountcommand 10 2)
 # On a private session bus with a keyring of their own.
-velkor_heavy_test(tst_settingdlg 40 2)
+velkor_heavy_test(tst_settingdlg 11 2)
 velkor_heavy_test(tst_secretstore 15 2)
 velkor_heavy_test(tst_configurationsecrets 15 2)

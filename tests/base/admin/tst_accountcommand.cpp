@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <list>
 #include <memory>
 
 namespace {
@@ -22,16 +24,24 @@ struct Run
     QByteArray output; // standard output and error together
 };
 
-Run runProgram(const QString &program, const QStringList &arguments, const QByteArray &input)
+// Starts `program` with `input` as its standard input; finishProgram() collects it.
+std::unique_ptr<QProcess> startProgram(const QString &program, const QStringList &arguments, const QByteArray &input)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(program, arguments);
+    if (process->waitForStarted()) {
+        // Handed over now: a process waited on later would sit on an empty input.
+        process->write(input);
+        process->waitForBytesWritten();
+        process->closeWriteChannel();
+    }
+    return process;
+}
+
+Run finishProgram(QProcess &process)
+{
     Run run;
-    if (!process.waitForStarted())
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.exitCode = process.exitCode();
@@ -39,11 +49,155 @@ Run runProgram(const QString &program, const QStringList &arguments, const QByte
     return run;
 }
 
+Run runProgram(const QString &program, const QStringList &arguments, const QByteArray &input)
+{
+    return finishProgram(*startProgram(program, arguments, input));
+}
+
+QString commandPath()
+{
+    return TestSupport::programPath(QStringLiteral("velkor-account"));
+}
+
 // Runs the command with `input` as its standard input.
 Run runCommand(const QStringList &arguments, const QByteArray &input)
 {
-    return runProgram(TestSupport::programPath(QStringLiteral("velkor-account")), arguments, input);
+    return runProgram(commandPath(), arguments, input);
 }
+
+// An account the command is asked to add, and what the login then takes.
+struct AddedAccount
+{
+    const char *tag;
+    QString name;
+    QString role;
+    QByteArray input;
+    QString password;
+    int roleId;
+};
+
+QVector<AddedAccount> addedAccounts()
+{
+    return {
+        {"installer", "installer", "Installer", "first-Pass\n", "first-Pass", 0},
+        {"role in other case", "admin", "administrator", "pw\n", "pw", 1},
+        {"role by number", "guard", "2", "pw\n", "pw", 2},
+        {"quote and blank in the name", "o'brien x", "Operator", "pw\n", "pw", 2},
+        {"no line end", "guard", "Operator", "pw", "pw", 2},
+        {"CRLF line end", "guard", "Operator", "pw\r\n", "pw", 2},
+        {"blanks kept", "guard", "Operator", " pw \n", " pw ", 2},
+        {"only the first line", "guard", "Operator", "pw\nmore\n", "pw", 2},
+        {"UTF-8", "guard", "Operator", QString::fromUtf8("Grüße €\n").toUtf8(), QString::fromUtf8("Grüße €"), 2},
+        {"name at the bound", QString(Velkor::MaxNameLength, QLatin1Char('g')), "Operator", "pw\n", "pw", 2},
+        {"emoji name at the bound", QString::fromUtf8("\xF0\x9F\x94\xA5").repeated(Velkor::MaxNameLength),
+         "Operator", "pw\n", "pw", 2},
+    };
+}
+
+// A run refused: the command's arguments after --database, what it reads, its exit
+// code and what it says.
+struct RefusedRun
+{
+    const char *tag;
+    QStringList arguments;
+    QByteArray input;
+    int exitCode;
+    QString message;
+};
+
+QVector<RefusedRun> refusedRuns()
+{
+    return {
+        {"duplicate name", {"guard", "Installer"}, "other\n", 1, "exists already"},
+        {"empty password", {"new", "Operator"}, "\n", 1, "can not be empty"},
+        {"no input", {"new", "Operator"}, QByteArray(), 1, "No password"},
+        {"empty name", {"", "Operator"}, "pw\n", 1, "can not be empty"},
+        {"name past the bound", {QString(Velkor::MaxNameLength + 1, 'n'), "Operator"}, "pw\n", 1,
+         QStringLiteral("at most %1 characters").arg(Velkor::MaxNameLength)},
+        {"emoji name past the bound",
+         {QString::fromUtf8("\xF0\x9F\x94\xA5").repeated(Velkor::MaxNameLength + 1), "Operator"}, "pw\n", 1,
+         QStringLiteral("at most %1 characters").arg(Velkor::MaxNameLength)},
+        {"unknown role", {"new", "Guest"}, "pw\n", 2, "Unknown role"},
+        {"role out of range", {"new", "3"}, "pw\n", 2, "Unknown role"},
+        {"no role", {"new"}, "pw\n", 2, "NAME ROLE"},
+        // The last --database given counts; a missing file is never created.
+        {"missing database", {"--database", "missing-velkor.db", "new", "Operator"}, "pw\n", 1, "does not exist"},
+        // There is no way to give the password on the command line.
+        {"password as argument", {"new", "Operator", "pw"}, "pw\n", 2, "NAME ROLE"},
+    };
+}
+
+// The command's runs for the rows of the cases, each on a database of its own and
+// started ahead of its row: while a row checks what its run left (the login hashes
+// too), the next run hashes its password. One runs at a time beside the test, the
+// two processors the test counts on.
+class CommandRuns
+{
+public:
+    CommandRuns() = default;
+    CommandRuns(const CommandRuns &) = delete;
+    CommandRuns &operator=(const CommandRuns &) = delete;
+    // The runs of rows left out (a case run alone) are not waited for.
+    ~CommandRuns()
+    {
+        for (Pending &run : m_runs) {
+            if (run.process) {
+                run.process->kill();
+                run.process->waitForFinished();
+            }
+        }
+    }
+
+    void add(const QString &key, const QStringList &arguments, const QByteArray &input)
+    {
+        m_runs.push_back({key, arguments, input, nullptr});
+        startWhileRoom();
+    }
+
+    // The run of `key`, waited for.
+    Run take(const QString &key)
+    {
+        const auto found =
+            std::find_if(m_runs.begin(), m_runs.end(), [&key](const Pending &run) { return run.key == key; });
+        if (found == m_runs.end())
+            return Run();
+        // A row taken out of turn (a case run alone) waits for the runs before it.
+        while (!found->process) {
+            finishProgram(*m_runs.front().process);
+            m_runs.pop_front();
+            startWhileRoom();
+        }
+        const Run run = finishProgram(*found->process);
+        m_runs.erase(found);
+        startWhileRoom();
+        return run;
+    }
+
+private:
+    static constexpr int atOnce = 1;
+
+    struct Pending
+    {
+        QString key;
+        QStringList arguments;
+        QByteArray input;
+        std::unique_ptr<QProcess> process;
+    };
+
+    void startWhileRoom()
+    {
+        int running = 0;
+        for (Pending &run : m_runs) {
+            if (running == atOnce)
+                return;
+            if (!run.process)
+                run.process = startProgram(commandPath(), run.arguments, run.input);
+            ++running;
+        }
+    }
+
+    std::list<Pending> m_runs;
+};
 
 struct Row
 {
@@ -80,17 +234,36 @@ private:
     std::unique_ptr<TempAppDir> m_dir;
     // A database holding the account "guard" of role Operator, made once by the command.
     QTemporaryDir m_withGuard;
+    // Every row's database, named by its case and row, and the command's runs on them.
+    QTemporaryDir m_runDatabases;
+    CommandRuns m_runs;
 };
 
 void TestAccountCommand::initTestCase()
 {
     TempAppDir dir;
     QVERIFY(dir.installDatabase());
-    const Run run = runCommand({QStringLiteral("--database"), dir.file(QStringLiteral("velkor.db")), QStringLiteral("guard"),
-                                QStringLiteral("Operator")},
+    // As installed, no account in it; "guard" is added once the rows have their copies.
+    const QString installed = dir.file(QStringLiteral("velkor.db"));
+    const QVector<AddedAccount> accounts = addedAccounts();
+    for (int row = 0; row < accounts.size(); ++row) {
+        const QString database = m_runDatabases.filePath(QStringLiteral("added%1.db").arg(row));
+        QVERIFY(QFile::copy(installed, database));
+        const AddedAccount &account = accounts.at(row);
+        m_runs.add(database, {QStringLiteral("--database"), database, account.name, account.role}, account.input);
+    }
+
+    const Run run = runCommand({QStringLiteral("--database"), installed, QStringLiteral("guard"), QStringLiteral("Operator")},
                                QByteArray("s3cret\n"));
     QVERIFY2(run.exitCode == 0, run.output.constData());
-    QVERIFY(QFile::copy(dir.file(QStringLiteral("velkor.db")), m_withGuard.filePath(QStringLiteral("velkor.db"))));
+    QVERIFY(QFile::copy(installed, m_withGuard.filePath(QStringLiteral("velkor.db"))));
+    const QVector<RefusedRun> refused = refusedRuns();
+    for (int row = 0; row < refused.size(); ++row) {
+        const QString database = m_runDatabases.filePath(QStringLiteral("refused%1.db").arg(row));
+        QVERIFY(QFile::copy(m_withGuard.filePath(QStringLiteral("velkor.db")), database));
+        m_runs.add(database, QStringList{QStringLiteral("--database"), database} + refused.at(row).arguments,
+                   refused.at(row).input);
+    }
 }
 
 void TestAccountCommand::init()
@@ -138,36 +311,29 @@ void TestAccountCommand::addsAWorkingAccount_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("role");
-    QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("roleId");
-
-    QTest::newRow("installer") << "installer" << "Installer" << QByteArray("first-Pass\n") << "first-Pass" << 0;
-    QTest::newRow("role in other case") << "admin" << "administrator" << QByteArray("pw\n") << "pw" << 1;
-    QTest::newRow("role by number") << "guard" << "2" << QByteArray("pw\n") << "pw" << 2;
-    QTest::newRow("quote and blank in the name") << "o'brien x" << "Operator" << QByteArray("pw\n") << "pw" << 2;
-    QTest::newRow("no line end") << "guard" << "Operator" << QByteArray("pw") << "pw" << 2;
-    QTest::newRow("CRLF line end") << "guard" << "Operator" << QByteArray("pw\r\n") << "pw" << 2;
-    QTest::newRow("blanks kept") << "guard" << "Operator" << QByteArray(" pw \n") << " pw " << 2;
-    QTest::newRow("only the first line") << "guard" << "Operator" << QByteArray("pw\nmore\n") << "pw" << 2;
-    QTest::newRow("UTF-8") << "guard" << "Operator" << QString::fromUtf8("Grüße €\n").toUtf8()
-                           << QString::fromUtf8("Grüße €") << 2;
-    QTest::newRow("name at the bound") << QString(Velkor::MaxNameLength, QLatin1Char('g')) << "Operator"
-                                       << QByteArray("pw\n") << "pw" << 2;
-    QTest::newRow("emoji name at the bound") << QString::fromUtf8("\xF0\x9F\x94\xA5").repeated(Velkor::MaxNameLength)
-                                             << "Operator" << QByteArray("pw\n") << "pw" << 2;
+    QTest::addColumn<QString>("database");
+    const QVector<AddedAccount> accounts = addedAccounts();
+    for (int row = 0; row < accounts.size(); ++row) {
+        const AddedAccount &account = accounts.at(row);
+        QTest::newRow(account.tag) << account.name << account.role << account.password << account.roleId
+                                   << m_runDatabases.filePath(QStringLiteral("added%1.db").arg(row));
+    }
 }
 
 void TestAccountCommand::addsAWorkingAccount()
 {
     QFETCH(QString, name);
     QFETCH(QString, role);
-    QFETCH(QByteArray, input);
     QFETCH(QString, password);
     QFETCH(int, roleId);
+    QFETCH(QString, database);
 
-    const Run run = runCommand({QStringLiteral("--database"), databasePath(), name, role}, input);
+    const Run run = m_runs.take(database);
     QVERIFY2(run.exitCode == 0, run.output.constData());
+    QVERIFY(QFile::remove(databasePath()));
+    QVERIFY(QFile::copy(database, databasePath()));
 
     const Row row = account(name);
     QVERIFY(row.found);
@@ -182,56 +348,46 @@ void TestAccountCommand::addsAWorkingAccount()
 
     // The station's login takes the account.
     QCOMPARE(AppDatabase::open(databasePath(), QLatin1String(connection)), QString());
-    const QSqlDatabase db = QSqlDatabase::database(QLatin1String(connection));
-    QVERIFY(Accounts::checkLogin(name, password, db));
-    QVERIFY(!Accounts::checkLogin(name, password + QLatin1Char('x'), db));
+    bool takesThePassword = false;
+    bool takesAnother = true;
+    {
+        const QSqlDatabase db = QSqlDatabase::database(QLatin1String(connection));
+        takesThePassword = Accounts::checkLogin(name, password, db);
+        takesAnother = Accounts::checkLogin(name, password + QLatin1Char('x'), db);
+    }
     AppDatabase::close(QLatin1String(connection));
+    QVERIFY(takesThePassword);
+    QVERIFY(!takesAnother);
 }
 
 void TestAccountCommand::refuses_data()
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-
-    QTest::newRow("duplicate name") << QStringList{"guard", "Installer"} << QByteArray("other\n") << 1
-                                    << "exists already";
-    QTest::newRow("empty password") << QStringList{"new", "Operator"} << QByteArray("\n") << 1
-                                    << "can not be empty";
-    QTest::newRow("no input") << QStringList{"new", "Operator"} << QByteArray() << 1 << "No password";
-    QTest::newRow("empty name") << QStringList{"", "Operator"} << QByteArray("pw\n") << 1 << "can not be empty";
-    QTest::newRow("name past the bound") << QStringList{QString(Velkor::MaxNameLength + 1, 'n'), "Operator"}
-                                         << QByteArray("pw\n") << 1
-                                         << QStringLiteral("at most %1 characters").arg(Velkor::MaxNameLength);
-    QTest::newRow("emoji name past the bound")
-        << QStringList{QString::fromUtf8("\xF0\x9F\x94\xA5").repeated(Velkor::MaxNameLength + 1), "Operator"}
-        << QByteArray("pw\n") << 1 << QStringLiteral("at most %1 characters").arg(Velkor::MaxNameLength);
-    QTest::newRow("unknown role") << QStringList{"new", "Guest"} << QByteArray("pw\n") << 2 << "Unknown role";
-    QTest::newRow("role out of range") << QStringList{"new", "3"} << QByteArray("pw\n") << 2 << "Unknown role";
-    QTest::newRow("no role") << QStringList{"new"} << QByteArray("pw\n") << 2 << "NAME ROLE";
-    // The last --database given counts; a missing file is never created.
-    QTest::newRow("missing database") << QStringList{"--database", "missing-velkor.db", "new", "Operator"}
-                                      << QByteArray("pw\n") << 1 << "does not exist";
-    // There is no way to give the password on the command line.
-    QTest::newRow("password as argument") << QStringList{"new", "Operator", "pw"} << QByteArray("pw\n") << 2
-                                          << "NAME ROLE";
+    QTest::addColumn<QString>("database");
+    const QVector<RefusedRun> refused = refusedRuns();
+    for (int row = 0; row < refused.size(); ++row) {
+        const RefusedRun &run = refused.at(row);
+        QTest::newRow(run.tag) << run.exitCode << run.message
+                               << m_runDatabases.filePath(QStringLiteral("refused%1.db").arg(row));
+    }
 }
 
 void TestAccountCommand::refuses()
 {
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, input);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
+    QFETCH(QString, database);
 
     QVERIFY(QFile::remove(databasePath()));
     QVERIFY(QFile::copy(m_withGuard.filePath(QStringLiteral("velkor.db")), databasePath()));
     const Row before = account(QStringLiteral("guard"));
 
-    const Run run = runCommand(QStringList{QStringLiteral("--database"), databasePath()} + arguments, input);
+    const Run run = m_runs.take(database);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.output.contains(message.toUtf8()), run.output.constData());
+    QVERIFY(QFile::remove(databasePath()));
+    QVERIFY(QFile::copy(database, databasePath()));
     QCOMPARE(accountCount(), 1);
     QVERIFY(!QFile::exists(QStringLiteral("missing-velkor.db")));
     const Row after = account(QStringLiteral("guard"));

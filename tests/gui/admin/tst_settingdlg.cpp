@@ -180,6 +180,7 @@ class TestSettingDlg : public QObject
 private slots:
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void formOffersTheSettingsFields();
     void untouchedFormIsShownAndStoredBack_data();
@@ -219,6 +220,9 @@ private:
     std::unique_ptr<Prompt::Script> m_prompts;
     // Who may change the settings.
     std::unique_ptr<SignedInUser> m_user;
+    // The server that takes the login "station" with the stored password, one for
+    // every row of the cases that send to it: each row counts from where it started.
+    std::unique_ptr<SmtpTestServer> m_loginServer;
     // Asked by the windows before their effects; no lock, refusals only shown.
     const RightsGate m_rights;
 };
@@ -242,6 +246,11 @@ void TestSettingDlg::cleanup()
     m_dir.reset();
     SmtpClient::setCaCertificatesFile(QString());
     Intervals::setCurrent(Intervals());
+}
+
+void TestSettingDlg::cleanupTestCase()
+{
+    m_loginServer.reset();
 }
 
 void TestSettingDlg::reopenConfiguration()
@@ -890,11 +899,18 @@ void TestSettingDlg::storedPasswordGoesOnlyToItsServer()
     QFETCH(QStringList, edits);
     QFETCH(bool, passwordKept);
 
-    SmtpTestServer::Options options;
-    options.user = "station";
-    options.password = Password;
-    SmtpTestServer server(options);
-    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    if (!m_loginServer) {
+        SmtpTestServer::Options options;
+        options.user = "station";
+        options.password = Password;
+        m_loginServer = std::make_unique<SmtpTestServer>(options);
+        QVERIFY2(m_loginServer->start(), qPrintable(m_loginServer->errorString()));
+    }
+    const SmtpTestServer &server = *m_loginServer;
+    const int mailsBefore = server.receivedMails().size();
+    const int connectionsBefore = server.connectionCount();
+    const int loginsBefore = server.loginCount();
+    QVERIFY(connectionsBefore >= 0 && loginsBefore >= 0);
     m_config->smtpHost = stored.value("host", "127.0.0.1").toString();
     m_config->smtpPort = stored.value("port", server.port()).toInt();
     m_config->smtpContype = stored.value("type", 0).toInt();
@@ -936,10 +952,10 @@ void TestSettingDlg::storedPasswordGoesOnlyToItsServer()
              passwordKept ? QStringLiteral("Message sent")
                           : QStringLiteral("MAIL: Authentication is on, but no password is given. Type the password, "
                                            "or switch authentication off."));
-    QCOMPARE(server.receivedMails().size(), passwordKept ? 1 : 0);
+    QCOMPARE(server.receivedMails().size() - mailsBefore, passwordKept ? 1 : 0);
     // Without its password the test never reaches the server.
-    QCOMPARE(server.connectionCount(), passwordKept ? 1 : 0);
-    QCOMPARE(server.loginCount(), passwordKept ? 1 : 0);
+    QCOMPARE(server.connectionCount() - connectionsBefore, passwordKept ? 1 : 0);
+    QCOMPARE(server.loginCount() - loginsBefore, passwordKept ? 1 : 0);
     const QStringList lines = auditLines(audit);
     QCOMPARE(lines.filter(QStringLiteral("Test mail")),
              QStringList{QStringLiteral("Settings|Test mail from %1 to %2 through 127.0.0.1:%3 (TCP): %4")

@@ -98,8 +98,14 @@ private slots:
     void unreachedSiteIsOneAlarmUntilItAnswers();
 
 private:
-    // A site drawn on the current workspace, pointed at the simulator, its devices
-    // enabled, connected and with data on every row.
+    // Whether the current case's rows may share one station, each on a workspace of
+    // its own: they connect no unit to a controller, so nothing of an earlier row
+    // reaches the pop-up, the log or the sound.
+    static bool rowsShareTheStation();
+    void startStation();
+    void stopStation();
+    // A site drawn on the current workspace, pointed at a simulator started for it,
+    // its devices enabled, connected and with data on every row.
     ControlUnitQX *drawConnectedSite();
     // A fence line drawn on the current workspace and attached to an energizer's zone.
     GraphicsLine *attachLine(Node *zone);
@@ -120,6 +126,7 @@ private:
 
     QDateTime m_now;
     std::unique_ptr<TempAppDir> m_dir;
+    // The controller of the site the case connects.
     std::unique_ptr<ControllerSimulator> m_sim;
     // One server for every case; each case's station mails from an address of its own.
     std::unique_ptr<SmtpTestServer> m_smtp;
@@ -156,23 +163,44 @@ void TestLiveStatusDisplay::initTestCase()
 
 void TestLiveStatusDisplay::cleanupTestCase()
 {
+    stopStation();
     m_smtp.reset();
     Clock::setSource({});
     Intervals::setCurrent(Intervals());
     currentUserName.clear();
 }
 
+bool TestLiveStatusDisplay::rowsShareTheStation()
+{
+    const QByteArray function(QTest::currentTestFunction());
+    return function == "nodeControllerSectorFollowsItsTickedSensors" || function == "sectorsComingAndGoingBetweenTicks"
+           || function == "designModeLeavesTheSectorToolOff";
+}
+
 void TestLiveStatusDisplay::init()
+{
+    if (m_window && rowsShareTheStation()) {
+        m_window->workspaceTabs->addWorkspace(QStringLiteral("Row %1").arg(++m_case));
+        return;
+    }
+    stopStation();
+    startStation();
+}
+
+void TestLiveStatusDisplay::cleanup()
+{
+    if (!rowsShareTheStation())
+        stopStation();
+    m_sim.reset();
+}
+
+void TestLiveStatusDisplay::startStation()
 {
     m_dir = std::make_unique<TempAppDir>();
     QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
     QVERIFY(m_dir->installDatabase());
     QVERIFY(m_dir->installLogDatabase());
     QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
-    m_sim = std::make_unique<ControllerSimulator>(
-        QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
-    QVERIFY(m_sim->port() != 0);
-
     m_window = std::make_unique<MainWindow>();
     auto player = std::make_unique<RecordingPlayer>();
     m_player = player.get();
@@ -202,17 +230,20 @@ void TestLiveStatusDisplay::init()
     settings.smtpRecipients = QStringLiteral("guard@fence.test");
 }
 
-void TestLiveStatusDisplay::cleanup()
+void TestLiveStatusDisplay::stopStation()
 {
     m_player = nullptr;
     m_window.reset();
-    m_sim.reset();
     AppDatabase::close();
     m_dir.reset();
 }
 
 ControlUnitQX *TestLiveStatusDisplay::drawConnectedSite()
 {
+    m_sim = std::make_unique<ControllerSimulator>(
+        QStringList{"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
+    if (m_sim->port() == 0)
+        return nullptr;
     ControlUnitQX *drawn = nullptr;
     m_window->workspaceTabs->setSiteSetup([this, &drawn](ControlUnitQX *unit) {
         drawn = unit;
