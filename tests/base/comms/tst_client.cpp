@@ -156,7 +156,11 @@ void TestClient::initTestCase()
 void TestClient::init()
 {
     m_wallOffsetSecs = 0;
-    Intervals::setCurrent(TestSupport::quickLinkIntervals());
+    // Reopening a link is waited for, never timed: a short pause only makes
+    // the wait short.
+    Intervals intervals = TestSupport::quickLinkIntervals();
+    intervals.reconnectMs = 50;
+    Intervals::setCurrent(intervals);
 }
 
 void TestClient::cleanupTestCase()
@@ -508,7 +512,8 @@ void TestClient::heartbeatFollowsTheMonotonicClock()
 
     m_monotonicOffsetMs += 2000;
     QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
-    QCOMPARE(statuses(status), (QList<int>{Client::HeartbeatTimedOut, Client::ClosedByServer}));
+    // The next attempt may follow at once: the close is what came first.
+    QCOMPARE(statuses(status).mid(0, 2), (QList<int>{Client::HeartbeatTimedOut, Client::ClosedByServer}));
     QVERIFY(!sim.waitFor("disconnected").isEmpty());
 
     // Reconnected after the (scaled) reconnect delay.
@@ -520,8 +525,11 @@ void TestClient::heartbeatFollowsTheMonotonicClock()
 void TestClient::unansweredPollReopensTheLink()
 {
     Intervals intervals = Intervals::current();
-    intervals.pollReplyTimeoutMs = 200;
-    intervals.reconnectMs = 600000; // only the link's own reopening can bring it back
+    // Answered requests must never time out, however busy the machine: one
+    // close is counted. The link reopens after its own short pause only.
+    intervals.pollReplyTimeoutMs = 1000;
+    intervals.pollRetryMs = 20;
+    intervals.reconnectMs = 600000;
     Intervals::setCurrent(intervals);
     ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
     sim.run("swallow 1");
@@ -551,7 +559,10 @@ void TestClient::unansweredPollsBackOff()
     Logger log(dir.file("Log.txt"));
     log.setEnabled(true);
     Intervals intervals = Intervals::current();
-    intervals.pollReplyTimeoutMs = 1000; // a loaded machine still answers the unswallowed requests in time
+    // Five requests are left unanswered on purpose. An answer a busy machine
+    // brings later than this closes the link once more after the ones counted
+    // here, with the pause held at its longest, and the sweep is tried again.
+    intervals.pollReplyTimeoutMs = 250;
     intervals.pollRetryMs = 40;
     intervals.reconnectMs = 300;
     Intervals::setCurrent(intervals);
@@ -560,7 +571,7 @@ void TestClient::unansweredPollsBackOff()
     sim.run("swallow 4");
     auto client = makeClient<ClientQX5>(0, sim.port());
     client->connectToServer();
-    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 30000);
     const auto pauses = [&log] {
         QStringList said;
         for (const QString &line : log.readLog().filter("poll request unanswered"))
@@ -576,7 +587,7 @@ void TestClient::unansweredPollsBackOff()
     sim.run("drop");
     QTRY_VERIFY_WITH_TIMEOUT(pauses().size() > before, 10000);
     QCOMPARE(pauses().at(before), QString("40 ms"));
-    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 30000);
 }
 
 void TestClient::peerThatReadsNothingIsClosed()
@@ -771,13 +782,15 @@ void TestClient::refusedConnection()
     QSignalSpy status(client.get(), &Client::commStatus);
     client->connectToServer();
     QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
-    QCOMPARE(statuses(status), (QList<int>{Client::Connecting, Client::SocketError, Client::ClosedByServer}));
+    // The next attempt may follow at once: the failed one is what came first.
+    QCOMPARE(statuses(status).mid(0, 3), (QList<int>{Client::Connecting, Client::SocketError, Client::ClosedByServer}));
     // The system's own words, for the operator, with the address and port tried.
     QCOMPARE(client->linkEnd().why, QString("Connection refused"));
     QCOMPARE(client->linkEnd().host, QString("127.0.0.1"));
     QCOMPARE(client->linkEnd().port, int(port));
-    // And tries again after the reconnect delay.
-    QTRY_COMPARE_WITH_TIMEOUT(statuses(status).count(Client::Connecting), 2, 5000);
+    // And tries again after the reconnect delay (the test may hear more than
+    // one attempt in one turn of its event loop).
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(status).count(Client::Connecting) >= 2, 5000);
 }
 
 void TestClient::sensorUnitPublishesItsTable()
