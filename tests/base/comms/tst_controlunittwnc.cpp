@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -47,9 +49,10 @@ struct NodeControllerSite : UnitSite<ControlUnitTWNC>
 // bytes of channel 1 and then of channel 2.
 DeviceData nodeRecord(int address, const DeviceData &channel1, const DeviceData &channel2)
 {
-    DeviceData record{uchar(address), 0, 0, 240, 21, 0, 0, 0, uchar(channel1.size()), uchar(channel2.size())};
-    record.insert(record.end(), channel1.begin(), channel1.end());
-    record.insert(record.end(), channel2.begin(), channel2.end());
+    const uchar header[] = {uchar(address), 0, 0, 240, 21, 0, 0, 0, uchar(channel1.size()), uchar(channel2.size())};
+    DeviceData record(std::size(header) + channel1.size() + channel2.size());
+    const auto statuses = std::copy(std::begin(header), std::end(header), record.begin());
+    std::copy(channel2.begin(), channel2.end(), std::copy(channel1.begin(), channel1.end(), statuses));
     return record;
 }
 
