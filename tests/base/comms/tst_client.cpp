@@ -502,15 +502,17 @@ void TestClient::heartbeatFollowsTheMonotonicClock()
     status.clear();
 
     m_wallOffsetSecs = wallStepSecs;
-    // Within the limit (with room for a slow machine), heartbeat checks come and
-    // go without a word: each reads the clock.
-    m_monotonicOffsetMs += (Client::HeartbeatLimitSecs - 2) * 1000;
+    // Within the limit, heartbeat checks come and go without a word: each reads
+    // the clock. The room left is more than a busy machine takes to get here
+    // from the last push.
+    constexpr int roomMs = 5000;
+    m_monotonicOffsetMs += Client::HeartbeatLimitSecs * 1000 - roomMs;
     const int reads = m_monotonicReads;
     QTRY_VERIFY(m_monotonicReads >= reads + 3);
     QCOMPARE(client->status(), Client::DataUpdated);
     QVERIFY(status.isEmpty());
 
-    m_monotonicOffsetMs += 2000;
+    m_monotonicOffsetMs += roomMs;
     QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
     // The next attempt may follow at once: the close is what came first.
     QCOMPARE(statuses(status).mid(0, 2), (QList<int>{Client::HeartbeatTimedOut, Client::ClosedByServer}));
@@ -563,8 +565,8 @@ void TestClient::unansweredPollsBackOff()
     // brings later than this closes the link once more after the ones counted
     // here, with the pause held at its longest, and the sweep is tried again.
     intervals.pollReplyTimeoutMs = 250;
-    intervals.pollRetryMs = 40;
-    intervals.reconnectMs = 300;
+    intervals.pollRetryMs = 20;
+    intervals.reconnectMs = 150;
     Intervals::setCurrent(intervals);
     ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
     // Four sweeps go unanswered, the fifth completes.
@@ -579,14 +581,14 @@ void TestClient::unansweredPollsBackOff()
         return said;
     };
     // Doubling from the first pause, held at the reconnect pause.
-    QCOMPARE(pauses().mid(0, 4), (QStringList{"40 ms", "80 ms", "160 ms", "300 ms"}));
+    QCOMPARE(pauses().mid(0, 4), (QStringList{"20 ms", "40 ms", "80 ms", "150 ms"}));
 
     // A completed sweep starts the pauses afresh.
     const int before = pauses().size();
     sim.run("swallow 1");
     sim.run("drop");
     QTRY_VERIFY_WITH_TIMEOUT(pauses().size() > before, 10000);
-    QCOMPARE(pauses().at(before), QString("40 ms"));
+    QCOMPARE(pauses().at(before), QString("20 ms"));
     QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 30000);
 }
 
