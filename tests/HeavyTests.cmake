@@ -34,8 +34,8 @@ velkor_heavy_test(tst_alarmlogwidget 70 1)
 velkor_heavy_test(tst_reportengine 42 1)
 velkor_heavy_test(tst_tautwiresetupdlg 10 2)
 # Links against controller simulators, and the account command's slow hashing.
-velkor_heavy_test(tst_client 26 2)
-velkor_heavy_test(tst_controlunittwnc 17 2)
+velkor_heavy_test(tst_client 19 2)
+velkor_heavy_test(tst_controlunittwnc 7 2)
 velkor_heavy_test(tst_accountcommand 10 2)
 # On a private session bus with a keyring of their own.
 velkor_heavy_test(tst_settingdlg 11 2)

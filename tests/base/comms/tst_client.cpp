@@ -156,7 +156,11 @@ void TestClient::initTestCase()
 void TestClient::init()
 {
     m_wallOffsetSecs = 0;
-    Intervals::setCurrent(TestSupport::quickLinkIntervals());
+    // Reopening a link is waited for, never timed: a short pause only makes
+    // the wait short.
+    Intervals intervals = TestSupport::quickLinkIntervals();
+    intervals.reconnectMs = 50;
+    Intervals::setCurrent(intervals);
 }
 
 void TestClient::cleanupTestCase()
@@ -498,17 +502,20 @@ void TestClient::heartbeatFollowsTheMonotonicClock()
     status.clear();
 
     m_wallOffsetSecs = wallStepSecs;
-    // Within the limit (with room for a slow machine), heartbeat checks come and
-    // go without a word: each reads the clock.
-    m_monotonicOffsetMs += (Client::HeartbeatLimitSecs - 2) * 1000;
+    // Within the limit, heartbeat checks come and go without a word: each reads
+    // the clock. The room left is more than a busy machine takes to get here
+    // from the last push.
+    constexpr int roomMs = 5000;
+    m_monotonicOffsetMs += Client::HeartbeatLimitSecs * 1000 - roomMs;
     const int reads = m_monotonicReads;
     QTRY_VERIFY(m_monotonicReads >= reads + 3);
     QCOMPARE(client->status(), Client::DataUpdated);
     QVERIFY(status.isEmpty());
 
-    m_monotonicOffsetMs += 2000;
+    m_monotonicOffsetMs += roomMs;
     QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
-    QCOMPARE(statuses(status), (QList<int>{Client::HeartbeatTimedOut, Client::ClosedByServer}));
+    // The next attempt may follow at once: the close is what came first.
+    QCOMPARE(statuses(status).mid(0, 2), (QList<int>{Client::HeartbeatTimedOut, Client::ClosedByServer}));
     QVERIFY(!sim.waitFor("disconnected").isEmpty());
 
     // Reconnected after the (scaled) reconnect delay.
@@ -520,8 +527,11 @@ void TestClient::heartbeatFollowsTheMonotonicClock()
 void TestClient::unansweredPollReopensTheLink()
 {
     Intervals intervals = Intervals::current();
-    intervals.pollReplyTimeoutMs = 200;
-    intervals.reconnectMs = 600000; // only the link's own reopening can bring it back
+    // Answered requests must never time out, however busy the machine: one
+    // close is counted. The link reopens after its own short pause only.
+    intervals.pollReplyTimeoutMs = 1000;
+    intervals.pollRetryMs = 20;
+    intervals.reconnectMs = 600000;
     Intervals::setCurrent(intervals);
     ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
     sim.run("swallow 1");
@@ -551,16 +561,19 @@ void TestClient::unansweredPollsBackOff()
     Logger log(dir.file("Log.txt"));
     log.setEnabled(true);
     Intervals intervals = Intervals::current();
-    intervals.pollReplyTimeoutMs = 1000; // a loaded machine still answers the unswallowed requests in time
-    intervals.pollRetryMs = 40;
-    intervals.reconnectMs = 300;
+    // Five requests are left unanswered on purpose. An answer a busy machine
+    // brings later than this closes the link once more after the ones counted
+    // here, with the pause held at its longest, and the sweep is tried again.
+    intervals.pollReplyTimeoutMs = 250;
+    intervals.pollRetryMs = 20;
+    intervals.reconnectMs = 150;
     Intervals::setCurrent(intervals);
     ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "2", "--iocards", "1"});
     // Four sweeps go unanswered, the fifth completes.
     sim.run("swallow 4");
     auto client = makeClient<ClientQX5>(0, sim.port());
     client->connectToServer();
-    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 30000);
     const auto pauses = [&log] {
         QStringList said;
         for (const QString &line : log.readLog().filter("poll request unanswered"))
@@ -568,15 +581,15 @@ void TestClient::unansweredPollsBackOff()
         return said;
     };
     // Doubling from the first pause, held at the reconnect pause.
-    QCOMPARE(pauses().mid(0, 4), (QStringList{"40 ms", "80 ms", "160 ms", "300 ms"}));
+    QCOMPARE(pauses().mid(0, 4), (QStringList{"20 ms", "40 ms", "80 ms", "150 ms"}));
 
     // A completed sweep starts the pauses afresh.
     const int before = pauses().size();
     sim.run("swallow 1");
     sim.run("drop");
     QTRY_VERIFY_WITH_TIMEOUT(pauses().size() > before, 10000);
-    QCOMPARE(pauses().at(before), QString("40 ms"));
-    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 10000);
+    QCOMPARE(pauses().at(before), QString("20 ms"));
+    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 30000);
 }
 
 void TestClient::peerThatReadsNothingIsClosed()
@@ -771,13 +784,15 @@ void TestClient::refusedConnection()
     QSignalSpy status(client.get(), &Client::commStatus);
     client->connectToServer();
     QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
-    QCOMPARE(statuses(status), (QList<int>{Client::Connecting, Client::SocketError, Client::ClosedByServer}));
+    // The next attempt may follow at once: the failed one is what came first.
+    QCOMPARE(statuses(status).mid(0, 3), (QList<int>{Client::Connecting, Client::SocketError, Client::ClosedByServer}));
     // The system's own words, for the operator, with the address and port tried.
     QCOMPARE(client->linkEnd().why, QString("Connection refused"));
     QCOMPARE(client->linkEnd().host, QString("127.0.0.1"));
     QCOMPARE(client->linkEnd().port, int(port));
-    // And tries again after the reconnect delay.
-    QTRY_COMPARE_WITH_TIMEOUT(statuses(status).count(Client::Connecting), 2, 5000);
+    // And tries again after the reconnect delay (the test may hear more than
+    // one attempt in one turn of its event loop).
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(status).count(Client::Connecting) >= 2, 5000);
 }
 
 void TestClient::sensorUnitPublishesItsTable()

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -43,13 +45,28 @@ struct NodeControllerSite : UnitSite<ControlUnitTWNC>
     }
 };
 
+// A model tester walks its whole tree when made and at every announcement; one
+// that reports through QtTest formats both sides of every comparison that
+// passes, which at a unit's six thousand rows is most of a test's time. These
+// testers end the run at their first fault instead, and format nothing until then.
+constexpr auto kTesterMode = QAbstractItemModelTester::FailureReportingMode::Fatal;
+
+// A node controller's site whose models testers watch from here on
+// (fullControllerUnderModelTesters watches a site being built).
+struct WatchedNodeControllerSite : NodeControllerSite
+{
+    QAbstractItemModelTester siteTester{&models.siteModel, kTesterMode};
+    QAbstractItemModelTester stateTester{&models.stateModel, kTesterMode};
+};
+
 // A node record: address, 0, 0, four node values, 0, the two counts, the status
 // bytes of channel 1 and then of channel 2.
 DeviceData nodeRecord(int address, const DeviceData &channel1, const DeviceData &channel2)
 {
-    DeviceData record{uchar(address), 0, 0, 240, 21, 0, 0, 0, uchar(channel1.size()), uchar(channel2.size())};
-    record.insert(record.end(), channel1.begin(), channel1.end());
-    record.insert(record.end(), channel2.begin(), channel2.end());
+    const uchar header[] = {uchar(address), 0, 0, 240, 21, 0, 0, 0, uchar(channel1.size()), uchar(channel2.size())};
+    DeviceData record(std::size(header) + channel1.size() + channel2.size());
+    const auto statuses = std::copy(std::begin(header), std::end(header), record.begin());
+    std::copy(channel2.begin(), channel2.end(), std::copy(channel1.begin(), channel1.end(), statuses));
     return record;
 }
 
@@ -218,7 +235,7 @@ void TestControlUnitTWNC::treeJoinsEachModelAsOneRow()
     QCOMPARE(unit.stateNode()->childCount(), 63);
     for (QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(&models.stateModel),
                                       static_cast<QAbstractItemModel *>(&models.siteModel)})
-        QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester(model, kTesterMode);
 }
 
 // A unit has its node rows made by whatever first wants them, and each model
@@ -299,8 +316,8 @@ void TestControlUnitTWNC::rowsWaitUntilWanted()
         QCOMPARE(states.canFetchMore(node), !made);
         QCOMPARE(elements.canFetchMore(siteTwNode), !made);
     }
-    QAbstractItemModelTester siteTester(&elements, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QAbstractItemModelTester stateTester(&states, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester siteTester(&elements, kTesterMode);
+    QAbstractItemModelTester stateTester(&states, kTesterMode);
     if (trigger == "file")
         QCOMPARE(stateRoot->child(4)->child(0)->caption, QStringLiteral("Post"));
     // A record for a node the file did not enable is dropped, as for any unit.
@@ -504,7 +521,7 @@ void TestControlUnitTWNC::sameRecordAgainEmitsNothing()
 // rows at once: a full controller's push would otherwise repaint row by row.
 void TestControlUnitTWNC::neighbouringChangedRowsAreOneAnnouncement()
 {
-    NodeControllerSite site(WorkspaceModels::Checked);
+    WatchedNodeControllerSite site;
     site.enable({5});
     site.unit.dataUpdate(nodeRecord(5, {0x00, 0x00, 0x00, 0x00, 0x00}, {0x00}));
     QSignalSpy changes(&site.models.stateModel, &QAbstractItemModel::dataChanged);
@@ -555,7 +572,7 @@ void TestControlUnitTWNC::nodeAndUnitRowsShowTheirMostSevereSensor()
     QFETCH(DeviceData, node5);
     QFETCH(QList<int>, disabledSensors);
     QFETCH(QStringList, shownRows);
-    NodeControllerSite site(WorkspaceModels::Checked);
+    WatchedNodeControllerSite site;
     site.unit.stateNode()->setEnabled(true);
     site.enable({5, 7});
     for (int sensor : disabledSensors)
