@@ -406,6 +406,9 @@ void TestControlUnitQX::nothingLeavesBeforeTheFirstSweep()
     s.unit->connect();
     QVERIFY(!s.sim.waitFor("hello ok").isEmpty());
     QVERIFY(!s.sim.waitFor("recv ").isEmpty()); // the first poll request or acknowledgement
+    // The simulator may say so before the link's own report of it has reached this
+    // thread, when a busy machine holds that report back.
+    QTRY_VERIFY_WITH_TIMEOUT(s.unit->client()->isLinkUp(), 30000);
     QVERIFY(!s.unit->isDataValid());
     const std::vector<unsigned char> before = s.row(1)->outputState;
     QCOMPARE(s.unit->command(s.row(1), Velkor::ActivateEnerg, false), CommandOutcome::NotReady);
