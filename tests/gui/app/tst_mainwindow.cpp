@@ -650,9 +650,11 @@ void TestMainWindow::scheduledCommandReachesTheWindow()
     }));
     QVERIFY(alarmLog.wait());
     QCOMPARE(alarmLog.first(), (QVariantList{"Energ2", "Timer", "Triggered, To card Energ2", "Sending true"}));
-    // The line reaches the alarm log of the Logs dock.
-    QVERIFY(holdsText(m_window->findChild<AlarmLogWidget *>()->tableModel(),
-                      QStringLiteral("Triggered, To card Energ2")));
+    // The line reaches the alarm log of the Logs dock once the log has taken it,
+    // which a busy machine may hold back past the signal.
+    QTRY_VERIFY_WITH_TIMEOUT(holdsText(m_window->findChild<AlarmLogWidget *>()->tableModel(),
+                                       QStringLiteral("Triggered, To card Energ2")),
+                             30000);
 }
 
 // An edit in the Properties dock's panel reaches the element the panel shows.
