@@ -17,8 +17,7 @@ build=${VELKOR_FUZZ_BUILD:-$root/build/fuzz}
 
 build_targets() {
   mkdir -p "$build"
-  local launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  . "$root/scripts/compiler-cache.sh"
   cmake -S "$root/tools/fuzz" -B "$build/tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
   cmake --build "$build/tree" --target "$@"

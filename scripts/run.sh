@@ -22,8 +22,7 @@ for arg in "$@"; do
 done
 
 "$root/scripts/install-deps.sh"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+. "$root/scripts/compiler-cache.sh"
 # A configured tree re-runs cmake by itself when a CMakeLists.txt changes, so only a
 # new tree is configured here: a forced re-configure alone costs seconds per start.
 if [ ! -f "$build/build.ninja" ]; then

@@ -7,8 +7,7 @@ build=${VELKOR_TEST_BUILD:-$root/build/test}
 
 "$root/scripts/install-deps.sh"
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+. "$root/scripts/compiler-cache.sh"
 # Ninja's automoc step misses headers that a merge or checkout adds to an existing
 # build: start its generated files afresh whenever the set of headers changes.
 headers=$(cd "$root" && git ls-files -co --exclude-standard -- '*.h' | sort | md5sum)

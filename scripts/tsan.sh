@@ -8,8 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELKOR_TSAN_BUILD:-$root/build/tsan}
 tests=(tst_timerunit tst_schedulerthread tst_sendemail tst_client tst_controlunit tst_controlunitqx tst_controlunittws tst_controlunittwnc tst_datacenter tst_logjournal)
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+. "$root/scripts/compiler-cache.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_TSAN=ON "${launcher[@]}"
 cmake --build "$build" --target "${tests[@]}" velkor-controller-sim
 regex="^($(IFS='|'; echo "${tests[*]}"))\$"

@@ -1,0 +1,20 @@
+# Sourced by the build scripts (after they set $root): lets ccache serve every clone
+# of the project, wherever it lies, and sets the array `launcher` to the CMake
+# arguments that compile through it (empty without ccache).
+#
+# Paths under the clone are hashed relative to the build folder, and the build
+# folder itself is left out of the hash, so a fresh clone in another folder finds
+# what an earlier clone compiled. The cost is that debug information names the
+# folders of the clone that first compiled a unit.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$root
+  export CCACHE_NOHASHDIR=1
+  # The precompiled Qt headers are rebuilt in each tree; units that use them are
+  # still served when only the header's time stamps and __DATE__ differ.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  # Three trees and the fuzz build of a Debug, sanitizer and Release station: the
+  # default 5 GB would evict the first tree while the last one compiles.
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
