@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <utility>
 
 namespace {
 const QString buttonType = QStringLiteral("Button");
@@ -461,6 +462,24 @@ void GraphicsBox::readAction(const QDomElement &action)
 
 void GraphicsBox::readXml(const QDomElement &element)
 {
+    const bool picture = element.attribute(QStringLiteral("itemType")) == imageType;
+    readXml(element, picture ? decodePicture(element) : DecodedPicture());
+}
+
+GraphicsBox::DecodedPicture GraphicsBox::decodePicture(const QDomElement &element)
+{
+    DecodedPicture decoded;
+    decoded.data = QByteArray::fromBase64(element.attribute(QStringLiteral("picture")).toLatin1());
+    decoded.format = element.attribute(QStringLiteral("imgFormat"), QStringLiteral("PNG"));
+    const QImage image = PictureReader::read(decoded.data, decoded.format.toLatin1(), &decoded.problem);
+    if (!image.isNull())
+        decoded.image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                       : QImage::Format_RGB32);
+    return decoded;
+}
+
+void GraphicsBox::readXml(const QDomElement &element, DecodedPicture decoded)
+{
     readCommonAttributes(element);
     setWidth(element.attribute(QStringLiteral("width")).toInt());
     setHeight(element.attribute(QStringLiteral("height")).toInt());
@@ -480,19 +499,15 @@ void GraphicsBox::readXml(const QDomElement &element)
         readAction(element.firstChildElement());
         setButtonFont(font);
     } else if (itemType == imageType) {
-        const QByteArray data =
-            QByteArray::fromBase64(element.attribute(QStringLiteral("picture")).toLatin1());
-        const QString format = element.attribute(QStringLiteral("imgFormat"), QStringLiteral("PNG"));
-        QString problem;
-        picture = QPixmap::fromImage(PictureReader::read(data, format.toLatin1(), &problem));
+        picture = QPixmap::fromImage(std::move(decoded.image));
         unshownPicture.clear();
-        if (!problem.isEmpty()) {
+        if (!decoded.problem.isEmpty()) {
             // Shown as nothing, but kept: the next save must not delete the picture.
-            unshownPicture = data;
-            unshownPictureFormat = format;
+            unshownPicture = decoded.data;
+            unshownPictureFormat = decoded.format;
             reportWarning(QStringLiteral("Map"), QStringLiteral("The background picture %1; it is not shown, "
                                                                 "and saved again as it was read")
-                                                     .arg(problem));
+                                                     .arg(decoded.problem));
         }
         pictureItem().setPixmap(picture);
         setPositionXY(element.attribute(QStringLiteral("x"), QStringLiteral("-23")).toInt(),
