@@ -10,11 +10,11 @@
 // loop, as it never turns the loop with input left out.
 // Header-only, as every bench/*.cpp is a program of its own.
 
+#include "TickingThread.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QThread>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -31,29 +31,10 @@ public:
     ~ClickTimedApplication() override { stopClicking(); }
 
     // Clicks are posted to the main window, once it shows, until stopClicking.
-    void startClicking(int everyMs = 5)
-    {
-        m_poster.moveToThread(&m_thread);
-        m_thread.setObjectName(QStringLiteral("Clicks"));
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            &m_poster,
-            [this, everyMs] {
-                auto *timer = new QTimer(&m_poster);
-                timer->setTimerType(Qt::PreciseTimer);
-                QObject::connect(timer, &QTimer::timeout, &m_poster, [this] { click(); });
-                timer->start(everyMs);
-            },
-            Qt::BlockingQueuedConnection);
-    }
+    void startClicking(int everyMs = 5) { m_poster.start(everyMs, [this] { click(); }); }
     void stopClicking()
     {
-        if (!m_thread.isRunning())
-            return;
-        QMetaObject::invokeMethod(
-            &m_poster, [this] { qDeleteAll(m_poster.children()); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
+        m_poster.stop();
         if (QWidget *window = m_window.exchange(nullptr))
             QCoreApplication::removePostedEvents(window);
     }
@@ -114,8 +95,7 @@ private:
     }
 
     QElapsedTimer m_clock;
-    QThread m_thread;
-    QObject m_poster;
+    TickingThread m_poster{QStringLiteral("Clicks")};
     std::atomic<QWidget *> m_window{nullptr};
     std::atomic<qint64> m_postedAt{-1};
     qint64 m_longest = 0;
