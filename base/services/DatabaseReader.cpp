@@ -42,6 +42,11 @@ DatabaseReader::DatabaseReader(const QString &name)
           readOnlyOptions(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).connectOptions()))
     , m_host(new QObject)
 {
+    if (const DatabaseFileWatch *watch =
+            DatabaseFileWatch::of(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false))) {
+        m_watchedPath = watch->path();
+        m_opened = watch->opened();
+    }
     m_thread.setObjectName(name);
     m_host->moveToThread(&m_thread);
     m_thread.start();
@@ -78,6 +83,11 @@ void DatabaseReader::open()
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (db.isOpen())
         return;
+    if (m_opened.valid && DatabaseFileWatch::Identity::of(m_watchedPath) != m_opened) {
+        qWarning().noquote() << "Database: the" << m_thread.objectName() << "does not open" << m_watchedPath
+                             << "which is no longer the file the station opened";
+        return;
+    }
     if (!db.isValid()) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setConnectOptions(m_connectOptions);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/services/DatabaseFileWatch.h"
+
 #include <QString>
 #include <QThread>
 
@@ -12,6 +14,8 @@
 // given the connection's name. The connection opens at the first job (again at a
 // later one when it did not) and closes when this object goes; jobs not started by
 // then are dropped, and a job under way is waited for (a long one asks isClosing()).
+// A database file deleted or replaced since the station opened it is not opened: a
+// file put in its place may lie beside the old file's write-ahead log.
 class DatabaseReader
 {
 public:
@@ -34,6 +38,9 @@ private:
     const QString m_connection;
     const QString m_databaseName;
     const QString m_connectOptions;
+    // The file the station opened, when it watches it (DatabaseFileWatch).
+    QString m_watchedPath;
+    DatabaseFileWatch::Identity m_opened;
     QThread m_thread;
     QObject *m_host;
     std::atomic<bool> m_closing{false};

@@ -6,6 +6,7 @@
 #include "base/services/AlarmLogStore.h"
 #include "base/services/Clock.h"
 #include "gui/common/PanelHeaderState.h"
+#include "gui/common/Prompt.h"
 #include "gui/common/ReportPrint.h"
 #include "gui/platform/report/DataSetInfo.h"
 #include "ui_AlarmLogWidget.h"
@@ -221,6 +222,17 @@ void AlarmLogWidget::print()
 
 void AlarmLogWidget::printCounted(int rows)
 {
+    if (rows < 0) {
+        // A locked or damaged database: an empty report would read as a log without
+        // rows.
+        printCount.release()->deleteLater();
+        showReading();
+        ui->btnPrintPreview->setEnabled(true);
+        Prompt::warning(this, tr("Print"),
+                        tr("The rows of the alarm log to print could not be counted: the database cannot be read "
+                           "now (locked by another program, or damaged). Nothing is printed; see the text log."));
+        return;
+    }
     reportRows = std::make_unique<AlarmLogReportRows>(printCount->filter(), printCount->order(),
                                                       printCount->upToKey(), rows);
     // Not deleted under its own signal.

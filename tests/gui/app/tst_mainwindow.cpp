@@ -429,7 +429,8 @@ void TestMainWindow::statusBar()
     QStatusBar *bar = m_window->statusBar();
     QList<QLabel *> labels;
     for (QLabel *label : bar->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!qobject_cast<FaultLabel *>(label))
+        // The clean-up's word shows only while it waits.
+        if (!qobject_cast<FaultLabel *>(label) && label->objectName() != QLatin1String("retentionWaitStatus"))
             labels << label;
     }
     QCOMPARE(labels.size(), 3);

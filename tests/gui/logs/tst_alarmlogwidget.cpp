@@ -213,6 +213,7 @@ private slots:
     void wholeLogIsShownAndPrinted_data();
     void wholeLogIsShownAndPrinted();
     void printAskedWhileThePanelCounts();
+    void failedCountPrintsNothing();
     void rowStoredByTheRetryIsShownOnce();
     void cleanUpShowsTheRowsLeft();
 
@@ -788,6 +789,40 @@ void TestAlarmLogWidget::printAskedWhileThePanelCounts()
     QCOMPARE(rowNumbers(text), rowNumbers(expected.join(QLatin1Char(' '))));
     QCOMPARE(storedRows().size(), mixedLog().size() + 1);
     QVERIFY(!cancel->isVisibleTo(widget.get()));
+}
+
+// A print whose count fails (the table cannot be read) says so and opens no empty
+// report; the print can be asked for again.
+void TestAlarmLogWidget::failedCountPrintsNothing()
+{
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/AlarmLogReport.xml")));
+    storeRows(mixedLog());
+    auto widget = makeWidget();
+    QTRY_VERIFY(readingDone(*widget));
+    {
+        // Another program takes the table away under the panel.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(m_dir->file(QStringLiteral("velkor.db")));
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("ALTER TABLE logAlarm RENAME TO elsewhere")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    const QString pdf = m_dir->file(QStringLiteral("alarms.pdf"));
+    ReportPreview::Script preview(pdf);
+    Prompt::Script prompts;
+    auto *print = part<QToolButton>(*widget, "btnPrintPreview");
+    print->click();
+    QTRY_COMPARE(prompts.shown().size(), 1);
+    QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Warning);
+    QVERIFY2(prompts.shown().first().text.contains(QLatin1String("could not be counted")),
+             qPrintable(prompts.shown().first().text));
+    QVERIFY(print->isEnabled());
+    QVERIFY(!part<QToolButton>(*widget, "btnCancelPrint")->isVisibleTo(widget.get()));
+    QCoreApplication::processEvents();
+    QVERIFY(preview.shown().isEmpty());
+    QVERIFY(!QFile::exists(pdf));
 }
 
 // A row stored by the pause's retry before the end of the turn it arrived in (the
