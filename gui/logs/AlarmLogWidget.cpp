@@ -83,15 +83,18 @@ void AlarmLogWidget::showReading()
 {
     // The table is not left empty and silent while the database answers.
     const AlarmLogModel *model = store->model();
+    QStringList said;
     if (printCount)
-        ui->lblReading->setText(tr("Counting the rows to print..."));
+        said << tr("Counting the rows to print...");
     else if (model->isReading())
-        ui->lblReading->setText(tr("Reading the alarm log..."));
+        said << tr("Reading the alarm log...");
     else if (model->isCounting())
-        ui->lblReading->setText(tr("Counting the alarm log's rows..."));
-    else if (!preparing.isEmpty())
-        ui->lblReading->setText(preparing);
-    ui->lblReading->setVisible(printCount || model->isReading() || model->isCounting() || !preparing.isEmpty());
+        said << tr("Counting the alarm log's rows...");
+    // An index built meanwhile is said beside the reading, which goes slower without it.
+    if (!preparing.isEmpty())
+        said << preparing;
+    ui->lblReading->setText(said.join(QLatin1Char(' ')));
+    ui->lblReading->setVisible(!said.isEmpty());
     ui->btnCancelPrint->setVisible(bool(printCount));
 
     // A new reading (another filter or sort) starts from the top; the end of the

@@ -390,6 +390,8 @@ void TestStartup::aStartWithoutTheLongIndexesShowsTheLoginFirst()
             return built;
         QObject::connect(indexes, &LogIndexBuilder::building, built.get(), [&said, reading, window = built.get()] {
             // Said as the build starts; Exit while it runs.
+            if (!said.isEmpty())
+                return;
             said = reading->text();
             QTimer::singleShot(0, window, &QWidget::close);
         });
@@ -397,7 +399,9 @@ void TestStartup::aStartWithoutTheLongIndexesShowsTheLoginFirst()
     };
     QCOMPARE(startup.run(), 0);
     QCOMPARE(missingAtLogin, 6);
-    QVERIFY2(said.contains(QLatin1String("Preparing the index of the alarm log's date window")), qPrintable(said));
+    // Which index, and how far the build is (the window may come up after the first ones).
+    QVERIFY2(said.contains(QLatin1String("Preparing the index of the ")) && said.contains(QLatin1String(" of 6)")),
+             qPrintable(said));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
     db.setDatabaseName(databasePath());
     QVERIFY(db.open());
