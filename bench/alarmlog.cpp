@@ -20,7 +20,10 @@
 // the longest wait of an event posted meanwhile (goal at most 0.1 s); and windows of
 // one to eight days (around the size where a text order turns from the window
 // sorted to the order's own index): the worst first page (goal at most 0.5 s) and
-// the longest posted-event wait (goal at most 0.1 s). Burst lines follow: the
+// the longest posted-event wait (goal at most 0.1 s). Over a database of ten million
+// rows (made once by the database itself under the build folder, then kept): the
+// longest posted-event wait while the count of a window of all of them arrives
+// (goal at most 0.1 s). Burst lines follow: the
 // share of one second that storing and showing 100 events cost (goal: at most
 // 0.05). The headline, last, is the cost of a page at the end of the window as a
 // multiple of the first page's, the worse of the two orders.
@@ -39,7 +42,9 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -499,6 +504,83 @@ bool measureBigTable(const QDate &today, double &headline)
     return ok;
 }
 
+constexpr qint64 tenMillion = 10'000'000;
+const QDate tenMillionFirst(2026, 2, 1);
+const QDate tenMillionLast(2026, 3, 2);
+
+// A database of ten million alarm rows over the thirty days from tenMillionFirst,
+// with its indexes: made once under the build folder (bench-alarmlog-10m/) by the
+// database itself and kept, as nothing here changes it. Empty on failure.
+QString tenMillionDatabase()
+{
+    const QString folder =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-alarmlog-10m"));
+    const QString database = QDir(folder).filePath(QStringLiteral("velkor.db"));
+    if (QFileInfo::exists(database))
+        return database;
+    QDir().mkpath(folder);
+    const QString building = database + QStringLiteral(".new");
+    QFile::remove(building);
+    std::fprintf(stderr, "making a database of %lld alarm rows (once)\n", tenMillion);
+    if (!QFile::copy(LoadedStation::builtFile(QStringLiteral("velkor.db")), building))
+        return QString();
+    QFile::setPermissions(building, QFile::ReadOwner | QFile::WriteOwner);
+    bool made = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        db.setDatabaseName(building);
+        made = db.open();
+        QSqlQuery query(db);
+        const qint64 first = QDateTime(tenMillionFirst, QTime(0, 0)).toSecsSinceEpoch();
+        const QStringList statements{
+            QStringLiteral("PRAGMA journal_mode = OFF"), QStringLiteral("PRAGMA synchronous = OFF"),
+            QStringLiteral("PRAGMA cache_size = -262144"),
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO logAlarm (datetime, site, source, reason, info) SELECT "
+                           "strftime('%d.%m.%Y %H:%M:%S ', %2 + i * 2592000 / %1, 'unixepoch', 'localtime'), "
+                           "'Site ' || (i % 100 + 1), 'Energ' || (i / 100 % 32 + 1), 'Fence alarm', "
+                           "CASE i % 3 WHEN 0 THEN 'Critical' WHEN 1 THEN 'Warning' ELSE 'OK' END FROM n")
+                .arg(tenMillion - 1)
+                .arg(first),
+            QStringLiteral("PRAGMA journal_mode = WAL")};
+        for (const QString &statement : statements) {
+            if (made && !query.exec(statement)) {
+                std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
+                made = false;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    return made && QFile::rename(building, database) ? database : QString();
+}
+
+// The count of a window of ten million rows arriving in the panel: the longest
+// wait of an event posted from its first page shown until it is counted. Negative
+// on failure.
+double tenMillionCountWait()
+{
+    const QString database = tenMillionDatabase();
+    if (database.isEmpty() || !AppDatabase::open(database).isEmpty())
+        return -1;
+    double longest = 0;
+    {
+        BigLog log;
+        log.showDays(tenMillionFirst, tenMillionFirst);
+        for (int run = 0; run < 3; ++run) {
+            log.setLastDay(tenMillionFirst.addDays(run % 2));
+            log.counted();
+            log.setLastDay(tenMillionLast);
+            PostedEventProbe probe;
+            log.counted();
+            longest = std::max(longest, probe.longestWaitNs() / 1e9);
+            if (log.shownRows() != tenMillion)
+                longest = -1;
+        }
+    }
+    AppDatabase::close();
+    return longest;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -552,6 +634,13 @@ int main(int argc, char *argv[])
     double pageRatio = 0;
     if (!measureBigTable(now.date(), pageRatio))
         return 1;
+    const double countWait = tenMillionCountWait();
+    if (countWait < 0) {
+        std::fprintf(stderr, "the window of %lld rows was not shown and counted\n", tenMillion);
+        return 1;
+    }
+    std::printf("count of a window of %lld rows arriving: longest posted-event wait (goal at most 0.1 s): %.3f\n",
+                tenMillion, countWait);
 
     std::sort(burstSeconds.begin(), burstSeconds.end());
     const double burstMedian = burstSeconds[burstSeconds.size() / 2];
