@@ -41,18 +41,6 @@ struct Addition
 const Addition laterAdditions[] = {
     // How far each journal of pending rows is stored.
     {"journalProgress", JournalProgress::TableStatement},
-    {"logVoltage_site_summary",
-     "CREATE INDEX IF NOT EXISTS logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage)"},
-    // The alarm panel's date window and time order, and the clean-up's stamp test.
-    {"logAlarm_stamp",
-     "CREATE INDEX IF NOT EXISTS logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) "
-     "|| '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)))"},
-    // The alarm panel ordered by a text column over a wide window, an empty text
-    // for none, so that its pages continue through the index.
-    {"logAlarm_bySite", "CREATE INDEX IF NOT EXISTS logAlarm_bySite ON logAlarm (ifnull(site, ''))"},
-    {"logAlarm_bySource", "CREATE INDEX IF NOT EXISTS logAlarm_bySource ON logAlarm (ifnull(source, ''))"},
-    {"logAlarm_byReason", "CREATE INDEX IF NOT EXISTS logAlarm_byReason ON logAlarm (ifnull(reason, ''))"},
-    {"logAlarm_byInfo", "CREATE INDEX IF NOT EXISTS logAlarm_byInfo ON logAlarm (ifnull(info, ''))"},
     // The user-action log's clean-up compares its stamp read year first.
     {"logUserAction_stamp",
      "CREATE INDEX IF NOT EXISTS logUserAction_stamp ON logUserAction ((substr(datetime, 7, 4) || '-' || "
@@ -60,6 +48,42 @@ const Addition laterAdditions[] = {
     // Ordered by the bare site before; logAlarm_bySite serves that now.
     {nullptr, "DROP INDEX IF EXISTS logAlarm_site"},
 };
+
+// Indexes added later that take long on a large table (tens of seconds at ten
+// million rows): built after the login, off the window's thread (LogIndexBuilder);
+// the logs are read without them meanwhile. Most needed first.
+const AppDatabase::LaterIndex laterIndexes[] = {
+    // The alarm panel's date window and time order, and the clean-up's stamp test.
+    {"logAlarm_stamp",
+     "CREATE INDEX IF NOT EXISTS logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) "
+     "|| '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the alarm log's date window and time order")},
+    // The alarm panel ordered by a text column over a wide window, an empty text
+    // for none, so that its pages continue through the index.
+    {"logAlarm_bySite", "CREATE INDEX IF NOT EXISTS logAlarm_bySite ON logAlarm (ifnull(site, ''))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the alarm log's order by site")},
+    {"logAlarm_bySource", "CREATE INDEX IF NOT EXISTS logAlarm_bySource ON logAlarm (ifnull(source, ''))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the alarm log's order by source")},
+    {"logAlarm_byReason", "CREATE INDEX IF NOT EXISTS logAlarm_byReason ON logAlarm (ifnull(reason, ''))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the alarm log's order by reason")},
+    {"logAlarm_byInfo", "CREATE INDEX IF NOT EXISTS logAlarm_byInfo ON logAlarm (ifnull(info, ''))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the alarm log's order by info")},
+    {"logVoltage_site_summary",
+     "CREATE INDEX IF NOT EXISTS logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage)",
+     QT_TRANSLATE_NOOP("AppDatabase", "the voltage log's summary per site")},
+};
+
+QStringList presentNames(const QString &connectionName)
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.setForwardOnly(true);
+    QStringList present;
+    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"))) {
+        while (query.next())
+            present << query.value(0).toString();
+    }
+    return present;
+}
 
 QString translate(const char *text)
 {
@@ -238,7 +262,8 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
     }
     // Reading depends on none of them: a database that cannot take one (open
     // read-only, or locked) still serves, slower, and a replay it refuses leaves its
-    // rows on disk. Nothing records them as made: each opening makes what is missing.
+    // rows on disk. Nothing records them as made: each opening makes what is missing,
+    // but the long ones (laterIndexes), built after the login.
     for (const Addition &addition : laterAdditions) {
         QSqlQuery query(db);
         if (!query.exec(QLatin1String(addition.statement)))
@@ -253,17 +278,26 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
 
 QStringList AppDatabase::missingAdditions(const QString &connectionName)
 {
-    QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    query.setForwardOnly(true);
-    QStringList present;
-    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"))) {
-        while (query.next())
-            present << query.value(0).toString();
-    }
+    const QStringList present = presentNames(connectionName);
     QStringList missing;
     for (const Addition &addition : laterAdditions) {
         if (addition.name && !present.contains(QLatin1String(addition.name)))
             missing << QLatin1String(addition.name);
+    }
+    for (const LaterIndex &index : laterIndexes) {
+        if (!present.contains(QLatin1String(index.name)))
+            missing << QLatin1String(index.name);
+    }
+    return missing;
+}
+
+QVector<AppDatabase::LaterIndex> AppDatabase::missingIndexes(const QString &connectionName)
+{
+    const QStringList present = presentNames(connectionName);
+    QVector<LaterIndex> missing;
+    for (const LaterIndex &index : laterIndexes) {
+        if (!present.contains(QLatin1String(index.name)))
+            missing << index;
     }
     return missing;
 }

@@ -1,6 +1,7 @@
 #include "gui/app/MainWindow.h"
 
 #include "base/admin/AppDatabase.h"
+#include "base/admin/LogIndexBuilder.h"
 #include "base/admin/UserRights.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
@@ -333,7 +334,17 @@ void MainWindow::watchLogStorage()
     storage->watch(alarmLogWidget->pendingRows());
     storage->watch(userActionLogDlg->log()->pendingRows());
     storage->watch(voltageDiagrammsDlg->voltageLog()->pendingRows());
-    storage->setMissingAdditions(AppDatabase::missingAdditions());
+    // The long indexes a database kept from an earlier version lacks are built now,
+    // while the station supervises; the status bar names those that could not be.
+    auto *indexes = new LogIndexBuilder(this);
+    alarmLogWidget->watchIndexBuild(indexes);
+    QStringList missing = AppDatabase::missingAdditions();
+    for (const QString &building : indexes->pending())
+        missing.removeAll(building);
+    storage->setMissingAdditions(missing);
+    connect(indexes, &LogIndexBuilder::finished, storage, [storage] {
+        storage->setMissingAdditions(AppDatabase::missingAdditions());
+    });
     // The database deleted or replaced under the station: said in the status bar and
     // as an alarm (the rows go on being kept beside it).
     if (DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database())) {
