@@ -41,10 +41,6 @@ struct Addition
 const Addition laterAdditions[] = {
     // How far each journal of pending rows is stored.
     {"journalProgress", JournalProgress::TableStatement},
-    // The user-action log's clean-up compares its stamp read year first.
-    {"logUserAction_stamp",
-     "CREATE INDEX IF NOT EXISTS logUserAction_stamp ON logUserAction ((substr(datetime, 7, 4) || '-' || "
-     "substr(datetime, 4, 2) || '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)))"},
     // Ordered by the bare site before; logAlarm_bySite serves that now.
     {nullptr, "DROP INDEX IF EXISTS logAlarm_site"},
 };
@@ -71,6 +67,11 @@ const AppDatabase::LaterIndex laterIndexes[] = {
     {"logVoltage_site_summary",
      "CREATE INDEX IF NOT EXISTS logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage)",
      QT_TRANSLATE_NOOP("AppDatabase", "the voltage log's summary per site")},
+    // The user-action log's clean-up compares its stamp read year first.
+    {"logUserAction_stamp",
+     "CREATE INDEX IF NOT EXISTS logUserAction_stamp ON logUserAction ((substr(datetime, 7, 4) || '-' || "
+     "substr(datetime, 4, 2) || '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the user-action log's date order")},
 };
 
 QStringList presentNames(const QString &connectionName)
