@@ -472,10 +472,22 @@ GraphicsBox::DecodedPicture GraphicsBox::decodePicture(const QDomElement &elemen
     decoded.data = QByteArray::fromBase64(element.attribute(QStringLiteral("picture")).toLatin1());
     decoded.format = element.attribute(QStringLiteral("imgFormat"), QStringLiteral("PNG"));
     const QImage image = PictureReader::read(decoded.data, decoded.format.toLatin1(), &decoded.problem);
-    if (!image.isNull())
-        decoded.image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                       : QImage::Format_RGB32);
+    if (image.isNull())
+        return decoded;
+    decoded.image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                   : QImage::Format_RGB32);
+    const QSize box = boxSizeOf(element, decoded.image.size());
+    const QSize shown(box.width() - pictureShrink, box.height() - pictureShrink);
+    if (!shown.isEmpty())
+        decoded.shown = decoded.image.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return decoded;
+}
+
+// The box of a background picture: the element's size, or the picture's where it gives none.
+QSize GraphicsBox::boxSizeOf(const QDomElement &element, const QSize &picture)
+{
+    return {element.attribute(QStringLiteral("width"), QString::number(picture.width())).toInt(),
+            element.attribute(QStringLiteral("height"), QString::number(picture.height())).toInt()};
 }
 
 void GraphicsBox::readXml(const QDomElement &element, DecodedPicture decoded)
@@ -512,8 +524,16 @@ void GraphicsBox::readXml(const QDomElement &element, DecodedPicture decoded)
         pictureItem().setPixmap(picture);
         setPositionXY(element.attribute(QStringLiteral("x"), QStringLiteral("-23")).toInt(),
                       element.attribute(QStringLiteral("y"), QStringLiteral("-23")).toInt());
-        setWidth(element.attribute(QStringLiteral("width"), QString::number(picture.width())).toInt());
-        setHeight(element.attribute(QStringLiteral("height"), QString::number(picture.height())).toInt());
+        const QSize box = boxSizeOf(element, picture.size());
+        // Sized without the picture, which would be scaled here at each edge, when
+        // the copy to show is made already.
+        QPixmap whole = decoded.shown.isNull() ? QPixmap() : std::exchange(picture, QPixmap());
+        setWidth(box.width());
+        setHeight(box.height());
+        if (!whole.isNull()) {
+            picture = std::move(whole);
+            pictureItem().setPixmap(QPixmap::fromImage(std::move(decoded.shown)));
+        }
     }
     setBackgroundColor(textToColor(element.attribute(QStringLiteral("backgroundColor"))));
 }

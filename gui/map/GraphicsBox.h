@@ -8,6 +8,7 @@
 #include <QList>
 #include <QFont>
 #include <QImage>
+#include <QSize>
 #include <QPixmap>
 
 class QDomDocument;
@@ -75,6 +76,10 @@ public:
         // Converted already to the form the screen shows, so that making it a pixmap
         // costs no copy.
         QImage image;
+        // The copy the map shows, at the size the element gives the box: made beside
+        // the decoding, so that the window's thread never scales a picture of
+        // millions of pixels. Null when there is none to show.
+        QImage shown;
         QByteArray data;
         QString format;
         // Why the picture is not shown; empty when it is.
@@ -113,6 +118,7 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
+    static QSize boxSizeOf(const QDomElement &element, const QSize &picture);
     // What the push button shows, kept while there is none.
     struct ButtonLook
     {
