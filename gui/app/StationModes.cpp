@@ -104,7 +104,7 @@ void StationModes::setDesignMode(bool mode, Origin origin, const std::function<v
         if (GraphicsScene *scene = WorkspaceTabs::sceneIn(ui->tabWidget, tab)) {
             if (!mode)
                 scene->setMode(GraphicsScene::SelectMode);
-            scene->setDesignMode(mode, pause);
+            scene->setDesignMode(mode);
         }
     }
     // Each scene's history follows it into the actions; run mode has none.

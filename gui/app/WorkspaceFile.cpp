@@ -61,14 +61,13 @@ QUuid uuidOf(const Node *node)
 }
 
 // Every node below the roots by uuid, the first in tree order where two share one.
-void indexByUuid(Node *node, QHash<QUuid, Node *> &index, LoadProgress &progress)
+void indexByUuid(Node *node, QHash<QUuid, Node *> &index)
 {
     for (Node *child : qAsConst(node->children)) {
-        progress.mayBreak();
         const QUuid uuid = uuidOf(child);
         if (!uuid.isNull() && !index.contains(uuid))
             index.insert(uuid, child);
-        indexByUuid(child, index, progress);
+        indexByUuid(child, index);
     }
 }
 
@@ -418,10 +417,6 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text, LoadProgress &progres
     // write what is half read.
     if (m_parts.save)
         m_parts.save->setEnabled(false);
-    // The map is drawn once it is read, not at each break: a drawing of what a large
-    // file has placed so far (thousands of buttons, each through its shadow) would
-    // cost every break more than the slice before it.
-    m_parts.tabs->setUpdatesEnabled(false);
     progress.expect(text.itemCount() + text.unitCount());
     clearWorkspaces();
     progress.mayBreak();
@@ -453,7 +448,7 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text, LoadProgress &progres
     for (int tab = 0; tab < tabs->count(); ++tab) {
         progress.mayBreak();
         tabs->putIntoElementTree(tabs->sceneOf(tab));
-        WorkspaceTabs::settleUnboundLabels(tabs->sceneOf(tab), [&progress] { progress.mayBreak(); });
+        WorkspaceTabs::settleUnboundLabels(tabs->sceneOf(tab));
     }
     for (ControlUnitAbstract *unit : qAsConst(reading.units)) {
         progress.mayBreak();
@@ -474,7 +469,6 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text, LoadProgress &progres
     tabs->followCurrentTab(0, [&progress] { progress.mayBreak(); });
     if (m_parts.dataCenter)
         m_linkStart.start(m_parts.dataCenter->units());
-    m_parts.tabs->setUpdatesEnabled(true);
     reportLeftOut(reading.ignored, dropped);
 }
 
@@ -549,7 +543,7 @@ void WorkspaceFile::readWorkplace(const WorkspaceFileText::Workplace &workplace,
         }
     }
     reading.pendingReferences << referencing;
-    scene->deselectAll([&progress] { progress.mayBreak(); });
+    scene->deselectAll();
     std::stable_sort(root->children.begin(), root->children.end(), nodeTypeLess);
 }
 
@@ -634,7 +628,7 @@ int WorkspaceFile::resolveReferences(const QList<QObject *> &pendingReferences, 
     for (int tab = 0; tab < tabs->count(); ++tab) {
         progress.mayBreak();
         if (GraphicsScene *scene = tabs->sceneOf(tab))
-            indexByUuid(scene->rootNode(), index, progress);
+            indexByUuid(scene->rootNode(), index);
     }
     QSet<Node *> placed;
     const auto find = [&index, &placed](const QString &uuidText) -> Node * {

@@ -471,14 +471,12 @@ void WorkspaceTabs::putIntoElementTree(GraphicsScene *scene)
     connectElementTree(scene);
 }
 
-void WorkspaceTabs::settleUnboundLabels(GraphicsScene *scene, const std::function<void()> &pause)
+void WorkspaceTabs::settleUnboundLabels(GraphicsScene *scene)
 {
     if (!scene)
         return;
     const QList<QGraphicsItem *> items = scene->items();
     for (QGraphicsItem *item : items) {
-        if (pause)
-            pause();
         if (item->type() != MapItemType::Label)
             continue;
         auto *label = static_cast<GraphicsLabel *>(item);

@@ -127,7 +127,7 @@ public:
     void putIntoElementTree(GraphicsScene *scene);
     // Labels that stand for no element show the normal look: the off-line state a
     // map item starts in would blink as a fault for the whole run.
-    static void settleUnboundLabels(GraphicsScene *scene, const std::function<void()> &pause = {});
+    static void settleUnboundLabels(GraphicsScene *scene);
     // How the energizer panel follows a rebuild of its tree: filtered at once, or
     // by the tab change its caller makes right after (which filters every panel;
     // filtered twice, a tree of a thousand sites costs twice).

@@ -239,7 +239,7 @@ void GraphicsScene::itemAboutToMove(QGraphicsItem *item)
         enableSave();
 }
 
-void GraphicsScene::setDesignMode(bool on, const std::function<void()> &pause)
+void GraphicsScene::setDesignMode(bool on)
 {
     if (on) {
         m_blinkPhase = true;
@@ -247,7 +247,7 @@ void GraphicsScene::setDesignMode(bool on, const std::function<void()> &pause)
     } else {
         // Run mode shows no handles, and its history of edits ends with design mode:
         // an undo must never move the map while it is supervised.
-        deselectAll(pause);
+        deselectAll();
         clearMoveRecords();
         m_recording = false;
         m_undoStack->clear();
@@ -256,8 +256,6 @@ void GraphicsScene::setDesignMode(bool on, const std::function<void()> &pause)
     update();
     const QList<QGraphicsItem *> all = items();
     for (QGraphicsItem *item : all) {
-        if (pause)
-            pause();
         if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item))
             helper->setDesignMode(on);
     }
@@ -342,25 +340,20 @@ void GraphicsScene::repaintShownBlinkingItems()
     }
 }
 
-void GraphicsScene::deselectAll(const std::function<void()> &pause)
+void GraphicsScene::deselectAll()
 {
     // Deselecting a map item destroys its handles, which are items of this scene
     // too: plain items go first, so no destroyed handle is visited.
     const QList<QGraphicsItem *> all = items();
     QList<GraphicsHelperClass *> mapItems;
     for (QGraphicsItem *item : all) {
-        if (pause)
-            pause();
         if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item))
             mapItems.append(helper);
         else
             item->setSelected(false);
     }
-    for (GraphicsHelperClass *helper : qAsConst(mapItems)) {
-        if (pause)
-            pause();
+    for (GraphicsHelperClass *helper : qAsConst(mapItems))
         helper->setItemSelected(false);
-    }
 }
 
 void GraphicsScene::deleteSelected()

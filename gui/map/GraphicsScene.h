@@ -133,9 +133,8 @@ public:
     // design mode.
     void itemAboutToMove(QGraphicsItem *item);
     // Leaving design mode also deselects every item (no handle stays) and empties the
-    // history of edits, so nothing moves the map in run mode. `pause`, when given, is
-    // called between two items: a map of many items changes over several breaks.
-    void setDesignMode(bool on, const std::function<void()> &pause = {});
+    // history of edits, so nothing moves the map in run mode.
+    void setDesignMode(bool on);
     // Asked at the start of every edit on the map in design mode (a press, a deletion,
     // a key that moves or resizes the selection): whether the user may still edit it;
     // the gate tells a refused user why. Unset, every edit may go ahead.
@@ -146,8 +145,7 @@ public:
     void deferWidgets() { m_widgetsDeferred = true; }
     void embedWidgets();
     bool widgetsDeferred() const { return m_widgetsDeferred; }
-    // `pause`, when given, is called between two items.
-    void deselectAll(const std::function<void()> &pause = {});
+    void deselectAll();
     void deleteSelected();
     bool nameExists(const QGraphicsItem *leftOut, const QString &name) const;
     // The map item drawn for an element node; null when none of this scene is.
