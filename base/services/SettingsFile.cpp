@@ -38,55 +38,87 @@ QString realTarget(const QString &path, QString *error = nullptr)
     return QFile::decodeName(resolved.get());
 }
 
-// Puts `bytes` in the place of the file `target`, whole or not at all: a new file
-// beside it, with its mode and owner, is written and synced, then renamed over it.
-// A full disk or a read-only target thus leaves the old content as it was; a link
-// put in the target's place meanwhile is refused or replaced, never written through.
-bool replaceWhole(const QString &target, const QByteArray &bytes, QString *error)
+// Where the settings are saved, as resolved when the station first used its
+// settings file: the real file behind setting.ini (through any link), its folder,
+// and the file as the kernel knows it. A save writes only there, through the folder
+// opened and checked anew, and only over that very file: another account that may
+// write the target's folder can swap the target or the folder for a link (to the
+// database, say), and the save then refuses rather than follow it.
+struct SettingsTarget
 {
-    const QByteArray name = QFile::encodeName(target);
-    struct stat old {};
-    if (::lstat(name.constData(), &old) != 0 || ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+    QString settingsPath;
+    QString target;
+    SafeSaveFile::Identity folder;
+    SafeSaveFile::Identity file;
+    QString problem;
+};
+
+SettingsTarget resolveTarget(const QString &settingsPath)
+{
+    SettingsTarget resolved{settingsPath, settingsPath, {}, {}, {}};
+    if (QFileInfo(settingsPath).isSymLink()) {
+        resolved.target = realTarget(settingsPath, &resolved.problem);
+        if (resolved.target.isEmpty())
+            return resolved;
+    }
+    resolved.folder = SafeSaveFile::folderOf(resolved.target);
+    struct stat status {};
+    if (::lstat(QFile::encodeName(resolved.target).constData(), &status) == 0 && S_ISREG(status.st_mode)) {
+        if (status.st_uid == ::geteuid())
+            resolved.file = SafeSaveFile::Identity{status.st_dev, status.st_ino, true};
+        else
+            resolved.problem = QStringLiteral("it belongs to another account");
+    }
+    return resolved;
+}
+
+// Resolved once per settings path: at the station's start, or anew when a test
+// points the station at another folder.
+SettingsTarget &settingsTarget()
+{
+    static SettingsTarget pinned;
+    if (pinned.settingsPath != SettingsFile::path())
+        pinned = resolveTarget(SettingsFile::path());
+    return pinned;
+}
+
+// Puts `bytes` in the place of the settings' target, whole or not at all, through
+// the one safe save: a full disk or a read-only target leaves the old content as it
+// was, and a target or folder changed since the start is refused.
+bool replaceWhole(const QByteArray &bytes, QString *error)
+{
+    SettingsTarget &pinned = settingsTarget();
+    if (!pinned.problem.isEmpty()) {
+        *error = pinned.problem;
         return false;
     }
-    SafeSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
+    SafeSaveFile file(pinned.target);
+    file.expectFolder(pinned.folder);
+    file.expectFile(pinned.file);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         *error = file.errorString();
         return false;
     }
-    const bool sameOwner = old.st_uid == ::geteuid() && old.st_gid == ::getegid();
-    if ((!sameOwner && ::fchown(file.handle(), old.st_uid, old.st_gid) != 0)
-        || ::fchmod(file.handle(), old.st_mode & 07777) != 0) {
-        *error = QStringLiteral("its owner and mode cannot be kept: %1")
-                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
+    pinned.file = file.committed();
     return true;
 }
 
-// A store on setting.ini reached through a symbolic link. Saving through QSettings
-// would put a new file in the link's place, owned by whoever runs the station; this
-// one works on a private copy and puts it whole in the place of the link's target,
-// with the target's mode and owner.
-class LinkedSettings : public SettingsStore
+// A store on setting.ini that works on a private copy and puts it whole in the
+// place of the settings' target (the file itself, or a link's target), with the
+// target's mode: QSettings would write beside a link a new file in its place, and
+// follow a folder swapped after the start.
+class SavedSettings : public SettingsStore
 {
 public:
-    LinkedSettings(const QString &link, std::unique_ptr<QTemporaryFile> copy, const QByteArray &original)
+    SavedSettings(std::unique_ptr<QTemporaryFile> copy, const QByteArray &original)
         : SettingsStore(copy->fileName(), QSettings::IniFormat)
-        , m_link(link)
         , m_copy(std::move(copy))
         , m_original(original)
     {
     }
 
-    ~LinkedSettings() override { LinkedSettings::save(); }
+    ~SavedSettings() override { SavedSettings::save(); }
 
-    // What was changed goes to the link's target.
     bool save() override
     {
         sync();
@@ -102,8 +134,7 @@ public:
         if (bytes == m_refused)
             return false;
         QString error;
-        const QString target = realTarget(m_link, &error);
-        if (target.isEmpty() || !replaceWhole(target, bytes, &error)) {
+        if (!replaceWhole(bytes, &error)) {
             m_refused = bytes;
             return failed(error);
         }
@@ -114,14 +145,15 @@ public:
 private:
     bool failed(const QString &cause)
     {
-        const QString target = realTarget(m_link);
-        reportWarning(logSource, QStringLiteral("The settings could not be written to %1 (through the link %2): %3")
-                                     .arg(target.isEmpty() ? QFileInfo(m_link).symLinkTarget() : target, m_link,
-                                          cause));
+        const QString link = SettingsFile::path();
+        const QString target = settingsTarget().target;
+        const QString through = target == link ? QString() : QStringLiteral(" (through the link %1)").arg(link);
+        reportWarning(logSource, QStringLiteral("The settings could not be written to %1%2: %3. They are kept while "
+                                                "the station runs and written at the next save.")
+                                     .arg(target, through, cause));
         return false;
     }
 
-    const QString m_link;
     const std::unique_ptr<QTemporaryFile> m_copy;
     QByteArray m_original;
     QByteArray m_refused;
@@ -141,17 +173,19 @@ void keepOwnerOnly(const QString &path)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-std::unique_ptr<SettingsStore> openLinked(const QString &path)
+std::unique_ptr<SettingsStore> openCopy(const QString &path)
 {
+    settingsTarget();
     QFile original(path);
     auto copy = std::make_unique<QTemporaryFile>();
-    if (!original.open(QIODevice::ReadOnly) || !copy->open())
+    if (!copy->open())
         return nullptr;
-    const QByteArray bytes = original.readAll();
+    // A file not made yet is made at the first save.
+    const QByteArray bytes = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
     if (copy->write(bytes) != bytes.size() || !copy->flush())
         return nullptr;
     copy->close();
-    return std::make_unique<LinkedSettings>(path, std::move(copy), bytes);
+    return std::make_unique<SavedSettings>(std::move(copy), bytes);
 }
 
 } // namespace
@@ -180,11 +214,11 @@ std::unique_ptr<SettingsStore> SettingsFile::open()
     if (!problem().isEmpty()) {
         // Below a device no file can exist: the store reads and writes nothing.
         settings = std::make_unique<SettingsStore>(QStringLiteral("/dev/null/setting.ini"), QSettings::IniFormat);
-    } else if (QFileInfo(file).isSymLink()) {
-        settings = openLinked(file);
     } else {
         // Reading writes too: the condition groups come back from the defaults.
-        keepOwnerOnly(file);
+        if (!QFileInfo(file).isSymLink())
+            keepOwnerOnly(file);
+        settings = openCopy(file);
     }
     if (!settings)
         settings = std::make_unique<SettingsStore>(file, QSettings::IniFormat);

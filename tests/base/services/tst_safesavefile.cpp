@@ -1,9 +1,11 @@
+#include "base/services/AppPaths.h"
 #include "base/services/SafeSaveFile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,7 +13,12 @@
 #include <functional>
 #include <thread>
 
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -81,6 +88,11 @@ private slots:
     void writesOnlyTheChosenName_data();
     void writesOnlyTheChosenName();
     void aLinkSwappedInDuringTheWriteIsNeverFollowed();
+    void theChosenFolderAloneReceivesTheFile_data();
+    void theChosenFolderAloneReceivesTheFile();
+    void aReplacedFileKeepsItsMode_data();
+    void aReplacedFileKeepsItsMode();
+    void aKilledSaveLeavesNothingForLong();
 };
 
 void TestSafeSaveFile::writesOnlyTheChosenName_data()
@@ -233,6 +245,185 @@ void TestSafeSaveFile::aLinkSwappedInDuringTheWriteIsNeverFollowed()
     const QFileInfo result(name);
     QVERIFY(result.isSymLink() || contentOf(name).startsWith("%PDF-"));
     qInfo("%d of 200 saves committed while the name was being swapped", committed);
+}
+
+namespace {
+
+// What happens to the chosen folder between the save's check and its write.
+enum class FolderTrouble { None, FolderIsALink, ExchangedAfterTheCheck, StationFolderChosen };
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(0);
+}
+
+QStringList partsIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FolderTrouble)
+Q_DECLARE_METATYPE(SafeSaveFile::StationFolder)
+
+void TestSafeSaveFile::theChosenFolderAloneReceivesTheFile_data()
+{
+    QTest::addColumn<FolderTrouble>("trouble");
+    QTest::addColumn<SafeSaveFile::StationFolder>("rule");
+    QTest::addColumn<QString>("refusal");
+    // The rules the callers save with: a PDF, a workspace or mapping export, the settings.
+    const auto pdf = SafeSaveFile::StationFolderRefused;
+    const auto workspace = SafeSaveFile::NoStationFileReplaced;
+    const auto settings = SafeSaveFile::StationFolderAllowed;
+    QTest::newRow("pdf, untroubled") << FolderTrouble::None << pdf << QString();
+    QTest::newRow("pdf, folder a link to the station") << FolderTrouble::FolderIsALink << pdf << "no longer the folder";
+    QTest::newRow("pdf, folder exchanged after the check")
+        << FolderTrouble::ExchangedAfterTheCheck << pdf << "moved or replaced";
+    QTest::newRow("pdf, station folder") << FolderTrouble::StationFolderChosen << pdf << "station's folder";
+    QTest::newRow("workspace, folder a link to the station")
+        << FolderTrouble::FolderIsALink << workspace << "no longer the folder";
+    QTest::newRow("workspace, folder exchanged after the check")
+        << FolderTrouble::ExchangedAfterTheCheck << workspace << "moved or replaced";
+    QTest::newRow("workspace over a station file")
+        << FolderTrouble::StationFolderChosen << workspace << "file of the station";
+    QTest::newRow("settings, folder exchanged after the check")
+        << FolderTrouble::ExchangedAfterTheCheck << settings << "moved or replaced";
+}
+
+// The folder chosen is the only one written: a link put in its place before the
+// save, or the folder exchanged for a link to the station folder between the save's
+// check and its write (as another account could, on a folder it may write), leaves
+// the station folder as it was, no new file anywhere, and the save failed and said.
+void TestSafeSaveFile::theChosenFolderAloneReceivesTheFile()
+{
+    QFETCH(FolderTrouble, trouble);
+    QFETCH(SafeSaveFile::StationFolder, rule);
+    QFETCH(QString, refusal);
+    QTemporaryDir top;
+    const QDir w(top.path());
+    QVERIFY(w.mkpath("station") && w.mkpath("chosen"));
+    AppPaths::setAppDir(w.filePath("station"));
+    const auto resetStation = qScopeGuard([] { AppPaths::setAppDir(QString()); });
+    QVERIFY(writeFile(w.filePath("station/guide.pdf"), olderPdf));
+    const QString folder = trouble == FolderTrouble::StationFolderChosen ? w.filePath("station") : w.filePath("chosen");
+    const QString path = folder + QStringLiteral("/guide.pdf");
+    if (trouble != FolderTrouble::StationFolderChosen)
+        QVERIFY(writeFile(path, olderPdf));
+    const SafeSaveFile::Identity chosen = SafeSaveFile::folderOf(path);
+    if (trouble == FolderTrouble::FolderIsALink) {
+        QVERIFY(QDir().rename(w.filePath("chosen"), w.filePath("moved")));
+        QVERIFY(QFile::link(w.filePath("station"), w.filePath("chosen")));
+    }
+    const QMap<QString, QByteArray> stationBefore = layout({w.filePath("station")});
+
+    SafeSaveFile file(path);
+    file.requireStart("%PDF-");
+    file.guardStationFolder(rule);
+    file.expectFolder(chosen);
+    if (trouble == FolderTrouble::ExchangedAfterTheCheck) {
+        file.setAfterCheck([&] {
+            QVERIFY(QFile::link(w.filePath("station"), w.filePath("swap")));
+            QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(w.filePath("swap")).constData(), AT_FDCWD,
+                                 QFile::encodeName(w.filePath("chosen")).constData(), RENAME_EXCHANGE),
+                     0);
+        });
+    }
+    const QString why = file.saveWhole(written);
+
+    QCOMPARE(layout({w.filePath("station")}), stationBefore);
+    if (refusal.isEmpty()) {
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(contentOf(path), written);
+        QCOMPARE(partsIn(folder), QStringList());
+        return;
+    }
+    QVERIFY2(why.contains(refusal), qPrintable(why));
+    // The folder first chosen, wherever it went, keeps its file and holds no new one.
+    for (const QString &place : {QStringLiteral("chosen"), QStringLiteral("moved"), QStringLiteral("swap")}) {
+        const QString real = w.filePath(place);
+        if (QFileInfo(real).isSymLink() || !QFileInfo(real).isDir())
+            continue;
+        QCOMPARE(partsIn(real), QStringList());
+        QCOMPARE(contentOf(real + QStringLiteral("/guide.pdf")), olderPdf);
+    }
+}
+
+void TestSafeSaveFile::aReplacedFileKeepsItsMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("otherAccount");
+    QTest::newRow("private file") << 0600 << false;
+    QTest::newRow("group file") << 0640 << false;
+    QTest::newRow("another account's file") << 0660 << true;
+}
+
+// A file saved over keeps its mode (and, where this account may keep them, its owner
+// and group); the new file is owner-only and exclusive while it is written.
+void TestSafeSaveFile::aReplacedFileKeepsItsMode()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, otherAccount);
+    if (otherAccount && ::geteuid() != 0)
+        QSKIP("Needs a file of another account: the test must run as root to hand one to uid 65534.");
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("report.pdf"));
+    QVERIFY(writeFile(path, olderPdf));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    if (otherAccount)
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+
+    SafeSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QStringList parts = partsIn(folder.path());
+    QCOMPARE(parts.size(), 1);
+    QCOMPARE(modeOf(QDir(folder.path()).filePath(parts.first())), mode_t(0600));
+    QVERIFY(file.write(written) == written.size() && file.commit());
+
+    QCOMPARE(contentOf(path), written);
+    QCOMPARE(modeOf(path), mode_t(mode));
+    if (otherAccount)
+        QCOMPARE(QFileInfo(path).ownerId(), 65534u);
+    QCOMPARE(partsIn(folder.path()), QStringList());
+}
+
+// A process killed half way through a save leaves its new file; the name keeps its
+// old content, and the next save of that name there removes what was left.
+void TestSafeSaveFile::aKilledSaveLeavesNothingForLong()
+{
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("night.pdf"));
+    QVERIFY(writeFile(path, olderPdf));
+    const QByteArray otherPart = QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral(".other.pdf.x1.part")));
+    QVERIFY(writeFile(QFile::decodeName(otherPart), "someone else's"));
+    int ends[2];
+    QVERIFY(::pipe(ends) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        SafeSaveFile file(path);
+        const bool opened = file.open(QIODevice::WriteOnly) && file.write(written) == written.size();
+        const char said = opened ? '+' : '-';
+        (void)::write(ends[1], &said, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ends[1]);
+    char said = 0;
+    QCOMPARE(::read(ends[0], &said, 1), ssize_t(1));
+    ::close(ends[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    QCOMPARE(said, '+');
+    QCOMPARE(contentOf(path), olderPdf);
+    QCOMPARE(partsIn(folder.path()).size(), 2);
+
+    SafeSaveFile next(path);
+    QCOMPARE(next.saveWhole(written), QString());
+    QCOMPARE(contentOf(path), written);
+    // Only the leftover of this name goes.
+    QCOMPARE(partsIn(folder.path()), QStringList{QStringLiteral(".other.pdf.x1.part")});
 }
 
 QTEST_GUILESS_MAIN(TestSafeSaveFile)
