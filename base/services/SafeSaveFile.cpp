@@ -292,8 +292,8 @@ bool SafeSaveFile::takeMode()
     mode_t mode = old.st_mode & 0777;
     // The owner and group stay where this account may keep them (the owner only
     // for the administrator); a group that cannot be kept gets no right.
-    if (old.st_uid != ::geteuid())
-        (void)::fchown(m_fd, old.st_uid, static_cast<gid_t>(-1));
+    if (old.st_uid != ::geteuid() && ::geteuid() == 0 && ::fchown(m_fd, old.st_uid, static_cast<gid_t>(-1)) != 0)
+        return false;
     if (old.st_gid != ::getegid() && ::fchown(m_fd, static_cast<uid_t>(-1), old.st_gid) != 0)
         mode &= ~mode_t(070);
     return ::fchmod(m_fd, mode) == 0;

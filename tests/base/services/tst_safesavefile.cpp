@@ -405,7 +405,8 @@ void TestSafeSaveFile::aKilledSaveLeavesNothingForLong()
         SafeSaveFile file(path);
         const bool opened = file.open(QIODevice::WriteOnly) && file.write(written) == written.size();
         const char said = opened ? '+' : '-';
-        (void)::write(ends[1], &said, 1);
+        if (::write(ends[1], &said, 1) != 1)
+            ::_exit(1);
         for (;;)
             ::pause();
     }

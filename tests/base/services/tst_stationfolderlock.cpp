@@ -37,7 +37,8 @@ public:
         if (m_pid == 0) {
             ::close(ends[0]);
             const char said = hold();
-            (void)::write(ends[1], &said, 1);
+            if (::write(ends[1], &said, 1) != 1)
+            ::_exit(1);
             for (;;)
                 ::pause();
         }
@@ -98,11 +99,14 @@ void TestStationFolderLock::secondHolderIsRefusedUntilTheFirstIsGone()
     QCOMPARE(status.st_uid, ::geteuid());
 
     const QByteArray lockFile = QFile::encodeName(lockFileOf(folder));
-    HoldingProcess second([&] {
-        const int fd = ::open(lockFile.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? '+' : '-';
-    });
-    QCOMPARE(second.said(), '+');
+    {
+        // Ended before the first lets go: a fork shares the first one's lock.
+        HoldingProcess second([&] {
+            const int fd = ::open(lockFile.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? '+' : '-';
+        });
+        QCOMPARE(second.said(), '+');
+    }
 
     StationFolderLock again(folder.path());
     QCOMPARE(again.tryLock(), StationFolderLock::Outcome::InUse);
