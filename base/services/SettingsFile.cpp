@@ -38,32 +38,51 @@ QString realTarget(const QString &path, QString *error = nullptr)
     return QFile::decodeName(resolved.get());
 }
 
+// A link to a file not made yet: the file that the first save makes, in the folder
+// the link leads to as the system resolves it; empty when that folder does not exist.
+QString targetToMake(const QString &link, QString *error)
+{
+    const QFileInfo target(QFileInfo(link).symLinkTarget());
+    const QString folder = realTarget(target.absolutePath(), error);
+    if (folder.isEmpty())
+        return QString();
+    error->clear();
+    return folder + QLatin1Char('/') + target.fileName();
+}
+
 // Where the settings are saved, as resolved when the station first used its
-// settings file: the real file behind setting.ini (through any link), its folder,
-// and the file as the kernel knows it. A save writes only there, through the folder
-// opened and checked anew, and only over that very file: another account that may
-// write the target's folder can swap the target or the folder for a link (to the
-// database, say), and the save then refuses rather than follow it.
+// settings file: setting.ini itself or the real file behind it when it is a link,
+// and its folder. A save writes only there, through the folder opened and checked
+// anew. A link's target lies where another account may write its folder: it could
+// swap the target or the folder for a link (to the database, say), so the target
+// must also stay the very file it was at the start, of the station's own account,
+// and the save refuses rather than follow anything else. setting.ini itself lies in
+// the station's own folder, where only the station's account (or its administrator
+// with an editor) changes it.
 struct SettingsTarget
 {
     QString settingsPath;
     QString target;
     SafeSaveFile::Identity folder;
+    bool linked = false;
     SafeSaveFile::Identity file;
     QString problem;
 };
 
 SettingsTarget resolveTarget(const QString &settingsPath)
 {
-    SettingsTarget resolved{settingsPath, settingsPath, {}, {}, {}};
-    if (QFileInfo(settingsPath).isSymLink()) {
+    SettingsTarget resolved{settingsPath, settingsPath, {}, QFileInfo(settingsPath).isSymLink(), {}, {}};
+    if (resolved.linked) {
         resolved.target = realTarget(settingsPath, &resolved.problem);
+        if (resolved.target.isEmpty())
+            resolved.target = targetToMake(settingsPath, &resolved.problem);
         if (resolved.target.isEmpty())
             return resolved;
     }
     resolved.folder = SafeSaveFile::folderOf(resolved.target);
     struct stat status {};
-    if (::lstat(QFile::encodeName(resolved.target).constData(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (resolved.linked && ::lstat(QFile::encodeName(resolved.target).constData(), &status) == 0
+        && S_ISREG(status.st_mode)) {
         if (status.st_uid == ::geteuid())
             resolved.file = SafeSaveFile::Identity{status.st_dev, status.st_ino, true};
         else
@@ -94,7 +113,8 @@ bool replaceWhole(const QByteArray &bytes, QString *error)
     }
     SafeSaveFile file(pinned.target);
     file.expectFolder(pinned.folder);
-    file.expectFile(pinned.file);
+    if (pinned.linked)
+        file.expectFile(pinned.file);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         *error = file.errorString();
         return false;

@@ -253,6 +253,10 @@ bool WorkspaceFile::save(bool askForName)
         return false;
     const QDomDocument document = buildDocument();
     QString fileName = m_currentFileName;
+    // The file the workspaces came from or were last saved to is saved again where it
+    // is (the demo workspace lies in the station folder). A name chosen now keeps the
+    // chooser's rule through the save: no file of the station folder is replaced.
+    SafeSaveFile::StationFolder stationFolder = SafeSaveFile::StationFolderAllowed;
     SafeSaveFile::Identity chosenFolder;
     if (askForName || fileName.isEmpty()) {
         const QString chosen =
@@ -260,13 +264,10 @@ bool WorkspaceFile::save(bool askForName)
         if (chosen.isEmpty())
             return false;
         fileName = chosen;
+        stationFolder = SafeSaveFile::NoStationFileReplaced;
         chosenFolder = SafeSaveFile::folderOf(chosen);
     }
-    // The station's own files are never replaced by a workspace, but for the auto-save file.
-    const QString error = writeDocument(document, fileName,
-                                        isAutoSaveFile(fileName) ? SafeSaveFile::StationFolderAllowed
-                                                                 : SafeSaveFile::NoStationFileReplaced,
-                                        chosenFolder);
+    const QString error = writeDocument(document, fileName, stationFolder, chosenFolder);
     if (!error.isEmpty()) {
         // The workspaces stay unsaved and keep the name they had.
         Prompt::warning(m_parts.window, tr("File writting error"), error);

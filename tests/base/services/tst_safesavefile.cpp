@@ -340,7 +340,10 @@ void TestSafeSaveFile::theChosenFolderAloneReceivesTheFile()
         return;
     }
     QVERIFY2(why.contains(refusal), qPrintable(why));
-    // The folder first chosen, wherever it went, keeps its file and holds no new one.
+    // The station folder chosen is compared whole above. Any other folder first
+    // chosen, wherever it went, keeps its file and holds no new one.
+    if (trouble == FolderTrouble::StationFolderChosen)
+        return;
     for (const QString &place : {QStringLiteral("chosen"), QStringLiteral("moved"), QStringLiteral("swap")}) {
         const QString real = w.filePath(place);
         if (QFileInfo(real).isSymLink() || !QFileInfo(real).isDir())

@@ -310,7 +310,7 @@ void TestSettingsFile::aLinkIsSavedWhereTheSystemResolvesIt()
 }
 
 namespace {
-enum class TargetChange { TurnedIntoALinkToTheDatabase, FolderSwappedForALink, ReplacedByAnotherFile };
+enum class TargetChange { TurnedIntoALinkToTheDatabase, FolderSwappedForALink, ReplacedByAnotherFile, GivenToAnotherAccount };
 }
 Q_DECLARE_METATYPE(TargetChange)
 
@@ -320,6 +320,7 @@ void TestSettingsFile::aTargetChangedSinceTheStartIsNeverWritten_data()
     QTest::newRow("target turned into a link to the database") << TargetChange::TurnedIntoALinkToTheDatabase;
     QTest::newRow("target's folder swapped for a link") << TargetChange::FolderSwappedForALink;
     QTest::newRow("target replaced by another file") << TargetChange::ReplacedByAnotherFile;
+    QTest::newRow("target given to another account") << TargetChange::GivenToAnotherAccount;
 }
 
 // setting.ini links to a file in a folder another account may write. What that
@@ -350,10 +351,19 @@ void TestSettingsFile::aTargetChangedSinceTheStartIsNeverWritten()
         QVERIFY(linked(top.filePath("app/velkor.db"), top.filePath("decoy/station.ini")));
         QVERIFY(linked(top.filePath("decoy"), top.filePath("shared")));
         break;
+    case TargetChange::GivenToAnotherAccount:
+        if (::geteuid() != 0) {
+            AppPaths::setAppDir(QString());
+            QSKIP("Needs to give a file to another account: the test must run as root.");
+        }
+        QCOMPARE(::chown(QFile::encodeName(top.filePath("shared/station.ini")).constData(), 65534, 65534), 0);
+        break;
     case TargetChange::ReplacedByAnotherFile:
         // Made beside it first, so that it cannot get the old file's inode number.
         QVERIFY(writeText(top.filePath("shared/new.ini"), storedSettings));
-        QVERIFY(QDir().rename(top.filePath("shared/new.ini"), top.filePath("shared/station.ini")));
+        QCOMPARE(::rename(QFile::encodeName(top.filePath("shared/new.ini")).constData(),
+                          QFile::encodeName(top.filePath("shared/station.ini")).constData()),
+                 0);
         break;
     }
     MessageCapture messages;
@@ -367,7 +377,7 @@ void TestSettingsFile::aTargetChangedSinceTheStartIsNeverWritten()
     QCOMPARE(fileBytes(top.filePath("app/velkor.db")), QByteArray("SQLite format 3"));
     const QString said = messages.messages().join(QLatin1Char('\n'));
     QVERIFY2(said.contains(QLatin1String("could not be written")), qPrintable(said));
-    if (change == TargetChange::ReplacedByAnotherFile)
+    if (change == TargetChange::ReplacedByAnotherFile || change == TargetChange::GivenToAnotherAccount)
         QCOMPARE(fileBytes(top.filePath("shared/station.ini")), storedSettings);
     AppPaths::setAppDir(QString());
 }

@@ -195,8 +195,9 @@ void TestStationFolderLock::lockFileIsNeverFollowed()
     }
     QVERIFY(::chmod(QFile::encodeName(lockFileOf(folder)).constData(), 0644) == 0);
     QCOMPARE(station.tryLock(), StationFolderLock::Outcome::Locked);
-    QCOMPARE(QFileInfo(lockFileOf(folder)).permissions() & 0x0fff,
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(lockFileOf(folder)).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0600));
 }
 
 // A folder where no lock file can be made (a read-only file system) is not locked:
