@@ -1,5 +1,6 @@
 #include "base/admin/AppDatabase.h"
 
+#include "base/admin/UnlockBackOff.h"
 #include "base/services/JournalProgress.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,8 @@ struct Addition
 const Addition laterAdditions[] = {
     // How far each journal of pending rows is stored.
     {"journalProgress", JournalProgress::TableStatement},
+    // The lock's refused log-ins, which a restart goes on counting.
+    {"unlockBackOff", UnlockBackOff::TableStatement},
     {"logVoltage_site_summary",
      "CREATE INDEX IF NOT EXISTS logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage)"},
     // The alarm panel's date window and time order, and the clean-up's stamp test.
