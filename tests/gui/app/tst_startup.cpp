@@ -129,6 +129,15 @@ int runSecondStation(const QString &folder)
     return exitCode;
 }
 
+// What a file of the station folder is: its bytes and the file under its name.
+QByteArray fileState(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QByteArray("none");
+    return QByteArray::number(quint64(status.st_ino)) + ' ' + readFile(path);
+}
+
 // A second station, in a process of its own, on the folder `folder`.
 class StationProcess
 {
@@ -504,7 +513,8 @@ void TestStartup::secondStationOnTheFolderDoesNotStart_data()
 }
 
 // While a station runs on the folder, a second start on it says so, naming the
-// folder, and ends before the login and the database; the first goes on.
+// folder, and ends before the login and the database, the first station's settings
+// and text log left as they were; the first goes on.
 void TestStartup::secondStationOnTheFolderDoesNotStart()
 {
     QFETCH(bool, ownProcess);
@@ -516,8 +526,14 @@ void TestStartup::secondStationOnTheFolderDoesNotStart()
     WindowBuilt built;
     WindowBuilt secondBuilt;
     Startup first;
+    const QStringList firstStationsFiles = {m_dir->file(QStringLiteral("setting.ini")),
+                                            m_dir->file(QStringLiteral("Log.txt"))};
+    QByteArrayList filesBefore;
+    QByteArrayList filesAfter;
     first.login = [&](QString &userName) {
         ++loginRuns;
+        for (const QString &file : firstStationsFiles)
+            filesBefore << fileState(file);
         if (ownProcess) {
             StationProcess second(m_dir->path());
             secondExitCode = second.exitCode();
@@ -530,6 +546,8 @@ void TestStartup::secondStationOnTheFolderDoesNotStart()
             secondExitCode = second.run();
             secondShown = script.shown();
         }
+        for (const QString &file : firstStationsFiles)
+            filesAfter << fileState(file);
         userName = QStringLiteral("guard");
         return true;
     };
@@ -539,6 +557,8 @@ void TestStartup::secondStationOnTheFolderDoesNotStart()
     QCOMPARE(loginRuns, 1);
     QCOMPARE(built.count, 1);
     QCOMPARE(secondExitCode, 1);
+    QCOMPARE(filesAfter, filesBefore);
+    QVERIFY2(filesBefore.first() != "none", "the first station made its settings file");
     const QString folder = m_dir->path();
     if (ownProcess) {
         QVERIFY2(!secondOutput.contains(QLatin1String("login")), qPrintable(secondOutput));
