@@ -19,6 +19,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Where the settings are saved, as resolved when the station made its
+// SettingsFile at the start: setting.ini itself or the real file behind it when it is a link,
+// and its folder. A save writes only there, through the folder opened and checked
+// anew. A link's target lies where another account may write its folder: it could
+// swap the target or the folder for a link (to the database, say), so the target
+// must also stay the very file it was at the start, of the station's own account,
+// and the save refuses rather than follow anything else. setting.ini itself lies in
+// the station's own folder, where only the station's account (or its administrator
+// with an editor) changes it.
+struct SettingsTarget
+{
+    QString settingsPath;
+    QString target;
+    SafeSaveFile::Identity folder;
+    bool linked = false;
+    SafeSaveFile::Identity file;
+    QString problem;
+};
+
 namespace {
 
 const QString logSource = QStringLiteral("Settings");
@@ -50,25 +69,6 @@ QString targetToMake(const QString &link, QString *error)
     return folder + QLatin1Char('/') + target.fileName();
 }
 
-// Where the settings are saved, as resolved when the station first used its
-// settings file: setting.ini itself or the real file behind it when it is a link,
-// and its folder. A save writes only there, through the folder opened and checked
-// anew. A link's target lies where another account may write its folder: it could
-// swap the target or the folder for a link (to the database, say), so the target
-// must also stay the very file it was at the start, of the station's own account,
-// and the save refuses rather than follow anything else. setting.ini itself lies in
-// the station's own folder, where only the station's account (or its administrator
-// with an editor) changes it.
-struct SettingsTarget
-{
-    QString settingsPath;
-    QString target;
-    SafeSaveFile::Identity folder;
-    bool linked = false;
-    SafeSaveFile::Identity file;
-    QString problem;
-};
-
 SettingsTarget resolveTarget(const QString &settingsPath)
 {
     SettingsTarget resolved{settingsPath, settingsPath, {}, QFileInfo(settingsPath).isSymLink(), {}, {}};
@@ -91,22 +91,11 @@ SettingsTarget resolveTarget(const QString &settingsPath)
     return resolved;
 }
 
-// Resolved once per settings path: at the station's start, or anew when a test
-// points the station at another folder.
-SettingsTarget &settingsTarget()
-{
-    static SettingsTarget pinned;
-    if (pinned.settingsPath != SettingsFile::path())
-        pinned = resolveTarget(SettingsFile::path());
-    return pinned;
-}
-
 // Puts `bytes` in the place of the settings' target, whole or not at all, through
 // the one safe save: a full disk or a read-only target leaves the old content as it
 // was, and a target or folder changed since the start is refused.
-bool replaceWhole(const QByteArray &bytes, QString *error)
+bool replaceWhole(SettingsTarget &pinned, const QByteArray &bytes, QString *error)
 {
-    SettingsTarget &pinned = settingsTarget();
     if (!pinned.problem.isEmpty()) {
         *error = pinned.problem;
         return false;
@@ -130,9 +119,11 @@ bool replaceWhole(const QByteArray &bytes, QString *error)
 class SavedSettings : public SettingsStore
 {
 public:
-    SavedSettings(std::unique_ptr<QTemporaryFile> copy, const QByteArray &original)
-        : SettingsStore(copy->fileName(), QSettings::IniFormat)
+    SavedSettings(std::unique_ptr<QTemporaryFile> copy, const QByteArray &original, const SettingsFile &file,
+                  std::shared_ptr<SettingsTarget> target)
+        : SettingsStore(copy->fileName(), file)
         , m_copy(std::move(copy))
+        , m_target(std::move(target))
         , m_original(original)
     {
     }
@@ -154,7 +145,7 @@ public:
         if (bytes == m_refused)
             return false;
         QString error;
-        if (!replaceWhole(bytes, &error)) {
+        if (!replaceWhole(*m_target, bytes, &error)) {
             m_refused = bytes;
             return failed(error);
         }
@@ -165,8 +156,8 @@ public:
 private:
     bool failed(const QString &cause)
     {
-        const QString link = SettingsFile::path();
-        const QString target = settingsTarget().target;
+        const QString link = m_target->settingsPath;
+        const QString target = m_target->target;
         const QString through = target == link ? QString() : QStringLiteral(" (through the link %1)").arg(link);
         reportWarning(logSource, QStringLiteral("The settings could not be written to %1%2: %3. They are kept while "
                                                 "the station runs and written at the next save.")
@@ -175,6 +166,7 @@ private:
     }
 
     const std::unique_ptr<QTemporaryFile> m_copy;
+    const std::shared_ptr<SettingsTarget> m_target;
     QByteArray m_original;
     QByteArray m_refused;
 };
@@ -193,10 +185,9 @@ void keepOwnerOnly(const QString &path)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-std::unique_ptr<SettingsStore> openCopy(const QString &path)
+std::unique_ptr<SettingsStore> openCopy(const SettingsFile &file, std::shared_ptr<SettingsTarget> target)
 {
-    settingsTarget();
-    QFile original(path);
+    QFile original(target->settingsPath);
     auto copy = std::make_unique<QTemporaryFile>();
     if (!copy->open())
         return nullptr;
@@ -205,17 +196,27 @@ std::unique_ptr<SettingsStore> openCopy(const QString &path)
     if (copy->write(bytes) != bytes.size() || !copy->flush())
         return nullptr;
     copy->close();
-    return std::make_unique<SavedSettings>(std::move(copy), bytes);
+    return std::make_unique<SavedSettings>(std::move(copy), bytes, file, std::move(target));
 }
 
 } // namespace
 
-QString SettingsFile::path()
+SettingsFile::SettingsFile()
+    : SettingsFile(AppPaths::file(QStringLiteral("/setting.ini")))
 {
-    return AppPaths::file(QStringLiteral("/setting.ini"));
 }
 
-QString SettingsFile::problem()
+SettingsFile::SettingsFile(const QString &path)
+    : m_target(std::make_shared<SettingsTarget>(resolveTarget(path)))
+{
+}
+
+QString SettingsFile::path() const
+{
+    return m_target->settingsPath;
+}
+
+QString SettingsFile::problem() const
 {
     const QString file = path();
     const QString refusal = RegularFile::refusal(file);
@@ -227,23 +228,29 @@ QString SettingsFile::problem()
     return QString();
 }
 
-std::unique_ptr<SettingsStore> SettingsFile::open()
+std::unique_ptr<SettingsStore> SettingsFile::open() const
 {
     const QString file = path();
     std::unique_ptr<SettingsStore> settings;
     if (!problem().isEmpty()) {
         // Below a device no file can exist: the store reads and writes nothing.
-        settings = std::make_unique<SettingsStore>(QStringLiteral("/dev/null/setting.ini"), QSettings::IniFormat);
+        settings = std::make_unique<SettingsStore>(QStringLiteral("/dev/null/setting.ini"), *this);
     } else {
         // Reading writes too: the condition groups come back from the defaults.
         if (!QFileInfo(file).isSymLink())
             keepOwnerOnly(file);
-        settings = openCopy(file);
+        settings = openCopy(*this, m_target);
     }
     if (!settings)
-        settings = std::make_unique<SettingsStore>(file, QSettings::IniFormat);
+        settings = std::make_unique<SettingsStore>(file, *this);
     settings->setIniCodec("UTF-8");
     return settings;
+}
+
+SettingsStore::SettingsStore(const QString &fileName, const SettingsFile &file)
+    : QSettings(fileName, QSettings::IniFormat)
+    , m_file(file)
+{
 }
 
 bool SettingsStore::save()
@@ -252,11 +259,11 @@ bool SettingsStore::save()
     sync();
     if (status() != QSettings::AccessError)
         return true;
-    reportWarning(logSource, SettingsFile::writeProblem());
+    reportWarning(logSource, m_file.writeProblem());
     return false;
 }
 
-QString SettingsFile::writeProblem()
+QString SettingsFile::writeProblem() const
 {
     const QString file = path();
     if (const QString refused = problem(); !refused.isEmpty())

@@ -40,21 +40,21 @@ bool runLoginPage(QString &userName)
     return dialog.result() == QDialog::Accepted;
 }
 
-std::unique_ptr<QWidget> buildMainWindow()
+std::unique_ptr<QWidget> buildMainWindow(const SettingsFile &settingsFile)
 {
-    return std::make_unique<MainWindow>();
+    return std::make_unique<MainWindow>(settingsFile);
 }
 
-bool loggerSwitchedOn()
+bool loggerSwitchedOn(const SettingsFile &settingsFile)
 {
-    return SettingsFile::open()->value(QStringLiteral("LoggerOn"), false).toBool();
+    return settingsFile.open()->value(QStringLiteral("LoggerOn"), false).toBool();
 }
 
 // A settings file the station refuses is said before anything else: the station
 // then supervises what an operator opens, not what the file would have reopened.
-void announceRefusedSettings(Logger &logger)
+void announceRefusedSettings(Logger &logger, const SettingsFile &settingsFile)
 {
-    const QString problem = SettingsFile::problem();
+    const QString problem = settingsFile.problem();
     if (problem.isEmpty())
         return;
     qWarning().noquote() << problem;
@@ -156,13 +156,15 @@ int Startup::run()
     StationFolderLock folderLock(AppPaths::appDir());
     if (refuseFolderInUse(folderLock.tryLock(), folderLock))
         return 1;
+    // Where a settings save may write is fixed now, for the whole run.
+    const SettingsFile settingsFile;
     // Lives until the window has gone: theLogger must stay valid while it exists.
     Logger logger(AppPaths::file(QStringLiteral("/Log.txt")), 2, QString());
-    logger.setEnabled(loggerSwitchedOn());
+    logger.setEnabled(loggerSwitchedOn(settingsFile));
     logger.write(Logger::SystemInfo, QLatin1String(sourceName),
                  QStringLiteral("App starting ") + QCoreApplication::applicationVersion());
     announceUnlockedFolder(logger, folderLock);
-    announceRefusedSettings(logger);
+    announceRefusedSettings(logger, settingsFile);
 
     const QString databasePath = AppPaths::file(QStringLiteral("/velkor.db"));
     const QString databaseProblem = AppDatabase::open(databasePath);
@@ -203,7 +205,7 @@ int Startup::run()
     currentUserName = userName;
     int exitCode = 0;
     {
-        std::unique_ptr<QWidget> window = createMainWindow();
+        std::unique_ptr<QWidget> window = createMainWindow(settingsFile);
         showUnlockedFolder(folderLock, window.get());
         window->show();
         exitCode = QApplication::exec();

@@ -184,7 +184,7 @@ void TestSettingsFile::aFailedSaveKeepsTheOldFile()
     QTemporaryDir elsewhere;
     const QString folder = linked ? elsewhere.filePath(QStringLiteral("settings")) : dir.path();
     QVERIFY(QDir().mkpath(folder));
-    const QString link = SettingsFile::path();
+    const QString link = AppPaths::file(QStringLiteral("/setting.ini"));
     const QString target = linked ? folder + QStringLiteral("/station.ini") : link;
     ReadOnlyFolder readOnly(folder);
     QVERIFY(dir.installFromSource(QStringLiteral("install/DefaultParams.xml")));
@@ -294,17 +294,18 @@ void TestSettingsFile::aLinkIsSavedWhereTheSystemResolvesIt()
     const SettingsPlace place = layOut(QDir(w.path()));
     QVERIFY(!place.station.isEmpty());
     AppPaths::setAppDir(place.station);
+    const SettingsFile settingsFile;
     {
-        const std::unique_ptr<SettingsStore> settings = SettingsFile::open();
+        const std::unique_ptr<SettingsStore> settings = settingsFile.open();
         QCOMPARE(settings->value(QStringLiteral("Station/name")).toString(), QStringLiteral("before"));
         settings->setValue(QStringLiteral("Station/name"), QStringLiteral("after"));
         QVERIFY(settings->save());
     }
-    QVERIFY(QFileInfo(SettingsFile::path()).isSymLink());
+    QVERIFY(QFileInfo(settingsFile.path()).isSymLink());
     QVERIFY2(fileBytes(place.target).contains("name=after"), fileBytes(place.target).constData());
     if (!place.decoy.isEmpty())
         QCOMPARE(fileBytes(place.decoy), storedSettings);
-    QCOMPARE(SettingsFile::open()->value(QStringLiteral("Station/name")).toString(), QStringLiteral("after"));
+    QCOMPARE(settingsFile.open()->value(QStringLiteral("Station/name")).toString(), QStringLiteral("after"));
     if (place.target.startsWith(QLatin1String("/dev/shm/")))
         QDir(QFileInfo(place.target).absolutePath()).removeRecursively();
 }
@@ -337,8 +338,9 @@ void TestSettingsFile::aTargetChangedSinceTheStartIsNeverWritten()
     QVERIFY(writeText(top.filePath("app/velkor.db"), "SQLite format 3"));
     QVERIFY(linked(top.filePath("shared/station.ini"), top.filePath("app/setting.ini")));
     AppPaths::setAppDir(top.filePath("app"));
-    // The start resolves the target.
-    QCOMPARE(SettingsFile::open()->value(QStringLiteral("Station/name")).toString(), QStringLiteral("before"));
+    // The start resolves the target; the station opens every store on what it resolved.
+    const SettingsFile settingsFile;
+    QCOMPARE(settingsFile.open()->value(QStringLiteral("Station/name")).toString(), QStringLiteral("before"));
 
     switch (change) {
     case TargetChange::TurnedIntoALinkToTheDatabase:
@@ -368,7 +370,7 @@ void TestSettingsFile::aTargetChangedSinceTheStartIsNeverWritten()
     }
     MessageCapture messages;
     {
-        const std::unique_ptr<SettingsStore> settings = SettingsFile::open();
+        const std::unique_ptr<SettingsStore> settings = settingsFile.open();
         settings->setValue(QStringLiteral("Station/name"), QStringLiteral("after"));
         QVERIFY(!settings->save());
         // Kept in the store while it lives.

@@ -70,7 +70,7 @@ struct WindowBuilt
 // `exitCode` as soon as it runs.
 Startup::MainWindowFactory recordingWindow(WindowBuilt *built, int exitCode)
 {
-    return [=]() {
+    return [=](const SettingsFile &) {
         ++built->count;
         built->userName = currentUserName;
         built->applicationName = QCoreApplication::applicationName();
@@ -301,8 +301,8 @@ void TestStartup::stationWindowComesUpAndClosesCleanly()
     bool schedulerRan = false;
     Startup startup;
     startup.login = typedLogin(QStringLiteral("guard"), QStringLiteral("s3cret"), false, &loginRuns);
-    startup.createMainWindow = [&]() -> std::unique_ptr<QWidget> {
-        auto built = std::make_unique<MainWindow>();
+    startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
+        auto built = std::make_unique<MainWindow>(settingsFile);
         window = built.get();
         shownAtOnce = built->isVisible();
         scheduler = built->findChild<QThread *>(QStringLiteral("TimerUnitThread"));
@@ -625,8 +625,8 @@ void TestStartup::exitTakesTheWindowOffTheScreenFirst()
     bool visibleAtTeardown = true;
     Startup startup;
     startup.login = typedLogin(QStringLiteral("guard"), QStringLiteral("s3cret"), false, &loginRuns);
-    startup.createMainWindow = [&]() -> std::unique_ptr<QWidget> {
-        auto built = std::make_unique<MainWindow>();
+    startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
+        auto built = std::make_unique<MainWindow>(settingsFile);
         window = built.get();
         auto *scheduler = built->findChild<QThread *>(QStringLiteral("TimerUnitThread"));
         schedulerRan = scheduler && scheduler->isRunning();
