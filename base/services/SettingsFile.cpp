@@ -91,6 +91,15 @@ SettingsTarget resolveTarget(const QString &settingsPath)
     return resolved;
 }
 
+std::unique_ptr<SafeSaveFile> targetFile(const SettingsTarget &pinned)
+{
+    auto file = std::make_unique<SafeSaveFile>(pinned.target);
+    file->expectFolder(pinned.folder);
+    if (pinned.linked)
+        file->expectFile(pinned.file);
+    return file;
+}
+
 // Puts `bytes` in the place of the settings' target, whole or not at all, through
 // the one safe save: a full disk or a read-only target leaves the old content as it
 // was, and a target or folder changed since the start is refused.
@@ -100,15 +109,12 @@ bool replaceWhole(SettingsTarget &pinned, const QByteArray &bytes, QString *erro
         *error = pinned.problem;
         return false;
     }
-    SafeSaveFile file(pinned.target);
-    file.expectFolder(pinned.folder);
-    if (pinned.linked)
-        file.expectFile(pinned.file);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
+    const std::unique_ptr<SafeSaveFile> file = targetFile(pinned);
+    if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size() || !file->commit()) {
+        *error = file->errorString();
         return false;
     }
-    pinned.file = file.committed();
+    pinned.file = file->committed();
     return true;
 }
 
@@ -245,6 +251,11 @@ std::unique_ptr<SettingsStore> SettingsFile::open() const
         settings = std::make_unique<SettingsStore>(file, *this);
     settings->setIniCodec("UTF-8");
     return settings;
+}
+
+std::unique_ptr<SafeSaveFile> SettingsFile::saveFile() const
+{
+    return targetFile(*m_target);
 }
 
 SettingsStore::SettingsStore(const QString &fileName, const SettingsFile &file)

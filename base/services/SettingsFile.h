@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class SafeSaveFile;
 class SettingsStore;
 struct SettingsTarget;
 
@@ -36,6 +37,9 @@ public:
     // missing file is not: it is made at the first save).
     QString problem() const;
     std::unique_ptr<SettingsStore> open() const;
+    // The writer a store's save puts the settings through, not open yet: it writes
+    // only the file and folder resolved at the start.
+    std::unique_ptr<SafeSaveFile> saveFile() const;
 
 private:
     friend class SettingsStore;

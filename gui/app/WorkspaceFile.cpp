@@ -200,10 +200,17 @@ QString WorkspaceFile::writeDocument(const QDomDocument &document, const QString
                                      SafeSaveFile::StationFolder stationFolder,
                                      const SafeSaveFile::Identity &chosenFolder)
 {
-    SafeSaveFile file(fileName);
-    file.guardStationFolder(stationFolder);
-    file.expectFolder(chosenFolder);
-    return file.saveWhole(document.toByteArray(2));
+    return documentFile(fileName, stationFolder, chosenFolder)->saveWhole(document.toByteArray(2));
+}
+
+std::unique_ptr<SafeSaveFile> WorkspaceFile::documentFile(const QString &fileName,
+                                                          SafeSaveFile::StationFolder stationFolder,
+                                                          const SafeSaveFile::Identity &chosenFolder)
+{
+    auto file = std::make_unique<SafeSaveFile>(fileName);
+    file->guardStationFolder(stationFolder);
+    file->expectFolder(chosenFolder);
+    return file;
 }
 
 QStringList WorkspaceFile::withRecentFile(const QStringList &list, const QString &fileName)

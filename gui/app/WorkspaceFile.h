@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class ControlUnitAbstract;
 class DataCenter;
@@ -110,6 +111,10 @@ public:
     static QString writeDocument(const QDomDocument &document, const QString &fileName,
                                  SafeSaveFile::StationFolder stationFolder = SafeSaveFile::NoStationFileReplaced,
                                  const SafeSaveFile::Identity &chosenFolder = {});
+    // The writer writeDocument saves through, not open yet.
+    static std::unique_ptr<SafeSaveFile> documentFile(const QString &fileName,
+                                                      SafeSaveFile::StationFolder stationFolder,
+                                                      const SafeSaveFile::Identity &chosenFolder);
     // Replaces the open workspaces with those of `document`, which is a workspace
     // file, and connects the new units once it returns; nothing when it is none.
     void readDocument(const QDomDocument &document);

@@ -1,7 +1,6 @@
 #include "gui/app/WorkspaceMigration.h"
 
 #include "base/model/Utilities.h"
-#include "base/services/SafeSaveFile.h"
 #include "base/vocabulary/Velkor.h"
 #include "gui/common/Prompt.h"
 
@@ -30,9 +29,7 @@ QString basePath(const QString &fileName)
 // was when the migration began; the error text when it fails.
 QString saveWhole(const QString &path, const QByteArray &bytes, const SafeSaveFile::Identity &folder)
 {
-    SafeSaveFile file(path);
-    file.expectFolder(folder);
-    return file.saveWhole(bytes);
+    return WorkspaceMigration::savedFile(path, folder)->saveWhole(bytes);
 }
 
 QString uuidText(const QUuid &uuid)
@@ -41,6 +38,13 @@ QString uuidText(const QUuid &uuid)
 }
 
 } // namespace
+
+std::unique_ptr<SafeSaveFile> WorkspaceMigration::savedFile(const QString &path, const SafeSaveFile::Identity &folder)
+{
+    auto file = std::make_unique<SafeSaveFile>(path);
+    file->expectFolder(folder);
+    return file;
+}
 
 QString WorkspaceMigration::backupPathFor(const QString &fileName)
 {

@@ -132,10 +132,15 @@ QByteArray MappingExport::fileContent(Kind kind, const QVector<Node *> &devices,
 QString MappingExport::writeFile(const QString &path, const QByteArray &content,
                                  const SafeSaveFile::Identity &chosenFolder)
 {
-    SafeSaveFile file(path);
-    file.guardStationFolder(SafeSaveFile::NoStationFileReplaced);
-    file.expectFolder(chosenFolder);
-    return file.saveWhole(content);
+    return file(path, chosenFolder)->saveWhole(content);
+}
+
+std::unique_ptr<SafeSaveFile> MappingExport::file(const QString &path, const SafeSaveFile::Identity &chosenFolder)
+{
+    auto file = std::make_unique<SafeSaveFile>(path);
+    file->guardStationFolder(SafeSaveFile::NoStationFileReplaced);
+    file->expectFolder(chosenFolder);
+    return file;
 }
 
 unsigned ioCardExportCode(const QVector<MapElement> &inputs, int kind)

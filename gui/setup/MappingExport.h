@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class Node;
 
 // The text files an energizer-controller site's mapping is handed to its controller
@@ -36,6 +38,8 @@ QByteArray fileContent(Kind kind, const QVector<Node *> &devices, QString *refus
 // chosen (when known) and never over a file of the station folder; the error text
 // on failure, an empty text on success. An existing file is left as it was on failure.
 QString writeFile(const QString &path, const QByteArray &content, const SafeSaveFile::Identity &chosenFolder = {});
+// The writer writeFile saves through, not open yet.
+std::unique_ptr<SafeSaveFile> file(const QString &path, const SafeSaveFile::Identity &chosenFolder);
 
 } // namespace MappingExport
 

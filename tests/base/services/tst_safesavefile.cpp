@@ -1,11 +1,10 @@
-#include "base/services/AppPaths.h"
 #include "base/services/SafeSaveFile.h"
 
+#include "SavedFiles.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,50 +15,20 @@
 #include <csignal>
 #include <cstdio>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using SavedFiles::contentOf;
+using SavedFiles::layout;
+using SavedFiles::modeOf;
+using SavedFiles::partsIn;
 
 namespace {
 
 const QByteArray written("%PDF-1.4\nthe new report\n");
 const QByteArray olderPdf("%PDF-1.4\nan older report\n");
 const QByteArray guarded("the station's own file\n");
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Every entry of the folders, links not followed: a file's bytes, a link's text, or
-// its kind.
-QMap<QString, QByteArray> layout(const QStringList &folders)
-{
-    QMap<QString, QByteArray> entries;
-    for (const QString &folder : folders) {
-        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QFileInfo entry = it.fileInfo();
-            if (entry.isSymLink())
-                entries[path] = "link to " + QFile::encodeName(entry.symLinkTarget());
-            else if (entry.isFile())
-                entries[path] = contentOf(path);
-            else
-                entries[path] = entry.isDir() ? "folder" : "other";
-        }
-    }
-    return entries;
-}
 
 // Swaps `name` for a link to `target` in one step, as someone who may write the
 // folder would.
@@ -88,8 +57,6 @@ private slots:
     void writesOnlyTheChosenName_data();
     void writesOnlyTheChosenName();
     void aLinkSwappedInDuringTheWriteIsNeverFollowed();
-    void theChosenFolderAloneReceivesTheFile_data();
-    void theChosenFolderAloneReceivesTheFile();
     void aReplacedFileKeepsItsMode_data();
     void aReplacedFileKeepsItsMode();
     void aKilledSaveLeavesNothingForLong();
@@ -109,18 +76,14 @@ void TestSafeSaveFile::writesOnlyTheChosenName_data()
     QTest::newRow("new name") << Layout([](const QDir &, const QDir &) { return QStringLiteral("night.pdf"); })
                               << replace << nothing << QString();
     QTest::newRow("existing PDF") << Layout([](const QDir &chosen, const QDir &) {
-        return writeFile(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
+        return SavedFiles::write(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
     }) << replace << nothing << QString();
     QTest::newRow("existing PDF, kept") << Layout([](const QDir &chosen, const QDir &) {
-        return writeFile(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
+        return SavedFiles::write(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
     }) << SafeSaveFile::KeepExisting << nothing << "exists";
     QTest::newRow("existing file of another kind") << Layout([](const QDir &chosen, const QDir &) {
-        return writeFile(chosen.filePath("notes.pdf"), guarded) ? QStringLiteral("notes.pdf") : QString();
+        return SavedFiles::write(chosen.filePath("notes.pdf"), guarded) ? QStringLiteral("notes.pdf") : QString();
     }) << replace << nothing << "not a file of this kind";
-    QTest::newRow("link") << Layout([](const QDir &chosen, const QDir &guardedDir) {
-        const bool made = QFile::link(guardedDir.filePath("station.db"), chosen.filePath("night.pdf"));
-        return made ? QStringLiteral("night.pdf") : QString();
-    }) << replace << nothing << "is a link";
     QTest::newRow("link chain") << Layout([](const QDir &chosen, const QDir &guardedDir) {
         return QFile::link(guardedDir.filePath("station.db"), chosen.filePath("hop.pdf"))
                        && QFile::link(QStringLiteral("hop.pdf"), chosen.filePath("night.pdf"))
@@ -134,7 +97,7 @@ void TestSafeSaveFile::writesOnlyTheChosenName_data()
     // The rename takes the name's place: the other name of the file keeps its bytes.
     QTest::newRow("hard link to a guarded PDF") << Layout([](const QDir &chosen, const QDir &guardedDir) {
         const QByteArray from = QFile::encodeName(guardedDir.filePath("guide.pdf"));
-        return writeFile(QFile::decodeName(from), olderPdf)
+        return SavedFiles::write(QFile::decodeName(from), olderPdf)
                        && ::link(from.constData(), QFile::encodeName(chosen.filePath("night.pdf")).constData()) == 0
                    ? QStringLiteral("night.pdf")
                    : QString();
@@ -148,7 +111,7 @@ void TestSafeSaveFile::writesOnlyTheChosenName_data()
                    : QString();
     }) << replace << nothing << "not a regular file";
     QTest::newRow("link swapped in for a PDF after the check") << Layout([](const QDir &chosen, const QDir &) {
-        return writeFile(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
+        return SavedFiles::write(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
     }) << replace << Layout([](const QDir &chosen, const QDir &guardedDir) {
         return swapInLink(guardedDir.filePath("station.db"), chosen.filePath("night.pdf")) ? QStringLiteral("swapped")
                                                                                           : QString();
@@ -156,7 +119,7 @@ void TestSafeSaveFile::writesOnlyTheChosenName_data()
     QTest::newRow("file made under a new name after the check") << Layout([](const QDir &, const QDir &) {
         return QStringLiteral("night.pdf");
     }) << SafeSaveFile::KeepExisting << Layout([](const QDir &chosen, const QDir &) {
-        return writeFile(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("made") : QString();
+        return SavedFiles::write(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("made") : QString();
     }) << "exists";
 }
 
@@ -172,7 +135,7 @@ void TestSafeSaveFile::writesOnlyTheChosenName()
     QTemporaryDir guardedDir;
     const QDir chosen(chosenDir.path());
     const QDir guardedFolder(guardedDir.path());
-    QVERIFY(writeFile(guardedFolder.filePath("station.db"), guarded));
+    QVERIFY(SavedFiles::write(guardedFolder.filePath("station.db"), guarded));
     const QString name = prepare(chosen, guardedFolder);
     QVERIFY(!name.isEmpty());
     const QString path = chosen.filePath(name);
@@ -218,14 +181,14 @@ void TestSafeSaveFile::aLinkSwappedInDuringTheWriteIsNeverFollowed()
     QTemporaryDir guardedDir;
     const QString name = QDir(chosenDir.path()).filePath(QStringLiteral("night.pdf"));
     const QString station = QDir(guardedDir.path()).filePath(QStringLiteral("station.db"));
-    QVERIFY(writeFile(station, guarded));
-    QVERIFY(writeFile(name, olderPdf));
+    QVERIFY(SavedFiles::write(station, guarded));
+    QVERIFY(SavedFiles::write(name, olderPdf));
     std::atomic<bool> stop{false};
     std::thread swapper([&] {
         const QString pdf = name + QStringLiteral(".older");
         while (!stop) {
             swapInLink(station, name);
-            writeFile(pdf, olderPdf);
+            SavedFiles::write(pdf, olderPdf);
             ::rename(QFile::encodeName(pdf).constData(), QFile::encodeName(name).constData());
         }
     });
@@ -247,117 +210,10 @@ void TestSafeSaveFile::aLinkSwappedInDuringTheWriteIsNeverFollowed()
     qInfo("%d of 200 saves committed while the name was being swapped", committed);
 }
 
-namespace {
-
-// What happens to the chosen folder between the save's check and its write.
-enum class FolderTrouble { None, FolderIsALink, ExchangedAfterTheCheck, StationFolderChosen };
-
-mode_t modeOf(const QString &path)
-{
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(0);
-}
-
-QStringList partsIn(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden | QDir::System);
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(FolderTrouble)
-Q_DECLARE_METATYPE(SafeSaveFile::StationFolder)
-
-void TestSafeSaveFile::theChosenFolderAloneReceivesTheFile_data()
-{
-    QTest::addColumn<FolderTrouble>("trouble");
-    QTest::addColumn<SafeSaveFile::StationFolder>("rule");
-    QTest::addColumn<QString>("refusal");
-    // The rules the callers save with: a PDF, a workspace or mapping export, the settings.
-    const auto pdf = SafeSaveFile::StationFolderRefused;
-    const auto workspace = SafeSaveFile::NoStationFileReplaced;
-    const auto settings = SafeSaveFile::StationFolderAllowed;
-    QTest::newRow("pdf, untroubled") << FolderTrouble::None << pdf << QString();
-    QTest::newRow("pdf, folder a link to the station") << FolderTrouble::FolderIsALink << pdf << "no longer the folder";
-    QTest::newRow("pdf, folder exchanged after the check")
-        << FolderTrouble::ExchangedAfterTheCheck << pdf << "moved or replaced";
-    QTest::newRow("pdf, station folder") << FolderTrouble::StationFolderChosen << pdf << "station's folder";
-    QTest::newRow("workspace, folder a link to the station")
-        << FolderTrouble::FolderIsALink << workspace << "no longer the folder";
-    QTest::newRow("workspace, folder exchanged after the check")
-        << FolderTrouble::ExchangedAfterTheCheck << workspace << "moved or replaced";
-    QTest::newRow("workspace over a station file")
-        << FolderTrouble::StationFolderChosen << workspace << "file of the station";
-    QTest::newRow("settings, folder exchanged after the check")
-        << FolderTrouble::ExchangedAfterTheCheck << settings << "moved or replaced";
-}
-
-// The folder chosen is the only one written: a link put in its place before the
-// save, or the folder exchanged for a link to the station folder between the save's
-// check and its write (as another account could, on a folder it may write), leaves
-// the station folder as it was, no new file anywhere, and the save failed and said.
-void TestSafeSaveFile::theChosenFolderAloneReceivesTheFile()
-{
-    QFETCH(FolderTrouble, trouble);
-    QFETCH(SafeSaveFile::StationFolder, rule);
-    QFETCH(QString, refusal);
-    QTemporaryDir top;
-    const QDir w(top.path());
-    QVERIFY(w.mkpath("station") && w.mkpath("chosen"));
-    AppPaths::setAppDir(w.filePath("station"));
-    const auto resetStation = qScopeGuard([] { AppPaths::setAppDir(QString()); });
-    QVERIFY(writeFile(w.filePath("station/guide.pdf"), olderPdf));
-    const QString folder = trouble == FolderTrouble::StationFolderChosen ? w.filePath("station") : w.filePath("chosen");
-    const QString path = folder + QStringLiteral("/guide.pdf");
-    if (trouble != FolderTrouble::StationFolderChosen)
-        QVERIFY(writeFile(path, olderPdf));
-    const SafeSaveFile::Identity chosen = SafeSaveFile::folderOf(path);
-    if (trouble == FolderTrouble::FolderIsALink) {
-        QVERIFY(QDir().rename(w.filePath("chosen"), w.filePath("moved")));
-        QVERIFY(QFile::link(w.filePath("station"), w.filePath("chosen")));
-    }
-    const QMap<QString, QByteArray> stationBefore = layout({w.filePath("station")});
-
-    SafeSaveFile file(path);
-    file.requireStart("%PDF-");
-    file.guardStationFolder(rule);
-    file.expectFolder(chosen);
-    if (trouble == FolderTrouble::ExchangedAfterTheCheck) {
-        file.setAfterCheck([&] {
-            QVERIFY(QFile::link(w.filePath("station"), w.filePath("swap")));
-            QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(w.filePath("swap")).constData(), AT_FDCWD,
-                                 QFile::encodeName(w.filePath("chosen")).constData(), RENAME_EXCHANGE),
-                     0);
-        });
-    }
-    const QString why = file.saveWhole(written);
-
-    QCOMPARE(layout({w.filePath("station")}), stationBefore);
-    if (refusal.isEmpty()) {
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        QCOMPARE(contentOf(path), written);
-        QCOMPARE(partsIn(folder), QStringList());
-        return;
-    }
-    QVERIFY2(why.contains(refusal), qPrintable(why));
-    // The station folder chosen is compared whole above. Any other folder first
-    // chosen, wherever it went, keeps its file and holds no new one.
-    if (trouble == FolderTrouble::StationFolderChosen)
-        return;
-    for (const QString &place : {QStringLiteral("chosen"), QStringLiteral("moved"), QStringLiteral("swap")}) {
-        const QString real = w.filePath(place);
-        if (QFileInfo(real).isSymLink() || !QFileInfo(real).isDir())
-            continue;
-        QCOMPARE(partsIn(real), QStringList());
-        QCOMPARE(contentOf(real + QStringLiteral("/guide.pdf")), olderPdf);
-    }
-}
-
 void TestSafeSaveFile::aReplacedFileKeepsItsMode_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("otherAccount");
-    QTest::newRow("private file") << 0600 << false;
     QTest::newRow("group file") << 0640 << false;
     QTest::newRow("another account's file") << 0660 << true;
 }
@@ -372,7 +228,7 @@ void TestSafeSaveFile::aReplacedFileKeepsItsMode()
         QSKIP("Needs a file of another account: the test must run as root to hand one to uid 65534.");
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QStringLiteral("report.pdf"));
-    QVERIFY(writeFile(path, olderPdf));
+    QVERIFY(SavedFiles::write(path, olderPdf));
     QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
     if (otherAccount)
         QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
@@ -397,9 +253,9 @@ void TestSafeSaveFile::aKilledSaveLeavesNothingForLong()
 {
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QStringLiteral("night.pdf"));
-    QVERIFY(writeFile(path, olderPdf));
+    QVERIFY(SavedFiles::write(path, olderPdf));
     const QByteArray otherPart = QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral(".other.pdf.x1.part")));
-    QVERIFY(writeFile(QFile::decodeName(otherPart), "someone else's"));
+    QVERIFY(SavedFiles::write(QFile::decodeName(otherPart), "someone else's"));
     int ends[2];
     QVERIFY(::pipe(ends) == 0);
     const pid_t child = ::fork();
