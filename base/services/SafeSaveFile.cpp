@@ -249,8 +249,22 @@ bool SafeSaveFile::commit()
         return fail(errorString().isEmpty() ? QStringLiteral("the file is not open") : errorString());
     if (m_writeFailed)
         return cancelAndFail(errorString());
+    if (const QString why = finishNewFile(); !why.isEmpty())
+        return cancelAndFail(why);
+    if (const QString why = putInPlace(); !why.isEmpty())
+        return cancelAndFail(why);
+    m_temporaryName.clear();
+    // The new name outlives a power cut.
+    ::fsync(m_folder);
+    ::close(m_folder);
+    m_folder = -1;
+    return true;
+}
+
+QString SafeSaveFile::finishNewFile()
+{
     if (!takeMode())
-        return cancelAndFail(QStringLiteral("its mode cannot be kept: %1").arg(systemError(errno)));
+        return QStringLiteral("its mode cannot be kept: %1").arg(systemError(errno));
     struct stat made {};
     if (::fstat(m_fd, &made) == 0)
         m_committed = Identity{made.st_dev, made.st_ino, true};
@@ -260,28 +274,27 @@ bool SafeSaveFile::commit()
     m_fd = -1;
     QIODevice::close();
     if (!synced || !closed)
-        return cancelAndFail(systemError(synced ? errno : syncError));
+        return systemError(synced ? errno : syncError);
+    return QString();
+}
+
+QString SafeSaveFile::putInPlace()
+{
     // Checked again just before the rename; a link swapped in after this check is
     // replaced by the rename, its target never touched.
     if (const QString refusal = nameRefusal(); !refusal.isEmpty())
-        return cancelAndFail(refusal);
+        return refusal;
     // The file lies in the folder that was checked; if its path now leads elsewhere,
     // the file would not be where the operator looks for it, and the save says so.
     if (!folderStillChosen())
-        return cancelAndFail(QStringLiteral("the folder %1 was moved or replaced during the save: nothing is saved")
-                                 .arg(QFileInfo(m_path).absolutePath()));
+        return QStringLiteral("the folder %1 was moved or replaced during the save: nothing is saved")
+            .arg(QFileInfo(m_path).absolutePath());
     const bool renamed = m_existing == KeepExisting
                              ? renameWithoutReplacing()
                              : ::renameat(m_folder, m_temporaryName.constData(), m_folder, m_name.constData()) == 0;
     if (!renamed)
-        return cancelAndFail(errno == EEXIST ? QStringLiteral("%1 exists and is not replaced").arg(m_path)
-                                             : systemError(errno));
-    m_temporaryName.clear();
-    // The new name outlives a power cut.
-    ::fsync(m_folder);
-    ::close(m_folder);
-    m_folder = -1;
-    return true;
+        return errno == EEXIST ? QStringLiteral("%1 exists and is not replaced").arg(m_path) : systemError(errno);
+    return QString();
 }
 
 bool SafeSaveFile::takeMode()

@@ -107,6 +107,10 @@ private:
     void removeLeftovers();
     // Gives the new file the replaced file's mode, never wider, or a new file's one.
     bool takeMode();
+    // The commit's steps: the new file given its mode, synced and closed; then, the
+    // name and folder checked once more, renamed over the name. Why not, or empty.
+    QString finishNewFile();
+    QString putInPlace();
     // Puts the new file in the name's place without replacing anything there.
     bool renameWithoutReplacing();
     bool fail(const QString &why);
