@@ -114,3 +114,12 @@ CREATE TABLE journalProgress (
     done    INTEGER NOT NULL,
     tail    BLOB NOT NULL
 );
+
+-- The lock's refused log-ins for each system account the station runs under (its
+-- user id): how many in a row and when the last was refused (milliseconds since
+-- the epoch), so that a restart goes on waiting.
+CREATE TABLE unlockBackOff (
+    account     TEXT PRIMARY KEY,
+    failures    INTEGER NOT NULL,
+    lastRefused INTEGER NOT NULL
+);

@@ -1,5 +1,6 @@
 #include "base/admin/AppDatabase.h"
 
+#include "base/admin/UnlockBackOff.h"
 #include "base/services/DatabaseFileWatch.h"
 #include "base/services/Diagnostics.h"
 #include "base/services/JournalProgress.h"
@@ -41,6 +42,8 @@ struct Addition
 const Addition laterAdditions[] = {
     // How far each journal of pending rows is stored.
     {"journalProgress", JournalProgress::TableStatement},
+    // The lock's refused log-ins, which a restart goes on counting.
+    {"unlockBackOff", UnlockBackOff::TableStatement},
     // Ordered by the bare site before; logAlarm_bySite serves that now.
     {nullptr, "DROP INDEX IF EXISTS logAlarm_site"},
 };

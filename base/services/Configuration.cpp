@@ -269,7 +269,11 @@ private:
 
 } // namespace
 
-Configuration::Configuration(QObject *parent) : QObject(parent)
+Configuration::Configuration(QObject *parent) : Configuration(SettingsFile(), parent) {}
+
+Configuration::Configuration(const SettingsFile &settingsFile, QObject *parent)
+    : QObject(parent)
+    , m_settingsFile(settingsFile)
 {
     theConfiguration = this;
     connect(&m_smtpPasswordKeeper, &SmtpPasswordKeeper::loaded, this, &Configuration::takeLoadedPassword);
@@ -285,18 +289,18 @@ Configuration::~Configuration()
 
 std::unique_ptr<QSettings> Configuration::openSettings()
 {
-    return SettingsFile::open();
+    return theConfiguration ? theConfiguration->m_settingsFile.open() : SettingsFile().open();
 }
 
 void Configuration::loadSettings()
 {
-    settingsRefusal = SettingsFile::problem();
+    settingsRefusal = m_settingsFile.problem();
     if (!settingsRefusal.isEmpty())
         reportWarning(logSource, settingsRefusal + QStringLiteral(": the station runs on its default settings"));
-    const std::unique_ptr<QSettings> settings = openSettings();
+    const std::unique_ptr<QSettings> settings = m_settingsFile.open();
     if (settings->status() == QSettings::FormatError) {
         // Saving rewrites the file from what could be read; keep the original for inspection.
-        const QString original = SettingsFile::path();
+        const QString original = m_settingsFile.path();
         const QString copy = original + QStringLiteral(".malformed");
         QFile::remove(copy);
         QFile::copy(original, copy);
@@ -349,7 +353,7 @@ QVariantMap Configuration::savedValues() const
 
 bool Configuration::saveSettings()
 {
-    const std::unique_ptr<SettingsStore> settings = SettingsFile::open();
+    const std::unique_ptr<SettingsStore> settings = m_settingsFile.open();
     SettingsStore &s = *settings;
     for (const SettingKey &key : settingKeys()) {
         if (key.saving == Saving::Never)
@@ -420,7 +424,7 @@ void Configuration::passwordSaved(bool persisted)
 {
     // The store holds the password now: an older station's key in setting.ini goes.
     if (persisted) {
-        const std::unique_ptr<QSettings> settings = openSettings();
+        const std::unique_ptr<QSettings> settings = m_settingsFile.open();
         if (settings->contains(SmtpPasswordKeeper::legacyKey)) {
             settings->remove(SmtpPasswordKeeper::legacyKey);
             settings->sync();

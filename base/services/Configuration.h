@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/model/AlarmCondition.h"
+#include "base/services/SettingsFile.h"
 #include "base/services/SmtpPasswordKeeper.h"
 #include "base/services/SmtpSettings.h"
 
@@ -42,7 +43,10 @@ class Configuration : public QObject
     Q_OBJECT
 
 public:
+    // On setting.ini of the application directory as it is now (tests, tools).
     explicit Configuration(QObject *parent = nullptr);
+    // On the settings file the station resolved at its start.
+    explicit Configuration(const SettingsFile &settingsFile, QObject *parent = nullptr);
     ~Configuration() override;
 
     // Reads every member (defaults for what is missing), loads both condition groups
@@ -140,8 +144,10 @@ public:
     // Appends one "SoundAlarm" element per sound alarm to `parent`, in list order.
     void saveSoundAlarms(QDomDocument &document, QDomNode &parent) const;
 
-    // setting.ini of the application directory, opened anew (SettingsFile); for
-    // dialogs that keep keys of their own there.
+    const SettingsFile &settingsFile() const { return m_settingsFile; }
+    // The settings file of the running station (theConfiguration's), opened anew; for
+    // dialogs that keep keys of their own there. Without one (a dialog tested alone),
+    // setting.ini of the application directory as it is now.
     static std::unique_ptr<QSettings> openSettings();
 
 signals:
@@ -170,6 +176,7 @@ private:
     void reportFallback(const QString &message);
     void saveAlarmConditions(QSettings &settings) const;
 
+    const SettingsFile m_settingsFile;
     SmtpPasswordKeeper m_smtpPasswordKeeper;
     // What the load left in smtpPassword: a password given while the store was being
     // read differs from it and wins over the store's answer.

@@ -19,6 +19,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Where the settings are saved, as resolved when the station made its
+// SettingsFile at the start: setting.ini itself or the real file behind it when it is a link,
+// and its folder. A save writes only there, through the folder opened and checked
+// anew. A link's target lies where another account may write its folder: it could
+// swap the target or the folder for a link (to the database, say), so the target
+// must also stay the very file it was at the start, of the station's own account,
+// and the save refuses rather than follow anything else. setting.ini itself lies in
+// the station's own folder, where only the station's account (or its administrator
+// with an editor) changes it.
+struct SettingsTarget
+{
+    QString settingsPath;
+    QString target;
+    SafeSaveFile::Identity folder;
+    bool linked = false;
+    SafeSaveFile::Identity file;
+    QString problem;
+};
+
 namespace {
 
 const QString logSource = QStringLiteral("Settings");
@@ -38,55 +57,85 @@ QString realTarget(const QString &path, QString *error = nullptr)
     return QFile::decodeName(resolved.get());
 }
 
-// Puts `bytes` in the place of the file `target`, whole or not at all: a new file
-// beside it, with its mode and owner, is written and synced, then renamed over it.
-// A full disk or a read-only target thus leaves the old content as it was; a link
-// put in the target's place meanwhile is refused or replaced, never written through.
-bool replaceWhole(const QString &target, const QByteArray &bytes, QString *error)
+// A link to a file not made yet: the file that the first save makes, in the folder
+// the link leads to as the system resolves it; empty when that folder does not exist.
+QString targetToMake(const QString &link, QString *error)
 {
-    const QByteArray name = QFile::encodeName(target);
-    struct stat old {};
-    if (::lstat(name.constData(), &old) != 0 || ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+    const QFileInfo target(QFileInfo(link).symLinkTarget());
+    const QString folder = realTarget(target.absolutePath(), error);
+    if (folder.isEmpty())
+        return QString();
+    error->clear();
+    return folder + QLatin1Char('/') + target.fileName();
+}
+
+SettingsTarget resolveTarget(const QString &settingsPath)
+{
+    SettingsTarget resolved{settingsPath, settingsPath, {}, QFileInfo(settingsPath).isSymLink(), {}, {}};
+    if (resolved.linked) {
+        resolved.target = realTarget(settingsPath, &resolved.problem);
+        if (resolved.target.isEmpty())
+            resolved.target = targetToMake(settingsPath, &resolved.problem);
+        if (resolved.target.isEmpty())
+            return resolved;
+    }
+    resolved.folder = SafeSaveFile::folderOf(resolved.target);
+    struct stat status {};
+    if (resolved.linked && ::lstat(QFile::encodeName(resolved.target).constData(), &status) == 0
+        && S_ISREG(status.st_mode)) {
+        if (status.st_uid == ::geteuid())
+            resolved.file = SafeSaveFile::Identity{status.st_dev, status.st_ino, true};
+        else
+            resolved.problem = QStringLiteral("it belongs to another account");
+    }
+    return resolved;
+}
+
+std::unique_ptr<SafeSaveFile> targetFile(const SettingsTarget &pinned)
+{
+    auto file = std::make_unique<SafeSaveFile>(pinned.target);
+    file->expectFolder(pinned.folder);
+    if (pinned.linked)
+        file->expectFile(pinned.file);
+    return file;
+}
+
+// Puts `bytes` in the place of the settings' target, whole or not at all, through
+// the one safe save: a full disk or a read-only target leaves the old content as it
+// was, and a target or folder changed since the start is refused.
+bool replaceWhole(SettingsTarget &pinned, const QByteArray &bytes, QString *error)
+{
+    if (!pinned.problem.isEmpty()) {
+        *error = pinned.problem;
         return false;
     }
-    SafeSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+    const std::unique_ptr<SafeSaveFile> file = targetFile(pinned);
+    if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size() || !file->commit()) {
+        *error = file->errorString();
         return false;
     }
-    const bool sameOwner = old.st_uid == ::geteuid() && old.st_gid == ::getegid();
-    if ((!sameOwner && ::fchown(file.handle(), old.st_uid, old.st_gid) != 0)
-        || ::fchmod(file.handle(), old.st_mode & 07777) != 0) {
-        *error = QStringLiteral("its owner and mode cannot be kept: %1")
-                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
+    pinned.file = file->committed();
     return true;
 }
 
-// A store on setting.ini reached through a symbolic link. Saving through QSettings
-// would put a new file in the link's place, owned by whoever runs the station; this
-// one works on a private copy and puts it whole in the place of the link's target,
-// with the target's mode and owner.
-class LinkedSettings : public SettingsStore
+// A store on setting.ini that works on a private copy and puts it whole in the
+// place of the settings' target (the file itself, or a link's target), with the
+// target's mode: QSettings would write beside a link a new file in its place, and
+// follow a folder swapped after the start.
+class SavedSettings : public SettingsStore
 {
 public:
-    LinkedSettings(const QString &link, std::unique_ptr<QTemporaryFile> copy, const QByteArray &original)
-        : SettingsStore(copy->fileName(), QSettings::IniFormat)
-        , m_link(link)
+    SavedSettings(std::unique_ptr<QTemporaryFile> copy, const QByteArray &original, const SettingsFile &file,
+                  std::shared_ptr<SettingsTarget> target)
+        : SettingsStore(copy->fileName(), file)
         , m_copy(std::move(copy))
+        , m_target(std::move(target))
         , m_original(original)
     {
     }
 
-    ~LinkedSettings() override { LinkedSettings::save(); }
+    ~SavedSettings() override { SavedSettings::save(); }
 
-    // What was changed goes to the link's target.
     bool save() override
     {
         sync();
@@ -102,8 +151,7 @@ public:
         if (bytes == m_refused)
             return false;
         QString error;
-        const QString target = realTarget(m_link, &error);
-        if (target.isEmpty() || !replaceWhole(target, bytes, &error)) {
+        if (!replaceWhole(*m_target, bytes, &error)) {
             m_refused = bytes;
             return failed(error);
         }
@@ -114,15 +162,17 @@ public:
 private:
     bool failed(const QString &cause)
     {
-        const QString target = realTarget(m_link);
-        reportWarning(logSource, QStringLiteral("The settings could not be written to %1 (through the link %2): %3")
-                                     .arg(target.isEmpty() ? QFileInfo(m_link).symLinkTarget() : target, m_link,
-                                          cause));
+        const QString link = m_target->settingsPath;
+        const QString target = m_target->target;
+        const QString through = target == link ? QString() : QStringLiteral(" (through the link %1)").arg(link);
+        reportWarning(logSource, QStringLiteral("The settings could not be written to %1%2: %3. They are kept while "
+                                                "the station runs and written at the next save.")
+                                     .arg(target, through, cause));
         return false;
     }
 
-    const QString m_link;
     const std::unique_ptr<QTemporaryFile> m_copy;
+    const std::shared_ptr<SettingsTarget> m_target;
     QByteArray m_original;
     QByteArray m_refused;
 };
@@ -141,27 +191,38 @@ void keepOwnerOnly(const QString &path)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-std::unique_ptr<SettingsStore> openLinked(const QString &path)
+std::unique_ptr<SettingsStore> openCopy(const SettingsFile &file, std::shared_ptr<SettingsTarget> target)
 {
-    QFile original(path);
+    QFile original(target->settingsPath);
     auto copy = std::make_unique<QTemporaryFile>();
-    if (!original.open(QIODevice::ReadOnly) || !copy->open())
+    if (!copy->open())
         return nullptr;
-    const QByteArray bytes = original.readAll();
+    // A file not made yet is made at the first save.
+    const QByteArray bytes = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
     if (copy->write(bytes) != bytes.size() || !copy->flush())
         return nullptr;
     copy->close();
-    return std::make_unique<LinkedSettings>(path, std::move(copy), bytes);
+    return std::make_unique<SavedSettings>(std::move(copy), bytes, file, std::move(target));
 }
 
 } // namespace
 
-QString SettingsFile::path()
+SettingsFile::SettingsFile()
+    : SettingsFile(AppPaths::file(QStringLiteral("/setting.ini")))
 {
-    return AppPaths::file(QStringLiteral("/setting.ini"));
 }
 
-QString SettingsFile::problem()
+SettingsFile::SettingsFile(const QString &path)
+    : m_target(std::make_shared<SettingsTarget>(resolveTarget(path)))
+{
+}
+
+QString SettingsFile::path() const
+{
+    return m_target->settingsPath;
+}
+
+QString SettingsFile::problem() const
 {
     const QString file = path();
     const QString refusal = RegularFile::refusal(file);
@@ -173,23 +234,34 @@ QString SettingsFile::problem()
     return QString();
 }
 
-std::unique_ptr<SettingsStore> SettingsFile::open()
+std::unique_ptr<SettingsStore> SettingsFile::open() const
 {
     const QString file = path();
     std::unique_ptr<SettingsStore> settings;
     if (!problem().isEmpty()) {
         // Below a device no file can exist: the store reads and writes nothing.
-        settings = std::make_unique<SettingsStore>(QStringLiteral("/dev/null/setting.ini"), QSettings::IniFormat);
-    } else if (QFileInfo(file).isSymLink()) {
-        settings = openLinked(file);
+        settings = std::make_unique<SettingsStore>(QStringLiteral("/dev/null/setting.ini"), *this);
     } else {
         // Reading writes too: the condition groups come back from the defaults.
-        keepOwnerOnly(file);
+        if (!QFileInfo(file).isSymLink())
+            keepOwnerOnly(file);
+        settings = openCopy(*this, m_target);
     }
     if (!settings)
-        settings = std::make_unique<SettingsStore>(file, QSettings::IniFormat);
+        settings = std::make_unique<SettingsStore>(file, *this);
     settings->setIniCodec("UTF-8");
     return settings;
+}
+
+std::unique_ptr<SafeSaveFile> SettingsFile::saveFile() const
+{
+    return targetFile(*m_target);
+}
+
+SettingsStore::SettingsStore(const QString &fileName, const SettingsFile &file)
+    : QSettings(fileName, QSettings::IniFormat)
+    , m_file(file)
+{
 }
 
 bool SettingsStore::save()
@@ -198,11 +270,11 @@ bool SettingsStore::save()
     sync();
     if (status() != QSettings::AccessError)
         return true;
-    reportWarning(logSource, SettingsFile::writeProblem());
+    reportWarning(logSource, m_file.writeProblem());
     return false;
 }
 
-QString SettingsFile::writeProblem()
+QString SettingsFile::writeProblem() const
 {
     const QString file = path();
     if (const QString refused = problem(); !refused.isEmpty())

@@ -5,18 +5,9 @@
 
 #include <memory>
 
-// A store on setting.ini as SettingsFile::open() gives it: what it holds is written
-// to the file by save(), which knows which file that is and how it takes a new
-// content.
-class SettingsStore : public QSettings
-{
-public:
-    using QSettings::QSettings;
-
-    // Writes what the store holds to the file, whole or not at all; false, with a
-    // warning naming the file, when the file keeps its old content.
-    virtual bool save();
-};
+class SafeSaveFile;
+class SettingsStore;
+struct SettingsTarget;
 
 // setting.ini beside the program, as every part of the station opens it: anew for
 // each use, INI format, UTF-8.
@@ -30,19 +21,49 @@ public:
 // settings as they were. A file that is not a regular one (a FIFO would hang the
 // start, a device or socket holds no settings) or that cannot be read is refused:
 // neither read nor written, the store then holds only what is set in it.
+//
+// Where a save may write is resolved when the object is made, at the station's
+// start: the start makes one and hands it (or copies of it, which share what was
+// resolved) to every part that opens the settings.
 class SettingsFile
 {
 public:
-    static QString path();
+    // setting.ini of the application directory (AppPaths).
+    SettingsFile();
+    explicit SettingsFile(const QString &path);
+
+    QString path() const;
     // Why the file is refused, naming it and the cause; empty when it is not (a
     // missing file is not: it is made at the first save).
-    static QString problem();
-    static std::unique_ptr<SettingsStore> open();
+    QString problem() const;
+    std::unique_ptr<SettingsStore> open() const;
+    // The writer a store's save puts the settings through, not open yet: it writes
+    // only the file and folder resolved at the start.
+    std::unique_ptr<SafeSaveFile> saveFile() const;
 
 private:
     friend class SettingsStore;
 
     // After a sync of a store open() gave that did not reach the file: why, naming
     // the folder when it is the folder that takes no new file.
-    static QString writeProblem();
+    QString writeProblem() const;
+
+    std::shared_ptr<SettingsTarget> m_target;
+};
+
+// A store on setting.ini as SettingsFile::open() gives it: what it holds is written
+// to the file by save(), which knows which file that is and how it takes a new
+// content.
+class SettingsStore : public QSettings
+{
+public:
+    SettingsStore(const QString &fileName, const SettingsFile &file);
+
+    // Writes what the store holds to the file, whole or not at all; false, with a
+    // warning naming the file, when the file keeps its old content.
+    virtual bool save();
+
+
+private:
+    const SettingsFile m_file;
 };

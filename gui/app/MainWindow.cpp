@@ -69,9 +69,12 @@
 
 MainWindow *theMainWindow = nullptr;
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent) : MainWindow(SettingsFile(), parent) {}
+
+MainWindow::MainWindow(const SettingsFile &settingsFile, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
+    , settingsFile(settingsFile)
     , rights([this](const QString &subject, const QString &message) { emit writeUserActionLog(subject, message); },
              [this] { return stationModes && stationModes->isLocked(); })
     , pdfSaves([this](const QString &subject, const QString &message) { emit writeUserActionLog(subject, message); },
@@ -158,7 +161,7 @@ void MainWindow::createServices()
     dataCenter = new DataCenter(this);
     StationCallbacks::wireRouter(*dataCenter, rights);
     privilegedWindows = new PrivilegedWindows(this);
-    auto *configuration = new VelkorPalisor::Configuration(this);
+    auto *configuration = new VelkorPalisor::Configuration(settingsFile, this);
     configuration->loadSettings();
     alarmVisualizer = new AlarmVisualizer(this);
     StationCallbacks::wirePresentation(*alarmVisualizer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/admin/UserActionLog.h"
+#include "base/services/SettingsFile.h"
 #include "gui/common/PdfSaves.h"
 #include "gui/common/RightsGate.h"
 
@@ -71,7 +72,10 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // On setting.ini of the application directory as it is now (tests).
     explicit MainWindow(QWidget *parent = nullptr);
+    // On the settings file the station resolved at its start.
+    explicit MainWindow(const SettingsFile &settingsFile, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The form: actions, menus, tool bars, docks and the workspace tabs, which the
@@ -270,6 +274,7 @@ private:
     std::unique_ptr<VariantManager> propertyManager;
     // What every privileged effect asks: refusals go to the user-action log, and
     // while the station is locked only the watch goes on.
+    const SettingsFile settingsFile;
     const RightsGate rights;
     // Every report's "Save as PDF": audited, and never over a file while locked.
     const PdfSaves pdfSaves;

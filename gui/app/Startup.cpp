@@ -10,14 +10,17 @@
 #include "base/services/StationFolderLock.h"
 #include "gui/app/MainWindow.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/FaultLabel.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTextCodec>
 #include <QtDebug>
 
@@ -37,21 +40,21 @@ bool runLoginPage(QString &userName)
     return dialog.result() == QDialog::Accepted;
 }
 
-std::unique_ptr<QWidget> buildMainWindow()
+std::unique_ptr<QWidget> buildMainWindow(const SettingsFile &settingsFile)
 {
-    return std::make_unique<MainWindow>();
+    return std::make_unique<MainWindow>(settingsFile);
 }
 
-bool loggerSwitchedOn()
+bool loggerSwitchedOn(const SettingsFile &settingsFile)
 {
-    return SettingsFile::open()->value(QStringLiteral("LoggerOn"), false).toBool();
+    return settingsFile.open()->value(QStringLiteral("LoggerOn"), false).toBool();
 }
 
 // A settings file the station refuses is said before anything else: the station
 // then supervises what an operator opens, not what the file would have reopened.
-void announceRefusedSettings(Logger &logger)
+void announceRefusedSettings(Logger &logger, const SettingsFile &settingsFile)
 {
-    const QString problem = SettingsFile::problem();
+    const QString problem = settingsFile.problem();
     if (problem.isEmpty())
         return;
     qWarning().noquote() << problem;
@@ -75,19 +78,39 @@ void announceUnwritableDatabase(Logger &logger, const QString &databasePath)
 }
 
 // A second station on the folder would replay the first one's journal of pending
-// rows into the same database: it says so and does not start. A folder that takes no
-// lock at all (an unusual file system) is said in the text log, and the start goes on.
-bool lockStationFolder(Logger &logger, StationFolderLock &lock)
+// rows into the same database: it says so and does not start, before it has read or
+// written anything of the folder (the first station's settings and text log are its
+// own).
+bool refuseFolderInUse(StationFolderLock::Outcome outcome, const StationFolderLock &lock)
 {
-    const StationFolderLock::Outcome outcome = lock.tryLock();
-    if (outcome == StationFolderLock::Outcome::Locked)
-        return true;
+    if (outcome != StationFolderLock::Outcome::InUse)
+        return false;
+    qWarning().noquote() << lock.problem();
+    Prompt::critical(nullptr, translate("Error"), lock.problem());
+    return true;
+}
+
+// A folder that takes no lock at all (a network or unusual file system) still
+// serves: the text log says at once, and the status bar all along, that a second
+// station could start on it.
+void announceUnlockedFolder(Logger &logger, const StationFolderLock &lock)
+{
+    if (lock.problem().isEmpty())
+        return;
     qWarning().noquote() << lock.problem();
     logger.write(Logger::SystemError, QLatin1String(sourceName), lock.problem());
-    if (outcome == StationFolderLock::Outcome::NotLockable)
-        return true;
-    Prompt::critical(nullptr, translate("Error"), lock.problem());
-    return false;
+}
+
+void showUnlockedFolder(const StationFolderLock &lock, QWidget *window)
+{
+    auto *mainWindow = qobject_cast<QMainWindow *>(window);
+    if (lock.problem().isEmpty() || !mainWindow)
+        return;
+    auto *label = new FaultLabel(translate("Station folder not locked: a second station could start on it"),
+                                 mainWindow);
+    label->setObjectName(QStringLiteral("folderLockStatus"));
+    label->setToolTip(lock.problem());
+    mainWindow->statusBar()->addPermanentWidget(label, 3);
 }
 
 } // namespace
@@ -128,16 +151,20 @@ int Startup::run()
     font.setPixelSize(11);
     QApplication::setFont(font);
 
+    // The first thing done with the folder; held until the run returns, when the
+    // window and its journal replay have gone.
+    StationFolderLock folderLock(AppPaths::appDir());
+    if (refuseFolderInUse(folderLock.tryLock(), folderLock))
+        return 1;
+    // Where a settings save may write is fixed now, for the whole run.
+    const SettingsFile settingsFile;
     // Lives until the window has gone: theLogger must stay valid while it exists.
     Logger logger(AppPaths::file(QStringLiteral("/Log.txt")), 2, QString());
-    logger.setEnabled(loggerSwitchedOn());
+    logger.setEnabled(loggerSwitchedOn(settingsFile));
     logger.write(Logger::SystemInfo, QLatin1String(sourceName),
                  QStringLiteral("App starting ") + QCoreApplication::applicationVersion());
-    // Held until the run returns, when the window and its journal replay have gone.
-    StationFolderLock folderLock(AppPaths::appDir());
-    if (!lockStationFolder(logger, folderLock))
-        return 1;
-    announceRefusedSettings(logger);
+    announceUnlockedFolder(logger, folderLock);
+    announceRefusedSettings(logger, settingsFile);
 
     const QString databasePath = AppPaths::file(QStringLiteral("/velkor.db"));
     const QString databaseProblem = AppDatabase::open(databasePath);
@@ -178,7 +205,8 @@ int Startup::run()
     currentUserName = userName;
     int exitCode = 0;
     {
-        std::unique_ptr<QWidget> window = createMainWindow();
+        std::unique_ptr<QWidget> window = createMainWindow(settingsFile);
+        showUnlockedFolder(folderLock, window.get());
         window->show();
         exitCode = QApplication::exec();
         // Taking the units, links and maps apart takes a while: the window leaves

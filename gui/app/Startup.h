@@ -6,6 +6,7 @@
 #include <memory>
 
 class QWidget;
+class SettingsFile;
 
 // The program's start: identity, font, text log, application database, login, and
 // only after an accepted login the main window and the event loop. main() only
@@ -17,8 +18,9 @@ public:
     // Answers whether a user logged in, and who. The default runs the log-in page of
     // a fresh CommonDlg.
     using Login = std::function<bool(QString &userName)>;
-    // Builds the main window; the default builds the station's MainWindow.
-    using MainWindowFactory = std::function<std::unique_ptr<QWidget>()>;
+    // Builds the main window on the settings file resolved at the start; the default
+    // builds the station's MainWindow.
+    using MainWindowFactory = std::function<std::unique_ptr<QWidget>(const SettingsFile &)>;
 
     // The whole program: the application object from the process arguments, run(),
     // and the process exit code.

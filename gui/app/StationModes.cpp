@@ -2,7 +2,6 @@
 
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"
-#include "base/services/Clock.h"
 #include "base/services/Configuration.h"
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/CurrentUser.h"
@@ -24,8 +23,6 @@
 #include <QToolBar>
 #include <QUndoStack>
 #include <QWindow>
-
-#include <algorithm>
 
 StationModes::StationModes(const Parts &parts, QObject *parent)
     : QObject(parent)
@@ -56,15 +53,6 @@ bool StationModes::mayEditWorkspace(const QString &effect) const
 {
     // The right first: whoever lacks it is told so in either mode.
     return m_parts.rights->authorize(EditWorkspace, effect, m_parts.window) && m_parts.ui->actDesignMode->isChecked();
-}
-
-int StationModes::loginWaitMs(int failures)
-{
-    constexpr int firstWaitMs = 1000;
-    constexpr int longestWaitMs = 60000;
-    if (failures <= 0)
-        return 0;
-    return failures > 7 ? longestWaitMs : std::min(longestWaitMs, firstWaitMs << (failures - 1));
 }
 
 void StationModes::setDesignMode(bool mode, Origin origin, const std::function<void()> &pause)
@@ -160,7 +148,7 @@ void StationModes::lockFullscreen(Origin origin)
         // it the stored state is applied once more.
         if (m_parts.rights->authorize(LockScreen, wanted ? tr("lock the screen") : tr("unlock the screen"),
                                       m_parts.window, userName)) {
-            m_failedLogins = 0;
+            m_backOff.clear();
             locked = wanted;
             // Whoever unlocks is the one who acts from now on, with that user's rights.
             if (!locked && userName != currentUserName)
@@ -170,7 +158,7 @@ void StationModes::lockFullscreen(Origin origin)
             if (locked)
                 closePrivilegedWindows();
         } else {
-            countFailedLogin();
+            m_backOff.countRefusal();
         }
     }
     applyLockState(locked);
@@ -188,19 +176,13 @@ void StationModes::closePrivilegedWindows()
 
 bool StationModes::loginAllowedNow() const
 {
-    const qint64 remainingMs = m_nextLoginMs - Clock::monotonicMsecs();
-    if (m_failedLogins == 0 || remainingMs <= 0)
+    const qint64 remainingMs = m_backOff.remainingMs();
+    if (remainingMs <= 0)
         return true;
     const qint64 seconds = (remainingMs + 999) / 1000;
     Prompt::warning(m_parts.window, tr("Warning"),
                     tr("The last log-in was refused. Try again in %1 s.").arg(seconds));
     return false;
-}
-
-void StationModes::countFailedLogin()
-{
-    ++m_failedLogins;
-    m_nextLoginMs = Clock::monotonicMsecs() + loginWaitMs(m_failedLogins);
 }
 
 void StationModes::applyLockState(bool locked)
@@ -275,7 +257,7 @@ bool StationModes::loginOnTop(QString &userName, bool locking)
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     userName = dialog.login();
     if (dialog.loginRefused()) {
-        countFailedLogin();
+        m_backOff.countRefusal();
         emit writeUserActionLog(QStringLiteral("Application"),
                                 locking ? tr("Screen lock refused: wrong user name or password")
                                         : tr("Screen unlock refused: wrong user name or password"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/admin/UnlockBackOff.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -35,7 +37,7 @@ class Configuration;
 // Whoever unlocks becomes the session's user. A refused lock login is told and audited.
 // Locking closes every privileged window the station has open, dropping what they had
 // not applied, and says which in one audit line. The lock's login waits longer after
-// each refused attempt: attempts are refused until a deadline on a monotonic clock.
+// each refused attempt (UnlockBackOff), also across a restart.
 //
 // Closing asks to save unsaved changes and goes ahead only when the requested save
 // succeeded; it then audits, saves the settings and ends the event loop.
@@ -89,10 +91,6 @@ public:
     // holds `edit_workspace` (refused and audited otherwise, in either mode) and the
     // station is in design mode (outside it the edit is quietly left undone).
     bool mayEditWorkspace(const QString &effect) const;
-    // How long the lock's login is refused after `failures` refused attempts in a
-    // row: none after none, then 1 s doubling up to a minute.
-    static int loginWaitMs(int failures);
-
     // `pause`, when given, is called between two scenes: an open lets the event loop
     // run while the scenes of a large file change mode.
     void setDesignMode(bool mode, Origin origin, const std::function<void()> &pause = {});
@@ -146,7 +144,6 @@ private:
     bool loginOnTop(QString &userName, bool locking);
     // False, telling the user how long to wait, while a failed attempt's wait lasts.
     bool loginAllowedNow() const;
-    void countFailedLogin();
     // Closes the privileged windows for the lock and audits which.
     void closePrivilegedWindows();
 
@@ -154,9 +151,7 @@ private:
     // The actions of every effect but the watch, disabled as one while locked; each
     // keeps its own enabled state (an unsaved workspace's Save) for the unlock.
     QActionGroup *m_lockedOut;
-    int m_failedLogins = 0;
-    // On the station's monotonic clock: when the next log-in may be tried.
-    qint64 m_nextLoginMs = 0;
+    UnlockBackOff m_backOff;
     std::function<bool()> m_saveWorkspace;
     std::function<void(int)> m_exitEventLoop;
 };

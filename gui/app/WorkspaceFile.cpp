@@ -34,7 +34,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -201,15 +200,21 @@ QDomDocument WorkspaceFile::buildDocument() const
     return document;
 }
 
-QString WorkspaceFile::writeDocument(const QDomDocument &document, const QString &fileName)
+QString WorkspaceFile::writeDocument(const QDomDocument &document, const QString &fileName,
+                                     SafeSaveFile::StationFolder stationFolder,
+                                     const SafeSaveFile::Identity &chosenFolder)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = document.toByteArray(2);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return QString();
+    return documentFile(fileName, stationFolder, chosenFolder)->saveWhole(document.toByteArray(2));
+}
+
+std::unique_ptr<SafeSaveFile> WorkspaceFile::documentFile(const QString &fileName,
+                                                          SafeSaveFile::StationFolder stationFolder,
+                                                          const SafeSaveFile::Identity &chosenFolder)
+{
+    auto file = std::make_unique<SafeSaveFile>(fileName);
+    file->guardStationFolder(stationFolder);
+    file->expectFolder(chosenFolder);
+    return file;
 }
 
 QStringList WorkspaceFile::withRecentFile(const QStringList &list, const QString &fileName)
@@ -259,14 +264,21 @@ bool WorkspaceFile::save(bool askForName)
         return false;
     const QDomDocument document = buildDocument();
     QString fileName = m_currentFileName;
+    // The file the workspaces came from or were last saved to is saved again where it
+    // is (the demo workspace lies in the station folder). A name chosen now keeps the
+    // chooser's rule through the save: no file of the station folder is replaced.
+    SafeSaveFile::StationFolder stationFolder = SafeSaveFile::StationFolderAllowed;
+    SafeSaveFile::Identity chosenFolder;
     if (askForName || fileName.isEmpty()) {
         const QString chosen =
             Prompt::saveFileName(m_parts.window, tr("Save File"), chooserFolder(), tr("XML Files (*.xml)"));
         if (chosen.isEmpty())
             return false;
         fileName = chosen;
+        stationFolder = SafeSaveFile::NoStationFileReplaced;
+        chosenFolder = SafeSaveFile::folderOf(chosen);
     }
-    const QString error = writeDocument(document, fileName);
+    const QString error = writeDocument(document, fileName, stationFolder, chosenFolder);
     if (!error.isEmpty()) {
         // The workspaces stay unsaved and keep the name they had.
         Prompt::warning(m_parts.window, tr("File writting error"), error);
@@ -291,7 +303,7 @@ void WorkspaceFile::autoSaveTick()
     if (!hasUnsavedChanges() || m_autoSaving)
         return;
     m_autoSaving = true;
-    const QString error = writeDocument(buildDocument(), autoSavePath());
+    const QString error = writeDocument(buildDocument(), autoSavePath(), SafeSaveFile::StationFolderAllowed);
     if (error.isEmpty()) {
         m_autoSaveFailing = false;
     } else if (!m_autoSaveFailing) {

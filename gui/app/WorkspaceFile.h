@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/services/SafeSaveFile.h"
 #include "gui/app/StagedLinkStart.h"
 #include "gui/app/WorkspaceElementFeed.h"
 #include "gui/app/WorkspaceFileText.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class ControlUnitAbstract;
 class DataCenter;
@@ -104,8 +106,16 @@ public:
 
     // The whole document of the open workspaces.
     QDomDocument buildDocument() const;
-    // Writes the document whole or not at all; the error text when it cannot.
-    static QString writeDocument(const QDomDocument &document, const QString &fileName);
+    // Writes the document whole or not at all, only into the folder chosen (when
+    // known) and into the station folder only as `stationFolder` allows; the error
+    // text when it cannot.
+    static QString writeDocument(const QDomDocument &document, const QString &fileName,
+                                 SafeSaveFile::StationFolder stationFolder = SafeSaveFile::NoStationFileReplaced,
+                                 const SafeSaveFile::Identity &chosenFolder = {});
+    // The writer writeDocument saves through, not open yet.
+    static std::unique_ptr<SafeSaveFile> documentFile(const QString &fileName,
+                                                      SafeSaveFile::StationFolder stationFolder,
+                                                      const SafeSaveFile::Identity &chosenFolder);
     // Replaces the open workspaces with those of `document`, which is a workspace
     // file, and connects the new units once it returns; nothing when it is none.
     void readDocument(const QDomDocument &document);

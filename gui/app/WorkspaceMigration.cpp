@@ -5,7 +5,6 @@
 #include "gui/common/Prompt.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QUuid>
 
@@ -26,15 +25,11 @@ QString basePath(const QString &fileName)
     return base;
 }
 
-// Writes `bytes` whole or not at all; the error text when it fails.
-QString saveWhole(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+// Writes `bytes` whole or not at all, into the folder of the migrated file as it
+// was when the migration began; the error text when it fails.
+QString saveWhole(const QString &path, const QByteArray &bytes, const SafeSaveFile::Identity &folder)
 {
-    QSaveFile file(path);
-    if (!file.open(mode))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return QString();
+    return WorkspaceMigration::savedFile(path, folder)->saveWhole(bytes);
 }
 
 QString uuidText(const QUuid &uuid)
@@ -43,6 +38,13 @@ QString uuidText(const QUuid &uuid)
 }
 
 } // namespace
+
+std::unique_ptr<SafeSaveFile> WorkspaceMigration::savedFile(const QString &path, const SafeSaveFile::Identity &folder)
+{
+    auto file = std::make_unique<SafeSaveFile>(path);
+    file->expectFolder(folder);
+    return file;
+}
 
 QString WorkspaceMigration::backupPathFor(const QString &fileName)
 {
@@ -77,9 +79,11 @@ WorkspaceMigration::Result WorkspaceMigration::adaptXML_version(QDomDocument &do
         return result;
     }
 
-    // Without a copy of the file as it was, the file is not touched.
+    // Without a copy of the file as it was, the file is not touched. The three files
+    // go into the folder the file was found in, or nowhere.
+    const SafeSaveFile::Identity folder = SafeSaveFile::folderOf(fileName);
     const QString backupPath = backupPathFor(fileName);
-    const QString backupError = saveWhole(backupPath, document.toByteArray(2));
+    const QString backupError = saveWhole(backupPath, document.toByteArray(2), folder);
     if (!backupError.isEmpty()) {
         Prompt::warning(parent, translate("Error"),
                         translate("The old file could not be saved as\n%1:\n%2\nThe file is not converted.")
@@ -107,14 +111,14 @@ WorkspaceMigration::Result WorkspaceMigration::adaptXML_version(QDomDocument &do
     for (const QString &line : qAsConst(result.log))
         stream << line << '\n';
     stream.flush();
-    const QString logError = saveWhole(logPath, logText, QIODevice::WriteOnly | QIODevice::Text);
+    const QString logError = saveWhole(logPath, logText, folder);
     result.logWritten = logError.isEmpty();
     if (!result.logWritten) {
         Prompt::warning(parent, translate("Error"),
                         translate("The conversion log could not be written to\n%1:\n%2").arg(logPath, logError));
     }
 
-    const QString fileError = saveWhole(fileName, document.toByteArray(2));
+    const QString fileError = saveWhole(fileName, document.toByteArray(2), folder);
     result.fileWritten = fileError.isEmpty();
     if (!result.fileWritten) {
         Prompt::warning(parent, translate("Error"),

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "base/services/SafeSaveFile.h"
+
 #include <QDomDocument>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class QWidget;
 
@@ -39,6 +43,9 @@ public:
     // Beside the file, named after its base name: "north.xml" gives "north_old.xml".
     // Only a final ".xml" (any case) is dropped; folder names are never changed.
     static QString backupPathFor(const QString &fileName);
+    // The writer of the backup and the converted file: into the folder the migrated
+    // file was found in (`folder`, as it was when the migration began), or nowhere.
+    static std::unique_ptr<SafeSaveFile> savedFile(const QString &path, const SafeSaveFile::Identity &folder);
     // "north.xml" gives "north_conversion_log.txt", never the file's own name.
     static QString logPathFor(const QString &fileName);
 

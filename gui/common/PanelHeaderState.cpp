@@ -1,13 +1,13 @@
 #include "gui/common/PanelHeaderState.h"
 
-#include "base/services/SettingsFile.h"
+#include "base/services/Configuration.h"
 
 #include <QHeaderView>
 #include <QSettings>
 
 bool PanelHeaderState::restore(QHeaderView &header, const QString &key)
 {
-    const QByteArray state = SettingsFile::open()->value(key).toByteArray();
+    const QByteArray state = VelkorPalisor::Configuration::openSettings()->value(key).toByteArray();
     if (state.isEmpty())
         return false;
     // Bytes that are no header state leave the layout as it was.
@@ -16,5 +16,5 @@ bool PanelHeaderState::restore(QHeaderView &header, const QString &key)
 
 void PanelHeaderState::save(const QHeaderView &header, const QString &key)
 {
-    SettingsFile::open()->setValue(key, header.saveState());
+    VelkorPalisor::Configuration::openSettings()->setValue(key, header.saveState());
 }

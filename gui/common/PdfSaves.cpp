@@ -32,6 +32,7 @@ std::unique_ptr<SafeSaveFile> PdfSaves::file(const QString &path) const
     auto file =
         std::make_unique<SafeSaveFile>(path, locked() ? SafeSaveFile::KeepExisting : SafeSaveFile::ReplaceExisting);
     file->requireStart("%PDF-");
+    file->guardStationFolder(SafeSaveFile::StationFolderRefused);
     return file;
 }
 
@@ -54,6 +55,7 @@ bool PdfSaves::save(QWidget *parent, const std::function<int(QIODevice &out)> &w
     if (path.isEmpty())
         return false;
     const std::unique_ptr<SafeSaveFile> out = file(path);
+    out->expectFolder(SafeSaveFile::folderOf(path));
     QString why;
     int pages = 0;
     if (!out->open(QIODevice::WriteOnly))

@@ -3,7 +3,7 @@
 #include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/ReportPrint.h"
-#include "base/services/SettingsFile.h"
+#include "base/services/Configuration.h"
 #include "gui/platform/report/DataSetInfo.h"
 #include "ui_UserActionLogDlg.h"
 
@@ -82,7 +82,7 @@ QSize UserActionLogDlg::openingSize() const
 {
     const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
     const QSize available = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(1200, 800);
-    QSize wanted = SettingsFile::open()->value(sizeKey).toSize();
+    QSize wanted = VelkorPalisor::Configuration::openSettings()->value(sizeKey).toSize();
     if (!wanted.isValid()) {
         // Every shown column as wide as its header and the rows the view has read,
         // the Info texts included, which the stretched last column would cut.
@@ -110,7 +110,7 @@ void UserActionLogDlg::showEvent(QShowEvent *event)
 void UserActionLogDlg::hideEvent(QHideEvent *event)
 {
     if (m_sized)
-        SettingsFile::open()->setValue(sizeKey, size());
+        VelkorPalisor::Configuration::openSettings()->setValue(sizeKey, size());
     QDialog::hideEvent(event);
 }
 

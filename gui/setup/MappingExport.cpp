@@ -3,7 +3,6 @@
 #include "base/model/Node.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -130,19 +129,18 @@ QByteArray MappingExport::fileContent(Kind kind, const QVector<Node *> &devices,
     return content;
 }
 
-QString MappingExport::writeFile(const QString &path, const QByteArray &content)
+QString MappingExport::writeFile(const QString &path, const QByteArray &content,
+                                 const SafeSaveFile::Identity &chosenFolder)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(content) != content.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
+    return file(path, chosenFolder)->saveWhole(content);
+}
+
+std::unique_ptr<SafeSaveFile> MappingExport::file(const QString &path, const SafeSaveFile::Identity &chosenFolder)
+{
+    auto file = std::make_unique<SafeSaveFile>(path);
+    file->guardStationFolder(SafeSaveFile::NoStationFileReplaced);
+    file->expectFolder(chosenFolder);
+    return file;
 }
 
 unsigned ioCardExportCode(const QVector<MapElement> &inputs, int kind)

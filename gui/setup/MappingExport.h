@@ -1,10 +1,13 @@
 #pragma once
 
 #include "base/model/MapElement.h"
+#include "base/services/SafeSaveFile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+
+#include <memory>
 
 class Node;
 
@@ -31,9 +34,12 @@ QString defaultFileName(Kind kind);
 // express it: the result is empty and `refusal` gets the text to show.
 QByteArray fileContent(Kind kind, const QVector<Node *> &devices, QString *refusal);
 
-// Writes `content` as the whole file at `path`, atomically; the error text on
-// failure, an empty text on success. An existing file is left as it was on failure.
-QString writeFile(const QString &path, const QByteArray &content);
+// Writes `content` as the whole file at `path`, atomically, only into the folder
+// chosen (when known) and never over a file of the station folder; the error text
+// on failure, an empty text on success. An existing file is left as it was on failure.
+QString writeFile(const QString &path, const QByteArray &content, const SafeSaveFile::Identity &chosenFolder = {});
+// The writer writeFile saves through, not open yet.
+std::unique_ptr<SafeSaveFile> file(const QString &path, const SafeSaveFile::Identity &chosenFolder);
 
 } // namespace MappingExport
 

@@ -418,6 +418,7 @@ void SetupDlgTalvikOrn::exportMapping()
         Prompt::saveFileName(this, tr("Save File"), MappingExport::defaultFileName(kind), tr("TXT Files (*.txt)"));
     if (path.isEmpty() || !currentSite || !m_right.holds())
         return;
+    const SafeSaveFile::Identity chosenFolder = SafeSaveFile::folderOf(path);
     QTableWidget *table = energizers ? ui->tableEnergizers : ui->tableIOCards;
     QVector<Node *> devices;
     for (int row = energizers ? 1 : 0; row < table->rowCount(); ++row) {
@@ -430,7 +431,7 @@ void SetupDlgTalvikOrn::exportMapping()
         Prompt::critical(this, tr("Error"), refusal);
         return;
     }
-    const QString error = MappingExport::writeFile(path, content);
+    const QString error = MappingExport::writeFile(path, content, chosenFolder);
     if (!error.isEmpty())
         Prompt::critical(this, tr("Error"), tr("The mapping file %1 could not be written:\n%2").arg(path, error));
 }

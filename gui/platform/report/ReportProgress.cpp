@@ -1,6 +1,7 @@
 #include "gui/platform/report/ReportProgress.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <algorithm>
 
@@ -15,6 +16,20 @@ ReportProgress::ReportProgress(QWidget *over, const QString &title)
     m_dialog.setMinimumDuration(0);
     QObject::connect(&m_dialog, &QDialog::rejected, &m_dialog, [this] { m_rejected = true; });
     m_dialog.show();
+    m_dialog.installEventFilter(&m_hideWatch);
+}
+
+ReportProgress::~ReportProgress()
+{
+    m_dialog.removeEventFilter(&m_hideWatch);
+}
+
+bool ReportProgress::HideWatch::eventFilter(QObject *, QEvent *event)
+{
+    // A minimised window is hidden by the system, which cancels nothing.
+    if (event->type() == QEvent::Hide && !event->spontaneous())
+        *m_hidden = true;
+    return false;
 }
 
 bool ReportProgress::step(const QString &text, int done, int total)

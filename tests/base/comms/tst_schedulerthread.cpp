@@ -63,6 +63,9 @@ void TestSchedulerThread::ticksReachTheGuiThreadQueued()
     scheduler.start();
     QTRY_VERIFY(ticks >= 2);
     QCOMPARE(receivingThread, thread());
+    // Ticks end before the receiver goes: a receiver deleted while another thread
+    // emits to it races inside Qt's queued call, which leaks the call.
+    scheduler.stop();
 }
 
 void TestSchedulerThread::stopJoinsTheThreadAndDeletesTheUnitThere()

@@ -985,8 +985,8 @@ void TestConfiguration::refusedSettingsFileIsNeitherReadNorWritten()
 }
 
 // A settings file kept elsewhere and linked in is read and written there: the new
-// file in its target's place keeps the target's mode and owner (another user's,
-// when the test may give it one), and the link stays a link.
+// file in its target's place keeps the target's mode and owner, and the link stays
+// a link. (A target of another account is never written: tst_settingsfile.)
 void TestConfiguration::linkedSettingsFileKeepsItsTargetsModeAndOwner()
 {
     TempAppDir dir;
@@ -998,9 +998,6 @@ void TestConfiguration::linkedSettingsFileKeepsItsTargetsModeAndOwner()
     }
     const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QVERIFY(QFile::setPermissions(target, shared));
-    constexpr uid_t nobody = 65534;
-    if (::geteuid() == 0)
-        QCOMPARE(::chown(QFile::encodeName(target).constData(), nobody, nobody), 0);
     QVERIFY(QFile::link(target, dir.file(QStringLiteral("setting.ini"))));
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);

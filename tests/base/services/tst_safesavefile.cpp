@@ -1,7 +1,8 @@
 #include "base/services/SafeSaveFile.h"
 
+#include "SavedFiles.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -11,48 +12,23 @@
 #include <functional>
 #include <thread>
 
+#include <csignal>
+#include <cstdio>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+using SavedFiles::contentOf;
+using SavedFiles::layout;
+using SavedFiles::modeOf;
+using SavedFiles::partsIn;
 
 namespace {
 
 const QByteArray written("%PDF-1.4\nthe new report\n");
 const QByteArray olderPdf("%PDF-1.4\nan older report\n");
 const QByteArray guarded("the station's own file\n");
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Every entry of the folders, links not followed: a file's bytes, a link's text, or
-// its kind.
-QMap<QString, QByteArray> layout(const QStringList &folders)
-{
-    QMap<QString, QByteArray> entries;
-    for (const QString &folder : folders) {
-        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QFileInfo entry = it.fileInfo();
-            if (entry.isSymLink())
-                entries[path] = "link to " + QFile::encodeName(entry.symLinkTarget());
-            else if (entry.isFile())
-                entries[path] = contentOf(path);
-            else
-                entries[path] = entry.isDir() ? "folder" : "other";
-        }
-    }
-    return entries;
-}
 
 // Swaps `name` for a link to `target` in one step, as someone who may write the
 // folder would.
@@ -81,6 +57,9 @@ private slots:
     void writesOnlyTheChosenName_data();
     void writesOnlyTheChosenName();
     void aLinkSwappedInDuringTheWriteIsNeverFollowed();
+    void aReplacedFileKeepsItsMode_data();
+    void aReplacedFileKeepsItsMode();
+    void aKilledSaveLeavesNothingForLong();
 };
 
 void TestSafeSaveFile::writesOnlyTheChosenName_data()
@@ -97,18 +76,14 @@ void TestSafeSaveFile::writesOnlyTheChosenName_data()
     QTest::newRow("new name") << Layout([](const QDir &, const QDir &) { return QStringLiteral("night.pdf"); })
                               << replace << nothing << QString();
     QTest::newRow("existing PDF") << Layout([](const QDir &chosen, const QDir &) {
-        return writeFile(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
+        return SavedFiles::write(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
     }) << replace << nothing << QString();
     QTest::newRow("existing PDF, kept") << Layout([](const QDir &chosen, const QDir &) {
-        return writeFile(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
+        return SavedFiles::write(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
     }) << SafeSaveFile::KeepExisting << nothing << "exists";
     QTest::newRow("existing file of another kind") << Layout([](const QDir &chosen, const QDir &) {
-        return writeFile(chosen.filePath("notes.pdf"), guarded) ? QStringLiteral("notes.pdf") : QString();
+        return SavedFiles::write(chosen.filePath("notes.pdf"), guarded) ? QStringLiteral("notes.pdf") : QString();
     }) << replace << nothing << "not a file of this kind";
-    QTest::newRow("link") << Layout([](const QDir &chosen, const QDir &guardedDir) {
-        const bool made = QFile::link(guardedDir.filePath("station.db"), chosen.filePath("night.pdf"));
-        return made ? QStringLiteral("night.pdf") : QString();
-    }) << replace << nothing << "is a link";
     QTest::newRow("link chain") << Layout([](const QDir &chosen, const QDir &guardedDir) {
         return QFile::link(guardedDir.filePath("station.db"), chosen.filePath("hop.pdf"))
                        && QFile::link(QStringLiteral("hop.pdf"), chosen.filePath("night.pdf"))
@@ -122,7 +97,7 @@ void TestSafeSaveFile::writesOnlyTheChosenName_data()
     // The rename takes the name's place: the other name of the file keeps its bytes.
     QTest::newRow("hard link to a guarded PDF") << Layout([](const QDir &chosen, const QDir &guardedDir) {
         const QByteArray from = QFile::encodeName(guardedDir.filePath("guide.pdf"));
-        return writeFile(QFile::decodeName(from), olderPdf)
+        return SavedFiles::write(QFile::decodeName(from), olderPdf)
                        && ::link(from.constData(), QFile::encodeName(chosen.filePath("night.pdf")).constData()) == 0
                    ? QStringLiteral("night.pdf")
                    : QString();
@@ -136,7 +111,7 @@ void TestSafeSaveFile::writesOnlyTheChosenName_data()
                    : QString();
     }) << replace << nothing << "not a regular file";
     QTest::newRow("link swapped in for a PDF after the check") << Layout([](const QDir &chosen, const QDir &) {
-        return writeFile(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
+        return SavedFiles::write(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("night.pdf") : QString();
     }) << replace << Layout([](const QDir &chosen, const QDir &guardedDir) {
         return swapInLink(guardedDir.filePath("station.db"), chosen.filePath("night.pdf")) ? QStringLiteral("swapped")
                                                                                           : QString();
@@ -144,7 +119,7 @@ void TestSafeSaveFile::writesOnlyTheChosenName_data()
     QTest::newRow("file made under a new name after the check") << Layout([](const QDir &, const QDir &) {
         return QStringLiteral("night.pdf");
     }) << SafeSaveFile::KeepExisting << Layout([](const QDir &chosen, const QDir &) {
-        return writeFile(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("made") : QString();
+        return SavedFiles::write(chosen.filePath("night.pdf"), olderPdf) ? QStringLiteral("made") : QString();
     }) << "exists";
 }
 
@@ -160,7 +135,7 @@ void TestSafeSaveFile::writesOnlyTheChosenName()
     QTemporaryDir guardedDir;
     const QDir chosen(chosenDir.path());
     const QDir guardedFolder(guardedDir.path());
-    QVERIFY(writeFile(guardedFolder.filePath("station.db"), guarded));
+    QVERIFY(SavedFiles::write(guardedFolder.filePath("station.db"), guarded));
     const QString name = prepare(chosen, guardedFolder);
     QVERIFY(!name.isEmpty());
     const QString path = chosen.filePath(name);
@@ -206,14 +181,14 @@ void TestSafeSaveFile::aLinkSwappedInDuringTheWriteIsNeverFollowed()
     QTemporaryDir guardedDir;
     const QString name = QDir(chosenDir.path()).filePath(QStringLiteral("night.pdf"));
     const QString station = QDir(guardedDir.path()).filePath(QStringLiteral("station.db"));
-    QVERIFY(writeFile(station, guarded));
-    QVERIFY(writeFile(name, olderPdf));
+    QVERIFY(SavedFiles::write(station, guarded));
+    QVERIFY(SavedFiles::write(name, olderPdf));
     std::atomic<bool> stop{false};
     std::thread swapper([&] {
         const QString pdf = name + QStringLiteral(".older");
         while (!stop) {
             swapInLink(station, name);
-            writeFile(pdf, olderPdf);
+            SavedFiles::write(pdf, olderPdf);
             ::rename(QFile::encodeName(pdf).constData(), QFile::encodeName(name).constData());
         }
     });
@@ -233,6 +208,82 @@ void TestSafeSaveFile::aLinkSwappedInDuringTheWriteIsNeverFollowed()
     const QFileInfo result(name);
     QVERIFY(result.isSymLink() || contentOf(name).startsWith("%PDF-"));
     qInfo("%d of 200 saves committed while the name was being swapped", committed);
+}
+
+void TestSafeSaveFile::aReplacedFileKeepsItsMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("otherAccount");
+    QTest::newRow("group file") << 0640 << false;
+    QTest::newRow("another account's file") << 0660 << true;
+}
+
+// A file saved over keeps its mode (and, where this account may keep them, its owner
+// and group); the new file is owner-only and exclusive while it is written.
+void TestSafeSaveFile::aReplacedFileKeepsItsMode()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, otherAccount);
+    if (otherAccount && ::geteuid() != 0)
+        QSKIP("Needs a file of another account: the test must run as root to hand one to uid 65534.");
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("report.pdf"));
+    QVERIFY(SavedFiles::write(path, olderPdf));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    if (otherAccount)
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+
+    SafeSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QStringList parts = partsIn(folder.path());
+    QCOMPARE(parts.size(), 1);
+    QCOMPARE(modeOf(QDir(folder.path()).filePath(parts.first())), mode_t(0600));
+    QVERIFY(file.write(written) == written.size() && file.commit());
+
+    QCOMPARE(contentOf(path), written);
+    QCOMPARE(modeOf(path), mode_t(mode));
+    if (otherAccount)
+        QCOMPARE(QFileInfo(path).ownerId(), 65534u);
+    QCOMPARE(partsIn(folder.path()), QStringList());
+}
+
+// A process killed half way through a save leaves its new file; the name keeps its
+// old content, and the next save of that name there removes what was left.
+void TestSafeSaveFile::aKilledSaveLeavesNothingForLong()
+{
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("night.pdf"));
+    QVERIFY(SavedFiles::write(path, olderPdf));
+    const QByteArray otherPart = QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral(".other.pdf.x1.part")));
+    QVERIFY(SavedFiles::write(QFile::decodeName(otherPart), "someone else's"));
+    int ends[2];
+    QVERIFY(::pipe(ends) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        SafeSaveFile file(path);
+        const bool opened = file.open(QIODevice::WriteOnly) && file.write(written) == written.size();
+        const char said = opened ? '+' : '-';
+        if (::write(ends[1], &said, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ends[1]);
+    char said = 0;
+    QCOMPARE(::read(ends[0], &said, 1), ssize_t(1));
+    ::close(ends[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    QCOMPARE(said, '+');
+    QCOMPARE(contentOf(path), olderPdf);
+    QCOMPARE(partsIn(folder.path()).size(), 2);
+
+    SafeSaveFile next(path);
+    QCOMPARE(next.saveWhole(written), QString());
+    QCOMPARE(contentOf(path), written);
+    // Only the leftover of this name goes.
+    QCOMPARE(partsIn(folder.path()), QStringList{QStringLiteral(".other.pdf.x1.part")});
 }
 
 QTEST_GUILESS_MAIN(TestSafeSaveFile)

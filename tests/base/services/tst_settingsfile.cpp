@@ -127,6 +127,8 @@ private slots:
     void aFailedSaveKeepsTheOldFile();
     void aLinkIsSavedWhereTheSystemResolvesIt_data();
     void aLinkIsSavedWhereTheSystemResolvesIt();
+    void aTargetChangedSinceTheStartIsNeverWritten_data();
+    void aTargetChangedSinceTheStartIsNeverWritten();
 };
 
 namespace {
@@ -182,7 +184,7 @@ void TestSettingsFile::aFailedSaveKeepsTheOldFile()
     QTemporaryDir elsewhere;
     const QString folder = linked ? elsewhere.filePath(QStringLiteral("settings")) : dir.path();
     QVERIFY(QDir().mkpath(folder));
-    const QString link = SettingsFile::path();
+    const QString link = AppPaths::file(QStringLiteral("/setting.ini"));
     const QString target = linked ? folder + QStringLiteral("/station.ini") : link;
     ReadOnlyFolder readOnly(folder);
     QVERIFY(dir.installFromSource(QStringLiteral("install/DefaultParams.xml")));
@@ -292,19 +294,94 @@ void TestSettingsFile::aLinkIsSavedWhereTheSystemResolvesIt()
     const SettingsPlace place = layOut(QDir(w.path()));
     QVERIFY(!place.station.isEmpty());
     AppPaths::setAppDir(place.station);
+    const SettingsFile settingsFile;
     {
-        const std::unique_ptr<SettingsStore> settings = SettingsFile::open();
+        const std::unique_ptr<SettingsStore> settings = settingsFile.open();
         QCOMPARE(settings->value(QStringLiteral("Station/name")).toString(), QStringLiteral("before"));
         settings->setValue(QStringLiteral("Station/name"), QStringLiteral("after"));
         QVERIFY(settings->save());
     }
-    QVERIFY(QFileInfo(SettingsFile::path()).isSymLink());
+    QVERIFY(QFileInfo(settingsFile.path()).isSymLink());
     QVERIFY2(fileBytes(place.target).contains("name=after"), fileBytes(place.target).constData());
     if (!place.decoy.isEmpty())
         QCOMPARE(fileBytes(place.decoy), storedSettings);
-    QCOMPARE(SettingsFile::open()->value(QStringLiteral("Station/name")).toString(), QStringLiteral("after"));
+    QCOMPARE(settingsFile.open()->value(QStringLiteral("Station/name")).toString(), QStringLiteral("after"));
     if (place.target.startsWith(QLatin1String("/dev/shm/")))
         QDir(QFileInfo(place.target).absolutePath()).removeRecursively();
+}
+
+namespace {
+enum class TargetChange { TurnedIntoALinkToTheDatabase, FolderSwappedForALink, ReplacedByAnotherFile, GivenToAnotherAccount };
+}
+Q_DECLARE_METATYPE(TargetChange)
+
+void TestSettingsFile::aTargetChangedSinceTheStartIsNeverWritten_data()
+{
+    QTest::addColumn<TargetChange>("change");
+    QTest::newRow("target turned into a link to the database") << TargetChange::TurnedIntoALinkToTheDatabase;
+    QTest::newRow("target's folder swapped for a link") << TargetChange::FolderSwappedForALink;
+    QTest::newRow("target replaced by another file") << TargetChange::ReplacedByAnotherFile;
+    QTest::newRow("target given to another account") << TargetChange::GivenToAnotherAccount;
+}
+
+// setting.ini links to a file in a folder another account may write. What that
+// account does to the target after the start (a link to the station's database in
+// its place, the folder swapped) is never written through: the save is refused with
+// a warning, the database keeps its bytes, and the settings stay in memory.
+void TestSettingsFile::aTargetChangedSinceTheStartIsNeverWritten()
+{
+    QFETCH(TargetChange, change);
+    QTemporaryDir w;
+    const QDir top(w.path());
+    QVERIFY(top.mkpath("app") && top.mkpath("shared"));
+    QVERIFY(writeText(top.filePath("shared/station.ini"), storedSettings));
+    QVERIFY(writeText(top.filePath("app/velkor.db"), "SQLite format 3"));
+    QVERIFY(linked(top.filePath("shared/station.ini"), top.filePath("app/setting.ini")));
+    AppPaths::setAppDir(top.filePath("app"));
+    // The start resolves the target; the station opens every store on what it resolved.
+    const SettingsFile settingsFile;
+    QCOMPARE(settingsFile.open()->value(QStringLiteral("Station/name")).toString(), QStringLiteral("before"));
+
+    switch (change) {
+    case TargetChange::TurnedIntoALinkToTheDatabase:
+        QVERIFY(QFile::remove(top.filePath("shared/station.ini")));
+        QVERIFY(linked(top.filePath("app/velkor.db"), top.filePath("shared/station.ini")));
+        break;
+    case TargetChange::FolderSwappedForALink:
+        QVERIFY(QDir().rename(top.filePath("shared"), top.filePath("gone")));
+        QVERIFY(top.mkpath("decoy"));
+        QVERIFY(linked(top.filePath("app/velkor.db"), top.filePath("decoy/station.ini")));
+        QVERIFY(linked(top.filePath("decoy"), top.filePath("shared")));
+        break;
+    case TargetChange::GivenToAnotherAccount:
+        if (::geteuid() != 0) {
+            AppPaths::setAppDir(QString());
+            QSKIP("Needs to give a file to another account: the test must run as root.");
+        }
+        QCOMPARE(::chown(QFile::encodeName(top.filePath("shared/station.ini")).constData(), 65534, 65534), 0);
+        break;
+    case TargetChange::ReplacedByAnotherFile:
+        // Made beside it first, so that it cannot get the old file's inode number.
+        QVERIFY(writeText(top.filePath("shared/new.ini"), storedSettings));
+        QCOMPARE(::rename(QFile::encodeName(top.filePath("shared/new.ini")).constData(),
+                          QFile::encodeName(top.filePath("shared/station.ini")).constData()),
+                 0);
+        break;
+    }
+    MessageCapture messages;
+    {
+        const std::unique_ptr<SettingsStore> settings = settingsFile.open();
+        settings->setValue(QStringLiteral("Station/name"), QStringLiteral("after"));
+        QVERIFY(!settings->save());
+        // Kept in the store while it lives.
+        QCOMPARE(settings->value(QStringLiteral("Station/name")).toString(), QStringLiteral("after"));
+    }
+    QCOMPARE(fileBytes(top.filePath("app/velkor.db")), QByteArray("SQLite format 3"));
+    const QString said = messages.messages().join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QLatin1String("could not be written")), qPrintable(said));
+    if (change == TargetChange::ReplacedByAnotherFile || change == TargetChange::GivenToAnotherAccount)
+        QCOMPARE(fileBytes(top.filePath("shared/station.ini")), storedSettings);
+    AppPaths::setAppDir(QString());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -73,7 +73,7 @@ struct WindowBuilt
 // `exitCode` as soon as it runs.
 Startup::MainWindowFactory recordingWindow(WindowBuilt *built, int exitCode)
 {
-    return [=]() {
+    return [=](const SettingsFile &) {
         ++built->count;
         built->userName = currentUserName;
         built->applicationName = QCoreApplication::applicationName();
@@ -130,6 +130,15 @@ int runSecondStation(const QString &folder)
     for (const Prompt::Shown &shown : script.shown())
         std::cout << "prompt " << shown.text.toStdString() << std::endl;
     return exitCode;
+}
+
+// What a file of the station folder is: its bytes and the file under its name.
+QByteArray fileState(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QByteArray("none");
+    return QByteArray::number(quint64(status.st_ino)) + ' ' + readFile(path);
 }
 
 // A second station, in a process of its own, on the folder `folder`.
@@ -296,8 +305,8 @@ void TestStartup::stationWindowComesUpAndClosesCleanly()
     bool schedulerRan = false;
     Startup startup;
     startup.login = typedLogin(QStringLiteral("guard"), QStringLiteral("s3cret"), false, &loginRuns);
-    startup.createMainWindow = [&]() -> std::unique_ptr<QWidget> {
-        auto built = std::make_unique<MainWindow>();
+    startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
+        auto built = std::make_unique<MainWindow>(settingsFile);
         window = built.get();
         shownAtOnce = built->isVisible();
         scheduler = built->findChild<QThread *>(QStringLiteral("TimerUnitThread"));
@@ -382,8 +391,8 @@ void TestStartup::aStartWithoutTheLongIndexesShowsTheLoginFirst()
         userName = QStringLiteral("guard");
         return true;
     };
-    startup.createMainWindow = [&]() -> std::unique_ptr<QWidget> {
-        auto built = std::make_unique<MainWindow>();
+    startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
+        auto built = std::make_unique<MainWindow>(settingsFile);
         auto *indexes = built->findChild<LogIndexBuilder *>();
         auto *reading = built->findChild<AlarmLogWidget *>()->findChild<QLabel *>(QStringLiteral("lblReading"));
         if (!indexes || !reading)
@@ -559,7 +568,8 @@ void TestStartup::secondStationOnTheFolderDoesNotStart_data()
 }
 
 // While a station runs on the folder, a second start on it says so, naming the
-// folder, and ends before the login and the database; the first goes on.
+// folder, and ends before the login and the database, the first station's settings
+// and text log left as they were; the first goes on.
 void TestStartup::secondStationOnTheFolderDoesNotStart()
 {
     QFETCH(bool, ownProcess);
@@ -571,8 +581,14 @@ void TestStartup::secondStationOnTheFolderDoesNotStart()
     WindowBuilt built;
     WindowBuilt secondBuilt;
     Startup first;
+    const QStringList firstStationsFiles = {m_dir->file(QStringLiteral("setting.ini")),
+                                            m_dir->file(QStringLiteral("Log.txt"))};
+    QByteArrayList filesBefore;
+    QByteArrayList filesAfter;
     first.login = [&](QString &userName) {
         ++loginRuns;
+        for (const QString &file : firstStationsFiles)
+            filesBefore << fileState(file);
         if (ownProcess) {
             StationProcess second(m_dir->path());
             secondExitCode = second.exitCode();
@@ -585,6 +601,8 @@ void TestStartup::secondStationOnTheFolderDoesNotStart()
             secondExitCode = second.run();
             secondShown = script.shown();
         }
+        for (const QString &file : firstStationsFiles)
+            filesAfter << fileState(file);
         userName = QStringLiteral("guard");
         return true;
     };
@@ -594,6 +612,8 @@ void TestStartup::secondStationOnTheFolderDoesNotStart()
     QCOMPARE(loginRuns, 1);
     QCOMPARE(built.count, 1);
     QCOMPARE(secondExitCode, 1);
+    QCOMPARE(filesAfter, filesBefore);
+    QVERIFY2(filesBefore.first() != "none", "the first station made its settings file");
     const QString folder = m_dir->path();
     if (ownProcess) {
         QVERIFY2(!secondOutput.contains(QLatin1String("login")), qPrintable(secondOutput));
@@ -660,8 +680,8 @@ void TestStartup::exitTakesTheWindowOffTheScreenFirst()
     bool visibleAtTeardown = true;
     Startup startup;
     startup.login = typedLogin(QStringLiteral("guard"), QStringLiteral("s3cret"), false, &loginRuns);
-    startup.createMainWindow = [&]() -> std::unique_ptr<QWidget> {
-        auto built = std::make_unique<MainWindow>();
+    startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
+        auto built = std::make_unique<MainWindow>(settingsFile);
         window = built.get();
         auto *scheduler = built->findChild<QThread *>(QStringLiteral("TimerUnitThread"));
         schedulerRan = scheduler && scheduler->isRunning();

@@ -1,5 +1,6 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
+#include "base/admin/UnlockBackOff.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
@@ -159,6 +160,8 @@ private slots:
     void loginWaitGrowsWithEachRefusal_data();
     void loginWaitGrowsWithEachRefusal();
     void refusedLoginHoldsTheNextAttempt();
+    void refusedLoginWaitOutlivesARestart_data();
+    void refusedLoginWaitOutlivesARestart();
     void closeWhileLockedIsIgnored();
     void closingAsksToSaveUnsavedChanges_data();
     void closingAsksToSaveUnsavedChanges();
@@ -226,6 +229,8 @@ void TestStationModes::init()
         QFile::remove(m_dir->file(QStringLiteral("setting.ini")));
     currentUserName = installer;
     m_exitCodes.clear();
+    // The refused log-ins of an earlier row would hold this row's lock back.
+    QSqlQuery().exec(QStringLiteral("DELETE FROM unlockBackOff"));
 }
 
 void TestStationModes::cleanup()
@@ -236,6 +241,7 @@ void TestStationModes::cleanup()
     else
         dropWindow();
     Clock::setMonotonicSource({});
+    Clock::setSource({});
 }
 
 void TestStationModes::dropWindow()
@@ -668,7 +674,7 @@ void TestStationModes::loginWaitGrowsWithEachRefusal()
 {
     QFETCH(int, failures);
     QFETCH(int, waitMs);
-    QCOMPARE(StationModes::loginWaitMs(failures), waitMs);
+    QCOMPARE(UnlockBackOff::waitMs(failures), waitMs);
 }
 
 // A refused password at the lock holds the next attempt back: the login page is not
@@ -700,6 +706,60 @@ void TestStationModes::refusedLoginHoldsTheNextAttempt()
     QCOMPARE(pages, 2);
     QVERIFY(theConfiguration->lockScreen);
     QCOMPARE(script.shown().size(), 2);
+}
+
+void TestStationModes::refusedLoginWaitOutlivesARestart_data()
+{
+    QTest::addColumn<qint64>("restartAfterMs");
+    QTest::addColumn<QString>("told");
+    // Two refusals: the next attempt waits 2 s from the second.
+    QTest::newRow("restarted at once") << qint64(0) << QStringLiteral("Try again in 2 s.");
+    QTest::newRow("restarted half way") << qint64(1500) << QStringLiteral("Try again in 1 s.");
+    QTest::newRow("restarted after the wait") << qint64(2000) << QString();
+    // A clock set back never holds the operator back longer than the wait itself.
+    QTest::newRow("clock set back an hour") << qint64(-3600000) << QStringLiteral("Try again in 2 s.");
+}
+
+// A station killed and started again goes on waiting where it stopped: the refusals
+// and the time of the last are read from the database at the start.
+void TestStationModes::refusedLoginWaitOutlivesARestart()
+{
+    QFETCH(qint64, restartAfterMs);
+    QFETCH(QString, told);
+    QDateTime wallClock = QDateTime::currentDateTimeUtc();
+    Clock::setSource([&wallClock] { return wallClock; });
+    m_monotonicMs = 1000000;
+    Clock::setMonotonicSource([this] { return m_monotonicMs; });
+    buildWindow();
+    int pages = 0;
+    Prompt::Script script;
+    for (int refusal = 0; refusal < 2; ++refusal) {
+        answerLogin(installer, QStringLiteral("nope"), false, &pages);
+        m_ui->actLockFullscrren->trigger();
+        m_monotonicMs += 1000;
+        wallClock = wallClock.addMSecs(1000);
+    }
+    QCOMPARE(pages, 2);
+    wallClock = wallClock.addMSecs(restartAfterMs - 1000);
+
+    // Another process: its monotonic clock starts anywhere.
+    dropWindow();
+    m_monotonicMs = 5;
+    buildWindow();
+    const int toldBefore = script.shown().size();
+    answerLogin(installer, password, false, &pages);
+    m_ui->actLockFullscrren->trigger();
+    QCoreApplication::processEvents();
+    if (told.isEmpty()) {
+        QCOMPARE(pages, 3);
+        QVERIFY(theConfiguration->lockScreen);
+        QCOMPARE(script.shown().size(), toldBefore);
+        return;
+    }
+    QCOMPARE(pages, 2);
+    QVERIFY(!theConfiguration->lockScreen);
+    QCOMPARE(script.shown().size(), toldBefore + 1);
+    QCOMPARE(script.shown().last().text, QStringLiteral("The last log-in was refused. ") + told);
 }
 
 void TestStationModes::closeWhileLockedIsIgnored()

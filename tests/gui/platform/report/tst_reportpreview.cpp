@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressDialog>
@@ -176,7 +177,7 @@ void TestReportPreview::longReportIsAskedForFirst()
 }
 
 namespace {
-enum class SaveEnd { Written, Cancelled, PreviewClosed };
+enum class SaveEnd { Written, Cancelled, PreviewClosed, StationExit };
 }
 Q_DECLARE_METATYPE(SaveEnd)
 
@@ -186,13 +187,15 @@ void TestReportPreview::pdfIsWrittenInPieces_data()
     QTest::newRow("written whole") << SaveEnd::Written;
     QTest::newRow("cancelled half way") << SaveEnd::Cancelled;
     QTest::newRow("preview closed half way") << SaveEnd::PreviewClosed;
+    QTest::newRow("station's Exit half way, over an older PDF") << SaveEnd::StationExit;
 }
 
 // "Save as PDF" of a report longer than the preview keeps in memory writes
 // every row once, a piece at a time with the event loop running and no window of
 // the station blocked, the preview's own controls waiting; cancelled on the way,
 // or the preview closed, it leaves no file and tells no failure, and a cancelled
-// save leaves the preview open.
+// save leaves the preview open. The station's Exit, which takes every window off
+// the screen at once, stops it too: the name chosen keeps the file it held.
 void TestReportPreview::pdfIsWrittenInPieces()
 {
     QFETCH(SaveEnd, end);
@@ -206,6 +209,11 @@ void TestReportPreview::pdfIsWrittenInPieces()
     LongLog log(records);
     QTemporaryDir outside;
     const QString target = outside.filePath(QStringLiteral("long.pdf"));
+    const QByteArray olderPdf("%PDF-1.4\nan older report\n");
+    if (end == SaveEnd::StationExit) {
+        QFile older(target);
+        QVERIFY(older.open(QIODevice::WriteOnly) && older.write(olderPdf) == olderPdf.size());
+    }
     Prompt::Script prompts;
     prompts.answer(target);
     int pages = -1;
@@ -223,7 +231,9 @@ void TestReportPreview::pdfIsWrittenInPieces()
         // Due at once: it runs while the file is being written when the window's
         // events run between the pieces.
         QTimer::singleShot(0, &preview, [&] {
-            answeredWhileWriting = !QFile::exists(target);
+            // The name still holds what it held before the save.
+            answeredWhileWriting = end == SaveEnd::StationExit ? QFileInfo(target).size() == olderPdf.size()
+                                                               : !QFile::exists(target);
             blocking = QApplication::activeModalWidget();
             saveWaited = !save->isEnabled();
         });
@@ -232,6 +242,10 @@ void TestReportPreview::pdfIsWrittenInPieces()
                                    [](QDialog &progress) { static_cast<QProgressDialog &>(progress).cancel(); });
         } else if (end == SaveEnd::PreviewClosed) {
             DialogSteps::whenShown("QProgressDialog", [&preview](QDialog &) { preview.reject(); });
+        } else if (end == SaveEnd::StationExit) {
+            // The station's shutdown hides every window before it ends the event
+            // loop; the progress is the one that stops the save.
+            DialogSteps::whenShown("QProgressDialog", [](QDialog &progress) { progress.hide(); });
         }
         save->trigger();
         stayed = preview.isVisible();
@@ -245,7 +259,14 @@ void TestReportPreview::pdfIsWrittenInPieces()
     QVERIFY(saveWaited);
     QCOMPARE(prompts.shown().size(), 1);
     QCOMPARE(prompts.shown().first().kind, Prompt::Kind::SaveFile);
-    QCOMPARE(stayed, end == SaveEnd::Cancelled);
+    QCOMPARE(stayed, end == SaveEnd::Cancelled || end == SaveEnd::StationExit);
+    if (end == SaveEnd::StationExit) {
+        QFile older(target);
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), olderPdf);
+        QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"long.pdf"}));
+        return;
+    }
     if (end != SaveEnd::Written) {
         QVERIFY(!QFile::exists(target));
         QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
