@@ -7,38 +7,21 @@
 // round to its timer, and would miss the waits of work done without a break.
 // Header-only, as every bench/*.cpp is a program of its own.
 
+#include "TickingThread.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 
 class PostedEventProbe
 {
 public:
-    explicit PostedEventProbe(int everyMs = 5)
-    {
-        m_poster.moveToThread(&m_thread);
-        m_thread.setObjectName(QStringLiteral("Probe"));
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            &m_poster,
-            [this, everyMs] {
-                auto *timer = new QTimer(&m_poster);
-                timer->setTimerType(Qt::PreciseTimer);
-                QObject::connect(timer, &QTimer::timeout, &m_poster, [this] { post(); });
-                timer->start(everyMs);
-            },
-            Qt::BlockingQueuedConnection);
-    }
+    explicit PostedEventProbe(int everyMs = 5) { m_poster.start(everyMs, [this] { post(); }); }
     ~PostedEventProbe()
     {
-        QMetaObject::invokeMethod(
-            &m_poster, [this] { qDeleteAll(m_poster.children()); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
+        m_poster.stop();
         // Probes still queued for the main thread must not reach a dead probe.
         QCoreApplication::removePostedEvents(&m_receiver);
     }
@@ -59,8 +42,7 @@ private:
             Qt::QueuedConnection);
     }
 
-    QThread m_thread;
-    QObject m_poster;
+    TickingThread m_poster{QStringLiteral("Probe")};
     QObject m_receiver; // lives on the main thread
     qint64 m_longest = 0;
 };

@@ -19,11 +19,22 @@
 // event is handled at once again, for an open into the window and for an open of
 // the file over itself, as a multiple of a bare parse (goal at most 10), the
 // longest wait of an event posted while it opens (for the workspace at every bound,
-// goal at most 0.25 s: alarms and clicks are handled meanwhile), and the memory as
-// above. Last, the headline: the largest memory multiple of all the files (goal at
-// most 20; a fence line of as many points as a file may hold is among them).
+// goal at most 0.25 s: alarms and clicks are handled meanwhile), the longest wait of
+// a click on the main window meanwhile, and the memory as above.
+//
+// Then the workspaces a station reopens as it starts (50,000 map items, every bound
+// at once, a picture of 120 MB), each the last file of the settings of a main window
+// made and shown: the longest wait of a posted event (the controllers' link events)
+// and of a click from the start until the window is usable (goal at most 0.25 s
+// each; a click refused while the workspace is read is told at once, and counted).
+// The longest posted-event wait of every case opened in a window, or reopened at
+// start, has the same goal.
+//
+// Last, the headline: the largest memory multiple of all the files (goal at most 20;
+// a fence line of as many points as a file may hold is among them).
 
 #include "ChildProcess.h"
+#include "ClickProbe.h"
 #include "PostedEventProbe.h"
 #include "PostedEventWait.h"
 #include "ProcStatus.h"
@@ -35,18 +46,26 @@
 #include "base/vocabulary/Velkor.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/WindowlessWorkspace.h"
+#include "gui/app/WorkspaceTabs.h"
 #include "gui/common/Prompt.h"
+#include "gui/map/GraphicsScene.h"
 #include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/ReportTemplateReader.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDomDocument>
+#include <QImage>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QSettings>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <malloc.h>
 #include <functional>
@@ -141,6 +160,26 @@ QByteArray points(int count)
     return project(QByteArray(), xml + "</Workplace>");
 }
 
+// One workspace whose background picture makes a file of about `megabytes` MB: a
+// picture of noise, which no format makes smaller, stored as an uncompressed PNG.
+QByteArray largePicture(int megabytes)
+{
+    const int side = int(std::sqrt(megabytes * 1e6 * 3 / 4 / 3));
+    QImage noise(side, side, QImage::Format_RGB888);
+    QRandomGenerator random(81);
+    for (int row = 0; row < side; ++row)
+        random.fillRange(reinterpret_cast<quint32 *>(noise.scanLine(row)), noise.bytesPerLine() / 4);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    writer.setQuality(100);
+    writer.write(noise);
+    return project(QByteArray(), "<Workplace name=\"Plan\" uuid=\"" + uuid().toUtf8()
+                                     + "\"><Item itemType=\"image\" imgFormat=\"PNG\" x=\"-23\" y=\"-23\" picture=\""
+                                     + png.toBase64() + "\"/></Workplace>");
+}
+
 QByteArray report(int pages, int fieldsPerPage)
 {
     QByteArray xml = "<Report version=\"1\">";
@@ -211,6 +250,24 @@ const std::vector<WindowCase> &windowCases()
     return all;
 }
 
+// Workspaces the station reopens as it starts, as large as the file's bounds let them
+// be, every link of theirs refused and retried.
+struct StartCase
+{
+    const char *name;
+    std::function<QByteArray()> bytes;
+};
+
+const std::vector<StartCase> &startCases()
+{
+    static const std::vector<StartCase> all = {
+        {"50,000 map items", [] { return stillMap(WorkspaceFile::MaxItems); }},
+        {"every bound at once", [] { return nearEveryLimit(); }},
+        {"a picture of 120 MB", [] { return largePicture(120); }},
+    };
+    return all;
+}
+
 // Runs the event loop until a posted event has been handled within 20 ms for half a
 // second on end; the time on `clock` at which that stretch began.
 qint64 settle(const QElapsedTimer &clock)
@@ -233,12 +290,13 @@ qint64 settle(const QElapsedTimer &clock)
 // for an open of the file over itself (every workspace it made goes first), the
 // median time of a bare DOM parse of the file and the longest wait of a posted event
 // while the file opened until the window was usable, the times in milliseconds.
-int openInWindow(const QString &path, const QString &warmUpPath)
+int openInWindow(ClickTimedApplication &app, const QString &path, const QString &warmUpPath)
 {
     QTemporaryDir dir;
     if (!LoadedStation::prepare(dir))
         return 1;
     Prompt::Script prompts;
+    app.startClicking();
     MainWindow window;
     window.show();
     WorkspaceFile &file = *window.workspaceFile;
@@ -254,12 +312,15 @@ int openInWindow(const QString &path, const QString &warmUpPath)
     double longestWaitMs = 0;
     const qint64 growth = peakGrowth([&] {
         PostedEventProbe probe;
+        app.resetClicks();
         QElapsedTimer open;
         open.start();
         opened = file.open(path);
         usableMs = settle(open) / 1e6;
         longestWaitMs = probe.longestWaitNs() / 1e6;
     });
+    const double clickWaitMs = app.longestWaitNs() / 1e6;
+    const int refused = app.refused();
     QElapsedTimer reopen;
     reopen.start();
     file.open(path);
@@ -270,8 +331,40 @@ int openInWindow(const QString &path, const QString &warmUpPath)
     if (!source.open(QIODevice::ReadOnly))
         return 1;
     const double parseMs = bareParseMs(source.readAll());
-    std::printf("%lld %d %f %f %f %f\n", static_cast<long long>(growth), opened ? 1 : 0, usableMs, reopenedMs, parseMs,
-                longestWaitMs);
+    app.stopClicking();
+    std::printf("%lld %d %f %f %f %f %f %d\n", static_cast<long long>(growth), opened ? 1 : 0, usableMs, reopenedMs,
+                parseMs, longestWaitMs, clickWaitMs, refused);
+    return 0;
+}
+
+// One workspace reopened as the station starts, in a process of its own: the last
+// file of the settings, opened by the main window as it is made and shown. Prints
+// the seconds until the window was usable, the longest wait of a posted event and of
+// a click from the start to then, the clicks refused meanwhile and the map items read.
+int reopenAtStart(ClickTimedApplication &app, const QString &path)
+{
+    QTemporaryDir dir;
+    if (!LoadedStation::prepare(dir))
+        return 1;
+    {
+        QSettings settings(dir.filePath(QStringLiteral("setting.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("LoadLastFile"), true);
+        settings.setValue(QStringLiteral("recentFileList"), QStringList{path});
+    }
+    Prompt::Script prompts;
+    PostedEventProbe probe;
+    app.startClicking();
+    QElapsedTimer start;
+    start.start();
+    MainWindow window;
+    window.show();
+    const double usableMs = settle(start) / 1e6;
+    app.stopClicking();
+    int items = 0;
+    for (int tab = 0; tab < window.workspaceTabs->count(); ++tab)
+        items += window.workspaceTabs->sceneOf(tab)->items().size();
+    std::printf("%f %f %f %d %d\n", usableMs, probe.longestWaitNs() / 1e6, app.longestWaitNs() / 1e6, app.refused(),
+                items);
     return 0;
 }
 
@@ -336,13 +429,15 @@ int timeOpen(const QString &path)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    ClickTimedApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("2.6.9"));
     MetaTypes::registerSiteTreeTypes();
     const QStringList arguments = app.arguments();
     // The window makes its own settings object.
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--window"))
-        return openInWindow(arguments.at(2), arguments.at(3));
+        return openInWindow(app, arguments.at(2), arguments.at(3));
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--start"))
+        return reopenAtStart(app, arguments.at(2));
     VelkorPalisor::Configuration configuration;
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--open")) {
         const int index = arguments.at(2).toInt();
@@ -411,16 +506,20 @@ int main(int argc, char *argv[])
 
     double slowest = 0;
     double everyBoundWaitMs = -1;
+    double longestWaitMs = 0;
+    double longestStartWaitMs = 0;
+    double longestClickMs = 0;
     for (size_t index = 0; index < windowCases().size(); ++index) {
         const WindowCase &which = windowCases()[index];
         const QByteArray bytes = which.bytes();
         const QString path = dir.filePath(QStringLiteral("window%1.xml").arg(index));
         const QList<QByteArray> result =
             runCase(which.name, path, bytes, {QStringLiteral("--window"), path, smallWorkspace});
-        if (result.size() != 6) {
+        if (result.size() != 8) {
             std::printf("%-34s failed\n", which.name);
             worst = std::max(worst, 1e9);
             slowest = std::max(slowest, 1e9);
+            longestWaitMs = longestClickMs = 1e9;
             continue;
         }
         const double multiple = result.at(0).toDouble() / bytes.size();
@@ -428,14 +527,39 @@ int main(int argc, char *argv[])
         const double reopenedMs = result.at(3).toDouble();
         const double parseMs = result.at(4).toDouble();
         const double waitMs = result.at(5).toDouble();
+        const double clickMs = result.at(6).toDouble();
         if (which.everyBound)
             everyBoundWaitMs = waitMs;
+        longestWaitMs = std::max(longestWaitMs, waitMs);
+        longestClickMs = std::max(longestClickMs, clickMs);
         worst = std::max(worst, multiple);
         slowest = std::max({slowest, usableMs / parseMs, reopenedMs / parseMs});
         std::printf("%-34s %7.1f MB  %-8s usable after %5.2f x parse (%.0f ms), over itself %5.2f x  "
-                    "longest posted-event wait %.3f s  peak memory %5.1f x file size\n",
+                    "longest posted-event wait %.3f s  longest click wait %.3f s (%s refused)  peak memory %5.1f x "
+                    "file size\n",
                     which.name, bytes.size() / 1e6, result.at(1) == "1" ? "read" : "refused", usableMs / parseMs,
-                    usableMs, reopenedMs / parseMs, waitMs / 1e3, multiple);
+                    usableMs, reopenedMs / parseMs, waitMs / 1e3, clickMs / 1e3, result.at(7).constData(), multiple);
+    }
+
+    for (size_t index = 0; index < startCases().size(); ++index) {
+        const StartCase &which = startCases()[index];
+        const QByteArray bytes = which.bytes();
+        const QString path = dir.filePath(QStringLiteral("start%1.xml").arg(index));
+        const QList<QByteArray> result = runCase(which.name, path, bytes, {QStringLiteral("--start"), path});
+        if (result.size() != 5) {
+            std::printf("reopened at start: %-22s failed\n", which.name);
+            longestStartWaitMs = longestClickMs = 1e9;
+            continue;
+        }
+        const double waitMs = result.at(1).toDouble();
+        const double clickMs = result.at(2).toDouble();
+        longestWaitMs = std::max(longestWaitMs, waitMs);
+        longestStartWaitMs = std::max(longestStartWaitMs, waitMs);
+        longestClickMs = std::max(longestClickMs, clickMs);
+        std::printf("reopened at start: %-22s %7.1f MB  usable after %.2f s, %s scene items  longest posted-event wait "
+                    "%.3f s  longest click wait %.3f s (%s refused)\n",
+                    which.name, bytes.size() / 1e6, result.at(0).toDouble() / 1e3, result.at(4).constData(),
+                    waitMs / 1e3, clickMs / 1e3, result.at(3).constData());
     }
 
     if (timing.size() == 2) {
@@ -453,6 +577,13 @@ int main(int argc, char *argv[])
                     everyBoundWaitMs / 1e3);
     else
         std::printf("longest wait of a posted event while the workspace at every bound opens: failed\n");
+    std::printf("longest wait of a posted event while a workspace is reopened at start: %.3f s (goal <= 0.25)\n",
+                longestStartWaitMs / 1e3);
+    std::printf("longest wait of a click on the main window while a workspace opens or is reopened at start: %.3f s "
+                "(goal <= 0.25, a click refused is told at once)\n",
+                longestClickMs / 1e3);
+    std::printf("longest wait of a posted event while any workspace opens: %.3f s (goal <= 0.25)\n",
+                longestWaitMs / 1e3);
     std::printf("largest peak memory growth of an open: %.1f x file size (goal <= 20)\n", worst);
     return 0;
 }

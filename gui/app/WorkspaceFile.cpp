@@ -14,6 +14,7 @@
 #include "base/vocabulary/Velkor.h"
 #include "gui/app/LoadProgress.h"
 #include "gui/app/UnitWiring.h"
+#include "gui/app/WorkspaceElementFeed.h"
 #include "gui/app/WorkspaceMigration.h"
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/RightsGate.h"
@@ -37,6 +38,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QUuid>
+#include <QtConcurrent>
 #include <QWidget>
 
 #include <algorithm>
@@ -75,23 +77,6 @@ const XmlExcerpt::Use &frameUse()
     return use;
 }
 
-// What each kind of map item reads of its element: a sector its members, a button
-// its action, a site its devices; the others their attributes alone (a fence line
-// reads its points from the element's text).
-const XmlExcerpt::Use &itemUse(const QString &type)
-{
-    static const XmlExcerpt::Use attributesOnly;
-    static const XmlExcerpt::Use everyChild = {{}};
-    static const XmlExcerpt::Use firstChild = {{QString(), 1}};
-    if (type == QLatin1String("TalvikOrn"))
-        return EnergizerSite::elementUse();
-    if (type == QLatin1String("TWSector"))
-        return everyChild;
-    if (type == QLatin1String("Button"))
-        return firstChild;
-    return attributesOnly;
-}
-
 const XmlGate::ElementLimits &elementLimits()
 {
     static const XmlGate::ElementLimits limits = {
@@ -121,19 +106,38 @@ const XmlGate::TextLimit &textLimit()
 }
 
 // Why the open `file` is no workspace file the station can read; empty when `text`
-// holds it. A file past the size limit is refused unread. The checks and the read
-// take breaks for the event loop as `progress` finds them due.
-QString readWorkspaceText(QFile &file, WorkspaceFileText &text, LoadProgress &progress)
+// holds it. A file past the size limit is refused unread.
+QString readWorkspaceText(QFile &file, WorkspaceFileText &text)
 {
-    const auto pause = [&progress] { progress.mayBreak(); };
     QByteArray bytes;
     QString reason;
-    if (!XmlGate::readWithin(file, bytes, &reason, pause))
+    if (!XmlGate::readWithin(file, bytes, &reason))
         return reason;
-    reason = XmlGate::refusal(bytes, elementLimits(), textLimit(), pause);
+    reason = XmlGate::refusal(bytes, elementLimits(), textLimit());
     if (reason.isEmpty())
-        text.load(bytes, &reason, pause);
+        text.load(bytes, &reason);
     return reason;
+}
+
+// What the thread that reads a workspace file hands over.
+struct FileReading
+{
+    WorkspaceFileText text;
+    // Why the file cannot be opened; empty when `text` holds it.
+    QString reason;
+};
+
+// Reads, checks and parses the file `fileName` on the thread it runs on, never the
+// window's. A file of this version has its workspaces separated already; an older
+// one is converted as a whole first, on the window's thread, as that may ask.
+FileReading readWorkspaceFile(const QString &fileName, const QString &version)
+{
+    FileReading reading;
+    QFile file(fileName);
+    reading.reason = file.open(QIODevice::ReadOnly) ? readWorkspaceText(file, reading.text) : file.errorString();
+    if (reading.reason.isEmpty() && !WorkspaceMigration::isOutdated(reading.text.version(), version))
+        reading.text.separateWorkplaces();
+    return reading;
 }
 
 } // namespace
@@ -357,20 +361,20 @@ bool WorkspaceFile::isOfferedToOpen(const QFileInfo &file)
 
 bool WorkspaceFile::openGiven(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(fileName)) {
         Prompt::warning(m_parts.window, tr("Error"), tr("The file %1 does not exist.").arg(fileName));
         return false;
     }
     // The open workspaces stay as they are, and at work, until the file is known to
     // be one the station reads; links of theirs still to come up wait for that, as
-    // the read takes breaks for the event loop.
+    // the event loop runs while the file is read.
     m_linkStart.hold();
     LoadProgress progress(m_parts.window, tr("Opening the workspaces..."));
-    WorkspaceFileText text;
-    const QString reason =
-        file.open(QIODevice::ReadOnly) ? readWorkspaceText(file, text, progress) : file.errorString();
-    file.close();
+    const QFuture<FileReading> reading =
+        QtConcurrent::run(&readWorkspaceFile, fileName, QCoreApplication::applicationVersion());
+    progress.waitFor(reading);
+    WorkspaceFileText text = reading.result().text;
+    const QString reason = reading.result().reason;
     if (!reason.isEmpty()) {
         m_linkStart.resume();
         Prompt::warning(m_parts.window, tr("Error"),
@@ -448,7 +452,7 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text, LoadProgress &progres
 
     // A workspace's text goes as soon as its objects are made: they need the room.
     for (int index = 0; index < text.workplaces().size(); ++index) {
-        readWorkplace(text, text.workplaces().at(index), index, reading, progress);
+        readWorkplace(text.workplaces().at(index), index, reading, progress);
         text.dropWorkplace(index);
     }
     const int dropped = resolveReferences(reading.pendingReferences, progress);
@@ -500,8 +504,7 @@ void WorkspaceFile::reportLeftOut(int ignored, int dropped)
 // Filled while its root is out of the element tree: nodes are linked directly and
 // the tree is told once, when the workspace goes back in. Items are read bottom
 // first, so that items of one height stack as the file lists them.
-void WorkspaceFile::readWorkplace(const WorkspaceFileText &text, const WorkspaceFileText::Workplace &workplace,
-                                  int index, Reading &reading, LoadProgress &progress)
+void WorkspaceFile::readWorkplace(const WorkspaceFileText::Workplace &workplace, int index, Reading &reading, LoadProgress &progress)
 {
     WorkspaceTabs *tabs = m_parts.workspaces;
     const QString &name = workplace.name;
@@ -518,55 +521,49 @@ void WorkspaceFile::readWorkplace(const WorkspaceFileText &text, const Workspace
     const QUuid uuid = QUuid::fromString(workplace.uuid);
     root->setData(UuidColumn, (uuid.isNull() ? QUuid::createUuid() : uuid).toString());
 
+    QList<QObject *> referencing;
+    // Markers ride on the fence lines read before them, as if dropped there.
+    FenceLineIndex lines;
     // Each element is a document only while its objects are made, and holds only
     // what its reader uses.
-    const auto readEach = [&](const QVector<WorkspaceFileText::Span> &spans, const XmlExcerpt::Use &use,
-                              const std::function<TautWireUnit *(const QDomElement &)> &read) {
-        for (const WorkspaceFileText::Span &span : spans) {
-            progress.step();
-            TautWireUnit *unit = read(text.element(workplace, span, use, &reading.ignored).documentElement());
+    WorkspaceElementFeed feed(workplace);
+    WorkspaceElementFeed::Element element;
+    while (feed.next(progress, element)) {
+        progress.step();
+        reading.ignored += element.ignored;
+        const QDomElement read = element.document.documentElement();
+        TautWireUnit *unit = nullptr;
+        if (element.kind == WorkspaceElementFeed::Kind::NodeController) {
+            auto *controller = new ControlUnitTWNC(root, nullptr);
+            controller->stateModel = m_parts.twncStates;
+            controller->buildTree();
+            controller->loadXml(read, [&progress] { progress.mayBreak(); });
+            unit = controller;
+        } else if (element.kind == WorkspaceElementFeed::Kind::SensorUnit) {
+            auto *sensors = new ControlUnitTWS(root, nullptr);
+            sensors->stateModel = m_parts.twsStates;
+            sensors->buildTree();
+            sensors->loadXml(read);
+            unit = sensors;
+        } else if (!readItem(element, scene, reading, referencing, lines)) {
+            ++reading.ignored;
+        }
+        if (unit) {
             if (m_parts.dataCenter)
                 m_parts.dataCenter->addUnit(unit);
             reading.units << unit;
         }
-    };
-    readEach(workplace.nodeControllers, ControlUnitTWNC::elementUse(), [&](const QDomElement &element) {
-        auto *unit = new ControlUnitTWNC(root, nullptr);
-        unit->stateModel = m_parts.twncStates;
-        unit->buildTree();
-        unit->loadXml(element, [&progress] { progress.mayBreak(); });
-        return unit;
-    });
-    readEach(workplace.sensorUnits, ControlUnitTWS::elementUse(), [&](const QDomElement &element) {
-        auto *unit = new ControlUnitTWS(root, nullptr);
-        unit->stateModel = m_parts.twsStates;
-        unit->buildTree();
-        unit->loadXml(element);
-        return unit;
-    });
-
-    QList<QObject *> referencing;
-    // Markers ride on the fence lines read before them, as if dropped there.
-    FenceLineIndex lines;
-    for (auto it = workplace.items.crbegin(); it != workplace.items.crend(); ++it) {
-        progress.step();
-        const QString type = text.attribute(workplace, *it, QStringLiteral("itemType"));
-        // A fence line's children are all points: none of them is passed by.
-        const bool line = type == QLatin1String("line");
-        const QDomDocument document = text.element(workplace, *it, itemUse(type), line ? nullptr : &reading.ignored);
-        const Element element{document.documentElement(), line ? text.elementText(workplace, *it) : QByteArray()};
-        if (!readItem(element, type, scene, reading, referencing, lines))
-            ++reading.ignored;
     }
     reading.pendingReferences << referencing;
     scene->deselectAll();
     std::stable_sort(root->children.begin(), root->children.end(), nodeTypeLess);
 }
 
-bool WorkspaceFile::readItem(const Element &read, const QString &type, GraphicsScene *scene, Reading &reading,
+bool WorkspaceFile::readItem(WorkspaceElementFeed::Element &read, GraphicsScene *scene, Reading &reading,
                              QList<QObject *> &referencing, FenceLineIndex &lines)
 {
-    const QDomElement &element = read.element;
+    const QDomElement element = read.document.documentElement();
+    const QString &type = read.type;
     Node *root = scene->rootNode();
     const auto linkNode = [root](GraphicsHelperClass *helper) {
         if (helper->node() && !helper->node()->parent())
@@ -575,7 +572,7 @@ bool WorkspaceFile::readItem(const Element &read, const QString &type, GraphicsS
     if (type == QLatin1String("image") || type == QLatin1String("Button")) {
         const bool picture = type == QLatin1String("image");
         auto *box = new GraphicsBox(picture ? GraphicsBox::BackgroundPicture : GraphicsBox::ActionButton);
-        box->readXml(element);
+        box->readXml(element, std::move(read.picture));
         scene->addMapItem(box, false, false);
         if (picture) {
             box->setZValue(0);

@@ -2,6 +2,7 @@
 
 #include "base/services/SafeSaveFile.h"
 #include "gui/app/StagedLinkStart.h"
+#include "gui/app/WorkspaceElementFeed.h"
 #include "gui/app/WorkspaceFileText.h"
 
 #include <QDomDocument>
@@ -183,18 +184,12 @@ private:
     // Replaces the open workspaces with those of `text`, element by element, with
     // breaks for the event loop as `progress` finds them due.
     void readWorkspaces(WorkspaceFileText text, LoadProgress &progress);
-    void readWorkplace(const WorkspaceFileText &text, const WorkspaceFileText::Workplace &workplace, int index,
-                       Reading &reading, LoadProgress &progress);
-    // A map item's element as read: what its reader takes of it, and for a fence
-    // line, whose points it reads as it goes, its text.
-    struct Element
-    {
-        QDomElement element;
-        QByteArray text;
-    };
-    // Reads one map item of a workspace into its scene; false when the station has
-    // no item of its kind.
-    bool readItem(const Element &read, const QString &type, GraphicsScene *scene, Reading &reading,
+    void readWorkplace(const WorkspaceFileText::Workplace &workplace, int index, Reading &reading,
+                       LoadProgress &progress);
+    // Reads one map item of a workspace into its scene (a background picture's
+    // decoded picture is taken from `read`); false when the station has no item of
+    // its kind.
+    bool readItem(WorkspaceElementFeed::Element &read, GraphicsScene *scene, Reading &reading,
                   QList<QObject *> &referencing, FenceLineIndex &lines);
     // Tells the operator, once, what the open left out.
     void reportLeftOut(int ignored, int dropped);

@@ -233,7 +233,7 @@ QDomDocument WorkspaceFileText::frame(const XmlExcerpt::Use &use, int *ignored) 
     return XmlExcerpt::read(text + "</Project>", use, ignored);
 }
 
-QString WorkspaceFileText::attribute(const Workplace &workplace, const Span &span, const QString &name) const
+QString WorkspaceFileText::attribute(const Workplace &workplace, const Span &span, const QString &name)
 {
     QXmlStreamReader reader(QByteArray::fromRawData(workplace.text.constData() + span.begin, span.end - span.begin));
     reader.readNextStartElement();
@@ -262,18 +262,21 @@ QDomDocument WorkspaceFileText::element(const Span &span, const XmlExcerpt::Use 
 }
 
 QDomDocument WorkspaceFileText::element(const Workplace &workplace, const Span &span, const XmlExcerpt::Use &use,
-                                        int *ignored) const
+                                        int *ignored)
 {
     return excerpt(workplace.text, span, use, ignored);
 }
 
-QByteArray WorkspaceFileText::elementText(const Workplace &workplace, const Span &span) const
+QByteArray WorkspaceFileText::elementText(const Workplace &workplace, const Span &span)
 {
     return QByteArray::fromRawData(workplace.text.constData() + span.begin, span.end - span.begin);
 }
 
 void WorkspaceFileText::separateWorkplaces(const std::function<void()> &pause)
 {
+    if (m_separated)
+        return;
+    m_separated = true;
     for (Workplace &workplace : m_workplaces) {
         if (pause)
             pause();

@@ -64,21 +64,23 @@ public:
     // has, and every list of workspaces after the first, each counted with what it holds.
     int ignored() const { return m_ignored; }
     // An attribute of the element at `span` of a workspace; only its start tag is read.
-    QString attribute(const Workplace &workplace, const Span &span, const QString &name) const;
+    // This and the other readers of a workspace's elements use the workspace alone,
+    // so that a thread of its own may read them from a copy of it.
+    static QString attribute(const Workplace &workplace, const Span &span, const QString &name);
 
     // What `use` takes of the element at `span`, in a document of its own; `ignored`
     // grows by the elements passed by.
     QDomDocument element(const Span &span, const XmlExcerpt::Use &use, int *ignored) const;
     // The same for an element of a workspace.
-    QDomDocument element(const Workplace &workplace, const Span &span, const XmlExcerpt::Use &use,
-                         int *ignored) const;
+    static QDomDocument element(const Workplace &workplace, const Span &span, const XmlExcerpt::Use &use,
+                                int *ignored);
     // The text (UTF-8) of the element at `span` of a workspace, for a reader that
     // reads it as it goes; valid while the workspace's text is kept.
-    QByteArray elementText(const Workplace &workplace, const Span &span) const;
+    static QByteArray elementText(const Workplace &workplace, const Span &span);
     // Gives each workspace a text of its own and keeps only the frame's as the rest,
     // so that each workspace's text can go as soon as its objects are made
-    // (dropWorkplace); whole() is no more after it. `pause`, when given, is called
-    // before each workspace's text is copied.
+    // (dropWorkplace); whole() is no more after it, and a second call does nothing.
+    // `pause`, when given, is called before each workspace's text is copied.
     void separateWorkplaces(const std::function<void()> &pause = {});
     void dropWorkplace(int index);
     // The whole file as one document, for what must change it as a whole.
@@ -96,4 +98,5 @@ private:
     QVector<Span> m_timers;
     QVector<Workplace> m_workplaces;
     int m_ignored = 0;
+    bool m_separated = false;
 };

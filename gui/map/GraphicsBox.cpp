@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <utility>
 
 namespace {
 const QString buttonType = QStringLiteral("Button");
@@ -461,6 +462,36 @@ void GraphicsBox::readAction(const QDomElement &action)
 
 void GraphicsBox::readXml(const QDomElement &element)
 {
+    const bool picture = element.attribute(QStringLiteral("itemType")) == imageType;
+    readXml(element, picture ? decodePicture(element) : DecodedPicture());
+}
+
+GraphicsBox::DecodedPicture GraphicsBox::decodePicture(const QDomElement &element)
+{
+    DecodedPicture decoded;
+    decoded.data = QByteArray::fromBase64(element.attribute(QStringLiteral("picture")).toLatin1());
+    decoded.format = element.attribute(QStringLiteral("imgFormat"), QStringLiteral("PNG"));
+    const QImage image = PictureReader::read(decoded.data, decoded.format.toLatin1(), &decoded.problem);
+    if (image.isNull())
+        return decoded;
+    decoded.image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                   : QImage::Format_RGB32);
+    const QSize box = boxSizeOf(element, decoded.image.size());
+    const QSize shown(box.width() - pictureShrink, box.height() - pictureShrink);
+    if (!shown.isEmpty())
+        decoded.shown = decoded.image.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return decoded;
+}
+
+// The box of a background picture: the element's size, or the picture's where it gives none.
+QSize GraphicsBox::boxSizeOf(const QDomElement &element, const QSize &picture)
+{
+    return {element.attribute(QStringLiteral("width"), QString::number(picture.width())).toInt(),
+            element.attribute(QStringLiteral("height"), QString::number(picture.height())).toInt()};
+}
+
+void GraphicsBox::readXml(const QDomElement &element, DecodedPicture decoded)
+{
     readCommonAttributes(element);
     setWidth(element.attribute(QStringLiteral("width")).toInt());
     setHeight(element.attribute(QStringLiteral("height")).toInt());
@@ -480,25 +511,29 @@ void GraphicsBox::readXml(const QDomElement &element)
         readAction(element.firstChildElement());
         setButtonFont(font);
     } else if (itemType == imageType) {
-        const QByteArray data =
-            QByteArray::fromBase64(element.attribute(QStringLiteral("picture")).toLatin1());
-        const QString format = element.attribute(QStringLiteral("imgFormat"), QStringLiteral("PNG"));
-        QString problem;
-        picture = QPixmap::fromImage(PictureReader::read(data, format.toLatin1(), &problem));
+        picture = QPixmap::fromImage(std::move(decoded.image));
         unshownPicture.clear();
-        if (!problem.isEmpty()) {
+        if (!decoded.problem.isEmpty()) {
             // Shown as nothing, but kept: the next save must not delete the picture.
-            unshownPicture = data;
-            unshownPictureFormat = format;
+            unshownPicture = decoded.data;
+            unshownPictureFormat = decoded.format;
             reportWarning(QStringLiteral("Map"), QStringLiteral("The background picture %1; it is not shown, "
                                                                 "and saved again as it was read")
-                                                     .arg(problem));
+                                                     .arg(decoded.problem));
         }
         pictureItem().setPixmap(picture);
         setPositionXY(element.attribute(QStringLiteral("x"), QStringLiteral("-23")).toInt(),
                       element.attribute(QStringLiteral("y"), QStringLiteral("-23")).toInt());
-        setWidth(element.attribute(QStringLiteral("width"), QString::number(picture.width())).toInt());
-        setHeight(element.attribute(QStringLiteral("height"), QString::number(picture.height())).toInt());
+        const QSize box = boxSizeOf(element, picture.size());
+        // Sized without the picture, which would be scaled here at each edge, when
+        // the copy to show is made already.
+        QPixmap whole = decoded.shown.isNull() ? QPixmap() : std::exchange(picture, QPixmap());
+        setWidth(box.width());
+        setHeight(box.height());
+        if (!whole.isNull()) {
+            picture = std::move(whole);
+            pictureItem().setPixmap(QPixmap::fromImage(std::move(decoded.shown)));
+        }
     }
     setBackgroundColor(textToColor(element.attribute(QStringLiteral("backgroundColor"))));
 }

@@ -7,6 +7,8 @@
 #include <QGraphicsPixmapItem>
 #include <QList>
 #include <QFont>
+#include <QImage>
+#include <QSize>
 #include <QPixmap>
 
 class QDomDocument;
@@ -66,6 +68,27 @@ public:
     GraphicsBox *clone() const override;
     QDomElement writeXml(QDomDocument &document) const override;
     void readXml(const QDomElement &element) override;
+    // A background picture's data as its element holds it, decoded: the decoding
+    // of a large picture takes seconds, so a reader may do it on a thread of its own
+    // (it touches no item) and hand the result to readXml below.
+    struct DecodedPicture
+    {
+        // Converted already to the form the screen shows, so that making it a pixmap
+        // costs no copy.
+        QImage image;
+        // The copy the map shows, at the size the element gives the box: made beside
+        // the decoding, so that the window's thread never scales a picture of
+        // millions of pixels. Null when there is none to show.
+        QImage shown;
+        QByteArray data;
+        QString format;
+        // Why the picture is not shown; empty when it is.
+        QString problem;
+    };
+    static DecodedPicture decodePicture(const QDomElement &element);
+    // readXml with the picture already decoded (the element's "picture" attribute is
+    // not read again, and may have gone).
+    void readXml(const QDomElement &element, DecodedPicture picture);
     QString namePattern() const override;
     // The button embeds its widgets on joining its first scene, unless the scene
     // defers them.
@@ -95,6 +118,7 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
+    static QSize boxSizeOf(const QDomElement &element, const QSize &picture);
     // What the push button shows, kept while there is none.
     struct ButtonLook
     {

@@ -56,6 +56,7 @@
 #include <QGraphicsView>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -72,6 +73,49 @@
 #include <unistd.h>
 #include <vector>
 using namespace WorkspaceFiles;
+
+namespace {
+
+// A text encoding that notes the threads it decodes on, and holds the first decoding
+// off the window's thread until it is let go: a workspace file declared in it shows
+// where the file is parsed and what the window does meanwhile. Latin-1 otherwise.
+class ThreadNotingCodec : public QTextCodec
+{
+public:
+    QByteArray name() const override { return QByteArrayLiteral("x-velkor-thread-noting"); }
+    int mibEnum() const override { return -8101; }
+
+    mutable QSemaphore letGo;
+    mutable QAtomicInt onWindowsThread;
+    mutable QAtomicInt elsewhere;
+    mutable QAtomicInt heldInVain;
+
+protected:
+    QString convertToUnicode(const char *in, int length, ConverterState *) const override
+    {
+        if (QThread::currentThread() == qApp->thread()) {
+            onWindowsThread.ref();
+        } else if (elsewhere.fetchAndAddOrdered(1) == 0 && !letGo.tryAcquire(1, 20000)) {
+            heldInVain.ref();
+        }
+        return QString::fromLatin1(in, length);
+    }
+    QByteArray convertFromUnicode(const QChar *in, int length, ConverterState *) const override
+    {
+        return QString(in, length).toLatin1();
+    }
+};
+
+QProgressDialog *shownProgress()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 // Reading and writing workspace files through the whole main window.
 class TestWorkspaceFile : public QObject, protected WorkspaceFileStation
@@ -96,6 +140,8 @@ private slots:
     void linksComeUpOnceTheOpenIsDone();
     void linksStartForEverySiteAFewAtATime();
     void postedEventIsHandledWhileTheFileOpens();
+    void fileIsParsedOffTheWindowsThreadWithProgressShown();
+    void clickOnTheWindowDuringTheLoadIsRefusedNotReplayed();
     void largeTextReadsAsItsBytesSay_data();
     void largeTextReadsAsItsBytesSay();
     void documentFollowsTheFileOrder();
@@ -466,6 +512,96 @@ void TestWorkspaceFile::postedEventIsHandledWhileTheFileOpens()
     opening = false;
     QVERIFY(handledWhileOpening);
     QCOMPARE(m_window->workspaceTabs->sceneOf(0)->rootNode()->childCount(), LoadProgress::LargeCount);
+}
+
+// The file is read, checked and parsed on a thread of its own: while it is, the
+// window's thread turns its event loop and shows that it waits, and it places what
+// was parsed once it is done.
+void TestWorkspaceFile::fileIsParsedOffTheWindowsThreadWithProgressShown()
+{
+    // Qt owns every codec once made, and keeps it to the end.
+    static auto *codec = new ThreadNotingCodec;
+    buildWindow();
+    QVERIFY(writeAll(path("noted.xml"), "<?xml version=\"1.0\" encoding=\"x-velkor-thread-noting\"?>"
+                                            + projectWithTabs({"North", "South"})));
+    QTimer watching;
+    watching.setInterval(5);
+    bool progressWhileParsing = false;
+    connect(&watching, &QTimer::timeout, this, [&] {
+        if (!progressWhileParsing && codec->elsewhere.loadAcquire() > 0 && shownProgress()) {
+            progressWhileParsing = true;
+            codec->letGo.release();
+        }
+    });
+    watching.start();
+    QVERIFY(openFile(path("noted.xml")));
+    watching.stop();
+    QVERIFY(progressWhileParsing);
+    QCOMPARE(codec->heldInVain.loadAcquire(), 0);
+    QVERIFY(codec->elsewhere.loadAcquire() > 0);
+    QCOMPARE(codec->onWindowsThread.loadAcquire(), 0);
+    QCOMPARE(tabTexts(), QStringList({"North", "South"}));
+    QVERIFY(!shownProgress());
+}
+
+// A click on the window while the file is read is refused where it arrives, with the
+// progress shown at once, and never handed to the window later; a click on another
+// window is handled meanwhile, and the window takes clicks again once it is done.
+void TestWorkspaceFile::clickOnTheWindowDuringTheLoadIsRefusedNotReplayed()
+{
+    buildWindow();
+    QVERIFY(writeAll(path("large.xml"), largeLabelFile()));
+    QGraphicsView *view = WorkspaceTabs::viewIn(m_window->ui->tabWidget, 0);
+    QVERIFY(view);
+    int reachedTheMap = 0;
+    struct PressCounter : QObject
+    {
+        explicit PressCounter(int &count)
+            : count(count)
+        {
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::MouseButtonPress ? 1 : 0;
+            return false;
+        }
+        int &count;
+    } pressCounter(reachedTheMap);
+    view->viewport()->installEventFilter(&pressCounter);
+    QPushButton elsewhere(QStringLiteral("Another window"));
+    elsewhere.show();
+    int elsewhereClicked = 0;
+    connect(&elsewhere, &QPushButton::clicked, this, [&elsewhereClicked] { ++elsewhereClicked; });
+
+    bool opening = false;
+    int clicks = 0;
+    int refusedWithProgress = 0;
+    QTimer clicking;
+    clicking.setInterval(0);
+    connect(&clicking, &QTimer::timeout, this, [&] {
+        // A few clicks, each in a turn of the event loop during the load.
+        if (!opening || clicks == 5)
+            return;
+        ++clicks;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        refusedWithProgress += shownProgress() ? 1 : 0;
+        QTest::mouseClick(&elsewhere, Qt::LeftButton);
+    });
+    clicking.start();
+    Prompt::Script script;
+    opening = true;
+    QVERIFY(openFile(path("large.xml")));
+    opening = false;
+    clicking.stop();
+    QVERIFY(clicks > 0);
+    QCOMPARE(refusedWithProgress, clicks);
+    QCOMPARE(elsewhereClicked, clicks);
+    QCoreApplication::processEvents();
+    QCOMPARE(reachedTheMap, 0);
+    QCOMPARE(m_window->workspaceTabs->sceneOf(0)->rootNode()->childCount(), LoadProgress::LargeCount);
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(reachedTheMap, 1);
 }
 
 // A file of megabytes is decoded and read a piece at a time: characters of every

@@ -1,0 +1,119 @@
+#include "gui/app/WorkspaceElementFeed.h"
+
+#include "base/comms/ControlUnitTWNC.h"
+#include "base/comms/ControlUnitTWS.h"
+#include "base/comms/EnergizerSite.h"
+#include "gui/app/LoadProgress.h"
+
+#include <QtConcurrent>
+
+#include <utility>
+
+namespace {
+
+// What each kind of map item reads of its element: a sector its members, a button
+// its action, a site its devices; the others their attributes alone (a fence line
+// reads its points from the element's text).
+const XmlExcerpt::Use &itemUse(const QString &type)
+{
+    static const XmlExcerpt::Use attributesOnly;
+    static const XmlExcerpt::Use everyChild = {{}};
+    static const XmlExcerpt::Use firstChild = {{QString(), 1}};
+    if (type == QLatin1String("TalvikOrn"))
+        return EnergizerSite::elementUse();
+    if (type == QLatin1String("TWSector"))
+        return everyChild;
+    if (type == QLatin1String("Button"))
+        return firstChild;
+    return attributesOnly;
+}
+
+} // namespace
+
+WorkspaceElementFeed::WorkspaceElementFeed(const WorkspaceFileText::Workplace &workplace)
+    : m_workplace(workplace)
+{
+    m_entries.reserve(workplace.nodeControllers.size() + workplace.sensorUnits.size() + workplace.items.size());
+    for (const WorkspaceFileText::Span &span : workplace.nodeControllers)
+        m_entries << Entry{Kind::NodeController, span};
+    for (const WorkspaceFileText::Span &span : workplace.sensorUnits)
+        m_entries << Entry{Kind::SensorUnit, span};
+    // Items of one height stack as the file lists them when the bottom one comes first.
+    for (auto it = workplace.items.crbegin(); it != workplace.items.crend(); ++it)
+        m_entries << Entry{Kind::Item, *it};
+    startChunk();
+}
+
+WorkspaceElementFeed::~WorkspaceElementFeed()
+{
+    m_preparing.waitForFinished();
+}
+
+void WorkspaceElementFeed::startChunk()
+{
+    m_preparingAny = m_toPrepare < m_entries.size();
+    if (!m_preparingAny)
+        return;
+    int bytes = 0;
+    int end = m_toPrepare;
+    while (end < m_entries.size() && end - m_toPrepare < ChunkElements && bytes < ChunkBytes) {
+        bytes += m_entries.at(end).span.end - m_entries.at(end).span.begin;
+        ++end;
+    }
+    m_preparing = QtConcurrent::run(&WorkspaceElementFeed::prepare, m_workplace,
+                                    m_entries.mid(m_toPrepare, end - m_toPrepare));
+    m_toPrepare = end;
+}
+
+bool WorkspaceElementFeed::next(LoadProgress &progress, Element &element)
+{
+    if (m_taken >= m_chunk.size()) {
+        if (!m_preparingAny)
+            return false;
+        progress.waitFor(m_preparing);
+        m_chunk = m_preparing.result();
+        m_taken = 0;
+        // The next chunk is made while this one's objects are.
+        startChunk();
+    }
+    element = std::move(m_chunk[m_taken]);
+    ++m_taken;
+    return true;
+}
+
+QVector<WorkspaceElementFeed::Element> WorkspaceElementFeed::prepare(const WorkspaceFileText::Workplace &workplace,
+                                                                    QVector<Entry> entries)
+{
+    QVector<Element> elements;
+    elements.reserve(entries.size());
+    for (const Entry &entry : qAsConst(entries))
+        elements << prepareOne(workplace, entry);
+    return elements;
+}
+
+WorkspaceElementFeed::Element WorkspaceElementFeed::prepareOne(const WorkspaceFileText::Workplace &workplace,
+                                                               const Entry &entry)
+{
+    Element element;
+    element.kind = entry.kind;
+    if (entry.kind != Kind::Item) {
+        const XmlExcerpt::Use &use =
+            entry.kind == Kind::NodeController ? ControlUnitTWNC::elementUse() : ControlUnitTWS::elementUse();
+        element.document = WorkspaceFileText::element(workplace, entry.span, use, &element.ignored);
+        return element;
+    }
+    element.type = WorkspaceFileText::attribute(workplace, entry.span, QStringLiteral("itemType"));
+    // A fence line's children are all points: none of them is passed by.
+    const bool line = element.type == QLatin1String("line");
+    element.document =
+        WorkspaceFileText::element(workplace, entry.span, itemUse(element.type), line ? nullptr : &element.ignored);
+    if (line)
+        element.text = WorkspaceFileText::elementText(workplace, entry.span);
+    if (element.type == QLatin1String("image")) {
+        QDomElement picture = element.document.documentElement();
+        element.picture = GraphicsBox::decodePicture(picture);
+        // Decoded, its text (twice the picture's bytes) need not wait for the window.
+        picture.removeAttribute(QStringLiteral("picture"));
+    }
+    return element;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "gui/app/WorkspaceFileText.h"
+#include "gui/map/GraphicsBox.h"
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QFuture>
+#include <QString>
+#include <QVector>
+
+class LoadProgress;
+
+// The elements of one workspace of a file, made ready on a thread of their own a
+// chunk ahead of the window's thread, which takes them one by one and makes their
+// objects: each element's excerpt is parsed there, and a background picture decoded,
+// so that no element costs the window's thread more than making its objects. A
+// chunk holds a few hundred elements or a few megabytes of text, whichever comes
+// first, so that what waits ready weighs little beside what is made of it.
+//
+// The order is the one the workspace is read in: its node controllers, its taut-wire
+// sensor units, then its map items bottom first.
+class WorkspaceElementFeed
+{
+public:
+    enum class Kind { NodeController, SensorUnit, Item };
+    struct Element
+    {
+        Kind kind = Kind::Item;
+        // A map item's "itemType".
+        QString type;
+        // What its reader takes of the element.
+        QDomDocument document;
+        // A fence line's text, whose points it reads as it goes.
+        QByteArray text;
+        GraphicsBox::DecodedPicture picture;
+        // Elements passed by in it.
+        int ignored = 0;
+    };
+
+    // The workspace is copied (its text is shared, not duplicated): the file's text
+    // may let it go meanwhile.
+    explicit WorkspaceElementFeed(const WorkspaceFileText::Workplace &workplace);
+    // Waits for the chunk being made, if any.
+    ~WorkspaceElementFeed();
+    WorkspaceElementFeed(const WorkspaceElementFeed &) = delete;
+    WorkspaceElementFeed &operator=(const WorkspaceElementFeed &) = delete;
+
+    // The next element into `element`, waiting for its chunk with the event loop
+    // running through `progress`; false past the last.
+    bool next(LoadProgress &progress, Element &element);
+
+private:
+    struct Entry
+    {
+        Kind kind;
+        WorkspaceFileText::Span span;
+    };
+    static constexpr int ChunkElements = 256;
+    static constexpr int ChunkBytes = 2 * 1024 * 1024;
+
+    void startChunk();
+    static QVector<Element> prepare(const WorkspaceFileText::Workplace &workplace, QVector<Entry> entries);
+    static Element prepareOne(const WorkspaceFileText::Workplace &workplace, const Entry &entry);
+
+    WorkspaceFileText::Workplace m_workplace;
+    QVector<Entry> m_entries;
+    int m_toPrepare = 0;
+    QFuture<QVector<Element>> m_preparing;
+    bool m_preparingAny = false;
+    QVector<Element> m_chunk;
+    int m_taken = 0;
+};
