@@ -10,6 +10,7 @@
 # include path.
 get_filename_component(VELKOR_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 include(${CMAKE_CURRENT_LIST_DIR}/VelkorLayers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/VelkorPrecompiled.cmake)
 
 find_package(Qt5 5.15 REQUIRED COMPONENTS
   Core Gui Widgets Network Sql Xml PrintSupport Concurrent Multimedia Charts Svg)
@@ -50,6 +51,7 @@ function(velkor_add_station_libraries prefix)
   target_link_libraries(${prefix}base PUBLIC
     Qt5::Core Qt5::Gui Qt5::Network Qt5::Sql Qt5::Xml Qt5::Concurrent
     CURL::libcurl Qt5Keychain::Qt5Keychain PkgConfig::Sodium)
+  velkor_precompile(${prefix}base BASE)
   add_custom_target(${prefix}layering
     COMMAND ${CMAKE_COMMAND} -DVELKOR_ROOT=${VELKOR_ROOT} -P ${VELKOR_ROOT}/cmake/CheckLayering.cmake
     COMMENT "Checking that no include runs upward between the folders" VERBATIM)
@@ -64,4 +66,5 @@ function(velkor_add_station_libraries prefix)
     AUTOUIC_SEARCH_PATHS ${VELKOR_ROOT}/forms)
   target_link_libraries(${prefix}gui PUBLIC ${prefix}base
     Qt5::Widgets Qt5::PrintSupport Qt5::Multimedia Qt5::Charts Qt5::Svg)
+  velkor_precompile(${prefix}gui GUI)
 endfunction()

@@ -13,8 +13,5 @@ if command -v ccache >/dev/null; then
   # The precompiled Qt headers are rebuilt in each tree; units that use them are
   # still served when only the header's time stamps and __DATE__ differ.
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-  # Three trees and the fuzz build of a Debug, sanitizer and Release station: the
-  # default 5 GB would evict the first tree while the last one compiles.
-  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi

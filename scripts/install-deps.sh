@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build and run
-  cmake ninja-build g++ ccache
+  cmake ninja-build g++ ccache mold
   qtbase5-dev libqt5sql5-sqlite libqt5svg5-dev qtmultimedia5-dev libqt5multimedia5-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good libqt5charts5-dev qtdeclarative5-dev
   libcurl4-openssl-dev qtkeychain-qt5-dev libsecret-1-0 libsodium-dev sqlite3

@@ -20,7 +20,7 @@
 #include "gui/app/MapEditCommands.h"
 #include "gui/app/MediaSoundPlayer.h"
 #include "gui/app/PropertyEdits.h"
-#include "gui/app/SchedulerThread.h"
+#include "base/comms/SchedulerThread.h"
 #include "gui/app/StationCallbacks.h"
 #include "gui/app/StationModes.h"
 #include "gui/app/StationShutdown.h"

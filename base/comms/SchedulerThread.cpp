@@ -1,4 +1,4 @@
-#include "gui/app/SchedulerThread.h"
+#include "base/comms/SchedulerThread.h"
 
 #include "base/comms/CommandAction.h"
 #include "base/comms/ControlUnitAbstract.h"

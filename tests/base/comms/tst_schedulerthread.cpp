@@ -1,6 +1,6 @@
+#include "base/comms/SchedulerThread.h"
 #include "base/comms/TimerUnit.h"
 #include "base/services/Clock.h"
-#include "gui/app/SchedulerThread.h"
 
 #include <QPointer>
 #include <QThread>
