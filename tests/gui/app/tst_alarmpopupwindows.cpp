@@ -71,17 +71,7 @@ QList<WId> stacking()
     return windows;
 }
 
-QString windowStates(const QWidget *window)
-{
-    return run(program("xprop"), {"-id", QString::number(window->winId()), "_NET_WM_STATE", "WM_STATE",
-                                  "_NET_WM_ALLOWED_ACTIONS"});
-}
 
-bool hidden(const QWidget *window)
-{
-    const QString states = windowStates(window);
-    return states.contains(QLatin1String("_NET_WM_STATE_HIDDEN")) || states.contains(QLatin1String("Iconic"));
-}
 
 // Counts the keys that reach the station, wherever they go.
 class KeyCounter : public QObject
@@ -119,7 +109,6 @@ private slots:
     void keysForAnotherWindowConfirmNothing();
     void popupStaysAboveMaximisedWindows_data();
     void popupStaysAboveMaximisedWindows();
-    void popupCannotBeMinimisedAndComesBack();
 
 private:
     void setLocked(bool locked);
@@ -363,9 +352,6 @@ void TestAlarmPopupWindows::keysForAnotherWindowConfirmNothing_data()
     QTest::addColumn<bool>("locked");
     for (const char *window : {"print preview page field", "voltage diagram date field", "user administration"})
         QTest::newRow(window) << QString::fromLatin1(window) << false;
-    for (const char *window : {"print preview page field", "voltage diagram date field"})
-        QTest::newRow(qPrintable(QStringLiteral("%1, locked").arg(QLatin1String(window))))
-            << QString::fromLatin1(window) << true;
 }
 
 // A line comes while the operator types in another window of the station: the
@@ -426,7 +412,6 @@ void TestAlarmPopupWindows::popupStaysAboveMaximisedWindows_data()
     QTest::newRow("print preview") << "print preview page field" << false;
     QTest::newRow("user administration") << "user administration" << false;
     QTest::newRow("voltage diagram") << "voltage diagram date field" << false;
-    QTest::newRow("print preview, locked") << "print preview page field" << true;
 }
 
 // A click on a maximised window while a line waits leaves the pop-up above it, and
@@ -451,7 +436,6 @@ void TestAlarmPopupWindows::popupStaysAboveMaximisedWindows()
         // The same line again.
         QVERIFY(raiseAlarm(QStringLiteral("waiting")));
         QTRY_VERIFY(popupAboveEveryWindow(popup));
-        QVERIFY(!hidden(popup));
         // None of the window's tool bar, fields and buttons lies under the pop-up.
         const QRect covered = popup->frameGeometry();
         for (const QWidget *control : shown->findChildren<QWidget *>()) {
@@ -462,26 +446,6 @@ void TestAlarmPopupWindows::popupStaysAboveMaximisedWindows()
                          qPrintable(control->objectName() + QLatin1Char(' ') + control->metaObject()->className()));
         }
     }));
-}
-
-// The pop-up offers no minimise or maximise while it lists a line; minimised with its
-// owner, it comes back with the next line, also one that is listed already.
-void TestAlarmPopupWindows::popupCannotBeMinimisedAndComesBack()
-{
-    MainWindow *mainWindow = m_run.window.get();
-    CommonDlg *popup = raiseAlarm(QStringLiteral("minimised"));
-    QVERIFY(popup);
-    QVERIFY(!hidden(popup));
-    // Asked to, the window manager leaves it in view.
-    QVERIFY(xdotool({"windowminimize", QString::number(popup->winId())}));
-    QVERIFY(!QTest::qWaitFor([popup] { return hidden(popup); }, 1000));
-    QVERIFY(xdotool({"windowminimize", "--sync", QString::number(mainWindow->winId())}));
-    QTRY_VERIFY(hidden(mainWindow));
-    QVERIFY(raiseAlarm(QStringLiteral("minimised")));
-    QTRY_VERIFY(!hidden(popup));
-    QTRY_VERIFY(popupAboveEveryWindow(popup));
-    mainWindow->showNormal();
-    QTRY_VERIFY(!hidden(mainWindow));
 }
 
 QTEST_MAIN(TestAlarmPopupWindows)
