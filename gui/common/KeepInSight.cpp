@@ -29,10 +29,10 @@ bool KeepInSight::eventFilter(QObject *watched, QEvent *event)
     auto *widget = static_cast<QWidget *>(watched);
     QWidget *window = widget->window();
     if (type == QEvent::WindowStateChange) {
-        // Minimised with its owner, it comes back with it.
-        const bool mine = widget == m_window && m_window->isMinimized() && !ownerMinimised();
-        const bool ownerBack = widget == m_window->parentWidget() && !widget->isMinimized() && m_window->isMinimized();
-        if (mine || ownerBack)
+        // However it was minimised, on its own or with its owner (a window manager
+        // minimises a window's dialogs with it, and a dialog's owner with the
+        // dialog), it comes back at once.
+        if (widget == m_window && m_window->isMinimized())
             bringUpSoon();
         return false;
     }
@@ -55,10 +55,4 @@ void KeepInSight::bringUpSoon()
         if (m_window->isVisible() && m_needed())
             m_bringUp();
     });
-}
-
-bool KeepInSight::ownerMinimised() const
-{
-    const QWidget *owner = m_window->parentWidget();
-    return owner && owner->window()->isMinimized();
 }

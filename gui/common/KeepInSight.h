@@ -11,7 +11,7 @@ class QWidget;
 // click into another window of the station, or that window becoming active (a click
 // on it, the window manager's switch, a dialog that opens), brings it up above that
 // window again, maximised or not, modal or not; and when it is minimised all the
-// same (with its owner, say) it comes back as soon as its owner is back.
+// same (with its owner, say) it comes back at once.
 class KeepInSight : public QObject
 {
     Q_OBJECT
@@ -27,7 +27,6 @@ protected:
 private:
     // Brings the window up once the window system has raised the other one.
     void bringUpSoon();
-    bool ownerMinimised() const;
 
     QWidget *m_window;
     std::function<bool()> m_needed;

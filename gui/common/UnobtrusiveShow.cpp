@@ -1,5 +1,7 @@
 #include "gui/common/UnobtrusiveShow.h"
 
+#include "gui/common/FlagsInPlace.h"
+
 #include <QWidget>
 
 UnobtrusiveShow::UnobtrusiveShow(QWidget *window, QWidget *resting)
@@ -29,9 +31,14 @@ void UnobtrusiveShow::bringUp()
 {
     if (!m_window->isVisible())
         return;
-    const Qt::WindowStates state = m_window->windowState() & ~Qt::WindowActive;
-    if (state.testFlag(Qt::WindowMinimized))
-        m_window->setWindowState(state & ~Qt::WindowMinimized);
+    if (m_window->isMinimized()) {
+        // Mapped afresh rather than restored: a window manager restores a minimised
+        // window by activating it (openbox does), which would take the keyboard.
+        m_window->hide();
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+        m_resting->setFocus();
+        m_window->show();
+    }
     if (!m_window->isActiveWindow())
         m_resting->setFocus();
     m_window->raise();
@@ -39,12 +46,7 @@ void UnobtrusiveShow::bringUp()
 
 void UnobtrusiveShow::setStaysOnTop(bool onTop)
 {
-    if (m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
-        const bool shown = m_window->isVisible();
-        // New flags hide the window.
-        m_window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-        if (shown)
-            m_window->show();
-    }
+    Qt::WindowFlags flags = m_window->windowFlags();
+    setFlagsInPlace(m_window, flags.setFlag(Qt::WindowStaysOnTopHint, onTop));
     bringUp();
 }

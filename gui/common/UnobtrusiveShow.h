@@ -27,7 +27,7 @@ public:
     // The same for a window shown already; nothing for a hidden one.
     void bringUp();
     // Keeps the window above windows that stay on top themselves (a locked station's)
-    // while `onTop`; a shown window is shown again with it, and brought up either way.
+    // while `onTop`, on the window as it is; brought up either way.
     void setStaysOnTop(bool onTop);
 
 private:

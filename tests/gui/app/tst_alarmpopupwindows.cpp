@@ -3,10 +3,13 @@
 #include "ui_MainWindow.h"
 
 #include "base/services/Clock.h"
+#include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/logs/UserActionLogDlg.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QDockWidget>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -71,7 +74,28 @@ QList<WId> stacking()
     return windows;
 }
 
+bool clickAt(const QPoint &at)
+{
+    return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())})
+           && xdotool({"click", "1"});
+}
 
+// The window system's window of `window` now: Qt may give a top-level widget a new
+// one (when its flags change) without telling the widget.
+WId nativeWindow(const QWidget *window)
+{
+    return window->windowHandle() ? window->windowHandle()->winId() : 0;
+}
+
+// Whether the window manager shows `window`: mapped in its normal state (WM_STATE)
+// and not hidden (_NET_WM_STATE), as read from the window system.
+bool inView(WId window)
+{
+    const QString id = QString::number(window);
+    const QString wmState = run(program("xprop"), {"-id", id, "WM_STATE"});
+    const QString netState = run(program("xprop"), {"-id", id, "_NET_WM_STATE"});
+    return wmState.contains(QLatin1String("Normal")) && !netState.contains(QLatin1String("_NET_WM_STATE_HIDDEN"));
+}
 
 // Counts the keys that reach the station, wherever they go.
 class KeyCounter : public QObject
@@ -109,6 +133,8 @@ private slots:
     void keysForAnotherWindowConfirmNothing();
     void popupStaysAboveMaximisedWindows_data();
     void popupStaysAboveMaximisedWindows();
+    void popupCannotStayMinimised_data();
+    void popupCannotStayMinimised();
 
 private:
     void setLocked(bool locked);
@@ -240,16 +266,22 @@ bool TestAlarmPopupWindows::whileOpen(const QString &window, bool maximised,
         }
         return static_cast<QWidget *>(nullptr);
     };
-    if (window == QLatin1String("Logs dock date field")) {
-        open = [&ui] {
-            ui.dockLogs->show();
-            ui.dockLogs->raise();
+    // A field of the main window itself: it stays open around the check.
+    const auto inMainWindow = [&](QDockWidget *dock, const std::function<QWidget *()> &fieldOf) {
+        open = [dock] {
+            dock->show();
+            dock->raise();
         };
-        find = [&] {
+        find = [&shown, &field, fieldOf, mainWindow] {
             shown = mainWindow;
-            field = firstField(ui.dockLogs);
-            return field != nullptr;
+            field = fieldOf();
+            return field != nullptr && field->isVisible();
         };
+    };
+    if (window == QLatin1String("main window field")) {
+        inMainWindow(ui.dockAllList, [&] { return ui.dockAllList->findChild<QAbstractItemView *>(); });
+    } else if (window == QLatin1String("Logs dock date field")) {
+        inMainWindow(ui.dockLogs, [&] { return ui.dockLogs->findChild<QDateEdit *>(QStringLiteral("dtpFrom")); });
     } else if (window == QLatin1String("print preview page field")) {
         open = [mainWindow] {
             mainWindow->userActionLogDlg->showLog();
@@ -287,6 +319,11 @@ bool TestAlarmPopupWindows::whileOpen(const QString &window, bool maximised,
             shown->showMaximized();
         shown->activateWindow();
         field->setFocus();
+        // The window manager handed the main window the keyboard at the start, when
+        // Qt did not take it as active (a window of the start was in the way): it is
+        // told here, as the window system has it.
+        if (shown == mainWindow && QGuiApplication::focusWindow() == mainWindow->windowHandle())
+            QApplication::setActiveWindow(mainWindow);
         const bool active = QTest::qWaitForWindowActive(shown);
         const bool focused = active && QTest::qWaitFor([field] { return field->hasFocus(); });
         if (!active || !focused)
@@ -313,14 +350,14 @@ bool TestAlarmPopupWindows::whileOpen(const QString &window, bool maximised,
 bool TestAlarmPopupWindows::popupAboveEveryWindow(const CommonDlg *popup) const
 {
     const QList<WId> order = stacking();
-    const int popupAt = order.indexOf(popup->winId());
+    const int popupAt = order.indexOf(nativeWindow(popup));
     if (popupAt < 0)
         return false;
     for (const QWidget *window : QApplication::topLevelWidgets()) {
         if (window == popup || !window->isVisible() || window->windowType() == Qt::Popup
-            || window->windowType() == Qt::ToolTip || !window->internalWinId())
+            || window->windowType() == Qt::ToolTip || !window->windowHandle())
             continue;
-        if (order.indexOf(window->internalWinId()) > popupAt) {
+        if (order.indexOf(nativeWindow(window)) > popupAt) {
             qWarning("%s stands above the pop-up", window->metaObject()->className());
             return false;
         }
@@ -350,8 +387,23 @@ void TestAlarmPopupWindows::keysForAnotherWindowConfirmNothing_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<bool>("locked");
-    for (const char *window : {"print preview page field", "voltage diagram date field", "user administration"})
-        QTest::newRow(window) << QString::fromLatin1(window) << false;
+    struct Window
+    {
+        const char *name;
+        bool opensLocked;
+    };
+    // A locked station opens neither the settings nor the user administration.
+    const Window windows[] = {{"main window field", true},          {"Logs dock date field", true},
+                              {"print preview page field", true},   {"voltage diagram date field", true},
+                              {"Settings dialog", false},           {"user administration", false}};
+    for (const bool locked : {false, true}) {
+        for (const Window &window : windows) {
+            if (locked && !window.opensLocked)
+                continue;
+            const QString row = QString::fromLatin1(window.name) + (locked ? QStringLiteral(", locked") : QString());
+            QTest::newRow(qPrintable(row)) << QString::fromLatin1(window.name) << locked;
+        }
+    }
 }
 
 // A line comes while the operator types in another window of the station: the
@@ -363,6 +415,9 @@ void TestAlarmPopupWindows::keysForAnotherWindowConfirmNothing()
     QFETCH(QString, window);
     QFETCH(bool, locked);
     setLocked(locked);
+    // Return presses the settings' OK, whose note on the secret store would wait for
+    // an answer: the station's messages are recorded here, not shown.
+    Prompt::Script messages;
     CommonDlg *popup = nullptr;
     bool confirmedAtLast = false;
     QVERIFY(whileOpen(window, false, [&](QWidget *shown, QWidget *field) {
@@ -386,9 +441,7 @@ void TestAlarmPopupWindows::keysForAnotherWindowConfirmNothing()
         // The operator moves to the pop-up: a click on its list, Tab to OK, Return.
         auto *list = popup->findChild<QTableWidget *>(QStringLiteral("alarmTable"));
         auto *ok = popup->findChild<QPushButton *>(QStringLiteral("btnOK"));
-        const QPoint at = list->mapToGlobal(QPoint(list->width() / 2, list->height() - 5));
-        QVERIFY(xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
-        QVERIFY(xdotool({"click", "1"}));
+        QVERIFY(clickAt(list->mapToGlobal(QPoint(list->width() / 2, list->height() - 5))));
         QTRY_COMPARE(QApplication::activeWindow(), popup);
         for (int step = 0; step < 4 && !ok->hasFocus(); ++step)
             QVERIFY(typeKey(QStringLiteral("Tab")));
@@ -412,6 +465,8 @@ void TestAlarmPopupWindows::popupStaysAboveMaximisedWindows_data()
     QTest::newRow("print preview") << "print preview page field" << false;
     QTest::newRow("user administration") << "user administration" << false;
     QTest::newRow("voltage diagram") << "voltage diagram date field" << false;
+    QTest::newRow("print preview, locked") << "print preview page field" << true;
+    QTest::newRow("voltage diagram, locked") << "voltage diagram date field" << true;
 }
 
 // A click on a maximised window while a line waits leaves the pop-up above it, and
@@ -428,9 +483,7 @@ void TestAlarmPopupWindows::popupStaysAboveMaximisedWindows()
         QVERIFY(popup);
         QTRY_VERIFY(popupAboveEveryWindow(popup));
         // A click on the window, well away from the pop-up.
-        const QPoint at = shown->mapToGlobal(QPoint(shown->width() / 4, shown->height() * 3 / 4));
-        QVERIFY(xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
-        QVERIFY(xdotool({"click", "1"}));
+        QVERIFY(clickAt(shown->mapToGlobal(QPoint(shown->width() / 4, shown->height() * 3 / 4))));
         QTRY_VERIFY(popupAboveEveryWindow(popup));
         QVERIFY(QTest::qWaitFor([&] { return !popupAboveEveryWindow(popup); }, 300) == false);
         // The same line again.
@@ -446,6 +499,38 @@ void TestAlarmPopupWindows::popupStaysAboveMaximisedWindows()
                          qPrintable(control->objectName() + QLatin1Char(' ') + control->metaObject()->className()));
         }
     }));
+}
+
+void TestAlarmPopupWindows::popupCannotStayMinimised_data()
+{
+    QTest::addColumn<bool>("withMainWindow");
+    QTest::newRow("pop-up minimised") << false;
+    QTest::newRow("main window minimised") << true;
+}
+
+// A minimise asked of the window manager while the pop-up lists a line, of the
+// pop-up or of the main window it goes with, is undone at once, and the next line
+// finds it in view. Neither takes the keyboard to the pop-up.
+void TestAlarmPopupWindows::popupCannotStayMinimised()
+{
+    QFETCH(bool, withMainWindow);
+    MainWindow *mainWindow = m_run.window.get();
+    mainWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mainWindow));
+    CommonDlg *popup = raiseAlarm(QStringLiteral("minimised"));
+    QVERIFY(popup);
+    QTRY_VERIFY(inView(nativeWindow(popup)));
+    const WId minimised = withMainWindow ? nativeWindow(mainWindow) : nativeWindow(popup);
+    QVERIFY(xdotool({"windowminimize", "--sync", QString::number(minimised)}));
+    QTRY_VERIFY(inView(nativeWindow(popup)));
+    QTRY_VERIFY(popupAboveEveryWindow(popup));
+    QVERIFY(QTest::qWaitFor([&] { return !inView(nativeWindow(popup)); }, 500) == false);
+    QVERIFY(raiseAlarm(QStringLiteral("minimised, again")));
+    QVERIFY(inView(nativeWindow(popup)));
+    QVERIFY(QApplication::activeWindow() != popup);
+    QVERIFY(confirmations().isEmpty());
+    mainWindow->showMaximized();
+    QTRY_VERIFY(inView(nativeWindow(mainWindow)));
 }
 
 QTEST_MAIN(TestAlarmPopupWindows)
