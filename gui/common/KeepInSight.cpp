@@ -11,7 +11,7 @@ KeepInSight::KeepInSight(QWidget *window, std::function<bool()> needed, std::fun
     , m_needed(std::move(needed))
     , m_bringUp(std::move(bringUp))
 {
-    // Without these hints the window manager offers no minimise or maximise: a
+    // With these hints most window managers offer no minimise or maximise: a
     // minimised pop-up shows nothing where no task bar lists it.
     m_window->setWindowFlags(m_window->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                              | Qt::WindowCloseButtonHint);
