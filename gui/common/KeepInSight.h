@@ -8,11 +8,11 @@ class QWidget;
 
 // Keeps a window that asks for the operator's attention (the alarm pop-up with lines
 // to confirm) in sight while it is `needed`: it asks for no minimise or maximise
-// button (openbox offers them all the same); a
-// click into another window of the station, or that window becoming active (a click
-// on it, the window manager's switch, a dialog that opens), brings it up above that
-// window again, maximised or not, modal or not; and when it is minimised all the
-// same (with its owner, say) it comes back at once.
+// button (openbox offers them all the same); a click into another window of the
+// station, or that window becoming active (a click on it, the window manager's
+// switch, a dialog that opens), brings it up above that window again, maximised or
+// not, modal or not; and when it is minimised all the same (with its owner, say) it
+// comes back at once.
 class KeepInSight : public QObject
 {
     Q_OBJECT
