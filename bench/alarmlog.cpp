@@ -14,7 +14,16 @@
 // rows are counted, off the window's thread) until its last page shows (goal at
 // most 0.5 s each), the time until that count, and the cost of a page read from
 // the row before it at the end of the window and as the 200th page, as multiples
-// of the first page's (goal at most 2), in the time order and by Info. Burst lines follow: the
+// of the first page's (goal at most 2), in the time order and by Info. Sorted by
+// Site over that window: a drag of the scroll bar to its middle and a click in the
+// trough after it, each until the rows where it lands show (goal at most 0.5 s) and
+// the longest wait of an event posted meanwhile (goal at most 0.1 s); and windows of
+// one to eight days (around the size where a text order turns from the window
+// sorted to the order's own index): the worst first page (goal at most 0.5 s) and
+// the longest posted-event wait (goal at most 0.1 s). Over a database of ten million
+// rows (made once by the database itself under the build folder, then kept): the
+// longest posted-event wait while the count of a window of all of them arrives
+// (goal at most 0.1 s). Burst lines follow: the
 // share of one second that storing and showing 100 events cost (goal: at most
 // 0.05). The headline, last, is the cost of a page at the end of the window as a
 // multiple of the first page's, the worse of the two orders.
@@ -27,14 +36,18 @@
 #include "gui/platform/report/ReportPreview.h"
 #include "gui/logs/AlarmLogWidget.h"
 
+#include "PostedEventProbe.h"
 #include "ProcStatus.h"
 #include "StationFolder.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -204,6 +217,37 @@ public:
         QApplication::sendEvent(m_view, &event);
         painted();
     }
+    // Moves the scroll bar as `move` does and waits until the rows where it lands
+    // show: seconds, and the longest wait of an event posted meanwhile.
+    QPair<double, double> landed(const std::function<void(QScrollBar &)> &move)
+    {
+        QScrollBar &bar = *m_view->verticalScrollBar();
+        PostedEventProbe probe;
+        QElapsedTimer timer;
+        timer.start();
+        move(bar);
+        painted();
+        const auto shown = [this] {
+            const int top = m_view->rowAt(0);
+            const int bottom = m_view->rowAt(m_view->viewport()->height() - 1);
+            return m_model->index(top, 0).data().isValid() && m_model->index(bottom, 0).data().isValid();
+        };
+        while (!shown()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            painted();
+        }
+        return {timer.nsecsElapsed() / 1e9, probe.longestWaitNs() / 1e9};
+    }
+    // Sorts by `column` and waits for the first page: seconds, and the longest wait
+    // of an event posted meanwhile.
+    QPair<double, double> sortedFirstPage(int column)
+    {
+        PostedEventProbe probe;
+        QElapsedTimer timer;
+        timer.start();
+        sortBy(column);
+        return {timer.nsecsElapsed() / 1e9, probe.longestWaitNs() / 1e9};
+    }
     // Whether the last row of the window is the last one shown.
     bool showsTheEnd() const { return m_view->rowAt(m_view->viewport()->height() - 1) == shownRows() - 1; }
     int shownRows() const { return m_view->model()->rowCount(); }
@@ -295,6 +339,34 @@ double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today, bo
         log.counted();
     }
     const int rows = log.shownRows();
+    // Sorted by Site: a drag to the middle, then a click in the trough below the handle.
+    std::vector<double> dragShown, dragWait, troughShown, troughWait;
+    for (int run = 0; run < runs; ++run) {
+        log.showDays(first, today);
+        log.showDays(from, today);
+        log.sortBy(AlarmLogModel::SiteColumn);
+        log.counted();
+        const auto [dragSeconds, dragLongest] = log.landed([rows](QScrollBar &bar) {
+            bar.setSliderDown(true);
+            bar.setSliderPosition(rows / 2);
+            bar.setSliderDown(false);
+        });
+        dragShown.push_back(dragSeconds);
+        dragWait.push_back(dragLongest);
+        const auto [troughSeconds, troughLongest] =
+            log.landed([](QScrollBar &bar) { bar.triggerAction(QAbstractSlider::SliderPageStepAdd); });
+        troughShown.push_back(troughSeconds);
+        troughWait.push_back(troughLongest);
+    }
+    log.sortBy(0);
+    log.counted();
+    std::printf("drag to the middle of %d rows by Site: longest posted-event wait (goal at most 0.1 s): %.3f\n", rows,
+                *std::max_element(dragWait.begin(), dragWait.end()));
+    std::printf("drag to the middle of %d rows by Site: seconds until its rows show (goal at most 0.5): %.3f\n", rows,
+                median(dragShown));
+    std::printf("trough click by Site: longest posted-event wait (goal at most 0.1 s): %.3f\n",
+                *std::max_element(troughWait.begin(), troughWait.end()));
+    std::printf("trough click by Site: seconds until its rows show (goal at most 0.5): %.3f\n", median(troughShown));
     std::printf("window of %d rows: End until its last rows show: median %.3f s\n", rows, median(end));
     std::printf("window of %d rows by Info: first page %.3f s, counted %.3f s after the click, End after the "
                 "count %.3f s (medians)\n",
@@ -321,6 +393,40 @@ double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today, bo
                 "seconds: %.3f\n",
                 median(infoCounted));
     return worst;
+}
+
+// Windows of one to eight days before today (about 10,000 rows a day, across the
+// size where a text order turns from the window sorted to the order's own index),
+// sorted by Site: the worst first page and the longest posted-event wait.
+void measureWindowSizes(BigLog &log, const QDate &today)
+{
+    double worstPage = 0;
+    double worstWait = 0;
+    int worstRows = 0;
+    for (int days = 1; days <= 8; ++days) {
+        log.showDays(today.addDays(-(days - 1)), today);
+        std::vector<double> pages;
+        double longest = 0;
+        for (int run = 0; run < runs; ++run) {
+            log.sortBy(0);
+            log.counted();
+            const auto [seconds, wait] = log.sortedFirstPage(AlarmLogModel::SiteColumn);
+            pages.push_back(seconds);
+            longest = std::max(longest, wait);
+            log.counted();
+        }
+        if (median(pages) > worstPage) {
+            worstPage = median(pages);
+            worstRows = log.shownRows();
+        }
+        worstWait = std::max(worstWait, longest);
+    }
+    log.sortBy(0);
+    log.counted();
+    std::printf("worst window size by Site (%d rows): first page seconds (goal at most 0.5): %.3f\n", worstRows,
+                worstPage);
+    std::printf("windows around the index switch by Site: longest posted-event wait (goal at most 0.1 s): %.3f\n",
+                worstWait);
 }
 
 // The rows of the big table: the window, the sort and the print; `headline` gets
@@ -360,6 +466,7 @@ bool measureBigTable(const QDate &today, double &headline)
         }
         log.sortBy(0);
         log.counted();
+        measureWindowSizes(log, today);
         headline = measureHalfWindow(log, first, today, ok);
         std::printf("first page of a window of %d of %d rows (the oldest): median %.3f s\n",
                     rowsOfDays(first, tenthEnd), bigTable, median(window));
@@ -395,6 +502,83 @@ bool measureBigTable(const QDate &today, double &headline)
     if (!ok)
         std::fprintf(stderr, "the panel did not show or print what was asked\n");
     return ok;
+}
+
+constexpr qint64 tenMillion = 10'000'000;
+const QDate tenMillionFirst(2026, 2, 1);
+const QDate tenMillionLast(2026, 3, 2);
+
+// A database of ten million alarm rows over the thirty days from tenMillionFirst,
+// with its indexes: made once under the build folder (bench-alarmlog-10m/) by the
+// database itself and kept, as nothing here changes it. Empty on failure.
+QString tenMillionDatabase()
+{
+    const QString folder =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-alarmlog-10m"));
+    const QString database = QDir(folder).filePath(QStringLiteral("velkor.db"));
+    if (QFileInfo::exists(database))
+        return database;
+    QDir().mkpath(folder);
+    const QString building = database + QStringLiteral(".new");
+    QFile::remove(building);
+    std::fprintf(stderr, "making a database of %lld alarm rows (once)\n", tenMillion);
+    if (!QFile::copy(LoadedStation::builtFile(QStringLiteral("velkor.db")), building))
+        return QString();
+    QFile::setPermissions(building, QFile::ReadOwner | QFile::WriteOwner);
+    bool made = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        db.setDatabaseName(building);
+        made = db.open();
+        QSqlQuery query(db);
+        const qint64 first = QDateTime(tenMillionFirst, QTime(0, 0)).toSecsSinceEpoch();
+        const QStringList statements{
+            QStringLiteral("PRAGMA journal_mode = OFF"), QStringLiteral("PRAGMA synchronous = OFF"),
+            QStringLiteral("PRAGMA cache_size = -262144"),
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO logAlarm (datetime, site, source, reason, info) SELECT "
+                           "strftime('%d.%m.%Y %H:%M:%S ', %2 + i * 2592000 / %1, 'unixepoch', 'localtime'), "
+                           "'Site ' || (i % 100 + 1), 'Energ' || (i / 100 % 32 + 1), 'Fence alarm', "
+                           "CASE i % 3 WHEN 0 THEN 'Critical' WHEN 1 THEN 'Warning' ELSE 'OK' END FROM n")
+                .arg(tenMillion - 1)
+                .arg(first),
+            QStringLiteral("PRAGMA journal_mode = WAL")};
+        for (const QString &statement : statements) {
+            if (made && !query.exec(statement)) {
+                std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
+                made = false;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    return made && QFile::rename(building, database) ? database : QString();
+}
+
+// The count of a window of ten million rows arriving in the panel: the longest
+// wait of an event posted from its first page shown until it is counted. Negative
+// on failure.
+double tenMillionCountWait()
+{
+    const QString database = tenMillionDatabase();
+    if (database.isEmpty() || !AppDatabase::open(database).isEmpty())
+        return -1;
+    double longest = 0;
+    {
+        BigLog log;
+        log.showDays(tenMillionFirst, tenMillionFirst);
+        for (int run = 0; run < 3; ++run) {
+            log.setLastDay(tenMillionFirst.addDays(run % 2));
+            log.counted();
+            log.setLastDay(tenMillionLast);
+            PostedEventProbe probe;
+            log.counted();
+            longest = std::max(longest, probe.longestWaitNs() / 1e9);
+            if (log.shownRows() != tenMillion)
+                longest = -1;
+        }
+    }
+    AppDatabase::close();
+    return longest;
 }
 
 } // namespace
@@ -450,6 +634,13 @@ int main(int argc, char *argv[])
     double pageRatio = 0;
     if (!measureBigTable(now.date(), pageRatio))
         return 1;
+    const double countWait = tenMillionCountWait();
+    if (countWait < 0) {
+        std::fprintf(stderr, "the window of %lld rows was not shown and counted\n", tenMillion);
+        return 1;
+    }
+    std::printf("count of a window of %lld rows arriving: longest posted-event wait (goal at most 0.1 s): %.3f\n",
+                tenMillion, countWait);
 
     std::sort(burstSeconds.begin(), burstSeconds.end());
     const double burstMedian = burstSeconds[burstSeconds.size() / 2];

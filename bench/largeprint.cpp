@@ -96,7 +96,7 @@ public:
             waiting.quit();
         });
         waiting.exec();
-        m_rows = std::make_unique<AlarmLogReportRows>(count.filter(), count.order(), count.upToKey(), rows);
+        m_rows = std::make_unique<AlarmLogReportRows>(count.query(), rows);
     }
 
     static AlarmLogFilter filter(const QDate &from, int days)

@@ -12,6 +12,12 @@
 // made in one transaction under the build folder (bench-window/) and removed
 // afterwards.
 //
+// Then a start on a station kept from before the alarm log's indexes (10 million
+// rows of thirty days, made once under the build folder, bench-noindex/, and kept):
+// seconds to the login page (goal <= 2), and from an Exit asked for while the panel
+// reads its first page (without the indexes, a long read; their build runs too)
+// until the station has ended (goal <= 2).
+//
 // Prints the window's figures, the median seconds of both starts, and last the
 // headline: the full start as a multiple of the empty one (goal <= 1.5).
 // "bench_startup window" measures the window only.
@@ -61,7 +67,9 @@ bool exec(QSqlQuery &query, const QString &statement)
 
 // Fills the database at `path` in one transaction through `insert`, the indexes of
 // `tables` dropped meanwhile and made again after the rows, in one sorted pass each.
-bool fillDatabase(const QString &path, const QString &tables, const std::function<bool(QSqlDatabase &)> &insert)
+// `remakeIndexes` false leaves them out, as a database kept from before them.
+bool fillDatabase(const QString &path, const QString &tables, const std::function<bool(QSqlDatabase &)> &insert,
+                  bool remakeIndexes = true)
 {
     bool filled = false;
     {
@@ -91,7 +99,7 @@ bool fillDatabase(const QString &path, const QString &tables, const std::functio
             return false;
         filled = insert(db) && db.commit();
         for (const QString &index : qAsConst(indexes))
-            filled = filled && exec(query, index);
+            filled = filled && (!remakeIndexes || exec(query, index));
         filled = filled && exec(query, QStringLiteral("PRAGMA journal_mode = WAL"));
     }
     QSqlDatabase::removeDatabase(kConnection);
@@ -141,7 +149,7 @@ bool fill(const QString &path)
 }
 
 // `rows` alarm rows spread evenly over the thirty days before `now`, oldest first.
-bool fillAlarms(const QString &path, qint64 rows, const QDateTime &now)
+bool fillAlarms(const QString &path, qint64 rows, const QDateTime &now, bool indexed = true)
 {
     return fillDatabase(path, QStringLiteral("'logAlarm'"), [&](QSqlDatabase &db) {
         QSqlQuery alarm(db);
@@ -173,7 +181,7 @@ bool fillAlarms(const QString &path, qint64 rows, const QDateTime &now)
                 return false;
         }
         return true;
-    });
+    }, indexed);
 }
 
 bool copyBuilt(const QString &name, const QString &folder)
@@ -231,6 +239,91 @@ QString manyAlarmsStation(const QDateTime &now)
     return folder;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+// The folder of a station kept from before the alarm log's indexes: kManyAlarmRows
+// rows of the thirty days before its making, no index on them. Made once under the
+// build folder (bench-noindex/) and kept: a start that reaches no main window
+// changes nothing in it, and the exit measured stops the index build it starts.
+QString noIndexStation()
+{
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-noindex"));
+    const QString database = QDir(folder).filePath(QStringLiteral("velkor.db"));
+    if (QFileInfo::exists(database))
+        return folder;
+    QDir().mkpath(folder);
+    const QString building = database + QStringLiteral(".new");
+    QFile::remove(building);
+    std::fprintf(stderr, "making a database of %lld alarm rows without their indexes (once)\n", kManyAlarmRows);
+    if (!copyBuilt(QStringLiteral("AppLog.db"), folder) || !copyBuilt(QStringLiteral("DefaultParams.xml"), folder) ||
+        !QFile::copy(LoadedStation::builtFile("velkor.db"), building) ||
+        !fillAlarms(building, kManyAlarmRows, QDateTime::currentDateTime(), false) ||
+        !QFile::rename(building, database))
+        return QString();
+    return folder;
+}
+
+// Seconds from Exit, asked for while the alarm panel reads its first page (the
+// indexes being built meanwhile), until the station's run has returned; negative
+// when the panel was not reading at Exit.
+double exitWhileReading(const QString &folder)
+{
+    AppPaths::setAppDir(folder);
+    QElapsedTimer sinceExit;
+    bool reading = false;
+    Startup startup;
+    startup.login = [](QString &userName) {
+        userName = QStringLiteral("bench");
+        return true;
+    };
+    startup.createMainWindow = [&]() -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<MainWindow>();
+        const AlarmLogModel *model = window->findChild<AlarmLogWidget *>()->tableModel();
+        QTimer::singleShot(1000, window.get(), [&, model, shown = window.get()] {
+            reading = model->isReading();
+            sinceExit.start();
+            shown->close();
+        });
+        return window;
+    };
+    startup.run();
+    return reading ? sinceExit.nsecsElapsed() / 1e9 : -1;
+}
+
+// The start on the station without indexes: seconds to the login page and from
+// Exit to the end; false on failure.
+bool measureNoIndexes(QTextStream &out)
+{
+    const QString folder = noIndexStation();
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "cannot make the database without indexes\n");
+        return false;
+    }
+    std::vector<double> starts, exits;
+    for (int round = 0; round < kWindowRounds; ++round) {
+        starts.push_back(startSeconds(folder));
+        exits.push_back(exitWhileReading(folder));
+    }
+    if (*std::min_element(starts.begin(), starts.end()) < 0 || *std::min_element(exits.begin(), exits.end()) < 0) {
+        std::fprintf(stderr, "the login page did not come, or the panel was not reading at Exit\n");
+        return false;
+    }
+    out << "start to login page, " << kManyAlarmRows / 1'000'000
+        << " M alarm rows without their indexes (goal <= 2 s): " << fixed(median(starts), 3) << Qt::endl;
+    out << "Exit while the first page of that log is read until the station has ended (goal <= 2 s): "
+        << fixed(*std::max_element(exits.begin(), exits.end()), 3) << Qt::endl;
+    return true;
+}
+
 struct WindowTimes
 {
     double shown = -1;
@@ -276,17 +369,6 @@ WindowTimes windowAfterLogin(const QString &folder)
     return times;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-QString fixed(double value, int decimals)
-{
-    return QString::number(value, 'f', decimals);
-}
-
 // The window after a login over the large alarm log; false on failure.
 bool measureWindow(QTextStream &out)
 {
@@ -324,7 +406,7 @@ int main(int argc, char *argv[])
     Startup::initResources();
     QTextStream out(stdout);
     const bool windowOnly = app.arguments().contains(QStringLiteral("window"));
-    if (!measureWindow(out))
+    if (!measureWindow(out) || !measureNoIndexes(out))
         return 1;
     if (windowOnly)
         return 0;

@@ -18,6 +18,9 @@ find_package(CURL REQUIRED)
 find_package(Qt5Keychain REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(Sodium REQUIRED IMPORTED_TARGET libsodium)
+# The readers' connections are given up mid-statement through the engine Qt's
+# driver runs on (the same shared library).
+find_package(SQLite3 REQUIRED)
 
 # The maker's addresses shown in the about box; a reseller's build sets its own.
 set(VELKOR_MAKER_WEBSITE "https://www.velkor.example" CACHE STRING "The maker's web site, linked from the about box")
@@ -50,7 +53,7 @@ function(velkor_add_station_libraries prefix)
   target_include_directories(${prefix}base PUBLIC ${VELKOR_ROOT})
   target_link_libraries(${prefix}base PUBLIC
     Qt5::Core Qt5::Gui Qt5::Network Qt5::Sql Qt5::Xml Qt5::Concurrent
-    CURL::libcurl Qt5Keychain::Qt5Keychain PkgConfig::Sodium)
+    CURL::libcurl Qt5Keychain::Qt5Keychain PkgConfig::Sodium SQLite::SQLite3)
   velkor_precompile(${prefix}base BASE)
   add_custom_target(${prefix}layering
     COMMAND ${CMAKE_COMMAND} -DVELKOR_ROOT=${VELKOR_ROOT} -P ${VELKOR_ROOT}/cmake/CheckLayering.cmake

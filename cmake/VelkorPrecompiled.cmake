@@ -13,6 +13,12 @@ set(VELKOR_PCH_GUI ${VELKOR_PCH_BASE}
 # The tests' libraries add what nearly every test includes.
 set(VELKOR_PCH_TEST <QtTest> <QSignalSpy> <QTemporaryDir>)
 
+# The compiler cache serves a unit compiled against a precompiled header only when
+# it can hash the unit's preprocessed text, which GCC writes with -fpch-preprocess,
+# and the header itself, which Clang stamps with the time unless told not to.
+add_compile_options($<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>
+                    "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+
 # velkor_precompile(<target> BASE|GUI [TEST]): <target> compiles its units
 # against the precompiled headers of that list.
 function(velkor_precompile target kind)

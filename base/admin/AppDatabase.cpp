@@ -1,10 +1,16 @@
 #include "base/admin/AppDatabase.h"
 
+#include "base/services/DatabaseFileWatch.h"
+#include "base/services/Diagnostics.h"
 #include "base/services/JournalProgress.h"
+#include "base/services/PendingRows.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -35,21 +41,50 @@ struct Addition
 const Addition laterAdditions[] = {
     // How far each journal of pending rows is stored.
     {"journalProgress", JournalProgress::TableStatement},
-    {"logVoltage_site_summary",
-     "CREATE INDEX IF NOT EXISTS logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage)"},
-    // The alarm panel's date window and time order, and the clean-up's stamp test.
-    {"logAlarm_stamp",
-     "CREATE INDEX IF NOT EXISTS logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) "
-     "|| '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)))"},
-    // The alarm panel ordered by a text column over a wide window, an empty text
-    // for none, so that its pages continue through the index.
-    {"logAlarm_bySite", "CREATE INDEX IF NOT EXISTS logAlarm_bySite ON logAlarm (ifnull(site, ''))"},
-    {"logAlarm_bySource", "CREATE INDEX IF NOT EXISTS logAlarm_bySource ON logAlarm (ifnull(source, ''))"},
-    {"logAlarm_byReason", "CREATE INDEX IF NOT EXISTS logAlarm_byReason ON logAlarm (ifnull(reason, ''))"},
-    {"logAlarm_byInfo", "CREATE INDEX IF NOT EXISTS logAlarm_byInfo ON logAlarm (ifnull(info, ''))"},
     // Ordered by the bare site before; logAlarm_bySite serves that now.
     {nullptr, "DROP INDEX IF EXISTS logAlarm_site"},
 };
+
+// Indexes added later that take long on a large table (tens of seconds at ten
+// million rows): built after the login, off the window's thread (LogIndexBuilder);
+// the logs are read without them meanwhile. Most needed first.
+const AppDatabase::LaterIndex laterIndexes[] = {
+    // The alarm panel's date window and time order, and the clean-up's stamp test.
+    {"logAlarm_stamp",
+     "CREATE INDEX IF NOT EXISTS logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) "
+     "|| '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the alarm log's date window and time order")},
+    // The alarm panel ordered by a text column over a wide window, an empty text
+    // for none, so that its pages continue through the index.
+    {"logAlarm_bySite", "CREATE INDEX IF NOT EXISTS logAlarm_bySite ON logAlarm (ifnull(site, ''))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the alarm log's order by site")},
+    {"logAlarm_bySource", "CREATE INDEX IF NOT EXISTS logAlarm_bySource ON logAlarm (ifnull(source, ''))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the alarm log's order by source")},
+    {"logAlarm_byReason", "CREATE INDEX IF NOT EXISTS logAlarm_byReason ON logAlarm (ifnull(reason, ''))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the alarm log's order by reason")},
+    {"logAlarm_byInfo", "CREATE INDEX IF NOT EXISTS logAlarm_byInfo ON logAlarm (ifnull(info, ''))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the alarm log's order by info")},
+    {"logVoltage_site_summary",
+     "CREATE INDEX IF NOT EXISTS logVoltage_site_summary ON logVoltage (orn, sector, energizer_no, datetime, voltage)",
+     QT_TRANSLATE_NOOP("AppDatabase", "the voltage log's summary per site")},
+    // The user-action log's clean-up compares its stamp read year first.
+    {"logUserAction_stamp",
+     "CREATE INDEX IF NOT EXISTS logUserAction_stamp ON logUserAction ((substr(datetime, 7, 4) || '-' || "
+     "substr(datetime, 4, 2) || '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the user-action log's date order")},
+};
+
+QStringList presentNames(const QString &connectionName)
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.setForwardOnly(true);
+    QStringList present;
+    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"))) {
+        while (query.next())
+            present << query.value(0).toString();
+    }
+    return present;
+}
 
 QString translate(const char *text)
 {
@@ -98,13 +133,91 @@ void mendWalFiles(const QString &path)
     }
 }
 
+// The file beside the database that names the database file (device and inode) the
+// write-ahead log beside it was written for.
+QString walOwnerFile(const QString &path)
+{
+    return path + QStringLiteral("-wal.owner");
+}
+
+QByteArray identityText(const DatabaseFileWatch::Identity &identity)
+{
+    return QByteArray::number(quint64(identity.device)) + ' ' + QByteArray::number(quint64(identity.inode));
+}
+
+// SQLite reads a write-ahead log into whatever database lies beside it: one left by a
+// station that ran on another file (the database replaced while it ran, then a crash)
+// would be read into this one as if it were its own and damage it. Such a log, when
+// the owner file says so, is set aside unread; an empty text when none is, else what
+// was done, or (`refused`) why the database is not opened.
+QString setAsideForeignWal(const QString &path, bool &refused)
+{
+    refused = false;
+    const QString wal = path + QStringLiteral("-wal");
+    QFile owner(walOwnerFile(path));
+    if (QFileInfo(wal).size() == 0 || !owner.open(QIODevice::ReadOnly))
+        return QString();
+    const DatabaseFileWatch::Identity current = DatabaseFileWatch::Identity::of(path);
+    if (!current.valid || owner.read(64).trimmed() == identityText(current))
+        return QString();
+    const QString aside =
+        wal + QStringLiteral(".foreign-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    if (!QFile::rename(wal, aside)) {
+        refused = true;
+        return translate("The database %1 cannot be opened: its write-ahead log %2 was written for another database "
+                         "file and cannot be set aside (%3). Move it away while no station runs.")
+            .arg(path, wal, systemError());
+    }
+    QFile::remove(path + QStringLiteral("-shm"));
+    return translate("The write-ahead log beside %1 was written for another database file: it was set aside unread "
+                     "as %2.")
+        .arg(path, aside);
+}
+
+// Records which database file the write-ahead log beside it belongs to. A folder the
+// station may not write holds no log of this run either.
+void recordWalOwner(const QString &path, const DatabaseFileWatch::Identity &identity)
+{
+    if (!identity.valid || ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) != 0)
+        return;
+    QSaveFile owner(walOwnerFile(path));
+    if (!owner.open(QIODevice::WriteOnly) || owner.write(identityText(identity) + '\n') < 0 || !owner.commit())
+        qWarning().noquote() << owner.fileName() << owner.errorString();
+}
+
+// What a start without its database must not lose sight of: the rows kept for it.
+QString journalRows(const QString &path)
+{
+    QStringList kept;
+    for (const char *table : requiredTables) {
+        const QString journal = PendingRows::journalFileName(path, QLatin1String(table));
+        const qint64 rows = PendingRows::keptRowCount(journal);
+        if (rows > 0)
+            kept << translate("%1 (%2 rows)").arg(journal).arg(rows);
+        else if (rows < 0)
+            kept << translate("%1 (cannot be read)").arg(journal);
+    }
+    if (kept.isEmpty())
+        return QString();
+    return QLatin1Char(' ')
+           + translate("Log rows kept for it wait in %1; they are stored in the database the station next starts "
+                       "with. Do not remove them.")
+                 .arg(kept.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QString AppDatabase::open(const QString &path, const QString &connectionName)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     if (!QFileInfo(path).isFile())
-        return translate("The database %1 does not exist.").arg(path);
+        return translate("The database %1 does not exist.").arg(path) + journalRows(path);
+    bool walRefused = false;
+    const QString foreignWal = setAsideForeignWal(path, walRefused);
+    if (walRefused)
+        return foreignWal;
+    if (!foreignWal.isEmpty())
+        reportWarning(QStringLiteral("Database"), foreignWal);
     mendWalFiles(path);
     // "mode=rw" opens an existing file only; a plain name would create it. SQLite
     // opens a file it may not write read-only (writeProblem() says so).
@@ -150,28 +263,42 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
     }
     // Reading depends on none of them: a database that cannot take one (open
     // read-only, or locked) still serves, slower, and a replay it refuses leaves its
-    // rows on disk. Nothing records them as made: each opening makes what is missing.
+    // rows on disk. Nothing records them as made: each opening makes what is missing,
+    // but the long ones (laterIndexes), built after the login.
     for (const Addition &addition : laterAdditions) {
         QSqlQuery query(db);
         if (!query.exec(QLatin1String(addition.statement)))
             qWarning().noquote() << query.lastError().text();
     }
+    // The file as SQLite has it open now, watched from here on.
+    const DatabaseFileWatch::Identity identity = DatabaseFileWatch::Identity::of(path);
+    recordWalOwner(path, identity);
+    new DatabaseFileWatch(path, identity, connectionName, db.driver());
     return QString();
 }
 
 QStringList AppDatabase::missingAdditions(const QString &connectionName)
 {
-    QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    query.setForwardOnly(true);
-    QStringList present;
-    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"))) {
-        while (query.next())
-            present << query.value(0).toString();
-    }
+    const QStringList present = presentNames(connectionName);
     QStringList missing;
     for (const Addition &addition : laterAdditions) {
         if (addition.name && !present.contains(QLatin1String(addition.name)))
             missing << QLatin1String(addition.name);
+    }
+    for (const LaterIndex &index : laterIndexes) {
+        if (!present.contains(QLatin1String(index.name)))
+            missing << QLatin1String(index.name);
+    }
+    return missing;
+}
+
+QVector<AppDatabase::LaterIndex> AppDatabase::missingIndexes(const QString &connectionName)
+{
+    const QStringList present = presentNames(connectionName);
+    QVector<LaterIndex> missing;
+    for (const LaterIndex &index : laterIndexes) {
+        if (!present.contains(QLatin1String(index.name)))
+            missing << index;
     }
     return missing;
 }

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // Opening and closing the application database "velkor.db". The station creates no
 // table and never creates the file: a missing database would otherwise come back
@@ -28,8 +29,22 @@ public:
 
     // After a successful open(): the tables and indexes of later versions that the
     // database lacks, as it could not take them (open read-only, or locked by another
-    // program); the next open() that may write it makes them.
+    // program), and the long indexes not built yet (missingIndexes()); the next
+    // open() that may write it makes the first ones.
     static QStringList missingAdditions(
+        const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));
+
+    // An index of a later version that takes long to build on a large table.
+    struct LaterIndex
+    {
+        const char *name;
+        const char *statement;
+        // What it serves, for the operator (translated in the context "AppDatabase").
+        const char *serves;
+    };
+    // Those the database lacks, most needed first: open() leaves them to a builder
+    // off the window's thread (LogIndexBuilder), so that a start never waits for them.
+    static QVector<LaterIndex> missingIndexes(
         const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));
 
     // Closes and removes the connection; no query on it may still exist.

@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 
@@ -116,10 +117,19 @@ void AlarmLogModel::sort(int column, Qt::SortOrder order)
     reload();
 }
 
+void AlarmLogModel::giveUpPages()
+{
+    for (const AlarmLogAbandon &asked : qAsConst(m_asked))
+        *asked = true;
+    m_asked.clear();
+    m_pages.clear();
+    m_ends.clear();
+}
+
 void AlarmLogModel::reload()
 {
     beginResetModel();
-    m_pages.clear();
+    giveUpPages();
     m_new.clear();
     m_unplaced.clear();
     m_placeOfValue.clear();
@@ -166,9 +176,9 @@ void AlarmLogModel::firstRowsRead(QVector<AlarmLogRow> rows)
     // The new rows shown meanwhile take their places among the stored ones.
     beginResetModel();
     QVector<AlarmLogRow> added = takeNewRows();
-    m_pages.clear();
+    giveUpPages();
     const int read = rows.size();
-    m_pages.insert(0, new QVector<AlarmLogRow>(std::move(rows)));
+    m_ends.insert(0, std::move(rows));
     m_reading = false;
     if (m_earlyCount) {
         m_storedCount = std::max(*m_earlyCount, read);
@@ -211,6 +221,8 @@ void AlarmLogModel::countRead(int count)
             m_storedCount = count;
             endInsertRows();
         }
+        // New rows at the end of the order take their places beside it.
+        askFor(lastPage());
     }
     emit readingChanged();
 }
@@ -229,50 +241,100 @@ const AlarmLogRow *AlarmLogModel::rowAt(int row) const
     return storedRow(row - before);
 }
 
-const AlarmLogRow *AlarmLogModel::storedRow(int index) const
+const AlarmLogRow *AlarmLogModel::storedRow(int index, bool ask) const
 {
     if (index < 0 || index >= m_storedCount)
         return nullptr;
-    const QVector<AlarmLogRow> &page = storedPage(index / m_pageRows);
+    const int page = index / m_pageRows;
+    const QVector<AlarmLogRow> *rows = pageInMemory(page);
+    if (!rows) {
+        if (ask)
+            askFor(page);
+        return nullptr;
+    }
     const int inPage = index % m_pageRows;
-    return inPage < page.size() ? &page.at(inPage) : nullptr;
+    return inPage < rows->size() ? &rows->at(inPage) : nullptr;
 }
 
-const QVector<AlarmLogRow> &AlarmLogModel::storedPage(int page) const
+const QVector<AlarmLogRow> *AlarmLogModel::pageInMemory(int page) const
 {
-    if (const QVector<AlarmLogRow> *kept = m_pages.object(page))
-        return *kept;
+    const auto end = m_ends.constFind(page);
+    return end != m_ends.constEnd() ? &*end : m_pages.object(page);
+}
+
+void AlarmLogModel::askFor(int page) const
+{
+    if (!m_stored || m_asked.contains(page))
+        return;
+    // Pages asked for far from this one are no longer looked at: given up. The last
+    // page, asked for its new rows, stays asked.
+    for (auto asked = m_asked.begin(); asked != m_asked.end();) {
+        if (std::abs(asked.key() - page) > 1 && asked.key() != lastPage()) {
+            **asked = true;
+            asked = m_asked.erase(asked);
+        } else {
+            ++asked;
+        }
+    }
     const int first = page * m_pageRows;
     const int size = std::min(m_pageRows, m_storedCount - first);
-    // From a neighbour kept, the page is the next range of an index; otherwise it is
-    // counted off from the nearer end.
-    QVector<AlarmLogRow> rows;
-    const QVector<AlarmLogRow> *previous = m_pages.object(page - 1);
-    const QVector<AlarmLogRow> *following = m_pages.object(page + 1);
-    if (previous && previous->size() == m_pageRows)
-        rows = m_stored->after(previous->last(), size);
-    else if (following && !following->isEmpty())
-        rows = m_stored->before(following->first(), size);
+    // From a neighbour in memory, the page is the next range of an index.
+    const QVector<AlarmLogRow> *previous = pageInMemory(page - 1);
+    const QVector<AlarmLogRow> *following = pageInMemory(page + 1);
+    const AlarmLogRow *before = previous && previous->size() == m_pageRows ? &previous->last() : nullptr;
+    const AlarmLogRow *after = following && !following->isEmpty() ? &following->first() : nullptr;
+    AlarmLogAbandon abandon = std::make_shared<std::atomic<bool>>(false);
+    m_asked.insert(page, abandon);
+    auto *self = const_cast<AlarmLogModel *>(this);
+    const quint64 reading = m_readingNumber;
+    m_stored->rowsLater(first, size, before, after, self, abandon,
+                        [self, reading, page, abandon](QVector<AlarmLogRow> rows) {
+                            if (reading == self->m_readingNumber)
+                                self->pageRead(page, abandon, std::move(rows));
+                        });
+}
+
+void AlarmLogModel::pageRead(int page, const AlarmLogAbandon &asked, QVector<AlarmLogRow> rows)
+{
+    const auto current = m_asked.constFind(page);
+    if (current == m_asked.constEnd() || *current != asked || *asked)
+        return;
+    m_asked.erase(current);
+    const int first = page * m_pageRows;
+    const int size = rows.size();
+    if (page == 0 || page == lastPage())
+        m_ends.insert(page, std::move(rows));
     else
-        rows = m_stored->at(first, size);
-    auto *read = new QVector<AlarmLogRow>(std::move(rows));
-    m_pages.insert(page, read);
-    return *read;
+        m_pages.insert(page, new QVector<AlarmLogRow>(std::move(rows)));
+    if (size > 0)
+        emit dataChanged(index(shownRow(first), 0), index(shownRow(first + size - 1), ColumnCount - 1));
+    // New rows waiting beside the end of the order take their places now.
+    if (page == lastPage() && !m_unplaced.isEmpty())
+        addNewRows(std::exchange(m_unplaced, {}));
+}
+
+int AlarmLogModel::shownRow(int index) const
+{
+    // New row i, at its place p, shows before stored row p.
+    const auto after = std::partition_point(m_new.cbegin(), m_new.cend(),
+                                            [index](const NewRow &added) { return added.place <= index; });
+    return index + int(after - m_new.cbegin());
 }
 
 std::optional<int> AlarmLogModel::placeOf(const AlarmLogRow &row)
 {
     const auto precedes = [this](const AlarmLogRow &a, const AlarmLogRow &b) { return m_order.precedes(a, b); };
-    const AlarmLogRow *first = storedRow(0);
-    if (!first || precedes(row, *first))
+    const AlarmLogRow *first = storedRow(0, false);
+    if (m_storedCount == 0 || (first && precedes(row, *first)))
         return 0;
-    const AlarmLogRow *last = storedRow(m_storedCount - 1);
-    if (!last || !precedes(row, *last))
+    const AlarmLogRow *last = storedRow(m_storedCount - 1, false);
+    if (last && !precedes(row, *last))
         return m_storedCount;
     // Within a page in memory.
-    const QList<int> pages = m_pages.keys();
-    for (int number : pages) {
-        const QVector<AlarmLogRow> &page = *m_pages.object(number);
+    QList<int> pages = m_pages.keys();
+    pages += m_ends.keys();
+    for (int number : qAsConst(pages)) {
+        const QVector<AlarmLogRow> &page = *pageInMemory(number);
         if (!page.isEmpty() && !precedes(row, page.first()) && precedes(row, page.last()))
             return number * m_pageRows + int(std::upper_bound(page.cbegin(), page.cend(), row, precedes) - page.cbegin());
     }

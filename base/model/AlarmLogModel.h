@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,37 +29,47 @@ struct AlarmLogRow
 };
 Q_DECLARE_TYPEINFO(AlarmLogRow, Q_MOVABLE_TYPE);
 
+// Set by whoever gives a reading up, from any thread: the reader then neither
+// starts it nor finishes a statement of it, and its answer never comes.
+using AlarmLogAbandon = std::shared_ptr<std::atomic<bool>>;
+
 // The stored rows of one filter in one order, as the table held them at one
-// moment (rows stored since are not among them), read a page at a time.
+// moment (rows stored since are not among them), read a page at a time. Every
+// reading is made where the window's thread need not wait: each answer comes later,
+// in the event loop of `context`'s thread, unless `context` or this object is gone
+// by then.
 class AlarmLogPages
 {
 public:
     virtual ~AlarmLogPages() = default;
     // Reads the first `rows` rows, and how many rows there are (-1 when the table
-    // cannot be read), where the window's thread need not wait for them: each
-    // answer comes later, in the event loop of `context`'s thread, unless `context`
-    // is gone by then. They may come in either order.
+    // cannot be read). The answers may come in either order.
     virtual void read(int rows, QObject *context, std::function<void(QVector<AlarmLogRow>)> firstRows,
                       std::function<void(int)> counted) = 0;
-    // At most `count` rows just after or just before a row, in the order.
-    virtual QVector<AlarmLogRow> after(const AlarmLogRow &row, int count) const = 0;
-    virtual QVector<AlarmLogRow> before(const AlarmLogRow &row, int count) const = 0;
-    // At most `count` rows from the `offset`th on.
-    virtual QVector<AlarmLogRow> at(int offset, int count) const = 0;
+    // Reads at most `count` rows from the `first`th on, unless `abandon` is set
+    // first. The row just before them (`previous`) or just after them
+    // (`following`), when known, lets the reader go on from it.
+    virtual void rowsLater(int first, int count, const AlarmLogRow *previous, const AlarmLogRow *following,
+                           QObject *context, AlarmLogAbandon abandon,
+                           std::function<void(QVector<AlarmLogRow>)> rows) = 0;
     // How many rows precede `row`, a row newer than all of them (-1 when the table
-    // cannot be read), counted where the window's thread need not wait: the answer
-    // comes later, in the event loop of `context`'s thread, unless `context` or
-    // this object is gone by then.
+    // cannot be read).
     virtual void precedingLater(const AlarmLogRow &row, QObject *context, std::function<void(int)> counted) = 0;
 };
 
 // The rows of the alarm log the panel shows, in the table's column order (key,
 // datetime, site, source, reason, info) and in the panel's order. The database
 // filters and orders the log (the reader its owner gives): the model knows how
-// many rows pass, so that a view's scroll bar spans them all, and reads the pages
-// a view shows as it asks for them, keeping the last few, so that a table of
+// many rows pass, so that a view's scroll bar spans them all, and has the pages
+// a view shows read as it asks for them, keeping the last few, so that a table of
 // millions of rows costs a few pages, whatever the filter, the order and the place
 // shown. A header click (sort) and a new filter read the log again.
+//
+// A page is never read on the window's thread: a row not in memory shows empty
+// at once, its page is asked of the reader, and its rows show when they come. A
+// page asked for and no longer near the place asked for last (the view dragged
+// on) is given up. The model keeps nothing per row: a count of millions of rows
+// is taken in one step.
 //
 // A reading never holds the window's thread: until its first page is read the
 // model shows the new rows only (isReading()); the first page then shows, and
@@ -85,7 +96,7 @@ public:
     // Whether the row passed the model's filter (bool): true for every row, answered
     // without reading it, so that a filter above need not read the rows.
     static constexpr int PassedRole = Qt::UserRole + 2;
-    // Pages kept in memory.
+    // Pages kept in memory, besides the first and the last one.
     static constexpr int keptPages = 16;
 
     explicit AlarmLogModel(QObject *parent = nullptr);
@@ -115,6 +126,8 @@ public:
     // Whether the count of the last reading is still awaited (the rows shown are
     // then the first page and the new rows).
     bool isCounting() const { return m_counting; }
+    // Whether pages asked for are still awaited.
+    bool isFetching() const { return !m_asked.isEmpty(); }
 
     // Puts new rows (stored or not) that pass the filter in their places.
     void addNewRows(QVector<AlarmLogRow> rows);
@@ -134,10 +147,19 @@ private:
         int place;
     };
 
-    // The row shown at `row`; null when the database no longer gives it.
+    // The row shown at `row`; null while its page is read, or when the database no
+    // longer gives it.
     const AlarmLogRow *rowAt(int row) const;
-    const AlarmLogRow *storedRow(int index) const;
-    const QVector<AlarmLogRow> &storedPage(int page) const;
+    // The stored row at `index` when its page is in memory; otherwise null, and the
+    // page is asked for when `ask` says so.
+    const AlarmLogRow *storedRow(int index, bool ask = true) const;
+    const QVector<AlarmLogRow> *pageInMemory(int page) const;
+    void askFor(int page) const;
+    void pageRead(int page, const AlarmLogAbandon &asked, QVector<AlarmLogRow> rows);
+    // Where stored row `index` is shown, among the new rows.
+    int shownRow(int index) const;
+    int lastPage() const { return (m_storedCount - 1) / m_pageRows; }
+    void giveUpPages();
     // How many stored rows precede a new row; none when only a count of the
     // database can tell, which is then asked for (the row waits in m_unplaced).
     std::optional<int> placeOf(const AlarmLogRow &row);
@@ -163,6 +185,10 @@ private:
     // A count that came before the first page.
     std::optional<int> m_earlyCount;
     mutable QCache<int, QVector<AlarmLogRow>> m_pages;
+    // The first and the last page, once read: new rows take their places beside them.
+    QHash<int, QVector<AlarmLogRow>> m_ends;
+    // The pages asked of the reader and not come yet.
+    mutable QHash<int, AlarmLogAbandon> m_asked;
     // In the order; their places never decrease.
     QVector<NewRow> m_new;
     // The place of a new row by its order value (all new rows are newer than the

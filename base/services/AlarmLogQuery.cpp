@@ -1,5 +1,6 @@
 #include "base/services/AlarmLogQuery.h"
 
+#include "base/services/DatabaseReader.h"
 #include "base/services/LogStamp.h"
 
 #include <QSqlDatabase>
@@ -7,7 +8,10 @@
 #include <QSqlQuery>
 #include <QtDebug>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -43,6 +47,13 @@ QString dayStart(const QDate &day)
 QString dayEnd(const QDate &day)
 {
     return dayStart(day) + QStringLiteral(" 23:59:59");
+}
+
+// A statement given up (its reading was overtaken, or the station goes) is no fault.
+void warnUnlessInterrupted(const char *what, const QSqlQuery &query)
+{
+    if (!DatabaseReader::wasInterrupted(query.lastError().nativeErrorCode()))
+        qWarning().noquote() << what << query.lastError().text();
 }
 
 QString contains(const QString &column, QLatin1String word)
@@ -162,20 +173,51 @@ AlarmLogQuery::WindowIndex AlarmLogQuery::windowIndex() const
 {
     if (m_order.byTime() || !m_filter.dateTo.isValid())
         return ThroughStampIndex;
-    // Ordered by a text column: a window of few rows is read through the stamp's
-    // index and sorted; a wide one in the order's own index, where the first page
-    // comes after about a page of rows. Counted up to the bound only, in the index.
-    QVariantList values;
+    // Each way, by the index it needs (the order's own, or the stamp's for the window).
     QSqlQuery query(database());
     query.setForwardOnly(true);
+    QStringList present;
+    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'logAlarm'"))) {
+        while (query.next())
+            present << query.value(0).toString();
+    }
+    if (!present.contains(indexName(m_order.column)))
+        return ThroughStampIndex;
+    if (!present.contains(indexName(AlarmLogModel::DateTimeColumn)))
+        return ThroughOrder;
+    // A page in the order's index passes about plannedPageRows * table / window rows,
+    // a page of the window sorted passes the window: the order's index is cheaper
+    // once the window holds more than the square root of plannedPageRows * table.
+    // The table's rows are told by its keys, the window counted up to that bound.
+    if (!query.exec(QStringLiteral("SELECT ifnull(max(\"key\") - min(\"key\") + 1, 0) FROM logAlarm")) || !query.next())
+        return ThroughStampIndex;
+    const qint64 bound = qint64(std::ceil(std::sqrt(double(plannedPageRows) * double(query.value(0).toLongLong()))));
+    query.finish();
+    QVariantList values;
     query.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM logAlarm WHERE %1 LIMIT %2)")
                       .arg(windowClause(ThroughStampIndex, true, true, values))
-                      .arg(sortedWindowRows + 1));
+                      .arg(bound + 1));
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec() || !query.next())
         return ThroughStampIndex;
-    return query.value(0).toInt() > sortedWindowRows ? ThroughOrder : ThroughStampIndex;
+    return query.value(0).toLongLong() > bound ? ThroughOrder : ThroughStampIndex;
+}
+
+QString AlarmLogQuery::indexName(int column)
+{
+    switch (column) {
+    case AlarmLogModel::SiteColumn:
+        return QStringLiteral("logAlarm_bySite");
+    case AlarmLogModel::SourceColumn:
+        return QStringLiteral("logAlarm_bySource");
+    case AlarmLogModel::ReasonColumn:
+        return QStringLiteral("logAlarm_byReason");
+    case AlarmLogModel::InfoColumn:
+        return QStringLiteral("logAlarm_byInfo");
+    default:
+        return QStringLiteral("logAlarm_stamp");
+    }
 }
 
 QString AlarmLogQuery::pageStatement(Direction direction, const Keyset *keyset, QVariantList &values) const
@@ -305,7 +347,7 @@ int AlarmLogQuery::count() const
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec() || !query.next()) {
-        qWarning().noquote() << "Alarm log not counted:" << query.lastError().text();
+        warnUnlessInterrupted("Alarm log not counted:", query);
         return -1;
     }
     return query.value(0).toInt();
@@ -327,7 +369,7 @@ int AlarmLogQuery::count(const std::function<bool()> &goOn) const
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.prepare(piece.countStatement(values))) {
-        qWarning().noquote() << "Alarm log not counted:" << query.lastError().text();
+        warnUnlessInterrupted("Alarm log not counted:", query);
         return -1;
     }
     qint64 total = 0;
@@ -341,7 +383,7 @@ int AlarmLogQuery::count(const std::function<bool()> &goOn) const
         for (int index = 0; index < values.size(); ++index)
             query.bindValue(index, values.at(index));
         if (!query.exec() || !query.next()) {
-            qWarning().noquote() << "Alarm log not counted:" << query.lastError().text();
+            warnUnlessInterrupted("Alarm log not counted:", query);
             return -1;
         }
         total += query.value(0).toLongLong();
@@ -373,10 +415,78 @@ int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
     for (const QVariant &bound : values)
         query.addBindValue(bound);
     if (!query.exec() || !query.next()) {
-        qWarning().noquote() << "Alarm log not counted:" << query.lastError().text();
+        warnUnlessInterrupted("Alarm log not counted:", query);
         return -1;
     }
     return query.value(0).toInt();
+}
+
+QVector<QPair<QString, QVariantList>> AlarmLogQuery::walkStatements(const AlarmLogRow *from) const
+{
+    QVector<Keyset> parts;
+    if (!from)
+        parts << Keyset{nullptr, Keyset::Single};
+    else if (!m_order.byTime() && m_windowIndex == ThroughStampIndex)
+        parts << Keyset{from, Keyset::Single};
+    else
+        parts << Keyset{from, Keyset::Ties} << Keyset{from, Keyset::Beyond};
+    QVector<QPair<QString, QVariantList>> statements;
+    for (const Keyset &part : qAsConst(parts)) {
+        QVariantList values;
+        const QString statement = pageStatement(Forward, part.row ? &part : nullptr, values);
+        statements.append({statement, values});
+    }
+    return statements;
+}
+
+int AlarmLogQuery::walk(const AlarmLogRow *from, const std::function<bool(int)> &wanted,
+                        const std::function<bool(int, const AlarmLogRow &)> &visit) const
+{
+    sqlite3 *engine = DatabaseReader::engine(database());
+    if (!engine)
+        return -1;
+    const auto text = [](sqlite3_stmt *statement, int column) {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(statement, column)) : QString();
+    };
+    int index = 0;
+    for (const auto &[sql, values] : walkStatements(from)) {
+        sqlite3_stmt *statement = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(engine, utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK) {
+            qWarning().noquote() << "Alarm log not walked:" << sqlite3_errmsg(engine);
+            sqlite3_finalize(statement);
+            return -1;
+        }
+        for (int bound = 0; bound < values.size(); ++bound) {
+            const QVariant &value = values.at(bound);
+            if (value.type() == QVariant::String) {
+                const QByteArray bytes = value.toString().toUtf8();
+                sqlite3_bind_text(statement, bound + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(statement, bound + 1, value.toLongLong());
+            }
+        }
+        int stepped = SQLITE_ROW;
+        bool goOn = true;
+        while (goOn && (stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+            if (wanted(index)) {
+                const AlarmLogRow row{sqlite3_column_int64(statement, 0), text(statement, 1), text(statement, 2),
+                                      text(statement, 3), text(statement, 4), text(statement, 5), 0};
+                goOn = visit(index, row);
+            }
+            ++index;
+        }
+        const bool failed = goOn && stepped != SQLITE_DONE;
+        if (failed && stepped != SQLITE_INTERRUPT)
+            qWarning().noquote() << "Alarm log not walked:" << sqlite3_errmsg(engine);
+        sqlite3_finalize(statement);
+        if (failed)
+            return -1;
+        if (!goOn)
+            break;
+    }
+    return index;
 }
 
 QStringList AlarmLogQuery::plan(const AlarmLogRow *after) const
@@ -405,9 +515,9 @@ QStringList AlarmLogQuery::plan(const AlarmLogRow *after) const
     return steps;
 }
 
-qint64 AlarmLogQuery::newestKey()
+qint64 AlarmLogQuery::newestKey(const QString &connection)
 {
-    QSqlQuery query(QSqlDatabase::database());
+    QSqlQuery query(QSqlDatabase::database(connection));
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT max(\"key\") FROM logAlarm")) || !query.next())
         return -1;
@@ -423,7 +533,7 @@ QVector<AlarmLogRow> AlarmLogQuery::select(const QString &statement, const QVari
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec()) {
-        qWarning().noquote() << "Alarm log not read:" << query.lastError().text();
+        warnUnlessInterrupted("Alarm log not read:", query);
         return rows;
     }
     while (query.next()) {

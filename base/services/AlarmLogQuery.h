@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <QPair>
+
 #include <functional>
 
 // The alarm log's filter and order asked of the table logAlarm (through the
@@ -25,6 +27,14 @@
 // read as a range of an index, so that a page costs the same wherever it lies. A
 // query can be held to the rows stored up to a key, so that a print (or a view)
 // reads the rows of the moment it was asked for while new ones arrive.
+//
+// How a text order reads its window is chosen when the query is made (a count of
+// the window up to a bound, through the stamp's index: made off the window's
+// thread, as every statement of the panel): a page read in the order's own index
+// passes about a page of rows times the table's share of the window, and a page
+// of the window sorted reads the whole window; the cheaper one is taken, so that
+// the first page and each next one are bounded at every window size. An index
+// not (yet) in the database is not counted on.
 class AlarmLogQuery
 {
 public:
@@ -52,24 +62,32 @@ public:
     // How many rows precede `row` in the order, the row counting as newer than
     // every row of the query (one stored since, or not stored yet); -1 on failure.
     int countPreceding(const AlarmLogRow &row) const;
+    // Walks the rows after `from` (from the first when null) in the order without
+    // reading them, giving `visit` each row whose index (0 for the first one walked)
+    // `wanted` names, until `visit` answers false or the rows end: the rows walked,
+    // -1 when the table cannot be read or the walk was interrupted. A walk through
+    // millions of rows costs the database's steps only.
+    int walk(const AlarmLogRow *from, const std::function<bool(int index)> &wanted,
+             const std::function<bool(int index, const AlarmLogRow &row)> &visit) const;
     // The database's plan for the page after `after` (one line per step).
     QStringList plan(const AlarmLogRow *after) const;
     // The highest key stored: 0 when the table is empty (a query held to it reads
     // no row), -1 when the table cannot be read (a query held to it is not held).
-    static qint64 newestKey();
+    static qint64 newestKey(const QString &connection = QLatin1String(QSqlDatabase::defaultConnection));
 
     // The stamp of column `datetime` as "yyyy-MM-dd hh:mm:ss", in the form the
     // index on it is declared with (install/velkor.sql, AppDatabase).
     static QString stampSql();
     // What a column is ordered by, in the form its index is declared with.
     static QString orderSql(int column);
+    // The name of that index (install/velkor.sql).
+    static QString indexName(int column);
 
 private:
     // A count given up in pieces counts at most this many of them.
     static constexpr int countPieces = 512;
-    // Up to this many rows in the window, a text order reads them through the
-    // stamp's index and sorts them; a wider window is read in the order's index.
-    static constexpr int sortedWindowRows = 20000;
+    // The page the choice of an index is made for (the panel's).
+    static constexpr int plannedPageRows = 1000;
     enum WindowIndex { ThroughStampIndex, ThroughOrder };
     // Reading in the order or against it.
     enum Direction { Forward, Backward };
@@ -82,6 +100,8 @@ private:
     };
 
     WindowIndex windowIndex() const;
+    // The statements of a walk after `from`, one after the other.
+    QVector<QPair<QString, QVariantList>> walkStatements(const AlarmLogRow *from) const;
     QString windowClause(WindowIndex use, bool lower, bool upper, QVariantList &values) const;
     QString passesClause() const;
     QString countStatement(QVariantList &values) const;

@@ -14,6 +14,9 @@ AlarmLogReportCount::AlarmLogReportCount(const AlarmLogFilter &filter, const Ala
         const AlarmLogQuery query(m_filter, m_order, m_upToKey, connection);
         const int rows = query.count([reader] { return !reader->isClosing(); });
         // Dropped with this object when it goes before the answer is taken.
-        QMetaObject::invokeMethod(this, [this, rows] { emit counted(rows); });
+        QMetaObject::invokeMethod(this, [this, rows, query] {
+            m_query.emplace(query.through(QLatin1String(QSqlDatabase::defaultConnection)));
+            emit counted(rows);
+        });
     });
 }

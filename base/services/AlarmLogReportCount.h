@@ -1,16 +1,20 @@
 #pragma once
 
 #include "base/model/AlarmLogFilter.h"
+#include "base/services/AlarmLogQuery.h"
 #include "base/services/DatabaseReader.h"
 
 #include <QObject>
+#include <QSqlDatabase>
+
+#include <optional>
 
 // Counts the rows a print of the alarm log will hold, on a thread of its own, so
 // that the window answers while millions of rows are counted: the rows of a filter
 // stored up to the newest key at the moment this object is made (rows stored later
 // are not printed, so that the count and the printed rows agree). counted() comes
-// once, in this object's thread; deleting this object gives the count up within a
-// day of the window's rows and never answers.
+// once, in this object's thread; deleting this object gives the count up at once
+// and never answers.
 class AlarmLogReportCount : public QObject
 {
     Q_OBJECT
@@ -22,6 +26,9 @@ public:
     const AlarmLogOrder &order() const { return m_order; }
     // The newest key stored when the count was asked for.
     qint64 upToKey() const { return m_upToKey; }
+    // Once counted: the query of the rows counted, through the default connection,
+    // its way of reading chosen off the window's thread.
+    const AlarmLogQuery &query() const { return *m_query; }
 
 signals:
     // How many rows pass up to upToKey(); -1 when the table cannot be read.
@@ -31,6 +38,7 @@ private:
     const AlarmLogFilter m_filter;
     const AlarmLogOrder m_order;
     const qint64 m_upToKey;
+    std::optional<AlarmLogQuery> m_query;
     // Last, so that it goes first: its job may still answer this object.
     DatabaseReader m_reader;
 };

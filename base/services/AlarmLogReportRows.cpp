@@ -2,9 +2,8 @@
 
 #include "base/model/AlarmLogModel.h"
 
-AlarmLogReportRows::AlarmLogReportRows(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey,
-                                       int count)
-    : m_query(filter, order, upToKey)
+AlarmLogReportRows::AlarmLogReportRows(const AlarmLogQuery &query, int count)
+    : m_query(query)
     , m_count(qMax(0, count))
 {
 }

@@ -20,9 +20,9 @@ class AlarmLogReportRows
 public:
     static constexpr int pieceRows = 500;
 
-    // The rows stored up to `upToKey` that pass, `count` of them (AlarmLogReportCount
-    // counts them off the window's thread); a count of -1 prints none.
-    AlarmLogReportRows(const AlarmLogFilter &filter, const AlarmLogOrder &order, qint64 upToKey, int count);
+    // The rows of `query`, `count` of them (AlarmLogReportCount counts them and
+    // chooses how to read them, off the window's thread); a count of -1 prints none.
+    AlarmLogReportRows(const AlarmLogQuery &query, int count);
 
     int recordCount() const { return m_count; }
     // Field names are those of the alarm report ("datetime", "site", "source",

@@ -2,10 +2,12 @@
 
 #include "base/services/AlarmLogQuery.h"
 
-#include <QSqlDatabase>
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <algorithm>
-#include <atomic>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -17,12 +19,14 @@ AlarmLogRow rowOf(const QVariantList &values, qint64 key, quint64 serial)
             values.at(4).toString(), serial};
 }
 
-// The rows of the log as the table holds them now: the newest key stored holds
-// the query to them, so that the rows stored later come to the model as new rows
-// only. The first page and then the count are read by the readers' threads (the
-// count on a thread of its own, so that a long count never holds the first page of
-// the next reading), and so is the place of a new row among them; the pages a view
-// asks for later, each a range of an index, are read here, on the window's thread.
+// The rows of the log as the table held them at the first job: the newest key
+// stored then holds the query to them, so that the rows stored later come to the model as new rows
+// only. Everything is read by the readers' threads: the first page and the pages
+// a view asks for by the page reader, the count by the count reader (so that a long
+// count never holds a page), which then walks the window in its order and notes
+// the row that ends each page (an anchor): a page anywhere is then one range of an
+// index from its anchor, and before the walk has come there, a walk from the
+// nearest anchor or end. Every job of a reading is given up when the reading is.
 class StoredAlarmRows : public AlarmLogPages
 {
 public:
@@ -30,103 +34,173 @@ public:
                     DatabaseReader &countReader)
         : m_filter(filter)
         , m_order(order)
-        , m_upToKey(AlarmLogQuery::newestKey())
         , m_pageReader(pageReader)
         , m_countReader(countReader)
         , m_state(std::make_shared<State>())
     {
     }
-    ~StoredAlarmRows() override { m_state->abandoned = true; }
+    ~StoredAlarmRows() override { *m_state->abandoned = true; }
 
     void read(int rows, QObject *context, std::function<void(QVector<AlarmLogRow>)> firstRows,
               std::function<void(int)> counted) override
     {
+        const std::shared_ptr<State> state = m_state;
         const AlarmLogFilter filter = m_filter;
         const AlarmLogOrder order = m_order;
-        const qint64 upToKey = m_upToKey;
-        const std::shared_ptr<State> state = m_state;
         DatabaseReader *countReader = &m_countReader;
-        m_pageReader.post([=](const QString &connection) {
-            // A reading overtaken by another before its turn is not read.
-            if (state->abandoned)
-                return;
-            const AlarmLogQuery query(filter, order, upToKey, connection);
-            QVector<AlarmLogRow> first = query.rows(nullptr, rows);
-            const AlarmLogQuery here = query.through(QLatin1String(QSqlDatabase::defaultConnection));
-            QMetaObject::invokeMethod(context, [state, here, first = std::move(first), firstRows]() mutable {
-                state->query.emplace(here);
-                firstRows(std::move(first));
-            });
-            // Counted once the first page is read, which the count would slow down.
-            countReader->post([=](const QString &countConnection) {
-                // Given up when overtaken, or when the station goes.
-                const int count = query.through(countConnection).count(
-                    [state, countReader] { return !state->abandoned && !countReader->isClosing(); });
-                QMetaObject::invokeMethod(context, [state, count, counted] {
-                    state->count = count;
-                    counted(count);
+        m_pageReader.post(
+            [=](const QString &connection) {
+                const AlarmLogQuery query = state->planned(filter, order, connection);
+                QVector<AlarmLogRow> first = query.rows(nullptr, rows);
+                QMetaObject::invokeMethod(context, [first = std::move(first), firstRows]() mutable {
+                    firstRows(std::move(first));
                 });
-            });
-        });
+                // Counted once the first page is read, which the count would slow down.
+                countReader->post(
+                    [=](const QString &countConnection) {
+                        const AlarmLogQuery counter = query.through(countConnection);
+                        const int count = counter.count([state] { return !*state->abandoned; });
+                        {
+                            QMutexLocker lock(&state->mutex);
+                            state->count = count;
+                        }
+                        QMetaObject::invokeMethod(context, [count, counted] { counted(count); });
+                        if (count > rows)
+                            state->walk(counter, rows);
+                    },
+                    state->abandoned);
+            },
+            state->abandoned);
     }
-    QVector<AlarmLogRow> after(const AlarmLogRow &row, int count) const override
+
+    void rowsLater(int first, int count, const AlarmLogRow *previous, const AlarmLogRow *following,
+                   QObject *context, AlarmLogAbandon abandon, std::function<void(QVector<AlarmLogRow>)> rows) override
     {
-        return query().rows(&row, count);
+        const std::shared_ptr<State> state = m_state;
+        const AlarmLogFilter filter = m_filter;
+        const AlarmLogOrder order = m_order;
+        const std::optional<AlarmLogRow> before = previous ? std::optional<AlarmLogRow>(*previous) : std::nullopt;
+        const std::optional<AlarmLogRow> after = following ? std::optional<AlarmLogRow>(*following) : std::nullopt;
+        m_pageReader.post(
+            [=](const QString &connection) {
+                if (*state->abandoned)
+                    return;
+                const AlarmLogQuery query = state->planned(filter, order, connection);
+                QVector<AlarmLogRow> page = before ? query.rows(&*before, count)
+                                            : after ? query.rowsBefore(*after, count)
+                                                    : state->rowsAt(query, first, count);
+                if (page.size() == count) {
+                    QMutexLocker lock(&state->mutex);
+                    state->anchors.insert(first + count - 1, page.last());
+                }
+                QMetaObject::invokeMethod(context, [state, abandon, rows, page = std::move(page)]() mutable {
+                    if (!*abandon && !*state->abandoned)
+                        rows(std::move(page));
+                });
+            },
+            abandon);
     }
-    QVector<AlarmLogRow> before(const AlarmLogRow &row, int count) const override
-    {
-        return query().rowsBefore(row, count);
-    }
-    QVector<AlarmLogRow> at(int offset, int count) const override
-    {
-        // Counted off from the nearer end, once the end is known.
-        const int total = m_state->count;
-        if (total < 0 || offset <= total / 2)
-            return query().rowsAt(offset, count);
-        const int end = std::min(offset + count, total);
-        return query().rowsFromEnd(total - end, end - offset);
-    }
+
     void precedingLater(const AlarmLogRow &row, QObject *context, std::function<void(int)> counted) override
     {
         const AlarmLogFilter filter = m_filter;
         const AlarmLogOrder order = m_order;
-        const qint64 upToKey = m_upToKey;
         const std::shared_ptr<State> state = m_state;
         // On the page reader, idle once the first page is read: a count over a
         // text order may take a second at a million rows.
-        m_pageReader.post([=](const QString &connection) {
-            if (state->abandoned)
-                return;
-            const int place = AlarmLogQuery(filter, order, upToKey, connection).countPreceding(row);
-            QMetaObject::invokeMethod(context, [state, place, counted] {
-                if (!state->abandoned)
-                    counted(place);
-            });
-        });
+        m_pageReader.post(
+            [=](const QString &connection) {
+                const int place = state->planned(filter, order, connection).countPreceding(row);
+                QMetaObject::invokeMethod(context, [state, place, counted] {
+                    if (!*state->abandoned)
+                        counted(place);
+                });
+            },
+            m_state->abandoned);
     }
 
 private:
-    // What the readers found, kept by their answers while they are under way.
+    // What the readers found, shared by their jobs while they are under way.
     struct State
     {
-        // Set on the window's thread, read by the readers'.
-        std::atomic<bool> abandoned{false};
-        // Set and read on the window's thread only.
+        // Set on the window's thread when the reading is overtaken.
+        const DatabaseReader::Abandon abandoned = DatabaseReader::abandonFlag();
+        QMutex mutex;
+        // Planned once, by the first job (the others follow it on the page reader).
         std::optional<AlarmLogQuery> query;
         int count = -1;
-    };
+        // The row at each index noted so far.
+        QMap<int, AlarmLogRow> anchors;
 
-    // The model asks for pages only after the first one came, with the query.
-    const AlarmLogQuery &query() const
-    {
-        if (!m_state->query)
-            m_state->query.emplace(m_filter, m_order, m_upToKey);
-        return *m_state->query;
-    }
+        // Held to the rows stored when the first job ran.
+        AlarmLogQuery planned(const AlarmLogFilter &filter, const AlarmLogOrder &order, const QString &connection)
+        {
+            QMutexLocker lock(&mutex);
+            if (!query)
+                query.emplace(filter, order, AlarmLogQuery::newestKey(connection), connection);
+            return query->through(connection);
+        }
+
+        // Notes the row that ends each page of `pageRows`, a batch at a time.
+        void walk(const AlarmLogQuery &counter, int pageRows)
+        {
+            QMap<int, AlarmLogRow> batch;
+            const auto note = [&] {
+                QMutexLocker lock(&mutex);
+                anchors.insert(batch);
+                batch.clear();
+            };
+            counter.walk(
+                nullptr, [pageRows](int index) { return (index + 1) % pageRows == 0; },
+                [&](int index, const AlarmLogRow &row) {
+                    batch.insert(index, row);
+                    if (batch.size() >= 64)
+                        note();
+                    return true;
+                });
+            note();
+        }
+
+        // `size` rows from the `first`th on, from the nearest row noted before them or
+        // from the nearer end.
+        QVector<AlarmLogRow> rowsAt(const AlarmLogQuery &query, int first, int size)
+        {
+            std::optional<AlarmLogRow> anchor;
+            int anchorIndex = -1;
+            int total = -1;
+            {
+                QMutexLocker lock(&mutex);
+                total = count;
+                auto below = anchors.lowerBound(first);
+                if (below != anchors.begin()) {
+                    --below;
+                    anchor = *below;
+                    anchorIndex = below.key();
+                }
+            }
+            const int fromEnd = total < 0 ? std::numeric_limits<int>::max() : total - first - size;
+            const int fromAnchor = anchor ? first - anchorIndex - 1 : first;
+            if (fromEnd < fromAnchor) {
+                const int end = std::min(first + size, total);
+                return query.rowsFromEnd(total - end, end - first);
+            }
+            if (!anchor)
+                return query.rowsAt(first, size);
+            if (fromAnchor == 0)
+                return query.rows(&*anchor, size);
+            QVector<AlarmLogRow> rows;
+            query.walk(
+                &*anchor, [fromAnchor](int index) { return index >= fromAnchor; },
+                [&](int, const AlarmLogRow &row) {
+                    rows.append(row);
+                    return rows.size() < size;
+                });
+            return rows;
+        }
+    };
 
     AlarmLogFilter m_filter;
     AlarmLogOrder m_order;
-    qint64 m_upToKey;
     DatabaseReader &m_pageReader;
     DatabaseReader &m_countReader;
     std::shared_ptr<State> m_state;

@@ -2,11 +2,14 @@
 
 #include <QDeadlineTimer>
 
+#include <ctime>
+
 #include <atomic>
 #include <mutex>
 
 Clock::Source Clock::s_source;
 Clock::MonotonicSource Clock::s_monotonicSource;
+Clock::MonotonicSource Clock::s_bootSource;
 Intervals Intervals::s_current;
 
 namespace {
@@ -15,6 +18,15 @@ namespace {
 std::mutex s_sourceMutex;
 std::atomic<bool> s_hasSource{false};
 std::atomic<bool> s_hasMonotonicSource{false};
+std::atomic<bool> s_hasBootSource{false};
+
+Clock::MonotonicSource installedSource(const Clock::MonotonicSource &source, const std::atomic<bool> &present)
+{
+    if (!present.load(std::memory_order_acquire))
+        return {};
+    const std::lock_guard<std::mutex> lock(s_sourceMutex);
+    return source;
+}
 } // namespace
 
 Clock::Source Clock::source()
@@ -41,16 +53,25 @@ qint64 Clock::msecsSinceEpoch()
 
 qint64 Clock::monotonicMsecs()
 {
-    if (s_hasMonotonicSource.load(std::memory_order_acquire)) {
-        MonotonicSource installed;
-        {
-            const std::lock_guard<std::mutex> lock(s_sourceMutex);
-            installed = s_monotonicSource;
-        }
-        if (installed)
-            return installed();
-    }
+    if (const MonotonicSource seam = installedSource(s_monotonicSource, s_hasMonotonicSource))
+        return seam();
     return QDeadlineTimer::current().deadline();
+}
+
+qint64 Clock::bootMsecs()
+{
+    if (const MonotonicSource seam = installedSource(s_bootSource, s_hasBootSource))
+        return seam();
+    timespec reading{};
+    ::clock_gettime(CLOCK_BOOTTIME, &reading);
+    return qint64(reading.tv_sec) * 1000 + reading.tv_nsec / 1000000;
+}
+
+void Clock::setBootSource(MonotonicSource source)
+{
+    const std::lock_guard<std::mutex> lock(s_sourceMutex);
+    s_bootSource = std::move(source);
+    s_hasBootSource.store(bool(s_bootSource), std::memory_order_release);
 }
 
 void Clock::setMonotonicSource(MonotonicSource source)

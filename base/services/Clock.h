@@ -9,7 +9,8 @@
 //
 // The wall clock stamps rows and follows the calendar; it jumps when the system
 // time is set (NTP, the station's own time setting). Limits and time-outs are
-// measured on the monotonic clock, which only moves forward.
+// measured on the monotonic clock, which only moves forward and stops while the
+// machine sleeps; the boot clock moves forward too and counts the sleep as well.
 class Clock
 {
 public:
@@ -24,17 +25,23 @@ public:
     // Milliseconds on the monotonic clock, from an arbitrary start: only
     // differences of two readings mean anything.
     static qint64 monotonicMsecs();
+    // Milliseconds on a clock that only moves forward and runs on while the machine
+    // is suspended (CLOCK_BOOTTIME), from an arbitrary start.
+    static qint64 bootMsecs();
 
     // Tests only: an empty source returns to the system clock.
     static void setSource(Source source);
     // Tests only: a monotonic clock of their own, which they may move apart from
     // the wall clock; an empty source returns to the system's.
     static void setMonotonicSource(MonotonicSource source);
+    // Tests only: a boot clock of their own; an empty source returns to the system's.
+    static void setBootSource(MonotonicSource source);
 
 private:
     static Source source();
     static Source s_source;
     static MonotonicSource s_monotonicSource;
+    static MonotonicSource s_bootSource;
 };
 
 struct Intervals
@@ -54,6 +61,7 @@ struct Intervals
     int mailRetryPauseMs = 10000;   // pause after a failed e-mail attempt
     int telemetrySaveMs = 2000;     // the telemetry collector writes its summaries this often
     int logRetryMs = 1000;          // pause before log rows the database refused are offered again
+    int databaseCheckMs = 3000;     // how often the database file is checked to be the one opened
 
     static const Intervals &current();
     // Tests only.

@@ -108,21 +108,48 @@ const qint32 conditionKinds[] = {AlarmCondition::ParameterKind, AlarmCondition::
 
 constexpr int mebibyte = 1024 * 1024;
 
+// How a value setting.ini holds appears in a message.
+QString storedText(const QVariant &stored)
+{
+    return stored.type() == QVariant::StringList ? stored.toStringList().join(QStringLiteral(", ")) : stored.toString();
+}
+
 // The text log's limit in MiB: what setting.ini gives when it is a whole number the
-// log can hold, else the log's default.
+// log can hold; invalid, said in the text log, when it is none.
 QVariant readLogMaxFileSize(const QSettings &settings, const QString &key, const QVariant &missing)
 {
     const QVariant stored = settings.value(key);
     if (!stored.isValid())
-        return missing;
+        return {};
     bool isNumber = false;
     const int size = stored.toString().toInt(&isNumber);
     if (isNumber && size >= 0 && size <= std::numeric_limits<int>::max() / mebibyte)
         return size;
     reportWarning(logSource, QStringLiteral("%1=%2 in %3 is no size in MiB the text log can take; "
                                             "it keeps %4 MiB")
-                                 .arg(key, stored.toString(), settings.fileName(), QString::number(missing.toInt())));
-    return missing;
+                                 .arg(key, storedText(stored), settings.fileName(), QString::number(missing.toInt())));
+    return {};
+}
+
+// A log's days to keep: a whole number of days from 0 (which keeps the least the
+// clean-up allows) up; invalid, said in the text log, when it is none. Read as a plain
+// number, "abc" and "365 days" would keep no day at all and 3000000000 a negative count.
+QVariant readKeepDays(const QSettings &settings, const QString &key, const QVariant &missing)
+{
+    const QVariant stored = settings.value(key);
+    if (!stored.isValid())
+        return {};
+    bool isNumber = false;
+    const qlonglong days = storedText(stored).trimmed().toLongLong(&isNumber);
+    if (isNumber && days >= 0 && days <= std::numeric_limits<qint32>::max())
+        return qint32(days);
+    reportWarning(logSource, QStringLiteral("%1=%2 in %3 is no whole number of days from 0 to %4; the log keeps "
+                                            "%5 days, and the file keeps its text until a value is set in the "
+                                            "settings")
+                                 .arg(key, storedText(stored), settings.fileName())
+                                 .arg(std::numeric_limits<qint32>::max())
+                                 .arg(missing.toInt()));
+    return {};
 }
 
 using Member = std::variant<QString Configuration::*, QColor Configuration::*, qint32 Configuration::*,
@@ -144,7 +171,8 @@ struct SettingKey
     Member member;
     QVariant missing;
     Saving saving = Saving::Always;
-    // Reads the stored value where a plain conversion would take anything.
+    // Reads the stored value where a plain conversion would take anything: invalid
+    // when the key is missing or holds no value of its kind (which the reader says).
     QVariant (*read)(const QSettings &settings, const QString &key, const QVariant &missing) = nullptr;
 };
 
@@ -171,9 +199,9 @@ const std::vector<SettingKey> &settingKeys()
         {QStringLiteral("DockTree"), &C::dockTree, true},
         {QStringLiteral("DockProperty"), &C::dockProperty, true},
         {QStringLiteral("LockScreen"), &C::lockScreen, false},
-        {QStringLiteral("AL_KeepDays"), &C::alKeepDays, 30},
-        {QStringLiteral("UL_KeepDays"), &C::ulKeepDays, 30},
-        {QStringLiteral("VL_KeepDays"), &C::vlKeepDays, 30},
+        {QStringLiteral("AL_KeepDays"), &C::alKeepDays, 30, Saving::Always, readKeepDays},
+        {QStringLiteral("UL_KeepDays"), &C::ulKeepDays, 30, Saving::Always, readKeepDays},
+        {QStringLiteral("VL_KeepDays"), &C::vlKeepDays, 30, Saving::Always, readKeepDays},
         {QStringLiteral("AL_LastClear"), &C::alLastClear, -31},
         {QStringLiteral("UL_LastClear"), &C::ulLastClear, -31},
         {QStringLiteral("VL_LastClear"), &C::vlLastClear, -31},
@@ -193,34 +221,32 @@ const std::vector<SettingKey> &settingKeys()
     return keys;
 }
 
-// Fills one member from the settings, converting as the member's type asks.
+// Fills one member from its value read from the settings (invalid: missing or
+// unreadable), converting as the member's type asks.
 class MemberReader
 {
 public:
-    MemberReader(Configuration &configuration, const QSettings &settings, const SettingKey &key)
-        : c(configuration), settings(settings), key(key)
+    MemberReader(Configuration &configuration, const QVariant &value, const SettingKey &key)
+        : c(configuration), value(value), key(key)
     {
     }
 
-    void operator()(QString Configuration::*member) const { c.*member = stored(key.missing).toString(); }
-    void operator()(QColor Configuration::*member) const { c.*member = textToColor(stored(key.missing).toString()); }
-    void operator()(qint32 Configuration::*member) const { c.*member = stored(key.missing).toInt(); }
-    void operator()(bool Configuration::*member) const { c.*member = stored(key.missing).toBool(); }
+    void operator()(QString Configuration::*member) const { c.*member = orMissing(key.missing).toString(); }
+    void operator()(QColor Configuration::*member) const { c.*member = textToColor(orMissing(key.missing).toString()); }
+    void operator()(qint32 Configuration::*member) const { c.*member = orMissing(key.missing).toInt(); }
+    void operator()(bool Configuration::*member) const { c.*member = orMissing(key.missing).toBool(); }
     void operator()(QDate Configuration::*member) const
     {
-        c.*member = stored(Clock::today().addDays(key.missing.toInt())).toDate();
+        c.*member = orMissing(Clock::today().addDays(key.missing.toInt())).toDate();
     }
-    void operator()(QStringList Configuration::*member) const { c.*member = stored(key.missing).toStringList(); }
-    void operator()(QByteArray Configuration::*member) const { c.*member = stored(key.missing).toByteArray(); }
+    void operator()(QStringList Configuration::*member) const { c.*member = orMissing(key.missing).toStringList(); }
+    void operator()(QByteArray Configuration::*member) const { c.*member = orMissing(key.missing).toByteArray(); }
 
 private:
-    QVariant stored(const QVariant &missing) const
-    {
-        return key.read ? key.read(settings, key.key, missing) : settings.value(key.key, missing);
-    }
+    QVariant orMissing(const QVariant &missing) const { return value.isValid() ? value : missing; }
 
     Configuration &c;
-    const QSettings &settings;
+    const QVariant &value;
     const SettingKey &key;
 };
 
@@ -278,8 +304,14 @@ void Configuration::loadSettings()
                                                 "(the original is kept as %2)")
                                      .arg(original, copy));
     }
-    for (const SettingKey &key : settingKeys())
-        std::visit(MemberReader(*this, *settings, key), key.member);
+    m_keptTexts.clear();
+    for (const SettingKey &key : settingKeys()) {
+        const QVariant value = key.read ? key.read(*settings, key.key, key.missing) : settings->value(key.key);
+        std::visit(MemberReader(*this, value, key), key.member);
+        // What the file holds stays there until the user sets a value in its place.
+        if (!value.isValid() && settings->contains(key.key))
+            m_keptTexts.insert(key.key, std::visit(StoredValue(*this), key.member));
+    }
     if (theLogger)
         theLogger->setMaxFileSize(logMaxFileSize * mebibyte);
     m_smtpPasswordKeeper.load(*settings);
@@ -325,6 +357,11 @@ bool Configuration::saveSettings()
         const QVariant value = std::visit(StoredValue(*this), key.member);
         if (key.saving == Saving::WhenHanded && value.toByteArray().isEmpty())
             continue;
+        if (m_keptTexts.contains(key.key)) {
+            if (m_keptTexts.value(key.key) == value)
+                continue;
+            m_keptTexts.remove(key.key);
+        }
         s.setValue(key.key, value);
     }
     // A load still under way gives the password that an untouched member stands for.

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -173,6 +174,9 @@ private:
     // What the load left in smtpPassword: a password given while the store was being
     // read differs from it and wins over the store's answer.
     QString m_smtpPasswordAsLoaded;
+    // Keys whose text in setting.ini is no value of theirs, with the value the member
+    // took in its place: a save leaves the file's text while the member keeps it.
+    QHash<QString, QVariant> m_keptTexts;
 };
 
 } // namespace VelkorPalisor

@@ -1,28 +1,36 @@
 #include "base/services/DatabaseReader.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QtDebug>
 
+#include <sqlite3.h>
+
 namespace {
 
-// The default connection's options (its busy timeout among them), read-only.
-QString readOnlyOptions(const QString &options)
+// Engine steps between two looks at the flags: a few microseconds of work.
+constexpr int stepsBetweenLooks = 1000;
+
+// The default connection's options (its busy timeout among them), read-only unless
+// the connection writes.
+QString connectOptions(const QString &options, DatabaseReader::Access access)
 {
     QStringList kept = options.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (!kept.contains(QStringLiteral("QSQLITE_OPEN_READONLY")))
+    kept.removeAll(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (access == DatabaseReader::Access::ReadOnly)
         kept << QStringLiteral("QSQLITE_OPEN_READONLY");
     return kept.join(QLatin1Char(';'));
 }
 
-// The default connection's file, read-only when it is named by a URI, which must
-// not ask for more than the flags allow.
-QString readOnlyName(const QString &name)
+// The default connection's file, read-only when it is named by a URI and the
+// connection only reads, so that the URI does not ask for more than the flags allow.
+QString databaseName(const QString &name, DatabaseReader::Access access)
 {
-    if (!name.startsWith(QLatin1String("file:")))
+    if (!name.startsWith(QLatin1String("file:")) || access == DatabaseReader::Access::Writes)
         return name;
     QUrl uri(name);
     QUrlQuery query(uri);
@@ -32,16 +40,24 @@ QString readOnlyName(const QString &name)
     return uri.toString(QUrl::FullyEncoded);
 }
 
+QSqlDatabase defaultDatabase()
+{
+    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+}
+
 } // namespace
 
-DatabaseReader::DatabaseReader(const QString &name)
+DatabaseReader::DatabaseReader(const QString &name, Access access)
     : m_connection(QStringLiteral("%1 %2").arg(name).arg(quintptr(this)))
-    , m_databaseName(
-          readOnlyName(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).databaseName()))
-    , m_connectOptions(
-          readOnlyOptions(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).connectOptions()))
+    , m_databaseName(databaseName(defaultDatabase().databaseName(), access))
+    , m_connectOptions(connectOptions(defaultDatabase().connectOptions(), access))
     , m_host(new QObject)
 {
+    if (const DatabaseFileWatch *watch =
+            DatabaseFileWatch::of(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false))) {
+        m_watchedPath = watch->path();
+        m_opened = watch->opened();
+    }
     m_thread.setObjectName(name);
     m_host->moveToThread(&m_thread);
     m_thread.start();
@@ -49,6 +65,7 @@ DatabaseReader::DatabaseReader(const QString &name)
 
 DatabaseReader::~DatabaseReader()
 {
+    // Stops the statement under way; the jobs still queued see it and do nothing.
     m_closing = true;
     QMetaObject::invokeMethod(m_host, [this] {
         if (QSqlDatabase::contains(m_connection)) {
@@ -61,16 +78,29 @@ DatabaseReader::~DatabaseReader()
     delete m_host;
 }
 
-void DatabaseReader::post(Job job)
+void DatabaseReader::post(Job job, Abandon abandon)
 {
-    QMetaObject::invokeMethod(m_host, [this, job = std::move(job)] {
+    QMetaObject::invokeMethod(m_host, [this, job = std::move(job), abandon = std::move(abandon)] {
         // A connection that does not open fails the job's queries: it answers as
         // over a table it cannot read.
-        if (!m_closing) {
-            open();
-            job(m_connection);
-        }
+        if (m_closing || (abandon && *abandon))
+            return;
+        open();
+        m_running = abandon.get();
+        job(m_connection);
+        m_running = nullptr;
     });
+}
+
+bool DatabaseReader::wasInterrupted(const QString &nativeErrorCode)
+{
+    return nativeErrorCode.toInt() == SQLITE_INTERRUPT;
+}
+
+int DatabaseReader::progress(void *reader)
+{
+    const auto *self = static_cast<const DatabaseReader *>(reader);
+    return self->m_closing || (self->m_running && *self->m_running) ? 1 : 0;
 }
 
 void DatabaseReader::open()
@@ -78,6 +108,11 @@ void DatabaseReader::open()
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (db.isOpen())
         return;
+    if (m_opened.valid && DatabaseFileWatch::Identity::of(m_watchedPath) != m_opened) {
+        qWarning().noquote() << "Database: the" << m_thread.objectName() << "does not open" << m_watchedPath
+                             << "which is no longer the file the station opened";
+        return;
+    }
     if (!db.isValid()) {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setConnectOptions(m_connectOptions);
@@ -86,5 +121,16 @@ void DatabaseReader::open()
     if (!db.open()) {
         qWarning().noquote() << "Database: the" << m_thread.objectName()
                              << "cannot read the database:" << db.lastError().text();
+        return;
     }
+    if (sqlite3 *connection = engine(db))
+        sqlite3_progress_handler(connection, stepsBetweenLooks, &DatabaseReader::progress, this);
+}
+
+sqlite3 *DatabaseReader::engine(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
 }

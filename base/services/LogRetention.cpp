@@ -13,7 +13,8 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <iterator>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -52,7 +53,7 @@ const LogTable &tableOf(LogRetention::Log log)
     return logTables[0];
 }
 
-constexpr qint64 msecsPerDay = 24 * 60 * 60 * 1000;
+constexpr qint64 msecsPerDay = qint64(24) * 60 * 60 * 1000;
 
 // The stamp before which a clean-up keeping `days` deletes the rows, in the year-first form.
 QString cutOffStamp(const QDateTime &now, int days)
@@ -65,8 +66,9 @@ QString cutOffStamp(const QDateTime &now, int days)
 LogRetention::LogRetention(QObject *parent)
     : QObject(parent)
 {
-    const ClockReading start{Clock::now(), Clock::monotonicMsecs()};
-    std::fill(std::begin(m_lastClean), std::end(m_lastClean), start);
+    const ClockReading start = readClocks();
+    m_last = start;
+    rebase(start, tr("the station started at %1").arg(start.wall.toString(Qt::ISODate)));
     // cleared() may reach a receiver queued.
     qRegisterMetaType<LogRetention::Log>();
 }
@@ -81,8 +83,8 @@ int LogRetention::deleteExpired(Log log, int days)
         deleted = query.exec(QStringLiteral("DELETE FROM %1").arg(tableName));
     } else {
         // A row goes when it is more than `days` + 1 days old. Compared as text in the
-        // year-first form, which the voltage log's stamp index serves; julianday() is
-        // NULL for a stamp that is no date, which therefore stays.
+        // year-first form, which each table's stamp index serves; julianday() is NULL
+        // for a stamp that is no date, which therefore stays.
         const QString stamp = LogStamp::yearFirstSql(table.stampFormat);
         query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 < ? AND julianday(%2) IS NOT NULL").arg(tableName, stamp));
         query.addBindValue(cutOffStamp(Clock::now(), days));
@@ -100,82 +102,97 @@ int LogRetention::deleteExpired(Log log, int days)
     return reset ? removed : -1;
 }
 
-bool LogRetention::isDue(const QDateTime &now, int keepDays, const QDate &lastClear)
+bool LogRetention::isDue(const QDate &today, int keepDays, const QDate &lastClear)
 {
-    if (now.time().hour() != 0 || now.time().minute() != 0)
-        return false;
-    const QDate today = now.date();
-    // Once a day at most: with 0 days kept every tick of the minute would pass the
-    // test and empty the log again, with an audit line each time.
-    if (lastClear == today)
-        return false;
-    return !lastClear.isValid() || lastClear.daysTo(today) >= keepDays;
+    if (!lastClear.isValid() || lastClear > today)
+        return true;
+    // Once a day at most: with 0 days kept every tick would pass the test and empty
+    // the log again, with an audit line each time.
+    return lastClear.daysTo(today) >= std::max(keepDays, MinimumKeepDays);
 }
 
 void LogRetention::afterTimer()
 {
     if (!theConfiguration)
         return;
-    const ClockReading now{Clock::now(), Clock::monotonicMsecs()};
+    const ClockReading now = readClocks();
+    watchClocks(now);
+    const bool trusted = clockTrusted(now);
+    const QDate today = now.wall.date();
+    QStringList waiting;
     for (const LogTable &table : logTables) {
-        // A stored 0 (or less) keeps a day all the same: the midnight clean-up never
-        // empties a log; only its Clear, with its own right, does.
+        // A stored 0 (or less) keeps a day all the same: the clean-up never empties a
+        // log; only its Clear, with its own right, does.
         const int keepDays = std::max(MinimumKeepDays, int(theConfiguration->*table.keepDays));
         QDate &lastClear = theConfiguration->*table.lastClear;
-        QDate &lastTried = m_lastTried[table.log];
-        if (lastTried == now.wall.date() || !isDue(now.wall, keepDays, lastClear))
+        if (!isDue(today, keepDays, lastClear))
             continue;
-        lastTried = now.wall.date();
-        const QString jump = clockJump(table.log, keepDays, now);
-        if (!jump.isEmpty()) {
-            // The date stays: the clean-up comes at the first midnight the clock allows.
-            reportWarning(QStringLiteral("LogRetention"), jump);
+        if (!trusted) {
+            waiting << QString::fromLatin1(table.table);
             continue;
         }
         // Set before the rows go: a failing statement is only a warning, and the next
         // attempt comes after the kept number of days.
-        lastClear = now.wall.date();
-        m_lastClean[table.log] = now;
+        lastClear = today;
         clearLog(table.log, keepDays);
     }
+    setWaiting(waiting);
 }
 
-QString LogRetention::clockJump(Log log, int keepDays, const ClockReading &now) const
+LogRetention::ClockReading LogRetention::readClocks()
 {
-    const QString tableName = QString::fromLatin1(tableOf(log).table);
-    const ClockReading &lastClean = m_lastClean[log];
-    const qint64 aheadMs = lastClean.wall.msecsTo(now.wall) - (now.monotonicMs - lastClean.monotonicMs);
-    if (aheadMs > msecsPerDay) {
-        return tr("Clean-up of %1 skipped: the clock shows %2, %3 hours ahead of the time counted since %4. "
-                  "It may have been set wrong; the rows stay until the clock is set right or the station "
-                  "is restarted.")
-            .arg(tableName, now.wall.toString(Qt::ISODate))
-            .arg(aheadMs / (60 * 60 * 1000))
-            .arg(lastClean.wall.toString(Qt::ISODate));
-    }
-    const QString newest = newestStamp(log);
-    const QString cutOff = cutOffStamp(now.wall, keepDays);
-    if (!newest.isEmpty() && cutOff > newest) {
-        return tr("Clean-up of %1 skipped: it would delete every dated row, the newest of them stamped %2, "
-                  "since the clock shows %3. It may have been set wrong; the rows stay until newer ones "
-                  "are stored.")
-            .arg(tableName, newest, now.wall.toString(Qt::ISODate));
-    }
-    return QString();
+    return {Clock::now(), Clock::bootMsecs(), Clock::monotonicMsecs()};
 }
 
-QString LogRetention::newestStamp(Log log)
+void LogRetention::watchClocks(const ClockReading &now)
 {
-    const LogTable &table = tableOf(log);
-    const QString stamp = LogStamp::yearFirstSql(table.stampFormat);
-    QSqlQuery query(QSqlDatabase::database());
-    if (!query.exec(QStringLiteral("SELECT MAX(%2) FROM %1 WHERE julianday(%2) IS NOT NULL")
-                        .arg(QString::fromLatin1(table.table), stamp))
-        || !query.next()) {
-        qWarning().noquote() << "Newest row of" << table.table << "not read:" << query.lastError().text();
-        return QString();
+    const ClockReading last = std::exchange(m_last, now);
+    // The wall clock against the boot clock since the day began to be counted: NTP
+    // slews both alike, so only a step (by hand, by NTP at boot, a clock set wrong)
+    // shows here, in either direction.
+    const qint64 drift = m_base.wall.msecsTo(now.wall) - (now.bootMs - m_base.bootMs);
+    if (std::abs(drift) > ClockSlackMs) {
+        const QDateTime expected = last.wall.addMSecs(now.bootMs - last.bootMs);
+        rebase(now, tr("the clock was set from %1 to %2")
+                        .arg(expected.toString(Qt::ISODate), now.wall.toString(Qt::ISODate)));
+        return;
     }
-    return query.value(0).toString();
+    // The boot clock runs on in suspend, the monotonic one does not: the machine slept.
+    const qint64 slept = (now.bootMs - last.bootMs) - (now.monotonicMs - last.monotonicMs);
+    if (slept > ClockSlackMs) {
+        rebase(now, tr("the machine slept %1 minutes and woke at %2")
+                        .arg(slept / 60000)
+                        .arg(now.wall.toString(Qt::ISODate)));
+    }
+}
+
+void LogRetention::rebase(const ClockReading &now, const QString &event)
+{
+    m_base = now;
+    m_baseEvent = event;
+}
+
+bool LogRetention::clockTrusted(const ClockReading &now) const
+{
+    return now.bootMs - m_base.bootMs >= msecsPerDay;
+}
+
+void LogRetention::setWaiting(const QStringList &tables)
+{
+    QString reason;
+    if (!tables.isEmpty()) {
+        // In the wall clock's terms, which ran alike with the boot clock since then.
+        const QString until = m_base.wall.addMSecs(msecsPerDay).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+        reason = tr("Clean-up of %1 waits until %2: %3. Rows stored before that are removed only after the "
+                    "station has counted a full day since, with the clock running alike.")
+                     .arg(tables.join(QStringLiteral(", ")), until, m_baseEvent);
+    }
+    if (reason == m_waitReason)
+        return;
+    m_waitReason = reason;
+    if (!reason.isEmpty())
+        reportWarning(QStringLiteral("LogRetention"), reason);
+    emit waitChanged(reason);
 }
 
 void LogRetention::clearLog(Log log, int days)

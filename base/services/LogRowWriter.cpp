@@ -1,6 +1,7 @@
 #include "base/services/LogRowWriter.h"
 
 #include "base/services/Clock.h"
+#include "base/services/DatabaseFileWatch.h"
 
 #include <QSqlDatabase>
 #include <QtDebug>
@@ -47,9 +48,16 @@ bool LogRowWriter::store()
         keep(false);
         return false;
     }
+    QSqlDatabase db = QSqlDatabase::database();
+    // A database deleted or replaced under the station takes no more rows: they
+    // would go into a file nobody reads again, or into another station's file.
+    if (DatabaseFileWatch *watch = DatabaseFileWatch::of(db); watch && !watch->check()) {
+        keep(true);
+        m_retryTimer.start();
+        return false;
+    }
     QVector<qint64> keys;
     QString problem;
-    QSqlDatabase db = QSqlDatabase::database();
     // Rows kept on disk are marked stored there in the same transaction: a crash
     // before the file goes then stores none of them again.
     const auto markKept = [this](QSqlDatabase &inTransaction, QString &why) {

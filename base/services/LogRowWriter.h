@@ -19,7 +19,8 @@
 // after a pause, never more than once per pause: a locked database costs the event
 // loop one short busy wait per pause, not one per burst. While the rows of an
 // earlier run are being stored off this thread, new rows wait on disk behind them,
-// so that the table keeps its order.
+// so that the table keeps its order. A database file deleted or replaced under the
+// station (DatabaseFileWatch) takes no row: they all wait on disk.
 class LogRowWriter : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "gui/app/MainWindow.h"
 
 #include "base/admin/AppDatabase.h"
+#include "base/admin/LogIndexBuilder.h"
 #include "base/admin/UserRights.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
@@ -11,6 +12,7 @@
 #include "base/model/TreeModel.h"
 #include "base/services/Clock.h"
 #include "base/services/Configuration.h"
+#include "base/services/DatabaseFileWatch.h"
 #include "base/services/LogRetention.h"
 #include "gui/admin/SettingDlg.h"
 #include "gui/admin/UserAdminDlg.h"
@@ -57,8 +59,10 @@
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QMediaPlayer>
 #include <QMetaType>
+#include <QSqlDatabase>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -330,7 +334,28 @@ void MainWindow::watchLogStorage()
     storage->watch(alarmLogWidget->pendingRows());
     storage->watch(userActionLogDlg->log()->pendingRows());
     storage->watch(voltageDiagrammsDlg->voltageLog()->pendingRows());
-    storage->setMissingAdditions(AppDatabase::missingAdditions());
+    // The long indexes a database kept from an earlier version lacks are built now,
+    // while the station supervises; the status bar names those that could not be.
+    auto *indexes = new LogIndexBuilder(this);
+    alarmLogWidget->watchIndexBuild(indexes);
+    QStringList missing = AppDatabase::missingAdditions();
+    for (const QString &building : indexes->pending())
+        missing.removeAll(building);
+    storage->setMissingAdditions(missing);
+    connect(indexes, &LogIndexBuilder::finished, storage, [storage] {
+        storage->setMissingAdditions(AppDatabase::missingAdditions());
+    });
+    // The database deleted or replaced under the station: said in the status bar and
+    // as an alarm (the rows go on being kept beside it).
+    if (DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database())) {
+        connect(watch, &DatabaseFileWatch::changed, storage,
+                [storage](bool, const QString &problem) { storage->setDatabaseProblem(problem); });
+        connect(watch, &DatabaseFileWatch::changed, this, [this, watch](bool lost, const QString &problem) {
+            emit writeAlarmLog(tr("Station"), QStringLiteral("Database"),
+                               lost ? tr("Database Fail") : tr("Database restored"),
+                               lost ? problem : tr("The database %1 is the station's own again").arg(watch->path()));
+        });
+    }
 }
 
 void MainWindow::showConditionFallbacks()
@@ -371,6 +396,18 @@ void MainWindow::createLogRetention()
 {
     logRetention = new LogRetention(this);
     connect(logRetention, &LogRetention::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    auto *waiting = new QLabel(this);
+    waiting->setObjectName(QStringLiteral("retentionWaitStatus"));
+    // Never wider than the bar leaves it: a long text would widen a full-screen window.
+    waiting->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    waiting->hide();
+    statusBar()->addPermanentWidget(waiting, 2);
+    connect(logRetention, &LogRetention::waitChanged, waiting, [waiting](const QString &reason) {
+        // Which logs wait and until when; the tip says why.
+        waiting->setText(reason.section(QStringLiteral(": "), 0, 0));
+        waiting->setToolTip(reason);
+        waiting->setVisible(!reason.isEmpty());
+    });
     connect(logRetention, &LogRetention::cleared, alarmLogWidget, [this](LogRetention::Log log) {
         if (log == LogRetention::AlarmLogTable)
             alarmLogWidget->reloadLog();

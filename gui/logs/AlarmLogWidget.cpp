@@ -1,11 +1,13 @@
 #include "gui/logs/AlarmLogWidget.h"
 
-#include "base/model/AlarmLogProxyModel.h"
+#include "base/admin/LogIndexBuilder.h"
+#include "base/services/AlarmLogQuery.h"
 #include "base/services/AlarmLogReportCount.h"
 #include "base/services/AlarmLogReportRows.h"
 #include "base/services/AlarmLogStore.h"
 #include "base/services/Clock.h"
 #include "gui/common/PanelHeaderState.h"
+#include "gui/common/Prompt.h"
 #include "gui/common/ReportPrint.h"
 #include "gui/platform/report/DataSetInfo.h"
 #include "ui_AlarmLogWidget.h"
@@ -30,7 +32,6 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::AlarmLogWidget>())
     , store(new AlarmLogStore(this))
-    , proxy(new AlarmLogProxyModel(this))
 {
     ui->setupUi(this);
     // The alarm log is never cleared by hand.
@@ -55,8 +56,9 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     for (int column = AlarmLogModel::DateTimeColumn; column <= AlarmLogModel::InfoColumn; ++column)
         model->setHeaderData(column, Qt::Horizontal, tr(captions[column - AlarmLogModel::DateTimeColumn]));
 
-    proxy->setSourceModel(model);
-    ui->tableLog->setModel(proxy);
+    // The model itself, filtered and ordered by the database: a proxy above it would
+    // keep a mapping per row, and a count of millions of rows would stall the window.
+    ui->tableLog->setModel(model);
     // The header's state holds its sections, so it is restored once they exist.
     QHeaderView *header = ui->tableLog->horizontalHeader();
     if (!PanelHeaderState::restore(*header, settingsKey)) {
@@ -68,7 +70,7 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     ui->tableLog->installEventFilter(this);
     ui->tableLog->viewport()->installEventFilter(this);
     ui->tableLog->verticalScrollBar()->installEventFilter(this);
-    connect(proxy, &QAbstractItemModel::modelReset, this, &AlarmLogWidget::placeCursorAtTop);
+    connect(model, &QAbstractItemModel::modelReset, this, &AlarmLogWidget::placeCursorAtTop);
     connect(model, &AlarmLogModel::readingChanged, this, &AlarmLogWidget::showReading);
     // With auto-scroll off the view would not follow its cursor: End, PageDown and
     // the arrows would move it out of sight.
@@ -82,13 +84,18 @@ void AlarmLogWidget::showReading()
 {
     // The table is not left empty and silent while the database answers.
     const AlarmLogModel *model = store->model();
+    QStringList said;
     if (printCount)
-        ui->lblReading->setText(tr("Counting the rows to print..."));
+        said << tr("Counting the rows to print...");
     else if (model->isReading())
-        ui->lblReading->setText(tr("Reading the alarm log..."));
+        said << tr("Reading the alarm log...");
     else if (model->isCounting())
-        ui->lblReading->setText(tr("Counting the alarm log's rows..."));
-    ui->lblReading->setVisible(printCount || model->isReading() || model->isCounting());
+        said << tr("Counting the alarm log's rows...");
+    // An index built meanwhile is said beside the reading, which goes slower without it.
+    if (!preparing.isEmpty())
+        said << preparing;
+    ui->lblReading->setText(said.join(QLatin1Char(' ')));
+    ui->lblReading->setVisible(!said.isEmpty());
     ui->btnCancelPrint->setVisible(bool(printCount));
 
     // A new reading (another filter or sort) starts from the top; the end of the
@@ -139,7 +146,7 @@ void AlarmLogWidget::placeCursorAtTop()
     for (int visual = 0; visual < header->count(); ++visual) {
         const int column = header->logicalIndex(visual);
         if (!header->isSectionHidden(column)) {
-            ui->tableLog->selectionModel()->setCurrentIndex(proxy->index(0, column), QItemSelectionModel::NoUpdate);
+            ui->tableLog->selectionModel()->setCurrentIndex(store->model()->index(0, column), QItemSelectionModel::NoUpdate);
             return;
         }
     }
@@ -159,6 +166,28 @@ AlarmLogModel *AlarmLogWidget::tableModel() const
 PendingRows *AlarmLogWidget::pendingRows() const
 {
     return store->pendingRows();
+}
+
+void AlarmLogWidget::watchIndexBuild(LogIndexBuilder *builder)
+{
+    connect(builder, &LogIndexBuilder::building, this, [this](int number, int total, const QString &serves) {
+        preparing = tr("Preparing the index of %1 (%2 of %3); the log is read without it meanwhile, slower.")
+                        .arg(serves)
+                        .arg(number)
+                        .arg(total);
+        showReading();
+    });
+    connect(builder, &LogIndexBuilder::finished, this, [this] {
+        preparing.clear();
+        showReading();
+    });
+    connect(builder, &LogIndexBuilder::built, this, [this](const QString &name) {
+        // Read again through the new index, when the reading shown would take it.
+        const AlarmLogOrder &order = store->model()->order();
+        if (name == AlarmLogQuery::indexName(AlarmLogModel::DateTimeColumn)
+            || name == AlarmLogQuery::indexName(order.column))
+            store->reload();
+    });
 }
 
 void AlarmLogWidget::addRecord(QString site, QString source, QString reason, QString message)
@@ -196,14 +225,15 @@ void AlarmLogWidget::followToday()
 
 void AlarmLogWidget::filtering()
 {
-    proxy->dateFrom = ui->dtpFrom->date();
-    proxy->dateTo = ui->dtpTo->date();
-    proxy->showOk = ui->btnOK->isChecked();
-    proxy->showWarning = ui->btnWaring->isChecked();
-    proxy->showCritical = ui->btnCritical->isChecked();
-    // The model reads the log again through the new filter; the proxy judges the
-    // rows written since.
-    store->model()->setFilter(proxy->filter());
+    AlarmLogFilter filter;
+    filter.dateFrom = ui->dtpFrom->date();
+    filter.dateTo = ui->dtpTo->date();
+    filter.showOk = ui->btnOK->isChecked();
+    filter.showWarning = ui->btnWaring->isChecked();
+    filter.showCritical = ui->btnCritical->isChecked();
+    // The model reads the log again through the new filter and judges the rows
+    // written since by it.
+    store->model()->setFilter(filter);
 }
 
 void AlarmLogWidget::print()
@@ -221,8 +251,18 @@ void AlarmLogWidget::print()
 
 void AlarmLogWidget::printCounted(int rows)
 {
-    reportRows = std::make_unique<AlarmLogReportRows>(printCount->filter(), printCount->order(),
-                                                      printCount->upToKey(), rows);
+    if (rows < 0) {
+        // A locked or damaged database: an empty report would read as a log without
+        // rows.
+        printCount.release()->deleteLater();
+        showReading();
+        ui->btnPrintPreview->setEnabled(true);
+        Prompt::warning(this, tr("Print"),
+                        tr("The rows of the alarm log to print could not be counted: the database cannot be read "
+                           "now (locked by another program, or damaged). Nothing is printed; see the text log."));
+        return;
+    }
+    reportRows = std::make_unique<AlarmLogReportRows>(printCount->query(), rows);
     // Not deleted under its own signal.
     printCount.release()->deleteLater();
     showReading();

@@ -10,10 +10,10 @@
 #include <memory>
 
 class AlarmLogModel;
-class AlarmLogProxyModel;
 class AlarmLogReportCount;
 class AlarmLogReportRows;
 class AlarmLogStore;
+class LogIndexBuilder;
 class PendingRows;
 struct DataSetInfo;
 
@@ -44,10 +44,13 @@ public:
     // How the report's "Save as PDF" saves and audits; the station hands its own.
     void setPdfSaves(const PdfSaves &pdfSaves) { m_pdfSaves = pdfSaves; }
 
+    // The model the table shows.
     AlarmLogModel *tableModel() const;
-    AlarmLogProxyModel *proxyModel() const { return proxy; }
     // The rows the database has not taken yet.
     PendingRows *pendingRows() const;
+    // Says which index `builder` prepares and how far it is, and reads the log again
+    // when an index its reading would take is built.
+    void watchIndexBuild(LogIndexBuilder *builder);
 
 public slots:
     // One alarm event: stored with the current time, shown at once when it passes the filter.
@@ -80,7 +83,6 @@ private:
 
     std::unique_ptr<Ui::AlarmLogWidget> ui;
     AlarmLogStore *store;
-    AlarmLogProxyModel *proxy;
     // The count of the print asked for, while it is under way.
     std::unique_ptr<AlarmLogReportCount> printCount;
     // The rows of the print under way.
@@ -92,5 +94,7 @@ private:
     // End was asked for while the window was still read or counted: the view goes to
     // the window's last row once the count is in, unless the operator moved meanwhile.
     bool endWhenCounted = false;
+    // What the index builder prepares, while it does.
+    QString preparing;
     PdfSaves m_pdfSaves;
 };

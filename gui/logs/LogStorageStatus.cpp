@@ -23,6 +23,12 @@ void LogStorageStatus::setMissingAdditions(const QStringList &names)
     refresh();
 }
 
+void LogStorageStatus::setDatabaseProblem(const QString &problem)
+{
+    m_databaseProblem = problem;
+    refresh();
+}
+
 void LogStorageStatus::refresh()
 {
     int waiting = 0;
@@ -50,6 +56,10 @@ void LogStorageStatus::refresh()
     }
     QStringList words;
     QStringList tips;
+    if (!m_databaseProblem.isEmpty()) {
+        words << tr("The database file is gone: the logs are kept in journals beside it");
+        tips << m_databaseProblem;
+    }
     if (!refusals.isEmpty()) {
         words << tr("%n log journal(s) refused", nullptr, refusals.size());
         tips << tr("Left as they are; rows the database does not take wait in memory only: %1")

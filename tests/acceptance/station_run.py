@@ -283,7 +283,10 @@ class Station:
         self._patterns.clear()
         self._replacements.clear()
         self.main = None
-        env = dict(os.environ, DISPLAY=self.display.name, QT_QPA_PLATFORM="xcb")
+        # The station draws without OpenGL; left to itself, Qt's X platform loads Mesa's
+        # GLX driver for the first window, which leaks at exit inside a module it has
+        # unloaded by then, where no suppression can name it.
+        env = dict(os.environ, DISPLAY=self.display.name, QT_QPA_PLATFORM="xcb", QT_XCB_GL_INTEGRATION="none")
         # libxkbcommon-x11 strndup()s keymap names out of unterminated reply buffers,
         # bounded by their length: legal, but strict string checks take it for an
         # overflow. The program's own code keeps every other check.

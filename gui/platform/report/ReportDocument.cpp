@@ -1,10 +1,10 @@
 #include "gui/platform/report/ReportDocument.h"
 
+#include "base/services/Clock.h"
 #include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/ReportPainter.h"
 #include "gui/platform/report/RptPageObject.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 
 #include <cmath>
@@ -69,8 +69,9 @@ int ReportDocument::paint(QPagedPaintDevice &device, const Step &step)
     m_layout.seek(m_starts.first());
     const RptPageObject *layoutPage = nullptr;
     QPainter painter;
-    QElapsedTimer piece;
-    piece.start();
+    // On the station's clock, so that a test can cut the pieces short however fast
+    // the machine draws.
+    qint64 pieceStart = Clock::monotonicMsecs();
     for (int i = 0; i < sheets; ++i) {
         const LaidSheet sheet = kept ? m_kept.at(i) : m_layout.nextSheet();
         if (sheet.page != layoutPage) {
@@ -80,12 +81,12 @@ int ReportDocument::paint(QPagedPaintDevice &device, const Step &step)
         if (i == 0 ? !painter.begin(&device) : !device.newPage())
             return -1;
         ReportPainter::paintSheet(painter, sheet, sheets);
-        if (i + 1 < sheets && piece.hasExpired(pieceMs)) {
+        if (i + 1 < sheets && Clock::monotonicMsecs() - pieceStart > pieceMs) {
             if (!step(i + 1)) {
                 painter.end();
                 return -1;
             }
-            piece.start();
+            pieceStart = Clock::monotonicMsecs();
         }
     }
     return painter.end() ? sheets : -1;

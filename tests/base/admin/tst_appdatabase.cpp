@@ -1,5 +1,6 @@
 #include "base/admin/AppDatabase.h"
 #include "base/admin/DatabaseUpkeep.h"
+#include "base/admin/LogIndexBuilder.h"
 #include "base/services/JournalProgress.h"
 #include "base/services/LogStamp.h"
 #include "base/services/RegularFile.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -168,6 +170,14 @@ void TestAppDatabase::keptDatabaseGetsTheLaterAdditions()
     QVERIFY(dropLaterAddition(path, type, name));
 
     QCOMPARE(AppDatabase::open(path), QString());
+    // A table at the opening; an index, long to build on a large table, after it.
+    if (type == QLatin1String("index")) {
+        LogIndexBuilder builder;
+        QCOMPARE(builder.pending(), QStringList{name});
+        QSignalSpy finished(&builder, &LogIndexBuilder::finished);
+        QVERIFY(finished.wait());
+        QVERIFY(builder.pending().isEmpty());
+    }
     {
         QSqlQuery query;
         QVERIFY(query.exec(presence));

@@ -1,7 +1,9 @@
 #include "base/model/AlarmLogModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 
 #include <algorithm>
@@ -41,6 +43,15 @@ struct HeldAnswers
 
     // The places of new rows asked for, each answered when given.
     std::vector<std::function<void()>> places;
+    // The pages asked for, with the flag that gives each up, answered when given
+    // (given up or not: a late answer must change nothing).
+    struct Page
+    {
+        int first;
+        AlarmLogAbandon abandon;
+        std::function<void()> answer;
+    };
+    std::vector<Page> pages;
 
     void giveFirstRows() { firstRows(first); }
     void giveCount() { counted(count); }
@@ -50,6 +61,13 @@ struct HeldAnswers
         places.clear();
         for (const auto &answer : asked)
             answer();
+    }
+    void givePages()
+    {
+        const auto asked = std::move(pages);
+        pages.clear();
+        for (const Page &page : asked)
+            page.answer();
     }
 };
 
@@ -76,18 +94,13 @@ public:
         m_held.push_back(answers);
         m_answers = answers;
     }
-    QVector<AlarmLogRow> after(const AlarmLogRow &row, int count) const override
+    void rowsLater(int first, int count, const AlarmLogRow *, const AlarmLogRow *, QObject *, AlarmLogAbandon abandon,
+                   std::function<void(QVector<AlarmLogRow>)> rows) override
     {
-        const auto next = std::upper_bound(m_rows.cbegin(), m_rows.cend(), row, precedes());
-        return at(int(next - m_rows.cbegin()), count);
+        const QVector<AlarmLogRow> page = at(first, count);
+        m_answers->pages.push_back({first, abandon, [rows, page] { rows(page); }});
     }
-    QVector<AlarmLogRow> before(const AlarmLogRow &row, int count) const override
-    {
-        const int end = int(std::lower_bound(m_rows.cbegin(), m_rows.cend(), row, precedes()) - m_rows.cbegin());
-        const int start = std::max(0, end - count);
-        return at(start, end - start);
-    }
-    QVector<AlarmLogRow> at(int offset, int count) const override { return m_rows.mid(offset, count); }
+    QVector<AlarmLogRow> at(int offset, int count) const { return m_rows.mid(offset, count); }
     void precedingLater(const AlarmLogRow &row, QObject *, std::function<void(int)> counted) override
     {
         const int place = int(std::count_if(m_rows.cbegin(), m_rows.cend(),
@@ -108,12 +121,18 @@ private:
     std::shared_ptr<HeldAnswers> m_answers;
 };
 
-// The model's rows, top first, by source.
-QStringList shownSources(const AlarmLogModel &model)
+// The model's rows, top first, by source, each page given by the reader as it is asked for.
+QStringList shownSources(const AlarmLogModel &model, HeldAnswers &answers)
 {
     QStringList sources;
-    for (int row = 0; row < model.rowCount(); ++row)
-        sources << model.index(row, AlarmLogModel::SourceColumn).data().toString();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QString source = model.index(row, AlarmLogModel::SourceColumn).data().toString();
+        if (source.isEmpty()) {
+            answers.givePages();
+            source = model.index(row, AlarmLogModel::SourceColumn).data().toString();
+        }
+        sources << source;
+    }
     return sources;
 }
 
@@ -157,6 +176,96 @@ private:
     QAbstractItemModelTester m_tester{&m_model, QAbstractItemModelTester::FailureReportingMode::QtTest};
 };
 
+// A log of `total` rows made up as they are asked for, row i's source naming it;
+// every reading's answers held in `answers`, and the pages asked for counted.
+class CountedRows : public AlarmLogPages
+{
+public:
+    CountedRows(int total, HeldAnswers &answers, int &pagesAsked)
+        : m_total(total)
+        , m_answers(answers)
+        , m_pagesAsked(pagesAsked)
+    {
+    }
+
+    static QString sourceOf(int index) { return QStringLiteral("row%1").arg(index); }
+
+    void read(int rows, QObject *, std::function<void(QVector<AlarmLogRow>)> firstRows,
+              std::function<void(int)> counted) override
+    {
+        m_answers.firstRows = std::move(firstRows);
+        m_answers.counted = std::move(counted);
+        m_answers.first = made(0, rows);
+        m_answers.count = m_total;
+    }
+    void rowsLater(int first, int count, const AlarmLogRow *, const AlarmLogRow *, QObject *, AlarmLogAbandon abandon,
+                   std::function<void(QVector<AlarmLogRow>)> rows) override
+    {
+        ++m_pagesAsked;
+        const QVector<AlarmLogRow> page = made(first, count);
+        m_answers.pages.push_back({first, abandon, [rows, page] { rows(page); }});
+    }
+    void precedingLater(const AlarmLogRow &, QObject *, std::function<void(int)>) override {}
+
+private:
+    QVector<AlarmLogRow> made(int first, int count) const
+    {
+        QVector<AlarmLogRow> rows;
+        for (int index = first; index < std::min(first + count, m_total); ++index)
+            rows.append({qint64(m_total - index), QStringLiteral("03.03.2024 08:00:00 "), QStringLiteral("North"),
+                         sourceOf(index), QStringLiteral("Fence1 Alarm"), QStringLiteral("Critical"), 0});
+        return rows;
+    }
+
+    const int m_total;
+    HeldAnswers &m_answers;
+    int &m_pagesAsked;
+};
+
+// A table view over a counted log of `total` rows, read `pageRows` at a time.
+class ViewedLog
+{
+public:
+    ViewedLog(int total, int pageRows)
+    {
+        m_model.setReader(
+            [this, total](const AlarmLogFilter &, const AlarmLogOrder &) {
+                return std::make_unique<CountedRows>(total, m_answers, m_pagesAsked);
+            },
+            pageRows);
+        m_model.setFilter(AlarmLogFilter{day, day});
+        m_answers.giveFirstRows();
+        m_answers.giveCount();
+        m_view.setModel(&m_model);
+        m_view.resize(400, 300);
+        m_view.show();
+        m_view.setCurrentIndex(m_model.index(0, AlarmLogModel::SourceColumn));
+    }
+
+    // Whether the view is on the screen, where it paints.
+    bool exposed() { return QTest::qWaitForWindowExposed(&m_view); }
+    HeldAnswers &answers() { return m_answers; }
+    AlarmLogModel &model() { return m_model; }
+    QTableView &view() { return m_view; }
+    int pagesAsked() const { return m_pagesAsked; }
+    // Paints the view, which asks for the rows it shows.
+    void paint() { m_view.viewport()->repaint(); }
+    int top() const { return m_view.rowAt(0); }
+    int bottom() const
+    {
+        const int last = m_view.rowAt(m_view.viewport()->height() - 1);
+        return last < 0 ? m_model.rowCount() - 1 : last;
+    }
+    QString shownSource(int row) const { return m_model.index(row, AlarmLogModel::SourceColumn).data().toString(); }
+
+private:
+    HeldAnswers m_answers;
+    int m_pagesAsked = 0;
+    // Without a model tester, which would read every row to check the model.
+    AlarmLogModel m_model;
+    QTableView m_view;
+};
+
 } // namespace
 
 class TestAlarmLogModel : public QObject
@@ -169,6 +278,10 @@ private slots:
     void anEarlierReadingIsIgnored();
     void rowsWaitForTheirPlace_data();
     void rowsWaitForTheirPlace();
+    void aPlaceShowsItsRowsWhenTheyCome_data();
+    void aPlaceShowsItsRowsWhenTheyCome();
+    void aNewerDragGivesUpTheOlderRead();
+    void aCountOfMillionsTakesOneStep();
 };
 
 void TestAlarmLogModel::newRowsShowWhileTheLogIsRead_data()
@@ -232,7 +345,7 @@ void TestAlarmLogModel::newRowsShowWhileTheLogIsRead()
     // A row among stored rows not in memory shows when the database places it.
     held.front()->givePlaces();
 
-    QCOMPARE(shownSources(model), sourcesInOrder(stored + arriving, {column, Qt::SortOrder(order)}));
+    QCOMPARE(shownSources(model, *held.front()), sourcesInOrder(stored + arriving, {column, Qt::SortOrder(order)}));
 }
 
 // A reading overtaken by another (a filter changed, a header clicked) before its
@@ -253,6 +366,7 @@ void TestAlarmLogModel::anEarlierReadingIsIgnored()
     held.back()->giveCount();
     QVERIFY(!model.isReading() && !model.isCounting());
     QCOMPARE(model.rowCount(), storedCount);
+    held.back()->givePages();
     // Sorted by site, not in the time order the first reading gave.
     QCOMPARE(model.index(0, AlarmLogModel::SiteColumn).data().toString(), QStringLiteral("Depot"));
     QCOMPARE(model.index(storedCount - 1, AlarmLogModel::SiteColumn).data().toString(), QStringLiteral("South gate"));
@@ -301,9 +415,117 @@ void TestAlarmLogModel::rowsWaitForTheirPlace()
     }
     held.front()->givePlaces();
     const QStringList expected = sourcesInOrder(stored + arriving, {AlarmLogModel::SiteColumn, Qt::AscendingOrder});
-    QCOMPARE(shownSources(model), expected);
+    QCOMPARE(shownSources(model, *held.front()), expected);
     QVERIFY(model.index(expected.indexOf("new1"), 0).data(AlarmLogModel::StoredRole).toBool());
     QVERIFY(!model.index(expected.indexOf("new4"), 0).data(AlarmLogModel::StoredRole).toBool());
+}
+
+void TestAlarmLogModel::aPlaceShowsItsRowsWhenTheyCome_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::newRow("drag to the middle") << "drag";
+    QTest::newRow("trough click") << "trough";
+    QTest::newRow("End") << "end";
+}
+
+// A drag of the scroll bar, a click in its trough and End show their place at
+// once, without reading: the rows there are empty until the reader's answer comes,
+// then show, the right ones, where the handle stands.
+void TestAlarmLogModel::aPlaceShowsItsRowsWhenTheyCome()
+{
+    QFETCH(QString, move);
+    constexpr int total = 100000;
+    ViewedLog log(total, 10);
+    QVERIFY(log.exposed());
+    QScrollBar *bar = log.view().verticalScrollBar();
+    if (move == "drag") {
+        bar->setSliderDown(true);
+        bar->setSliderPosition(bar->maximum() / 2);
+        bar->setSliderDown(false);
+    } else if (move == "trough") {
+        // Away from the first page and the last one first, their rows given.
+        bar->setSliderPosition(total / 3);
+        log.paint();
+        log.answers().givePages();
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    } else {
+        log.view().setFocus();
+        QTest::keyClick(&log.view(), Qt::Key_End, Qt::ControlModifier);
+    }
+    log.paint();
+    const int top = log.top();
+    const int bottom = log.bottom();
+    QVERIFY(top > 10);
+    if (move == "end") {
+        QCOMPARE(bottom, total - 1);
+    } else {
+        // Rows not read yet show empty, at the place the handle shows.
+        QCOMPARE(top, bar->value());
+        QVERIFY(log.shownSource(bottom).isEmpty());
+    }
+    QVERIFY(!log.answers().pages.empty() || move == "end");
+    log.answers().givePages();
+    log.paint();
+    for (int row = top; row <= bottom; ++row)
+        QCOMPARE(log.shownSource(row), CountedRows::sourceOf(row));
+    QCOMPARE(log.top(), top);
+}
+
+// A drag on past a place whose rows are asked for gives their reading up; their
+// late answers, had the reader sent them, change nothing.
+void TestAlarmLogModel::aNewerDragGivesUpTheOlderRead()
+{
+    ViewedLog log(100000, 10);
+    QVERIFY(log.exposed());
+    QScrollBar *bar = log.view().verticalScrollBar();
+    // The last page, asked for at the count, is no drag's.
+    log.answers().givePages();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum() / 4);
+    log.paint();
+    const std::vector<HeldAnswers::Page> older = log.answers().pages;
+    QVERIFY(!older.empty());
+    bar->setSliderPosition(bar->maximum() * 3 / 4);
+    bar->setSliderDown(false);
+    log.paint();
+    for (const HeldAnswers::Page &page : older)
+        QVERIFY2(*page.abandon, qPrintable(QString::number(page.first)));
+    QVERIFY(log.answers().pages.size() > older.size());
+    for (auto page = log.answers().pages.cbegin() + older.size(); page != log.answers().pages.cend(); ++page)
+        QVERIFY(!*page->abandon);
+    log.answers().givePages();
+    log.paint();
+    for (int row = log.top(); row <= log.bottom(); ++row)
+        QCOMPARE(log.shownSource(row), CountedRows::sourceOf(row));
+}
+
+// A count of fifty million rows reaches the model in one insertion, without work
+// per row, and the last rows are one page asked for: the model keeps nothing per row.
+void TestAlarmLogModel::aCountOfMillionsTakesOneStep()
+{
+    constexpr int total = 50'000'000;
+    HeldAnswers answers;
+    int pagesAsked = 0;
+    AlarmLogModel model;
+    model.setReader(
+        [&](const AlarmLogFilter &, const AlarmLogOrder &) {
+            return std::make_unique<CountedRows>(total, answers, pagesAsked);
+        },
+        AlarmLogModel::keptPages * 64);
+    model.setFilter(AlarmLogFilter{day, day});
+    answers.giveFirstRows();
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    answers.giveCount();
+    QCOMPARE(model.rowCount(), total);
+    QCOMPARE(inserted.count(), 1);
+    // The end, asked for at the count for the new rows that take their places there.
+    QCOMPARE(pagesAsked, 1);
+    QVERIFY(model.index(total - 1, AlarmLogModel::SourceColumn).data().toString().isEmpty());
+    answers.givePages();
+    QCOMPARE(model.index(total - 1, AlarmLogModel::SourceColumn).data().toString(), CountedRows::sourceOf(total - 1));
+    QCOMPARE(model.index(total - 20, AlarmLogModel::SourceColumn).data().toString(), CountedRows::sourceOf(total - 20));
+    QCOMPARE(pagesAsked, 1);
 }
 
 QTEST_MAIN(TestAlarmLogModel)

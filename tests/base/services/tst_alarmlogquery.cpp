@@ -380,7 +380,7 @@ void TestAlarmLogQuery::printHoldsTheRowsOfItsStart()
         rows.append({0, valid, "North", QStringLiteral("old%1").arg(i), "Fence1 Alarm", "Critical", 0});
     QVERIFY(store(rows));
     const AlarmLogFilter filter{QDate(2024, 3, 1), QDate(2024, 3, 2)};
-    AlarmLogReportRows print(filter, AlarmLogOrder(), AlarmLogQuery::newestKey(), AlarmLogQuery(filter, {}).count());
+    AlarmLogReportRows print(AlarmLogQuery(filter, {}, AlarmLogQuery::newestKey()), AlarmLogQuery(filter, {}).count());
     QCOMPARE(print.recordCount(), 1200);
     QVERIFY(store({{0, valid, "North", "new", "Fence1 Alarm", "Critical", 0}}));
 

@@ -93,7 +93,7 @@ std::unique_ptr<AlarmLogReportRows> TestAlarmLogReportRows::printRows(const Alar
         meanwhile();
     if (!counted.wait())
         return nullptr;
-    return std::make_unique<AlarmLogReportRows>(filter, sort, count.upToKey(), counted.first().first().toInt());
+    return std::make_unique<AlarmLogReportRows>(count.query(), counted.first().first().toInt());
 }
 
 int TestAlarmLogReportRows::plainCount(const AlarmLogFilter &filter, qint64 upToKey)

@@ -132,6 +132,8 @@ private slots:
     void conditionsFallBackGroupByGroup();
     void logSizeLimit_data();
     void logSizeLimit();
+    void keepDaysFromTheFile_data();
+    void keepDaysFromTheFile();
     void malformedSettingsFile();
     void unwritableSettingsFileIsReported();
     void refusedSettingsFileIsNeitherReadNorWritten_data();
@@ -803,6 +805,68 @@ void TestConfiguration::logSizeLimit()
     QCOMPARE(capture.messages().join(QLatin1Char('\n')).contains(QStringLiteral("LogMaxFileSize=")), warned);
     QVERIFY(c.saveSettings());
     QCOMPARE(iniOf(dir)->value(QStringLiteral("LogMaxFileSize")).toString(), stored);
+}
+
+void TestConfiguration::keepDaysFromTheFile_data()
+{
+    QTest::addColumn<QByteArray>("line"); // empty: no key
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QString>("warnedText"); // empty: nothing said
+
+    QTest::newRow("no key: 30") << QByteArray() << 30 << QString();
+    QTest::newRow("365") << QByteArray("365") << 365 << QString();
+    QTest::newRow("0, as the dialog stores it") << QByteArray("0") << 0 << QString();
+    QTest::newRow("largest") << QByteArray("2147483647") << 2147483647 << QString();
+    QTest::newRow("blanks around") << QByteArray("\" 7 \"") << 7 << QString();
+    QTest::newRow("no number") << QByteArray("abc") << 30 << QStringLiteral("abc");
+    QTest::newRow("a unit after it") << QByteArray("365 days") << 30 << QStringLiteral("365 days");
+    QTest::newRow("past 32 bits") << QByteArray("3000000000") << 30 << QStringLiteral("3000000000");
+    QTest::newRow("negative") << QByteArray("-5") << 30 << QStringLiteral("-5");
+    QTest::newRow("a fraction") << QByteArray("1.5") << 30 << QStringLiteral("1.5");
+    QTest::newRow("empty") << QByteArray("") << 30 << QStringLiteral("AL_KeepDays= in");
+    QTest::newRow("a list") << QByteArray("1, 2") << 30 << QStringLiteral("1, 2");
+}
+
+// A hand-edited days-to-keep that is no whole number of days in range keeps the
+// default, says which key held what, and stays in the file as written until the
+// user sets a value: a save of the untouched settings leaves the text, a set value
+// replaces it.
+void TestConfiguration::keepDaysFromTheFile()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, days);
+    QFETCH(QString, warnedText);
+    TempAppDir dir;
+    QVERIFY(dir.installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    const QString ini = dir.file(QStringLiteral("setting.ini"));
+    const QByteArray keyLine = "AL_KeepDays=" + line + '\n';
+    const bool stored = QTest::currentDataTag() != QLatin1String("no key: 30");
+    QVERIFY(writeFile(ini, "[General]\n" + (stored ? keyLine : QByteArray()) + "UL_KeepDays=9\n"));
+    MessageCapture capture;
+    Configuration c(nullptr);
+    c.loadSettings();
+    QCOMPARE(c.alKeepDays, days);
+    QCOMPARE(c.ulKeepDays, 9);
+    const QStringList said = capture.messages().filter(QStringLiteral("AL_KeepDays="));
+    QCOMPARE(said.size(), warnedText.isEmpty() ? 0 : 1);
+    if (!warnedText.isEmpty()) {
+        QVERIFY2(said.first().contains(warnedText) && said.first().contains(QLatin1String("keeps 30 days")),
+                 qPrintable(said.first()));
+    }
+
+    c.ulKeepDays = 10;
+    QVERIFY(c.saveSettings());
+    const QByteArray saved = fileBytes(ini);
+    QVERIFY2(saved.contains("UL_KeepDays=10"), saved.constData());
+    if (!warnedText.isEmpty())
+        QVERIFY2(saved.contains(keyLine), saved.constData());
+    else
+        QCOMPARE(iniOf(dir)->value(QStringLiteral("AL_KeepDays")).toInt(), days);
+
+    // Set by the user: the value replaces the text.
+    c.alKeepDays = 12;
+    QVERIFY(c.saveSettings());
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("AL_KeepDays")).toString(), QStringLiteral("12"));
 }
 
 void TestConfiguration::malformedSettingsFile()

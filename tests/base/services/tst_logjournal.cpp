@@ -4,6 +4,7 @@
 #include "base/admin/UserActionLog.h"
 #include "base/services/AlarmLogStore.h"
 #include "base/services/Clock.h"
+#include "base/services/DatabaseFileWatch.h"
 #include "base/services/JournalProgress.h"
 #include "base/services/PendingRows.h"
 #include "base/services/RowShape.h"
@@ -17,6 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
@@ -233,6 +235,27 @@ int replayChild(const QString &folder)
     return 0;
 }
 
+// Opened on a connection of its own: "ok" when the file at `path` is a sound database.
+QString quickCheck(const QString &path, QStringList *sources = nullptr)
+{
+    const QString name = QStringLiteral("check ") + path;
+    QString result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        result = db.open() && query.exec(QStringLiteral("PRAGMA quick_check")) && query.next()
+                     ? query.value(0).toString()
+                     : db.lastError().text() + query.lastError().text();
+        if (sources && query.exec(QStringLiteral("SELECT source FROM logAlarm ORDER BY \"key\""))) {
+            while (query.next())
+                *sources << query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
 } // namespace
 
 class TestLogJournal : public QObject
@@ -259,6 +282,9 @@ private slots:
     void exitStopsReplayWithinABatch();
     void textsAreStoredAsShown_data();
     void textsAreStoredAsShown();
+    void databaseChangedUnderARunningStore_data();
+    void databaseChangedUnderARunningStore();
+    void walOfAnotherDatabaseIsNeverRead();
 
 private:
     void refuseWrites(bool refuse);
@@ -795,6 +821,140 @@ void TestLogJournal::textsAreStoredAsShown()
     QCOMPARE(query.value(0).toString(), stored);
     QCOMPARE(query.value(1).toByteArray(), stored.toUtf8());
     QVERIFY(!query.next());
+}
+
+void TestLogJournal::databaseChangedUnderARunningStore_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("removed") << QStringLiteral("removed") << QStringLiteral("was deleted while the station ran");
+    QTest::newRow("renamed over") << QStringLiteral("renamed over")
+                                  << QStringLiteral("was replaced by another file while the station ran");
+    QTest::newRow("made read-only") << QStringLiteral("read-only") << QString();
+}
+
+// The database deleted, replaced by a rename (its old write-ahead log left beside it)
+// or made read-only under a running alarm log: the change is told at the next write
+// batch (and by the timer), no row goes into a file nobody reads again, and after the
+// next start the journal and the databases hold every row once, each database sound.
+void TestLogJournal::databaseChangedUnderARunningStore()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, said);
+    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    const QString moved = m_dir->file(QStringLiteral("moved.db"));
+    const QString fresh = m_dir->file(QStringLiteral("fresh.db"));
+    QVERIFY(QFile::copy(path, fresh));
+    ActingUser user(m_dir->path(), ActingUser::nobody);
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+    QVERIFY(watch);
+    QSignalSpy changes(watch, &DatabaseFileWatch::changed);
+    MessageCapture capture;
+    {
+        AlarmLogStore alarms;
+        for (int index = 0; index < 3; ++index)
+            alarms.append(QStringLiteral("North"), QStringLiteral("before %1").arg(index), QStringLiteral("Fail"), {});
+        QVERIFY(alarms.flush());
+        if (change == QLatin1String("removed")) {
+            QVERIFY(QFile::remove(path));
+        } else if (change == QLatin1String("renamed over")) {
+            QVERIFY(QFile::rename(path, moved));
+            QVERIFY(QFile::rename(fresh, path));
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        for (int index = 0; index < 3; ++index)
+            alarms.append(QStringLiteral("North"), QStringLiteral("after %1").arg(index), QStringLiteral("Fail"), {});
+        // The open file still takes rows when only its mode changed.
+        QCOMPARE(alarms.flush(), said.isEmpty());
+        QCOMPARE(changes.size(), said.isEmpty() ? 0 : 1);
+        if (!said.isEmpty()) {
+            QCOMPARE(changes.first().at(0).toBool(), true);
+            QVERIFY2(changes.first().at(1).toString().contains(said), qPrintable(changes.first().at(1).toString()));
+            QVERIFY(capture.messages().join(QLatin1Char('\n')).contains(said));
+            QVERIFY(alarms.pendingRows()->isRefused());
+        }
+        // Said once, whatever the timer and the next batches find.
+        alarms.append(QStringLiteral("North"), QStringLiteral("after 3"), QStringLiteral("Fail"), {});
+        QCOMPARE(alarms.flush(), said.isEmpty());
+        QCOMPARE(watch->check(), said.isEmpty());
+        QCOMPARE(changes.size(), said.isEmpty() ? 0 : 1);
+    }
+    AppDatabase::close();
+    const QStringList before{"before 0", "before 1", "before 2"};
+    const QStringList after{"after 0", "after 1", "after 2", "after 3"};
+
+    // The next start.
+    const QString opened = AppDatabase::open(path);
+    if (change == QLatin1String("removed")) {
+        // Refused, naming the file and the rows kept for it; the operator puts one back.
+        QVERIFY2(opened.contains(QStringLiteral("%1 does not exist").arg(path))
+                     && opened.contains(QStringLiteral("%1 (4 rows)").arg(journalOf(Alarm))),
+                 qPrintable(opened));
+        AppDatabase::close();
+        QVERIFY(QFile::rename(fresh, path));
+        QCOMPARE(AppDatabase::open(path), QString());
+    } else {
+        QCOMPARE(opened, QString());
+    }
+    if (change == QLatin1String("read-only") && user.isOther())
+        QVERIFY(!AppDatabase::writeProblem(path).isEmpty());
+    {
+        AlarmLogStore alarms;
+        QTRY_VERIFY(!alarms.pendingRows()->isReplaying());
+    }
+    AppDatabase::close();
+    QStringList stored;
+    QCOMPARE(quickCheck(path, &stored), QStringLiteral("ok"));
+    if (change == QLatin1String("read-only")) {
+        QCOMPARE(stored, before + after);
+        return;
+    }
+    QCOMPARE(stored, after);
+    QCOMPARE(PendingRows::keptRowCount(journalOf(Alarm)), 0);
+    if (change == QLatin1String("renamed over")) {
+        // The file moved aside holds what was stored in it, its log written back into it.
+        QStringList kept;
+        QCOMPARE(quickCheck(moved, &kept), QStringLiteral("ok"));
+        QCOMPARE(kept, before);
+    }
+}
+
+// A station that ended without closing its database leaves its write-ahead log; a
+// database of another file put in its place then never reads that log as its own:
+// it is set aside, said, and the database stays sound with its own rows.
+void TestLogJournal::walOfAnotherDatabaseIsNeverRead()
+{
+    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    const QString other = m_dir->file(QStringLiteral("other.db"));
+    QVERIFY(QFile::copy(path, other));
+    {
+        QSqlQuery query;
+        QVERIFY(query.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE filler (x)")));
+        for (int index = 0; index < 200; ++index)
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO filler VALUES (randomblob(1000))")));
+    }
+    // What a crash leaves: the log and its index beside the database.
+    const QString wal = path + QStringLiteral("-wal");
+    QVERIFY(QFileInfo(wal).size() > 100000);
+    QVERIFY(QFile::copy(wal, m_dir->file(QStringLiteral("kept-wal"))));
+    QVERIFY(QFile::copy(path + QStringLiteral("-shm"), m_dir->file(QStringLiteral("kept-shm"))));
+    AppDatabase::close();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(other, path));
+    QVERIFY(QFile::rename(m_dir->file(QStringLiteral("kept-wal")), wal));
+    QVERIFY(QFile::rename(m_dir->file(QStringLiteral("kept-shm")), path + QStringLiteral("-shm")));
+
+    MessageCapture capture;
+    QCOMPARE(AppDatabase::open(path), QString());
+    const QString messages = capture.messages().join(QLatin1Char('\n'));
+    QVERIFY2(messages.contains(QStringLiteral("write-ahead log beside %1 was written for another database file").arg(path)),
+             qPrintable(messages));
+    QVERIFY(!QSqlQuery().exec(QStringLiteral("SELECT * FROM filler")));
+    AppDatabase::close();
+    QCOMPARE(quickCheck(path), QStringLiteral("ok"));
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("velkor.db-wal.foreign-*")}).size(), 1);
 }
 
 int main(int argc, char **argv)

@@ -309,7 +309,8 @@ void TestSettingDlg::untouchedFormIsShownAndStoredBack_data()
     // The stored empty subject replaces the form's own text; a stored 0 days shows as
     // the one day a log keeps at least, and an untouched box keeps the stored value.
     QTest::newRow("zero days, empty subject") << 0 << 1 << 0 << 0 << 0 << "" << "" << "";
-    QTest::newRow("hand-edited negative days") << -5 << 1 << -5 << 0 << 0 << "" << "" << "";
+    // Read back, a negative count is no number of days: the default, the file's text kept.
+    QTest::newRow("hand-edited negative days") << -5 << 1 << 30 << 0 << 0 << "" << "" << "";
 }
 
 void TestSettingDlg::untouchedFormIsShownAndStoredBack()

@@ -4,6 +4,7 @@
 
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
+#include "base/admin/LogIndexBuilder.h"
 #include "base/comms/CommandAction.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/TimerUnit.h"
@@ -121,7 +122,7 @@ bool rowsShareTheStation(const char *function)
 // away first.
 bool startsItsOwnWindow(const char *function)
 {
-    for (const char *own : {"indexesALockedStartCouldNotMakeAreShownInTheStatusBar", "lineWidthFollowsTheSetting",
+    for (const char *own : {"anIndexMissingAtTheStartIsBuiltWhileTheStationRuns", "lineWidthFollowsTheSetting",
                             "rightsHideAndDisable"}) {
         if (qstrcmp(function, own) == 0)
             return true;
@@ -151,7 +152,7 @@ private slots:
     void windowLook();
     void statusBar();
     void refusedSettingsAreShownInTheStatusBar();
-    void indexesALockedStartCouldNotMakeAreShownInTheStatusBar();
+    void anIndexMissingAtTheStartIsBuiltWhileTheStationRuns();
     void toolBarCombos();
     void lineWidthFollowsTheSetting_data();
     void lineWidthFollowsTheSetting();
@@ -429,7 +430,8 @@ void TestMainWindow::statusBar()
     QStatusBar *bar = m_window->statusBar();
     QList<QLabel *> labels;
     for (QLabel *label : bar->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!qobject_cast<FaultLabel *>(label))
+        // The clean-up's word shows only while it waits.
+        if (!qobject_cast<FaultLabel *>(label) && label->objectName() != QLatin1String("retentionWaitStatus"))
             labels << label;
     }
     QCOMPARE(labels.size(), 3);
@@ -471,7 +473,10 @@ void TestMainWindow::refusedSettingsAreShownInTheStatusBar()
 
 // A start while another program holds the database's write lock cannot make the
 // indexes a kept database lacks: the window says so in its status bar.
-void TestMainWindow::indexesALockedStartCouldNotMakeAreShownInTheStatusBar()
+// An index a start found missing (a kept database, or one another program held
+// locked at the opening) is built while the station runs, off the window's thread:
+// the status bar does not call it missing meanwhile, nor after.
+void TestMainWindow::anIndexMissingAtTheStartIsBuiltWhileTheStationRuns()
 {
     AppDatabase::close();
     const QString path = m_dir->file(QStringLiteral("velkor.db"));
@@ -488,9 +493,11 @@ void TestMainWindow::indexesALockedStartCouldNotMakeAreShownInTheStatusBar()
     buildWindow();
     auto *storage = m_window->statusBar()->findChild<LogStorageStatus *>();
     QVERIFY(storage);
-    QVERIFY(!storage->isHidden());
-    QVERIFY2(storage->text().contains(QStringLiteral("the database lacks 1 index(es)")), qPrintable(storage->text()));
-    QVERIFY2(storage->toolTip().contains(QStringLiteral("logAlarm_byInfo")), qPrintable(storage->toolTip()));
+    auto *indexes = m_window->findChild<LogIndexBuilder *>();
+    QVERIFY(indexes);
+    QTRY_VERIFY(indexes->pending().isEmpty());
+    QVERIFY(storage->isHidden());
+    QCOMPARE(AppDatabase::missingAdditions(), QStringList());
 }
 
 void TestMainWindow::toolBarCombos()

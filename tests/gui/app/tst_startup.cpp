@@ -1,11 +1,13 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
+#include "base/admin/LogIndexBuilder.h"
 #include "base/services/AppPaths.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Startup.h"
 #include "gui/common/CurrentUser.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/logs/AlarmLogWidget.h"
 
 #include "TestSupport.h"
 
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -207,6 +210,7 @@ private slots:
     void folderIsFreeOnceItsStationHasGone_data();
     void folderIsFreeOnceItsStationHasGone();
     void exitTakesTheWindowOffTheScreenFirst();
+    void aStartWithoutTheLongIndexesShowsTheLoginFirst();
 
 private:
     QString databasePath() const { return m_dir->file(QStringLiteral("velkor.db")); }
@@ -357,6 +361,57 @@ void TestStartup::unusableDatabaseEndsWithAMessage_data()
     QTest::newRow("users without their columns") << int(BrokenUsers) << "user accounts in";
     // The database file is sound; its folder takes no file beside it.
     QTest::newRow("read-only station folder") << int(ReadOnlyFolder) << "does not let the station write in it";
+}
+
+// A database kept from before the long indexes: the login page comes before they
+// are built; they are built after the login, the Logs panel saying so, and an Exit
+// while one is built ends the station with the database whole.
+void TestStartup::aStartWithoutTheLongIndexesShowsTheLoginFirst()
+{
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    QStringList drops;
+    for (const char *index : {"logAlarm_stamp", "logAlarm_bySite", "logAlarm_bySource", "logAlarm_byReason",
+                              "logAlarm_byInfo", "logVoltage_site_summary"})
+        drops << QStringLiteral("DROP INDEX %1").arg(QLatin1String(index));
+    alterDatabase(drops);
+    int missingAtLogin = -1;
+    QString said;
+    Startup startup;
+    startup.login = [&](QString &userName) {
+        missingAtLogin = AppDatabase::missingIndexes().size();
+        userName = QStringLiteral("guard");
+        return true;
+    };
+    startup.createMainWindow = [&]() -> std::unique_ptr<QWidget> {
+        auto built = std::make_unique<MainWindow>();
+        auto *indexes = built->findChild<LogIndexBuilder *>();
+        auto *reading = built->findChild<AlarmLogWidget *>()->findChild<QLabel *>(QStringLiteral("lblReading"));
+        if (!indexes || !reading)
+            return built;
+        QObject::connect(indexes, &LogIndexBuilder::building, built.get(), [&said, reading, window = built.get()] {
+            // Said as the build starts; Exit while it runs.
+            if (!said.isEmpty())
+                return;
+            said = reading->text();
+            QTimer::singleShot(0, window, &QWidget::close);
+        });
+        return built;
+    };
+    QCOMPARE(startup.run(), 0);
+    QCOMPARE(missingAtLogin, 6);
+    // Which index, and how far the build is (the window may come up after the first ones).
+    QVERIFY2(said.contains(QLatin1String("Preparing the index of the ")) && said.contains(QLatin1String(" of 6)")),
+             qPrintable(said));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
+    db.setDatabaseName(databasePath());
+    QVERIFY(db.open());
+    {
+        QSqlQuery check(QStringLiteral("PRAGMA quick_check"), db);
+        QVERIFY(check.next());
+        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    }
+    db = QSqlDatabase();
+    AppDatabase::close(QLatin1String(checkConnection));
 }
 
 void TestStartup::alterDatabase(const QStringList &statements)

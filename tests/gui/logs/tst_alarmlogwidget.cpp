@@ -6,7 +6,7 @@
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/model/AlarmLogModel.h"
-#include "base/model/AlarmLogProxyModel.h"
+#include "base/services/DatabaseReader.h"
 #include "base/model/Node.h"
 #include "base/services/AlarmLogStore.h"
 #include "base/services/Clock.h"
@@ -29,6 +29,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -78,6 +80,17 @@ Rows storedRows()
     return rows;
 }
 
+// The text at a row of the alarm log model once its page is read: the reader's
+// thread reads it after the view first asks for it.
+QString readAt(const QAbstractItemModel &model, int row, int column)
+{
+    const auto read = [&] { return model.index(row, AlarmLogModel::KeyColumn).data().isValid(); };
+    // Empty when the page never came, which the comparison that follows reports.
+    if (!read() && !QTest::qWaitFor(read, 10000))
+        return QString();
+    return model.index(row, column).data().toString();
+}
+
 // The view's rows as shown, top first: the columns the view shows.
 Rows shownRows(const QTableView &view)
 {
@@ -87,7 +100,7 @@ Rows shownRows(const QTableView &view)
         QStringList texts;
         for (int column = 0; column < model->columnCount(); ++column) {
             if (!view.isColumnHidden(column))
-                texts << model->index(row, column).data().toString();
+                texts << readAt(*model, row, column);
         }
         rows << texts;
     }
@@ -199,6 +212,7 @@ private slots:
 
     void rowIsStoredWithItsStamp();
     void startupShowsTheWholeWindow();
+    void aMoveReadsNothingOnTheWindowsThread();
     void filterFollowsTheControls_data();
     void filterFollowsTheControls();
     void aBurstIsOneTransaction();
@@ -213,6 +227,7 @@ private slots:
     void wholeLogIsShownAndPrinted_data();
     void wholeLogIsShownAndPrinted();
     void printAskedWhileThePanelCounts();
+    void failedCountPrintsNothing();
     void rowStoredByTheRetryIsShownOnce();
     void cleanUpShowsTheRowsLeft();
 
@@ -229,7 +244,6 @@ private:
 
     std::unique_ptr<TempAppDir> m_dir;
     std::unique_ptr<QAbstractItemModelTester> m_tableTester;
-    std::unique_ptr<QAbstractItemModelTester> m_proxyTester;
 };
 
 void TestAlarmLogWidget::initTestCase()
@@ -247,7 +261,6 @@ void TestAlarmLogWidget::init()
 
 void TestAlarmLogWidget::cleanup()
 {
-    m_proxyTester.reset();
     m_tableTester.reset();
     AppDatabase::close();
     if (QSqlDatabase::contains(otherConnection))
@@ -258,10 +271,8 @@ void TestAlarmLogWidget::cleanup()
 std::unique_ptr<AlarmLogWidget> TestAlarmLogWidget::makeWidget()
 {
     auto widget = std::make_unique<AlarmLogWidget>();
-    m_proxyTester.reset();
     m_tableTester.reset();
     m_tableTester = std::make_unique<QAbstractItemModelTester>(widget->tableModel(), reporting);
-    m_proxyTester = std::make_unique<QAbstractItemModelTester>(widget->proxyModel(), reporting);
     return widget;
 }
 
@@ -319,10 +330,10 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
     QTRY_VERIFY(readingDone(*widget));
     QVERIFY(!reading->isVisibleTo(widget.get()));
     QCOMPARE(model->rowCount(), inWindow);
-    QCOMPARE(widget->proxyModel()->rowCount(), inWindow);
+    QCOMPARE(widget->tableModel()->rowCount(), inWindow);
     auto *view = part<QTableView>(*widget, "tableLog");
     // The source of the row shown at `row`, and the one it should be.
-    auto shownAt = [&](int row) { return view->model()->index(row, AlarmLogModel::SourceColumn).data().toString(); };
+    auto shownAt = [&](int row) { return readAt(*view->model(), row, AlarmLogModel::SourceColumn); };
     auto writtenAt = [&](int row) { return QStringLiteral("Energ%1").arg(before + inWindow - 1 - row); };
     auto lastVisible = [&] { return view->rowAt(view->viewport()->height() - 1); };
 
@@ -377,6 +388,74 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
     QTRY_VERIFY(readingDone(*widget));
     QCOMPARE(view->currentIndex().row(), 0);
     QCOMPARE(view->rowAt(0), 0);
+}
+
+// Statements of the alarm log run through the window's connection, while counted.
+class WindowStatements
+{
+public:
+    WindowStatements()
+        : m_engine(DatabaseReader::engine(QSqlDatabase::database()))
+    {
+        sqlite3_trace_v2(m_engine, SQLITE_TRACE_STMT, &WindowStatements::traced, this);
+    }
+    ~WindowStatements() { sqlite3_trace_v2(m_engine, 0, nullptr, nullptr); }
+    const QStringList &ofTheAlarmLog() const { return m_statements; }
+
+private:
+    static int traced(unsigned, void *self, void *, void *text)
+    {
+        const QString statement = QString::fromUtf8(static_cast<const char *>(text));
+        if (statement.contains(QLatin1String("logAlarm")))
+            static_cast<WindowStatements *>(self)->m_statements << statement;
+        return 0;
+    }
+
+    sqlite3 *m_engine;
+    QStringList m_statements;
+};
+
+// A drag of the scroll bar, a click in its trough, End and a sort by Site read
+// nothing on the window's thread: the readers' threads read the rows, which show
+// where the handle stands once they come.
+void TestAlarmLogWidget::aMoveReadsNothingOnTheWindowsThread()
+{
+    constexpr int inWindow = 6000;
+    Rows rows;
+    for (int i = 0; i < inWindow; ++i)
+        rows << QStringList{"02.03.2024 10:00:00 ", QStringLiteral("Site%1").arg(i % 7), QStringLiteral("Energ%1").arg(i),
+                            "Fence1 Alarm", "OK"};
+    storeRows(rows);
+    auto widget = std::make_unique<AlarmLogWidget>();
+    widget->resize(800, 400);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    QTRY_VERIFY(readingDone(*widget));
+    auto *view = part<QTableView>(*widget, "tableLog");
+    QScrollBar *bar = view->verticalScrollBar();
+    const QAbstractItemModel &model = *view->model();
+    const auto landsRight = [&] {
+        const int top = view->rowAt(0);
+        QCOMPARE(top, bar->value());
+        QCOMPARE(readAt(model, top, AlarmLogModel::SourceColumn), QStringLiteral("Energ%1").arg(inWindow - 1 - top));
+    };
+
+    WindowStatements statements;
+    bar->setSliderDown(true);
+    bar->setSliderPosition(inWindow / 2);
+    bar->setSliderDown(false);
+    landsRight();
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    landsRight();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    QTRY_COMPARE(view->rowAt(view->viewport()->height() - 1), inWindow - 1);
+    QCOMPARE(readAt(model, inWindow - 1, AlarmLogModel::SourceColumn), QStringLiteral("Energ0"));
+    view->sortByColumn(AlarmLogModel::SiteColumn, Qt::AscendingOrder);
+    QTRY_VERIFY(readingDone(*widget));
+    bar->setSliderPosition(inWindow / 3);
+    QCOMPARE(readAt(model, view->rowAt(0), AlarmLogModel::SiteColumn), QStringLiteral("Site2"));
+    QCOMPARE(statements.ofTheAlarmLog(), QStringList());
 }
 
 void TestAlarmLogWidget::filterFollowsTheControls_data()
@@ -729,15 +808,15 @@ void TestAlarmLogWidget::wholeLogIsShownAndPrinted()
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End);
     QTRY_COMPARE(view->rowAt(view->viewport()->height() - 1), expected.size() - 1);
-    QCOMPARE(shown->index(expected.size() - 1, AlarmLogModel::SourceColumn).data().toString(), expected.last());
+    QCOMPARE(readAt(*shown, expected.size() - 1, AlarmLogModel::SourceColumn), expected.last());
     // Read from the end up, then from the top down.
     QStringList sources;
     for (int row = shown->rowCount() - 1; row >= 0; --row)
-        sources.prepend(shown->index(row, AlarmLogModel::SourceColumn).data().toString());
+        sources.prepend(readAt(*shown, row, AlarmLogModel::SourceColumn));
     QCOMPARE(sources, expected);
     sources.clear();
     for (int row = 0; row < shown->rowCount(); ++row)
-        sources << shown->index(row, AlarmLogModel::SourceColumn).data().toString();
+        sources << readAt(*shown, row, AlarmLogModel::SourceColumn);
     QCOMPARE(sources, expected);
 
     const QString pdf = m_dir->file(QStringLiteral("alarms.pdf"));
@@ -790,6 +869,40 @@ void TestAlarmLogWidget::printAskedWhileThePanelCounts()
     QVERIFY(!cancel->isVisibleTo(widget.get()));
 }
 
+// A print whose count fails (the table cannot be read) says so and opens no empty
+// report; the print can be asked for again.
+void TestAlarmLogWidget::failedCountPrintsNothing()
+{
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/AlarmLogReport.xml")));
+    storeRows(mixedLog());
+    auto widget = makeWidget();
+    QTRY_VERIFY(readingDone(*widget));
+    {
+        // Another program takes the table away under the panel.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(m_dir->file(QStringLiteral("velkor.db")));
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("ALTER TABLE logAlarm RENAME TO elsewhere")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+    const QString pdf = m_dir->file(QStringLiteral("alarms.pdf"));
+    ReportPreview::Script preview(pdf);
+    Prompt::Script prompts;
+    auto *print = part<QToolButton>(*widget, "btnPrintPreview");
+    print->click();
+    QTRY_COMPARE(prompts.shown().size(), 1);
+    QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Warning);
+    QVERIFY2(prompts.shown().first().text.contains(QLatin1String("could not be counted")),
+             qPrintable(prompts.shown().first().text));
+    QVERIFY(print->isEnabled());
+    QVERIFY(!part<QToolButton>(*widget, "btnCancelPrint")->isVisibleTo(widget.get()));
+    QCoreApplication::processEvents();
+    QVERIFY(preview.shown().isEmpty());
+    QVERIFY(!QFile::exists(pdf));
+}
+
 // A row stored by the pause's retry before the end of the turn it arrived in (the
 // retry fell due first) is shown, once.
 void TestAlarmLogWidget::rowStoredByTheRetryIsShownOnce()
@@ -839,7 +952,7 @@ void TestAlarmLogWidget::cleanUpShowsTheRowsLeft()
     auto widget = makeWidget();
     part<QDateEdit>(*widget, "dtpFrom")->setDate(QDate(2023, 12, 1));
     QTRY_VERIFY(readingDone(*widget));
-    QCOMPARE(widget->proxyModel()->rowCount(), 2);
+    QCOMPARE(widget->tableModel()->rowCount(), 2);
     // As the main window connects them.
     LogRetention retention;
     connect(&retention, &LogRetention::cleared, widget.get(), [&widget](LogRetention::Log log) {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "base/admin/AppDatabase.h"
+#include "base/admin/LogIndexBuilder.h"
 #include "base/services/AlarmLogStore.h"
 #include "base/services/Clock.h"
 #include "base/services/PendingRows.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -157,9 +159,14 @@ void TestLogStorageStatus::saysWhichIndexesAStartCouldNotMake()
         AppDatabase::close(QStringLiteral("other"));
     }
 
-    // The next start that may write the database makes them, and the word goes.
+    // The next start that may write the database builds them, and the word goes.
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(AppDatabase::open(path), QString());
+    {
+        LogIndexBuilder builder;
+        QSignalSpy finished(&builder, &LogIndexBuilder::finished);
+        QVERIFY(finished.wait());
+    }
     QCOMPARE(AppDatabase::missingAdditions(), QStringList());
     status.setMissingAdditions(AppDatabase::missingAdditions());
     QVERIFY(status.isHidden());

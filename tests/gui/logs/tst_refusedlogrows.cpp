@@ -3,7 +3,6 @@
 #include "base/admin/AppDatabase.h"
 #include "base/admin/UserActionLog.h"
 #include "base/model/AlarmLogModel.h"
-#include "base/model/AlarmLogProxyModel.h"
 #include "base/services/Clock.h"
 #include "base/services/PendingRows.h"
 #include "base/services/VoltageLog.h"
@@ -209,7 +208,7 @@ void TestRefusedLogRows::rowsWaitShownAndKept()
     // Shown at once, newest on top, each marked as not stored.
     const AlarmLogModel *model = logs->alarms.tableModel();
     QCOMPARE(model->rowCount(), burst);
-    QCOMPARE(logs->alarms.proxyModel()->rowCount(), burst);
+    QCOMPARE(logs->alarms.tableModel()->rowCount(), burst);
     QCOMPARE(model->index(0, AlarmLogModel::SourceColumn).data().toString(), QStringLiteral("Energ%1").arg(burst - 1));
     for (int row = 0; row < burst; ++row) {
         QCOMPARE(model->index(row, AlarmLogModel::DateTimeColumn).data(AlarmLogModel::StoredRole).toBool(), false);

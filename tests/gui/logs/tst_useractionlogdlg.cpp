@@ -80,6 +80,8 @@ void TestUserActionLogDlg::init()
 void TestUserActionLogDlg::cleanup()
 {
     Clock::setSource({});
+    Clock::setBootSource({});
+    Clock::setMonotonicSource({});
     AppDatabase::close();
     m_dir.reset();
 }
@@ -502,12 +504,18 @@ void TestUserActionLogDlg::midnightTickUsesTheStoredSettings()
     configuration.ulKeepDays = 30;
     configuration.ulLastClear = m_now.date().addDays(-30);
     UserActionLogDlg dialog(m_rights);
+    // The clean-up removes rows only once its clocks have run alike for a day.
+    const QDateTime midnight(m_now.date().addDays(1), QTime(0, 0, 30));
+    const auto countedMs = [this] { return m_now.toMSecsSinceEpoch(); };
+    Clock::setBootSource(countedMs);
+    Clock::setMonotonicSource(countedMs);
+    m_now = midnight.addDays(-1);
     // The main window hands the clean-up's audit line to the dialog.
     LogRetention retention;
     connect(&retention, &LogRetention::writeUserActionLog, &dialog,
             qOverload<QString, QString>(&UserActionLogDlg::addRecord));
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("kept"));
-    m_now = QDateTime(m_now.date().addDays(1), QTime(0, 0, 30));
+    m_now = midnight;
     // The other two logs are not due.
     configuration.alLastClear = configuration.vlLastClear = m_now.date();
 

@@ -1,6 +1,7 @@
 #include "DialogSteps.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
+#include "base/services/Clock.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/ReportPrint.h"
 #include "gui/platform/report/DataSetInfo.h"
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -194,6 +196,12 @@ void TestReportPreview::pdfIsWrittenInPieces_data()
 void TestReportPreview::pdfIsWrittenInPieces()
 {
     QFETCH(SaveEnd, end);
+    // Each reading of the station's clock comes a hundredth of a second after the
+    // last: the save reaches its pieces after a few pages, however fast the machine
+    // draws them.
+    qint64 clockMs = 0;
+    Clock::setMonotonicSource([&clockMs] { return clockMs += 10; });
+    const auto systemClock = qScopeGuard([] { Clock::setMonotonicSource({}); });
     const int records = 600;
     LongLog log(records);
     QTemporaryDir outside;

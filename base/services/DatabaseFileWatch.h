@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <sys/types.h>
+
+class QSqlDatabase;
+
+// Whether the application database's file is still the one the station opened: the
+// file at its path is compared, by device and inode, with the file as it was opened,
+// at each write batch (check()) and on a timer of a few seconds. A database deleted or
+// replaced under the running station is told once, in the text log and on changed();
+// the writers then keep their rows in their journals instead of writing into a file
+// nobody will read again. At that moment the write-ahead log is written back into the
+// file the station opened (SQLite no longer does so at the close of a file that moved),
+// so that a file renamed aside keeps every row stored in it and no log of it is left
+// beside the file put in its place. A file that comes back is told too.
+//
+// One watch hangs on each connection AppDatabase opened (a child of its driver), so
+// that every writer of that connection finds it there.
+class DatabaseFileWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The identity of the file at `path` (device and inode); invalid when it cannot be read.
+    struct Identity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool valid = false;
+
+        static Identity of(const QString &path);
+        bool operator==(const Identity &other) const
+        {
+            return valid && other.valid && device == other.device && inode == other.inode;
+        }
+        bool operator!=(const Identity &other) const { return !(*this == other); }
+    };
+
+    // Watches the file at `path`, opened as `opened` on the connection `connection`;
+    // the timer runs from now.
+    DatabaseFileWatch(const QString &path, const Identity &opened, const QString &connection,
+                      QObject *parent = nullptr);
+
+    // The watch hanging on `db`'s connection; null when it has none.
+    static DatabaseFileWatch *of(const QSqlDatabase &db);
+
+    QString path() const { return m_path; }
+    Identity opened() const { return m_opened; }
+    // Checks the file now: true while it is the one opened.
+    bool check();
+    bool isLost() const { return m_lost; }
+    // What happened to the file and what the station does about it; empty while it is the one opened.
+    QString problem() const { return m_problem; }
+
+signals:
+    // isLost() changed; `problem` as problem().
+    void changed(bool lost, const QString &problem);
+
+private:
+    const QString m_path;
+    const Identity m_opened;
+    const QString m_connection;
+    bool m_lost = false;
+    QString m_problem;
+    QTimer m_timer;
+};
