@@ -5,6 +5,7 @@
 #include "base/services/Configuration.h"
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/common/CurrentUser.h"
+#include "gui/common/FlagsInPlace.h"
 #include "gui/common/PrivilegedWindows.h"
 #include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
@@ -22,7 +23,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
-#include <QWindow>
 
 StationModes::StationModes(const Parts &parts, QObject *parent)
     : QObject(parent)
@@ -217,11 +217,8 @@ void StationModes::showLockedWindow(bool locked)
     flags |= locked ? Qt::WindowStaysOnTopHint : Qt::WindowMinimizeButtonHint;
     // setWindowFlags would hide the window and give it a new native window: the
     // dialogs open would lose it as their owner and stay beneath it, and its show
-    // would lay the docks out as last stored. The window system takes the new flags
-    // on the window as it is.
-    window->overrideWindowFlags(flags);
-    if (QWindow *handle = window->windowHandle())
-        handle->setFlags(flags);
+    // would lay the docks out as last stored.
+    setFlagsInPlace(window, flags);
     // Hidden at the start: its show lays out the stored state, which the lock state
     // then overrides.
     window->show();

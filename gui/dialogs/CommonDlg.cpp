@@ -13,7 +13,11 @@
 #include "base/services/Configuration.h"
 #include "base/vocabulary/Characters.h"
 #include "base/vocabulary/Velkor.h"
+#include "base/services/Clock.h"
 #include "gui/common/CharacterBound.h"
+#include "gui/common/ClearOfControls.h"
+#include "gui/common/KeepInSight.h"
+#include "gui/common/ModalKeyGuard.h"
 #include "gui/common/RightsGate.h"
 #include "gui/common/Prompt.h"
 #include "gui/common/SiteTrees.h"
@@ -49,6 +53,12 @@ enum Page {
 // Role of a pop-up line's item that names the state model its row belongs to, so
 // that the line goes when the model goes.
 const int lineModelRole = Qt::UserRole + 1;
+// Role of a pop-up line's item that holds when the line was listed, on the monotonic
+// clock.
+const int lineListedRole = Qt::UserRole + 2;
+// A line listed less than this before OK can hardly have been read: it stays for the
+// next OK.
+constexpr qint64 readingMs = 1000;
 
 struct CommandChoice
 {
@@ -193,6 +203,8 @@ CommonDlg::CommonDlg(QWidget *parent)
     connect(ui->btnOK, SIGNAL(clicked()), this, SLOT(clickOK()));
     // However a line leaves the table, an equal alarm may be listed again.
     connect(ui->alarmTable->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &CommonDlg::forgetLineTexts);
+    // What the operator sets on the alarm page stays as set until OK.
+    connect(ui->chkSoundOn, &QAbstractButton::clicked, this, [this] { soundSetByOperator = true; });
 }
 
 CommonDlg::~CommonDlg()
@@ -209,7 +221,14 @@ QString CommonDlg::login()
     ui->edtUseName->clear();
     ui->edtPassword->clear();
     setWindowTitle(QCoreApplication::applicationName());
-    setFixedHeight(140);
+    // As high as the page needs with the fonts at hand, never cut off: the other
+    // pages, taller, do not count.
+    for (int page = 0; page < ui->stackedWidget->count(); ++page) {
+        if (page != LoginPage)
+            ui->stackedWidget->widget(page)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    }
+    layout()->activate();
+    setFixedHeight(std::max(140, sizeHint().height()));
 
     const bool confirmed = exec() == QDialog::Accepted;
     const QString name = ui->edtUseName->text();
@@ -449,8 +468,9 @@ void CommonDlg::addLinkAlarm(const QString &text)
 
 void CommonDlg::queueAlarmLine(const QString &text, const QColor &color, Node *stateRow)
 {
+    // Every line, repeated or new, brings the page to view.
     showAlarmPage();
-    if (theConfiguration)
+    if (theConfiguration && !soundSetByOperator)
         ui->chkSoundOn->setChecked(theConfiguration->soundAlarmActive);
 
     // When every site reports at once, as after a restart, thousands of lines
@@ -474,24 +494,50 @@ void CommonDlg::queueAlarmLine(const QString &text, const QColor &color, Node *s
         QMetaObject::invokeMethod(this, &CommonDlg::listPendingAlarms, Qt::QueuedConnection);
 }
 
-// The page comes up without taking the operator's keys from an open menu or modal
-// dialog (UnobtrusiveShow), at the top of the station's working area: dialogs and
-// message boxes open in the window's middle and do not cover its list, and the
-// docks beside the maps stay in view.
+// The page comes up above the station's windows without taking the operator's keys
+// from wherever they are (UnobtrusiveShow), at the top of the station's working
+// area: dialogs and message boxes open in the window's middle and do not cover its
+// list, and the docks beside the maps stay in view.
 void CommonDlg::showAlarmPage()
 {
     ui->stackedWidget->setCurrentIndex(AlarmPage);
-    ui->btnOK->setDefault(true);
-    if (isVisible())
+    makeAlarmPageParts();
+    if (isVisible()) {
+        bringAlarmPageUp();
         return;
+    }
     setWindowTitle(tr("Alarm confirm"));
-    if (!alarmPageShow)
-        alarmPageShow = new UnobtrusiveShow(this);
     setFixedWidth(600);
     if (!testAttribute(Qt::WA_Resized))
         adjustSize();
+    // The page comes up with the station's sound switch as it is now.
+    soundSetByOperator = false;
+    if (theConfiguration)
+        ui->chkSoundOn->setChecked(theConfiguration->soundAlarmActive);
     placeAtTopOfWorkingArea();
     alarmPageShow->show();
+}
+
+void CommonDlg::makeAlarmPageParts()
+{
+    if (alarmPageShow)
+        return;
+    // The list holds the focus while the operator is elsewhere: Return, Enter and
+    // Space there press nothing. Only a button the operator moved to answers them.
+    alarmPageShow = new UnobtrusiveShow(this, ui->alarmTable);
+    new ModalKeyGuard(this);
+    new KeepInSight(
+        this, [this] { return ui->alarmTable->rowCount() > 0 || !pendingAlarmLines.isEmpty(); },
+        [this] { bringAlarmPageUp(); });
+}
+
+void CommonDlg::bringAlarmPageUp()
+{
+    // Above a window that came since, the page moves off that window's controls.
+    const QRect placed = frameGeometry();
+    if (ClearOfControls::covers(placed, ClearOfControls::controlsBeside(this)))
+        placeAtTopOfWorkingArea();
+    alarmPageShow->bringUp();
 }
 
 void CommonDlg::placeAtTopOfWorkingArea()
@@ -508,10 +554,15 @@ void CommonDlg::placeAtTopOfWorkingArea()
     QRect placed(QPoint(), size());
     placed.moveCenter(area.center());
     placed.moveTop(area.top());
+    // The frame is part of what covers the windows beneath.
+    placed.setSize(frameGeometry().size());
     if (const QScreen *screen = owner->screen()) {
         const QRect available = screen->availableGeometry();
         placed.moveLeft(std::max(available.left(), std::min(placed.left(), available.right() - placed.width())));
         placed.moveTop(std::max(placed.top(), available.top()));
+        // Over a window that stands above the maps (a print preview, maximised, at a
+        // locked station) the page keeps off that window's tool bar and buttons.
+        placed = ClearOfControls::place(placed, ClearOfControls::controlsBeside(this), available);
     }
     move(placed.topLeft());
 }
@@ -525,9 +576,11 @@ void CommonDlg::listPendingAlarms()
     showAlarmPage();
     QTableWidget *table = ui->alarmTable;
     const int first = table->rowCount();
+    const qint64 listed = Clock::monotonicMsecs();
     table->setRowCount(first + lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         auto *item = new QTableWidgetItem(lines[i].text);
+        item->setData(lineListedRole, listed);
         if (lines[i].color.isValid()) {
             item->setBackground(lines[i].color);
             item->setForeground(textColourOn(lines[i].color));
@@ -540,14 +593,11 @@ void CommonDlg::listPendingAlarms()
     }
     // The newest line is the one the operator has not seen; scrolling takes no focus.
     table->scrollToBottom();
-    // New lines in a pop-up that the operator's windows cover would go unseen.
-    alarmPageShow->raise();
 }
 
 void CommonDlg::keepAlarmPageOnTop(bool onTop)
 {
-    if (!alarmPageShow)
-        alarmPageShow = new UnobtrusiveShow(this);
+    makeAlarmPageParts();
     alarmPageShow->setStaysOnTop(onTop);
 }
 
@@ -561,12 +611,13 @@ void CommonDlg::forgetLineTexts(const QModelIndex &, int first, int last)
 
 void CommonDlg::keyPressEvent(QKeyEvent *event)
 {
-    // Keys never close the dialog or press a default button; the exceptions are
-    // Return in the log-in page's password field and Return on the alarm pop-up, which
-    // a guard answers from the keyboard. Escape never dismisses unseen alarms.
+    // Keys never close the dialog or press a default button; the one exception is
+    // Return in the log-in page's password field. On the alarm pop-up Return, Enter
+    // and Space press only the button the operator has moved to (Tab, after a click
+    // on the pop-up), and Escape never dismisses unseen alarms.
     const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const int page = ui->stackedWidget->currentIndex();
-    if (returnKey && ((page == LoginPage && ui->edtPassword->hasFocus()) || page == AlarmPage))
+    if (returnKey && page == LoginPage && ui->edtPassword->hasFocus())
         ui->btnOK->click();
 }
 
@@ -668,26 +719,36 @@ bool CommonDlg::selectedNodeAcceptable()
 void CommonDlg::confirmAlarms()
 {
     ActionMsgList messages;
-    // The box is the station's master switch for every alarm sound: a change is on record.
+    // The box is the station's master switch for every alarm sound: a change is on
+    // record. A box the operator left alone leaves the switch as it is now.
     const bool soundOn = ui->chkSoundOn->isChecked();
-    if (theConfiguration && theConfiguration->soundAlarmActive != soundOn) {
+    if (theConfiguration && soundSetByOperator && theConfiguration->soundAlarmActive != soundOn) {
         theConfiguration->soundAlarmActive = soundOn;
         messages.append({QStringLiteral("Workplace"), tr("SoundAlarmActive set to %1")
                                                           .arg(soundOn ? QStringLiteral("true") : QStringLiteral("false"))});
     }
+    soundSetByOperator = false;
+    // A line listed a moment ago came under the pointer as OK was pressed: it stays,
+    // as do lines still on their way to the table. Neither was seen. Lines are listed
+    // in order, so the lines seen are the first ones.
+    const qint64 seenBefore = Clock::monotonicMsecs() - readingMs;
     QTableWidget *table = ui->alarmTable;
-    for (int line = 0; line < table->rowCount(); ++line) {
-        const QTableWidgetItem *item = table->item(line, 0);
+    int seen = 0;
+    for (; seen < table->rowCount(); ++seen) {
+        const QTableWidgetItem *item = table->item(seen, 0);
+        if (item->data(lineListedRole).toLongLong() > seenBefore)
+            break;
         messages.append({QStringLiteral("ConfirmAlarm"), tr("Alarm %1 is confirmed").arg(item->text())});
         if (auto *row = static_cast<Node *>(item->data(Qt::UserRole).value<void *>()))
             row->clearAlarmLatches();
     }
+    table->model()->removeRows(0, seen);
+    const int kept = table->rowCount();
     emit writeUserActionLogList(messages);
-    // Lines still on their way to the table were never seen, so not confirmed:
-    // they stay and show the page again.
-    table->setRowCount(0);
-    close();
-    hide();
+    if (kept == 0 && pendingAlarmLines.isEmpty()) {
+        close();
+        hide();
+    }
 }
 
 Node *CommonDlg::proxyNode(const QModelIndex &proxyIndex) const

@@ -126,6 +126,9 @@ private:
     void confirmAlarms();
     void queueAlarmLine(const QString &text, const QColor &color, Node *stateRow);
     void showAlarmPage();
+    // The objects that show the alarm page, guard its keys and keep it in sight.
+    void makeAlarmPageParts();
+    void bringAlarmPageUp();
     void placeAtTopOfWorkingArea();
     Node *proxyNode(const QModelIndex &proxyIndex) const;
     // A pop-up line must never reach a row that has gone: the lines of rows that
@@ -160,5 +163,7 @@ private:
     QSet<QString> alarmLineTexts;
     // How the alarm page comes up; made when the dialog first shows that page.
     UnobtrusiveShow *alarmPageShow = nullptr;
+    // The operator changed the alarm page's sound box since the page came up.
+    bool soundSetByOperator = false;
     bool m_loginRefused = false;
 };

@@ -11,6 +11,7 @@
 #include "ui_VoltageDiagrammsDlg.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidgetItem>
 
 namespace {
@@ -52,6 +53,18 @@ void VoltageDiagrammsDlg::showEvent(QShowEvent *event)
     setWindowModality(Qt::NonModal);
     // The base centres the dialog on its owner.
     QDialog::showEvent(event);
+}
+
+void VoltageDiagrammsDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // The field has taken its text as a date by now.
+    QWidget *focused = focusWidget();
+    if (focused == ui->dtpStart || focused == ui->dtpEnd)
+        loadData();
 }
 
 void VoltageDiagrammsDlg::showDiagram(TreeModel *model, int kind)

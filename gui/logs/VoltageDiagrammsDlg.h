@@ -63,6 +63,8 @@ public:
 protected:
     // Non-modal on every show, also under exec().
     void showEvent(QShowEvent *event) override;
+    // Return in a date field shows the days it names; Return never presses Close.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void loadData();

@@ -20,3 +20,10 @@ foreach(manager bare openbox)
   set_tests_properties(tst_lockedstation_${manager} PROPERTIES ENVIRONMENT "${VELKOR_TEST_ENV}" TIMEOUT 600
                        SKIP_RETURN_CODE 77)
 endforeach()
+# The alarm pop-up among the station's windows, keys typed into them and the window
+# manager's stacking: only a real X server under a window manager (openbox) has
+# them, so the test runs there alone and is skipped where neither is installed.
+velkor_add_test(${CMAKE_CURRENT_LIST_DIR}/tst_alarmpopupwindows.cpp TIMEOUT 600
+                COMMAND_PREFIX ${CMAKE_CURRENT_SOURCE_DIR}/support/under_x.sh openbox)
+set_tests_properties(tst_alarmpopupwindows PROPERTIES SKIP_RETURN_CODE 77)
+list(APPEND VELKOR_SPECIAL_TESTS tst_alarmpopupwindows)

@@ -2,12 +2,14 @@
 // Named here for the form compiler, which reads the test's own includes.
 #include "ui_MainWindow.h"
 
+#include "base/services/Clock.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/logs/VoltageDiagrammsDlg.h"
 
 #include "DialogSteps.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -34,6 +36,11 @@ namespace {
 
 const QString password = QStringLiteral("pass-word");
 const QString popupTitle = QStringLiteral("Alarm confirm");
+
+// The station's monotonic clock, a second ahead whenever the test has the operator
+// read the pop-up's lines before OK.
+QElapsedTimer monotonic;
+qint64 readingAhead = 0;
 
 QString lockRefusal(const QString &effect)
 {
@@ -178,6 +185,8 @@ private:
 
 void TestLockedStation::initTestCase()
 {
+    monotonic.start();
+    Clock::setMonotonicSource([] { return monotonic.elapsed() + readingAhead; });
     m_run.install();
     if (QTest::currentTestFailed())
         return;
@@ -191,6 +200,7 @@ void TestLockedStation::initTestCase()
 void TestLockedStation::cleanupTestCase()
 {
     m_run.stop();
+    Clock::setMonotonicSource({});
 }
 
 void TestLockedStation::init()
@@ -265,6 +275,7 @@ bool TestLockedStation::confirmThroughTheWindowSystem(CommonDlg *popup)
     auto *ok = popup->findChild<QPushButton *>(QStringLiteral("btnOK"));
     if (!ok || !popup->windowHandle())
         return false;
+    readingAhead += 1000;
     QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, ok->mapTo(popup, ok->rect().center()));
     if (confirmed.count() != 1)
         return false;

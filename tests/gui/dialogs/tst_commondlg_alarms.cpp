@@ -3,6 +3,7 @@
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
+#include "base/services/Clock.h"
 #include "base/services/Configuration.h"
 #include "gui/app/MainWindow.h"
 #include "gui/common/SiteTrees.h"
@@ -119,8 +120,20 @@ QStringList lines(CommonDlg &popup)
     return texts;
 }
 
+// The monotonic clock of the pop-up's lines, which the tests move.
+qint64 monotonicNow = 0;
+
+// The operator reads the lines listed so far before pressing OK: a line listed less
+// than a second before the press stays.
+void readForASecond(CommonDlg &popup)
+{
+    QCoreApplication::sendPostedEvents(&popup, QEvent::MetaCall);
+    monotonicNow += 1000;
+}
+
 void clickOK(CommonDlg &popup)
 {
+    monotonicNow += 1000;
     popup.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
 }
 
@@ -158,6 +171,8 @@ class TestCommonDlgAlarms : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void popupShowsModeless();
     void lineText_data();
     void lineText();
@@ -166,6 +181,9 @@ private slots:
     void linesArrivingDuringConfirmationStay();
     void confirmationAuditsAndClearsLatches();
     void soundBoxFollowsAndSetsSetting();
+    void soundBoxKeepsWhatTheOperatorSet_data();
+    void soundBoxKeepsWhatTheOperatorSet();
+    void lineListedAMomentBeforeOkStays();
     void cancelKeepsLines();
     void keyboardAnswers_data();
     void keyboardAnswers();
@@ -182,6 +200,16 @@ private slots:
     void popupLeavesTheKeysToAWindowTheMenuOpened();
     void popupStandsAtTheTopOfTheWorkingArea();
 };
+
+void TestCommonDlgAlarms::initTestCase()
+{
+    Clock::setMonotonicSource([] { return monotonicNow; });
+}
+
+void TestCommonDlgAlarms::cleanupTestCase()
+{
+    Clock::setMonotonicSource({});
+}
 
 void TestCommonDlgAlarms::popupShowsModeless()
 {
@@ -381,7 +409,7 @@ void TestCommonDlgAlarms::soundBoxFollowsAndSetsSetting()
     raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
     popup.addAlarm(site.energizerRow(1));
     QVERIFY(soundBox(popup)->isChecked());
-    soundBox(popup)->setChecked(false);
+    soundBox(popup)->click();
     clickOK(popup);
     QVERIFY(!site.settings.soundAlarmActive);
     // The switch silences every alarm sound of the station: its change is on record.
@@ -393,7 +421,7 @@ void TestCommonDlgAlarms::soundBoxFollowsAndSetsSetting()
     QVERIFY(!soundBox(popup)->isChecked());
     // OK with an empty list still sets the sound and audits it.
     table(popup)->setRowCount(0);
-    soundBox(popup)->setChecked(true);
+    soundBox(popup)->click();
     clickOK(popup);
     QVERIFY(site.settings.soundAlarmActive);
     QCOMPARE(audit.count(), 2);
@@ -406,6 +434,80 @@ void TestCommonDlgAlarms::soundBoxFollowsAndSetsSetting()
     clickOK(popup);
     QCOMPARE(audit.count(), 3);
     QVERIFY(audit.at(2).at(0).value<ActionMsgList>().isEmpty());
+}
+
+void TestCommonDlgAlarms::soundBoxKeepsWhatTheOperatorSet_data()
+{
+    QTest::addColumn<bool>("soundBefore");
+    QTest::newRow("switched back on") << false;
+    QTest::newRow("switched off") << true;
+}
+
+// The operator sets the box and reads on: new lines, and the same line again, leave
+// the box as set, and OK sets the station's sound by it.
+void TestCommonDlgAlarms::soundBoxKeepsWhatTheOperatorSet()
+{
+    QFETCH(bool, soundBefore);
+    Installation site;
+    CommonDlg popup;
+    QSignalSpy audit(&popup, &CommonDlg::writeUserActionLogList);
+    site.settings.soundAlarmActive = soundBefore;
+    raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup.addAlarm(site.energizerRow(1));
+    QCOMPARE(soundBox(popup)->isChecked(), soundBefore);
+    soundBox(popup)->click();
+    // Two new lines, then the first of them again.
+    for (int energizer : {2, 3, 2}) {
+        raiseAlarm(site.energizerRow(energizer), AlarmStatus::Critical, QStringLiteral("Short"));
+        popup.addAlarm(site.energizerRow(energizer));
+        lines(popup);
+        QCOMPARE(soundBox(popup)->isChecked(), !soundBefore);
+    }
+    QCOMPARE(lines(popup).size(), 3);
+    clickOK(popup);
+    QCOMPARE(site.settings.soundAlarmActive, !soundBefore);
+    const auto messages = audit.at(0).at(0).value<ActionMsgList>();
+    QCOMPARE(messages.size(), 4);
+    QCOMPARE(messages.at(0).second, QStringLiteral("SoundAlarmActive set to %1").arg(soundBefore ? "false" : "true"));
+
+    // Shown anew, the box starts from the station's switch.
+    site.settings.soundAlarmActive = soundBefore;
+    popup.addAlarm(site.energizerRow(1));
+    QCOMPARE(soundBox(popup)->isChecked(), soundBefore);
+}
+
+// OK confirms the lines listed at least a second before the press; a line that came
+// under the pointer as OK was pressed stays listed, and the pop-up with it, for the
+// next OK.
+void TestCommonDlgAlarms::lineListedAMomentBeforeOkStays()
+{
+    Installation site;
+    CommonDlg popup;
+    QSignalSpy audit(&popup, &CommonDlg::writeUserActionLogList);
+    raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup.addAlarm(site.energizerRow(1));
+    readForASecond(popup);
+    raiseAlarm(site.energizerRow(2), AlarmStatus::Critical, QStringLiteral("Short"));
+    popup.addAlarm(site.energizerRow(2));
+    QCOMPARE(lines(popup).size(), 2);
+    monotonicNow += 999;
+    popup.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+
+    QCOMPARE(audit.count(), 1);
+    const auto confirmed = audit.at(0).at(0).value<ActionMsgList>();
+    QCOMPARE(confirmed.size(), 1);
+    QCOMPARE(confirmed.at(0).second, QStringLiteral("Alarm North: Energizer(Energ1) status: Critical Short is confirmed"));
+    QCOMPARE(site.energizerRow(1)->alarmLatches, 0u);
+    QCOMPARE(site.energizerRow(2)->alarmLatches, 0x7u);
+    QCOMPARE(lines(popup), QStringList{"North: Energizer(Energ2) status: Critical Short"});
+    QVERIFY(popup.isVisible());
+
+    monotonicNow += 1;
+    popup.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    QCOMPARE(audit.at(1).at(0).value<ActionMsgList>().size(), 1);
+    QCOMPARE(site.energizerRow(2)->alarmLatches, 0u);
+    QVERIFY(lines(popup).isEmpty());
+    QVERIFY(!popup.isVisible());
 }
 
 void TestCommonDlgAlarms::cancelKeepsLines()
@@ -424,8 +526,10 @@ void TestCommonDlgAlarms::cancelKeepsLines()
                                         "North: Energizer(Energ2) status: Warning Low"}));
 }
 
-// A guard answers the pop-up from the keyboard: Tab leaves the list for the buttons,
-// Return and Alt+O confirm, Alt+C hides it with its lines kept, Escape leaves it open.
+// A guard on the pop-up answers it from the keyboard: Tab leaves the list for the
+// buttons, Return, Enter or Space on OK and Alt+O confirm, Alt+C hides it with its
+// lines kept. In the list, where its focus rests until the guard moves it, Return,
+// Enter and Space press nothing; Escape never closes it.
 void TestCommonDlgAlarms::keyboardAnswers_data()
 {
     QTest::addColumn<int>("tabs");
@@ -433,9 +537,11 @@ void TestCommonDlgAlarms::keyboardAnswers_data()
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("confirmed");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("Return in the list") << 0 << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false;
-    QTest::newRow("keypad Enter in the list") << 0 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << false;
+    QTest::newRow("Return in the list") << 0 << int(Qt::Key_Return) << int(Qt::NoModifier) << false << true;
+    QTest::newRow("keypad Enter in the list") << 0 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << true;
+    QTest::newRow("Space in the list") << 0 << int(Qt::Key_Space) << int(Qt::NoModifier) << false << true;
     QTest::newRow("Tab to OK, Return") << 1 << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false;
+    QTest::newRow("Tab to OK, keypad Enter") << 1 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << false;
     QTest::newRow("Tab to OK, Space") << 1 << int(Qt::Key_Space) << int(Qt::NoModifier) << true << false;
     QTest::newRow("Alt+O") << 0 << int(Qt::Key_O) << int(Qt::AltModifier) << true << false;
     QTest::newRow("Alt+C") << 0 << int(Qt::Key_C) << int(Qt::AltModifier) << false << false;
@@ -459,12 +565,12 @@ void TestCommonDlgAlarms::keyboardAnswers()
     }
     const QStringList listed = lines(popup);
     QCOMPARE(listed.size(), 2);
+    readForASecond(popup);
     popup.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&popup));
     QTableWidget *list = table(popup);
-    list->setFocus();
-    list->setCurrentCell(0, 0);
     QTRY_VERIFY(list->hasFocus());
+    list->setCurrentCell(0, 0);
 
     // Tab goes from the list through the page's controls to OK, never row by row.
     auto *ok = popup.findChild<QPushButton *>(QStringLiteral("btnOK"));
@@ -655,7 +761,7 @@ void TestCommonDlgAlarms::popupLeavesWhatTheOperatorHasOpen_data()
 
 // An alarm that comes while the operator has a menu or a modal dialog open shows its
 // pop-up, also anew after OK, without closing the menu or taking the dialog's keys;
-// once they are closed, the pop-up takes the keyboard.
+// once they are closed, the keys go back where they were, never to the pop-up.
 void TestCommonDlgAlarms::popupLeavesWhatTheOperatorHasOpen()
 {
     QFETCH(bool, menuOpen);
@@ -713,7 +819,12 @@ void TestCommonDlgAlarms::popupLeavesWhatTheOperatorHasOpen()
         QCOMPARE(menu.activeAction(), help);
     }
     busy->close();
-    QTRY_COMPARE(QApplication::activeWindow(), popup);
+    // Posted after anything the closing posted.
+    bool looked = false;
+    QTimer::singleShot(0, this, [&looked] { looked = true; });
+    QTRY_VERIFY(looked);
+    QVERIFY(QApplication::activeWindow() != popup);
+    QVERIFY(popup->isVisible());
 }
 
 // An entry chosen from the menu that opens a window: that window keeps the keys, the

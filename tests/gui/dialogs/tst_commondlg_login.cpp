@@ -8,6 +8,7 @@
 
 #include "FormParts.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -128,8 +129,15 @@ void TestCommonDlgLogin::loginPageLooks()
         QVERIFY(dialog.isModal());
         QCOMPARE(part<QStackedWidget>(dialog, "stackedWidget")->currentIndex(), 1);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Velkor Palisor"));
-        QCOMPARE(dialog.minimumHeight(), 140);
-        QCOMPARE(dialog.maximumHeight(), 140);
+        // A fixed height that holds the whole page with the fonts at hand: nothing is
+        // cut off at the bottom.
+        QCOMPARE(dialog.minimumHeight(), dialog.maximumHeight());
+        QVERIFY(dialog.minimumHeight() >= 140);
+        QVERIFY(dialog.height() >= dialog.layout()->minimumSize().height());
+        for (const char *name : {"edtPassword", "btnOK", "btnCancel"}) {
+            const auto *shown = part<QWidget>(dialog, name);
+            QVERIFY2(dialog.rect().contains(QRect(shown->mapTo(&dialog, QPoint()), shown->size())), name);
+        }
         QCOMPARE(part<QLineEdit>(dialog, "edtPassword")->echoMode(), QLineEdit::Password);
         QVERIFY(part<QLineEdit>(dialog, "edtUseName")->text().isEmpty());
         QVERIFY(part<QLineEdit>(dialog, "edtPassword")->text().isEmpty());

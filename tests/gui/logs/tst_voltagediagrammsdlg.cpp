@@ -49,6 +49,8 @@ private slots:
     void summaryRows();
     void noSiteLeavesTheTableEmpty();
     void chartTakesTheLoadedSiteAndDays();
+    void returnInADateFieldLoadsItsDays_data();
+    void returnInADateFieldLoadsItsDays();
     void chartAxes_data();
     void chartAxes();
     void printedSummary();
@@ -198,6 +200,29 @@ void TestVoltageDiagrammsDlg::chartTakesTheLoadedSiteAndDays()
     dialog.prepareDiagram(&m_workspace->stateModel, VoltageLog::Battery);
     QCOMPARE(dialog.chartRequest(0).sector, -1);
     QVERIFY(dialog.chartRequest(5).host.isNull());
+}
+
+void TestVoltageDiagrammsDlg::returnInADateFieldLoadsItsDays_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+// Return in a date field loads the days it names; it never presses Close.
+void TestVoltageDiagrammsDlg::returnInADateFieldLoadsItsDays()
+{
+    QFETCH(int, key);
+    VoltageDiagrammsDlg dialog;
+    dialog.prepareDiagram(&m_workspace->stateModel, VoltageLog::Outputs);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *end = part<QDateEdit>(dialog, "dtpEnd");
+    end->setDate(QDate(2026, 12, 1));
+    end->setFocus();
+    QTest::keyClick(end, Qt::Key(key));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.chartRequest(1).last, QDate(2026, 12, 1));
 }
 
 void TestVoltageDiagrammsDlg::chartAxes_data()
