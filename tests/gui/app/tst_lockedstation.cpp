@@ -834,7 +834,9 @@ void TestLockedStation::lockKeepsTheWindowAndItsDocks()
         QVERIFY(mainWindow->isVisible());
         QCOMPARE(mainWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint), locked);
         QCOMPARE(handle->flags().testFlag(Qt::WindowStaysOnTopHint), locked);
-        QCOMPARE(bool(mainWindow->windowState() & Qt::WindowFullScreen), locked);
+        // A window manager answers the change of flags and state in its own time, and
+        // may pass through a state of its own before it takes the full screen.
+        QTRY_COMPARE(bool(mainWindow->windowState() & Qt::WindowFullScreen), locked);
         QCOMPARE(ui.dockLogs->height(), height);
         QVERIFY(currentOfGroup());
     }
