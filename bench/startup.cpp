@@ -285,8 +285,8 @@ double exitWhileReading(const QString &folder)
         userName = QStringLiteral("bench");
         return true;
     };
-    startup.createMainWindow = [&]() -> std::unique_ptr<QWidget> {
-        auto window = std::make_unique<MainWindow>();
+    startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<MainWindow>(settingsFile);
         const AlarmLogModel *model = window->findChild<AlarmLogWidget *>()->tableModel();
         QTimer::singleShot(1000, window.get(), [&, model, shown = window.get()] {
             reading = model->isReading();
@@ -345,8 +345,8 @@ WindowTimes windowAfterLogin(const QString &folder)
         timer.start();
         return true;
     };
-    startup.createMainWindow = [&]() -> std::unique_ptr<QWidget> {
-        auto window = std::make_unique<MainWindow>();
+    startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<MainWindow>(settingsFile);
         const AlarmLogModel *model = window->findChild<AlarmLogWidget *>()->tableModel();
         const auto filled = [&times, &timer, model] {
             if (times.filled < 0 && !model->isReading())
