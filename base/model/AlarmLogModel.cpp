@@ -135,6 +135,7 @@ void AlarmLogModel::reload()
     m_placeOfValue.clear();
     m_valuesCounted.clear();
     m_storedCount = 0;
+    m_upToKey = -1;
     m_earlyCount.reset();
     const quint64 reading = ++m_readingNumber;
     m_stored = m_reader && m_hasFilter ? m_reader(m_filter, m_order) : nullptr;
@@ -145,9 +146,9 @@ void AlarmLogModel::reload()
         return;
     m_stored->read(
         m_pageRows, this,
-        [this, reading](QVector<AlarmLogRow> rows) {
+        [this, reading](QVector<AlarmLogRow> rows, qint64 upToKey) {
             if (reading == m_readingNumber)
-                firstRowsRead(std::move(rows));
+                firstRowsRead(std::move(rows), upToKey);
         },
         [this, reading](int count) {
             if (reading == m_readingNumber)
@@ -169,13 +170,17 @@ QVector<AlarmLogRow> AlarmLogModel::takeNewRows()
     return rows;
 }
 
-void AlarmLogModel::firstRowsRead(QVector<AlarmLogRow> rows)
+void AlarmLogModel::firstRowsRead(QVector<AlarmLogRow> rows, qint64 upToKey)
 {
     if (!m_reading)
         return;
-    // The new rows shown meanwhile take their places among the stored ones.
+    // The new rows shown meanwhile take their places among the stored ones, but
+    // those the database had stored by the moment it read are among them already.
     beginResetModel();
+    m_upToKey = upToKey;
     QVector<AlarmLogRow> added = takeNewRows();
+    added.erase(std::remove_if(added.begin(), added.end(), [this](const AlarmLogRow &row) { return amongStored(row); }),
+                added.end());
     giveUpPages();
     const int read = rows.size();
     m_ends.insert(0, std::move(rows));
@@ -438,5 +443,22 @@ void AlarmLogModel::markStored(const QVector<AlarmLogRow> &stored)
     for (AlarmLogRow &row : m_unplaced) {
         if (row.key == 0)
             row.key = keyOfSerial.value(row.serial);
+    }
+    dropNewRowsAmongStored();
+}
+
+void AlarmLogModel::dropNewRowsAmongStored()
+{
+    // A row stored while the reader read is told stored only now, after its page.
+    m_unplaced.erase(std::remove_if(m_unplaced.begin(), m_unplaced.end(),
+                                    [this](const AlarmLogRow &row) { return amongStored(row); }),
+                     m_unplaced.end());
+    for (int index = m_new.size() - 1; index >= 0; --index) {
+        if (!amongStored(m_new.at(index).row))
+            continue;
+        const int shownAt = m_new.at(index).place + index;
+        beginRemoveRows(QModelIndex(), shownAt, shownAt);
+        m_new.remove(index);
+        endRemoveRows();
     }
 }

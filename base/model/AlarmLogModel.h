@@ -34,7 +34,10 @@ Q_DECLARE_TYPEINFO(AlarmLogRow, Q_MOVABLE_TYPE);
 using AlarmLogAbandon = std::shared_ptr<std::atomic<bool>>;
 
 // The stored rows of one filter in one order, as the table held them at one
-// moment (rows stored since are not among them), read a page at a time. Every
+// moment (rows stored since are not among them), read a page at a time. That
+// moment is the reader's, not the caller's: rows stored between the call to read()
+// and its first answer are among them, and the first answer says which by the
+// newest key it holds. Every
 // reading is made where the window's thread need not wait: each answer comes later,
 // in the event loop of `context`'s thread, unless `context` or this object is gone
 // by then.
@@ -42,10 +45,12 @@ class AlarmLogPages
 {
 public:
     virtual ~AlarmLogPages() = default;
-    // Reads the first `rows` rows, and how many rows there are (-1 when the table
-    // cannot be read). The answers may come in either order.
-    virtual void read(int rows, QObject *context, std::function<void(QVector<AlarmLogRow>)> firstRows,
-                      std::function<void(int)> counted) = 0;
+    // Reads the first `rows` rows with the newest key the table held (every row of
+    // a key up to it is among the rows; -1 when the table cannot be read), and how
+    // many rows there are (-1 when the table cannot be read). The answers may come
+    // in either order.
+    using FirstRows = std::function<void(QVector<AlarmLogRow> rows, qint64 upToKey)>;
+    virtual void read(int rows, QObject *context, FirstRows firstRows, std::function<void(int)> counted) = 0;
     // Reads at most `count` rows from the `first`th on, unless `abandon` is set
     // first. The row just before them (`previous`) or just after them
     // (`following`), when known, lets the reader go on from it.
@@ -164,7 +169,11 @@ private:
     // database can tell, which is then asked for (the row waits in m_unplaced).
     std::optional<int> placeOf(const AlarmLogRow &row);
     void placeCounted(quint64 reading, const AlarmLogRow &row, int place);
-    void firstRowsRead(QVector<AlarmLogRow> rows);
+    void firstRowsRead(QVector<AlarmLogRow> rows, qint64 upToKey);
+    // Whether the database had stored `row` by the moment the stored rows are of.
+    bool amongStored(const AlarmLogRow &row) const { return row.key != 0 && row.key <= m_upToKey; }
+    // New rows that markStored found among the stored ones leave the view.
+    void dropNewRowsAmongStored();
     void countRead(int count);
     // The new rows, out of the model, to be put in their places again.
     QVector<AlarmLogRow> takeNewRows();
@@ -182,6 +191,8 @@ private:
     quint64 m_readingNumber = 0;
     bool m_reading = false;
     bool m_counting = false;
+    // The newest key among the stored rows, once the first page says it.
+    qint64 m_upToKey = -1;
     // A count that came before the first page.
     std::optional<int> m_earlyCount;
     mutable QCache<int, QVector<AlarmLogRow>> m_pages;

@@ -44,6 +44,8 @@ public:
     // The same query through another connection of the same database, without
     // asking the database again how to read the window.
     AlarmLogQuery through(const QString &connection) const;
+    // The newest key the query is held to; negative when it is held to none.
+    qint64 upToKey() const { return m_upToKey; }
 
     // At most `count` rows after `after` (from the first when null), in the order.
     QVector<AlarmLogRow> rows(const AlarmLogRow *after, int count) const;

@@ -41,8 +41,7 @@ public:
     }
     ~StoredAlarmRows() override { *m_state->abandoned = true; }
 
-    void read(int rows, QObject *context, std::function<void(QVector<AlarmLogRow>)> firstRows,
-              std::function<void(int)> counted) override
+    void read(int rows, QObject *context, FirstRows firstRows, std::function<void(int)> counted) override
     {
         const std::shared_ptr<State> state = m_state;
         const AlarmLogFilter filter = m_filter;
@@ -51,10 +50,14 @@ public:
         m_pageReader.post(
             [=](const QString &connection) {
                 const AlarmLogQuery query = state->planned(filter, order, connection);
-                QVector<AlarmLogRow> first = query.rows(nullptr, rows);
-                QMetaObject::invokeMethod(context, [first = std::move(first), firstRows]() mutable {
-                    firstRows(std::move(first));
+                const qint64 upToKey = query.upToKey();
+                // Without its bound the table was not read: nothing to count either.
+                QVector<AlarmLogRow> first = upToKey < 0 ? QVector<AlarmLogRow>() : query.rows(nullptr, rows);
+                QMetaObject::invokeMethod(context, [first = std::move(first), upToKey, firstRows]() mutable {
+                    firstRows(std::move(first), upToKey);
                 });
+                if (upToKey < 0)
+                    return;
                 // Counted once the first page is read, which the count would slow down.
                 countReader->post(
                     [=](const QString &countConnection) {

@@ -36,9 +36,10 @@ AlarmLogRow newRow(int number, const QString &site)
 // whose thread is slow would hold them.
 struct HeldAnswers
 {
-    std::function<void(QVector<AlarmLogRow>)> firstRows;
+    AlarmLogPages::FirstRows firstRows;
     std::function<void(int)> counted;
     QVector<AlarmLogRow> first;
+    qint64 upToKey = -1;
     int count = 0;
 
     // The places of new rows asked for, each answered when given.
@@ -53,7 +54,7 @@ struct HeldAnswers
     };
     std::vector<Page> pages;
 
-    void giveFirstRows() { firstRows(first); }
+    void giveFirstRows() { firstRows(first, upToKey); }
     void giveCount() { counted(count); }
     void givePlaces()
     {
@@ -83,13 +84,14 @@ public:
         std::stable_sort(m_rows.begin(), m_rows.end(), precedes());
     }
 
-    void read(int rows, QObject *, std::function<void(QVector<AlarmLogRow>)> firstRows,
-              std::function<void(int)> counted) override
+    void read(int rows, QObject *, FirstRows firstRows, std::function<void(int)> counted) override
     {
         auto answers = std::make_shared<HeldAnswers>();
         answers->firstRows = std::move(firstRows);
         answers->counted = std::move(counted);
         answers->first = at(0, rows);
+        for (const AlarmLogRow &row : qAsConst(m_rows))
+            answers->upToKey = std::max(answers->upToKey, row.key);
         answers->count = m_rows.size();
         m_held.push_back(answers);
         m_answers = answers;
@@ -152,10 +154,13 @@ QStringList sourcesInOrder(QVector<AlarmLogRow> rows, const AlarmLogOrder &order
 class HeldLog
 {
 public:
-    HeldLog()
+    // `storedMeanwhile`: rows the database stores after the model asks to read it
+    // and before its reader reads.
+    explicit HeldLog(const QVector<AlarmLogRow> &storedMeanwhile = {})
     {
         for (int key = 1; key <= storedCount; ++key)
             m_stored << storedRow(key);
+        m_stored += storedMeanwhile;
         m_model.setReader([this](const AlarmLogFilter &,
                                  const AlarmLogOrder &by) { return std::make_unique<ListedRows>(m_stored, by, m_held); },
                           pageRows);
@@ -190,12 +195,12 @@ public:
 
     static QString sourceOf(int index) { return QStringLiteral("row%1").arg(index); }
 
-    void read(int rows, QObject *, std::function<void(QVector<AlarmLogRow>)> firstRows,
-              std::function<void(int)> counted) override
+    void read(int rows, QObject *, FirstRows firstRows, std::function<void(int)> counted) override
     {
         m_answers.firstRows = std::move(firstRows);
         m_answers.counted = std::move(counted);
         m_answers.first = made(0, rows);
+        m_answers.upToKey = m_total;
         m_answers.count = m_total;
     }
     void rowsLater(int first, int count, const AlarmLogRow *, const AlarmLogRow *, QObject *, AlarmLogAbandon abandon,
@@ -278,6 +283,8 @@ private slots:
     void anEarlierReadingIsIgnored();
     void rowsWaitForTheirPlace_data();
     void rowsWaitForTheirPlace();
+    void aRowStoredBeforeTheReadShowsOnce_data();
+    void aRowStoredBeforeTheReadShowsOnce();
     void aPlaceShowsItsRowsWhenTheyCome_data();
     void aPlaceShowsItsRowsWhenTheyCome();
     void aNewerDragGivesUpTheOlderRead();
@@ -418,6 +425,55 @@ void TestAlarmLogModel::rowsWaitForTheirPlace()
     QCOMPARE(shownSources(model, *held.front()), expected);
     QVERIFY(model.index(expected.indexOf("new1"), 0).data(AlarmLogModel::StoredRole).toBool());
     QVERIFY(!model.index(expected.indexOf("new4"), 0).data(AlarmLogModel::StoredRole).toBool());
+}
+
+void TestAlarmLogModel::aRowStoredBeforeTheReadShowsOnce_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("toldStored");
+    const QStringList moments{"before the first page", "after the first page", "after the count"};
+    for (const QString &moment : moments) {
+        QTest::newRow(qPrintable("newest first, told " + moment)) << 0 << moment;
+        QTest::newRow(qPrintable("by site, told " + moment)) << int(AlarmLogModel::SiteColumn) << moment;
+    }
+}
+
+// A row that arrives just after a reading is asked for, and that the database
+// stores before the reader gets to read, is among the rows read: shown once,
+// whenever the model learns its key.
+void TestAlarmLogModel::aRowStoredBeforeTheReadShowsOnce()
+{
+    QFETCH(int, column);
+    QFETCH(QString, toldStored);
+    const AlarmLogRow arriving = newRow(1, "Depot");
+    AlarmLogRow stored = arriving;
+    stored.key = storedCount + 1;
+    // The next row comes after the reader's moment: a new row, also once.
+    const AlarmLogRow later = newRow(2, "North");
+    HeldLog log({stored});
+    auto [listed, held, model] = log.parts();
+    model.sort(column, Qt::AscendingOrder);
+    model.setFilter(AlarmLogFilter{day, day});
+    model.addNewRows({arriving});
+    QCOMPARE(model.rowCount(), 1);
+
+    const auto tellStored = [&, &model = model] {
+        model.markStored({{stored.key, {}, {}, {}, {}, {}, arriving.serial}});
+    };
+    if (toldStored == "before the first page")
+        tellStored();
+    held.front()->giveFirstRows();
+    if (toldStored == "after the first page")
+        tellStored();
+    held.front()->giveCount();
+    if (toldStored == "after the count")
+        tellStored();
+    model.addNewRows({later});
+    model.markStored({{stored.key + 1, {}, {}, {}, {}, {}, later.serial}});
+    held.front()->givePlaces();
+
+    QCOMPARE(shownSources(model, *held.front()),
+             sourcesInOrder(listed + QVector<AlarmLogRow>{later}, {column, Qt::AscendingOrder}));
 }
 
 void TestAlarmLogModel::aPlaceShowsItsRowsWhenTheyCome_data()
