@@ -191,21 +191,41 @@ bool copyBuilt(const QString &name, const QString &folder)
     return !LoadedStation::builtFile(name).isEmpty() && QFile::copy(LoadedStation::builtFile(name), target);
 }
 
+// The folder `name` beside the build's programs with `builtFiles` and a velkor.db
+// that `fill` makes from the built one; one made by an earlier run is kept unless
+// `afresh`. Empty on failure.
+QString stationFolder(const QString &name, const QStringList &builtFiles, bool afresh,
+                      const std::function<bool(const QString &database)> &fill)
+{
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../") + name);
+    const QString database = QDir(folder).filePath(QStringLiteral("velkor.db"));
+    if (afresh)
+        QDir(folder).removeRecursively();
+    else if (QFileInfo::exists(database))
+        return folder;
+    QDir().mkpath(folder);
+    // Filled aside and renamed: a run stopped half way leaves no database to keep.
+    const QString building = database + QStringLiteral(".new");
+    QFile::remove(building);
+    for (const QString &file : builtFiles) {
+        if (!copyBuilt(file, folder))
+            return QString();
+    }
+    if (!QFile::copy(LoadedStation::builtFile("velkor.db"), building) || !fill(building) ||
+        !QFile::rename(building, database))
+        return QString();
+    return folder;
+}
+
 // The folder of the full station, made when missing.
 QString fullStation()
 {
-    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-startup"));
-    const QString database = QDir(folder).filePath(QStringLiteral("velkor.db"));
-    if (QFileInfo::exists(database))
-        return folder;
-    QDir().mkpath(folder);
-    const QString building = database + QStringLiteral(".new");
-    QFile::remove(building);
-    std::fprintf(stderr, "making a database of %lld voltage and %lld alarm rows (once)\n", kVoltageRows, kAlarmRows);
-    if (!copyBuilt(QStringLiteral("AppLog.db"), folder) || !QFile::copy(LoadedStation::builtFile("velkor.db"), building) ||
-        !fill(building) || !QFile::rename(building, database))
-        return QString();
-    return folder;
+    return stationFolder(QStringLiteral("bench-startup"), {QStringLiteral("AppLog.db")}, false,
+                         [](const QString &database) {
+                             std::fprintf(stderr, "making a database of %lld voltage and %lld alarm rows (once)\n",
+                                          kVoltageRows, kAlarmRows);
+                             return fill(database);
+                         });
 }
 
 // Seconds from the start until the login page is asked for.
@@ -228,15 +248,11 @@ double startSeconds(const QString &folder)
 // days before `now`, made afresh; empty on failure.
 QString manyAlarmsStation(const QDateTime &now)
 {
-    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-window"));
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    const QString database = QDir(folder).filePath(QStringLiteral("velkor.db"));
-    std::fprintf(stderr, "making a database of %lld alarm rows\n", kManyAlarmRows);
-    if (!copyBuilt(QStringLiteral("AppLog.db"), folder) || !copyBuilt(QStringLiteral("DefaultParams.xml"), folder) ||
-        !QFile::copy(LoadedStation::builtFile("velkor.db"), database) || !fillAlarms(database, kManyAlarmRows, now))
-        return QString();
-    return folder;
+    return stationFolder(QStringLiteral("bench-window"), {QStringLiteral("AppLog.db"), QStringLiteral("DefaultParams.xml")},
+                         true, [&now](const QString &database) {
+                             std::fprintf(stderr, "making a database of %lld alarm rows\n", kManyAlarmRows);
+                             return fillAlarms(database, kManyAlarmRows, now);
+                         });
 }
 
 double median(std::vector<double> values)
@@ -256,20 +272,12 @@ QString fixed(double value, int decimals)
 // changes nothing in it, and the exit measured stops the index build it starts.
 QString noIndexStation()
 {
-    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-noindex"));
-    const QString database = QDir(folder).filePath(QStringLiteral("velkor.db"));
-    if (QFileInfo::exists(database))
-        return folder;
-    QDir().mkpath(folder);
-    const QString building = database + QStringLiteral(".new");
-    QFile::remove(building);
-    std::fprintf(stderr, "making a database of %lld alarm rows without their indexes (once)\n", kManyAlarmRows);
-    if (!copyBuilt(QStringLiteral("AppLog.db"), folder) || !copyBuilt(QStringLiteral("DefaultParams.xml"), folder) ||
-        !QFile::copy(LoadedStation::builtFile("velkor.db"), building) ||
-        !fillAlarms(building, kManyAlarmRows, QDateTime::currentDateTime(), false) ||
-        !QFile::rename(building, database))
-        return QString();
-    return folder;
+    return stationFolder(QStringLiteral("bench-noindex"), {QStringLiteral("AppLog.db"), QStringLiteral("DefaultParams.xml")},
+                         false, [](const QString &database) {
+                             std::fprintf(stderr, "making a database of %lld alarm rows without their indexes (once)\n",
+                                          kManyAlarmRows);
+                             return fillAlarms(database, kManyAlarmRows, QDateTime::currentDateTime(), false);
+                         });
 }
 
 // Seconds from Exit, asked for while the alarm panel reads its first page (the
