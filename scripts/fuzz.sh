@@ -18,7 +18,12 @@ build=${VELKOR_FUZZ_BUILD:-$root/build/fuzz}
 build_targets() {
   mkdir -p "$build"
   . "$root/scripts/compiler-cache.sh"
-  cmake -S "$root/tools/fuzz" -B "$build/tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  # A tree configured from tools/fuzz itself, as it once was, is started afresh.
+  if [ -f "$build/tree/CMakeCache.txt" ] &&
+     ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$build/tree/CMakeCache.txt"; then
+    rm -rf "$build/tree"
+  fi
+  cmake -S "$root" -B "$build/tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
   cmake --build "$build/tree" --target "$@"
 }
