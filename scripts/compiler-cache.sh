@@ -5,13 +5,14 @@
 # Paths under the clone are hashed relative to the build folder, and the build
 # folder itself is left out of the hash, so a fresh clone in another folder finds
 # what an earlier clone compiled. The cost is that debug information names the
-# folders of the clone that first compiled a unit.
+# folders of the clone that first compiled a unit. The precompiled Qt headers are
+# rebuilt in each tree; units that use them are still served when only the header's
+# time stamps and __DATE__ differ.
+#
+# The settings travel in the launcher, which the tree keeps: a later
+# `cmake --build` by hand, without this file's environment, is served alike
+# (ccache without them refuses every unit that uses a precompiled header).
 launcher=()
 if command -v ccache >/dev/null; then
-  export CCACHE_BASEDIR=$root
-  export CCACHE_NOHASHDIR=1
-  # The precompiled Qt headers are rebuilt in each tree; units that use them are
-  # still served when only the header's time stamps and __DATE__ differ.
-  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$root;CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache")
 fi
