@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -71,7 +72,30 @@ AlarmLogQuery::AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &
     , m_upToKey(upToKey)
     , m_connection(connection)
 {
-    m_windowIndex = windowIndex();
+    m_window = windowKind();
+}
+
+// Which index serves which sort over which kind of window, which of the window's
+// bounds a statement writes, and how a page goes on from a row. Every expression
+// but the one of the route's index is kept out of the indexes (a unary plus), so
+// that SQLite ranges that index and no other.
+const AlarmLogQuery::Route AlarmLogQuery::routes[4] = {
+    // sort      window            index         window's bounds       next page
+    {Sort::Time, Window::Dated,   Index::Stamp, Bounds::PageStandsIn, NextPage::TiesThenBeyond},
+    {Sort::Time, Window::Undated, Index::Stamp, Bounds::Window,       NextPage::TiesThenBeyond},
+    // A narrow window sorted: the order's value kept out of its own index.
+    {Sort::Text, Window::Narrow,  Index::Stamp, Bounds::Window,       NextPage::InOne},
+    {Sort::Text, Window::Wide,    Index::Order, Bounds::Window,       NextPage::TiesThenBeyond},
+};
+
+const AlarmLogQuery::Route &AlarmLogQuery::route() const
+{
+    const Sort sort = m_order.byTime() ? Sort::Time : Sort::Text;
+    const Route *found = std::find_if(std::begin(routes), std::end(routes), [&](const Route &route) {
+        return route.sort == sort && route.window == m_window;
+    });
+    Q_ASSERT(found != std::end(routes));
+    return *found;
 }
 
 AlarmLogQuery AlarmLogQuery::through(const QString &connection) const
@@ -104,7 +128,11 @@ QString AlarmLogQuery::orderSql(int column)
 
 QString AlarmLogQuery::orderValue() const
 {
-    return orderSql(m_order.byTime() ? int(AlarmLogModel::DateTimeColumn) : m_order.column);
+    const Route &way = route();
+    const QString value = orderSql(way.sort == Sort::Time ? int(AlarmLogModel::DateTimeColumn) : m_order.column);
+    // The stamp's index is the time order's own.
+    const bool ownIndex = way.sort == Sort::Time ? way.index == Index::Stamp : way.index == Index::Order;
+    return ownIndex ? value : QLatin1Char('+') + value;
 }
 
 QString AlarmLogQuery::orderBound(const AlarmLogRow &row) const
@@ -119,11 +147,16 @@ bool AlarmLogQuery::ascending(Direction direction) const
     return (m_order.order == Qt::AscendingOrder) == (direction == Forward);
 }
 
-QString AlarmLogQuery::windowClause(WindowIndex use, bool lower, bool upper, QVariantList &values) const
+AlarmLogQuery::Sides AlarmLogQuery::standingIn(Sides compared) const
+{
+    return route().bounds == Bounds::PageStandsIn ? compared : NoSide;
+}
+
+QString AlarmLogQuery::windowClause(Index index, Sides setElsewhere, QVariantList &values) const
 {
     const QString stamp = stampSql();
     // A unary plus keeps SQLite from reading the window through the stamp's index.
-    const QString bounded = use == ThroughStampIndex ? stamp : QLatin1Char('+') + stamp;
+    const QString bounded = index == Index::Stamp ? stamp : QLatin1Char('+') + stamp;
     const QString valid = validStampSql();
     // A stamp without a date counts as earlier than every date: it passes only a
     // window without a first day, and a window without a last day passes no date.
@@ -131,11 +164,11 @@ QString AlarmLogQuery::windowClause(WindowIndex use, bool lower, bool upper, QVa
     if (m_filter.dateTo.isValid()) {
         QStringList terms;
         // One bound a side: SQLite ranges its index by one of them only.
-        if (upper) {
+        if (!(setElsewhere & UpperSide)) {
             terms << bounded + QStringLiteral(" <= ?");
             values << dayEnd(m_filter.dateTo);
         }
-        if (lower && m_filter.dateFrom.isValid()) {
+        if (!(setElsewhere & LowerSide) && m_filter.dateFrom.isValid()) {
             terms << bounded + QStringLiteral(" >= ?");
             values << dayStart(m_filter.dateFrom);
         }
@@ -169,10 +202,12 @@ QString AlarmLogQuery::passesClause() const
     return QLatin1Char('(') + passes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
-AlarmLogQuery::WindowIndex AlarmLogQuery::windowIndex() const
+AlarmLogQuery::Window AlarmLogQuery::windowKind() const
 {
-    if (m_order.byTime() || !m_filter.dateTo.isValid())
-        return ThroughStampIndex;
+    if (m_order.byTime())
+        return m_filter.dateFrom.isValid() ? Window::Dated : Window::Undated;
+    if (!m_filter.dateTo.isValid())
+        return Window::Narrow;
     // Each way, by the index it needs (the order's own, or the stamp's for the window).
     QSqlQuery query(database());
     query.setForwardOnly(true);
@@ -182,26 +217,26 @@ AlarmLogQuery::WindowIndex AlarmLogQuery::windowIndex() const
             present << query.value(0).toString();
     }
     if (!present.contains(indexName(m_order.column)))
-        return ThroughStampIndex;
+        return Window::Narrow;
     if (!present.contains(indexName(AlarmLogModel::DateTimeColumn)))
-        return ThroughOrder;
+        return Window::Wide;
     // A page in the order's index passes about plannedPageRows * table / window rows,
     // a page of the window sorted passes the window: the order's index is cheaper
     // once the window holds more than the square root of plannedPageRows * table.
     // The table's rows are told by its keys, the window counted up to that bound.
     if (!query.exec(QStringLiteral("SELECT ifnull(max(\"key\") - min(\"key\") + 1, 0) FROM logAlarm")) || !query.next())
-        return ThroughStampIndex;
+        return Window::Narrow;
     const qint64 bound = qint64(std::ceil(std::sqrt(double(plannedPageRows) * double(query.value(0).toLongLong()))));
     query.finish();
     QVariantList values;
     query.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM logAlarm WHERE %1 LIMIT %2)")
-                      .arg(windowClause(ThroughStampIndex, true, true, values))
+                      .arg(windowClause(Index::Stamp, NoSide, values))
                       .arg(bound + 1));
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec() || !query.next())
-        return ThroughStampIndex;
-    return query.value(0).toLongLong() > bound ? ThroughOrder : ThroughStampIndex;
+        return Window::Narrow;
+    return query.value(0).toLongLong() > bound ? Window::Wide : Window::Narrow;
 }
 
 QString AlarmLogQuery::indexName(int column)
@@ -220,47 +255,43 @@ QString AlarmLogQuery::indexName(int column)
     }
 }
 
-QString AlarmLogQuery::pageStatement(Direction direction, const Keyset *keyset, QVariantList &values) const
+QVector<AlarmLogQuery::Keyset> AlarmLogQuery::continuation(const AlarmLogRow *from) const
+{
+    if (!from || route().next == NextPage::InOne)
+        return {{from, Keyset::Either}};
+    return {{from, Keyset::Ties}, {from, Keyset::Beyond}};
+}
+
+QString AlarmLogQuery::pageStatement(Direction direction, const Keyset &keyset, QVariantList &values) const
 {
     const QString dir = ascending(direction) ? QStringLiteral("ASC") : QStringLiteral("DESC");
     const QString beyond = ascending(direction) ? QStringLiteral(">") : QStringLiteral("<");
-    const bool byTime = m_order.byTime();
-    // A text order over a narrow window sorts the window's rows: its index is kept
-    // out of the comparisons and of the order.
-    const QString value =
-        !byTime && m_windowIndex == ThroughStampIndex ? QLatin1Char('+') + orderValue() : orderValue();
+    const QString value = orderValue();
     QString order = QStringLiteral(" ORDER BY %1 %2, \"key\" %2").arg(value, dir);
-
-    // In time order the page's own bound on the stamp is tighter than the
-    // window's on that side, when the row it starts from lies in the window (a
-    // window without a first day passes rows without a date, whose stamps lie
-    // anywhere, and uses no index).
-    const bool tighter = byTime && m_filter.dateFrom.isValid();
-    bool lower = true;
-    bool upper = true;
+    Sides compared = NoSide;
     QString start;
     QVariantList startValues;
-    if (keyset) {
-        const QString text = orderBound(*keyset->row);
-        switch (keyset->part) {
+    if (keyset.row) {
+        const QString text = orderBound(*keyset.row);
+        switch (keyset.part) {
         case Keyset::Ties:
             start = QStringLiteral("%1 = ? AND \"key\" %2 ?").arg(value, beyond);
-            startValues << text << keyset->row->key;
+            startValues << text << keyset.row->key;
             order = QStringLiteral(" ORDER BY \"key\" %1").arg(dir);
-            lower = upper = !tighter;
+            compared = BothSides;
             break;
         case Keyset::Beyond:
             start = QStringLiteral("%1 %2 ?").arg(value, beyond);
             startValues << text;
-            (ascending(direction) ? lower : upper) = !tighter;
+            compared = ascending(direction) ? LowerSide : UpperSide;
             break;
-        case Keyset::Single:
+        case Keyset::Either:
             start = QStringLiteral("(%1 %2 ? OR (%1 = ? AND \"key\" %2 ?))").arg(value, beyond);
-            startValues << text << text << keyset->row->key;
+            startValues << text << text << keyset.row->key;
             break;
         }
     }
-    QStringList terms{windowClause(m_windowIndex, lower, upper, values), passesClause()};
+    QStringList terms{windowClause(route().index, standingIn(compared), values), passesClause()};
     if (m_upToKey >= 0) {
         // Kept out of the index: the page's range is the order's.
         terms << QStringLiteral("+\"key\" <= ?");
@@ -275,30 +306,19 @@ QString AlarmLogQuery::pageStatement(Direction direction, const Keyset *keyset, 
 
 QVector<AlarmLogRow> AlarmLogQuery::page(Direction direction, const AlarmLogRow *from, int count, int offset) const
 {
-    QVariantList values;
-    if (!from) {
-        const QString statement = pageStatement(direction, nullptr, values) + QStringLiteral(" LIMIT ? OFFSET ?");
-        values << count << offset;
-        return select(statement, values);
-    }
-    // A narrow window sorted: one statement. Otherwise the rows of the same value
-    // after the row, then those beyond it, each an index range of its own.
-    if (!m_order.byTime() && m_windowIndex == ThroughStampIndex) {
-        const Keyset single{from, Keyset::Single};
-        const QString statement = pageStatement(direction, &single, values) + QStringLiteral(" LIMIT ?");
-        values << count;
-        return select(statement, values);
-    }
-    const Keyset ties{from, Keyset::Ties};
-    QString statement = pageStatement(direction, &ties, values) + QStringLiteral(" LIMIT ?");
-    values << count;
-    QVector<AlarmLogRow> rows = select(statement, values);
-    if (rows.size() < count) {
-        values.clear();
-        const Keyset past{from, Keyset::Beyond};
-        statement = pageStatement(direction, &past, values) + QStringLiteral(" LIMIT ?");
+    QVector<AlarmLogRow> rows;
+    // One statement a part, until the page is full.
+    for (const Keyset &part : continuation(from)) {
+        QVariantList values;
+        QString statement = pageStatement(direction, part, values) + QStringLiteral(" LIMIT ?");
         values << count - rows.size();
+        if (!from) {
+            statement += QStringLiteral(" OFFSET ?");
+            values << offset;
+        }
         rows += select(statement, values);
+        if (rows.size() >= count)
+            break;
     }
     return rows;
 }
@@ -330,7 +350,7 @@ QVector<AlarmLogRow> AlarmLogQuery::rowsFromEnd(int fromEnd, int count) const
 QString AlarmLogQuery::countStatement(QVariantList &values) const
 {
     // Counted in the window's range of the stamp's index, whatever the order.
-    QStringList terms{windowClause(ThroughStampIndex, true, true, values), passesClause()};
+    QStringList terms{windowClause(Index::Stamp, NoSide, values), passesClause()};
     if (m_upToKey >= 0) {
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
@@ -397,17 +417,13 @@ int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
     // Newer than every row here: the rows of the same value precede it when the
     // order ascends, and follow it when it descends.
     const bool up = m_order.order == Qt::AscendingOrder;
-    const bool byTime = m_order.byTime();
-    const QString value =
-        !byTime && m_windowIndex == ThroughStampIndex ? QLatin1Char('+') + orderValue() : orderValue();
     QVariantList values;
-    const bool tighter = byTime && m_filter.dateFrom.isValid();
-    QStringList terms{windowClause(m_windowIndex, up || !tighter, !up || !tighter, values), passesClause()};
+    QStringList terms{windowClause(route().index, standingIn(up ? UpperSide : LowerSide), values), passesClause()};
     if (m_upToKey >= 0) {
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
     }
-    terms << value + (up ? QStringLiteral(" <= ?") : QStringLiteral(" > ?"));
+    terms << orderValue() + (up ? QStringLiteral(" <= ?") : QStringLiteral(" > ?"));
     values << orderBound(row);
     QSqlQuery query(database());
     query.setForwardOnly(true);
@@ -423,17 +439,10 @@ int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
 
 QVector<QPair<QString, QVariantList>> AlarmLogQuery::walkStatements(const AlarmLogRow *from) const
 {
-    QVector<Keyset> parts;
-    if (!from)
-        parts << Keyset{nullptr, Keyset::Single};
-    else if (!m_order.byTime() && m_windowIndex == ThroughStampIndex)
-        parts << Keyset{from, Keyset::Single};
-    else
-        parts << Keyset{from, Keyset::Ties} << Keyset{from, Keyset::Beyond};
     QVector<QPair<QString, QVariantList>> statements;
-    for (const Keyset &part : qAsConst(parts)) {
+    for (const Keyset &part : continuation(from)) {
         QVariantList values;
-        const QString statement = pageStatement(Forward, part.row ? &part : nullptr, values);
+        const QString statement = pageStatement(Forward, part, values);
         statements.append({statement, values});
     }
     return statements;
@@ -492,19 +501,12 @@ int AlarmLogQuery::walk(const AlarmLogRow *from, const std::function<bool(int)> 
 QStringList AlarmLogQuery::plan(const AlarmLogRow *after) const
 {
     QStringList steps;
-    QVector<Keyset> parts;
-    if (!after)
-        parts << Keyset{nullptr, Keyset::Single};
-    else if (!m_order.byTime() && m_windowIndex == ThroughStampIndex)
-        parts << Keyset{after, Keyset::Single};
-    else
-        parts << Keyset{after, Keyset::Ties} << Keyset{after, Keyset::Beyond};
-    for (const Keyset &part : qAsConst(parts)) {
+    for (const Keyset &part : continuation(after)) {
         QVariantList values;
         QSqlQuery query(database());
         query.setForwardOnly(true);
         query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ")
-                      + pageStatement(Forward, part.row ? &part : nullptr, values) + QStringLiteral(" LIMIT 1"));
+                      + pageStatement(Forward, part, values) + QStringLiteral(" LIMIT 1"));
         for (const QVariant &value : values)
             query.addBindValue(value);
         if (!query.exec())
