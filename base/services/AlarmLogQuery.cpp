@@ -18,36 +18,78 @@ namespace {
 
 const QString selectRows = QStringLiteral("SELECT \"key\", datetime, site, source, reason, info FROM logAlarm");
 
-// A stamp of the station's form, "dd.MM.yyyy hh:mm:ss" followed by ASCII white
-// space only, that names a second of the calendar (years 1 to 9999);
-// AlarmLogFilter::stampDay is the same rule. Compared as text, field by field: a
-// count of half a million rows evaluates it for each one.
+// AlarmLogFilter::stampDay's rule asked of column `datetime`: the stamp's layout as
+// a pattern, each number within its bounds and the day within its month, compared
+// as text (a count of half a million rows evaluates it for each one), then only
+// the stamp's blanks.
 QString validStampSql()
 {
-    const QString year = QStringLiteral("CAST(substr(datetime, 7, 4) AS INTEGER)");
+    using Field = AlarmLogFilter::StampField;
+    const auto text = [](const Field &field) {
+        return QStringLiteral("substr(datetime, %1, %2)").arg(field.from + 1).arg(field.digits);
+    };
+    const auto number = [](const Field &field, int value) {
+        return QStringLiteral("'%1'").arg(value, field.digits, 10, QLatin1Char('0'));
+    };
+    QString pattern;
+    for (QChar c : AlarmLogFilter::stampLayout)
+        pattern += c.isLetter() ? QStringLiteral("[0-9]") : QString(c);
+    QStringList terms{QStringLiteral("datetime GLOB '%1*'").arg(pattern)};
+    const Field &day = AlarmLogFilter::stampFields[AlarmLogFilter::Day];
+    const Field &month = AlarmLogFilter::stampFields[AlarmLogFilter::Month];
+    for (const Field &field : AlarmLogFilter::stampFields) {
+        if (&field != &day)
+            terms << QStringLiteral("%1 BETWEEN %2 AND %3").arg(text(field), number(field, field.least), number(field, field.most));
+    }
+    // The days of each month by the calendar QDate keeps, in a leap year and not.
+    const QString year = QStringLiteral("CAST(%1 AS INTEGER)").arg(text(AlarmLogFilter::stampFields[AlarmLogFilter::Year]));
     const QString leap = QStringLiteral("((%1 % 4 = 0 AND %1 % 100 <> 0) OR %1 % 400 = 0)").arg(year);
-    return QStringLiteral(
-               "(datetime GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]*' "
-               "AND substr(datetime, 12, 2) <= '23' AND substr(datetime, 15, 2) <= '59' "
-               "AND substr(datetime, 18, 2) <= '59' AND substr(datetime, 7, 4) <> '0000' "
-               "AND substr(datetime, 4, 2) BETWEEN '01' AND '12' "
-               "AND substr(datetime, 1, 2) BETWEEN '01' AND CASE substr(datetime, 4, 2) "
-               "WHEN '02' THEN CASE WHEN %1 THEN '29' ELSE '28' END "
-               "WHEN '04' THEN '30' WHEN '06' THEN '30' WHEN '09' THEN '30' WHEN '11' THEN '30' ELSE '31' END "
-               "AND trim(substr(datetime, 20), char(32, 9, 10, 11, 12, 13)) = '')")
-        .arg(leap);
+    QString lastDay = QStringLiteral("CASE %1").arg(text(month));
+    for (int m = month.least; m <= month.most; ++m) {
+        const int inLeapYear = QDate(2000, m, 1).daysInMonth();
+        const int otherwise = QDate(2001, m, 1).daysInMonth();
+        if (inLeapYear == day.most && otherwise == day.most)
+            continue;
+        lastDay += QStringLiteral(" WHEN %1 THEN ").arg(number(month, m));
+        lastDay += inLeapYear == otherwise ? number(day, otherwise)
+                                           : QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END")
+                                                 .arg(leap, number(day, inLeapYear), number(day, otherwise));
+    }
+    lastDay += QStringLiteral(" ELSE %1 END").arg(number(day, day.most));
+    terms << QStringLiteral("%1 BETWEEN %2 AND %3").arg(text(day), number(day, day.least), lastDay);
+    QStringList blanks;
+    for (char blank : AlarmLogFilter::stampBlanks)
+        blanks << QString::number(int(blank));
+    terms << QStringLiteral("trim(substr(datetime, %1), char(%2)) = ''")
+                 .arg(AlarmLogFilter::stampLayout.size() + 1)
+                 .arg(blanks.join(QStringLiteral(", ")));
+    return QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')');
 }
 
 // The first and the last second of a day as the stamp reads year first; written
-// out, so that the year 9999 is not followed by a year 10000.
+// out, so that the year 9999 is not followed by a year 10000. A day past the last
+// year a stamp can name lies after every stamp: a year of five digits would sort
+// as text below the years of four.
+QString afterEveryStamp()
+{
+    return QStringLiteral("%1-12-31 24:00:00").arg(AlarmLogFilter::stampFields[AlarmLogFilter::Year].most);
+}
+
+bool pastEveryStamp(const QDate &day)
+{
+    return day.year() > AlarmLogFilter::stampFields[AlarmLogFilter::Year].most;
+}
+
 QString dayStart(const QDate &day)
 {
+    if (pastEveryStamp(day))
+        return afterEveryStamp();
     return QString::asprintf("%04d-%02d-%02d", day.year(), day.month(), day.day());
 }
 
 QString dayEnd(const QDate &day)
 {
-    return dayStart(day) + QStringLiteral(" 23:59:59");
+    return pastEveryStamp(day) ? afterEveryStamp() : dayStart(day) + QStringLiteral(" 23:59:59");
 }
 
 // A statement given up (its reading was overtaken, or the station goes) is no fault.
@@ -55,12 +97,6 @@ void warnUnlessInterrupted(const char *what, const QSqlQuery &query)
 {
     if (!DatabaseReader::wasInterrupted(query.lastError().nativeErrorCode()))
         qWarning().noquote() << what << query.lastError().text();
-}
-
-QString contains(const QString &column, QLatin1String word)
-{
-    // The words are the station's own: letters only, nothing to quote.
-    return QStringLiteral("instr(%1, '%2') > 0").arg(column, word);
 }
 
 } // namespace
@@ -184,21 +220,17 @@ QString AlarmLogQuery::windowClause(Index index, Sides setElsewhere, QVariantLis
 
 QString AlarmLogQuery::passesClause() const
 {
-    QStringList passes{contains(QStringLiteral("source"), QLatin1String("Timer")),
-                       contains(QStringLiteral("reason"), QLatin1String("On")),
-                       contains(QStringLiteral("reason"), QLatin1String("Off"))};
-    QStringList links;
-    for (QLatin1String reason : AlarmLogFilter::linkReasons)
-        links << QStringLiteral("'%1'").arg(reason);
-    passes << QStringLiteral("reason IN (%1)").arg(links.join(QStringLiteral(", ")));
-    for (QLatin1String word : AlarmLogFilter::alwaysShown)
-        passes << contains(QStringLiteral("info"), word);
-    if (m_filter.showOk)
-        passes << contains(QStringLiteral("info"), QLatin1String("OK"));
-    if (m_filter.showWarning)
-        passes << contains(QStringLiteral("info"), QLatin1String("Warning"));
-    if (m_filter.showCritical)
-        passes << contains(QStringLiteral("info"), QLatin1String("Critical"));
+    using Term = AlarmLogFilter::PassTerm;
+    const QLatin1String columns[] = {QLatin1String("source"), QLatin1String("reason"), QLatin1String("info")};
+    QStringList passes;
+    for (const Term &term : AlarmLogFilter::passTerms) {
+        if (!m_filter.shows(term.level))
+            continue;
+        // The words are the station's own: nothing to quote.
+        const QLatin1String column = columns[term.field];
+        passes << (term.match == Term::Equals ? QStringLiteral("%1 = '%2'") : QStringLiteral("instr(%1, '%2') > 0"))
+                      .arg(column, term.word);
+    }
     return QLatin1Char('(') + passes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 

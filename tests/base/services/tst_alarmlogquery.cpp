@@ -108,12 +108,16 @@ QVector<qint64> keysOf(const QVector<AlarmLogRow> &rows)
     return keys;
 }
 
-// The windows both rules are asked about.
+// The windows both rules are asked about; a day of the year 10000 lies after every
+// stamp, whose year has four digits.
 QVector<AlarmLogFilter> windows()
 {
     return {{QDate(2024, 3, 1), QDate(2024, 3, 2)},
             {QDate(2000, 1, 1), QDate(9999, 12, 31)},
             {QDate(9999, 12, 31), QDate(9999, 12, 31)},
+            {QDate(2000, 1, 1), QDate(10000, 1, 1)},
+            {QDate(10000, 1, 1), QDate(10000, 1, 2)},
+            {QDate(), QDate(10000, 1, 1)},
             {QDate(), QDate(2024, 3, 2)},
             {QDate(), QDate()}};
 }
