@@ -57,6 +57,10 @@ int compareTexts(QStringView a, QStringView b)
 // rearranged texts: a wave of new rows is ordered on arrival.
 int compareTimes(const QString &a, const QString &b)
 {
+    // A stamp another program left NULL lies below every text, as the database's
+    // index holds it.
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
     // The pieces lie in the first 19 characters, the same by code unit and by code
     // point when none of them is half of a character past U+FFFF.
     const auto plain = [](const QString &stamp) {
@@ -186,6 +190,8 @@ bool AlarmLogFilter::accepts(const AlarmLogRow &row) const
 
 QString AlarmLogOrder::yearFirst(const QString &stamp)
 {
+    if (stamp.isNull())
+        return QString();
     const auto pieces = {std::pair{6, 4}, std::pair{3, 2}, std::pair{0, 2}, std::pair{11, 8}};
     const char separators[] = {'-', '-', ' ', 0};
     QString key;

@@ -61,8 +61,9 @@ struct AlarmLogFilter
 // The order the panel shows the log in: by one column, rows that tie in the order
 // they were written (by key) in the same direction. The Date/Time column orders by
 // time (year first), not by the text, and so does the hidden key column, the
-// panel's default (newest first). A row not stored yet counts as newer than every
-// stored one. The same order as
+// panel's default (newest first); a stamp the database holds as NULL (another
+// program wrote the row) lies below every stamp, as in the database's order. A row
+// not stored yet counts as newer than every stored one. The same order as
 // AlarmLogQuery's ORDER BY, so that rows read from the database and rows written
 // since take their places among each other.
 struct AlarmLogOrder
@@ -77,6 +78,6 @@ struct AlarmLogOrder
     bool byTime() const;
     // A stamp rearranged year first as the database reads it for the order:
     // characters 7-10, 4-5, 1-2 and 12-19 of the stored text, what there is of them,
-    // counted as the database counts them, by code point.
+    // counted as the database counts them, by code point; null for a null stamp.
     static QString yearFirst(const QString &stamp);
 };

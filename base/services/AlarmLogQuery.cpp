@@ -116,12 +116,12 @@ AlarmLogQuery::AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &
 // but the one of the route's index is kept out of the indexes (a unary plus), so
 // that SQLite ranges that index and no other.
 const AlarmLogQuery::Route AlarmLogQuery::routes[4] = {
-    // sort      window            index         window's bounds       next page
-    {Sort::Time, Window::Dated,   Index::Stamp, Bounds::PageStandsIn, NextPage::TiesThenBeyond},
-    {Sort::Time, Window::Undated, Index::Stamp, Bounds::Window,       NextPage::TiesThenBeyond},
+    // sort      window            index         window's bounds       next page                 NULL stamps
+    {Sort::Time, Window::Dated,   Index::Stamp, Bounds::PageStandsIn, NextPage::TiesThenBeyond, NullStamps::None},
+    {Sort::Time, Window::Undated, Index::Stamp, Bounds::Window,       NextPage::TiesThenBeyond, NullStamps::Lowest},
     // A narrow window sorted: the order's value kept out of its own index.
-    {Sort::Text, Window::Narrow,  Index::Stamp, Bounds::Window,       NextPage::InOne},
-    {Sort::Text, Window::Wide,    Index::Order, Bounds::Window,       NextPage::TiesThenBeyond},
+    {Sort::Text, Window::Narrow,  Index::Stamp, Bounds::Window,       NextPage::InOne,          NullStamps::None},
+    {Sort::Text, Window::Wide,    Index::Order, Bounds::Window,       NextPage::TiesThenBeyond, NullStamps::None},
 };
 
 const AlarmLogQuery::Route &AlarmLogQuery::route() const
@@ -173,9 +173,15 @@ QString AlarmLogQuery::orderValue() const
 
 QString AlarmLogQuery::orderBound(const AlarmLogRow &row) const
 {
-    // A missing text is ordered as an empty one; bound as null, it would match nothing.
+    // A missing text is ordered as an empty one; bound as null, it would match
+    // nothing. (A NULL stamp is compared as such: nullStamp().)
     const QString value = m_order.orderText(row);
     return value.isNull() ? QStringLiteral("") : value;
+}
+
+bool AlarmLogQuery::nullStamp(const AlarmLogRow &row) const
+{
+    return route().sort == Sort::Time && row.datetime.isNull();
 }
 
 bool AlarmLogQuery::ascending(Direction direction) const
@@ -287,60 +293,75 @@ QString AlarmLogQuery::indexName(int column)
     }
 }
 
-QVector<AlarmLogQuery::Keyset> AlarmLogQuery::continuation(const AlarmLogRow *from) const
+QVector<AlarmLogQuery::Keyset> AlarmLogQuery::continuation(Direction direction, const AlarmLogRow *from) const
 {
     if (!from || route().next == NextPage::InOne)
         return {{from, Keyset::Either}};
+    // The NULL stamps lie below every value: reached last going down, and from
+    // one of them going up, every stamp lies beyond.
+    const bool down = !ascending(direction);
+    if (nullStamp(*from) && down)
+        return {{from, Keyset::Ties}};
+    if (nullStamp(*from))
+        return {{from, Keyset::Ties}, {from, Keyset::Beyond}};
+    if (down && route().nullStamps == NullStamps::Lowest)
+        return {{from, Keyset::Ties}, {from, Keyset::Beyond}, {from, Keyset::Unstamped}};
     return {{from, Keyset::Ties}, {from, Keyset::Beyond}};
 }
 
-QString AlarmLogQuery::pageStatement(Direction direction, const Keyset &keyset, QVariantList &values) const
+AlarmLogQuery::Start AlarmLogQuery::start(Direction direction, const Keyset &keyset) const
 {
     const QString dir = ascending(direction) ? QStringLiteral("ASC") : QStringLiteral("DESC");
     const QString beyond = ascending(direction) ? QStringLiteral(">") : QStringLiteral("<");
     const QString value = orderValue();
-    QString order = QStringLiteral(" ORDER BY %1 %2, \"key\" %2").arg(value, dir);
-    Sides compared = NoSide;
-    QString start;
-    QVariantList startValues;
-    if (keyset.row) {
-        const QString text = orderBound(*keyset.row);
-        switch (keyset.part) {
-        case Keyset::Ties:
-            start = QStringLiteral("%1 = ? AND \"key\" %2 ?").arg(value, beyond);
-            startValues << text << keyset.row->key;
-            order = QStringLiteral(" ORDER BY \"key\" %1").arg(dir);
-            compared = BothSides;
-            break;
-        case Keyset::Beyond:
-            start = QStringLiteral("%1 %2 ?").arg(value, beyond);
-            startValues << text;
-            compared = ascending(direction) ? LowerSide : UpperSide;
-            break;
-        case Keyset::Either:
-            start = QStringLiteral("(%1 %2 ? OR (%1 = ? AND \"key\" %2 ?))").arg(value, beyond);
-            startValues << text << text << keyset.row->key;
-            break;
-        }
+    const QString byKey = QStringLiteral(" ORDER BY \"key\" %1").arg(dir);
+    const QString byValue = QStringLiteral(" ORDER BY %1 %2, \"key\" %2").arg(value, dir);
+    if (!keyset.row)
+        return {QString(), {}, byValue, NoSide};
+    const AlarmLogRow &row = *keyset.row;
+    const QString text = orderBound(row);
+    const bool isNull = nullStamp(row);
+    switch (keyset.part) {
+    case Keyset::Ties:
+        if (isNull)
+            return {QStringLiteral("%1 IS NULL AND \"key\" %2 ?").arg(value, beyond), {row.key}, byKey, NoSide};
+        return {QStringLiteral("%1 = ? AND \"key\" %2 ?").arg(value, beyond), {text, row.key}, byKey, BothSides};
+    case Keyset::Beyond:
+        // From a NULL stamp (upwards only: continuation()), beyond an empty text: a
+        // stamp read year first holds its dashes and blank whatever it holds, so
+        // the range of the index starts past the NULL stamps.
+        return {QStringLiteral("%1 %2 ?").arg(value, beyond), {isNull ? QStringLiteral("") : text}, byValue,
+                ascending(direction) ? LowerSide : UpperSide};
+    case Keyset::Either:
+        return {QStringLiteral("(%1 %2 ? OR (%1 = ? AND \"key\" %2 ?))").arg(value, beyond), {text, text, row.key},
+                byValue, NoSide};
+    case Keyset::Unstamped:
+        return {QStringLiteral("%1 IS NULL").arg(value), {}, byKey, NoSide};
     }
-    QStringList terms{windowClause(route().index, standingIn(compared), values), passesClause()};
+    return {};
+}
+
+QString AlarmLogQuery::pageStatement(Direction direction, const Keyset &keyset, QVariantList &values) const
+{
+    const Start from = start(direction, keyset);
+    QStringList terms{windowClause(route().index, standingIn(from.compared), values), passesClause()};
     if (m_upToKey >= 0) {
         // Kept out of the index: the page's range is the order's.
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
     }
-    if (!start.isEmpty()) {
-        terms << start;
-        values << startValues;
+    if (!from.terms.isEmpty()) {
+        terms << from.terms;
+        values << from.values;
     }
-    return selectRows + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) + order;
+    return selectRows + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) + from.order;
 }
 
 QVector<AlarmLogRow> AlarmLogQuery::page(Direction direction, const AlarmLogRow *from, int count, int offset) const
 {
     QVector<AlarmLogRow> rows;
     // One statement a part, until the page is full.
-    for (const Keyset &part : continuation(from)) {
+    for (const Keyset &part : continuation(direction, from)) {
         QVariantList values;
         QString statement = pageStatement(direction, part, values) + QStringLiteral(" LIMIT ?");
         values << count - rows.size();
@@ -455,8 +476,20 @@ int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
     }
-    terms << orderValue() + (up ? QStringLiteral(" <= ?") : QStringLiteral(" > ?"));
-    values << orderBound(row);
+    const QString value = orderValue();
+    if (nullStamp(row)) {
+        // Every stamp lies beyond an empty text (start()).
+        terms << value + (up ? QStringLiteral(" IS NULL") : QStringLiteral(" > ''"));
+    } else if (up) {
+        // The NULL stamps lie below every value.
+        terms << (route().nullStamps == NullStamps::Lowest ? QStringLiteral("(%1 <= ? OR %1 IS NULL)")
+                                                           : QStringLiteral("%1 <= ?"))
+                     .arg(value);
+        values << orderBound(row);
+    } else {
+        terms << value + QStringLiteral(" > ?");
+        values << orderBound(row);
+    }
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT count(*) FROM logAlarm WHERE ") + terms.join(QStringLiteral(" AND ")));
@@ -472,7 +505,7 @@ int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
 QVector<QPair<QString, QVariantList>> AlarmLogQuery::walkStatements(const AlarmLogRow *from) const
 {
     QVector<QPair<QString, QVariantList>> statements;
-    for (const Keyset &part : continuation(from)) {
+    for (const Keyset &part : continuation(Forward, from)) {
         QVariantList values;
         const QString statement = pageStatement(Forward, part, values);
         statements.append({statement, values});
@@ -533,7 +566,7 @@ int AlarmLogQuery::walk(const AlarmLogRow *from, const std::function<bool(int)> 
 QStringList AlarmLogQuery::plan(const AlarmLogRow *after) const
 {
     QStringList steps;
-    for (const Keyset &part : continuation(after)) {
+    for (const Keyset &part : continuation(Forward, after)) {
         QVariantList values;
         QSqlQuery query(database());
         query.setForwardOnly(true);

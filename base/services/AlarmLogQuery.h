@@ -111,6 +111,11 @@ private:
     // of the index (TiesThenBeyond); or both in one statement over the window
     // sorted (InOne).
     enum class NextPage { TiesThenBeyond, InOne };
+    // Whether the order's values take in NULL stamps, below every stamp where the
+    // stamp's index holds them: in time order over a window without a first day
+    // (it passes rows without a date). A dated window passes none, and a text
+    // order's values are no stamps.
+    enum class NullStamps { None, Lowest };
     // How the pages of one sort over one kind of window are read: a row of routes.
     struct Route
     {
@@ -119,23 +124,38 @@ private:
         Index index;
         Bounds bounds;
         NextPage next;
+        NullStamps nullStamps;
     };
     static const Route routes[4];
     // Where a page starts: after `row` among the rows of its value (Ties), past its
-    // value (Beyond), or both at once (Either).
+    // value (Beyond), both at once (Either), or among the rows whose stamp is NULL,
+    // below every value (Unstamped).
     struct Keyset
     {
         const AlarmLogRow *row;
-        enum { Ties, Beyond, Either } part;
+        enum { Ties, Beyond, Either, Unstamped } part;
     };
     // Which of the window's bounds a comparison on the order's value sets.
     enum Sides { NoSide = 0, LowerSide = 1, UpperSide = 2, BothSides = 3 };
+    // A keyset's terms, with the order of the rows they give and the sides of the
+    // window they bound.
+    struct Start
+    {
+        QString terms;
+        QVariantList values;
+        QString order;
+        Sides compared;
+    };
 
     // This query's row of routes.
     const Route &route() const;
     Window windowKind() const;
-    // The parts of the pages after `from`, one statement each (from the first when null).
-    QVector<Keyset> continuation(const AlarmLogRow *from) const;
+    // The parts of the pages after `from` in `direction`, one statement each (from
+    // the first when null).
+    QVector<Keyset> continuation(Direction direction, const AlarmLogRow *from) const;
+    Start start(Direction direction, const Keyset &keyset) const;
+    // Whether the row's order value is a NULL stamp.
+    bool nullStamp(const AlarmLogRow &row) const;
     // The statements of a walk after `from`, one after the other.
     QVector<QPair<QString, QVariantList>> walkStatements(const AlarmLogRow *from) const;
     // The window's terms, read through `index`, without its bounds on the sides
