@@ -32,12 +32,6 @@ int digitsAt(const QString &text, int from, int count)
     return value;
 }
 
-template <size_t N>
-bool containsAny(const QString &text, const QLatin1String (&words)[N])
-{
-    return std::any_of(std::begin(words), std::end(words), [&](QLatin1String word) { return text.contains(word); });
-}
-
 // Text order as the database's: by code point (UTF-16 puts the surrogates of the
 // characters past U+FFFF below U+E000..U+FFFF, UTF-8 and SQLite above them).
 int compareTexts(QStringView a, QStringView b)
@@ -63,6 +57,10 @@ int compareTexts(QStringView a, QStringView b)
 // rearranged texts: a wave of new rows is ordered on arrival.
 int compareTimes(const QString &a, const QString &b)
 {
+    // A stamp another program left NULL lies below every text, as the database's
+    // index holds it.
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
     // The pieces lie in the first 19 characters, the same by code unit and by code
     // point when none of them is half of a character past U+FFFF.
     const auto plain = [](const QString &stamp) {
@@ -100,39 +98,76 @@ const QString &textOf(const AlarmLogRow &row, int column)
 
 } // namespace
 
-const QLatin1String AlarmLogFilter::linkReasons[3] = {QLatin1String("Link lost"), QLatin1String("Link not established"),
-                                                      QLatin1String("Link restored")};
-const QLatin1String AlarmLogFilter::alwaysShown[6] = {QLatin1String("sensor"),      QLatin1String("Fail"),
-                                                      QLatin1String("Ready"),       QLatin1String("Alarm"),
-                                                      QLatin1String("Maintenance"), QLatin1String("Inactive")};
+const AlarmLogFilter::PassTerm AlarmLogFilter::passTerms[15] = {
+    {PassTerm::Source, PassTerm::Contains, QLatin1String("Timer"), PassTerm::Always},
+    {PassTerm::Reason, PassTerm::Contains, QLatin1String("On"), PassTerm::Always},
+    {PassTerm::Reason, PassTerm::Contains, QLatin1String("Off"), PassTerm::Always},
+    // The reasons a site's link writes; their info holds the system's error text.
+    {PassTerm::Reason, PassTerm::Equals, QLatin1String("Link lost"), PassTerm::Always},
+    {PassTerm::Reason, PassTerm::Equals, QLatin1String("Link not established"), PassTerm::Always},
+    {PassTerm::Reason, PassTerm::Equals, QLatin1String("Link restored"), PassTerm::Always},
+    {PassTerm::Info, PassTerm::Contains, QLatin1String("sensor"), PassTerm::Always},
+    {PassTerm::Info, PassTerm::Contains, QLatin1String("Fail"), PassTerm::Always},
+    {PassTerm::Info, PassTerm::Contains, QLatin1String("Ready"), PassTerm::Always},
+    {PassTerm::Info, PassTerm::Contains, QLatin1String("Alarm"), PassTerm::Always},
+    {PassTerm::Info, PassTerm::Contains, QLatin1String("Maintenance"), PassTerm::Always},
+    {PassTerm::Info, PassTerm::Contains, QLatin1String("Inactive"), PassTerm::Always},
+    {PassTerm::Info, PassTerm::Contains, QLatin1String("OK"), PassTerm::Ok},
+    {PassTerm::Info, PassTerm::Contains, QLatin1String("Warning"), PassTerm::Warning},
+    {PassTerm::Info, PassTerm::Contains, QLatin1String("Critical"), PassTerm::Critical},
+};
+
+// The station writes one blank after the seconds; a tab or a line end after them
+// still leaves the date readable.
+const QLatin1String AlarmLogFilter::stampLayout("dd.MM.yyyy hh:mm:ss");
+const char AlarmLogFilter::stampBlanks[6] = {' ', '\t', '\n', '\v', '\f', '\r'};
+// In the order of StampFieldName; years 1 to 9999, the days of the month checked
+// by the calendar.
+const AlarmLogFilter::StampField AlarmLogFilter::stampFields[6] = {{0, 2, 1, 31},  {3, 2, 1, 12},  {6, 4, 1, 9999},
+                                                                   {11, 2, 0, 23}, {14, 2, 0, 59}, {17, 2, 0, 59}};
 
 // One rule for the rows arriving now and the rows stored (AlarmLogQuery asks the
-// database the same): the text begins with "dd.MM.yyyy hh:mm:ss" in ASCII digits
-// naming a second of the calendar (years 1 to 9999) and goes on with ASCII white
-// space only (the station writes one blank). Anything else, a blank before it, a
-// sign, a digit of another script, has no date. Read digit by digit: Qt's date
-// parser makes a local date and time of each part, and a wave of rows is judged
-// when it arrives.
+// database the same): a blank before the stamp, a sign, a digit of another script
+// has no date. Read digit by digit: Qt's date parser makes a local date and time
+// of each part, and a wave of rows is judged when it arrives.
 QDate AlarmLogFilter::stampDay(const QString &stamp)
 {
-    if (stamp.size() < 19 || stamp.at(2) != QLatin1Char('.') || stamp.at(5) != QLatin1Char('.')
-        || stamp.at(10) != QLatin1Char(' ') || stamp.at(13) != QLatin1Char(':') || stamp.at(16) != QLatin1Char(':'))
+    const int length = stampLayout.size();
+    if (stamp.size() < length)
         return QDate();
-    for (int i = 19; i < stamp.size(); ++i) {
-        const ushort c = stamp.at(i).unicode();
-        if (c != ' ' && (c < '\t' || c > '\r'))
+    for (int i = 0; i < length; ++i) {
+        const char expected = stampLayout.at(i).toLatin1();
+        if (!QChar::isLetter(uint(expected)) && stamp.at(i) != QLatin1Char(expected))
             return QDate();
     }
-    const int day = digitsAt(stamp, 0, 2);
-    const int month = digitsAt(stamp, 3, 2);
-    const int year = digitsAt(stamp, 6, 4);
-    const int hour = digitsAt(stamp, 11, 2);
-    const int minute = digitsAt(stamp, 14, 2);
-    const int second = digitsAt(stamp, 17, 2);
-    if (day < 0 || month < 0 || year < 1 || hour < 0 || minute < 0 || second < 0
-        || !QTime::isValid(hour, minute, second))
+    const auto isBlank = [](QChar c) {
+        return std::find(std::begin(stampBlanks), std::end(stampBlanks), c.unicode()) != std::end(stampBlanks);
+    };
+    if (!std::all_of(stamp.cbegin() + length, stamp.cend(), isBlank))
         return QDate();
-    return QDate(year, month, day);
+    int values[std::size(stampFields)];
+    for (std::size_t field = 0; field < std::size(stampFields); ++field) {
+        const StampField &bounds = stampFields[field];
+        values[field] = digitsAt(stamp, bounds.from, bounds.digits);
+        if (values[field] < bounds.least || values[field] > bounds.most)
+            return QDate();
+    }
+    return QDate(values[Year], values[Month], values[Day]);
+}
+
+bool AlarmLogFilter::shows(PassTerm::Level level) const
+{
+    switch (level) {
+    case PassTerm::Ok:
+        return showOk;
+    case PassTerm::Warning:
+        return showWarning;
+    case PassTerm::Critical:
+        return showCritical;
+    case PassTerm::Always:
+        break;
+    }
+    return true;
 }
 
 bool AlarmLogFilter::accepts(const QString &datetime, const QString &source, const QString &reason,
@@ -141,16 +176,11 @@ bool AlarmLogFilter::accepts(const QString &datetime, const QString &source, con
     const QDate day = stampDay(datetime);
     if (isEarlier(day, dateFrom) || isEarlier(dateTo, day))
         return false;
-    if (source.contains(QLatin1String("Timer")))
-        return true;
-    if (reason.contains(QLatin1String("On")) || reason.contains(QLatin1String("Off")))
-        return true;
-    if (std::find(std::begin(linkReasons), std::end(linkReasons), reason) != std::end(linkReasons))
-        return true;
-    if (containsAny(info, alwaysShown))
-        return true;
-    return (showOk && info.contains(QLatin1String("OK"))) || (showWarning && info.contains(QLatin1String("Warning")))
-           || (showCritical && info.contains(QLatin1String("Critical")));
+    const QString *fields[] = {&source, &reason, &info};
+    return std::any_of(std::begin(passTerms), std::end(passTerms), [&](const PassTerm &term) {
+        const QString &text = *fields[term.field];
+        return shows(term.level) && (term.match == PassTerm::Equals ? text == term.word : text.contains(term.word));
+    });
 }
 
 bool AlarmLogFilter::accepts(const AlarmLogRow &row) const
@@ -160,6 +190,8 @@ bool AlarmLogFilter::accepts(const AlarmLogRow &row) const
 
 QString AlarmLogOrder::yearFirst(const QString &stamp)
 {
+    if (stamp.isNull())
+        return QString();
     const auto pieces = {std::pair{6, 4}, std::pair{3, 2}, std::pair{0, 2}, std::pair{11, 8}};
     const char separators[] = {'-', '-', ' ', 0};
     QString key;

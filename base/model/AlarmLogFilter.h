@@ -9,11 +9,11 @@ struct AlarmLogRow;
 // Which rows of the alarm log the panel shows: the rows of a window of days (both
 // ends included) and, among the alarm rows, the levels asked for. Scheduled
 // commands ("Timer"), switching ("On", "Off"), sensor states, failures, link
-// losses and returns always pass within the window. Every text test is a
-// case-sensitive substring test; a stamp that does not read as
-// "dd.MM.yyyy hh:mm:ss" (stampDay) has no date, which counts as earlier than
-// every date.
-// AlarmLogQuery asks the database the same question.
+// losses and returns always pass within the window (passTerms). Every text test is
+// case-sensitive, a substring test but for the link reasons, matched whole; a
+// stamp that does not read as "dd.MM.yyyy hh:mm:ss" (stampDay) has no date, which
+// counts as earlier than every date. AlarmLogQuery builds the database's question
+// from the same tables.
 struct AlarmLogFilter
 {
     QDate dateFrom;
@@ -25,20 +25,45 @@ struct AlarmLogFilter
     bool accepts(const QString &datetime, const QString &source, const QString &reason, const QString &info) const;
     bool accepts(const AlarmLogRow &row) const;
 
-    // The reasons a site's link writes; their info holds the system's error text.
-    static const QLatin1String linkReasons[3];
-    // Words of the info that pass whatever the levels.
-    static const QLatin1String alwaysShown[6];
-    // The day of a stamp: "dd.MM.yyyy hh:mm:ss" at its start, ASCII digits naming a
-    // second of the calendar, then nothing but ASCII white space; invalid otherwise.
+    // One way for a row of the window to pass: its `field` holds `word` (Contains)
+    // or is it (Equals), and `level` is shown (Always: whatever the levels).
+    struct PassTerm
+    {
+        enum Field { Source, Reason, Info } field;
+        enum Match { Contains, Equals } match;
+        QLatin1String word;
+        enum Level { Always, Ok, Warning, Critical } level;
+    };
+    // Every way, in the order tried; AlarmLogQuery asks the database the same terms.
+    static const PassTerm passTerms[15];
+    // Whether the levels asked for let the terms of `level` pass a row.
+    bool shows(PassTerm::Level level) const;
+
+    // A stamp: `stampLayout` at its start (its letters ASCII digits, its other
+    // characters as they are), then nothing but the characters of `stampBlanks`.
+    static const QLatin1String stampLayout;
+    static const char stampBlanks[6];
+    // The numbers of the layout, each within its bounds; a day within its month.
+    struct StampField
+    {
+        int from;
+        int digits;
+        int least;
+        int most;
+    };
+    enum StampFieldName { Day, Month, Year, Hour, Minute, Second };
+    static const StampField stampFields[6];
+    // The day of a stamp by that rule, naming a second of the calendar; invalid
+    // when it does not.
     static QDate stampDay(const QString &stamp);
 };
 
 // The order the panel shows the log in: by one column, rows that tie in the order
 // they were written (by key) in the same direction. The Date/Time column orders by
 // time (year first), not by the text, and so does the hidden key column, the
-// panel's default (newest first). A row not stored yet counts as newer than every
-// stored one. The same order as
+// panel's default (newest first); a stamp the database holds as NULL (another
+// program wrote the row) lies below every stamp, as in the database's order. A row
+// not stored yet counts as newer than every stored one. The same order as
 // AlarmLogQuery's ORDER BY, so that rows read from the database and rows written
 // since take their places among each other.
 struct AlarmLogOrder
@@ -53,6 +78,6 @@ struct AlarmLogOrder
     bool byTime() const;
     // A stamp rearranged year first as the database reads it for the order:
     // characters 7-10, 4-5, 1-2 and 12-19 of the stored text, what there is of them,
-    // counted as the database counts them, by code point.
+    // counted as the database counts them, by code point; null for a null stamp.
     static QString yearFirst(const QString &stamp);
 };

@@ -30,8 +30,6 @@ QVariant AlarmLogModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    if (role == PassedRole)
-        return true;
     const AlarmLogRow *shown = rowAt(index.row());
     if (!shown)
         return QVariant();

@@ -98,9 +98,6 @@ public:
     enum Column { KeyColumn, DateTimeColumn, SiteColumn, SourceColumn, ReasonColumn, InfoColumn, ColumnCount };
     // Whether the database holds the row (bool).
     static constexpr int StoredRole = Qt::UserRole + 1;
-    // Whether the row passed the model's filter (bool): true for every row, answered
-    // without reading it, so that a filter above need not read the rows.
-    static constexpr int PassedRole = Qt::UserRole + 2;
     // Pages kept in memory, besides the first and the last one.
     static constexpr int keptPages = 16;
 

@@ -22,9 +22,6 @@ void AlarmLogProxyModel::sort(int column, Qt::SortOrder order)
 bool AlarmLogProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     const QAbstractItemModel *source = sourceModel();
-    // The alarm-log model judged its rows by the same filter: they are not read.
-    if (source->index(sourceRow, 0, sourceParent).data(AlarmLogModel::PassedRole).toBool())
-        return true;
     auto text = [&](int column) { return source->index(sourceRow, column, sourceParent).data().toString(); };
     return filter().accepts(text(1), text(3), text(4), text(5));
 }

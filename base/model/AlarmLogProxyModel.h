@@ -5,13 +5,12 @@
 #include <QDate>
 #include <QSortFilterProxyModel>
 
-// The alarm log view's filter over the alarm-log model: the rows of a window of days
-// and, among the alarm rows, the levels asked for (AlarmLogFilter). The model reads
-// the log from the database already filtered and in the order asked for, and
-// judges the rows written since by the same filter (its rows read true in
-// AlarmLogModel::PassedRole, which this filter takes without reading them, so that
-// a log of a million rows is not read to be filtered); a header click orders the
-// model itself (sort goes to the source), which reads the log again in that order.
+// A filter over a table of the alarm log's columns (key, datetime, site, source,
+// reason, info): the rows of a window of days and, among the alarm rows, the levels
+// asked for, by AlarmLogFilter's rule; a header click orders the source itself
+// (sort goes to the source). The panel shows AlarmLogModel without a proxy: the
+// database filters and orders its rows by the same rule, and the model judges
+// the rows written since by AlarmLogFilter.
 class AlarmLogProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT

@@ -12,41 +12,84 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
 const QString selectRows = QStringLiteral("SELECT \"key\", datetime, site, source, reason, info FROM logAlarm");
 
-// A stamp of the station's form, "dd.MM.yyyy hh:mm:ss" followed by ASCII white
-// space only, that names a second of the calendar (years 1 to 9999);
-// AlarmLogFilter::stampDay is the same rule. Compared as text, field by field: a
-// count of half a million rows evaluates it for each one.
+// AlarmLogFilter::stampDay's rule asked of column `datetime`: the stamp's layout as
+// a pattern, each number within its bounds and the day within its month, compared
+// as text (a count of half a million rows evaluates it for each one), then only
+// the stamp's blanks.
 QString validStampSql()
 {
-    const QString year = QStringLiteral("CAST(substr(datetime, 7, 4) AS INTEGER)");
+    using Field = AlarmLogFilter::StampField;
+    const auto text = [](const Field &field) {
+        return QStringLiteral("substr(datetime, %1, %2)").arg(field.from + 1).arg(field.digits);
+    };
+    const auto number = [](const Field &field, int value) {
+        return QStringLiteral("'%1'").arg(value, field.digits, 10, QLatin1Char('0'));
+    };
+    QString pattern;
+    for (QChar c : AlarmLogFilter::stampLayout)
+        pattern += c.isLetter() ? QStringLiteral("[0-9]") : QString(c);
+    QStringList terms{QStringLiteral("datetime GLOB '%1*'").arg(pattern)};
+    const Field &day = AlarmLogFilter::stampFields[AlarmLogFilter::Day];
+    const Field &month = AlarmLogFilter::stampFields[AlarmLogFilter::Month];
+    for (const Field &field : AlarmLogFilter::stampFields) {
+        if (&field != &day)
+            terms << QStringLiteral("%1 BETWEEN %2 AND %3").arg(text(field), number(field, field.least), number(field, field.most));
+    }
+    // The days of each month by the calendar QDate keeps, in a leap year and not.
+    const QString year = QStringLiteral("CAST(%1 AS INTEGER)").arg(text(AlarmLogFilter::stampFields[AlarmLogFilter::Year]));
     const QString leap = QStringLiteral("((%1 % 4 = 0 AND %1 % 100 <> 0) OR %1 % 400 = 0)").arg(year);
-    return QStringLiteral(
-               "(datetime GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]*' "
-               "AND substr(datetime, 12, 2) <= '23' AND substr(datetime, 15, 2) <= '59' "
-               "AND substr(datetime, 18, 2) <= '59' AND substr(datetime, 7, 4) <> '0000' "
-               "AND substr(datetime, 4, 2) BETWEEN '01' AND '12' "
-               "AND substr(datetime, 1, 2) BETWEEN '01' AND CASE substr(datetime, 4, 2) "
-               "WHEN '02' THEN CASE WHEN %1 THEN '29' ELSE '28' END "
-               "WHEN '04' THEN '30' WHEN '06' THEN '30' WHEN '09' THEN '30' WHEN '11' THEN '30' ELSE '31' END "
-               "AND trim(substr(datetime, 20), char(32, 9, 10, 11, 12, 13)) = '')")
-        .arg(leap);
+    QString lastDay = QStringLiteral("CASE %1").arg(text(month));
+    for (int m = month.least; m <= month.most; ++m) {
+        const int inLeapYear = QDate(2000, m, 1).daysInMonth();
+        const int otherwise = QDate(2001, m, 1).daysInMonth();
+        if (inLeapYear == day.most && otherwise == day.most)
+            continue;
+        lastDay += QStringLiteral(" WHEN %1 THEN ").arg(number(month, m));
+        lastDay += inLeapYear == otherwise ? number(day, otherwise)
+                                           : QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END")
+                                                 .arg(leap, number(day, inLeapYear), number(day, otherwise));
+    }
+    lastDay += QStringLiteral(" ELSE %1 END").arg(number(day, day.most));
+    terms << QStringLiteral("%1 BETWEEN %2 AND %3").arg(text(day), number(day, day.least), lastDay);
+    QStringList blanks;
+    for (char blank : AlarmLogFilter::stampBlanks)
+        blanks << QString::number(int(blank));
+    terms << QStringLiteral("trim(substr(datetime, %1), char(%2)) = ''")
+                 .arg(AlarmLogFilter::stampLayout.size() + 1)
+                 .arg(blanks.join(QStringLiteral(", ")));
+    return QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')');
 }
 
 // The first and the last second of a day as the stamp reads year first; written
-// out, so that the year 9999 is not followed by a year 10000.
+// out, so that the year 9999 is not followed by a year 10000. A day past the last
+// year a stamp can name lies after every stamp: a year of five digits would sort
+// as text below the years of four.
+QString afterEveryStamp()
+{
+    return QStringLiteral("%1-12-31 24:00:00").arg(AlarmLogFilter::stampFields[AlarmLogFilter::Year].most);
+}
+
+bool pastEveryStamp(const QDate &day)
+{
+    return day.year() > AlarmLogFilter::stampFields[AlarmLogFilter::Year].most;
+}
+
 QString dayStart(const QDate &day)
 {
+    if (pastEveryStamp(day))
+        return afterEveryStamp();
     return QString::asprintf("%04d-%02d-%02d", day.year(), day.month(), day.day());
 }
 
 QString dayEnd(const QDate &day)
 {
-    return dayStart(day) + QStringLiteral(" 23:59:59");
+    return pastEveryStamp(day) ? afterEveryStamp() : dayStart(day) + QStringLiteral(" 23:59:59");
 }
 
 // A statement given up (its reading was overtaken, or the station goes) is no fault.
@@ -54,12 +97,6 @@ void warnUnlessInterrupted(const char *what, const QSqlQuery &query)
 {
     if (!DatabaseReader::wasInterrupted(query.lastError().nativeErrorCode()))
         qWarning().noquote() << what << query.lastError().text();
-}
-
-QString contains(const QString &column, QLatin1String word)
-{
-    // The words are the station's own: letters only, nothing to quote.
-    return QStringLiteral("instr(%1, '%2') > 0").arg(column, word);
 }
 
 } // namespace
@@ -71,7 +108,30 @@ AlarmLogQuery::AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &
     , m_upToKey(upToKey)
     , m_connection(connection)
 {
-    m_windowIndex = windowIndex();
+    m_window = windowKind();
+}
+
+// Which index serves which sort over which kind of window, which of the window's
+// bounds a statement writes, and how a page goes on from a row. Every expression
+// but the one of the route's index is kept out of the indexes (a unary plus), so
+// that SQLite ranges that index and no other.
+const AlarmLogQuery::Route AlarmLogQuery::routes[4] = {
+    // sort      window            index         window's bounds       next page                 NULL stamps
+    {Sort::Time, Window::Dated,   Index::Stamp, Bounds::PageStandsIn, NextPage::TiesThenBeyond, NullStamps::None},
+    {Sort::Time, Window::Undated, Index::Stamp, Bounds::Window,       NextPage::TiesThenBeyond, NullStamps::Lowest},
+    // A narrow window sorted: the order's value kept out of its own index.
+    {Sort::Text, Window::Narrow,  Index::Stamp, Bounds::Window,       NextPage::InOne,          NullStamps::None},
+    {Sort::Text, Window::Wide,    Index::Order, Bounds::Window,       NextPage::TiesThenBeyond, NullStamps::None},
+};
+
+const AlarmLogQuery::Route &AlarmLogQuery::route() const
+{
+    const Sort sort = m_order.byTime() ? Sort::Time : Sort::Text;
+    const Route *found = std::find_if(std::begin(routes), std::end(routes), [&](const Route &route) {
+        return route.sort == sort && route.window == m_window;
+    });
+    Q_ASSERT(found != std::end(routes));
+    return *found;
 }
 
 AlarmLogQuery AlarmLogQuery::through(const QString &connection) const
@@ -104,14 +164,24 @@ QString AlarmLogQuery::orderSql(int column)
 
 QString AlarmLogQuery::orderValue() const
 {
-    return orderSql(m_order.byTime() ? int(AlarmLogModel::DateTimeColumn) : m_order.column);
+    const Route &way = route();
+    const QString value = orderSql(way.sort == Sort::Time ? int(AlarmLogModel::DateTimeColumn) : m_order.column);
+    // The stamp's index is the time order's own.
+    const bool ownIndex = way.sort == Sort::Time ? way.index == Index::Stamp : way.index == Index::Order;
+    return ownIndex ? value : QLatin1Char('+') + value;
 }
 
 QString AlarmLogQuery::orderBound(const AlarmLogRow &row) const
 {
-    // A missing text is ordered as an empty one; bound as null, it would match nothing.
+    // A missing text is ordered as an empty one; bound as null, it would match
+    // nothing. (A NULL stamp is compared as such: nullStamp().)
     const QString value = m_order.orderText(row);
     return value.isNull() ? QStringLiteral("") : value;
+}
+
+bool AlarmLogQuery::nullStamp(const AlarmLogRow &row) const
+{
+    return route().sort == Sort::Time && row.datetime.isNull();
 }
 
 bool AlarmLogQuery::ascending(Direction direction) const
@@ -119,11 +189,16 @@ bool AlarmLogQuery::ascending(Direction direction) const
     return (m_order.order == Qt::AscendingOrder) == (direction == Forward);
 }
 
-QString AlarmLogQuery::windowClause(WindowIndex use, bool lower, bool upper, QVariantList &values) const
+AlarmLogQuery::Sides AlarmLogQuery::standingIn(Sides compared) const
+{
+    return route().bounds == Bounds::PageStandsIn ? compared : NoSide;
+}
+
+QString AlarmLogQuery::windowClause(Index index, Sides setElsewhere, QVariantList &values) const
 {
     const QString stamp = stampSql();
     // A unary plus keeps SQLite from reading the window through the stamp's index.
-    const QString bounded = use == ThroughStampIndex ? stamp : QLatin1Char('+') + stamp;
+    const QString bounded = index == Index::Stamp ? stamp : QLatin1Char('+') + stamp;
     const QString valid = validStampSql();
     // A stamp without a date counts as earlier than every date: it passes only a
     // window without a first day, and a window without a last day passes no date.
@@ -131,11 +206,11 @@ QString AlarmLogQuery::windowClause(WindowIndex use, bool lower, bool upper, QVa
     if (m_filter.dateTo.isValid()) {
         QStringList terms;
         // One bound a side: SQLite ranges its index by one of them only.
-        if (upper) {
+        if (!(setElsewhere & UpperSide)) {
             terms << bounded + QStringLiteral(" <= ?");
             values << dayEnd(m_filter.dateTo);
         }
-        if (lower && m_filter.dateFrom.isValid()) {
+        if (!(setElsewhere & LowerSide) && m_filter.dateFrom.isValid()) {
             terms << bounded + QStringLiteral(" >= ?");
             values << dayStart(m_filter.dateFrom);
         }
@@ -151,28 +226,26 @@ QString AlarmLogQuery::windowClause(WindowIndex use, bool lower, bool upper, QVa
 
 QString AlarmLogQuery::passesClause() const
 {
-    QStringList passes{contains(QStringLiteral("source"), QLatin1String("Timer")),
-                       contains(QStringLiteral("reason"), QLatin1String("On")),
-                       contains(QStringLiteral("reason"), QLatin1String("Off"))};
-    QStringList links;
-    for (QLatin1String reason : AlarmLogFilter::linkReasons)
-        links << QStringLiteral("'%1'").arg(reason);
-    passes << QStringLiteral("reason IN (%1)").arg(links.join(QStringLiteral(", ")));
-    for (QLatin1String word : AlarmLogFilter::alwaysShown)
-        passes << contains(QStringLiteral("info"), word);
-    if (m_filter.showOk)
-        passes << contains(QStringLiteral("info"), QLatin1String("OK"));
-    if (m_filter.showWarning)
-        passes << contains(QStringLiteral("info"), QLatin1String("Warning"));
-    if (m_filter.showCritical)
-        passes << contains(QStringLiteral("info"), QLatin1String("Critical"));
+    using Term = AlarmLogFilter::PassTerm;
+    const QLatin1String columns[] = {QLatin1String("source"), QLatin1String("reason"), QLatin1String("info")};
+    QStringList passes;
+    for (const Term &term : AlarmLogFilter::passTerms) {
+        if (!m_filter.shows(term.level))
+            continue;
+        // The words are the station's own: nothing to quote.
+        const QLatin1String column = columns[term.field];
+        passes << (term.match == Term::Equals ? QStringLiteral("%1 = '%2'") : QStringLiteral("instr(%1, '%2') > 0"))
+                      .arg(column, term.word);
+    }
     return QLatin1Char('(') + passes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
-AlarmLogQuery::WindowIndex AlarmLogQuery::windowIndex() const
+AlarmLogQuery::Window AlarmLogQuery::windowKind() const
 {
-    if (m_order.byTime() || !m_filter.dateTo.isValid())
-        return ThroughStampIndex;
+    if (m_order.byTime())
+        return m_filter.dateFrom.isValid() ? Window::Dated : Window::Undated;
+    if (!m_filter.dateTo.isValid())
+        return Window::Narrow;
     // Each way, by the index it needs (the order's own, or the stamp's for the window).
     QSqlQuery query(database());
     query.setForwardOnly(true);
@@ -182,26 +255,26 @@ AlarmLogQuery::WindowIndex AlarmLogQuery::windowIndex() const
             present << query.value(0).toString();
     }
     if (!present.contains(indexName(m_order.column)))
-        return ThroughStampIndex;
+        return Window::Narrow;
     if (!present.contains(indexName(AlarmLogModel::DateTimeColumn)))
-        return ThroughOrder;
+        return Window::Wide;
     // A page in the order's index passes about plannedPageRows * table / window rows,
     // a page of the window sorted passes the window: the order's index is cheaper
     // once the window holds more than the square root of plannedPageRows * table.
     // The table's rows are told by its keys, the window counted up to that bound.
     if (!query.exec(QStringLiteral("SELECT ifnull(max(\"key\") - min(\"key\") + 1, 0) FROM logAlarm")) || !query.next())
-        return ThroughStampIndex;
+        return Window::Narrow;
     const qint64 bound = qint64(std::ceil(std::sqrt(double(plannedPageRows) * double(query.value(0).toLongLong()))));
     query.finish();
     QVariantList values;
     query.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM logAlarm WHERE %1 LIMIT %2)")
-                      .arg(windowClause(ThroughStampIndex, true, true, values))
+                      .arg(windowClause(Index::Stamp, NoSide, values))
                       .arg(bound + 1));
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec() || !query.next())
-        return ThroughStampIndex;
-    return query.value(0).toLongLong() > bound ? ThroughOrder : ThroughStampIndex;
+        return Window::Narrow;
+    return query.value(0).toLongLong() > bound ? Window::Wide : Window::Narrow;
 }
 
 QString AlarmLogQuery::indexName(int column)
@@ -220,85 +293,85 @@ QString AlarmLogQuery::indexName(int column)
     }
 }
 
-QString AlarmLogQuery::pageStatement(Direction direction, const Keyset *keyset, QVariantList &values) const
+QVector<AlarmLogQuery::Keyset> AlarmLogQuery::continuation(Direction direction, const AlarmLogRow *from) const
+{
+    if (!from || route().next == NextPage::InOne)
+        return {{from, Keyset::Either}};
+    // The NULL stamps lie below every value: reached last going down, and from
+    // one of them going up, every stamp lies beyond.
+    const bool down = !ascending(direction);
+    if (nullStamp(*from) && down)
+        return {{from, Keyset::Ties}};
+    if (nullStamp(*from))
+        return {{from, Keyset::Ties}, {from, Keyset::Beyond}};
+    if (down && route().nullStamps == NullStamps::Lowest)
+        return {{from, Keyset::Ties}, {from, Keyset::Beyond}, {from, Keyset::Unstamped}};
+    return {{from, Keyset::Ties}, {from, Keyset::Beyond}};
+}
+
+AlarmLogQuery::Start AlarmLogQuery::start(Direction direction, const Keyset &keyset) const
 {
     const QString dir = ascending(direction) ? QStringLiteral("ASC") : QStringLiteral("DESC");
     const QString beyond = ascending(direction) ? QStringLiteral(">") : QStringLiteral("<");
-    const bool byTime = m_order.byTime();
-    // A text order over a narrow window sorts the window's rows: its index is kept
-    // out of the comparisons and of the order.
-    const QString value =
-        !byTime && m_windowIndex == ThroughStampIndex ? QLatin1Char('+') + orderValue() : orderValue();
-    QString order = QStringLiteral(" ORDER BY %1 %2, \"key\" %2").arg(value, dir);
-
-    // In time order the page's own bound on the stamp is tighter than the
-    // window's on that side, when the row it starts from lies in the window (a
-    // window without a first day passes rows without a date, whose stamps lie
-    // anywhere, and uses no index).
-    const bool tighter = byTime && m_filter.dateFrom.isValid();
-    bool lower = true;
-    bool upper = true;
-    QString start;
-    QVariantList startValues;
-    if (keyset) {
-        const QString text = orderBound(*keyset->row);
-        switch (keyset->part) {
-        case Keyset::Ties:
-            start = QStringLiteral("%1 = ? AND \"key\" %2 ?").arg(value, beyond);
-            startValues << text << keyset->row->key;
-            order = QStringLiteral(" ORDER BY \"key\" %1").arg(dir);
-            lower = upper = !tighter;
-            break;
-        case Keyset::Beyond:
-            start = QStringLiteral("%1 %2 ?").arg(value, beyond);
-            startValues << text;
-            (ascending(direction) ? lower : upper) = !tighter;
-            break;
-        case Keyset::Single:
-            start = QStringLiteral("(%1 %2 ? OR (%1 = ? AND \"key\" %2 ?))").arg(value, beyond);
-            startValues << text << text << keyset->row->key;
-            break;
-        }
+    const QString value = orderValue();
+    const QString byKey = QStringLiteral(" ORDER BY \"key\" %1").arg(dir);
+    const QString byValue = QStringLiteral(" ORDER BY %1 %2, \"key\" %2").arg(value, dir);
+    if (!keyset.row)
+        return {QString(), {}, byValue, NoSide};
+    const AlarmLogRow &row = *keyset.row;
+    const QString text = orderBound(row);
+    const bool isNull = nullStamp(row);
+    switch (keyset.part) {
+    case Keyset::Ties:
+        if (isNull)
+            return {QStringLiteral("%1 IS NULL AND \"key\" %2 ?").arg(value, beyond), {row.key}, byKey, NoSide};
+        return {QStringLiteral("%1 = ? AND \"key\" %2 ?").arg(value, beyond), {text, row.key}, byKey, BothSides};
+    case Keyset::Beyond:
+        // From a NULL stamp (upwards only: continuation()), beyond an empty text: a
+        // stamp read year first holds its dashes and blank whatever it holds, so
+        // the range of the index starts past the NULL stamps.
+        return {QStringLiteral("%1 %2 ?").arg(value, beyond), {isNull ? QStringLiteral("") : text}, byValue,
+                ascending(direction) ? LowerSide : UpperSide};
+    case Keyset::Either:
+        return {QStringLiteral("(%1 %2 ? OR (%1 = ? AND \"key\" %2 ?))").arg(value, beyond), {text, text, row.key},
+                byValue, NoSide};
+    case Keyset::Unstamped:
+        return {QStringLiteral("%1 IS NULL").arg(value), {}, byKey, NoSide};
     }
-    QStringList terms{windowClause(m_windowIndex, lower, upper, values), passesClause()};
+    return {};
+}
+
+QString AlarmLogQuery::pageStatement(Direction direction, const Keyset &keyset, QVariantList &values) const
+{
+    const Start from = start(direction, keyset);
+    QStringList terms{windowClause(route().index, standingIn(from.compared), values), passesClause()};
     if (m_upToKey >= 0) {
         // Kept out of the index: the page's range is the order's.
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
     }
-    if (!start.isEmpty()) {
-        terms << start;
-        values << startValues;
+    if (!from.terms.isEmpty()) {
+        terms << from.terms;
+        values << from.values;
     }
-    return selectRows + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) + order;
+    return selectRows + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) + from.order;
 }
 
 QVector<AlarmLogRow> AlarmLogQuery::page(Direction direction, const AlarmLogRow *from, int count, int offset) const
 {
-    QVariantList values;
-    if (!from) {
-        const QString statement = pageStatement(direction, nullptr, values) + QStringLiteral(" LIMIT ? OFFSET ?");
-        values << count << offset;
-        return select(statement, values);
-    }
-    // A narrow window sorted: one statement. Otherwise the rows of the same value
-    // after the row, then those beyond it, each an index range of its own.
-    if (!m_order.byTime() && m_windowIndex == ThroughStampIndex) {
-        const Keyset single{from, Keyset::Single};
-        const QString statement = pageStatement(direction, &single, values) + QStringLiteral(" LIMIT ?");
-        values << count;
-        return select(statement, values);
-    }
-    const Keyset ties{from, Keyset::Ties};
-    QString statement = pageStatement(direction, &ties, values) + QStringLiteral(" LIMIT ?");
-    values << count;
-    QVector<AlarmLogRow> rows = select(statement, values);
-    if (rows.size() < count) {
-        values.clear();
-        const Keyset past{from, Keyset::Beyond};
-        statement = pageStatement(direction, &past, values) + QStringLiteral(" LIMIT ?");
+    QVector<AlarmLogRow> rows;
+    // One statement a part, until the page is full.
+    for (const Keyset &part : continuation(direction, from)) {
+        QVariantList values;
+        QString statement = pageStatement(direction, part, values) + QStringLiteral(" LIMIT ?");
         values << count - rows.size();
+        if (!from) {
+            statement += QStringLiteral(" OFFSET ?");
+            values << offset;
+        }
         rows += select(statement, values);
+        if (rows.size() >= count)
+            break;
     }
     return rows;
 }
@@ -330,7 +403,7 @@ QVector<AlarmLogRow> AlarmLogQuery::rowsFromEnd(int fromEnd, int count) const
 QString AlarmLogQuery::countStatement(QVariantList &values) const
 {
     // Counted in the window's range of the stamp's index, whatever the order.
-    QStringList terms{windowClause(ThroughStampIndex, true, true, values), passesClause()};
+    QStringList terms{windowClause(Index::Stamp, NoSide, values), passesClause()};
     if (m_upToKey >= 0) {
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
@@ -397,18 +470,26 @@ int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
     // Newer than every row here: the rows of the same value precede it when the
     // order ascends, and follow it when it descends.
     const bool up = m_order.order == Qt::AscendingOrder;
-    const bool byTime = m_order.byTime();
-    const QString value =
-        !byTime && m_windowIndex == ThroughStampIndex ? QLatin1Char('+') + orderValue() : orderValue();
     QVariantList values;
-    const bool tighter = byTime && m_filter.dateFrom.isValid();
-    QStringList terms{windowClause(m_windowIndex, up || !tighter, !up || !tighter, values), passesClause()};
+    QStringList terms{windowClause(route().index, standingIn(up ? UpperSide : LowerSide), values), passesClause()};
     if (m_upToKey >= 0) {
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
     }
-    terms << value + (up ? QStringLiteral(" <= ?") : QStringLiteral(" > ?"));
-    values << orderBound(row);
+    const QString value = orderValue();
+    if (nullStamp(row)) {
+        // Every stamp lies beyond an empty text (start()).
+        terms << value + (up ? QStringLiteral(" IS NULL") : QStringLiteral(" > ''"));
+    } else if (up) {
+        // The NULL stamps lie below every value.
+        terms << (route().nullStamps == NullStamps::Lowest ? QStringLiteral("(%1 <= ? OR %1 IS NULL)")
+                                                           : QStringLiteral("%1 <= ?"))
+                     .arg(value);
+        values << orderBound(row);
+    } else {
+        terms << value + QStringLiteral(" > ?");
+        values << orderBound(row);
+    }
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT count(*) FROM logAlarm WHERE ") + terms.join(QStringLiteral(" AND ")));
@@ -423,17 +504,10 @@ int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
 
 QVector<QPair<QString, QVariantList>> AlarmLogQuery::walkStatements(const AlarmLogRow *from) const
 {
-    QVector<Keyset> parts;
-    if (!from)
-        parts << Keyset{nullptr, Keyset::Single};
-    else if (!m_order.byTime() && m_windowIndex == ThroughStampIndex)
-        parts << Keyset{from, Keyset::Single};
-    else
-        parts << Keyset{from, Keyset::Ties} << Keyset{from, Keyset::Beyond};
     QVector<QPair<QString, QVariantList>> statements;
-    for (const Keyset &part : qAsConst(parts)) {
+    for (const Keyset &part : continuation(Forward, from)) {
         QVariantList values;
-        const QString statement = pageStatement(Forward, part.row ? &part : nullptr, values);
+        const QString statement = pageStatement(Forward, part, values);
         statements.append({statement, values});
     }
     return statements;
@@ -492,19 +566,12 @@ int AlarmLogQuery::walk(const AlarmLogRow *from, const std::function<bool(int)> 
 QStringList AlarmLogQuery::plan(const AlarmLogRow *after) const
 {
     QStringList steps;
-    QVector<Keyset> parts;
-    if (!after)
-        parts << Keyset{nullptr, Keyset::Single};
-    else if (!m_order.byTime() && m_windowIndex == ThroughStampIndex)
-        parts << Keyset{after, Keyset::Single};
-    else
-        parts << Keyset{after, Keyset::Ties} << Keyset{after, Keyset::Beyond};
-    for (const Keyset &part : qAsConst(parts)) {
+    for (const Keyset &part : continuation(Forward, after)) {
         QVariantList values;
         QSqlQuery query(database());
         query.setForwardOnly(true);
         query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ")
-                      + pageStatement(Forward, part.row ? &part : nullptr, values) + QStringLiteral(" LIMIT 1"));
+                      + pageStatement(Forward, part, values) + QStringLiteral(" LIMIT 1"));
         for (const QVariant &value : values)
             query.addBindValue(value);
         if (!query.exec())

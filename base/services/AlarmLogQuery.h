@@ -34,7 +34,8 @@
 // passes about a page of rows times the table's share of the window, and a page
 // of the window sorted reads the whole window; the cheaper one is taken, so that
 // the first page and each next one are bounded at every window size. An index
-// not (yet) in the database is not counted on.
+// not (yet) in the database is not counted on. The table `routes` says, for each
+// sort and kind of window, which index a statement ranges and how a page goes on.
 class AlarmLogQuery
 {
 public:
@@ -90,29 +91,88 @@ private:
     static constexpr int countPieces = 512;
     // The page the choice of an index is made for (the panel's).
     static constexpr int plannedPageRows = 1000;
-    enum WindowIndex { ThroughStampIndex, ThroughOrder };
     // Reading in the order or against it.
     enum Direction { Forward, Backward };
-    // Where a page starts: after `row` among the rows of its value (Ties), or past
-    // its value (Beyond).
+    enum class Sort { Time, Text };
+    // The kinds of window. In time order, whether the window has a first day (a
+    // window without one passes rows without a date, whose stamps lie anywhere).
+    // In a text order, whether the window is small enough to be read through the
+    // stamp's index and sorted (Narrow), or else read in the order's own index
+    // (Wide), as windowKind() counts it.
+    enum class Window { Dated, Undated, Narrow, Wide };
+    // The index a statement is to be a range of.
+    enum class Index { Stamp, Order };
+    // Which of the window's bounds on the stamp a statement writes: both, or only
+    // those its own comparison on the stamp does not already set (the compared row
+    // lies in the window).
+    enum class Bounds { Window, PageStandsIn };
+    // How a page continues after a row (keyset): the rows that tie with it on the
+    // order's value and follow it by key, then those beyond its value, each a range
+    // of the index (TiesThenBeyond); or both in one statement over the window
+    // sorted (InOne).
+    enum class NextPage { TiesThenBeyond, InOne };
+    // Whether the order's values take in NULL stamps, below every stamp where the
+    // stamp's index holds them: in time order over a window without a first day
+    // (it passes rows without a date). A dated window passes none, and a text
+    // order's values are no stamps.
+    enum class NullStamps { None, Lowest };
+    // How the pages of one sort over one kind of window are read: a row of routes.
+    struct Route
+    {
+        Sort sort;
+        Window window;
+        Index index;
+        Bounds bounds;
+        NextPage next;
+        NullStamps nullStamps;
+    };
+    static const Route routes[4];
+    // Where a page starts: after `row` among the rows of its value (Ties), past its
+    // value (Beyond), both at once (Either), or among the rows whose stamp is NULL,
+    // below every value (Unstamped).
     struct Keyset
     {
         const AlarmLogRow *row;
-        enum { Ties, Beyond, Single } part;
+        enum { Ties, Beyond, Either, Unstamped } part;
+    };
+    // Which of the window's bounds a comparison on the order's value sets.
+    enum Sides { NoSide = 0, LowerSide = 1, UpperSide = 2, BothSides = 3 };
+    // A keyset's terms, with the order of the rows they give and the sides of the
+    // window they bound.
+    struct Start
+    {
+        QString terms;
+        QVariantList values;
+        QString order;
+        Sides compared;
     };
 
-    WindowIndex windowIndex() const;
+    // This query's row of routes.
+    const Route &route() const;
+    Window windowKind() const;
+    // The parts of the pages after `from` in `direction`, one statement each (from
+    // the first when null).
+    QVector<Keyset> continuation(Direction direction, const AlarmLogRow *from) const;
+    Start start(Direction direction, const Keyset &keyset) const;
+    // Whether the row's order value is a NULL stamp.
+    bool nullStamp(const AlarmLogRow &row) const;
     // The statements of a walk after `from`, one after the other.
     QVector<QPair<QString, QVariantList>> walkStatements(const AlarmLogRow *from) const;
-    QString windowClause(WindowIndex use, bool lower, bool upper, QVariantList &values) const;
+    // The window's terms, read through `index`, without its bounds on the sides
+    // `setElsewhere` (a statement's own comparison on the stamp sets them).
+    QString windowClause(Index index, Sides setElsewhere, QVariantList &values) const;
+    // The sides a comparison on the order's value sets of the window, as the route
+    // lets it stand in for the window's own bounds.
+    Sides standingIn(Sides compared) const;
     QString passesClause() const;
     QString countStatement(QVariantList &values) const;
-    QString pageStatement(Direction direction, const Keyset *keyset, QVariantList &values) const;
+    QString pageStatement(Direction direction, const Keyset &keyset, QVariantList &values) const;
     QVector<AlarmLogRow> page(Direction direction, const AlarmLogRow *from, int count, int offset) const;
     QVector<AlarmLogRow> select(const QString &statement, const QVariantList &values) const;
     QSqlDatabase database() const { return QSqlDatabase::database(m_connection); }
     bool ascending(Direction direction) const;
-    // What the order's column is ordered by.
+    // What the order's column is ordered by, kept out of the indexes unless the
+    // route reads the order's own.
     QString orderValue() const;
     // The row's value in the order, as bound to a statement.
     QString orderBound(const AlarmLogRow &row) const;
@@ -121,5 +181,5 @@ private:
     AlarmLogOrder m_order;
     qint64 m_upToKey;
     QString m_connection;
-    WindowIndex m_windowIndex;
+    Window m_window;
 };

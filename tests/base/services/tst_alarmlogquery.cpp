@@ -31,6 +31,8 @@ private slots:
     void generatedStampsAreJudgedAlike();
     void pagesReachEveryRowInEveryOrder_data();
     void pagesReachEveryRowInEveryOrder();
+    void rowsWithoutAStampLieBelowEveryStamp_data();
+    void rowsWithoutAStampLieBelowEveryStamp();
     void placeOfANewRowIsCounted_data();
     void placeOfANewRowIsCounted();
     void printHoldsTheRowsOfItsStart();
@@ -108,12 +110,16 @@ QVector<qint64> keysOf(const QVector<AlarmLogRow> &rows)
     return keys;
 }
 
-// The windows both rules are asked about.
+// The windows both rules are asked about; a day of the year 10000 lies after every
+// stamp, whose year has four digits.
 QVector<AlarmLogFilter> windows()
 {
     return {{QDate(2024, 3, 1), QDate(2024, 3, 2)},
             {QDate(2000, 1, 1), QDate(9999, 12, 31)},
             {QDate(9999, 12, 31), QDate(9999, 12, 31)},
+            {QDate(2000, 1, 1), QDate(10000, 1, 1)},
+            {QDate(10000, 1, 1), QDate(10000, 1, 2)},
+            {QDate(), QDate(10000, 1, 1)},
             {QDate(), QDate(2024, 3, 2)},
             {QDate(), QDate()}};
 }
@@ -327,6 +333,78 @@ void TestAlarmLogQuery::placeOfANewRowIsCounted_data()
     QTest::addColumn<int>("column");
     for (int column = AlarmLogModel::DateTimeColumn; column <= AlarmLogModel::InfoColumn; ++column)
         QTest::addRow("column %d", column) << column;
+}
+
+void TestAlarmLogQuery::rowsWithoutAStampLieBelowEveryStamp_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QDate>("lastDay");
+    QTest::addColumn<int>("shown");
+    for (const int column : {int(AlarmLogModel::KeyColumn), int(AlarmLogModel::DateTimeColumn)}) {
+        QTest::addRow("column %d, a last day", column) << column << QDate(2024, 3, 2) << 60;
+        // No date passes: the rows without one only.
+        QTest::addRow("column %d, no last day", column) << column << QDate() << 26;
+    }
+}
+
+// A stamp another program left NULL has no date: a window without a first day
+// shows the row, in time order below every stamp (a text that reads year first
+// below "-- " too), where the rows of the database and the rows judged here put
+// it alike, and every page reaches it, forward and backward.
+void TestAlarmLogQuery::rowsWithoutAStampLieBelowEveryStamp()
+{
+    QFETCH(int, column);
+    QFETCH(QDate, lastDay);
+    QFETCH(int, shown);
+    QVERIFY(clearTable());
+    QVector<AlarmLogRow> rows;
+    for (int i = 0; i < 60; ++i) {
+        QString stamp = QDateTime(QDate(2024, 3, 1), QTime(10, 0)).addSecs(i * 600).toString("dd.MM.yyyy hh:mm:ss ");
+        if (i % 4 == 0)
+            stamp = QString();
+        else if (i % 7 == 1)
+            stamp = QStringLiteral("123456!"); // read year first: "!-45-12 ", below "-- "
+        else if (i % 11 == 2)
+            stamp = QStringLiteral("");
+        rows.append({0, stamp, "North", QStringLiteral("Energ%1").arg(i), "Fence1 Alarm", "Critical", 0});
+    }
+    QVERIFY(store(rows));
+    const AlarmLogFilter filter{QDate(), lastDay};
+    const AlarmLogRow added{0, "01.03.2024 12:00:00 ", "North", "new", "Fence1 Alarm", "Critical", 1};
+    for (const Qt::SortOrder direction : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        const AlarmLogOrder order{column, direction};
+        const QVector<qint64> expected = expectedKeys(filter, order);
+        QCOMPARE(expected.size(), shown);
+        const AlarmLogQuery query(filter, order, AlarmLogQuery::newestKey());
+        QCOMPARE(keysOf(query.rowsAt(0, 100)), expected);
+
+        QVector<AlarmLogRow> forward;
+        for (QVector<AlarmLogRow> page = query.rows(nullptr, 7); !page.isEmpty();
+             page = query.rows(&forward.last(), 7)) {
+            forward += page;
+            QVERIFY(forward.size() <= expected.size());
+        }
+        QCOMPARE(keysOf(forward), expected);
+
+        QVector<AlarmLogRow> backward = query.rowsFromEnd(0, 7);
+        for (QVector<AlarmLogRow> page = query.rowsBefore(backward.first(), 7); !page.isEmpty();
+             page = query.rowsBefore(backward.first(), 7)) {
+            backward = page + backward;
+            QVERIFY(backward.size() <= expected.size());
+        }
+        QCOMPARE(keysOf(backward), expected);
+
+        int walked = 0;
+        QCOMPARE(query.walk(&forward.at(10), [](int) { return true; },
+                            [&](int, const AlarmLogRow &row) {
+                                return 11 + walked < expected.size() && row.key == expected.at(11 + walked++);
+                            }),
+                 expected.size() - 11);
+
+        const int preceding = int(std::count_if(forward.cbegin(), forward.cend(),
+                                                [&](const AlarmLogRow &row) { return order.precedes(row, added); }));
+        QCOMPARE(query.countPreceding(added), preceding);
+    }
 }
 
 // A row stored after the query (or not stored yet) goes where the rows read with it
