@@ -290,10 +290,8 @@ bool JournalReplay::Replay::run()
     }
     if (m_movedCount + m_keptCount > toldDamagedLines) {
         tell(QStringLiteral("%1 held %2 damaged lines in all; %3 of them are in %4")
-                 .arg(m_setup.journal)
-                 .arg(m_movedCount + m_keptCount)
-                 .arg(m_movedCount)
-                 .arg(m_setup.damaged));
+                 .arg(m_setup.journal, QString::number(m_movedCount + m_keptCount), QString::number(m_movedCount),
+                      m_setup.damaged));
     }
     return going && m_keptCount == 0;
 }
@@ -379,11 +377,9 @@ void JournalReplay::Replay::tellDamaged(qint64 number, const QString &problem, b
     if (m_movedCount + m_keptCount > toldDamagedLines)
         return;
     tell(moved ? QStringLiteral("Line %1 of %2 is damaged (%3); it is moved to %4")
-                     .arg(number)
-                     .arg(m_setup.journal, problem, m_setup.damaged)
+                     .arg(QString::number(number), m_setup.journal, problem, m_setup.damaged)
                : QStringLiteral("Line %1 of %2 is damaged (%3); it stays there, as %4 does not take it")
-                     .arg(number)
-                     .arg(m_setup.journal, problem, m_setup.damaged));
+                     .arg(QString::number(number), m_setup.journal, problem, m_setup.damaged));
 }
 
 bool JournalReplay::Replay::endSpan()

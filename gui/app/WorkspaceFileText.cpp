@@ -215,9 +215,8 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason, const std::
     if (reader.hasError()) {
         if (reason)
             *reason = QStringLiteral("is not well-formed XML: %1 (line %2, column %3)")
-                          .arg(reader.errorString())
-                          .arg(reader.lineNumber())
-                          .arg(reader.columnNumber());
+                          .arg(reader.errorString(), QString::number(reader.lineNumber()),
+                               QString::number(reader.columnNumber()));
         return false;
     }
     loaded.keepAsUtf8(text, utf8 ? xml : QByteArray(), pause);

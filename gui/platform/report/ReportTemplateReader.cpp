@@ -316,13 +316,13 @@ bool ReportTemplateReader::number(const Element &element, const QString &attribu
         return fail(element, QStringLiteral("%1 \"%2\" is not a number").arg(attribute, element.attribute(attribute)));
     if (qAbs(value) > MaxLength)
         return fail(element, QStringLiteral("%1 \"%2\" is outside -%3 to %3")
-                                 .arg(attribute, element.attribute(attribute))
-                                 .arg(MaxLength));
+                                 .arg(attribute, element.attribute(attribute), QString::number(MaxLength)));
     return true;
 }
 
 bool ReportTemplateReader::fail(const Element &element, const QString &message)
 {
-    m_error = QStringLiteral("%1:%2: %3 %4").arg(element.line).arg(element.column).arg(element.name, message);
+    m_error = QStringLiteral("%1:%2: %3 %4")
+                  .arg(QString::number(element.line), QString::number(element.column), element.name, message);
     return false;
 }
