@@ -187,45 +187,66 @@ bool PropertyEdits::mayChange(PropertySet &set, const QString &key)
 
 bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node, const QVariant &value)
 {
-    VelkorPalisor::Configuration *settings = theConfiguration;
-    const QString text = value.toString();
     if (key == QLatin1String("SoundAlarmActive")) {
         // The operator's silence, the switch the alarm pop-up sets too: any user may
         // set it, it is no command for a unit, and it is no change of the workspace.
-        const bool on = value.toBool();
-        if (settings && settings->soundAlarmActive != on) {
-            settings->soundAlarmActive = on;
-            emit writeUserActionLog(QStringLiteral("Workplace"),
-                                    tr("SoundAlarmActive set to %1").arg(on ? QStringLiteral("true") : QStringLiteral("false")));
-        }
+        setSoundAlarmActive(value.toBool());
         return false;
     }
     if (keyContains(key, "TextAlarmBackground") || keyContains(key, "TextAlarmCaption")
         || keyContains(key, "TextAlarmMode")) {
-        if (settings) {
-            if (keyContains(key, "TextAlarmBackground"))
-                settings->textAlarmBGColorMode = value.value<QColor>();
-            else if (keyContains(key, "TextAlarmCaption"))
-                settings->alarmCaption = value.canConvert<QString>() ? text : QString();
-            else
-                settings->textAlarmMode = value.toInt();
-        }
-        if (m_parts.applyTextAlarmSettings)
-            m_parts.applyTextAlarmSettings();
+        setTextAlarmLook(key, value);
         return true;
     }
     if (keyContains(key, "Bground image")) {
-        setBackgroundPicture(text);
+        setBackgroundPicture(value.toString());
         return true;
     }
     if (key == QLatin1String("WorkspaceCaption")) {
         if (m_parts.renameCurrentWorkspace)
-            m_parts.renameCurrentWorkspace(text);
+            m_parts.renameCurrentWorkspace(value.toString());
         return true;
     }
-    if (!node)
+    if (!node || renameNode(node, key, value.toString()))
         return true;
+    if (key == QLatin1String("StateEnable")) {
+        setStateEnabled(node, value.toBool());
+        return true;
+    }
+    if (key == QLatin1String("Port") || key == QLatin1String("IP"))
+        return setSiteAddress(set, key, node, value);
+    if (key == QLatin1String("PortTW") || key == QLatin1String("PortTWNC") || key == QLatin1String("IPTW")
+        || key == QLatin1String("IPTWNC"))
+        return setUnitAddress(set, key, node, value);
+    return true;
+}
 
+void PropertyEdits::setSoundAlarmActive(bool on)
+{
+    VelkorPalisor::Configuration *settings = theConfiguration;
+    if (!settings || settings->soundAlarmActive == on)
+        return;
+    settings->soundAlarmActive = on;
+    emit writeUserActionLog(QStringLiteral("Workplace"),
+                            tr("SoundAlarmActive set to %1").arg(on ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void PropertyEdits::setTextAlarmLook(const QString &key, const QVariant &value)
+{
+    if (VelkorPalisor::Configuration *settings = theConfiguration) {
+        if (keyContains(key, "TextAlarmBackground"))
+            settings->textAlarmBGColorMode = value.value<QColor>();
+        else if (keyContains(key, "TextAlarmCaption"))
+            settings->alarmCaption = value.canConvert<QString>() ? value.toString() : QString();
+        else
+            settings->textAlarmMode = value.toInt();
+    }
+    if (m_parts.applyTextAlarmSettings)
+        m_parts.applyTextAlarmSettings();
+}
+
+bool PropertyEdits::renameNode(Node *node, const QString &key, const QString &text)
+{
     if (key == QLatin1String("TWS Name") || key == QLatin1String("TWNC Name")) {
         node->setData(0, text);
         repaint(workspaceTreeModel, node);
@@ -244,16 +265,6 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
         node->setData(0, text);
         node->setData(1, text);
         repaint(workspaceTreeModel, node);
-    } else if (key == QLatin1String("StateEnable")) {
-        // Switching an element off takes it out of supervision (checked with every edit).
-        const bool on = value.toBool();
-        node->setEnabled(on);
-        // A map item shows its element switched off (a sector turns blue) at once.
-        if (node->graphicsItem)
-            node->graphicsItem->update();
-        const QString onOff = on ? QStringLiteral("true") : QStringLiteral("false");
-        emit writeUserActionLog(QStringLiteral("AlarmAction"),
-                                tr("StateEnable for Alarm %1 set to %2").arg(node->data(0).toString(), onOff));
     } else if (key == QLatin1String("EnergizerName") || key == QLatin1String("LVMonitorName")
                || key == QLatin1String("IOCardName")) {
         node->setData(0, text);
@@ -263,41 +274,63 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
             node->twin->setData(0, text);
             repaint(energizerStatesModel, node->twin);
         }
-    } else if (key == QLatin1String("Port") || key == QLatin1String("IP")) {
-        // Re-pointing a site's controller is its set-up; a refused one changes nothing,
-        // the workspace included.
-        if (!m_parts.rights->authorize(OrnSetup, tr("set up sites"), m_parts.dialogParent)) {
-            GraphicsTalvik *talvik = siteItemOf(node);
-            if (talvik && talvik->site()) {
-                const EnergizerSite &site = *talvik->site();
-                showAgain(set, key, key == QLatin1String("IP") ? site.ip() : QString::number(site.port()));
-            }
-            return false;
-        }
-        if (key == QLatin1String("Port"))
-            return setSitePort(set, set.propertyOf(key), node, value);
-        setSiteIp(node, text);
-    } else if (key == QLatin1String("PortTW") || key == QLatin1String("PortTWNC")) {
-        if (!m_parts.rights->authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
-            if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
-                showAgain(set, key, QString::number(unit->port()));
-            return false;
-        }
-        return setUnitPort(set, set.propertyOf(key), node, value);
-    } else if (key == QLatin1String("IPTW") || key == QLatin1String("IPTWNC")) {
-        if (!m_parts.rights->authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
-            showAgain(set, key, node->data(1));
-            return false;
-        }
-        const QString before = node->data(1).toString();
-        node->setData(1, text);
-        repaint(workspaceTreeModel, node);
-        if (before != text)
-            auditControllerChange(node, tr("address %1 -> %2").arg(before, text));
-        // The unit closes its link and opens it again to the new host.
-        if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
-            unit->setHost(text);
+    } else {
+        return false;
     }
+    return true;
+}
+
+// Switching an element off takes it out of supervision (checked with every edit).
+void PropertyEdits::setStateEnabled(Node *node, bool on)
+{
+    node->setEnabled(on);
+    // A map item shows its element switched off (a sector turns blue) at once.
+    if (node->graphicsItem)
+        node->graphicsItem->update();
+    const QString onOff = on ? QStringLiteral("true") : QStringLiteral("false");
+    emit writeUserActionLog(QStringLiteral("AlarmAction"),
+                            tr("StateEnable for Alarm %1 set to %2").arg(node->data(0).toString(), onOff));
+}
+
+// Re-pointing a site's controller is its set-up; a refused one changes nothing,
+// the workspace included.
+bool PropertyEdits::setSiteAddress(PropertySet &set, const QString &key, Node *node, const QVariant &value)
+{
+    if (!m_parts.rights->authorize(OrnSetup, tr("set up sites"), m_parts.dialogParent)) {
+        GraphicsTalvik *talvik = siteItemOf(node);
+        if (talvik && talvik->site()) {
+            const EnergizerSite &site = *talvik->site();
+            showAgain(set, key, key == QLatin1String("IP") ? site.ip() : QString::number(site.port()));
+        }
+        return false;
+    }
+    if (key == QLatin1String("Port"))
+        return setSitePort(set, set.propertyOf(key), node, value);
+    setSiteIp(node, value.toString());
+    return true;
+}
+
+bool PropertyEdits::setUnitAddress(PropertySet &set, const QString &key, Node *node, const QVariant &value)
+{
+    const bool port = key == QLatin1String("PortTW") || key == QLatin1String("PortTWNC");
+    if (!m_parts.rights->authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
+        if (!port)
+            showAgain(set, key, node->data(1));
+        else if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
+            showAgain(set, key, QString::number(unit->port()));
+        return false;
+    }
+    if (port)
+        return setUnitPort(set, set.propertyOf(key), node, value);
+    const QString text = value.toString();
+    const QString before = node->data(1).toString();
+    node->setData(1, text);
+    repaint(workspaceTreeModel, node);
+    if (before != text)
+        auditControllerChange(node, tr("address %1 -> %2").arg(before, text));
+    // The unit closes its link and opens it again to the new host.
+    if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
+        unit->setHost(text);
     return true;
 }
 

@@ -115,6 +115,15 @@ private:
     bool mayChange(PropertySet &set, const QString &key);
     // Returns false when the slot ends here (a command without further handling).
     bool applyToNode(PropertySet &set, const QString &key, Node *node, const QVariant &value);
+    void setSoundAlarmActive(bool on);
+    void setTextAlarmLook(const QString &key, const QVariant &value);
+    // False when the key names no node's name.
+    bool renameNode(Node *node, const QString &key, const QString &text);
+    void setStateEnabled(Node *node, bool on);
+    // False when the edit was refused: the row shows the site's address or port again.
+    bool setSiteAddress(PropertySet &set, const QString &key, Node *node, const QVariant &value);
+    // False when the edit was refused: the row shows the unit's address or port again.
+    bool setUnitAddress(PropertySet &set, const QString &key, Node *node, const QVariant &value);
     // Returns false when a name clash ended the loop.
     bool applyToItem(PropertySet &set, QtProperty *property, const QString &key, QGraphicsItem *item,
                      const QVariant &value);
