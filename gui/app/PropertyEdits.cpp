@@ -432,40 +432,10 @@ bool PropertyEdits::applyToItem(PropertySet &set, QtProperty *property, const QS
                                 const QVariant &value)
 {
     switch (item->type()) {
-    case MapItemType::Label: {
-        auto *label = dynamic_cast<GraphicsLabel *>(item);
-        if (!label)
-            break;
-        if (key == QLatin1String("Alignment")) {
-            static const int alignments[] = {alignLeft, alignCenter, alignRight};
-            QAction *actions[] = {m_parts.toolBar.alignLeft, m_parts.toolBar.alignCenter, m_parts.toolBar.alignRight};
-            const int choice = value.toInt();
-            if (choice >= 0 && choice < 3) {
-                label->setAlignment(alignments[choice]);
-                if (actions[choice])
-                    actions[choice]->setChecked(true);
-            }
-        } else if (key == QLatin1String("Caption")) {
-            label->setCaption(value.toString());
-            label->node()->setData(0, value.toString());
-            repaint(workspaceTreeModel, label->node());
-        } else if (key == QLatin1String("Font")) {
-            label->setFont(value.value<QFont>());
-            followFont(value.value<QFont>());
-        } else if (key == QLatin1String("FontColor")) {
-            label->setFontColor(value.value<QColor>());
-        } else if (key == QLatin1String("ObjectName")) {
-            return rename(set, property, item, value.toString());
-        } else if (key == QLatin1String("BorderColor")) {
-            label->setBorderColor(value.value<QColor>());
-        } else if (key == QLatin1String("ShowBorder")) {
-            label->setBorderVisible(value.toBool());
-        } else if (key == QLatin1String("BackgroundColor")) {
-            label->setBackgroundColor(value.value<QColor>());
-        }
-        label->update();
+    case MapItemType::Label:
+        if (auto *label = dynamic_cast<GraphicsLabel *>(item))
+            return applyToLabel(set, property, key, *label, value);
         break;
-    }
     case MapItemType::Talvik:
         if (key == QLatin1String("Logo")) {
             if (auto *talvik = dynamic_cast<GraphicsTalvik *>(item))
@@ -474,31 +444,10 @@ bool PropertyEdits::applyToItem(PropertySet &set, QtProperty *property, const QS
             return rename(set, property, item, value.toString());
         }
         break;
-    case MapItemType::Box: {
-        auto *box = dynamic_cast<GraphicsBox *>(item);
-        if (!box)
-            break;
-        if (key == QLatin1String("BtnCaption")) {
-            box->setCaption(value.toString());
-            if (box->captionLabel)
-                box->captionLabel->setText(value.toString());
-            repaint(workspaceTreeModel, box->node());
-        } else if (key == QLatin1String("BtnCheckable")) {
-            box->setCheckable(value.toBool());
-        } else if (key == QLatin1String("BackgroundColor")) {
-            box->setBackgroundColor(value.value<QColor>());
-        } else if (key == QLatin1String("Font")) {
-            const QFont font = value.value<QFont>();
-            followFont(font);
-            box->setButtonFont(font);
-            if (box->captionLabel)
-                box->captionLabel->setFont(font);
-        } else if (key == QLatin1String("ObjectName")) {
-            return rename(set, property, item, value.toString());
-        }
-        box->update();
+    case MapItemType::Box:
+        if (auto *box = dynamic_cast<GraphicsBox *>(item))
+            return applyToBox(set, property, key, *box, value);
         break;
-    }
     case MapItemType::Line:
         if (key == QLatin1String("BorderColor")) {
             if (auto *line = dynamic_cast<GraphicsLine *>(item)) {
@@ -512,6 +461,65 @@ bool PropertyEdits::applyToItem(PropertySet &set, QtProperty *property, const QS
     default:
         break;
     }
+    return true;
+}
+
+bool PropertyEdits::applyToLabel(PropertySet &set, QtProperty *property, const QString &key, GraphicsLabel &label,
+                                 const QVariant &value)
+{
+    if (key == QLatin1String("ObjectName"))
+        return rename(set, property, &label, value.toString());
+    if (key == QLatin1String("Alignment")) {
+        static const int alignments[] = {alignLeft, alignCenter, alignRight};
+        QAction *actions[] = {m_parts.toolBar.alignLeft, m_parts.toolBar.alignCenter, m_parts.toolBar.alignRight};
+        const int choice = value.toInt();
+        if (choice >= 0 && choice < 3) {
+            label.setAlignment(alignments[choice]);
+            if (actions[choice])
+                actions[choice]->setChecked(true);
+        }
+    } else if (key == QLatin1String("Caption")) {
+        label.setCaption(value.toString());
+        label.node()->setData(0, value.toString());
+        repaint(workspaceTreeModel, label.node());
+    } else if (key == QLatin1String("Font")) {
+        label.setFont(value.value<QFont>());
+        followFont(value.value<QFont>());
+    } else if (key == QLatin1String("FontColor")) {
+        label.setFontColor(value.value<QColor>());
+    } else if (key == QLatin1String("BorderColor")) {
+        label.setBorderColor(value.value<QColor>());
+    } else if (key == QLatin1String("ShowBorder")) {
+        label.setBorderVisible(value.toBool());
+    } else if (key == QLatin1String("BackgroundColor")) {
+        label.setBackgroundColor(value.value<QColor>());
+    }
+    label.update();
+    return true;
+}
+
+bool PropertyEdits::applyToBox(PropertySet &set, QtProperty *property, const QString &key, GraphicsBox &box,
+                               const QVariant &value)
+{
+    if (key == QLatin1String("ObjectName"))
+        return rename(set, property, &box, value.toString());
+    if (key == QLatin1String("BtnCaption")) {
+        box.setCaption(value.toString());
+        if (box.captionLabel)
+            box.captionLabel->setText(value.toString());
+        repaint(workspaceTreeModel, box.node());
+    } else if (key == QLatin1String("BtnCheckable")) {
+        box.setCheckable(value.toBool());
+    } else if (key == QLatin1String("BackgroundColor")) {
+        box.setBackgroundColor(value.value<QColor>());
+    } else if (key == QLatin1String("Font")) {
+        const QFont font = value.value<QFont>();
+        followFont(font);
+        box.setButtonFont(font);
+        if (box.captionLabel)
+            box.captionLabel->setFont(font);
+    }
+    box.update();
     return true;
 }
 

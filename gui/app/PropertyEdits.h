@@ -12,6 +12,8 @@
 class CommonDlg;
 class DataCenter;
 class ElementTreeProxyModel;
+class GraphicsBox;
+class GraphicsLabel;
 class GraphicsScene;
 class Node;
 class PropertySet;
@@ -127,6 +129,10 @@ private:
     // Returns false when a name clash ended the loop.
     bool applyToItem(PropertySet &set, QtProperty *property, const QString &key, QGraphicsItem *item,
                      const QVariant &value);
+    bool applyToLabel(PropertySet &set, QtProperty *property, const QString &key, GraphicsLabel &label,
+                      const QVariant &value);
+    bool applyToBox(PropertySet &set, QtProperty *property, const QString &key, GraphicsBox &box,
+                    const QVariant &value);
     bool rename(PropertySet &set, QtProperty *property, QGraphicsItem *item, const QString &name);
     void renameTautWire(Node *node, const QString &text, const QString &key);
     // False when the value is no port: refused with a message, the row set back.
