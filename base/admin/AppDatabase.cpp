@@ -196,7 +196,7 @@ QString journalRows(const QString &path)
         const QString journal = PendingRows::journalFileName(path, QLatin1String(table));
         const qint64 rows = PendingRows::keptRowCount(journal);
         if (rows > 0)
-            kept << translate("%1 (%2 rows)").arg(journal).arg(rows);
+            kept << translate("%1 (%2 rows)").arg(journal, QString::number(rows));
         else if (rows < 0)
             kept << translate("%1 (cannot be read)").arg(journal);
     }

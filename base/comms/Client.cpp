@@ -232,7 +232,7 @@ void Client::publish(const LinkBatch &batch)
             emit rowDataUpdate(report.raw);
             break;
         case LinkEvent::Rejected:
-            reportWarning(QStringLiteral("Link %1:%2").arg(m_host).arg(m_port), report.text);
+            reportWarning(QStringLiteral("Link %1:%2").arg(m_host, QString::number(m_port)), report.text);
             break;
         case LinkEvent::SweepStarted:
             sweepStarted();

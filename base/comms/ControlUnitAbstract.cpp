@@ -121,7 +121,7 @@ QString ControlUnitAbstract::siteName()
 
 QString ControlUnitAbstract::linkSource() const
 {
-    return QStringLiteral("Link %1:%2").arg(m_host).arg(m_port);
+    return QStringLiteral("Link %1:%2").arg(m_host, QString::number(m_port));
 }
 
 void ControlUnitAbstract::requestConstatus()
@@ -134,7 +134,7 @@ QString ControlUnitAbstract::endSource() const
     if (!m_client || m_client->linkEnd().host.isEmpty())
         return linkSource();
     const Client::LinkEnd &end = m_client->linkEnd();
-    return QStringLiteral("Link %1:%2").arg(end.host).arg(end.port);
+    return QStringLiteral("Link %1:%2").arg(end.host, QString::number(end.port));
 }
 
 ConStatus ControlUnitAbstract::shownStatus(Client::ClientStatus value) const

@@ -138,6 +138,28 @@ void writeDuration(Node &row, qint64 ms)
 }
 } // namespace
 
+// The levels of an energizer's zones and gate a state row shows, compared before
+// and after a record.
+struct ControlUnitQX::ZoneLevels
+{
+    static ZoneLevels of(Node &row)
+    {
+        ZoneLevels levels;
+        levels.zone1 = row.zone1State().level;
+        levels.zone2 = row.zone2State().level;
+        levels.gate = row.gateState().level;
+        return levels;
+    }
+    bool operator==(const ZoneLevels &other) const
+    {
+        return zone1 == other.zone1 && zone2 == other.zone2 && gate == other.gate;
+    }
+
+    int zone1 = 0;
+    int zone2 = 0;
+    int gate = 0;
+};
+
 ControlUnitQX::ControlUnitQX(EnergizerSite *site, Node *workspace, QObject *parent)
     : ControlUnitAbstract(workspace, parent)
     , m_site(site)
@@ -293,14 +315,7 @@ bool ControlUnitQX::updateDevice(Node *row, int address, const DeviceData &recor
     if (repeated && !logging && isSettled(*row, energizer)) {
         // What the record is still sampled, its switches still taken and its
         // heartbeat still given for: the rest would write the row as it is.
-        if (energizer) {
-            emit writeVoltageLog(host(), row);
-            bool clearAlarms = false;
-            updateZone(row, newRecord, oldRecord, 0, clearAlarms);
-            updateZone(row, newRecord, oldRecord, 1, clearAlarms);
-        } else {
-            row->outputState[HighVoltageByte] = newRecord[IoRelayRecordByte];
-        }
+        takeSwitches(row, newRecord, oldRecord, energizer);
         emit energHearbeat(row, false);
         return true;
     }
@@ -309,29 +324,13 @@ bool ControlUnitQX::updateDevice(Node *row, int address, const DeviceData &recor
     const int oldStatus = row->status();
     row->setStatusOk();
     const bool levelsKept = energizer && repeated;
-    int oldZone1 = levelsKept ? 0 : row->zone1State().level;
-    int oldZone2 = levelsKept ? 0 : row->zone2State().level;
-    int oldGate = levelsKept ? 0 : row->gateState().level;
-
-    if (logging) {
-        logInfo(QString(53, QLatin1Char('-')));
-        logInfo(QStringLiteral("Got data from QX5 for Energizer No%1").arg(address));
-        logInfo(QStringLiteral("Data that  was: %1").arg(bytesToHex(row->deviceData, QString())));
-        logInfo(QStringLiteral("Data that came: %1").arg(bytesToHex(record, QString())));
-    }
-
-    bool clearAlarms = false;
-    if (energizer) {
-        // The sample is taken while the row still holds the previous record.
-        emit writeVoltageLog(host(), row);
-        updateZone(row, newRecord, oldRecord, 0, clearAlarms);
-        updateZone(row, newRecord, oldRecord, 1, clearAlarms);
-        if (clearAlarms) {
-            command(row, Velkor::ClrAlms, true);
-            logInfo(QStringLiteral("Sent ClearAlms"));
-        }
-    } else {
-        row->outputState[HighVoltageByte] = newRecord[IoRelayRecordByte];
+    const ZoneLevels levelsBefore = levelsKept ? ZoneLevels() : ZoneLevels::of(*row);
+    if (logging)
+        logArrival(*row, address, record);
+    // The sample is taken while the row still holds the previous record.
+    if (takeSwitches(row, newRecord, oldRecord, energizer)) {
+        command(row, Velkor::ClrAlms, true);
+        logInfo(QStringLiteral("Sent ClearAlms"));
     }
     if (!repeated)
         row->deviceData = arrived;
@@ -342,38 +341,68 @@ bool ControlUnitQX::updateDevice(Node *row, int address, const DeviceData &recor
         applyInputRules(element, oldRecord, newRecord);
 
     bool changed = false;
-    if (!energizer) {
+    if (energizer) {
+        changed = showEnergizerStatus(row, oldStatus, levelsKept ? nullptr : &levelsBefore);
+    } else {
         row->setStatusOk();
         setIntColumn(row, StatusColumn, 0);
-    } else {
-        const int status = row->updateEnergizerStatus();
-        setIntColumn(row, StatusColumn, status);
-        const int zone1 = row->zone1State().level;
-        const int zone2 = row->zone2State().level;
-        setIntColumn(row, Zone1Column, zone1);
-        setIntColumn(row, Zone2Column, zone2);
-        const int gate = row->gateState().level;
-        if (levelsKept) {
-            oldZone1 = zone1;
-            oldZone2 = zone2;
-            oldGate = gate;
-        }
-        changed = status != oldStatus || zone1 != oldZone1 || zone2 != oldZone2 || gate != oldGate;
-        if (changed) {
-            logInfo(QStringLiteral("Status EG changed, was: %1   now: %2").arg(statusName(oldStatus), statusName(status)));
-            logInfo(QStringLiteral("Status Z1 changed, was: %1   now: %2").arg(statusName(oldZone1), statusName(zone1)));
-            logInfo(QStringLiteral("Status Z2 changed, was: %1   now: %2").arg(statusName(oldZone2), statusName(zone2)));
-            emit writeAlarmLog(row->parent()->data(0).toString(), row->data(0).toString(), row->statusText,
-                               QStringLiteral("Status is ") + statusName(status));
-            row->setData(AttemptsColumn, 0);
-            row->updateTimer.restart();
-            if (alarmSensorMode() && status == 0)
-                command(row, Velkor::ClrAlms, true);
-        }
     }
     if (changed || !repeated || !(ShownParts(*row) == shownBefore))
         markRowChanged(address - 1);
     emit energHearbeat(row, changed);
+    return true;
+}
+
+void ControlUnitQX::logArrival(const Node &row, int address, const DeviceData &record) const
+{
+    logInfo(QString(53, QLatin1Char('-')));
+    logInfo(QStringLiteral("Got data from QX5 for Energizer No%1").arg(address));
+    logInfo(QStringLiteral("Data that  was: %1").arg(bytesToHex(row.deviceData, QString())));
+    logInfo(QStringLiteral("Data that came: %1").arg(bytesToHex(record, QString())));
+}
+
+// An energizer's voltage is sampled and its zones' switches taken into the row's
+// output bytes, an I/O card's relays into its own; true when a zone that switched
+// holds a latched alarm to be cleared.
+bool ControlUnitQX::takeSwitches(Node *row, const DeviceData &newRecord, const DeviceData &oldRecord, bool energizer)
+{
+    if (!energizer) {
+        row->outputState[HighVoltageByte] = newRecord[IoRelayRecordByte];
+        return false;
+    }
+    emit writeVoltageLog(host(), row);
+    bool clearAlarms = false;
+    updateZone(row, newRecord, oldRecord, 0, clearAlarms);
+    updateZone(row, newRecord, oldRecord, 1, clearAlarms);
+    return clearAlarms;
+}
+
+// Shows the status and zone levels the energizer's record gives; true when one of
+// them changed from what the row showed (`before`; none for a repeated record,
+// whose levels are those it gives now), which is logged and restarts the count of
+// the row's attempts.
+bool ControlUnitQX::showEnergizerStatus(Node *row, int oldStatus, const ZoneLevels *before)
+{
+    const int status = row->updateEnergizerStatus();
+    setIntColumn(row, StatusColumn, status);
+    ZoneLevels now;
+    now.zone1 = row->zone1State().level;
+    now.zone2 = row->zone2State().level;
+    setIntColumn(row, Zone1Column, now.zone1);
+    setIntColumn(row, Zone2Column, now.zone2);
+    now.gate = row->gateState().level;
+    const ZoneLevels &was = before ? *before : now;
+    if (status == oldStatus && now == was)
+        return false;
+    logInfo(QStringLiteral("Status EG changed, was: %1   now: %2").arg(statusName(oldStatus), statusName(status)));
+    logInfo(QStringLiteral("Status Z1 changed, was: %1   now: %2").arg(statusName(was.zone1), statusName(now.zone1)));
+    logInfo(QStringLiteral("Status Z2 changed, was: %1   now: %2").arg(statusName(was.zone2), statusName(now.zone2)));
+    emit writeAlarmLog(row->parent()->data(0).toString(), row->data(0).toString(), row->statusText,
+                       QStringLiteral("Status is ") + statusName(status));
+    row->setData(AttemptsColumn, 0);
+    row->updateTimer.restart();
+    if (alarmSensorMode() && status == 0)
+        command(row, Velkor::ClrAlms, true);
     return true;
 }
 

@@ -66,7 +66,11 @@ private:
     // The local time of the current second as the rows' last-try column shows it.
     static const QString &lastTryText();
     void takeSettingsFrom(const EnergizerSite &site);
+    struct ZoneLevels;
     bool updateDevice(Node *row, int address, const DeviceData &record);
+    void logArrival(const Node &row, int address, const DeviceData &record) const;
+    bool takeSwitches(Node *row, const DeviceData &newRecord, const DeviceData &oldRecord, bool energizer);
+    bool showEnergizerStatus(Node *row, int oldStatus, const ZoneLevels *before);
     void updateZone(Node *row, const DeviceData &newRecord, const DeviceData &oldRecord, int zone, bool &clearAlarms);
     void applyRelayRules(Node *stateNodeOrRow);
     void applyInputRules(Node *cardNode, const DeviceData &oldRecord, const DeviceData &newRecord);

@@ -330,7 +330,7 @@ QString ControlUnitTWNC::logSource(const Node *node, const Node *row, int channe
     // alarm pop-up does. The channel's sensor carries that channel's name.
     const Node *channelSensor = row->stateNodes.value(channel - 1);
     const QString sensorName = channelSensor ? channelSensor->caption : row->caption;
-    return QStringLiteral("%1: Ch%2(%3)").arg(node->caption).arg(channel).arg(sensorName);
+    return QStringLiteral("%1: Ch%2(%3)").arg(node->caption, QString::number(channel), sensorName);
 }
 
 void ControlUnitTWNC::showNodeSummary(Node *node)

@@ -467,7 +467,7 @@ void DataCenter::dispatch(Node *node, CommandSend command, const QVariant &value
     ControlUnitAbstract *unit = unitOfNode(node);
     if (!unit) {
         reportWarning(QStringLiteral("DataCenter"),
-                      QStringLiteral("no site holds the row \"%1\": command %2 not sent").arg(node->caption).arg(int(command)));
+                      QStringLiteral("no site holds the row \"%1\": command %2 not sent").arg(node->caption, QString::number(int(command))));
         return;
     }
     // Clearing a taut-wire unit's alarms is audited like a site's, as the workspace's

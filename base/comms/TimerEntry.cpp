@@ -87,9 +87,8 @@ private:
         if (!m_problems)
             return;
         m_problems->append(QStringLiteral("Timer \"%1\" (line %2): unreadable %3 \"%4\", default used")
-                               .arg(m_element.attribute(QStringLiteral("name")))
-                               .arg(m_element.lineNumber())
-                               .arg(name, value));
+                               .arg(m_element.attribute(QStringLiteral("name")),
+                                    QString::number(m_element.lineNumber()), name, value));
     }
 
     const QDomElement &m_element;

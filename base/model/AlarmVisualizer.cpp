@@ -321,7 +321,7 @@ AlarmStateInfo AlarmVisualizer::tautWireSummary(const DeviceData &record)
             info.state = state;
         }
         if (state != int(Velkor::SensorState::Ready))
-            info.texts << QStringLiteral("Sn%1: %2").arg(n).arg(sensor.texts.value(0));
+            info.texts << QStringLiteral("Sn%1: %2").arg(QString::number(n), sensor.texts.value(0));
     }
     if (info.texts.isEmpty())
         info.texts << tr("All sensors are Ready");

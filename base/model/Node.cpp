@@ -28,6 +28,126 @@ QHash<const Node *, std::function<void()>> &rowMakers()
                "Node", "rows put off are made and forgotten on the GUI thread only");
     return makers;
 }
+
+// The words of an energizer's status, gathered while its record's parameters are
+// read: those of the energizer as a whole and those of each zone, with the highest
+// level met. The row's wish for e-mail and its colour are written as it goes.
+class StatusWords
+{
+public:
+    enum Part { General, Zone1, Zone2 };
+
+    StatusWords(const AlarmVisualizer::EnergizerLooks &looks, bool &sendEmail, QColor &color)
+        : m_looks(looks)
+        , m_sendEmail(sendEmail)
+        , m_color(color)
+    {
+    }
+
+    // A parameter that is on: its wish for e-mail, its word and, when its level is
+    // higher, its level and colour.
+    void add(int param, const QString &word, Part part)
+    {
+        wantEmail(param);
+        QString &target = m_parts[part];
+        if (!target.isEmpty())
+            target += QLatin1String(", ");
+        target += word;
+        if (raiseLevel(param))
+            m_color = m_looks.alarmColor(param);
+    }
+    void wantEmail(int param) { m_sendEmail = m_sendEmail || m_looks.sendsEmail(param); }
+    bool outranks(int param) const { return m_looks.alarmStatus(param) > m_level; }
+    // Takes the parameter's level when it is higher, leaving the colour to the caller.
+    bool raiseLevel(int param)
+    {
+        if (!outranks(param))
+            return false;
+        m_level = m_looks.alarmStatus(param);
+        return true;
+    }
+    int level() const { return m_level; }
+
+    // The general words, then each zone's after the zone's caption, which is asked
+    // for only for a zone that has something to say.
+    template <typename CaptionOf>
+    void writeText(QString &text, CaptionOf captionOf) const
+    {
+        text = m_parts[General];
+        for (int zone = 0; zone < 2; ++zone) {
+            const QString &zoneText = m_parts[Zone1 + zone];
+            if (zoneText.isEmpty())
+                continue;
+            if (!text.isEmpty())
+                text += QLatin1String(", ");
+            text += QStringLiteral("%1: %2").arg(captionOf(zone), zoneText);
+        }
+        if (text.isEmpty())
+            text = QStringLiteral("All On/Hi");
+    }
+
+private:
+    const AlarmVisualizer::EnergizerLooks &m_looks;
+    bool &m_sendEmail;
+    QColor &m_color;
+    QString m_parts[3];
+    int m_level = AlarmStatus::OK;
+};
+
+bool isOn(Node &node, int param)
+{
+    return node.energizerParam(param).toBool();
+}
+
+// A row reset by a lost link (its record cleared) keeps its failure until the
+// controller reports again; a row that never had data, or whose first record is
+// being taken, reads as off.
+int statusWithoutData(Node &node, const AlarmVisualizer::EnergizerLooks &looks)
+{
+    if (node.status() == AlarmStatus::Failure && !AlarmVisualizer::recordHasData(node.deviceData)) {
+        node.statusColor = looks.alarmColor(Velkor::ECommsFail);
+        return AlarmStatus::Failure;
+    }
+    node.statusColor = QColor(85, 255, 255);
+    return AlarmStatus::Off;
+}
+
+void addSupplyWords(Node &node, StatusWords &words)
+{
+    if (isOn(node, Velkor::Panic))
+        words.add(Velkor::Panic, QStringLiteral("Panic"), StatusWords::General);
+    if (isOn(node, Velkor::Service))
+        words.add(Velkor::Service, QStringLiteral("Service"), StatusWords::General);
+    if (isOn(node, Velkor::MainsFail))
+        words.add(Velkor::MainsFail, QStringLiteral("MainsFail"), StatusWords::General);
+}
+
+void addFenceAlarmWords(Node &node, StatusWords &words)
+{
+    if (isOn(node, Velkor::FenceAlarm_1))
+        words.add(Velkor::FenceAlarm_1, QStringLiteral("Alarm"), StatusWords::Zone1);
+    if (isOn(node, Velkor::FenceAlarm_2))
+        words.add(Velkor::FenceAlarm_2, QStringLiteral("Alarm"), StatusWords::Zone2);
+    // The status word "Bad" is fence status 3; its number is read, the word's
+    // conditions apply.
+    constexpr int fenceBad = 3;
+    if (node.energizerParam(Velkor::FenceStatusInt_1).toInt() == fenceBad)
+        words.add(Velkor::FenceStatus_1, QStringLiteral("Bad"), StatusWords::Zone1);
+    if (node.energizerParam(Velkor::FenceStatusInt_2).toInt() == fenceBad)
+        words.add(Velkor::FenceStatus_2, QStringLiteral("Bad"), StatusWords::Zone2);
+}
+
+void addZoneSettingWords(Node &node, StatusWords &words, bool zone1On, bool zone2On)
+{
+    if (!zone1On)
+        words.add(Velkor::FenceOnOff_1, QStringLiteral("Off"), StatusWords::Zone1);
+    if (!zone2On)
+        words.add(Velkor::FenceOnOff_2, QStringLiteral("Off"), StatusWords::Zone2);
+    if (node.energizerParam(Velkor::ZoneHiLo_1).toInt() == 1)
+        words.add(Velkor::ZoneHiLo_1, QStringLiteral("Lo"), StatusWords::Zone1);
+    if (node.energizerParam(Velkor::ZoneHiLo_2).toInt() == 1)
+        words.add(Velkor::ZoneHiLo_2, QStringLiteral("Lo"), StatusWords::Zone2);
+}
 } // namespace
 
 // The inputs of a state row's evaluations and what each found under them. Any
@@ -545,115 +665,49 @@ int Node::evaluateStatus()
     statusText.clear();
     statusColor = looks.alarmColor(Velkor::StateIsOK);
     sendEmail = false;
-
-    if (!hasData) {
-        // A row reset by a lost link (its record cleared) keeps its failure until
-        // the controller reports again; a row that never had data, or whose first
-        // record is being taken, reads as off.
-        if (status() == AlarmStatus::Failure && !AlarmVisualizer::recordHasData(deviceData)) {
-            statusColor = looks.alarmColor(Velkor::ECommsFail);
-            return AlarmStatus::Failure;
-        }
-        statusColor = QColor(85, 255, 255);
-        return AlarmStatus::Off;
-    }
+    if (!hasData)
+        return statusWithoutData(*this, looks);
     if (status() == AlarmStatus::Failure) {
         sendEmail = looks.sendsEmail(Velkor::MainsFail);
         statusColor = looks.alarmColor(Velkor::MainsFail);
     }
 
-    enum Part { General, Zone1, Zone2 };
-    QString parts[3];
-    int level = AlarmStatus::OK;
-    // One step of the walk: the parameter's wish for e-mail, its text and, when
-    // its level is higher, its level and colour.
-    auto apply = [&](int param, const QString &text, Part part) {
-        sendEmail = sendEmail || looks.sendsEmail(param);
-        QString &target = parts[part];
-        if (!target.isEmpty())
-            target += QLatin1String(", ");
-        target += text;
-        if (looks.alarmStatus(param) > level) {
-            level = looks.alarmStatus(param);
-            statusColor = looks.alarmColor(param);
-        }
-    };
-    auto on = [this](int param) { return energizerParam(param).toBool(); };
-    auto value = [this](int param) { return energizerParam(param).toInt(); };
-
-    if (on(Velkor::Panic))
-        apply(Velkor::Panic, QStringLiteral("Panic"), General);
-    if (on(Velkor::Service))
-        apply(Velkor::Service, QStringLiteral("Service"), General);
-    if (on(Velkor::MainsFail))
-        apply(Velkor::MainsFail, QStringLiteral("MainsFail"), General);
-    if (on(Velkor::ECommsFail)) {
-        sendEmail = sendEmail || looks.sendsEmail(Velkor::ECommsFail);
+    // The parameters are read in this order: the first of the highest level gives
+    // the colour.
+    StatusWords words(looks, sendEmail, statusColor);
+    addSupplyWords(*this, words);
+    const bool commsFail = isOn(*this, Velkor::ECommsFail);
+    if (commsFail && words.outranks(Velkor::ECommsFail)) {
         // Without communication the rest of the record means nothing.
-        if (looks.alarmStatus(Velkor::ECommsFail) > level) {
-            const QColor commsFail = looks.alarmColor(Velkor::ECommsFail);
-            statusColor = commsFail;
-            zone1Color = commsFail;
-            zone2Color = commsFail;
-            gateColor = commsFail;
-            m_memo->commsFail = true;
-            return AlarmStatus::Failure;
-        }
-        apply(Velkor::ECommsFail, QStringLiteral("CommsFail"), General);
+        words.wantEmail(Velkor::ECommsFail);
+        statusColor = zone1Color = zone2Color = gateColor = looks.alarmColor(Velkor::ECommsFail);
+        m_memo->commsFail = true;
+        return AlarmStatus::Failure;
     }
-    if (on(Velkor::SyncLoss))
-        apply(Velkor::SyncLoss, QStringLiteral("SyncLoss"), General);
-    const bool tamper = on(Velkor::TmprSw);
+    if (commsFail)
+        words.add(Velkor::ECommsFail, QStringLiteral("CommsFail"), StatusWords::General);
+    if (isOn(*this, Velkor::SyncLoss))
+        words.add(Velkor::SyncLoss, QStringLiteral("SyncLoss"), StatusWords::General);
+    const bool tamper = isOn(*this, Velkor::TmprSw);
     if (tamper)
-        apply(Velkor::TmprSw, QStringLiteral("Tamper"), General);
-    if (on(Velkor::FenceAlarm_1))
-        apply(Velkor::FenceAlarm_1, QStringLiteral("Alarm"), Zone1);
-    if (on(Velkor::FenceAlarm_2))
-        apply(Velkor::FenceAlarm_2, QStringLiteral("Alarm"), Zone2);
-    // The status word "Bad" is fence status 3; its number is read, the word's
-    // conditions apply.
-    constexpr int fenceBad = 3;
-    if (value(Velkor::FenceStatusInt_1) == fenceBad)
-        apply(Velkor::FenceStatus_1, QStringLiteral("Bad"), Zone1);
-    if (value(Velkor::FenceStatusInt_2) == fenceBad)
-        apply(Velkor::FenceStatus_2, QStringLiteral("Bad"), Zone2);
-    if (on(Velkor::GateAlarm))
-        apply(Velkor::GateAlarm, captionRead(2) + QLatin1String(":GateAlarm"), General);
-    if (on(Velkor::GateAlarmHsty) && looks.alarmStatus(Velkor::GateAlarmHsty) > level) {
-        level = looks.alarmStatus(Velkor::GateAlarmHsty);
+        words.add(Velkor::TmprSw, QStringLiteral("Tamper"), StatusWords::General);
+    addFenceAlarmWords(*this, words);
+    if (isOn(*this, Velkor::GateAlarm))
+        words.add(Velkor::GateAlarm, captionRead(2) + QLatin1String(":GateAlarm"), StatusWords::General);
+    if (isOn(*this, Velkor::GateAlarmHsty) && words.raiseLevel(Velkor::GateAlarmHsty))
         gateColor = looks.alarmColor(Velkor::GateAlarmHsty);
-    }
-    const bool zone1On = on(Velkor::FenceOnOff_1);
-    const bool zone2On = on(Velkor::FenceOnOff_2);
-    if (!zone1On)
-        apply(Velkor::FenceOnOff_1, QStringLiteral("Off"), Zone1);
-    if (!zone2On)
-        apply(Velkor::FenceOnOff_2, QStringLiteral("Off"), Zone2);
-    if (value(Velkor::ZoneHiLo_1) == 1)
-        apply(Velkor::ZoneHiLo_1, QStringLiteral("Lo"), Zone1);
-    if (value(Velkor::ZoneHiLo_2) == 1)
-        apply(Velkor::ZoneHiLo_2, QStringLiteral("Lo"), Zone2);
-
-    statusText = parts[General];
-    for (int zone = 0; zone < 2; ++zone) {
-        const QString &zoneText = parts[Zone1 + zone];
-        if (zoneText.isEmpty())
-            continue;
-        if (!statusText.isEmpty())
-            statusText += QLatin1String(", ");
-        // The caption is looked up only for a zone that has something to say.
-        statusText += QStringLiteral("%1: %2").arg(captionRead(zone), zoneText);
-    }
-    if (statusText.isEmpty())
-        statusText = QStringLiteral("All On/Hi");
+    const bool zone1On = isOn(*this, Velkor::FenceOnOff_1);
+    const bool zone2On = isOn(*this, Velkor::FenceOnOff_2);
+    addZoneSettingWords(*this, words, zone1On, zone2On);
+    words.writeText(statusText, [this](int zone) { return captionRead(zone); });
 
     if (zone1On || zone2On) {
-        if (level == AlarmStatus::Critical) {
+        if (words.level() == AlarmStatus::Critical) {
             setAlarmLatch(0, true);
             if (!sensorModeRead())
                 statusColor = looks.alarmColor(Velkor::FenceAlarm_1);
         }
-        return level;
+        return words.level();
     }
     if (tamper) {
         sendEmail = sendEmail || looks.sendsEmail(Velkor::TmprSw);

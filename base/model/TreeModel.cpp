@@ -297,7 +297,7 @@ QVariant TreeModel::toolTip(Node *node) const
         const Node *owner = node->twin->parent();
         if (owner->type == NodeType::TWNode && owner->parent()) {
             const int channel = node->twin->stateNodes.value(0) == node ? 1 : 2;
-            return QStringLiteral("TWNC: %1, %2, Ch%3").arg(owner->parent()->caption, owner->caption).arg(channel);
+            return QStringLiteral("TWNC: %1, %2, Ch%3").arg(owner->parent()->caption, owner->caption, QString::number(channel));
         }
         if (owner->type == NodeType::TWSUnit)
             return QStringLiteral("TWS: ") + owner->caption;

@@ -146,9 +146,9 @@ QVariant readKeepDays(const QSettings &settings, const QString &key, const QVari
     reportWarning(logSource, QStringLiteral("%1=%2 in %3 is no whole number of days from 0 to %4; the log keeps "
                                             "%5 days, and the file keeps its text until a value is set in the "
                                             "settings")
-                                 .arg(key, storedText(stored), settings.fileName())
-                                 .arg(std::numeric_limits<qint32>::max())
-                                 .arg(missing.toInt()));
+                                 .arg(key, storedText(stored), settings.fileName(),
+                                      QString::number(std::numeric_limits<qint32>::max()),
+                                      QString::number(missing.toInt())));
     return {};
 }
 
@@ -489,8 +489,7 @@ void Configuration::loadAlarmConditions(QSettings &settings, const QDomDocument 
             // operator's choice; a station that stores none has never been set up.
             const QString problem =
                 damaged ? QStringLiteral("The group %1 of %2 is damaged (it claims %3 conditions and none can be read)")
-                              .arg(group, settings.fileName())
-                              .arg(claimed[kind])
+                              .arg(group, settings.fileName(), QString::number(claimed[kind]))
                         : QStringLiteral("%1 holds no group %2").arg(settings.fileName(), group);
             if (defaultsRead)
                 conditions = conditionsOf(root, group, kind);
@@ -504,8 +503,7 @@ void Configuration::loadAlarmConditions(QSettings &settings, const QDomDocument 
                 reportFallback(problem
                                + QStringLiteral(" and %1 gives none: the station supervises with its built-in copy "
                                                 "of the shipped conditions (%2 of them)")
-                                     .arg(AppPaths::file(defaultsFileName))
-                                     .arg(conditions.size()));
+                                     .arg(AppPaths::file(defaultsFileName), QString::number(conditions.size())));
             }
         }
         alarmConditions += conditions;
@@ -534,10 +532,8 @@ QList<AlarmCondition> Configuration::readConditionGroup(QSettings &settings, qin
     if (claimed >= 1 && read < claimed)
         reportWarning(logSource, QStringLiteral("The group %1 of %2 claims %3 conditions, but only its first %4 are "
                                                 "read (it holds no more, and at most %5 are kept)")
-                                     .arg(group, settings.fileName())
-                                     .arg(claimed)
-                                     .arg(read)
-                                     .arg(maxConditionsPerGroup));
+                                     .arg(group, settings.fileName(), QString::number(claimed), QString::number(read),
+                                          QString::number(maxConditionsPerGroup)));
     return conditions;
 }
 

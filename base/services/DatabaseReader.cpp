@@ -48,7 +48,7 @@ QSqlDatabase defaultDatabase()
 } // namespace
 
 DatabaseReader::DatabaseReader(const QString &name, Access access)
-    : m_connection(QStringLiteral("%1 %2").arg(name).arg(quintptr(this)))
+    : m_connection(QStringLiteral("%1 %2").arg(name, QString::number(quintptr(this))))
     , m_databaseName(databaseName(defaultDatabase().databaseName(), access))
     , m_connectOptions(connectOptions(defaultDatabase().connectOptions(), access))
     , m_host(new QObject)

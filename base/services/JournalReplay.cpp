@@ -165,6 +165,154 @@ bool isBlank(const QByteArray &text)
     return std::all_of(text.cbegin(), text.cend(), [](char byte) { return byte == ' '; });
 }
 
+// The rows of the journal's bytes [start, end): every line that is not blank; a
+// damaged one is counted until it is found out. The lines before `start` are added
+// to `linesBefore`, which numbers those after. Stops early when `stopping` is set.
+int countRows(RegularFile &journal, qint64 start, qint64 end, const std::atomic<bool> &stopping, qint64 &linesBefore)
+{
+    int rows = 0;
+    bool lineStart = true;
+    QByteArray piece(readPiece, Qt::Uninitialized);
+    for (qint64 at = 0; at < end && !stopping.load();) {
+        const qint64 read = journal.readAt(at, piece.data(), qMin<qint64>(readPiece, end - at));
+        if (read <= 0)
+            break;
+        const char *begin = piece.constData();
+        const qint64 before = qBound<qint64>(0, start - at, read);
+        linesBefore += std::count(begin, begin + before, '\n');
+        if (before > 0)
+            lineStart = begin[before - 1] == '\n';
+        for (const char *byte = begin + before; byte < begin + read; ++byte) {
+            if (lineStart && *byte != ' ' && *byte != '\n')
+                ++rows;
+            lineStart = *byte == '\n';
+        }
+        at += read;
+    }
+    return rows;
+}
+
+// The replay's own connection to the database, under a name of its own.
+class ReplayConnection
+{
+public:
+    explicit ReplayConnection(const QString &name)
+        : m_name(name)
+    {
+    }
+
+    // False, with why in `problem`, when the database does not open.
+    bool open(const JournalReplay::Setup &setup, QString &problem)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        QStringList options = setup.connectOptions.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        options.erase(std::remove_if(options.begin(), options.end(),
+                                     [](const QString &option) {
+                                         return option.startsWith(QLatin1String("QSQLITE_BUSY"));
+                                     }),
+                      options.end());
+        options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+        db.setConnectOptions(options.join(QLatin1Char(';')));
+        db.setDatabaseName(setup.databaseName);
+        if (!db.open()) {
+            problem = db.lastError().text();
+            return false;
+        }
+        // Per connection, like the station's own: a stored row and the progress stored
+        // with it survive a power cut.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        return true;
+    }
+
+    void close()
+    {
+        {
+            QSqlDatabase db = database();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    const QString m_name;
+};
+
+// The damaged file the journal's damaged lines are moved to: opened at the first
+// line moved, never through a link; every line is written whole and ended, and
+// what a failed write left of a line is ended before the next.
+class DamagedFile
+{
+public:
+    DamagedFile(JournalReplay &owner, const JournalReplay::Setup &setup)
+        : m_owner(owner)
+        , m_setup(setup)
+    {
+    }
+
+    // Appends `bytes` (none: only opens the file), synced when `sync`; false, and
+    // told, when the file does not take them.
+    bool append(const QByteArray &bytes, bool sync = true)
+    {
+        if (!m_file.isOpen() && !m_failing) {
+            m_failing = !m_file.open(m_setup.damaged, RegularFile::Append, RegularFile::RefuseLinks)
+                        || (m_file.created() && !RegularFile::syncFolderOf(m_setup.damaged));
+            m_openLine = !m_failing && !m_file.endsLine();
+            if (m_failing)
+                tellRefused();
+        }
+        if (m_failing)
+            return false;
+        if (bytes.isEmpty())
+            return true;
+        // What a failed write left of a line is ended first: lines are never merged.
+        const QByteArray written = m_openLine ? '\n' + bytes : bytes;
+        if (m_file.append(written) && (!sync || m_file.sync())) {
+            m_openLine = false;
+            return true;
+        }
+        m_openLine = true;
+        tellRefused();
+        return false;
+    }
+
+    // Copies the journal's line a piece at a time, synced once at its end; what a
+    // copy stopped or failed midway wrote goes again, so that no piece of a line is
+    // left here.
+    bool copy(RegularFile &journal, const Line &line, const std::atomic<bool> &stopping)
+    {
+        if (!append(QByteArray(), false))
+            return false;
+        const qint64 before = m_file.size();
+        const bool openLine = m_openLine;
+        QByteArray piece(readPiece, Qt::Uninitialized);
+        bool copied = before >= 0;
+        for (qint64 at = line.start; copied && at < line.end && !stopping.load(); at += readPiece) {
+            const qint64 length = qMin<qint64>(readPiece, line.end - at);
+            copied = journal.readAt(at, piece.data(), length) == length && append(piece.left(int(length)), false);
+        }
+        copied = copied && !stopping.load() && append(QByteArray(1, '\n'), true);
+        if (!copied && before >= 0 && m_file.truncate(before))
+            m_openLine = openLine;
+        return copied;
+    }
+
+private:
+    void tellRefused()
+    {
+        emit m_owner.warning(QStringLiteral("%1 cannot take the damaged lines of %2 (%3); they stay where they are")
+                                 .arg(m_setup.damaged, m_setup.journal, m_file.errorString()));
+    }
+
+    JournalReplay &m_owner;
+    const JournalReplay::Setup &m_setup;
+    RegularFile m_file;
+    bool m_failing = false;
+    // The file ends inside a line that a failed write left.
+    bool m_openLine = false;
+};
+
 } // namespace
 
 // One run of the replay, on the replay's thread: its files, its connection and the
@@ -177,6 +325,7 @@ public:
         , m_setup(owner.m_setup)
         , m_connection(QStringLiteral("journal replay %1").arg(quintptr(&owner)))
         , m_progress(owner.m_setup.journal)
+        , m_damagedFile(owner, owner.m_setup)
     {
     }
 
@@ -191,10 +340,9 @@ private:
         QString problem;
     };
 
-    bool openDatabase();
-    void closeDatabase();
-    // Counts the rows from `start` on, and the lines before it; false when stopped.
-    bool countRows(qint64 start);
+    // Takes the journal's lines, a batch at a time; false when the replay was
+    // stopped first.
+    bool replayLines(LineReader &lines);
     void take(const Line &line);
     // Says that a line was moved aside, or could not be.
     void tellDamaged(qint64 number, const QString &problem, bool moved);
@@ -205,9 +353,10 @@ private:
     // Stores the span's rows with the journal's progress, offered again while the
     // database refuses them; false when the replay was stopped first.
     bool commit();
+    // Behind a kept line the progress cannot record the span's stored rows: they
+    // are blanked instead.
+    void blankStoredRows();
     bool setLongLineAside(const Line &line);
-    bool copyLongLine(const Line &line);
-    bool moveAside(const QByteArray &bytes, bool sync = true);
     // Marks a line kept in the journal: the progress stays in front of it.
     void keepLine(qint64 start);
     // Blanks [from, to), but nothing in front of a kept line.
@@ -223,13 +372,10 @@ private:
 
     JournalReplay &m_owner;
     const Setup &m_setup;
-    const QString m_connection;
+    ReplayConnection m_connection;
     const JournalProgress m_progress;
     RegularFile m_journal;
-    RegularFile m_damagedFile;
-    bool m_damagedFailing = false;
-    // The damaged file ends inside a line that a failed write left.
-    bool m_damagedOpenLine = false;
+    DamagedFile m_damagedFile;
     // Lines of the journal before the replay's start.
     qint64 m_linesBefore = 0;
     // Where the progress recorded in the database stands.
@@ -255,21 +401,43 @@ bool JournalReplay::Replay::run()
                  .arg(m_setup.journal, m_journal.errorString()));
         return false;
     }
-    const bool opened = openDatabase();
+    QString problem;
+    const bool opened = m_connection.open(m_setup, problem);
+    if (!opened)
+        tell(QStringLiteral("The rows of %1 cannot be stored: the database does not open (%2)")
+                 .arg(m_setup.journal, problem));
     qint64 start = 0;
     if (opened) {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        QSqlDatabase db = m_connection.database();
         start = m_progress.resumeAt(db, m_journal);
     }
     m_recorded = start;
     m_spanStart = m_spanEnd = start;
-    bool going = countRows(start);
+    m_remaining = countRows(m_journal, start, m_setup.end, m_owner.m_stopping, m_linesBefore);
+    const bool counted = !stopping();
     report();
     if (!opened) {
-        closeDatabase();
+        m_connection.close();
         return false;
     }
     LineReader lines(m_journal, start, m_setup.end, m_linesBefore, m_setup.maxLineBytes, m_owner.m_stopping);
+    const bool going = counted && replayLines(lines);
+    m_connection.close();
+    if (lines.failed()) {
+        tell(QStringLiteral("%1 cannot be read to its end: %2").arg(m_setup.journal, m_journal.errorString()));
+        return false;
+    }
+    if (m_movedCount + m_keptCount > toldDamagedLines) {
+        tell(QStringLiteral("%1 held %2 damaged lines in all; %3 of them are in %4")
+                 .arg(m_setup.journal, QString::number(m_movedCount + m_keptCount), QString::number(m_movedCount),
+                      m_setup.damaged));
+    }
+    return going && m_keptCount == 0;
+}
+
+bool JournalReplay::Replay::replayLines(LineReader &lines)
+{
+    bool going = true;
     Line line;
     while (going && !stopping() && lines.next(line)) {
         if (line.tooLong && line.blank) {
@@ -282,77 +450,7 @@ bool JournalReplay::Replay::run()
                 going = endSpan();
         }
     }
-    going = going && !stopping() && endSpan();
-    closeDatabase();
-    if (lines.failed()) {
-        tell(QStringLiteral("%1 cannot be read to its end: %2").arg(m_setup.journal, m_journal.errorString()));
-        return false;
-    }
-    if (m_movedCount + m_keptCount > toldDamagedLines) {
-        tell(QStringLiteral("%1 held %2 damaged lines in all; %3 of them are in %4")
-                 .arg(m_setup.journal)
-                 .arg(m_movedCount + m_keptCount)
-                 .arg(m_movedCount)
-                 .arg(m_setup.damaged));
-    }
-    return going && m_keptCount == 0;
-}
-
-bool JournalReplay::Replay::openDatabase()
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    QStringList options = m_setup.connectOptions.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    options.erase(std::remove_if(options.begin(), options.end(),
-                                 [](const QString &option) { return option.startsWith(QLatin1String("QSQLITE_BUSY")); }),
-                  options.end());
-    options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
-    db.setConnectOptions(options.join(QLatin1Char(';')));
-    db.setDatabaseName(m_setup.databaseName);
-    if (!db.open()) {
-        tell(QStringLiteral("The rows of %1 cannot be stored: the database does not open (%2)")
-                 .arg(m_setup.journal, db.lastError().text()));
-        return false;
-    }
-    // Per connection, like the station's own: a stored row and the progress stored
-    // with it survive a power cut.
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
-    return true;
-}
-
-void JournalReplay::Replay::closeDatabase()
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
-}
-
-bool JournalReplay::Replay::countRows(qint64 start)
-{
-    // Every line from `start` on that is not blank; a damaged one is counted until
-    // it is found out. The lines before it only number those after.
-    int rows = 0;
-    bool lineStart = true;
-    QByteArray piece(readPiece, Qt::Uninitialized);
-    for (qint64 at = 0; at < m_setup.end && !stopping();) {
-        const qint64 read = m_journal.readAt(at, piece.data(), qMin<qint64>(readPiece, m_setup.end - at));
-        if (read <= 0)
-            break;
-        const char *begin = piece.constData();
-        const qint64 before = qBound<qint64>(0, start - at, read);
-        m_linesBefore += std::count(begin, begin + before, '\n');
-        if (before > 0)
-            lineStart = begin[before - 1] == '\n';
-        for (const char *byte = begin + before; byte < begin + read; ++byte) {
-            if (lineStart && *byte != ' ' && *byte != '\n')
-                ++rows;
-            lineStart = *byte == '\n';
-        }
-        at += read;
-    }
-    m_remaining = rows;
-    return !stopping();
+    return going && !stopping() && endSpan();
 }
 
 void JournalReplay::Replay::take(const Line &line)
@@ -379,11 +477,9 @@ void JournalReplay::Replay::tellDamaged(qint64 number, const QString &problem, b
     if (m_movedCount + m_keptCount > toldDamagedLines)
         return;
     tell(moved ? QStringLiteral("Line %1 of %2 is damaged (%3); it is moved to %4")
-                     .arg(number)
-                     .arg(m_setup.journal, problem, m_setup.damaged)
+                     .arg(QString::number(number), m_setup.journal, problem, m_setup.damaged)
                : QStringLiteral("Line %1 of %2 is damaged (%3); it stays there, as %4 does not take it")
-                     .arg(number)
-                     .arg(m_setup.journal, problem, m_setup.damaged));
+                     .arg(QString::number(number), m_setup.journal, problem, m_setup.damaged));
 }
 
 bool JournalReplay::Replay::endSpan()
@@ -398,20 +494,7 @@ bool JournalReplay::Replay::endSpan()
     setDamagedAside();
     if (!commit())
         return false;
-    // Behind a kept line the progress cannot record them: the stored rows are blanked.
-    bool blanked = true;
-    if (m_keptAt >= 0 && !m_rows.isEmpty()) {
-        qint64 from = m_spanStart;
-        for (const Damaged &line : qAsConst(m_damaged)) {
-            blanked = blanked && blankStored(from, line.start);
-            from = line.end;
-        }
-        blanked = blanked && blankStored(from, m_spanEnd) && m_journal.sync();
-    }
-    if (!blanked) {
-        tell(QStringLiteral("%1 cannot mark its stored rows (%2): they would be stored again at the next start")
-                 .arg(m_setup.journal, m_journal.errorString()));
-    }
+    blankStoredRows();
     m_remaining = qMax(0, m_remaining - m_rows.size());
     report();
     m_rows.clear();
@@ -421,13 +504,29 @@ bool JournalReplay::Replay::endSpan()
     return true;
 }
 
+void JournalReplay::Replay::blankStoredRows()
+{
+    if (m_keptAt < 0 || m_rows.isEmpty())
+        return;
+    bool blanked = true;
+    qint64 from = m_spanStart;
+    for (const Damaged &line : qAsConst(m_damaged)) {
+        blanked = blanked && blankStored(from, line.start);
+        from = line.end;
+    }
+    if (!(blanked && blankStored(from, m_spanEnd) && m_journal.sync())) {
+        tell(QStringLiteral("%1 cannot mark its stored rows (%2): they would be stored again at the next start")
+                 .arg(m_setup.journal, m_journal.errorString()));
+    }
+}
+
 void JournalReplay::Replay::setDamagedAside()
 {
     if (m_damaged.isEmpty())
         return;
     // Blanked once moved, before the rows around them are stored: a span offered
     // again, or replayed again after a crash, moves nothing twice.
-    const bool moved = moveAside(m_damagedBytes);
+    const bool moved = m_damagedFile.append(m_damagedBytes);
     bool blanked = true;
     for (const Damaged &line : qAsConst(m_damaged)) {
         tellDamaged(line.number, line.problem, moved);
@@ -457,7 +556,7 @@ bool JournalReplay::Replay::commit()
     };
     for (;;) {
         QString problem;
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        QSqlDatabase db = m_connection.database();
         if (m_setup.shape.insert(db, m_rows, nullptr, problem, recordProgress)) {
             m_recorded = done;
             if (m_refused)
@@ -476,7 +575,7 @@ bool JournalReplay::Replay::commit()
 
 bool JournalReplay::Replay::setLongLineAside(const Line &line)
 {
-    const bool moved = copyLongLine(line);
+    const bool moved = m_damagedFile.copy(m_journal, line, m_owner.m_stopping);
     if (stopping())
         return false;
     tellDamaged(line.number, QStringLiteral("longer than %1 bytes").arg(m_setup.maxLineBytes), moved);
@@ -494,53 +593,6 @@ bool JournalReplay::Replay::setLongLineAside(const Line &line)
     report();
     m_spanStart = m_spanEnd = line.next();
     return commit();
-}
-
-bool JournalReplay::Replay::copyLongLine(const Line &line)
-{
-    if (!moveAside(QByteArray(), false))
-        return false;
-    // Copied a piece at a time, synced once at its end; what a copy stopped or
-    // failed midway wrote goes again, so that no piece of a line is left there.
-    const qint64 before = m_damagedFile.size();
-    const bool openLine = m_damagedOpenLine;
-    QByteArray piece(readPiece, Qt::Uninitialized);
-    bool moved = before >= 0;
-    for (qint64 at = line.start; moved && at < line.end && !stopping(); at += readPiece) {
-        const qint64 length = qMin<qint64>(readPiece, line.end - at);
-        moved = m_journal.readAt(at, piece.data(), length) == length && moveAside(piece.left(int(length)), false);
-    }
-    moved = moved && !stopping() && moveAside(QByteArray(1, '\n'), true);
-    if (!moved && before >= 0 && m_damagedFile.truncate(before))
-        m_damagedOpenLine = openLine;
-    return moved;
-}
-
-bool JournalReplay::Replay::moveAside(const QByteArray &bytes, bool sync)
-{
-    if (!m_damagedFile.isOpen() && !m_damagedFailing) {
-        m_damagedFailing = !m_damagedFile.open(m_setup.damaged, RegularFile::Append, RegularFile::RefuseLinks)
-                           || (m_damagedFile.created() && !RegularFile::syncFolderOf(m_setup.damaged));
-        m_damagedOpenLine = !m_damagedFailing && !m_damagedFile.endsLine();
-        if (m_damagedFailing) {
-            tell(QStringLiteral("%1 cannot take the damaged lines of %2 (%3); they stay where they are")
-                     .arg(m_setup.damaged, m_setup.journal, m_damagedFile.errorString()));
-        }
-    }
-    if (m_damagedFailing)
-        return false;
-    if (bytes.isEmpty())
-        return true;
-    // What a failed write left of a line is ended first: lines are never merged.
-    const QByteArray written = m_damagedOpenLine ? '\n' + bytes : bytes;
-    if (m_damagedFile.append(written) && (!sync || m_damagedFile.sync())) {
-        m_damagedOpenLine = false;
-        return true;
-    }
-    m_damagedOpenLine = true;
-    tell(QStringLiteral("%1 cannot take the damaged lines of %2 (%3); they stay where they are")
-             .arg(m_setup.damaged, m_setup.journal, m_damagedFile.errorString()));
-    return false;
 }
 
 void JournalReplay::Replay::keepLine(qint64 start)

@@ -204,7 +204,6 @@ void LogRetention::clearLog(Log log, int days)
     const QString outcome =
         removed < 0 ? QCoreApplication::translate("LogRetention", "%1: failed, see the text log").arg(action)
                     : QCoreApplication::translate("LogRetention", "%1: rows removed from %2: %3")
-                          .arg(action, QString::fromLatin1(table.table))
-                          .arg(removed);
+                          .arg(action, QString::fromLatin1(table.table), QString::number(removed));
     emit writeUserActionLog(QString::fromLatin1(table.auditSubject), outcome);
 }

@@ -158,8 +158,7 @@ void Logger::writeLine(EventType eventType, const QString &source, const QString
     }
     if (lostEntries > 0)
         qWarning().noquote() << QStringLiteral("The text log %1 is written again; %2 entries were lost")
-                                    .arg(fileName)
-                                    .arg(lostEntries);
+                                    .arg(fileName, QString::number(lostEntries));
     lostEntries = 0;
     lineUnfinished = false;
 }

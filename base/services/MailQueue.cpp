@@ -86,6 +86,5 @@ void MailQueue::reportDropped(const SendEmail::MsgParts &parts) const
     if (Logger *log = theLogger)
         log->write(Logger::SystemError, QStringLiteral("Palisor"),
                    tr("MAIL: Not sent, %1 alert mails wait for the server already: %2")
-                       .arg(MaxWaitingMails)
-                       .arg(parts.body));
+                       .arg(QString::number(MaxWaitingMails), parts.body));
 }

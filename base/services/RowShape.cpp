@@ -100,7 +100,7 @@ bool RowShape::read(const QByteArray &line, QVariantList &row, QString &problem)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError) {
-        problem = QStringLiteral("no JSON (%1 at %2)").arg(error.errorString()).arg(error.offset);
+        problem = QStringLiteral("no JSON (%1 at %2)").arg(error.errorString(), QString::number(error.offset));
         return false;
     }
     if (!document.isArray()) {
@@ -109,7 +109,8 @@ bool RowShape::read(const QByteArray &line, QVariantList &row, QString &problem)
     }
     const QJsonArray values = document.array();
     if (values.size() != m_columns.size()) {
-        problem = QStringLiteral("%1 values where %2 has %3 columns").arg(values.size()).arg(m_table).arg(m_columns.size());
+        problem = QStringLiteral("%1 values where %2 has %3 columns")
+                      .arg(QString::number(values.size()), m_table, QString::number(m_columns.size()));
         return false;
     }
     row.clear();

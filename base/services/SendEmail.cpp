@@ -88,10 +88,8 @@ void SendEmail::reportFailure(int attempts, const QString &reason)
     if (!log)
         return;
     const QString line = tr("MAIL: Not sent to %1 through %2:%3 after %4 attempts; %5")
-                             .arg(account.recipients, account.host)
-                             .arg(account.port)
-                             .arg(attempts)
-                             .arg(reason);
+                             .arg(account.recipients, account.host, QString::number(account.port), QString::number(attempts),
+                                  reason);
     // The log belongs to the GUI thread; this runs on the mail thread.
     QMetaObject::invokeMethod(log, [log, line] { log->write(Logger::SystemError, QStringLiteral("Palisor"), line); });
 }

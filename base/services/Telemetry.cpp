@@ -64,7 +64,9 @@ CsvContents readCsv(const QString &fileName)
 // What TelemetryRecord::sameKey compares, as one text (a null site is the empty one).
 QString keyOf(const TelemetryRecord &record)
 {
-    return QStringLiteral("%1/%2/%3/%4").arg(record.date.toJulianDay()).arg(record.devNo).arg(record.eqType).arg(record.site);
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(QString::number(record.date.toJulianDay()), QString::number(record.devNo),
+             QString::number(record.eqType), record.site);
 }
 
 } // namespace

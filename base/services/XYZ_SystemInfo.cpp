@@ -69,13 +69,11 @@ QString runScript(const QString &name, const QStringList &arguments)
     if (!finished) {
         process.kill();
         process.waitForFinished();
-        return QStringLiteral("%1 did not finish within %2 s").arg(name.mid(1)).arg(scriptTimeoutMs / 1000);
+        return QStringLiteral("%1 did not finish within %2 s").arg(name.mid(1), QString::number(scriptTimeoutMs / 1000));
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QStringLiteral("%1 failed (exit code %2): %3")
-            .arg(name.mid(1))
-            .arg(process.exitCode())
-            .arg(errors.trimmed());
+            .arg(name.mid(1), QString::number(process.exitCode()), errors.trimmed());
     return QString();
 }
 
@@ -187,7 +185,7 @@ XYZ_SystemInfo::NetworkInfo XYZ_SystemInfo::networkConfig()
         }
         if (skipped > 0)
             info.error = QStringLiteral("%1: %2 line(s) longer than %3 bytes skipped")
-                             .arg(file.fileName()).arg(skipped).arg(maxLineBytes);
+                             .arg(file.fileName(), QString::number(skipped), QString::number(maxLineBytes));
         return info;
     }
 #ifdef Q_OS_WIN

@@ -46,9 +46,8 @@ QString overlongAttribute(const QXmlStreamReader &reader, const XmlGate::TextLim
         if (bound > 0 && attribute.value().size() > bound
             && Velkor::characterCount(attribute.value().toString()) > bound)
             return QStringLiteral("holds a \"%1\" attribute of \"%2\" longer than %3 characters%4")
-                .arg(attribute.qualifiedName().toString(), reader.qualifiedName().toString())
-                .arg(bound)
-                .arg(at(reader));
+                .arg(attribute.qualifiedName().toString(), reader.qualifiedName().toString(), QString::number(bound),
+                     at(reader));
     }
     return QString();
 }
@@ -177,9 +176,7 @@ bool XmlGate::parse(const QByteArray &xml, QDomDocument &document, QString *reas
     int column = 0;
     if (!parsed.setContent(xml, &error, &line, &column)) {
         setReason(reason, QStringLiteral("is not well-formed XML: %1 (line %2, column %3)")
-                              .arg(error)
-                              .arg(line)
-                              .arg(column));
+                              .arg(error, QString::number(line), QString::number(column)));
         return false;
     }
     document = parsed;

@@ -811,7 +811,7 @@ void MainWindow::updateRecentFileActions()
     for (int entry = 0; entry < recentFileActions.size(); ++entry) {
         QAction *action = recentFileActions.at(entry);
         if (entry < shown) {
-            action->setText(tr("&%1 %2").arg(entry + 1).arg(QFileInfo(recent.at(entry)).fileName()));
+            action->setText(tr("&%1 %2").arg(QString::number(entry + 1), QFileInfo(recent.at(entry)).fileName()));
             action->setData(recent.at(entry));
         }
         action->setVisible(entry < shown);

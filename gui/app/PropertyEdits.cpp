@@ -187,45 +187,66 @@ bool PropertyEdits::mayChange(PropertySet &set, const QString &key)
 
 bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node, const QVariant &value)
 {
-    VelkorPalisor::Configuration *settings = theConfiguration;
-    const QString text = value.toString();
     if (key == QLatin1String("SoundAlarmActive")) {
         // The operator's silence, the switch the alarm pop-up sets too: any user may
         // set it, it is no command for a unit, and it is no change of the workspace.
-        const bool on = value.toBool();
-        if (settings && settings->soundAlarmActive != on) {
-            settings->soundAlarmActive = on;
-            emit writeUserActionLog(QStringLiteral("Workplace"),
-                                    tr("SoundAlarmActive set to %1").arg(on ? QStringLiteral("true") : QStringLiteral("false")));
-        }
+        setSoundAlarmActive(value.toBool());
         return false;
     }
     if (keyContains(key, "TextAlarmBackground") || keyContains(key, "TextAlarmCaption")
         || keyContains(key, "TextAlarmMode")) {
-        if (settings) {
-            if (keyContains(key, "TextAlarmBackground"))
-                settings->textAlarmBGColorMode = value.value<QColor>();
-            else if (keyContains(key, "TextAlarmCaption"))
-                settings->alarmCaption = value.canConvert<QString>() ? text : QString();
-            else
-                settings->textAlarmMode = value.toInt();
-        }
-        if (m_parts.applyTextAlarmSettings)
-            m_parts.applyTextAlarmSettings();
+        setTextAlarmLook(key, value);
         return true;
     }
     if (keyContains(key, "Bground image")) {
-        setBackgroundPicture(text);
+        setBackgroundPicture(value.toString());
         return true;
     }
     if (key == QLatin1String("WorkspaceCaption")) {
         if (m_parts.renameCurrentWorkspace)
-            m_parts.renameCurrentWorkspace(text);
+            m_parts.renameCurrentWorkspace(value.toString());
         return true;
     }
-    if (!node)
+    if (!node || renameNode(node, key, value.toString()))
         return true;
+    if (key == QLatin1String("StateEnable")) {
+        setStateEnabled(node, value.toBool());
+        return true;
+    }
+    if (key == QLatin1String("Port") || key == QLatin1String("IP"))
+        return setSiteAddress(set, key, node, value);
+    if (key == QLatin1String("PortTW") || key == QLatin1String("PortTWNC") || key == QLatin1String("IPTW")
+        || key == QLatin1String("IPTWNC"))
+        return setUnitAddress(set, key, node, value);
+    return true;
+}
 
+void PropertyEdits::setSoundAlarmActive(bool on)
+{
+    VelkorPalisor::Configuration *settings = theConfiguration;
+    if (!settings || settings->soundAlarmActive == on)
+        return;
+    settings->soundAlarmActive = on;
+    emit writeUserActionLog(QStringLiteral("Workplace"),
+                            tr("SoundAlarmActive set to %1").arg(on ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void PropertyEdits::setTextAlarmLook(const QString &key, const QVariant &value)
+{
+    if (VelkorPalisor::Configuration *settings = theConfiguration) {
+        if (keyContains(key, "TextAlarmBackground"))
+            settings->textAlarmBGColorMode = value.value<QColor>();
+        else if (keyContains(key, "TextAlarmCaption"))
+            settings->alarmCaption = value.canConvert<QString>() ? value.toString() : QString();
+        else
+            settings->textAlarmMode = value.toInt();
+    }
+    if (m_parts.applyTextAlarmSettings)
+        m_parts.applyTextAlarmSettings();
+}
+
+bool PropertyEdits::renameNode(Node *node, const QString &key, const QString &text)
+{
     if (key == QLatin1String("TWS Name") || key == QLatin1String("TWNC Name")) {
         node->setData(0, text);
         repaint(workspaceTreeModel, node);
@@ -244,16 +265,6 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
         node->setData(0, text);
         node->setData(1, text);
         repaint(workspaceTreeModel, node);
-    } else if (key == QLatin1String("StateEnable")) {
-        // Switching an element off takes it out of supervision (checked with every edit).
-        const bool on = value.toBool();
-        node->setEnabled(on);
-        // A map item shows its element switched off (a sector turns blue) at once.
-        if (node->graphicsItem)
-            node->graphicsItem->update();
-        const QString onOff = on ? QStringLiteral("true") : QStringLiteral("false");
-        emit writeUserActionLog(QStringLiteral("AlarmAction"),
-                                tr("StateEnable for Alarm %1 set to %2").arg(node->data(0).toString(), onOff));
     } else if (key == QLatin1String("EnergizerName") || key == QLatin1String("LVMonitorName")
                || key == QLatin1String("IOCardName")) {
         node->setData(0, text);
@@ -263,41 +274,63 @@ bool PropertyEdits::applyToNode(PropertySet &set, const QString &key, Node *node
             node->twin->setData(0, text);
             repaint(energizerStatesModel, node->twin);
         }
-    } else if (key == QLatin1String("Port") || key == QLatin1String("IP")) {
-        // Re-pointing a site's controller is its set-up; a refused one changes nothing,
-        // the workspace included.
-        if (!m_parts.rights->authorize(OrnSetup, tr("set up sites"), m_parts.dialogParent)) {
-            GraphicsTalvik *talvik = siteItemOf(node);
-            if (talvik && talvik->site()) {
-                const EnergizerSite &site = *talvik->site();
-                showAgain(set, key, key == QLatin1String("IP") ? site.ip() : QString::number(site.port()));
-            }
-            return false;
-        }
-        if (key == QLatin1String("Port"))
-            return setSitePort(set, set.propertyOf(key), node, value);
-        setSiteIp(node, text);
-    } else if (key == QLatin1String("PortTW") || key == QLatin1String("PortTWNC")) {
-        if (!m_parts.rights->authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
-            if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
-                showAgain(set, key, QString::number(unit->port()));
-            return false;
-        }
-        return setUnitPort(set, set.propertyOf(key), node, value);
-    } else if (key == QLatin1String("IPTW") || key == QLatin1String("IPTWNC")) {
-        if (!m_parts.rights->authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
-            showAgain(set, key, node->data(1));
-            return false;
-        }
-        const QString before = node->data(1).toString();
-        node->setData(1, text);
-        repaint(workspaceTreeModel, node);
-        if (before != text)
-            auditControllerChange(node, tr("address %1 -> %2").arg(before, text));
-        // The unit closes its link and opens it again to the new host.
-        if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
-            unit->setHost(text);
+    } else {
+        return false;
     }
+    return true;
+}
+
+// Switching an element off takes it out of supervision (checked with every edit).
+void PropertyEdits::setStateEnabled(Node *node, bool on)
+{
+    node->setEnabled(on);
+    // A map item shows its element switched off (a sector turns blue) at once.
+    if (node->graphicsItem)
+        node->graphicsItem->update();
+    const QString onOff = on ? QStringLiteral("true") : QStringLiteral("false");
+    emit writeUserActionLog(QStringLiteral("AlarmAction"),
+                            tr("StateEnable for Alarm %1 set to %2").arg(node->data(0).toString(), onOff));
+}
+
+// Re-pointing a site's controller is its set-up; a refused one changes nothing,
+// the workspace included.
+bool PropertyEdits::setSiteAddress(PropertySet &set, const QString &key, Node *node, const QVariant &value)
+{
+    if (!m_parts.rights->authorize(OrnSetup, tr("set up sites"), m_parts.dialogParent)) {
+        GraphicsTalvik *talvik = siteItemOf(node);
+        if (talvik && talvik->site()) {
+            const EnergizerSite &site = *talvik->site();
+            showAgain(set, key, key == QLatin1String("IP") ? site.ip() : QString::number(site.port()));
+        }
+        return false;
+    }
+    if (key == QLatin1String("Port"))
+        return setSitePort(set, set.propertyOf(key), node, value);
+    setSiteIp(node, value.toString());
+    return true;
+}
+
+bool PropertyEdits::setUnitAddress(PropertySet &set, const QString &key, Node *node, const QVariant &value)
+{
+    const bool port = key == QLatin1String("PortTW") || key == QLatin1String("PortTWNC");
+    if (!m_parts.rights->authorize(SensorsSetup, tr("set up taut-wire units"), m_parts.dialogParent)) {
+        if (!port)
+            showAgain(set, key, node->data(1));
+        else if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
+            showAgain(set, key, QString::number(unit->port()));
+        return false;
+    }
+    if (port)
+        return setUnitPort(set, set.propertyOf(key), node, value);
+    const QString text = value.toString();
+    const QString before = node->data(1).toString();
+    node->setData(1, text);
+    repaint(workspaceTreeModel, node);
+    if (before != text)
+        auditControllerChange(node, tr("address %1 -> %2").arg(before, text));
+    // The unit closes its link and opens it again to the new host.
+    if (ControlUnitAbstract *unit = m_parts.dataCenter ? m_parts.dataCenter->unitOfNode(node) : nullptr)
+        unit->setHost(text);
     return true;
 }
 
@@ -399,40 +432,10 @@ bool PropertyEdits::applyToItem(PropertySet &set, QtProperty *property, const QS
                                 const QVariant &value)
 {
     switch (item->type()) {
-    case MapItemType::Label: {
-        auto *label = dynamic_cast<GraphicsLabel *>(item);
-        if (!label)
-            break;
-        if (key == QLatin1String("Alignment")) {
-            static const int alignments[] = {alignLeft, alignCenter, alignRight};
-            QAction *actions[] = {m_parts.toolBar.alignLeft, m_parts.toolBar.alignCenter, m_parts.toolBar.alignRight};
-            const int choice = value.toInt();
-            if (choice >= 0 && choice < 3) {
-                label->setAlignment(alignments[choice]);
-                if (actions[choice])
-                    actions[choice]->setChecked(true);
-            }
-        } else if (key == QLatin1String("Caption")) {
-            label->setCaption(value.toString());
-            label->node()->setData(0, value.toString());
-            repaint(workspaceTreeModel, label->node());
-        } else if (key == QLatin1String("Font")) {
-            label->setFont(value.value<QFont>());
-            followFont(value.value<QFont>());
-        } else if (key == QLatin1String("FontColor")) {
-            label->setFontColor(value.value<QColor>());
-        } else if (key == QLatin1String("ObjectName")) {
-            return rename(set, property, item, value.toString());
-        } else if (key == QLatin1String("BorderColor")) {
-            label->setBorderColor(value.value<QColor>());
-        } else if (key == QLatin1String("ShowBorder")) {
-            label->setBorderVisible(value.toBool());
-        } else if (key == QLatin1String("BackgroundColor")) {
-            label->setBackgroundColor(value.value<QColor>());
-        }
-        label->update();
+    case MapItemType::Label:
+        if (auto *label = dynamic_cast<GraphicsLabel *>(item))
+            return applyToLabel(set, property, key, *label, value);
         break;
-    }
     case MapItemType::Talvik:
         if (key == QLatin1String("Logo")) {
             if (auto *talvik = dynamic_cast<GraphicsTalvik *>(item))
@@ -441,31 +444,10 @@ bool PropertyEdits::applyToItem(PropertySet &set, QtProperty *property, const QS
             return rename(set, property, item, value.toString());
         }
         break;
-    case MapItemType::Box: {
-        auto *box = dynamic_cast<GraphicsBox *>(item);
-        if (!box)
-            break;
-        if (key == QLatin1String("BtnCaption")) {
-            box->setCaption(value.toString());
-            if (box->captionLabel)
-                box->captionLabel->setText(value.toString());
-            repaint(workspaceTreeModel, box->node());
-        } else if (key == QLatin1String("BtnCheckable")) {
-            box->setCheckable(value.toBool());
-        } else if (key == QLatin1String("BackgroundColor")) {
-            box->setBackgroundColor(value.value<QColor>());
-        } else if (key == QLatin1String("Font")) {
-            const QFont font = value.value<QFont>();
-            followFont(font);
-            box->setButtonFont(font);
-            if (box->captionLabel)
-                box->captionLabel->setFont(font);
-        } else if (key == QLatin1String("ObjectName")) {
-            return rename(set, property, item, value.toString());
-        }
-        box->update();
+    case MapItemType::Box:
+        if (auto *box = dynamic_cast<GraphicsBox *>(item))
+            return applyToBox(set, property, key, *box, value);
         break;
-    }
     case MapItemType::Line:
         if (key == QLatin1String("BorderColor")) {
             if (auto *line = dynamic_cast<GraphicsLine *>(item)) {
@@ -479,6 +461,65 @@ bool PropertyEdits::applyToItem(PropertySet &set, QtProperty *property, const QS
     default:
         break;
     }
+    return true;
+}
+
+bool PropertyEdits::applyToLabel(PropertySet &set, QtProperty *property, const QString &key, GraphicsLabel &label,
+                                 const QVariant &value)
+{
+    if (key == QLatin1String("ObjectName"))
+        return rename(set, property, &label, value.toString());
+    if (key == QLatin1String("Alignment")) {
+        static const int alignments[] = {alignLeft, alignCenter, alignRight};
+        QAction *actions[] = {m_parts.toolBar.alignLeft, m_parts.toolBar.alignCenter, m_parts.toolBar.alignRight};
+        const int choice = value.toInt();
+        if (choice >= 0 && choice < 3) {
+            label.setAlignment(alignments[choice]);
+            if (actions[choice])
+                actions[choice]->setChecked(true);
+        }
+    } else if (key == QLatin1String("Caption")) {
+        label.setCaption(value.toString());
+        label.node()->setData(0, value.toString());
+        repaint(workspaceTreeModel, label.node());
+    } else if (key == QLatin1String("Font")) {
+        label.setFont(value.value<QFont>());
+        followFont(value.value<QFont>());
+    } else if (key == QLatin1String("FontColor")) {
+        label.setFontColor(value.value<QColor>());
+    } else if (key == QLatin1String("BorderColor")) {
+        label.setBorderColor(value.value<QColor>());
+    } else if (key == QLatin1String("ShowBorder")) {
+        label.setBorderVisible(value.toBool());
+    } else if (key == QLatin1String("BackgroundColor")) {
+        label.setBackgroundColor(value.value<QColor>());
+    }
+    label.update();
+    return true;
+}
+
+bool PropertyEdits::applyToBox(PropertySet &set, QtProperty *property, const QString &key, GraphicsBox &box,
+                               const QVariant &value)
+{
+    if (key == QLatin1String("ObjectName"))
+        return rename(set, property, &box, value.toString());
+    if (key == QLatin1String("BtnCaption")) {
+        box.setCaption(value.toString());
+        if (box.captionLabel)
+            box.captionLabel->setText(value.toString());
+        repaint(workspaceTreeModel, box.node());
+    } else if (key == QLatin1String("BtnCheckable")) {
+        box.setCheckable(value.toBool());
+    } else if (key == QLatin1String("BackgroundColor")) {
+        box.setBackgroundColor(value.value<QColor>());
+    } else if (key == QLatin1String("Font")) {
+        const QFont font = value.value<QFont>();
+        followFont(font);
+        box.setButtonFont(font);
+        if (box.captionLabel)
+            box.captionLabel->setFont(font);
+    }
+    box.update();
     return true;
 }
 

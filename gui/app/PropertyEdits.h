@@ -12,6 +12,8 @@
 class CommonDlg;
 class DataCenter;
 class ElementTreeProxyModel;
+class GraphicsBox;
+class GraphicsLabel;
 class GraphicsScene;
 class Node;
 class PropertySet;
@@ -115,9 +117,22 @@ private:
     bool mayChange(PropertySet &set, const QString &key);
     // Returns false when the slot ends here (a command without further handling).
     bool applyToNode(PropertySet &set, const QString &key, Node *node, const QVariant &value);
+    void setSoundAlarmActive(bool on);
+    void setTextAlarmLook(const QString &key, const QVariant &value);
+    // False when the key names no node's name.
+    bool renameNode(Node *node, const QString &key, const QString &text);
+    void setStateEnabled(Node *node, bool on);
+    // False when the edit was refused: the row shows the site's address or port again.
+    bool setSiteAddress(PropertySet &set, const QString &key, Node *node, const QVariant &value);
+    // False when the edit was refused: the row shows the unit's address or port again.
+    bool setUnitAddress(PropertySet &set, const QString &key, Node *node, const QVariant &value);
     // Returns false when a name clash ended the loop.
     bool applyToItem(PropertySet &set, QtProperty *property, const QString &key, QGraphicsItem *item,
                      const QVariant &value);
+    bool applyToLabel(PropertySet &set, QtProperty *property, const QString &key, GraphicsLabel &label,
+                      const QVariant &value);
+    bool applyToBox(PropertySet &set, QtProperty *property, const QString &key, GraphicsBox &box,
+                    const QVariant &value);
     bool rename(PropertySet &set, QtProperty *property, QGraphicsItem *item, const QString &name);
     void renameTautWire(Node *node, const QString &text, const QString &key);
     // False when the value is no port: refused with a message, the row set back.

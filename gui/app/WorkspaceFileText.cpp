@@ -114,10 +114,151 @@ void WorkspaceFileText::keepAsUtf8(const QString &text, const QByteArray &utf8, 
     m_text = utf8.isNull() ? text.toUtf8() : utf8;
 }
 
+// One read of a workspace file: where its elements stand is found through the
+// reader in the decoded text, and written into the file text being loaded.
+class WorkspaceFileText::Scan
+{
+public:
+    Scan(QXmlStreamReader &reader, const QString &text, const std::function<void()> &pause, WorkspaceFileText &loaded)
+        : m_reader(reader)
+        , m_text(text)
+        , m_pause(pause)
+        , m_loaded(loaded)
+    {
+    }
+
+    bool readProject(QString *reason);
+
+private:
+    bool readWorkplaces(QString *reason);
+    bool readWorkplaceChildren(Workplace &workplace, QString *reason);
+    // A start tag holds no "<" of its own (an attribute value may not): its element
+    // begins at the last one before the reader's place.
+    int beginOfElement() const
+    {
+        return m_text.lastIndexOf(QLatin1Char('<'), int(m_reader.characterOffset()) - 1);
+    }
+    // Past the current element's end tag.
+    Span skipFrom(int begin)
+    {
+        m_reader.skipCurrentElement();
+        return Span{begin, int(m_reader.characterOffset())};
+    }
+    // The same for an element no reader takes, counted with what it holds.
+    void ignore()
+    {
+        for (int depth = 1; depth > 0 && !m_reader.atEnd();) {
+            const QXmlStreamReader::TokenType token = m_reader.readNext();
+            depth += token == QXmlStreamReader::StartElement ? 1 : token == QXmlStreamReader::EndElement ? -1 : 0;
+            m_loaded.m_ignored += token == QXmlStreamReader::StartElement ? 1 : 0;
+        }
+        ++m_loaded.m_ignored;
+    }
+    void pauseNowAndThen()
+    {
+        constexpr int PauseElements = 64;
+        if (m_pause && ++m_elements % PauseElements == 0)
+            m_pause();
+    }
+
+    QXmlStreamReader &m_reader;
+    const QString &m_text;
+    const std::function<void()> &m_pause;
+    WorkspaceFileText &m_loaded;
+    int m_elements = 0; // read since the last pause
+    int m_sites = 0;
+};
+
+bool WorkspaceFileText::Scan::readProject(QString *reason)
+{
+    if (!m_reader.readNextStartElement() || m_reader.name() != QLatin1String("Project")) {
+        if (reason)
+            *reason = WorkspaceFile::tr("its root element is not \"Project\"");
+        return false;
+    }
+    const QXmlStreamAttributes project = m_reader.attributes();
+    m_loaded.m_version = project.hasAttribute(QLatin1String("Version"))
+                             ? project.value(QLatin1String("Version")).toString()
+                             : QStringLiteral("0.0.0");
+    bool firstChild = true;
+    bool workplacesRead = false;
+    while (m_reader.readNextStartElement()) {
+        const int begin = beginOfElement();
+        const QString name = m_reader.name().toString();
+        if (firstChild && name == QLatin1String("ColorStatus"))
+            m_loaded.m_alarmCaption = m_reader.attributes().value(QLatin1String("alarmCaption")).toString();
+        firstChild = false;
+        pauseNowAndThen();
+        if (name == QLatin1String("Timer")) {
+            m_loaded.m_timers << skipFrom(begin);
+        } else if (name != QLatin1String("Workplaces")) {
+            m_loaded.m_frame << skipFrom(begin);
+        } else if (workplacesRead) {
+            // Only the first list of workspaces is read.
+            ignore();
+        } else {
+            workplacesRead = true;
+            if (!readWorkplaces(reason))
+                return false;
+        }
+    }
+    if (m_reader.hasError()) {
+        if (reason)
+            *reason = QStringLiteral("is not well-formed XML: %1 (line %2, column %3)")
+                          .arg(m_reader.errorString(), QString::number(m_reader.lineNumber()),
+                               QString::number(m_reader.columnNumber()));
+        return false;
+    }
+    return true;
+}
+
+bool WorkspaceFileText::Scan::readWorkplaces(QString *reason)
+{
+    while (m_reader.readNextStartElement()) {
+        Workplace workplace;
+        workplace.whole.begin = beginOfElement();
+        const QXmlStreamAttributes attributes = m_reader.attributes();
+        workplace.name = attributes.value(QLatin1String("name")).toString();
+        workplace.uuid = attributes.value(QLatin1String("uuid")).toString();
+        if (!readWorkplaceChildren(workplace, reason))
+            return false;
+        workplace.whole.end = int(m_reader.characterOffset());
+        m_loaded.m_workplaces << workplace;
+    }
+    return true;
+}
+
+bool WorkspaceFileText::Scan::readWorkplaceChildren(Workplace &workplace, QString *reason)
+{
+    while (m_reader.readNextStartElement()) {
+        pauseNowAndThen();
+        const int elementBegin = beginOfElement();
+        const QStringRef tag = m_reader.name();
+        QVector<Span> *spans = nullptr;
+        if (tag == QLatin1String("Item")) {
+            spans = &workplace.items;
+            // Each site brings its devices and a link, whatever its element holds.
+            if (m_reader.attributes().value(QLatin1String("itemType")) == QLatin1String("TalvikOrn")
+                && ++m_sites > WorkspaceFile::MaxUnits) {
+                if (reason)
+                    *reason = WorkspaceFile::tr("it holds more than %1 sites").arg(WorkspaceFile::MaxUnits);
+                return false;
+            }
+        } else if (tag == QLatin1String("TWNC")) {
+            spans = &workplace.nodeControllers;
+        } else if (tag == QLatin1String("TWSensors")) {
+            spans = &workplace.sensorUnits;
+        }
+        if (spans)
+            *spans << skipFrom(elementBegin);
+        else
+            ignore();
+    }
+    return true;
+}
+
 bool WorkspaceFileText::load(const QByteArray &xml, QString *reason, const std::function<void()> &pause)
 {
-    constexpr int PauseElements = 64;
-    int elements = 0;
     WorkspaceFileText loaded;
     QTextCodec *codec = codecOf(xml);
     const QString text = decoded(codec, xml, pause);
@@ -128,98 +269,8 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason, const std::
     QBuffer buffer;
     const std::unique_ptr<QXmlStreamReader> source =
         utf8 ? bufferedReader(buffer, xml) : std::make_unique<QXmlStreamReader>(text);
-    QXmlStreamReader &reader = *source;
-    // A start tag holds no "<" of its own (an attribute value may not): its element
-    // begins at the last one before the reader's place.
-    const auto beginOfElement = [&] { return text.lastIndexOf(QLatin1Char('<'), int(reader.characterOffset()) - 1); };
-    // Past the current element's end tag.
-    const auto skipFrom = [&](int begin) {
-        reader.skipCurrentElement();
-        return Span{begin, int(reader.characterOffset())};
-    };
-    // The same for an element no reader takes, counted with what it holds.
-    const auto ignore = [&] {
-        for (int depth = 1; depth > 0 && !reader.atEnd();) {
-            const QXmlStreamReader::TokenType token = reader.readNext();
-            depth += token == QXmlStreamReader::StartElement ? 1 : token == QXmlStreamReader::EndElement ? -1 : 0;
-            loaded.m_ignored += token == QXmlStreamReader::StartElement ? 1 : 0;
-        }
-        ++loaded.m_ignored;
-    };
-
-    if (!reader.readNextStartElement() || reader.name() != QLatin1String("Project")) {
-        if (reason)
-            *reason = WorkspaceFile::tr("its root element is not \"Project\"");
+    if (!Scan(*source, text, pause, loaded).readProject(reason))
         return false;
-    }
-    const QXmlStreamAttributes project = reader.attributes();
-    loaded.m_version = project.hasAttribute(QLatin1String("Version"))
-                           ? project.value(QLatin1String("Version")).toString()
-                           : QStringLiteral("0.0.0");
-    bool firstChild = true;
-    bool workplacesRead = false;
-    int sites = 0;
-    while (reader.readNextStartElement()) {
-        const int begin = beginOfElement();
-        const QString name = reader.name().toString();
-        if (firstChild && name == QLatin1String("ColorStatus"))
-            loaded.m_alarmCaption = reader.attributes().value(QLatin1String("alarmCaption")).toString();
-        firstChild = false;
-        if (pause && ++elements % PauseElements == 0)
-            pause();
-        if (name == QLatin1String("Timer")) {
-            loaded.m_timers << skipFrom(begin);
-        } else if (name != QLatin1String("Workplaces")) {
-            loaded.m_frame << skipFrom(begin);
-        } else if (workplacesRead) {
-            // Only the first list of workspaces is read.
-            ignore();
-        } else {
-            workplacesRead = true;
-            while (reader.readNextStartElement()) {
-                Workplace workplace;
-                workplace.whole.begin = beginOfElement();
-                const QXmlStreamAttributes attributes = reader.attributes();
-                workplace.name = attributes.value(QLatin1String("name")).toString();
-                workplace.uuid = attributes.value(QLatin1String("uuid")).toString();
-                while (reader.readNextStartElement()) {
-                    if (pause && ++elements % PauseElements == 0)
-                        pause();
-                    const int elementBegin = beginOfElement();
-                    const QStringRef tag = reader.name();
-                    QVector<Span> *spans = nullptr;
-                    if (tag == QLatin1String("Item")) {
-                        spans = &workplace.items;
-                        // Each site brings its devices and a link, whatever its element holds.
-                        if (reader.attributes().value(QLatin1String("itemType")) == QLatin1String("TalvikOrn")
-                            && ++sites > WorkspaceFile::MaxUnits) {
-                            if (reason)
-                                *reason = WorkspaceFile::tr("it holds more than %1 sites").arg(WorkspaceFile::MaxUnits);
-                            return false;
-                        }
-                    } else if (tag == QLatin1String("TWNC")) {
-                        spans = &workplace.nodeControllers;
-                    } else if (tag == QLatin1String("TWSensors")) {
-                        spans = &workplace.sensorUnits;
-                    }
-                    if (spans)
-                        *spans << skipFrom(elementBegin);
-                    else
-                        ignore();
-                }
-                workplace.whole.end = int(reader.characterOffset());
-                loaded.m_workplaces << workplace;
-            }
-        }
-    }
-    if (reader.hasError()) {
-        if (reason)
-            *reason = QStringLiteral("is not well-formed XML: %1 (line %2, column %3)")
-                          .arg(reader.errorString())
-                          .arg(reader.lineNumber())
-                          .arg(reader.columnNumber());
-        return false;
-    }
     loaded.keepAsUtf8(text, utf8 ? xml : QByteArray(), pause);
     *this = std::move(loaded);
     return true;

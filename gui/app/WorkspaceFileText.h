@@ -87,6 +87,7 @@ public:
     QDomDocument whole() const;
 
 private:
+    class Scan;
     // Spans are found in the decoded text; they and the text are kept in UTF-8,
     // half the size: `utf8` when it is the text's already, else the text encoded.
     void keepAsUtf8(const QString &text, const QByteArray &utf8, const std::function<void()> &pause);

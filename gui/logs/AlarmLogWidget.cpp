@@ -172,9 +172,7 @@ void AlarmLogWidget::watchIndexBuild(LogIndexBuilder *builder)
 {
     connect(builder, &LogIndexBuilder::building, this, [this](int number, int total, const QString &serves) {
         preparing = tr("Preparing the index of %1 (%2 of %3); the log is read without it meanwhile, slower.")
-                        .arg(serves)
-                        .arg(number)
-                        .arg(total);
+                        .arg(serves, QString::number(number), QString::number(total));
         showReading();
     });
     connect(builder, &LogIndexBuilder::finished, this, [this] {

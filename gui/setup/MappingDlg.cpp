@@ -297,9 +297,8 @@ void MappingDlg::itemClicked()
             const QTableWidgetItem *rowHeader = table->verticalHeaderItem(row);
             audit(tr("%1, %2, column %3 %4")
                       .arg(other ? other->data(0).toString() : tr("global"),
-                           rowHeader ? rowHeader->text() : QString())
-                      .arg(column + 1)
-                      .arg(box->isChecked() ? tr("on") : tr("off")));
+                           rowHeader ? rowHeader->text() : QString(), QString::number(column + 1),
+                           box->isChecked() ? tr("on") : tr("off")));
             if (table == ui->tableEnergMapping)
                 relayBoxClicked(row, column);
             else

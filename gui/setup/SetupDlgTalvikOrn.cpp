@@ -159,9 +159,8 @@ bool SetupDlgTalvikOrn::runSetup(ControlUnitAbstract *unit)
     const bool sensorMode = ui->chkAlarmSensorMode->isChecked();
     const bool reverseLogic = ui->chkReverseLogic->isChecked();
     audit(name, tr("address %1, port %2, alarm sensor mode %3, reverse logic %4")
-                    .arg(ip)
-                    .arg(ControllerPort)
-                    .arg(sensorMode ? tr("on") : tr("off"), reverseLogic ? tr("on") : tr("off")));
+                    .arg(ip, QString::number(ControllerPort), sensorMode ? tr("on") : tr("off"),
+                         reverseLogic ? tr("on") : tr("off")));
     guardedUnit->setHost(ip);
     guardedUnit->setPort(ControllerPort);
     guardedUnit->setAlarmSensorMode(sensorMode);

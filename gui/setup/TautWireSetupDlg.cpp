@@ -244,7 +244,7 @@ void TautWireSetupDlg::itemChanged(QTableWidgetItem *item)
         row->twin->setData(0, item->text());
     updateInModels(row);
     if (TautWireUnit *unit = currentUnit())
-        audit(*unit, tr("row %1 renamed from %2 to %3").arg(item->row() + 1).arg(before, item->text()));
+        audit(*unit, tr("row %1 renamed from %2 to %3").arg(QString::number(item->row() + 1), before, item->text()));
 }
 
 void TautWireSetupDlg::itemClicked(QTableWidgetItem *item)

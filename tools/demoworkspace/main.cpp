@@ -61,15 +61,9 @@ QString label(int number, int x, int y, const QString &caption, bool bold = fals
                           "fontItalic=\"0\" fontBold=\"%7\" fontUnderline=\"0\" fontSize=\"%9\" "
                           "fontColor=\"rgba(20,40,60,255)\" backgroundColor=\"rgba(255,255,255,0)\" "
                           "borderColor=\"rgba(0,0,0,255)\"/>")
-        .arg(number)
-        .arg(uuid(LabelId, number))
-        .arg(x)
-        .arg(y)
-        .arg(size.width())
-        .arg(caption)
-        .arg(bold ? 1 : 0)
-        .arg(size.height())
-        .arg(LabelPointSize);
+        .arg(QString::number(number), uuid(LabelId, number), QString::number(x), QString::number(y),
+             QString::number(size.width()), caption, QString::number(bold ? 1 : 0), QString::number(size.height()),
+             QString::number(LabelPointSize));
 }
 
 QString fence(int number, const QList<QPoint> &points)
@@ -92,12 +86,8 @@ QString button(int number, int x, int y, const QString &caption, const QString &
                           "borderColor=\"rgba(0,0,0,255)\" fontItalic=\"0\" fontBold=\"0\" fontUnderline=\"0\" "
                           "fontSize=\"9\" ButtonCaption=\"%5\" ButtonCheckable=\"1\">"
                           "<Action command=\"%6\" siteUuid=\"%7\" objectID=\"%8\" eqType=\"0x00\"/></Item>")
-        .arg(number)
-        .arg(uuid(ButtonId, number))
-        .arg(x)
-        .arg(y)
-        .arg(caption, command, uuid(SiteId, site))
-        .arg(device);
+        .arg(QString::number(number), uuid(ButtonId, number), QString::number(x), QString::number(y), caption, command,
+             uuid(SiteId, site), QString::number(device));
 }
 
 // A site with the simulator's energizers and I/O cards enabled; the first energizer's
@@ -107,19 +97,17 @@ QString site(int number, int x, int y, const QString &name, int line, int zoneLa
     QString xml = QStringLiteral("<Item itemType=\"TalvikOrn\" IP=\"127.0.0.1\" Port=\"%1\" AlarmSensorMode=\"0\" "
                                  "ReverseLogic=\"0\" logo=\"Velkor\" name=\"%2\" uuid=\"%3\" zvalue=\"10\" x=\"%4\" "
                                  "y=\"%5\" width=\"220\" height=\"130\">")
-                      .arg(6200 + number)
-                      .arg(name, uuid(SiteId, number))
-                      .arg(x)
-                      .arg(y);
+                      .arg(QString::number(6200 + number), name, uuid(SiteId, number), QString::number(x),
+                           QString::number(y));
     for (int address = 1; address <= FirstIoCard + SimulatedIoCards - 1; ++address) {
         const bool energizer = address < FirstIoCard;
         const bool simulated = energizer ? address <= SimulatedEnergizers : true;
-        const QString deviceName = energizer ? QStringLiteral("%1 energizer %2").arg(name).arg(address)
-                                             : QStringLiteral("%1 I/O card %2").arg(name).arg(address);
+        const QString deviceName = energizer ? QStringLiteral("%1 energizer %2").arg(name, QString::number(address))
+                                             : QStringLiteral("%1 I/O card %2").arg(name, QString::number(address));
         xml += QStringLiteral("<Energizer id=\"%1\" name=\"%2\" enable=\"%3\">")
-                   .arg(address)
-                   .arg(energizer && !simulated ? QStringLiteral("Energ%1").arg(address) : deviceName)
-                   .arg(simulated ? 1 : 0);
+                   .arg(QString::number(address),
+                        energizer && !simulated ? QStringLiteral("Energ%1").arg(address) : deviceName,
+                        QString::number(simulated ? 1 : 0));
         if (energizer) {
             const QString firstZone = address == 1 ? QStringLiteral("<Action actRefObjType=\"3\" StateEnable=\"1\" "
                                                                      "actRefObj=\"%1\"/>")

@@ -291,7 +291,7 @@ bool SmtpClient::openSession(int msec)
     url.setHost(m_host, QUrl::StrictMode);
     url.setPort(m_port);
     if (m_host.isEmpty() || !url.isValid() || m_port <= 0 || m_port > 65535)
-        return fail(stage, tr("Invalid mail server %1:%2").arg(m_host).arg(m_port));
+        return fail(stage, tr("Invalid mail server %1:%2").arg(m_host, QString::number(m_port)));
 
     auto session = std::make_unique<Session>();
     session->curl.reset(curl_easy_init());

@@ -261,7 +261,7 @@ QString QtVariantPropertyManager::valueText(const QtProperty *property) const
     }
     case QMetaType::QFont: {
         const QFont font = data.value.value<QFont>();
-        return QStringLiteral("[%1, %2]").arg(font.family()).arg(font.pointSize());
+        return QStringLiteral("[%1, %2]").arg(font.family(), QString::number(font.pointSize()));
     }
     default:
         if (data.type == enumTypeId())

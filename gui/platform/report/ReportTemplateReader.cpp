@@ -211,7 +211,16 @@ bool ReportTemplateReader::readField(QXmlStreamReader &xml, RptBandObject &band)
     if (!fieldTypes.contains(type))
         return fail(element, QStringLiteral("unknown field type \"%1\"").arg(type));
     field->fieldType = fieldTypes.value(type);
+    if (!readFieldPlace(element, band, *field) || !readFieldFont(element, *field)
+        || !readFieldAlignment(element, *field) || !readFieldBorder(element, *field)
+        || !readFieldFlow(element, *field) || !readFieldContent(xml, element, *field))
+        return false;
+    band.addField(field.release());
+    return true;
+}
 
+bool ReportTemplateReader::readFieldPlace(const Element &element, const RptBandObject &band, RptFieldObject &field)
+{
     qreal x = 0, y = 0, width = 0, height = 0;
     if (!number(element, QStringLiteral("x"), 0, x) || !number(element, QStringLiteral("y"), 0, y)
         || !number(element, QStringLiteral("width"), -1, width)
@@ -219,87 +228,108 @@ bool ReportTemplateReader::readField(QXmlStreamReader &xml, RptBandObject &band)
         return false;
     if (width <= 0 || height <= 0)
         return fail(element, QStringLiteral("a field needs a positive width and height"));
-    field->rect = QRect(int(x), int(y), int(width), int(height));
-    field->value = element.attribute(QStringLiteral("value"));
+    field.rect = QRect(int(x), int(y), int(width), int(height));
+    field.value = element.attribute(QStringLiteral("value"));
+    return true;
+}
 
+bool ReportTemplateReader::readFieldFont(const Element &element, RptFieldObject &field)
+{
     if (!m_fontFamily.isEmpty())
-        field->font.setFamily(m_fontFamily);
+        field.font.setFamily(m_fontFamily);
     if (element.has(QStringLiteral("fontFamily")))
-        field->font.setFamily(element.attribute(QStringLiteral("fontFamily")));
+        field.font.setFamily(element.attribute(QStringLiteral("fontFamily")));
     qreal fontSize = 0;
-    if (!number(element, QStringLiteral("fontSize"), field->font.pointSizeF(), fontSize))
+    if (!number(element, QStringLiteral("fontSize"), field.font.pointSizeF(), fontSize))
         return false;
     if (fontSize <= 0 || fontSize > MaxFontSize)
         return fail(element, QStringLiteral("a font size must be positive and at most %1").arg(MaxFontSize));
-    field->font.setPointSizeF(fontSize);
-    field->font.setBold(element.flag(QStringLiteral("bold")));
-    field->font.setItalic(element.flag(QStringLiteral("italic")));
-    const auto known = m_fonts.constFind(field->font);
+    field.font.setPointSizeF(fontSize);
+    field.font.setBold(element.flag(QStringLiteral("bold")));
+    field.font.setItalic(element.flag(QStringLiteral("italic")));
+    const auto known = m_fonts.constFind(field.font);
     if (known != m_fonts.cend())
-        field->font = *known;
+        field.font = *known;
     else
-        m_fonts.insert(field->font);
+        m_fonts.insert(field.font);
     if (element.has(QStringLiteral("color")))
-        field->fontColor = QColor(element.attribute(QStringLiteral("color")));
+        field.fontColor = QColor(element.attribute(QStringLiteral("color")));
     if (element.has(QStringLiteral("background")))
-        field->backgroundColor = QColor(element.attribute(QStringLiteral("background")));
+        field.backgroundColor = QColor(element.attribute(QStringLiteral("background")));
+    return true;
+}
 
+bool ReportTemplateReader::readFieldAlignment(const Element &element, RptFieldObject &field)
+{
     const QString align = element.attribute(QStringLiteral("align"), QStringLiteral("left"));
     const QString valign = element.attribute(QStringLiteral("valign"), QStringLiteral("center"));
     if (!horizontalAlignments.contains(align) || !verticalAlignments.contains(valign))
         return fail(element, QStringLiteral("unknown alignment \"%1\", \"%2\"").arg(align, valign));
-    field->alignment = horizontalAlignments.value(align) | verticalAlignments.value(valign);
+    field.alignment = horizontalAlignments.value(align) | verticalAlignments.value(valign);
+    return true;
+}
 
+bool ReportTemplateReader::readFieldBorder(const Element &element, RptFieldObject &field)
+{
     const QColor borderColor(element.attribute(QStringLiteral("borderColor"), QStringLiteral("#000000")));
     const QStringList sides = element.attribute(QStringLiteral("border")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString &side : sides) {
         const QString name = side.trimmed();
         const bool all = name == QLatin1String("all");
         if (all || name == QLatin1String("top"))
-            field->borderTop = borderColor;
+            field.borderTop = borderColor;
         if (all || name == QLatin1String("bottom"))
-            field->borderBottom = borderColor;
+            field.borderBottom = borderColor;
         if (all || name == QLatin1String("left"))
-            field->borderLeft = borderColor;
+            field.borderLeft = borderColor;
         if (all || name == QLatin1String("right"))
-            field->borderRight = borderColor;
+            field.borderRight = borderColor;
         if (!all && name != QLatin1String("top") && name != QLatin1String("bottom") && name != QLatin1String("left")
             && name != QLatin1String("right"))
             return fail(element, QStringLiteral("unknown border side \"%1\"").arg(name));
     }
-    if (!number(element, QStringLiteral("borderWidth"), field->borderWidth, field->borderWidth))
-        return false;
-    field->textWrap = element.flag(QStringLiteral("wrap"));
-    field->autoHeight = element.flag(QStringLiteral("autoHeight"));
+    return number(element, QStringLiteral("borderWidth"), field.borderWidth, field.borderWidth);
+}
+
+// How the field's text runs: wrapped, growing the field, turned.
+bool ReportTemplateReader::readFieldFlow(const Element &element, RptFieldObject &field)
+{
+    field.textWrap = element.flag(QStringLiteral("wrap"));
+    field.autoHeight = element.flag(QStringLiteral("autoHeight"));
     qreal rotation = 0;
     if (!number(element, QStringLiteral("rotate"), 0, rotation))
         return false;
     if (rotation < 0 || rotation > 3)
         return fail(element, QStringLiteral("rotate takes 0 to 3 quarter turns"));
-    field->rotate = int(rotation);
-    if (field->fieldType != RptFieldObject::Image) {
+    field.rotate = int(rotation);
+    return true;
+}
+
+// An image field's picture, the element's text; any other field's element is passed.
+bool ReportTemplateReader::readFieldContent(QXmlStreamReader &xml, const Element &element, RptFieldObject &field)
+{
+    if (field.fieldType != RptFieldObject::Image) {
         xml.skipCurrentElement();
-    } else {
-        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        const QByteArray picture = QByteArray::fromBase64(text.trimmed().toLatin1());
-        if (!picture.isEmpty()) {
-            // The size a picture's header claims is counted before any pixel is decoded.
-            QBuffer header;
-            header.setData(picture);
-            header.open(QIODevice::ReadOnly);
-            const QSize size = QImageReader(&header, "PNG").size();
-            if (size.isValid())
-                m_picturePixels += qint64(size.width()) * size.height();
-            if (m_picturePixels > MaxPicturePixels)
-                return fail(element, QStringLiteral("the pictures of the template hold more than %1 megapixels together")
-                                         .arg(MaxPicturePixels / 1000000));
-            QString problem;
-            field->image = PictureReader::read(picture, "PNG", &problem);
-            if (!problem.isEmpty())
-                return fail(element, QStringLiteral("the picture (Base64 PNG) %1").arg(problem));
-        }
+        return true;
     }
-    band.addField(field.release());
+    const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    const QByteArray picture = QByteArray::fromBase64(text.trimmed().toLatin1());
+    if (picture.isEmpty())
+        return true;
+    // The size a picture's header claims is counted before any pixel is decoded.
+    QBuffer header;
+    header.setData(picture);
+    header.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&header, "PNG").size();
+    if (size.isValid())
+        m_picturePixels += qint64(size.width()) * size.height();
+    if (m_picturePixels > MaxPicturePixels)
+        return fail(element, QStringLiteral("the pictures of the template hold more than %1 megapixels together")
+                                 .arg(MaxPicturePixels / 1000000));
+    QString problem;
+    field.image = PictureReader::read(picture, "PNG", &problem);
+    if (!problem.isEmpty())
+        return fail(element, QStringLiteral("the picture (Base64 PNG) %1").arg(problem));
     return true;
 }
 
@@ -316,13 +346,13 @@ bool ReportTemplateReader::number(const Element &element, const QString &attribu
         return fail(element, QStringLiteral("%1 \"%2\" is not a number").arg(attribute, element.attribute(attribute)));
     if (qAbs(value) > MaxLength)
         return fail(element, QStringLiteral("%1 \"%2\" is outside -%3 to %3")
-                                 .arg(attribute, element.attribute(attribute))
-                                 .arg(MaxLength));
+                                 .arg(attribute, element.attribute(attribute), QString::number(MaxLength)));
     return true;
 }
 
 bool ReportTemplateReader::fail(const Element &element, const QString &message)
 {
-    m_error = QStringLiteral("%1:%2: %3 %4").arg(element.line).arg(element.column).arg(element.name, message);
+    m_error = QStringLiteral("%1:%2: %3 %4")
+                  .arg(QString::number(element.line), QString::number(element.column), element.name, message);
     return false;
 }

@@ -57,6 +57,12 @@ private:
     bool readPage(QXmlStreamReader &xml);
     bool readBand(QXmlStreamReader &xml, RptPageObject &page);
     bool readField(QXmlStreamReader &xml, RptBandObject &band);
+    bool readFieldPlace(const Element &element, const RptBandObject &band, RptFieldObject &field);
+    bool readFieldFont(const Element &element, RptFieldObject &field);
+    bool readFieldAlignment(const Element &element, RptFieldObject &field);
+    bool readFieldBorder(const Element &element, RptFieldObject &field);
+    bool readFieldFlow(const Element &element, RptFieldObject &field);
+    bool readFieldContent(QXmlStreamReader &xml, const Element &element, RptFieldObject &field);
     bool number(const Element &element, const QString &attribute, qreal fallback, qreal &value);
     bool fail(const Element &element, const QString &message);
 

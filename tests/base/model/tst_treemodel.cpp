@@ -452,6 +452,8 @@ void TestTreeModel::toolTips_data()
     QTest::newRow("R40 energizer") << "r40" << QVariant("LVMonitor Energ2\nstatus: Warning\nPanic");
     QTest::newRow("node sensor channel 1") << "twnc 0" << QVariant("TWNC: South, Node1, Ch1");
     QTest::newRow("node sensor channel 2") << "twnc 1" << QVariant("TWNC: South, Node1, Ch2");
+    // The channel number must not be written into a caption that looks like a marker.
+    QTest::newRow("node caption holding a marker") << "twnc %2" << QVariant("TWNC: South, Node %2, Ch1");
     QTest::newRow("unit sensor") << "tws" << QVariant("TWS: East");
     QTest::newRow("element") << "element" << QVariant();
 }
@@ -474,7 +476,8 @@ void TestTreeModel::toolTips()
             node->setDetectType(DetectType::R40);
     } else if (kind.startsWith(QLatin1String("twnc"))) {
         Node *unit = makeNode(QStringLiteral("South"), NodeType::TWNCUnit, m_elements->rootNode());
-        Node *owner = makeNode(QStringLiteral("Node1"), NodeType::TWNode, unit);
+        const QString ownerCaption = kind.contains('%') ? QStringLiteral("Node %2") : QStringLiteral("Node1");
+        Node *owner = makeNode(ownerCaption, NodeType::TWNode, unit);
         Node *sensor = makeNode(QStringLiteral("Sensor"), NodeType::TWSensor, owner);
         Node *stateUnit = makeNode(QStringLiteral("South"), NodeType::TWNCUnit, m_states->rootNode());
         for (int channel = 0; channel < 2; ++channel) {

@@ -173,8 +173,8 @@ void TestSafeSaveFile::writesOnlyTheChosenName()
 
 // A second thread swaps the name between a PDF and a link to a guarded file as fast
 // as it can while the file is written and committed again and again: in no
-// interleaving is the guarded file written, and the name is only ever a link or a
-// whole PDF.
+// interleaving is the guarded file written, the name is only ever a link or a whole
+// PDF, and every save that does not commit was refused for the link it met.
 void TestSafeSaveFile::aLinkSwappedInDuringTheWriteIsNeverFollowed()
 {
     QTemporaryDir chosenDir;
@@ -184,22 +184,29 @@ void TestSafeSaveFile::aLinkSwappedInDuringTheWriteIsNeverFollowed()
     QVERIFY(SavedFiles::write(station, guarded));
     QVERIFY(SavedFiles::write(name, olderPdf));
     std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
     std::thread swapper([&] {
         const QString pdf = name + QStringLiteral(".older");
         while (!stop) {
-            swapInLink(station, name);
+            if (swapInLink(station, name))
+                ++swaps;
             SavedFiles::write(pdf, olderPdf);
             ::rename(QFile::encodeName(pdf).constData(), QFile::encodeName(name).constData());
         }
     });
+    // The saves start once the swap has been made at least once.
+    while (swaps == 0)
+        std::this_thread::yield();
+    const int rounds = 200;
     int committed = 0;
-    for (int round = 0; round < 200; ++round) {
+    QStringList refusals;
+    for (int round = 0; round < rounds; ++round) {
         SafeSaveFile file(name);
         file.requireStart("%PDF-");
-        if (!file.open(QIODevice::WriteOnly))
-            continue;
-        file.write(written);
-        committed += file.commit() ? 1 : 0;
+        if (file.open(QIODevice::WriteOnly) && file.write(written) == written.size() && file.commit())
+            ++committed;
+        else
+            refusals << file.errorString();
     }
     stop = true;
     swapper.join();
@@ -207,7 +214,14 @@ void TestSafeSaveFile::aLinkSwappedInDuringTheWriteIsNeverFollowed()
     QCOMPARE(contentOf(station), guarded);
     const QFileInfo result(name);
     QVERIFY(result.isSymLink() || contentOf(name).startsWith("%PDF-"));
-    qInfo("%d of 200 saves committed while the name was being swapped", committed);
+    // A save that did not commit met the link at a check, or between the check and
+    // the read of its start (the name no longer opened as a regular file): nothing
+    // else may stop these saves.
+    for (const QString &refusal : qAsConst(refusals))
+        QVERIFY2(refusal.contains(QLatin1String("is a link"))
+                     || refusal.contains(QLatin1String("is not a file of this kind")),
+                 qPrintable(refusal));
+    qInfo("%d of %d saves committed while the name was being swapped", committed, rounds);
 }
 
 void TestSafeSaveFile::aReplacedFileKeepsItsMode_data()
