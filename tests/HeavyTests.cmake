@@ -1,19 +1,25 @@
-# The tests that take long: each with its time alone on a quiet machine in the
-# sanitizer build (seconds; measured alone at the highest priority beside a load
-# of 4-12 from other work on 8 cores, which comes close to a quiet machine) and
-# the processors it keeps busy (the test and the controller simulators, SMTP
-# server, keyring or commands it starts). CTest then runs no more beside it than
-# its -j allows, and its limit is four times that time, at least 600 s: a machine
-# busy with other work stretches a test well past its quiet time (the live
-# display once took over 300 s alone at a load of 30 on 8 cores), and the limit
-# only turns a hang into a failure. The locked station, alarm log, report and
-# secret store suites keep figures of an earlier measurement on a busier machine.
-# velkor_heavy_test(<test> <quiet seconds> <processors>)
-function(velkor_heavy_test name seconds processors)
+# The tests that take long, each with the processors it keeps busy (the test and
+# the controller simulators, SMTP server, keyring or commands it starts): CTest
+# then runs no more beside it than its -j allows.
+#
+# The rule: a heavy test's limit is four times its quiet time, at least 600 s. A
+# machine busy with other work stretches a test well past its quiet time (the live
+# display once took over 300 s alone at a load of 30 on 8 cores); the limit only
+# turns a hang into a failure.
+#
+# The figure beside each test is not a limit but the quiet time it is computed
+# from, in seconds: the sanitizer build's test run alone, at the highest priority,
+# on 8 cores beside a load of 4-12 from other work, which comes close to a quiet
+# machine; measured in December 2026, each again after a change that shortened it.
+# The locked station, alarm log, report engine and secret store figures come from
+# an earlier measurement beside a heavier load, and so lie above their quiet times.
+#
+# velkor_heavy_test(<test> <quiet seconds measured> <processors>)
+function(velkor_heavy_test name quiet_seconds_measured processors)
   if(NOT TEST ${name})
     return()
   endif()
-  math(EXPR limit "${seconds} * 4")
+  math(EXPR limit "${quiet_seconds_measured} * 4")
   if(limit LESS 600)
     set(limit 600)
   endif()

@@ -8,6 +8,7 @@
 #include "ControllerSimulator.h"
 #include "EnergizerWorkspace.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QtTest>
 
@@ -64,7 +65,7 @@ void TestControllerSim::demoAlarmsLeaveTheOperatorsZonesAlone()
     Node *row = unit->site()->stateNode()->child(0);
     unit->connect();
     QTRY_VERIFY_WITH_TIMEOUT(unit->isDataValid(), 10000);
-    QTRY_VERIFY(row->energizerParam(Velkor::FenceOnOff_1).toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(row->energizerParam(Velkor::FenceOnOff_1).toBool(), WaitLimit::simulatorAnswerMs);
 
     QStringList reasons;
     QObject::connect(unit, &ControlUnitQX::writeAlarmLog, unit,

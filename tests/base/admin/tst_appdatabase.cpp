@@ -7,6 +7,7 @@
 
 #include "MessageCapture.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,7 +176,7 @@ void TestAppDatabase::keptDatabaseGetsTheLaterAdditions()
         LogIndexBuilder builder;
         QCOMPARE(builder.pending(), QStringList{name});
         QSignalSpy finished(&builder, &LogIndexBuilder::finished);
-        QVERIFY(finished.wait());
+        QVERIFY(finished.wait(WaitLimit::databaseReadMs));
         QVERIFY(builder.pending().isEmpty());
     }
     {

@@ -8,6 +8,7 @@
 
 #include "ControllerSimulator.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -497,7 +498,7 @@ void TestClient::heartbeatFollowsTheMonotonicClock()
     QSignalSpy status(client.get(), &Client::commStatus);
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
-    QTRY_COMPARE(client->status(), Client::DataUpdated);
+    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, WaitLimit::simulatorAnswerMs);
     sim.run("silent on");
     status.clear();
 
@@ -737,7 +738,7 @@ void TestClient::peerCloseIsHandledOnce()
     auto client = makeClient<ClientQX5TW>(2, sim.port());
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
-    QTRY_COMPARE(client->status(), Client::DataUpdated);
+    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, WaitLimit::simulatorAnswerMs);
     QSignalSpy status(client.get(), &Client::commStatus);
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
     int tablesBeforeReconnect = -1;
@@ -761,7 +762,7 @@ void TestClient::unitDisconnectIsHandledOnce()
     client->connectToServer();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
     // The push that answers the hello has been published.
-    QTRY_COMPARE(client->status(), Client::DataUpdated);
+    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, WaitLimit::simulatorAnswerMs);
     QSignalSpy status(client.get(), &Client::commStatus);
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
     QMetaObject::invokeMethod(client.get(), "connectionClosedByServer");
@@ -842,7 +843,7 @@ void TestClient::destructionEmitsNothing()
     int emitted = 0;
     connect(client.get(), &Client::commStatus, [&emitted] { ++emitted; });
     connect(client.get(), &Client::tcpInUpdate, [&emitted] { ++emitted; });
-    QTRY_COMPARE(client->status(), Client::DataUpdated);
+    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, WaitLimit::simulatorAnswerMs);
     emitted = 0;
     client.reset();
     QCOMPARE(emitted, 0);

@@ -1,6 +1,7 @@
 #include "ControllerSimulator.h"
 #include "SiteFixture.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 #include "base/comms/ClientQX5.h"
 #include "base/comms/ClientQX5TW.h"
 #include "base/comms/ControlUnitAbstract.h"
@@ -346,7 +347,7 @@ void TestControlUnit::connectHandsTheSettingsToTheLink()
     QCOMPARE(seen.events.value(0), QString("status 0"));
     QVERIFY(!seen.events.contains("comBreaked"));
     QVERIFY(peer.waitForNewConnection(5000));
-    QTRY_COMPARE(client->status(), Client::Connected);
+    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::Connected, WaitLimit::linkConnectMs);
 
     // Re-aimed before its controller said a word: the close is the unit's own,
     // no verdict on the controller.
@@ -356,7 +357,7 @@ void TestControlUnit::connectHandsTheSettingsToTheLink()
     unit.setPort(next.serverPort());
     QCOMPARE(seen.events.mid(0, 3), (QStringList{"comBreaked", "status 2", "status 0"}));
     QVERIFY(next.waitForNewConnection(5000));
-    QTRY_COMPARE(client->status(), Client::Connected);
+    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::Connected, WaitLimit::linkConnectMs);
     QCOMPARE(seen.alarms, QStringList());
 }
 
@@ -443,7 +444,7 @@ void TestControlUnit::unheardControllerIsOneAlarmUntilItAnswers()
     if (upFirst) {
         QVERIFY(startController({}));
         unit.connect();
-        QTRY_COMPARE(client->status(), Client::DataUpdated);
+        QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, WaitLimit::simulatorAnswerMs);
     }
     QTcpSocket station;
     if (peer == QLatin1String("nothing")) {
@@ -487,7 +488,7 @@ void TestControlUnit::setHostReopensTheLink()
     unit.setAddress("127.0.0.1", sim.port());
     unit.connect();
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
-    QTRY_COMPARE(client->status(), Client::DataUpdated);
+    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, WaitLimit::simulatorAnswerMs);
 
     UnitEvents seen(unit);
     unit.setHost("localhost");
@@ -496,7 +497,7 @@ void TestControlUnit::setHostReopensTheLink()
     QCOMPARE(client->port(), sim.port());
     QVERIFY(!sim.waitFor("disconnected").isEmpty());
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
-    QTRY_COMPARE(client->status(), Client::DataUpdated);
+    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, WaitLimit::simulatorAnswerMs);
 }
 
 QTEST_GUILESS_MAIN(TestControlUnit)

@@ -13,6 +13,7 @@
 #include "EnergizerWorkspace.h"
 #include "MessageCapture.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QDeadlineTimer>
 #include <QDomDocument>
@@ -217,12 +218,12 @@ void TestControlUnitQX::pushUpdatesRowsInOrder()
     QCOMPARE(int(s.row(2)->outputState[4]), 3);
     // The sweep's own update ran before the rows had data: a push gives them their state.
     s.sim.run("push");
-    QTRY_COMPARE(s.row(3)->data(1).toInt(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(s.row(3)->data(1).toInt(), 0, WaitLimit::simulatorAnswerMs);
 
     Recorder recorder(s.unit);
     // Zone 1 of energizer 2 off: the controller applies it and pushes.
     QCOMPARE(s.unit->command(s.row(2), Velkor::ActivateEnergZone1, false), CommandOutcome::Sent);
-    QTRY_COMPARE(int(s.row(2)->deviceData[13] & 0x80), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(s.row(2)->deviceData[13] & 0x80), 0, WaitLimit::simulatorAnswerMs);
     QCOMPARE(int(s.row(2)->outputState[4]), 2);
 
     QCOMPARE(recorder.about("Energ2"),
@@ -502,7 +503,7 @@ void TestControlUnitQX::linkLossResetsRowsOnceBeforeTheStrip()
     s.connectAndSweep();
     Recorder recorder(s.unit);
     s.sim.run("drop");
-    QTRY_VERIFY(recorder.lines.contains("status 2"));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("status 2"), WaitLimit::simulatorAnswerMs);
     QCOMPARE(recorder.lines.count("voltage reset"), 1);
     for (const char *energizer : {"Energ1", "Energ2", "Energ3"})
         QCOMPARE(recorder.lines.count(QStringLiteral("heartbeat %1 1").arg(energizer)), 1);
@@ -527,7 +528,7 @@ void TestControlUnitQX::heartbeatLossResetsOnce()
     // Silent for two minutes of the link's own clock.
     const qint64 later = QDeadlineTimer::current().deadline() + 120000;
     Clock::setMonotonicSource([later] { return later; });
-    QTRY_VERIFY(recorder.lines.contains("status 2"));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("status 2"), WaitLimit::simulatorAnswerMs);
     // Timed out, then closed: two lost-link states, one reset.
     QCOMPARE(recorder.lines.count("voltage reset"), 1);
     QCOMPARE(recorder.lines.count("heartbeat Energ1 1"), 1);
@@ -544,7 +545,7 @@ void TestControlUnitQX::relayRuleDrivesACardOverTheLink()
     s.connectAndSweep();
     // The table that completes the sweep runs the rules.
     QCOMPARE(s.sim.nextCommand(), frameHex(34, 0, 1, 0));
-    QTRY_COMPARE(int(s.row(34)->deviceData[6]), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(int(s.row(34)->deviceData[6]), 1, WaitLimit::simulatorAnswerMs);
     // The card now reports the relay on: nothing more to send.
     s.sim.run("push");
     QVERIFY(s.sim.nextCommand(nullptr, 300).isEmpty());
@@ -568,7 +569,7 @@ void TestControlUnitQX::inputRuleSwitchesAZoneOverTheLink()
     s.sim.run("set 33 4 0");
     s.sim.run("push");
     QCOMPARE(s.sim.nextCommand(), frameHex(2, 3, 2, 0));
-    QTRY_COMPARE(int(s.row(2)->deviceData[13] & 0x80), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(s.row(2)->deviceData[13] & 0x80), 0, WaitLimit::simulatorAnswerMs);
 }
 
 QTEST_GUILESS_MAIN(TestControlUnitQX)

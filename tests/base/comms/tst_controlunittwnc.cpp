@@ -8,6 +8,7 @@
 #include "ControllerSimulator.h"
 #include "TestSupport.h"
 #include "UnitSite.h"
+#include "WaitLimits.h"
 
 #include <QDomDocument>
 #include <QSignalSpy>
@@ -917,7 +918,9 @@ void TestControlUnitTWNC::loopbackPushesClearAndLinkLoss()
     QVERIFY(!site.row(2, 2)->alarmLatched(2));
     QSignalSpy statuses(&site.unit, &ControlUnitAbstract::commStatus);
     sim.run("push");
-    QTRY_VERIFY(!statuses.isEmpty() && statuses.last().at(0).value<ConStatus>().linkStatus == Client::DataUpdated);
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty()
+                                 && statuses.last().at(0).value<ConStatus>().linkStatus == Client::DataUpdated,
+                             WaitLimit::simulatorAnswerMs);
 
     // Link loss: every sensor row shows Inactive, announced once with the unit.
     // The station closes the link itself, so its close is the last thing the

@@ -6,6 +6,7 @@
 #include "ControllerSimulator.h"
 #include "TestSupport.h"
 #include "UnitSite.h"
+#include "WaitLimits.h"
 
 #include <QDomDocument>
 #include <QSignalSpy>
@@ -379,14 +380,15 @@ void TestControlUnitTWS::loopbackTableClearFrameAndLinkLoss()
     QCOMPARE(shown(site.row(1)), SensorState::Ready);
 
     sim.run("alarm 2");
-    QTRY_COMPARE(shown(site.row(2)), SensorState::Alarm);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(site.row(2)), SensorState::Alarm, WaitLimit::simulatorAnswerMs);
     QVERIFY(site.row(2)->alarmLatched(0));
 
     // The clear-alarm block reaches the controller exactly as controllers expect it.
     site.unit.command(site.unit.stateNode(), Velkor::CommandSend::ClrAlms, QVariant());
     QCOMPARE(sim.nextFrame(), QStringLiteral("00000001000f0110000000080800000500000300"));
     QVERIFY(!site.row(2)->alarmLatched(0));
-    QTRY_COMPARE(shown(site.row(2)), SensorState::Ready); // the controller cleared it and reported
+    // The controller cleared it and reported.
+    QTRY_COMPARE_WITH_TIMEOUT(shown(site.row(2)), SensorState::Ready, WaitLimit::simulatorAnswerMs);
 
     // Link loss: no sensor keeps showing its last state.
     beats.clear();

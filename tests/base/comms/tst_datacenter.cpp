@@ -1,4 +1,5 @@
 #include "SiteFixture.h"
+#include "WaitLimits.h"
 #include "WorkspaceModels.h"
 #include "base/comms/ClientQX5.h"
 #include "base/comms/ControlUnitTWNC.h"
@@ -383,7 +384,7 @@ void TestDataCenter::clearClosesQuietly()
     unit->connect();
     QVERIFY(peer.waitForNewConnection(5000));
     QTcpSocket *station = peer.nextPendingConnection();
-    QTRY_COMPARE(unit->client()->status(), Client::Connected);
+    QTRY_COMPARE_WITH_TIMEOUT(unit->client()->status(), Client::Connected, WaitLimit::linkConnectMs);
     int heard = 0;
     connect(unit, &ControlUnitAbstract::commStatus, this, [&heard] { ++heard; });
     connect(unit, &ControlUnitAbstract::writeVoltageLog, this, [&heard] { ++heard; });

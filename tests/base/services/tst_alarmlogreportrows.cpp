@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
 #include "base/model/AlarmLogModel.h"
 #include "base/services/AlarmLogReportCount.h"
@@ -91,7 +92,7 @@ std::unique_ptr<AlarmLogReportRows> TestAlarmLogReportRows::printRows(const Alar
     QSignalSpy counted(&count, &AlarmLogReportCount::counted);
     if (meanwhile)
         meanwhile();
-    if (!counted.wait())
+    if (!counted.wait(WaitLimit::databaseReadMs))
         return nullptr;
     return std::make_unique<AlarmLogReportRows>(count.query(), counted.first().first().toInt());
 }

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/LogIndexBuilder.h"
 #include "base/services/AlarmLogQuery.h"
@@ -186,7 +187,7 @@ void TestDatabaseReader::anIndexBuildStopsWhenTheStationGoes()
     auto *builder = new LogIndexBuilder;
     QSignalSpy building(builder, &LogIndexBuilder::building);
     // The build's job is posted as it is announced: it is queued or under way.
-    QVERIFY(building.wait());
+    QVERIFY(building.wait(WaitLimit::databaseReadMs));
     delete builder;
     QCOMPARE(quickCheck(), QStringLiteral("ok"));
     QVERIFY(!AppDatabase::missingIndexes().isEmpty());

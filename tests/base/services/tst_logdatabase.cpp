@@ -2,6 +2,7 @@
 #include "base/services/Logger.h"
 
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -265,7 +266,7 @@ void TestLogDatabase::telemetryEntriesBecomeDailySummaries()
     log.write(Logger::TelemetryData, "1A/3", "{\"battery\": 12.5, \"output1\": 7000, \"output2\": 6500}");
     log.write(Logger::TelemetryData, "1A/3", "{\"battery\": 13.5, \"output1\": 7001, \"output2\": 6400}");
     log.write(Logger::Event, "S", "an entry");
-    QTRY_COMPARE(logRows("Telemetry"), QStringList{today + "|26|3|2"});
+    QTRY_COMPARE_WITH_TIMEOUT(logRows("Telemetry"), QStringList{today + "|26|3|2"}, WaitLimit::databaseReadMs);
     QCOMPARE(logRows(), QStringList{"2|S|an entry"});
 
     const QJsonArray read = log.telemetryToJson(Clock::today(), Clock::today());

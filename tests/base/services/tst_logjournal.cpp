@@ -1,5 +1,6 @@
 #include "MessageCapture.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/UserActionLog.h"
 #include "base/services/AlarmLogStore.h"
@@ -410,7 +411,7 @@ void TestLogJournal::earlierRunsRowsStoredOnce()
     refuseWrites(false);
     {
         Log log(logTable);
-        QTRY_VERIFY(log.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(log.settled(), WaitLimit::databaseReadMs);
     }
     QStringList expected;
     for (const QByteArray &row : qAsConst(stored))
@@ -461,7 +462,7 @@ void TestLogJournal::journalThatIsNoFileIsRefused()
     QCOMPARE(messages.messages().filter(QStringLiteral("kept in memory")).size(), 1);
 
     refuseWrites(false);
-    QTRY_VERIFY(log.settled());
+    QTRY_VERIFY_WITH_TIMEOUT(log.settled(), WaitLimit::databaseReadMs);
     QCOMPARE(storedTags(Alarm), QStringList{QStringLiteral("this run")});
     struct stat status {};
     QCOMPARE(::lstat(QFile::encodeName(journalFile).constData(), &status), 0);
@@ -532,12 +533,12 @@ void TestLogJournal::failuresNeitherLoseNorRepeatRows()
             QVERIFY(!log->flush());
             refuseWrites(false);
         }
-        QTRY_VERIFY(log->settled());
+        QTRY_VERIFY_WITH_TIMEOUT(log->settled(), WaitLimit::databaseReadMs);
         QCOMPARE(storedTags(logTable), tags);
         // The next start finds nothing to store again.
         log.reset();
         log = std::make_unique<Log>(logTable);
-        QTRY_VERIFY(log->settled());
+        QTRY_VERIFY_WITH_TIMEOUT(log->settled(), WaitLimit::databaseReadMs);
     }
     QCOMPARE(storedTags(logTable), tags);
     QCOMPARE(messages.messages().filter(QStringLiteral("lost")), QStringList());
@@ -598,7 +599,7 @@ void TestLogJournal::linkedAndOddFilesAreLeftAsTheyAre()
         Log log(Alarm);
         log.add(QStringLiteral("this run %1").arg(start));
         tags << QStringLiteral("this run %1").arg(start);
-        QTRY_VERIFY(log.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(log.settled(), WaitLimit::databaseReadMs);
         QCOMPARE(storedTags(Alarm), tags);
         QCOMPARE(log.journal()->waiting(), 0);
         QVERIFY(!log.journal()->isRefused());
@@ -809,7 +810,7 @@ void TestLogJournal::textsAreStoredAsShown()
     }
     if (route != Live) {
         Log log(logTable);
-        QTRY_VERIFY(log.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(log.settled(), WaitLimit::databaseReadMs);
     }
 
     // Read back as text and as the bytes SQLite holds.
@@ -901,7 +902,7 @@ void TestLogJournal::databaseChangedUnderARunningStore()
         QVERIFY(!AppDatabase::writeProblem(path).isEmpty());
     {
         AlarmLogStore alarms;
-        QTRY_VERIFY(!alarms.pendingRows()->isReplaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!alarms.pendingRows()->isReplaying(), WaitLimit::replayMs);
     }
     AppDatabase::close();
     QStringList stored;

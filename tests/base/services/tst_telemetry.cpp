@@ -2,6 +2,7 @@
 #include "base/services/Telemetry.h"
 
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -354,7 +355,8 @@ void TestTelemetry::restartedCollectorContinuesTheDay()
         Telemetry collector(true, &m_db);
         collector.addSample("1A/3", sample(12.25, 7000, 6500));
         collector.addSample("1A/3", sample(12.5, 7002, 6500));
-        QTRY_COMPARE(tableRows(), QStringList{"2024-01-31 26 3 2 12.375 7001 6500"});
+        QTRY_COMPARE_WITH_TIMEOUT(tableRows(), QStringList{"2024-01-31 26 3 2 12.375 7001 6500"},
+                                  WaitLimit::databaseReadMs);
     }
     Telemetry restarted(true, &m_db);
     QCOMPARE(restarted.heldRecords().size(), 1);
@@ -366,7 +368,8 @@ void TestTelemetry::restartedCollectorContinuesTheDay()
     QCOMPARE(summary.battery_avg, 12.708333333333334);
     QCOMPARE(summary.battery_min, 12.25);
     QCOMPARE(summary.output1_avg, 7002);
-    QTRY_COMPARE(tableRows().value(0).section(QLatin1Char(' '), 3, 3), QStringLiteral("3"));
+    QTRY_COMPARE_WITH_TIMEOUT(tableRows().value(0).section(QLatin1Char(' '), 3, 3), QStringLiteral("3"),
+                              WaitLimit::databaseReadMs);
 }
 
 void TestTelemetry::clearRecordsEmptiesMemoryAndTable()

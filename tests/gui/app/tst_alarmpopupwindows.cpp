@@ -2,13 +2,19 @@
 // Named here for the form compiler, which reads the test's own includes.
 #include "ui_MainWindow.h"
 
+#include "base/admin/Accounts.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/comms/DataCenter.h"
 #include "base/services/Clock.h"
+#include "base/services/Configuration.h"
 #include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/logs/UserActionLogDlg.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -18,6 +24,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>

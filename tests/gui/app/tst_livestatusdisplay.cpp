@@ -2,6 +2,7 @@
 #include "SiteFixture.h"
 #include "SmtpTestServer.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include "base/admin/AppDatabase.h"
 #include "base/comms/ControlUnitQX.h"
@@ -371,7 +372,7 @@ void TestLiveStatusDisplay::controllerAlarmReachesEveryViewOnce()
     m_player->requests.clear();
 
     m_sim->run(QStringLiteral("alarm 1"));
-    QTRY_COMPARE(row->status(), int(AlarmStatus::Critical));
+    QTRY_COMPARE_WITH_TIMEOUT(row->status(), int(AlarmStatus::Critical), WaitLimit::simulatorAnswerMs);
     QTRY_COMPARE(line->visualAlarmState(), int(AlarmStatus::Critical));
     QCOMPARE(line->lineColor(), fenceAlarmColour);
     // It blinks with the workspace: hidden in one phase, shown in the next.
@@ -414,7 +415,7 @@ void TestLiveStatusDisplay::alarmReachesAWorkspaceNeverShown()
     // The map shows the workspace in front; the one behind takes the state when
     // the operator turns to it.
     m_sim->run(QStringLiteral("alarm 1"));
-    QTRY_COMPARE(row->status(), int(AlarmStatus::Critical));
+    QTRY_COMPARE_WITH_TIMEOUT(row->status(), int(AlarmStatus::Critical), WaitLimit::simulatorAnswerMs);
     m_window->ui->tabWidget->setCurrentIndex(1);
     QTRY_COMPARE(line->visualAlarmState(), int(AlarmStatus::Critical));
     QCOMPARE(line->lineColor(), fenceAlarmColour);
@@ -465,12 +466,12 @@ void TestLiveStatusDisplay::unchangedDeviceFollowsWhatChanged()
     if (change == QLatin1String("record")) {
         // The alarm's record is handled: everything shows it before the next tick.
         m_sim->run(QStringLiteral("alarm 1"));
-        QTRY_COMPARE(row->status(), int(AlarmStatus::Critical));
+        QTRY_COMPARE_WITH_TIMEOUT(row->status(), int(AlarmStatus::Critical), WaitLimit::simulatorAnswerMs);
         QCOMPARE(row->statusColor, fenceAlarmColour);
         QCOMPARE(line->visualAlarmState(), int(AlarmStatus::Critical));
         QCOMPARE(line->lineColor(), fenceAlarmColour);
         QCOMPARE(popUpLines(), popUps + 1);
-        QTRY_COMPARE(alarmLogRows(), logRows + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(alarmLogRows(), logRows + 1, WaitLimit::databaseReadMs);
     } else if (change == QLatin1String("conditions")) {
         // The normal state takes another colour; the device reports as before.
         QSignalSpy announced(energizerStatesModel, &QAbstractItemModel::dataChanged);
@@ -518,7 +519,7 @@ void TestLiveStatusDisplay::firstReportAfterALinkResetAlertsNobody()
     QCOMPARE(row->status(), int(AlarmStatus::Failure));
     // The loss is the site's one line; its rows add none.
     QTRY_COMPARE(popUpLines(), popUps + 1);
-    QTRY_COMPARE(alarmLogRows(), logRows + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(alarmLogRows(), logRows + 1, WaitLimit::databaseReadMs);
     m_sim->run(QStringLiteral("alarm 1"));
 
     // The first table after the reconnect changes the row and is logged, and
@@ -527,7 +528,7 @@ void TestLiveStatusDisplay::firstReportAfterALinkResetAlertsNobody()
     QVERIFY(row->status() != int(AlarmStatus::Failure));
     // The log store writes its rows on a timer of its own.
     // (the loss, the return and the table)
-    QTRY_VERIFY(alarmLogRows() > logRows + 2);
+    QTRY_VERIFY_WITH_TIMEOUT(alarmLogRows() > logRows + 2, WaitLimit::databaseReadMs);
     QCOMPARE(popUpLines(), popUps + 1);
 
     // The next change alerts: the alarm's line and its mail are the only ones.
@@ -550,7 +551,7 @@ void TestLiveStatusDisplay::sensorModeSiteMailsWithoutPopUp()
     const int popUps = popUpLines();
 
     m_sim->run(QStringLiteral("alarm 1"));
-    QTRY_COMPARE(row->status(), int(AlarmStatus::Critical));
+    QTRY_COMPARE_WITH_TIMEOUT(row->status(), int(AlarmStatus::Critical), WaitLimit::simulatorAnswerMs);
     QCOMPARE(popUpLines(), popUps);
     QTRY_COMPARE(mailsOfThisCase().size(), 1);
     const QJsonObject mail = mailsOfThisCase().first();
@@ -773,14 +774,14 @@ void TestLiveStatusDisplay::lostLinkIsOneAlarmUntilItReturns()
         unit = tautWire;
     }
     QVERIFY(unit);
-    QTRY_VERIFY(unit->client()->isLinkUp());
+    QTRY_VERIFY_WITH_TIMEOUT(unit->client()->isLinkUp(), WaitLimit::linkConnectMs);
     const int port = sim->port();
     const QString lineText = QStringLiteral("Link lost");
     QCOMPARE(popUpLinesWith(lineText).size(), 0);
     m_player->requests.clear();
 
     sim.reset();
-    QTRY_COMPARE(alarmLogRowsFor(QStringLiteral("Link lost")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(alarmLogRowsFor(QStringLiteral("Link lost")), 1, WaitLimit::databaseReadMs);
     QTRY_COMPARE(popUpLinesWith(lineText).size(), 1);
     const QTableWidgetItem *line = popUpLinesWith(lineText).first();
     QVERIFY(line->text().startsWith(unit->siteName() + QStringLiteral(": ")));
@@ -849,7 +850,7 @@ void TestLiveStatusDisplay::unreachedSiteIsOneAlarmUntilItAnswers()
     connect(unit, &ControlUnitAbstract::linkLost, this, [&] { attemptsAtAlarm = attempts(); });
     unit->connect();
     const QString reason = QStringLiteral("Link not established");
-    QTRY_COMPARE(alarmLogRowsFor(reason), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(alarmLogRowsFor(reason), 1, WaitLimit::databaseReadMs);
     QTRY_COMPARE(popUpLinesWith(reason).size(), 1);
     QCOMPARE(attemptsAtAlarm, 1);
     QVERIFY(popUpLinesWith(reason).first()->text().startsWith(QStringLiteral("East: Link 127.0.0.1:%1").arg(port)));

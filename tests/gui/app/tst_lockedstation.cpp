@@ -2,16 +2,27 @@
 // Named here for the form compiler, which reads the test's own includes.
 #include "ui_MainWindow.h"
 
+#include "base/admin/Accounts.h"
+#include "base/comms/ControlUnitAbstract.h"
+#include "base/comms/DataCenter.h"
 #include "base/services/Clock.h"
+#include "base/services/Configuration.h"
+#include "gui/common/CurrentUser.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/logs/UserActionLogDlg.h"
 #include "gui/logs/VoltageDiagrammsDlg.h"
 
 #include "DialogSteps.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QProcess>
 #include <QPushButton>

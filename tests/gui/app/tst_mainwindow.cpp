@@ -1,6 +1,7 @@
 #include "MapTestItems.h"
 #include "SiteFixture.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
@@ -655,7 +656,7 @@ void TestMainWindow::scheduledCommandReachesTheWindow()
     QVERIFY(QMetaObject::invokeMethod(unit, [unit, siteUuid] {
         emit unit->timerCommand(siteUuid, 0, 2, Velkor::ActivateEnergZone1, true);
     }));
-    QVERIFY(alarmLog.wait());
+    QVERIFY(alarmLog.wait(WaitLimit::simulatorAnswerMs));
     QCOMPARE(alarmLog.first(), (QVariantList{"Energ2", "Timer", "Triggered, To card Energ2", "Sending true"}));
     // The line reaches the alarm log of the Logs dock once the log has taken it,
     // which a busy machine may hold back past the signal.

@@ -2,6 +2,10 @@
 // Named here for the form compiler, which reads the test's own includes.
 #include "ui_MainWindow.h"
 
+#include "base/admin/Accounts.h"
+#include "gui/common/CurrentUser.h"
+
+#include <QSqlQuery>
 #include <QtTest>
 
 // Every privileged effect of the station, reached the ways a user reaches it (an

@@ -1,5 +1,6 @@
 #include "ControllerSimulator.h"
 #include "DialogSteps.h"
+#include "WaitLimits.h"
 #include "WorkspaceFileStation.h"
 #include "TestSupport.h"
 
@@ -451,7 +452,7 @@ void TestWorkspaceFile::linksComeUpOnceTheOpenIsDone()
     QCOMPARE(client->status(), Client::NotConnected);
 
     QVERIFY(!sim.waitFor(QStringLiteral("hello ok")).isEmpty());
-    QTRY_VERIFY(client->isLinkUp());
+    QTRY_VERIFY_WITH_TIMEOUT(client->isLinkUp(), WaitLimit::linkConnectMs);
 }
 
 // Many links start a batch per turn of the event loop, after the open, and every

@@ -3,6 +3,7 @@
 #include "UnitSite.h"
 #include "base/admin/AppDatabase.h"
 #include "ControllerSimulator.h"
+#include "WaitLimits.h"
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/model/AlarmLogModel.h"
@@ -285,11 +286,11 @@ void TestAlarmLogWidget::rowIsStoredWithItsStamp()
     view = part<QTableView>(*widget, "tableLog");
 
     widget->addRecord("South", "Energ3", "Fence2 Alarm", "Warning");
-    QTRY_COMPARE(storedRows().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows().size(), 2, WaitLimit::databaseReadMs);
     const QStringList stored = storedRows().last();
     QCOMPARE(stored, (QStringList{"03.03.2024 09:05:07 ", "South", "Energ3", "Fence2 Alarm", "Warning"}));
     QCOMPARE(stored.first().size(), 20);
-    QTRY_VERIFY(readingDone(*widget));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
 
     // Newest first, under the captions of the panel.
     QCOMPARE(shownRows(*view), (Rows{{"03.03.2024 09:05:07 ", "South", "Energ3", "Fence2 Alarm", "Warning"},
@@ -327,7 +328,7 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
     QVERIFY(model->isReading());
     QVERIFY(reading->isVisibleTo(widget.get()));
     QCOMPARE(reading->text(), QStringLiteral("Reading the alarm log..."));
-    QTRY_VERIFY(readingDone(*widget));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     QVERIFY(!reading->isVisibleTo(widget.get()));
     QCOMPARE(model->rowCount(), inWindow);
     QCOMPARE(widget->tableModel()->rowCount(), inWindow);
@@ -377,7 +378,7 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
     widget->reloadLog();
     QVERIFY(model->isReading());
     QTest::keyClick(view, Qt::Key_End);
-    QTRY_VERIFY(readingDone(*widget));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     QTRY_COMPARE(lastVisible(), inWindow - 1);
     QCOMPARE(view->currentIndex().row(), inWindow - 1);
     QCOMPARE(shownAt(inWindow - 1), writtenAt(inWindow - 1));
@@ -385,7 +386,7 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
     widget->reloadLog();
     QTest::keyClick(view, Qt::Key_End);
     QTest::keyClick(view, Qt::Key_Home);
-    QTRY_VERIFY(readingDone(*widget));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     QCOMPARE(view->currentIndex().row(), 0);
     QCOMPARE(view->rowAt(0), 0);
 }
@@ -430,7 +431,7 @@ void TestAlarmLogWidget::aMoveReadsNothingOnTheWindowsThread()
     widget->resize(800, 400);
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
-    QTRY_VERIFY(readingDone(*widget));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     auto *view = part<QTableView>(*widget, "tableLog");
     QScrollBar *bar = view->verticalScrollBar();
     const QAbstractItemModel &model = *view->model();
@@ -452,7 +453,7 @@ void TestAlarmLogWidget::aMoveReadsNothingOnTheWindowsThread()
     QTRY_COMPARE(view->rowAt(view->viewport()->height() - 1), inWindow - 1);
     QCOMPARE(readAt(model, inWindow - 1, AlarmLogModel::SourceColumn), QStringLiteral("Energ0"));
     view->sortByColumn(AlarmLogModel::SiteColumn, Qt::AscendingOrder);
-    QTRY_VERIFY(readingDone(*widget));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     bar->setSliderPosition(inWindow / 3);
     QCOMPARE(readAt(model, view->rowAt(0), AlarmLogModel::SiteColumn), QStringLiteral("Site2"));
     QCOMPARE(statements.ofTheAlarmLog(), QStringList());
@@ -501,7 +502,7 @@ void TestAlarmLogWidget::filterFollowsTheControls()
             part<QToolButton>(*widget, name)->click();
     }
 
-    QTRY_VERIFY(readingDone(*widget));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     QStringList found;
     for (const QStringList &row : shownRows(*part<QTableView>(*widget, "tableLog")))
         found << (row.at(2) == "Timer" ? row.at(3) : row.at(2));
@@ -522,7 +523,7 @@ void TestAlarmLogWidget::aBurstIsOneTransaction()
         widget->addRecord("North", QStringLiteral("Energ%1").arg(i), "Fence1 Alarm", "Critical");
     // Nothing is written before the burst has ended.
     QCOMPARE(storedRows().size(), 0);
-    QTRY_COMPARE(storedRows().size(), burst);
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows().size(), burst, WaitLimit::databaseReadMs);
     QVERIFY(exec(query, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && query.next());
     const int walFrames = query.value(1).toInt();
     QVERIFY2(walFrames > 0 && walFrames < burst / 5, qPrintable(QString::number(walFrames)));
@@ -549,7 +550,7 @@ void TestAlarmLogWidget::unitEventsAreStored()
     table[1][1] = 0xE0; // Alarm
     site.unit.seanUpdateArray(table);
 
-    QTRY_COMPARE(storedRows().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows().size(), 2, WaitLimit::databaseReadMs);
     QCOMPARE(storedRows(), (Rows{{"03.03.2024 09:05:07 ", "Fence west", "Sensor1", "Ready",
                                   "change sensor status to Ready"},
                                  {"03.03.2024 09:05:07 ", "Fence west", "Sensor2", "Alarm",
@@ -588,7 +589,7 @@ void TestAlarmLogWidget::nodeControllerRowsSayWhere()
                             "Gate node: Ch2(Post B)"};
     for (int i = 0; i < commands.size(); ++i) {
         sim.run(commands.at(i));
-        QTRY_COMPARE(storedRows().size(), i + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(storedRows().size(), i + 1, WaitLimit::databaseReadMs);
     }
     const Rows rows = storedRows();
     for (int i = 0; i < where.size(); ++i) {
@@ -599,7 +600,7 @@ void TestAlarmLogWidget::nodeControllerRowsSayWhere()
     const QString pdf = m_dir->file(QStringLiteral("alarms.pdf"));
     ReportPreview::Script preview(pdf);
     part<QToolButton>(*widget, "btnPrintPreview")->click();
-    QTRY_COMPARE(preview.shown().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(preview.shown().size(), 1, WaitLimit::printMs);
     const QString text = PdfTools::pageTexts(pdf).join(QLatin1Char('\n'));
     for (const QString &source : where)
         QVERIFY2(text.contains(source), qPrintable(source + QLatin1String(" not in:\n") + text));
@@ -625,7 +626,7 @@ void TestAlarmLogWidget::windowFollowsTheCurrentDay()
     g_now = QDateTime(QDate(2024, 3, 4), QTime(0, 0, 5));
     widget->afterTimer();
     widget->addRecord("North", "Energ2", "Fence1 Alarm", "Critical");
-    QTRY_COMPARE(storedRows().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows().size(), 2, WaitLimit::databaseReadMs);
 
     QCOMPARE(to->date(), operatorMovedTheEnd ? QDate(2024, 3, 2) : QDate(2024, 3, 4));
     QCOMPARE(part<QDateEdit>(*widget, "dtpFrom")->date(), QDate(2024, 3, 3).addDays(-31));
@@ -640,7 +641,7 @@ void TestAlarmLogWidget::refusedRowsAreKeptAndStoredLater()
 {
     auto widget = makeWidget();
     widget->addRecord("North", "Energ1", "Fence1 Alarm", "Critical");
-    QTRY_COMPARE(storedRows().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows().size(), 1, WaitLimit::databaseReadMs);
 
     // Another program takes the table away for a moment.
     QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db")), otherConnection), QString());
@@ -664,11 +665,11 @@ void TestAlarmLogWidget::refusedRowsAreKeptAndStoredLater()
     // time it happened.
     g_now = g_now.addSecs(1);
     QTest::ignoreMessage(QtWarningMsg, "Database: The alarm log rows that waited are stored");
-    QTRY_COMPARE(storedRows().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows().size(), 2, WaitLimit::databaseReadMs);
     const QStringList kept{"03.03.2024 09:05:08 ", "North", "Energ2", "Fence1 Alarm", "Critical"};
     QCOMPARE(storedRows().at(1), kept);
     widget->addRecord("North", "Energ3", "Fence1 Alarm", "Critical");
-    QTRY_COMPARE(storedRows().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows().size(), 3, WaitLimit::databaseReadMs);
     QCOMPARE(storedRows().at(2).at(2), "Energ3");
     QStringList sources;
     for (const QStringList &row : shownRows(*part<QTableView>(*widget, "tableLog")))
@@ -697,7 +698,7 @@ void TestAlarmLogWidget::headerStateSurvivesARestart()
     QCOMPARE(header->visualIndex(3), 1);
     QCOMPARE(header->sortIndicatorSection(), 2);
     QVERIFY(view->isColumnHidden(0));
-    QTRY_VERIFY(readingDone(*widget));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     // Sorted by site as the previous run left it.
     QCOMPARE(view->model()->index(0, 2).data().toString(), "North");
 }
@@ -736,7 +737,7 @@ void TestAlarmLogWidget::printsTheVisibleRowsInViewOrder()
         QVERIFY(preview.shown().isEmpty());
         return;
     }
-    QTRY_COMPARE(preview.shown().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(preview.shown().size(), 1, WaitLimit::printMs);
     QCOMPARE(preview.shown().first().pages, 1);
     const QString text = PdfTools::pageTexts(pdf).value(0);
     QVERIFY2(!text.contains("Energ1") && !text.contains("Energ2"), qPrintable(text));
@@ -798,7 +799,7 @@ void TestAlarmLogWidget::wholeLogIsShownAndPrinted()
                                                  part<QDateEdit>(*widget, "dtpTo")->date(), levels, column,
                                                  Qt::SortOrder(order));
     QVERIFY(expected.size() > 10);
-    QTRY_VERIFY(readingDone(*widget));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
 
     // The view spans every row; End shows the last one.
     QAbstractItemModel *shown = view->model();
@@ -822,7 +823,7 @@ void TestAlarmLogWidget::wholeLogIsShownAndPrinted()
     const QString pdf = m_dir->file(QStringLiteral("alarms.pdf"));
     ReportPreview::Script preview(pdf);
     part<QToolButton>(*widget, "btnPrintPreview")->click();
-    QTRY_COMPARE(preview.shown().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(preview.shown().size(), 1, WaitLimit::printMs);
     QCOMPARE(rowNumbers(PdfTools::pageTexts(pdf).join(QLatin1Char('\n'))), rowNumbers(expected.join(QLatin1Char(' '))));
 }
 
@@ -860,8 +861,8 @@ void TestAlarmLogWidget::printAskedWhileThePanelCounts()
     print->click();
     // Stored at the end of this turn, while the rows are counted: newer than the print.
     widget->addRecord("North", "Energ9", "Fence1 Alarm", "Critical");
-    QTRY_COMPARE(preview.shown().size(), 1);
-    QTRY_VERIFY(print->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(preview.shown().size(), 1, WaitLimit::printMs);
+    QTRY_VERIFY_WITH_TIMEOUT(print->isEnabled(), WaitLimit::printMs);
     const QString text = PdfTools::pageTexts(pdf).join(QLatin1Char('\n'));
     QVERIFY(!text.contains("Energ9"));
     QCOMPARE(rowNumbers(text), rowNumbers(expected.join(QLatin1Char(' '))));
@@ -876,7 +877,7 @@ void TestAlarmLogWidget::failedCountPrintsNothing()
     QVERIFY(m_dir->installFromSource(QStringLiteral("install/AlarmLogReport.xml")));
     storeRows(mixedLog());
     auto widget = makeWidget();
-    QTRY_VERIFY(readingDone(*widget));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     {
         // Another program takes the table away under the panel.
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
@@ -932,7 +933,7 @@ void TestAlarmLogWidget::rowStoredByTheRetryIsShownOnce()
     // The retry is due already: it stores this row before the end of this turn.
     QTest::ignoreMessage(QtWarningMsg, "Database: The alarm log rows that waited are stored");
     widget->addRecord("North", "Energ2", "Fence1 Alarm", "Critical");
-    QTRY_COMPARE(storedRows().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows().size(), 2, WaitLimit::databaseReadMs);
     QTRY_COMPARE(store->pendingCount(), 0);
 
     AlarmLogModel *model = widget->tableModel();
@@ -951,7 +952,7 @@ void TestAlarmLogWidget::cleanUpShowsTheRowsLeft()
                {"01.03.2024 10:00:00 ", "North", "Energ2", "Fence1 Alarm", "Warning"}});
     auto widget = makeWidget();
     part<QDateEdit>(*widget, "dtpFrom")->setDate(QDate(2023, 12, 1));
-    QTRY_VERIFY(readingDone(*widget));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     QCOMPARE(widget->tableModel()->rowCount(), 2);
     // As the main window connects them.
     LogRetention retention;
@@ -962,7 +963,7 @@ void TestAlarmLogWidget::cleanUpShowsTheRowsLeft()
 
     retention.clearLog(LogRetention::AlarmLogTable, 30);
     QCOMPARE(storedRows().size(), 1);
-    QTRY_VERIFY(readingDone(*widget));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     const Rows shown = shownRows(*part<QTableView>(*widget, "tableLog"));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().at(2), QStringLiteral("Energ2"));

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/LogIndexBuilder.h"
 #include "base/services/AlarmLogStore.h"
@@ -111,7 +112,7 @@ void TestLogStorageStatus::saysWhatBecameOfTheJournal()
     AlarmLogStore alarms;
     LogStorageStatus status;
     status.watch(alarms.pendingRows());
-    QTRY_VERIFY(!alarms.pendingRows()->isReplaying());
+    QTRY_VERIFY_WITH_TIMEOUT(!alarms.pendingRows()->isReplaying(), WaitLimit::replayMs);
     QVERIFY(!status.isHidden());
     QCOMPARE(status.text(), text);
     QVERIFY2(status.toolTip().contains(tip), qPrintable(status.toolTip()));
@@ -165,7 +166,7 @@ void TestLogStorageStatus::saysWhichIndexesAStartCouldNotMake()
     {
         LogIndexBuilder builder;
         QSignalSpy finished(&builder, &LogIndexBuilder::finished);
-        QVERIFY(finished.wait());
+        QVERIFY(finished.wait(WaitLimit::databaseReadMs));
     }
     QCOMPARE(AppDatabase::missingAdditions(), QStringList());
     status.setMissingAdditions(AppDatabase::missingAdditions());

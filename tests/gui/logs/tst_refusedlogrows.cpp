@@ -1,5 +1,6 @@
 #include "MessageCapture.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/UserActionLog.h"
 #include "base/model/AlarmLogModel.h"
@@ -234,15 +235,15 @@ void TestRefusedLogRows::rowsWaitShownAndKept()
         setFault(Fault(fault), false);
     }
 
-    QTRY_VERIFY(!logs->replaying());
-    QTRY_COMPARE(logs->waiting(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!logs->replaying(), WaitLimit::replayMs);
+    QTRY_COMPARE_WITH_TIMEOUT(logs->waiting(), 0, WaitLimit::replayMs);
     for (const char *table : tables)
         QCOMPARE(storedCount(table), burst);
     for (const QString &file : keptFiles)
         QVERIFY2(!QFile::exists(file), qPrintable(file));
     QVERIFY(logs->status.isHidden());
     model = logs->alarms.tableModel();
-    QTRY_COMPARE(model->rowCount(), burst);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), burst, WaitLimit::databaseReadMs);
     for (int row = 0; row < burst; ++row) {
         QCOMPARE(model->index(row, AlarmLogModel::DateTimeColumn).data(AlarmLogModel::StoredRole).toBool(), true);
         QVERIFY(model->index(row, AlarmLogModel::KeyColumn).data().toLongLong() > 0);
@@ -267,12 +268,12 @@ void TestRefusedLogRows::damagedJournalLinesAreShownSetAside()
     }
     MessageCapture messages;
     Logs logs;
-    QTRY_VERIFY(!logs.replaying());
+    QTRY_VERIFY_WITH_TIMEOUT(!logs.replaying(), WaitLimit::replayMs);
     QVERIFY(!logs.status.isHidden());
     QVERIFY2(logs.status.text().contains(QStringLiteral("1 damaged log line")),
              qPrintable(logs.status.text()));
     QVERIFY2(logs.status.toolTip().contains(journal + QStringLiteral(".damaged")), qPrintable(logs.status.toolTip()));
-    QTRY_COMPARE(logs.alarms.tableModel()->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(logs.alarms.tableModel()->rowCount(), 1, WaitLimit::replayMs);
     QCOMPARE(logs.alarms.tableModel()->index(0, AlarmLogModel::SourceColumn).data().toString(), QStringLiteral("Energ1"));
     QCOMPARE(storedCount("logAlarm"), 1);
 }

@@ -12,6 +12,7 @@
 #include "FormParts.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -294,7 +295,7 @@ void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
     part<QToolButton>(dialog, "btnPrintPreview")->click();
     // The report starts on a later turn of the event loop.
     QVERIFY(preview.shown().isEmpty());
-    QTRY_COMPARE(preview.shown().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(preview.shown().size(), 1, WaitLimit::printMs);
     QVERIFY(preview.shown().first().pages > 1);
     QCOMPARE(table->model()->rowCount(), 300);
 
@@ -337,7 +338,7 @@ void TestUserActionLogDlg::reportHoldsTheRowsOfItsStart()
     });
     part<QToolButton>(dialog, "btnPrintPreview")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!script.shown().isEmpty(), 60000);
-    QTRY_VERIFY(part<QToolButton>(dialog, "btnPrintPreview")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(part<QToolButton>(dialog, "btnPrintPreview")->isEnabled(), WaitLimit::printMs);
 
     QCOMPARE(laterRows, count + 1);
     const QString text = PdfTools::pageTexts(pdf).join(QLatin1Char('\n'));

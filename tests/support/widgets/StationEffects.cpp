@@ -1,6 +1,46 @@
 #include "StationEffects.h"
+#include "MapTestItems.h"
 
 #include "ui_MainWindow.h"
+
+#include "base/admin/AppDatabase.h"
+#include "base/comms/ControlUnitQX.h"
+#include "base/comms/ControlUnitTWS.h"
+#include "base/comms/DataCenter.h"
+#include "base/comms/EnergizerSite.h"
+#include "base/model/ElementTreeProxyModel.h"
+#include "base/model/MetaTypes.h"
+#include "base/model/TreeModel.h"
+#include "base/services/AppPaths.h"
+#include "base/services/Configuration.h"
+#include "gui/app/PropertyEdits.h"
+#include "gui/app/Startup.h"
+#include "gui/app/UnitWiring.h"
+#include "gui/app/WorkspaceFile.h"
+#include "gui/app/WorkspaceTabs.h"
+#include "gui/common/CurrentUser.h"
+#include "gui/common/SiteTrees.h"
+#include "gui/logs/UserActionLogDlg.h"
+#include "gui/map/GraphicsLine.h"
+#include "gui/map/GraphicsScene.h"
+#include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
+#include "gui/platform/propertybrowser/QtVariantProperty.h"
+#include "gui/properties/PropertySet.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QGraphicsView>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <QUndoStack>
 
 namespace StationEffects {
 

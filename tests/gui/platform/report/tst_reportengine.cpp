@@ -1,6 +1,7 @@
 #include "DialogSteps.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 #include "base/model/AlarmLogProxyModel.h"
 #include "base/services/ReportTableFields.h"
 #include "base/vocabulary/Velkor.h"
@@ -771,7 +772,7 @@ void TestReportEngine::deferredPrintRunsOnALaterTurn()
 
     ReportPrint::runLater(QStringLiteral("AlarmLogReport.xml"), &answerer);
     QVERIFY(preview.shown().isEmpty());
-    QTRY_COMPARE(preview.shown().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(preview.shown().size(), 1, WaitLimit::printMs);
     QCOMPARE(preview.shown().first().pages, 1);
     QCOMPARE(answerer.asked.first(), QStringLiteral("count"));
 }
