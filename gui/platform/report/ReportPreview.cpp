@@ -114,6 +114,8 @@ void ReportPreview::show(ReportEngine &engine, ReportDocument &document, QPrinte
     // are counted. The preview belongs to the window it shows above, so it goes
     // when that window goes; so does this loop when the report goes.
     QPointer<ReportPreviewDialog> dialog = new ReportPreviewDialog(engine, document, printer, over);
+    QObject::connect(dialog, &ReportPreviewDialog::printFailed, dialog,
+                     [&engine, &printer, shown = dialog.data()] { tellPrintFailed(engine, shown, printer); });
     QEventLoop loop;
     QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);

@@ -56,10 +56,10 @@ public:
     static constexpr int askAbovePages = 500;
 
     static void exec(ReportEngine &engine, bool maximum, bool direct, const QString &printerName);
-    // Says that a print did not reach the printer, the engine's owner's way.
-    static void tellPrintFailed(const ReportEngine &engine, QWidget *parent, const QPrinter &printer);
 
 private:
+    // Says that a print did not reach the printer, the engine's owner's way.
+    static void tellPrintFailed(const ReportEngine &engine, QWidget *parent, const QPrinter &printer);
     // Counts the document's first pages; false when they tell of more pages than
     // the operator wants.
     static bool wanted(ReportEngine &engine, ReportDocument &document, QWidget *over);

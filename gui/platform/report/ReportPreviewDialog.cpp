@@ -4,7 +4,6 @@
 #include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/ReportPageView.h"
 #include "gui/platform/report/ReportPainter.h"
-#include "gui/platform/report/ReportPreview.h"
 #include "gui/platform/report/ReportProgress.h"
 #include "gui/platform/report/RptPageObject.h"
 
@@ -218,7 +217,7 @@ void ReportPreviewDialog::print()
     }
     if (printed < 0 || m_printer.printerState() == QPrinter::Error) {
         // Nothing is lost: the operator may try again or save the PDF.
-        ReportPreview::tellPrintFailed(m_engine, this, m_printer);
+        emit printFailed();
         return;
     }
     accept();

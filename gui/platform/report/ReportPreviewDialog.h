@@ -20,7 +20,8 @@ class ReportProgress;
 // as PDF", which asks for the file the engine's owner's way), zoom and page steps.
 // Printing and saving go a piece at a time with progress and Cancel (the pages not
 // counted yet first); a print that fails or is cancelled, and a save that did not
-// happen, leave the preview open for another try.
+// happen, leave the preview open for another try; a print that fails is announced
+// (printFailed) for the preview's owner to tell the operator its way.
 class ReportPreviewDialog : public QDialog
 {
     Q_OBJECT
@@ -33,6 +34,10 @@ public:
     bool pagesCounted() const;
     // Sized to most of its screen, a page's width filling it.
     void fitToScreen();
+
+signals:
+    // The printer did not start or did not take the report; the preview stays open.
+    void printFailed();
 
 public slots:
     // Closing the preview while it prints or saves cancels that first.
