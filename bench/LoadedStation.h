@@ -12,19 +12,19 @@
 #include "base/admin/AppDatabase.h"
 #include "base/comms/Client.h"
 #include "base/comms/ControlUnitQX.h"
+#include "base/files/AppPaths.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
-#include "base/services/AppPaths.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "gui/app/LiveStatusDisplay.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Startup.h"
 #include "gui/app/StationModes.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "gui/common/CurrentUser.h"
-#include "gui/common/Prompt.h"
 #include "gui/map/GraphicsScene.h"
+#include "gui/session/CurrentUser.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,10 +6,10 @@
 
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
+#include "base/files/AppPaths.h"
 #include "base/model/MetaTypes.h"
-#include "base/services/AppPaths.h"
 #include "gui/app/Startup.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/session/CurrentUser.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -29,12 +29,12 @@
 // multiple of the first page's, the worse of the two orders.
 
 #include "base/admin/AppDatabase.h"
+#include "base/alarmlog/AlarmLogQuery.h"
+#include "base/alarmlog/AlarmLogStore.h"
+#include "base/diagnostics/Clock.h"
 #include "base/model/AlarmLogModel.h"
-#include "base/services/AlarmLogQuery.h"
-#include "base/services/AlarmLogStore.h"
-#include "base/services/Clock.h"
-#include "gui/platform/report/ReportPreview.h"
 #include "gui/logs/AlarmLogWidget.h"
+#include "gui/platform/report/ReportPreview.h"
 
 #include "PostedEventProbe.h"
 #include "ProcStatus.h"

@@ -6,10 +6,10 @@
 #include "BenchSites.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
+#include "base/files/AppPaths.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
-#include "base/services/AppPaths.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -42,15 +42,15 @@
 #include "WorkspaceFixture.h"
 
 #include "base/model/MetaTypes.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "base/vocabulary/Velkor.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/WindowlessWorkspace.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "gui/common/Prompt.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/ReportTemplateReader.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QApplication>
 #include <QBuffer>

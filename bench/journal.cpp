@@ -16,10 +16,10 @@
 #include "ChildProcess.h"
 #include "StationFolder.h"
 
-#include "base/services/AlarmLogStore.h"
-#include "base/services/LogStamp.h"
-#include "base/services/PendingRows.h"
-#include "base/services/RowShape.h"
+#include "base/alarmlog/AlarmLogStore.h"
+#include "base/logtables/LogStamp.h"
+#include "base/logtables/PendingRows.h"
+#include "base/logtables/RowShape.h"
 #include "gui/app/MainWindow.h"
 #include "gui/logs/AlarmLogWidget.h"
 

@@ -18,14 +18,14 @@
 #include "ProcStatus.h"
 #include "StationFolder.h"
 
+#include "base/alarmlog/AlarmLogReportCount.h"
+#include "base/alarmlog/AlarmLogReportRows.h"
+#include "base/alarmlog/AlarmLogStore.h"
+#include "base/logtables/LogStamp.h"
 #include "base/model/AlarmLogModel.h"
-#include "base/services/AlarmLogReportCount.h"
-#include "base/services/AlarmLogReportRows.h"
-#include "base/services/AlarmLogStore.h"
-#include "base/services/LogStamp.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/ReportPrint.h"
 #include "gui/platform/report/DataSetInfo.h"
+#include "gui/printing/ReportPrint.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QAction>
 #include <QApplication>

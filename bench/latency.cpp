@@ -17,10 +17,10 @@
 #include "base/model/AlarmStatus.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "gui/common/SiteTrees.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
+#include "gui/siteviews/SiteTrees.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

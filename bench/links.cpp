@@ -10,7 +10,7 @@
 // the latest command of that burst.
 
 #include "base/comms/ClientQX5.h"
-#include "base/services/MailQueue.h"
+#include "base/mail/MailQueue.h"
 
 #include "ControllerSimulator.h"
 

@@ -9,10 +9,10 @@
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/EnergizerSite.h"
+#include "base/diagnostics/Clock.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "base/services/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // out and painted into a PDF file. The headline is the share of one second that
 // every 100 rows cost (goal: at most 0.05).
 
-#include "base/services/ReportTableFields.h"
+#include "base/alarmlog/ReportTableFields.h"
 #include "gui/platform/report/ReportEngine.h"
 
 #include <QApplication>

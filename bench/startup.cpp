@@ -24,8 +24,8 @@
 
 #include "LoadedStation.h"
 
+#include "base/logtables/LogStamp.h"
 #include "base/model/AlarmLogModel.h"
-#include "base/services/LogStamp.h"
 #include "gui/app/MainWindow.h"
 #include "gui/logs/AlarmLogWidget.h"
 

@@ -25,7 +25,7 @@
 #include "WorkspaceFixture.h"
 
 #include "gui/app/WorkspaceFile.h"
-#include "gui/common/Prompt.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

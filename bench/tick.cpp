@@ -14,9 +14,9 @@
 #include "BenchSites.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
+#include "base/diagnostics/Clock.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "base/services/Clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@
 // of one second the slower of the two summaries costs (goal: at most 0.2).
 
 #include "base/admin/AppDatabase.h"
-#include "base/services/LogStamp.h"
-#include "base/services/VoltageLog.h"
+#include "base/logtables/LogStamp.h"
+#include "base/logtables/VoltageLog.h"
 
 #include "StationFolder.h"
 

@@ -12,7 +12,12 @@ set(VELKOR_BASE_DIRS
   base/vocabulary
   base/sdk
   base/model
-  base/services
+  base/files
+  base/diagnostics
+  base/mail
+  base/settings
+  base/logtables
+  base/alarmlog
   base/admin
   base/comms)
 # The GUI library on top: the report engine, the widgets and helpers every dialog
@@ -22,7 +27,12 @@ set(VELKOR_BASE_DIRS
 # classes that do its work.
 set(VELKOR_GUI_DIRS
   gui/platform/report
-  gui/common
+  gui/stationwindows
+  gui/widgets
+  gui/delegates
+  gui/session
+  gui/printing
+  gui/siteviews
   gui/platform/propertybrowser
   gui/map
   gui/properties

@@ -1,10 +1,10 @@
 #include "base/admin/AppDatabase.h"
 
 #include "base/admin/UnlockBackOff.h"
-#include "base/services/DatabaseFileWatch.h"
-#include "base/services/Diagnostics.h"
-#include "base/services/JournalProgress.h"
-#include "base/services/PendingRows.h"
+#include "base/diagnostics/Diagnostics.h"
+#include "base/logtables/DatabaseFileWatch.h"
+#include "base/logtables/JournalProgress.h"
+#include "base/logtables/PendingRows.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

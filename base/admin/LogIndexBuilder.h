@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/admin/AppDatabase.h"
-#include "base/services/DatabaseReader.h"
+#include "base/logtables/DatabaseReader.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "base/admin/UnlockBackOff.h"
 
-#include "base/services/Clock.h"
+#include "base/diagnostics/Clock.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 #include "base/admin/UserActionLog.h"
 
-#include "base/services/Clock.h"
-#include "base/services/LogRetention.h"
-#include "base/services/LogStamp.h"
+#include "base/diagnostics/Clock.h"
+#include "base/logtables/LogRetention.h"
+#include "base/logtables/LogStamp.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

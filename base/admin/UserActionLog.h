@@ -5,7 +5,7 @@
 #include <QPair>
 #include <QString>
 
-#include "base/services/LogRowWriter.h"
+#include "base/logtables/LogRowWriter.h"
 
 class QSqlTableModel;
 

@@ -3,7 +3,7 @@
 #include "base/comms/LinkEngine.h"
 #include "base/comms/LinkFrames.h"
 #include "base/comms/LinkThread.h"
-#include "base/services/Diagnostics.h"
+#include "base/diagnostics/Diagnostics.h"
 
 #include <QMetaMethod>
 #include <QMetaType>

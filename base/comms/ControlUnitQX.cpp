@@ -2,14 +2,14 @@
 
 #include "base/comms/ClientQX5.h"
 #include "base/comms/EnergizerSite.h"
+#include "base/diagnostics/Clock.h"
+#include "base/diagnostics/Logger.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/model/Utilities.h"
 #include "base/sdk/IOCardDecoder.h"
-#include "base/services/Clock.h"
-#include "base/services/Configuration.h"
-#include "base/services/Logger.h"
+#include "base/settings/Configuration.h"
 
 #include <QTimer>
 

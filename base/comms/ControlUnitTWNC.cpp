@@ -1,11 +1,11 @@
 #include "base/comms/ControlUnitTWNC.h"
 
 #include "base/comms/ClientQX5NC.h"
+#include "base/diagnostics/Diagnostics.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/sdk/TautWireDecoder.h"
-#include "base/services/Diagnostics.h"
 
 #include <QDomDocument>
 #include <QDomElement>

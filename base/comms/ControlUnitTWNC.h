@@ -2,8 +2,8 @@
 
 #include "base/comms/CommandOutcome.h"
 #include "base/comms/TautWireUnit.h"
+#include "base/files/XmlExcerpt.h"
 #include "base/sdk/DeviceData.h"
-#include "base/services/XmlExcerpt.h"
 #include "base/vocabulary/Velkor.h"
 
 #include <QVariant>

@@ -2,10 +2,10 @@
 
 #include "base/comms/CommandAction.h"
 #include "base/comms/ControlUnitAbstract.h"
+#include "base/diagnostics/Diagnostics.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "base/services/Configuration.h"
-#include "base/services/Diagnostics.h"
+#include "base/settings/Configuration.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,7 +3,7 @@
 #include "base/comms/ControlUnitQX.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 
 #include <QDomDocument>
 #include <QXmlStreamReader>

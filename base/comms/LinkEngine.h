@@ -3,7 +3,7 @@
 #include "base/comms/Client.h"
 #include "base/comms/LinkEvents.h"
 #include "base/comms/ReceptionSink.h"
-#include "base/services/Clock.h"
+#include "base/diagnostics/Clock.h"
 
 #include <QByteArray>
 #include <QBasicTimer>

@@ -1,7 +1,7 @@
 #include "base/comms/TimerUnit.h"
 
-#include "base/services/Clock.h"
-#include "base/services/Logger.h"
+#include "base/diagnostics/Clock.h"
+#include "base/diagnostics/Logger.h"
 
 #include <QDomDocument>
 #include <QDomElement>

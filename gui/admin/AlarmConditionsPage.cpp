@@ -1,9 +1,9 @@
 #include "gui/admin/AlarmConditionsPage.h"
 
-#include "base/services/Configuration.h"
-#include "gui/common/ComboboxDelegate.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/TableCells.h"
+#include "base/settings/Configuration.h"
+#include "gui/delegates/ComboboxDelegate.h"
+#include "gui/delegates/TableCells.h"
+#include "gui/stationwindows/Prompt.h"
 #include "ui_SettingDlg.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/model/AlarmCondition.h"
-#include "gui/common/ComboboxItem.h"
+#include "gui/delegates/ComboboxItem.h"
 
 #include <QList>
 #include <QObject>

@@ -1,11 +1,11 @@
 #include "gui/admin/MailSettingsPage.h"
 
-#include "base/services/Configuration.h"
-#include "base/services/MailDraft.h"
-#include "base/services/MailThread.h"
-#include "base/services/SmtpPasswordKeeper.h"
-#include "base/services/TestMessage.h"
-#include "gui/common/Prompt.h"
+#include "base/mail/MailDraft.h"
+#include "base/mail/MailThread.h"
+#include "base/mail/SmtpPasswordKeeper.h"
+#include "base/mail/TestMessage.h"
+#include "base/settings/Configuration.h"
+#include "gui/stationwindows/Prompt.h"
 #include "ui_SettingDlg.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/mail/SmtpSettings.h"
 #include "base/platform/smtp/SmtpClient.h"
-#include "base/services/SmtpSettings.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "gui/admin/MiscSettingsPage.h"
 
-#include "base/services/Configuration.h"
-#include "base/services/LogRetention.h"
+#include "base/logtables/LogRetention.h"
+#include "base/settings/Configuration.h"
 #include "ui_SettingDlg.h"
 
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 #include "gui/admin/SettingDlg.h"
 
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "gui/admin/AlarmConditionsPage.h"
 #include "gui/admin/MailSettingsPage.h"
 #include "gui/admin/MiscSettingsPage.h"
 #include "gui/admin/VisualAlarmsPage.h"
-#include "gui/common/RightsGate.h"
-#include "gui/common/Prompt.h"
+#include "gui/session/RightsGate.h"
+#include "gui/stationwindows/Prompt.h"
 #include "ui_SettingDlg.h"
 
 SettingDlg::SettingDlg(const RightsGate &rights, QWidget *parent)

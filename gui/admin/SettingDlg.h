@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/common/WindowRight.h"
+#include "gui/session/WindowRight.h"
 
 #include <QDialog>
 

@@ -3,9 +3,9 @@
 #include "base/admin/Accounts.h"
 #include "gui/admin/RoleDelegate.h"
 #include "gui/admin/mDelegate.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/TableCells.h"
+#include "gui/delegates/TableCells.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/stationwindows/Prompt.h"
 #include "ui_UserAdminDlg.h"
 
 #include <QCheckBox>

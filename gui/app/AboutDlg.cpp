@@ -1,6 +1,6 @@
 #include "gui/app/AboutDlg.h"
 
-#include "gui/common/Prompt.h"
+#include "gui/stationwindows/Prompt.h"
 #include "ui_AboutDlg.h"
 
 #include <QCoreApplication>

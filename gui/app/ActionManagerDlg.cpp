@@ -3,7 +3,7 @@
 #include "base/comms/EnergizerSite.h"
 #include "base/model/Node.h"
 #include "base/model/SoundAlarmCopies.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"

@@ -3,9 +3,6 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "gui/app/ActionManagerDlg.h"
-#include "gui/common/RightsGate.h"
-#include "gui/common/PrivilegedWindows.h"
-#include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/AbstractGraphics.h"
 #include "gui/map/GraphicsCircle.h"
@@ -13,6 +10,9 @@
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/MapItemType.h"
+#include "gui/session/PrivilegedWindows.h"
+#include "gui/session/RightsGate.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/services/SoundPaths.h"
+#include "base/settings/SoundPaths.h"
 
 #include <memory>
 

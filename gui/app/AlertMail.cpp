@@ -1,10 +1,10 @@
 #include "gui/app/AlertMail.h"
 
+#include "base/diagnostics/Clock.h"
+#include "base/mail/MailQueue.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
-#include "base/services/Clock.h"
-#include "base/services/Configuration.h"
-#include "base/services/MailQueue.h"
+#include "base/settings/Configuration.h"
 
 AlertMail::AlertMail(QObject *owner)
     : m_queue(owner ? new MailQueue(owner) : nullptr)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/services/SendEmail.h"
+#include "base/mail/SendEmail.h"
 
 #include <QDateTime>
 #include <QPointer>

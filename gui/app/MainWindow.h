@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/admin/UserActionLog.h"
-#include "base/services/SettingsFile.h"
-#include "gui/common/PdfSaves.h"
-#include "gui/common/RightsGate.h"
+#include "base/settings/SettingsFile.h"
+#include "gui/printing/PdfSaves.h"
+#include "gui/session/RightsGate.h"
 
 #include <QList>
 #include <QMainWindow>

@@ -2,7 +2,6 @@
 
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "gui/common/Prompt.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
@@ -10,6 +9,7 @@
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/MapItemType.h"
 #include "gui/map/PasteCommand.h"
+#include "gui/stationwindows/Prompt.h"
 #include "ui_MainWindow.h"
 
 #include <QAbstractProxyModel>

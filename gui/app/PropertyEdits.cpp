@@ -9,11 +9,8 @@
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "gui/app/MainWindow.h"
-#include "gui/common/RightsGate.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/SiteTrees.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsHelperClass.h"
@@ -27,8 +24,11 @@
 #include "gui/platform/propertybrowser/QtVariantProperty.h"
 #include "gui/properties/PropertySet.h"
 #include "gui/properties/VariantManager.h"
+#include "gui/session/RightsGate.h"
 #include "gui/setup/SensorStatesPanel.h"
 #include "gui/setup/StatesQX5_Widget.h"
+#include "gui/siteviews/SiteTrees.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QAction>
 #include <QBrush>

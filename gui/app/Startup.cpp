@@ -3,16 +3,16 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/DatabaseUpkeep.h"
+#include "base/diagnostics/Logger.h"
+#include "base/files/AppPaths.h"
+#include "base/files/StationFolderLock.h"
 #include "base/model/MetaTypes.h"
-#include "base/services/AppPaths.h"
-#include "base/services/Logger.h"
-#include "base/services/SettingsFile.h"
-#include "base/services/StationFolderLock.h"
+#include "base/settings/SettingsFile.h"
 #include "gui/app/MainWindow.h"
-#include "gui/common/CurrentUser.h"
-#include "gui/common/FaultLabel.h"
-#include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/session/CurrentUser.h"
+#include "gui/stationwindows/Prompt.h"
+#include "gui/widgets/FaultLabel.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -2,10 +2,10 @@
 
 #include "base/comms/DataCenter.h"
 #include "base/model/AlarmVisualizer.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "gui/app/MainWindow.h"
-#include "gui/common/RightsGate.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/session/RightsGate.h"
 
 #include <QCoreApplication>
 

@@ -2,15 +2,15 @@
 
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "gui/common/CurrentUser.h"
-#include "gui/common/FlagsInPlace.h"
-#include "gui/common/PrivilegedWindows.h"
-#include "gui/common/RightsGate.h"
-#include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsScene.h"
+#include "gui/session/CurrentUser.h"
+#include "gui/session/PrivilegedWindows.h"
+#include "gui/session/RightsGate.h"
+#include "gui/stationwindows/FlagsInPlace.h"
+#include "gui/stationwindows/Prompt.h"
 #include "ui_MainWindow.h"
 
 #include <QActionGroup>

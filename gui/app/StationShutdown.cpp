@@ -1,6 +1,6 @@
 #include "gui/app/StationShutdown.h"
 
-#include "base/services/PendingRows.h"
+#include "base/logtables/PendingRows.h"
 
 #include <QApplication>
 #include <QProgressDialog>

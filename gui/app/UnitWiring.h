@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/services/VoltageLog.h"
+#include "base/logtables/VoltageLog.h"
 
 #include <QPointer>
 

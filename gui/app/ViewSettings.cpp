@@ -1,16 +1,16 @@
 #include "gui/app/ViewSettings.h"
 
 #include "base/comms/TimerUnit.h"
-#include "base/services/AppPaths.h"
-#include "base/services/Configuration.h"
+#include "base/files/AppPaths.h"
+#include "base/settings/Configuration.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "gui/common/ConnectionStatus.h"
-#include "gui/common/RightsGate.h"
-#include "gui/common/PrivilegedWindows.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/Themes.h"
 #include "gui/dialogs/TimerDlg.h"
 #include "gui/map/GraphicsScene.h"
+#include "gui/session/PrivilegedWindows.h"
+#include "gui/session/RightsGate.h"
+#include "gui/siteviews/ConnectionStatus.h"
+#include "gui/stationwindows/Prompt.h"
+#include "gui/widgets/Themes.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>

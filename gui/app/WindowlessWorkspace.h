@@ -4,8 +4,8 @@
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceFile.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "gui/common/RightsGate.h"
-#include "gui/common/SiteTrees.h"
+#include "gui/session/RightsGate.h"
+#include "gui/siteviews/SiteTrees.h"
 
 #include <QAction>
 #include <QTabWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/services/SafeSaveFile.h"
+#include "base/files/SafeSaveFile.h"
 #include "gui/app/StagedLinkStart.h"
 #include "gui/app/WorkspaceElementFeed.h"
 #include "gui/app/WorkspaceFileText.h"

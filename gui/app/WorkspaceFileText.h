@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/services/XmlExcerpt.h"
+#include "base/files/XmlExcerpt.h"
 
 #include <QByteArray>
 #include <QDomDocument>

@@ -2,7 +2,7 @@
 
 #include "base/model/Utilities.h"
 #include "base/vocabulary/Velkor.h"
-#include "gui/common/Prompt.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/services/SafeSaveFile.h"
+#include "base/files/SafeSaveFile.h"
 
 #include <QDomDocument>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "gui/dialogs/TimerDlg.h"
 
 #include "base/comms/TimerUnit.h"
-#include "base/services/Clock.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/TableCells.h"
+#include "base/diagnostics/Clock.h"
+#include "gui/delegates/TableCells.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/stationwindows/Prompt.h"
 #include "ui_TimerDlg.h"
 
 #include <QTableWidgetItem>

@@ -1,15 +1,15 @@
 #include "gui/logs/AlarmLogWidget.h"
 
 #include "base/admin/LogIndexBuilder.h"
-#include "base/services/AlarmLogQuery.h"
-#include "base/services/AlarmLogReportCount.h"
-#include "base/services/AlarmLogReportRows.h"
-#include "base/services/AlarmLogStore.h"
-#include "base/services/Clock.h"
-#include "gui/common/PanelHeaderState.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/ReportPrint.h"
+#include "base/alarmlog/AlarmLogQuery.h"
+#include "base/alarmlog/AlarmLogReportCount.h"
+#include "base/alarmlog/AlarmLogReportRows.h"
+#include "base/alarmlog/AlarmLogStore.h"
+#include "base/diagnostics/Clock.h"
 #include "gui/platform/report/DataSetInfo.h"
+#include "gui/printing/ReportPrint.h"
+#include "gui/siteviews/PanelHeaderState.h"
+#include "gui/stationwindows/Prompt.h"
 #include "ui_AlarmLogWidget.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "gui/logs/LogStorageStatus.h"
 
-#include "base/services/PendingRows.h"
+#include "base/logtables/PendingRows.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/common/FaultLabel.h"
+#include "gui/widgets/FaultLabel.h"
 
 #include <QPointer>
 #include <QStringList>

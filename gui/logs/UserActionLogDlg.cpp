@@ -1,10 +1,10 @@
 #include "gui/logs/UserActionLogDlg.h"
 
-#include "gui/common/RightsGate.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/ReportPrint.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "gui/platform/report/DataSetInfo.h"
+#include "gui/printing/ReportPrint.h"
+#include "gui/session/RightsGate.h"
+#include "gui/stationwindows/Prompt.h"
 #include "ui_UserActionLogDlg.h"
 
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/admin/UserActionLog.h"
-#include "base/services/ReportTableFields.h"
-#include "gui/common/PdfSaves.h"
+#include "base/alarmlog/ReportTableFields.h"
+#include "gui/printing/PdfSaves.h"
 
 #include <QDialog>
 #include <QString>

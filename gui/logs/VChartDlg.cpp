@@ -1,11 +1,11 @@
 #include "gui/logs/VChartDlg.h"
 
-#include "base/services/VoltageLog.h"
-#include "gui/common/ReportPrint.h"
+#include "base/logtables/VoltageLog.h"
 #include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/RptBandObject.h"
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
+#include "gui/printing/ReportPrint.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/common/PdfSaves.h"
+#include "gui/printing/PdfSaves.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -2,12 +2,12 @@
 
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
+#include "base/diagnostics/Clock.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "base/services/Clock.h"
-#include "gui/common/ReportPrint.h"
 #include "gui/logs/VChartDlg.h"
 #include "gui/platform/report/DataSetInfo.h"
+#include "gui/printing/ReportPrint.h"
 #include "ui_VoltageDiagrammsDlg.h"
 
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/services/VoltageLog.h"
-#include "gui/common/PdfSaves.h"
+#include "base/logtables/VoltageLog.h"
+#include "gui/printing/PdfSaves.h"
 
 #include <QDate>
 #include <QDialog>

@@ -1,10 +1,10 @@
 #include "gui/map/GraphicsBox.h"
 
 #include "base/comms/DataCenter.h"
+#include "base/diagnostics/Diagnostics.h"
 #include "base/model/Node.h"
 #include "base/model/PictureReader.h"
 #include "base/model/Utilities.h"
-#include "base/services/Diagnostics.h"
 #include "gui/map/ButtonShadow.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/MapItemType.h"

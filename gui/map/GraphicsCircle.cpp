@@ -2,7 +2,7 @@
 
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "base/vocabulary/Velkor.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/MapItemType.h"

@@ -1,6 +1,6 @@
 #include "gui/properties/FileEdit.h"
 
-#include "gui/common/Prompt.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>

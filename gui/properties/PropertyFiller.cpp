@@ -5,7 +5,7 @@
 #include "base/comms/EnergizerSite.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "base/vocabulary/Velkor.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsHelperClass.h"

@@ -2,9 +2,9 @@
 
 #include "base/model/MapElement.h"
 #include "base/model/Node.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/TableCells.h"
+#include "gui/delegates/TableCells.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/stationwindows/Prompt.h"
 #include "ui_MappingDlg.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/files/SafeSaveFile.h"
 #include "base/model/MapElement.h"
-#include "base/services/SafeSaveFile.h"
 
 #include <QByteArray>
 #include <QString>

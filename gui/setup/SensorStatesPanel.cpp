@@ -1,7 +1,7 @@
 #include "gui/setup/SensorStatesPanel.h"
 
 #include "base/model/SensorStatesProxyModel.h"
-#include "gui/common/PanelHeaderState.h"
+#include "gui/siteviews/PanelHeaderState.h"
 
 #include <QHeaderView>
 #include <QToolButton>

@@ -1,7 +1,7 @@
 #include "gui/setup/SetupDlgTWNC.h"
 
 #include "base/comms/ControlUnitTWNC.h"
-#include "gui/common/SiteTrees.h"
+#include "gui/siteviews/SiteTrees.h"
 #include "ui_SetupDlgTWNC.h"
 
 SetupDlgTWNC::SetupDlgTWNC(const RightsGate &rights, QWidget *parent)

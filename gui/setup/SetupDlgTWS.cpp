@@ -1,7 +1,7 @@
 #include "gui/setup/SetupDlgTWS.h"
 
 #include "base/comms/ControlUnitTWS.h"
-#include "gui/common/SiteTrees.h"
+#include "gui/siteviews/SiteTrees.h"
 #include "ui_SetupDlgTWS.h"
 
 SetupDlgTWS::SetupDlgTWS(const RightsGate &rights, QWidget *parent)

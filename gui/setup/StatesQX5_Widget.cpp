@@ -2,9 +2,9 @@
 
 #include "base/model/AlarmStatesProxyModel.h"
 #include "base/model/UngroupProxyModel.h"
-#include "gui/common/PanelHeaderState.h"
-#include "gui/common/ReportPrint.h"
 #include "gui/platform/report/DataSetInfo.h"
+#include "gui/printing/ReportPrint.h"
+#include "gui/siteviews/PanelHeaderState.h"
 #include "ui_StatesQX5_Widget.h"
 
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/services/ReportTableFields.h"
-#include "gui/common/PdfSaves.h"
+#include "base/alarmlog/ReportTableFields.h"
+#include "gui/printing/PdfSaves.h"
 
 #include <QPoint>
 #include <QPointer>

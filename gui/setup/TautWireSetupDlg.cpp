@@ -5,12 +5,12 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/vocabulary/Velkor.h"
-#include "gui/common/CharacterBound.h"
-#include "gui/common/RightsGate.h"
-#include "gui/common/NameDelegate.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/SiteTrees.h"
+#include "gui/delegates/CharacterBound.h"
+#include "gui/delegates/NameDelegate.h"
 #include "gui/map/GraphicsScene.h"
+#include "gui/session/RightsGate.h"
+#include "gui/siteviews/SiteTrees.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QAction>
 #include <QCheckBox>

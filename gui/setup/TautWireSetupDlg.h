@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/comms/ControlUnitAbstract.h"
-#include "gui/common/WindowRight.h"
+#include "gui/session/WindowRight.h"
 
 #include <QDialog>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "base/services/AppPaths.h"
+#include "base/files/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>

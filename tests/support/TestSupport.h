@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/services/Clock.h"
+#include "base/diagnostics/Clock.h"
 
 #include <QDomElement>
 #include <QString>

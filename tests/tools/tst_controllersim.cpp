@@ -1,8 +1,8 @@
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/EnergizerSite.h"
+#include "base/diagnostics/Clock.h"
 #include "base/model/Node.h"
-#include "base/services/Clock.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "base/vocabulary/Velkor.h"
 
 #include "ControllerSimulator.h"

@@ -10,7 +10,7 @@
 
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
-#include "base/services/AppPaths.h"
+#include "base/files/AppPaths.h"
 #include "base/vocabulary/Characters.h"
 #include "base/vocabulary/Velkor.h"
 

@@ -7,9 +7,9 @@
 //
 //   velkor-demo-workspace <output file>
 
+#include "base/files/XmlGate.h"
 #include "base/model/MetaTypes.h"
-#include "base/services/Configuration.h"
-#include "base/services/XmlGate.h"
+#include "base/settings/Configuration.h"
 #include "gui/app/WindowlessWorkspace.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 // with rows and parent links that agree, and the second reading holds as many nodes
 // as the first.
 
+#include "base/files/XmlGate.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "base/services/Configuration.h"
-#include "base/services/XmlGate.h"
+#include "base/settings/Configuration.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsLabel.h"

@@ -4,7 +4,7 @@
 // themselves. Whatever arrives, decoding ends in bounded time and memory; every
 // decoded message reads back to the bytes it took; a violation aborts.
 
-#include "base/services/Message.h"
+#include "base/diagnostics/Message.h"
 
 #include <QByteArray>
 #include <QList>

@@ -6,9 +6,9 @@
 // No secret store is reachable here, as on a machine without one; each run waits
 // for the store's refusal, so the password's whole path is taken.
 
-#include "base/services/AppPaths.h"
-#include "base/services/Configuration.h"
-#include "base/services/SmtpPasswordKeeper.h"
+#include "base/files/AppPaths.h"
+#include "base/mail/SmtpPasswordKeeper.h"
+#include "base/settings/Configuration.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -9,7 +9,7 @@
 //   clear                                  send the clear command of the log
 //   clearTelemetry                         send the clear command of the telemetry
 
-#include "base/services/Logger.h"
+#include "base/diagnostics/Logger.h"
 
 #include <QCoreApplication>
 #include <QMetaEnum>

@@ -1,10 +1,10 @@
 #include "gui/platform/propertybrowser/QtVariantEditorFactory.h"
 
-#include "gui/common/CharacterBound.h"
-#include "gui/common/Prompt.h"
+#include "gui/delegates/CharacterBound.h"
 #include "gui/platform/propertybrowser/QtBoolEdit.h"
 #include "gui/platform/propertybrowser/QtPickerEdit.h"
 #include "gui/platform/propertybrowser/QtPropertyManagerRelay.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -1,6 +1,6 @@
 #include "gui/platform/report/ReportDocument.h"
 
-#include "base/services/Clock.h"
+#include "base/diagnostics/Clock.h"
 #include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/ReportPainter.h"
 #include "gui/platform/report/RptPageObject.h"

@@ -1,6 +1,6 @@
 #include "gui/platform/report/ReportEngine.h"
 
-#include "base/services/SafeSaveFile.h"
+#include "base/files/SafeSaveFile.h"
 #include "gui/platform/report/ReportDocument.h"
 #include "gui/platform/report/ReportPainter.h"
 #include "gui/platform/report/ReportPreview.h"

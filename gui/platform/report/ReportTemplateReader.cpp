@@ -1,7 +1,7 @@
 #include "gui/platform/report/ReportTemplateReader.h"
 
+#include "base/files/XmlGate.h"
 #include "base/model/PictureReader.h"
-#include "base/services/XmlGate.h"
 #include "gui/platform/report/RptBandObject.h"
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"

@@ -1,9 +1,9 @@
 #include "base/admin/AppDatabase.h"
 #include "base/admin/DatabaseUpkeep.h"
 #include "base/admin/LogIndexBuilder.h"
-#include "base/services/JournalProgress.h"
-#include "base/services/LogStamp.h"
-#include "base/services/RegularFile.h"
+#include "base/files/RegularFile.h"
+#include "base/logtables/JournalProgress.h"
+#include "base/logtables/LogStamp.h"
 
 #include "MessageCapture.h"
 #include "TestSupport.h"

@@ -1,6 +1,6 @@
 #include "base/admin/AppDatabase.h"
 #include "base/admin/UserActionLog.h"
-#include "base/services/LogStamp.h"
+#include "base/logtables/LogStamp.h"
 
 #include "TestSupport.h"
 

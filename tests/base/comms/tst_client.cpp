@@ -3,8 +3,8 @@
 #include "base/comms/ClientQX5NC.h"
 #include "base/comms/ClientQX5TW.h"
 #include "base/comms/LinkFrames.h"
-#include "base/services/Clock.h"
-#include "base/services/Logger.h"
+#include "base/diagnostics/Clock.h"
+#include "base/diagnostics/Logger.h"
 
 #include "ControllerSimulator.h"
 #include "TestSupport.h"

@@ -5,8 +5,8 @@
 #include "base/comms/ClientQX5.h"
 #include "base/comms/ClientQX5TW.h"
 #include "base/comms/ControlUnitAbstract.h"
+#include "base/diagnostics/Clock.h"
 #include "base/model/Node.h"
-#include "base/services/Clock.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

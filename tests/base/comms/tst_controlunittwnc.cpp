@@ -1,9 +1,9 @@
 #include "base/comms/ClientQX5NC.h"
 #include "base/comms/ControlUnitTWNC.h"
+#include "base/diagnostics/Clock.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "base/services/Clock.h"
 
 #include "ControllerSimulator.h"
 #include "TestSupport.h"

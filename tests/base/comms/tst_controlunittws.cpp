@@ -1,7 +1,7 @@
 #include "base/comms/ClientQX5TW.h"
 #include "base/comms/ControlUnitTWS.h"
+#include "base/diagnostics/Clock.h"
 #include "base/model/Node.h"
-#include "base/services/Clock.h"
 
 #include "ControllerSimulator.h"
 #include "TestSupport.h"

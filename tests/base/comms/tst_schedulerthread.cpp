@@ -1,6 +1,6 @@
 #include "base/comms/SchedulerThread.h"
 #include "base/comms/TimerUnit.h"
-#include "base/services/Clock.h"
+#include "base/diagnostics/Clock.h"
 
 #include <QPointer>
 #include <QThread>

@@ -1,5 +1,5 @@
 #include "base/comms/TimerUnit.h"
-#include "base/services/Clock.h"
+#include "base/diagnostics/Clock.h"
 
 #include <QDomDocument>
 #include <QSignalSpy>

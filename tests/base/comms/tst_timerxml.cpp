@@ -1,5 +1,5 @@
 #include "base/comms/TimerUnit.h"
-#include "base/services/Logger.h"
+#include "base/diagnostics/Logger.h"
 
 #include "TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/Utilities.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "base/vocabulary/Velkor.h"
 
 #include <QDomDocument>

@@ -1,12 +1,12 @@
 #include "gui/admin/SettingDlg.h"
 
+#include "base/diagnostics/Clock.h"
+#include "base/mail/SmtpPasswordKeeper.h"
 #include "base/platform/smtp/SmtpClient.h"
-#include "base/services/Clock.h"
-#include "base/services/Configuration.h"
-#include "base/services/SmtpPasswordKeeper.h"
-#include "gui/common/CurrentUser.h"
-#include "gui/common/RightsGate.h"
-#include "gui/common/Prompt.h"
+#include "base/settings/Configuration.h"
+#include "gui/session/CurrentUser.h"
+#include "gui/session/RightsGate.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include "BlockingSecretStore.h"
 #include "SignedInUser.h"

@@ -4,10 +4,10 @@
 #include "base/vocabulary/Velkor.h"
 #include "gui/admin/UserAdminDlg.h"
 #include "gui/admin/mDelegate.h"
-#include "gui/common/CurrentUser.h"
-#include "gui/common/RightsGate.h"
-#include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/session/CurrentUser.h"
+#include "gui/session/RightsGate.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include "TestSupport.h"
 

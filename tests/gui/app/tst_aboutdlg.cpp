@@ -1,5 +1,5 @@
 #include "gui/app/AboutDlg.h"
-#include "gui/common/Prompt.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include "FormParts.h"
 #include "UrlCatcher.h"

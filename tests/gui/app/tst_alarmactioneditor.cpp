@@ -1,14 +1,14 @@
 #include "SignedInUser.h"
 #include "gui/app/ActionManagerDlg.h"
 #include "gui/app/AlarmActionEditor.h"
-#include "gui/common/RightsGate.h"
+#include "gui/session/RightsGate.h"
 
 #include "base/comms/EnergizerSite.h"
 
 #include "base/model/Node.h"
 #include "base/model/SoundAlarmCopies.h"
-#include "base/services/Configuration.h"
-#include "base/services/SoundPaths.h"
+#include "base/settings/Configuration.h"
+#include "base/settings/SoundPaths.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"

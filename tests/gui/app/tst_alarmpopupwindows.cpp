@@ -5,11 +5,11 @@
 #include "base/admin/Accounts.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
-#include "base/services/Clock.h"
-#include "base/services/Configuration.h"
-#include "gui/common/Prompt.h"
+#include "base/diagnostics/Clock.h"
+#include "base/settings/Configuration.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/logs/UserActionLogDlg.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -5,11 +5,11 @@
 #include "gui/app/AboutDlg.h"
 #include "gui/app/ActionManagerDlg.h"
 #include "gui/app/Startup.h"
-#include "gui/common/RightsGate.h"
 #include "gui/dialogs/TimerDlg.h"
 #include "gui/logs/UserActionLogDlg.h"
 #include "gui/logs/VChartDlg.h"
 #include "gui/logs/VoltageDiagrammsDlg.h"
+#include "gui/session/RightsGate.h"
 #include "gui/setup/SetupDlgTWNC.h"
 #include "gui/setup/SetupDlgTWS.h"
 

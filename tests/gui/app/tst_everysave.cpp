@@ -1,9 +1,9 @@
-#include "base/services/AppPaths.h"
-#include "base/services/SafeSaveFile.h"
-#include "base/services/SettingsFile.h"
+#include "base/files/AppPaths.h"
+#include "base/files/SafeSaveFile.h"
+#include "base/settings/SettingsFile.h"
 #include "gui/app/WorkspaceFile.h"
 #include "gui/app/WorkspaceMigration.h"
-#include "gui/common/PdfSaves.h"
+#include "gui/printing/PdfSaves.h"
 #include "gui/setup/MappingExport.h"
 
 #include "SavedFiles.h"

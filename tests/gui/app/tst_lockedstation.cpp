@@ -5,12 +5,12 @@
 #include "base/admin/Accounts.h"
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
-#include "base/services/Clock.h"
-#include "base/services/Configuration.h"
-#include "gui/common/CurrentUser.h"
+#include "base/diagnostics/Clock.h"
+#include "base/settings/Configuration.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/logs/UserActionLogDlg.h"
 #include "gui/logs/VoltageDiagrammsDlg.h"
+#include "gui/session/CurrentUser.h"
 
 #include "DialogSteps.h"
 

@@ -1,13 +1,13 @@
 #include "gui/app/MapEditCommands.h"
 
 #include "base/model/Node.h"
-#include "gui/common/Prompt.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/PasteCommand.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include "WorkspaceScenes.h"
 

@@ -3,7 +3,7 @@
 #include "ui_MainWindow.h"
 
 #include "base/admin/Accounts.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/session/CurrentUser.h"
 
 #include <QSqlQuery>
 #include <QtTest>

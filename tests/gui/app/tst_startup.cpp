@@ -1,13 +1,13 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/LogIndexBuilder.h"
-#include "base/services/AppPaths.h"
+#include "base/files/AppPaths.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Startup.h"
-#include "gui/common/CurrentUser.h"
-#include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/logs/AlarmLogWidget.h"
+#include "gui/session/CurrentUser.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include "TestSupport.h"
 

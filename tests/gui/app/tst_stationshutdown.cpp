@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 #include "base/admin/AppDatabase.h"
-#include "base/services/AlarmLogStore.h"
-#include "base/services/Clock.h"
-#include "base/services/PendingRows.h"
+#include "base/alarmlog/AlarmLogStore.h"
+#include "base/diagnostics/Clock.h"
+#include "base/logtables/PendingRows.h"
 #include "gui/app/StationShutdown.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "gui/app/WorkspaceMigration.h"
 
-#include "gui/common/Prompt.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include "TestSupport.h"
 

@@ -2,9 +2,9 @@
 #include "base/comms/TimerEntry.h"
 #include "base/model/Node.h"
 #include "base/vocabulary/Velkor.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/XYZ_SwitchButton.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/stationwindows/Prompt.h"
+#include "gui/widgets/XYZ_SwitchButton.h"
 
 #include "SiteFixture.h"
 

@@ -1,13 +1,13 @@
 #include "base/comms/DataCenter.h"
+#include "base/diagnostics/Clock.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "base/services/Clock.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "gui/app/MainWindow.h"
-#include "gui/common/SiteTrees.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/siteviews/SiteTrees.h"
 
 #include "SiteFixture.h"
 

@@ -3,12 +3,12 @@
 #include "base/model/TreeModel.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "gui/common/SiteTrees.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/MapItemType.h"
 #include "gui/platform/propertybrowser/QtPropertyBrowser.h"
 #include "gui/properties/PropertySet.h"
 #include "gui/properties/VariantManager.h"
+#include "gui/siteviews/SiteTrees.h"
 #include "ui_MainWindow.h"
 
 #include "MapTestItems.h"

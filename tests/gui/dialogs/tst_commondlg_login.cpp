@@ -1,8 +1,8 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/PasswordHash.h"
-#include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include "TestSupport.h"
 

@@ -3,9 +3,9 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "gui/app/MainWindow.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/SiteTrees.h"
 #include "gui/dialogs/CommonDlg.h"
+#include "gui/siteviews/SiteTrees.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include "SiteFixture.h"
 

@@ -2,9 +2,9 @@
 #include "base/comms/DataCenter.h"
 #include "base/comms/TimerUnit.h"
 #include "base/model/Node.h"
-#include "gui/common/Prompt.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/dialogs/TimerDlg.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include "FormParts.h"
 

@@ -1,17 +1,17 @@
+#include "ControllerSimulator.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
 #include "UnitSite.h"
-#include "base/admin/AppDatabase.h"
-#include "ControllerSimulator.h"
 #include "WaitLimits.h"
+#include "base/admin/AppDatabase.h"
+#include "base/alarmlog/AlarmLogStore.h"
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
+#include "base/diagnostics/Clock.h"
+#include "base/logtables/DatabaseReader.h"
+#include "base/logtables/LogRetention.h"
 #include "base/model/AlarmLogModel.h"
-#include "base/services/DatabaseReader.h"
 #include "base/model/Node.h"
-#include "base/services/AlarmLogStore.h"
-#include "base/services/Clock.h"
-#include "base/services/LogRetention.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/platform/report/ReportPreview.h"
 
@@ -25,7 +25,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
-#include "gui/common/Prompt.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 #include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/LogIndexBuilder.h"
-#include "base/services/AlarmLogStore.h"
-#include "base/services/Clock.h"
-#include "base/services/PendingRows.h"
+#include "base/alarmlog/AlarmLogStore.h"
+#include "base/diagnostics/Clock.h"
+#include "base/logtables/PendingRows.h"
 #include "gui/logs/LogStorageStatus.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "base/admin/AppDatabase.h"
 #include "base/comms/ControlUnitQX.h"
 #include "base/model/Node.h"
-#include "gui/common/Prompt.h"
 #include "gui/logs/VChartDlg.h"
 #include "gui/logs/VoltageDiagrammsDlg.h"
 #include "gui/platform/report/ReportPreview.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include "ControllerSimulator.h"
 #include "DialogSteps.h"

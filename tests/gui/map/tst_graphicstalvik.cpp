@@ -2,7 +2,7 @@
 #include "base/comms/EnergizerSite.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "gui/map/GraphicsScene.h"
 #include "gui/map/GraphicsTalvik.h"
 #include "gui/map/MapItemType.h"

@@ -7,7 +7,7 @@
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "base/vocabulary/Velkor.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsCircle.h"

@@ -1,10 +1,10 @@
 #include "base/model/Node.h"
-#include "gui/common/Prompt.h"
 #include "gui/platform/propertybrowser/QtPropertyBrowser.h"
 #include "gui/properties/FileEdit.h"
 #include "gui/properties/PropertySet.h"
 #include "gui/properties/VariantFactory.h"
 #include "gui/properties/VariantManager.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -6,16 +6,16 @@
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/EnergizerSite.h"
 #include "base/model/Node.h"
-#include "base/services/Configuration.h"
+#include "base/settings/Configuration.h"
 #include "base/vocabulary/Velkor.h"
 #include "gui/app/MainWindow.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/RightsGate.h"
-#include "gui/common/SiteTrees.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsTalvik.h"
+#include "gui/session/RightsGate.h"
 #include "gui/setup/MappingDlg.h"
 #include "gui/setup/SetupDlgTalvikOrn.h"
+#include "gui/siteviews/SiteTrees.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QSignalSpy>
 #include <QtTest>

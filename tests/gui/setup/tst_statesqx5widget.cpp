@@ -12,7 +12,7 @@
 #include <QSettings>
 #include <QToolButton>
 #include <QTreeView>
-#include "gui/common/Prompt.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QtTest>
 

@@ -12,13 +12,13 @@
 #include "gui/app/Startup.h"
 #include "gui/app/UnitWiring.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/RightsGate.h"
-#include "gui/common/SiteTrees.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/map/GraphicsScene.h"
+#include "gui/session/RightsGate.h"
 #include "gui/setup/SetupDlgTWNC.h"
 #include "gui/setup/SetupDlgTWS.h"
+#include "gui/siteviews/SiteTrees.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

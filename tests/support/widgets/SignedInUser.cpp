@@ -1,7 +1,7 @@
 #include "SignedInUser.h"
 
 #include "base/admin/AppDatabase.h"
-#include "gui/common/CurrentUser.h"
+#include "gui/session/CurrentUser.h"
 
 #include <QCoreApplication>
 #include <QDir>

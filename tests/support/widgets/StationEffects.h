@@ -8,10 +8,10 @@
 #include "gui/app/AlarmActionEditor.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/StationModes.h"
-#include "gui/common/Prompt.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsTalvik.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QDomDocument>
 #include <QKeySequence>

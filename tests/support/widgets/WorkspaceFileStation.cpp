@@ -13,8 +13,8 @@
 #include "gui/app/MainWindow.h"
 #include "gui/app/Startup.h"
 #include "gui/app/WorkspaceFile.h"
-#include "gui/common/CurrentUser.h"
-#include "gui/common/SiteTrees.h"
+#include "gui/session/CurrentUser.h"
+#include "gui/siteviews/SiteTrees.h"
 #include "ui_MainWindow.h"
 
 #include <QAbstractItemModelTester>

@@ -1,5 +1,5 @@
-#include "gui/common/Prompt.h"
 #include "gui/platform/propertybrowser/QtPropertyBrowser.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include "PropertyPanel.h"
 

@@ -1,8 +1,8 @@
-#include "gui/common/Prompt.h"
 #include "gui/platform/propertybrowser/QtPropertyBrowser.h"
 #include "gui/properties/FileEdit.h"
 #include "gui/properties/VariantFactory.h"
 #include "gui/properties/VariantManager.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include "PropertyPanel.h"
 

@@ -2,12 +2,9 @@
 #include "PdfTools.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
+#include "base/alarmlog/ReportTableFields.h"
 #include "base/model/AlarmLogProxyModel.h"
-#include "base/services/ReportTableFields.h"
 #include "base/vocabulary/Velkor.h"
-#include "gui/common/PdfSaves.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/ReportPrint.h"
 #include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/ReportPreview.h"
 #include "gui/platform/report/ReportPreviewDialog.h"
@@ -15,6 +12,9 @@
 #include "gui/platform/report/RptBandObject.h"
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
+#include "gui/printing/PdfSaves.h"
+#include "gui/printing/ReportPrint.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QAction>
 #include <QBuffer>

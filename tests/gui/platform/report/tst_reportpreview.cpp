@@ -1,11 +1,11 @@
 #include "DialogSteps.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
-#include "base/services/Clock.h"
-#include "gui/common/Prompt.h"
-#include "gui/common/ReportPrint.h"
+#include "base/diagnostics/Clock.h"
 #include "gui/platform/report/DataSetInfo.h"
 #include "gui/platform/report/ReportPreviewDialog.h"
+#include "gui/printing/ReportPrint.h"
+#include "gui/stationwindows/Prompt.h"
 
 #include <QAction>
 #include <QApplication>

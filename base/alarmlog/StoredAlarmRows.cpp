@@ -1,0 +1,166 @@
+#include "base/alarmlog/StoredAlarmRows.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <limits>
+
+StoredAlarmRows::StoredAlarmRows(const AlarmLogFilter &filter, const AlarmLogOrder &order,
+                                 DatabaseReader &pageReader, DatabaseReader &countReader)
+    : m_filter(filter)
+    , m_order(order)
+    , m_pageReader(pageReader)
+    , m_countReader(countReader)
+    , m_state(std::make_shared<State>())
+{
+}
+
+StoredAlarmRows::~StoredAlarmRows()
+{
+    *m_state->abandoned = true;
+}
+
+void StoredAlarmRows::read(int rows, QObject *context, FirstRows firstRows, std::function<void(int)> counted)
+{
+    const std::shared_ptr<State> state = m_state;
+    const AlarmLogFilter filter = m_filter;
+    const AlarmLogOrder order = m_order;
+    DatabaseReader *countReader = &m_countReader;
+    m_pageReader.post(
+        [=](const QString &connection) {
+            const AlarmLogQuery query = state->planned(filter, order, connection);
+            const qint64 upToKey = query.upToKey();
+            // Without its bound the table was not read: nothing to count either.
+            QVector<AlarmLogRow> first = upToKey < 0 ? QVector<AlarmLogRow>() : query.rows(nullptr, rows);
+            QMetaObject::invokeMethod(context, [first = std::move(first), upToKey, firstRows]() mutable {
+                firstRows(std::move(first), upToKey);
+            });
+            if (upToKey < 0)
+                return;
+            // Counted once the first page is read, which the count would slow down.
+            countReader->post(
+                [=](const QString &countConnection) {
+                    const AlarmLogQuery counter = query.through(countConnection);
+                    const int count = counter.count([state] { return !*state->abandoned; });
+                    {
+                        QMutexLocker lock(&state->mutex);
+                        state->count = count;
+                    }
+                    QMetaObject::invokeMethod(context, [count, counted] { counted(count); });
+                    if (count > rows)
+                        state->walk(counter, rows);
+                },
+                state->abandoned);
+        },
+        state->abandoned);
+}
+
+void StoredAlarmRows::rowsLater(int first, int count, const AlarmLogRow *previous, const AlarmLogRow *following,
+                                QObject *context, AlarmLogAbandon abandon,
+                                std::function<void(QVector<AlarmLogRow>)> rows)
+{
+    const std::shared_ptr<State> state = m_state;
+    const AlarmLogFilter filter = m_filter;
+    const AlarmLogOrder order = m_order;
+    const std::optional<AlarmLogRow> before = previous ? std::optional<AlarmLogRow>(*previous) : std::nullopt;
+    const std::optional<AlarmLogRow> after = following ? std::optional<AlarmLogRow>(*following) : std::nullopt;
+    m_pageReader.post(
+        [=](const QString &connection) {
+            if (*state->abandoned)
+                return;
+            const AlarmLogQuery query = state->planned(filter, order, connection);
+            QVector<AlarmLogRow> page = before ? query.rows(&*before, count)
+                                        : after ? query.rowsBefore(*after, count)
+                                                : state->rowsAt(query, first, count);
+            if (page.size() == count) {
+                QMutexLocker lock(&state->mutex);
+                state->anchors.insert(first + count - 1, page.last());
+            }
+            QMetaObject::invokeMethod(context, [state, abandon, rows, page = std::move(page)]() mutable {
+                if (!*abandon && !*state->abandoned)
+                    rows(std::move(page));
+            });
+        },
+        abandon);
+}
+
+void StoredAlarmRows::precedingLater(const AlarmLogRow &row, QObject *context, std::function<void(int)> counted)
+{
+    const AlarmLogFilter filter = m_filter;
+    const AlarmLogOrder order = m_order;
+    const std::shared_ptr<State> state = m_state;
+    // On the page reader, idle once the first page is read: a count over a
+    // text order may take a second at a million rows.
+    m_pageReader.post(
+        [=](const QString &connection) {
+            const int place = state->planned(filter, order, connection).countPreceding(row);
+            QMetaObject::invokeMethod(context, [state, place, counted] {
+                if (!*state->abandoned)
+                    counted(place);
+            });
+        },
+        m_state->abandoned);
+}
+
+AlarmLogQuery StoredAlarmRows::State::planned(const AlarmLogFilter &filter, const AlarmLogOrder &order,
+                                              const QString &connection)
+{
+    QMutexLocker lock(&mutex);
+    if (!query)
+        query.emplace(filter, order, AlarmLogQuery::newestKey(connection), connection);
+    return query->through(connection);
+}
+
+void StoredAlarmRows::State::walk(const AlarmLogQuery &counter, int pageRows)
+{
+    QMap<int, AlarmLogRow> batch;
+    const auto note = [&] {
+        QMutexLocker lock(&mutex);
+        anchors.insert(batch);
+        batch.clear();
+    };
+    counter.walk(
+        nullptr, [pageRows](int index) { return (index + 1) % pageRows == 0; },
+        [&](int index, const AlarmLogRow &row) {
+            batch.insert(index, row);
+            if (batch.size() >= 64)
+                note();
+            return true;
+        });
+    note();
+}
+
+QVector<AlarmLogRow> StoredAlarmRows::State::rowsAt(const AlarmLogQuery &query, int first, int size)
+{
+    std::optional<AlarmLogRow> anchor;
+    int anchorIndex = -1;
+    int total = -1;
+    {
+        QMutexLocker lock(&mutex);
+        total = count;
+        auto below = anchors.lowerBound(first);
+        if (below != anchors.begin()) {
+            --below;
+            anchor = *below;
+            anchorIndex = below.key();
+        }
+    }
+    const int fromEnd = total < 0 ? std::numeric_limits<int>::max() : total - first - size;
+    const int fromAnchor = anchor ? first - anchorIndex - 1 : first;
+    if (fromEnd < fromAnchor) {
+        const int end = std::min(first + size, total);
+        return query.rowsFromEnd(total - end, end - first);
+    }
+    if (!anchor)
+        return query.rowsAt(first, size);
+    if (fromAnchor == 0)
+        return query.rows(&*anchor, size);
+    QVector<AlarmLogRow> rows;
+    query.walk(
+        &*anchor, [fromAnchor](int index) { return index >= fromAnchor; },
+        [&](int, const AlarmLogRow &row) {
+            rows.append(row);
+            return rows.size() < size;
+        });
+    return rows;
+}

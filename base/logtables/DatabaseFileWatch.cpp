@@ -1,0 +1,77 @@
+#include "base/logtables/DatabaseFileWatch.h"
+
+#include "base/diagnostics/Clock.h"
+#include "base/diagnostics/Diagnostics.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtDebug>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+DatabaseFileWatch::Identity DatabaseFileWatch::Identity::of(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {status.st_dev, status.st_ino, true};
+}
+
+DatabaseFileWatch::DatabaseFileWatch(const QString &path, const Identity &opened, const QString &connection,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_path(path)
+    , m_opened(opened)
+    , m_connection(connection)
+{
+    m_timer.setInterval(Intervals::current().databaseCheckMs);
+    connect(&m_timer, &QTimer::timeout, this, &DatabaseFileWatch::check);
+    m_timer.start();
+}
+
+DatabaseFileWatch *DatabaseFileWatch::of(const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    return driver ? driver->findChild<DatabaseFileWatch *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+bool DatabaseFileWatch::check()
+{
+    struct stat status {};
+    const bool found = ::stat(QFile::encodeName(m_path).constData(), &status) == 0;
+    const bool same = found && status.st_dev == m_opened.device && status.st_ino == m_opened.inode;
+    if (same != m_lost)
+        return same;
+    m_lost = !same;
+    if (m_lost && !found && errno == ENOENT) {
+        m_problem = tr("The database %1 was deleted while the station ran: nothing more is stored in it. New log "
+                       "rows are kept in the journals beside it (%1.<table>.pending) and stored in the database of "
+                       "the next start; supervision is impaired until then.")
+                        .arg(m_path);
+    } else if (m_lost) {
+        m_problem = tr("The database %1 was replaced by another file while the station ran: nothing more is stored "
+                       "in either. New log rows are kept in the journals beside it (%1.<table>.pending) and stored "
+                       "in the database of the next start; supervision is impaired until then.")
+                        .arg(m_path);
+    } else {
+        m_problem.clear();
+        reportWarning(QStringLiteral("Database"),
+                      tr("The database %1 is the file the station opened again: the rows kept meanwhile are "
+                         "stored in it.")
+                          .arg(m_path));
+    }
+    if (m_lost) {
+        reportWarning(QStringLiteral("Database"), m_problem);
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+            qWarning().noquote() << m_path << query.lastError().text();
+    }
+    emit changed(m_lost, m_problem);
+    return same;
+}

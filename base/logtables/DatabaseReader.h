@@ -1,0 +1,74 @@
+#pragma once
+
+#include "base/logtables/DatabaseFileWatch.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+
+// A thread with a connection of its own to the application database (the file of
+// the default connection when this object is made), for work too long for the
+// window's thread: jobs run there one after the other, in the order posted, each
+// given the connection's name. The connection is read-only unless made for writes
+// (the index builder alone writes through one); it opens at the first job (again at
+// a later one when it did not) and closes when this object goes.
+//
+// Every job can be given up: a job posted with a flag that is set before its turn
+// is not run, and a statement it runs when the flag is set, or when this object
+// goes, stops within a few thousand steps of the database's engine (well within a
+// tenth of a second) and fails as interrupted. So this object goes at once,
+// whatever its thread was reading.
+//
+// A database file deleted or replaced since the station opened it is not opened: a
+// file put in its place may lie beside the old file's write-ahead log.
+class DatabaseReader
+{
+public:
+    using Job = std::function<void(const QString &connection)>;
+    // Set by whoever gives the job up, from any thread.
+    using Abandon = std::shared_ptr<std::atomic<bool>>;
+    enum class Access { ReadOnly, Writes };
+
+    // `name` tells the thread and its connection from others.
+    explicit DatabaseReader(const QString &name, Access access = Access::ReadOnly);
+    ~DatabaseReader();
+    DatabaseReader(const DatabaseReader &) = delete;
+    DatabaseReader &operator=(const DatabaseReader &) = delete;
+
+    static Abandon abandonFlag() { return std::make_shared<std::atomic<bool>>(false); }
+
+    void post(Job job, Abandon abandon = {});
+    // Whether this object is going: a long job may ask it, from any thread, to stop early.
+    bool isClosing() const { return m_closing; }
+    // Whether a statement interrupted this way stopped for that reason: asked by a
+    // job that would otherwise report the failure.
+    static bool wasInterrupted(const QString &nativeErrorCode);
+    // The engine under a connection of Qt's driver, for what the driver does not
+    // offer (a walk of millions of rows without reading them); null for another driver.
+    static sqlite3 *engine(const QSqlDatabase &database);
+
+private:
+    // On the reader's thread: opens the connection unless it is open.
+    void open();
+    // Called by the database engine on the reader's thread every few thousand steps:
+    // non-zero stops the statement under way.
+    static int progress(void *reader);
+
+    const QString m_connection;
+    const QString m_databaseName;
+    const QString m_connectOptions;
+    // The file the station opened, when it watches it (DatabaseFileWatch).
+    QString m_watchedPath;
+    DatabaseFileWatch::Identity m_opened;
+    QThread m_thread;
+    QObject *m_host;
+    std::atomic<bool> m_closing{false};
+    // The flag of the job under way; touched on the reader's thread only.
+    const std::atomic<bool> *m_running = nullptr;
+};

@@ -1,8 +1,0 @@
-#include "gui/common/FaultLabel.h"
-
-FaultLabel::FaultLabel(const QString &text, QWidget *parent)
-    : QLabel(text, parent)
-{
-    setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setStyleSheet(QStringLiteral("QLabel { color: white; background-color: #c00000; }"));
-}

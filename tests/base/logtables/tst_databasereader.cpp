@@ -1,0 +1,201 @@
+#include "TestSupport.h"
+#include "WaitLimits.h"
+#include "base/admin/AppDatabase.h"
+#include "base/admin/LogIndexBuilder.h"
+#include "base/alarmlog/AlarmLogQuery.h"
+#include "base/logtables/DatabaseReader.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+// The threads that read the database for the window, and the one that builds its
+// indexes: a reader never writes, and every job of theirs stops at once when it is
+// given up or when its thread goes (Exit), leaving the database whole.
+class TestDatabaseReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void aReaderOnlyReads();
+    void aCountGivenUpStopsMidStatement();
+    void aReaderGoesAtOnceWhateverItRuns();
+    void indexesAreBuiltAfterTheStart();
+    void anIndexBuildStopsWhenTheStationGoes();
+
+private:
+    // Drops the indexes built after the start and stores `rows` alarm rows.
+    static void keptFromAnEarlierVersion(int rows);
+    static QString quickCheck();
+
+    std::unique_ptr<TempAppDir> m_dir;
+};
+
+void TestDatabaseReader::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+}
+
+void TestDatabaseReader::cleanup()
+{
+    AppDatabase::close();
+    m_dir.reset();
+}
+
+void TestDatabaseReader::keptFromAnEarlierVersion(int rows)
+{
+    QSqlQuery query;
+    QSqlQuery names(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+    QStringList indexes;
+    while (names.next())
+        indexes << names.value(0).toString();
+    names.finish();
+    for (const QString &index : qAsConst(indexes))
+        QVERIFY2(query.exec(QStringLiteral("DROP INDEX \"%1\"").arg(index)), qPrintable(query.lastError().text()));
+    QSqlDatabase::database().transaction();
+    // Rows of one day, as many as asked, made by the database itself.
+    QVERIFY2(query.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                       "INSERT INTO logAlarm (datetime, site, source, reason, info) SELECT "
+                                       "'03.03.2024 08:00:00 ', 'Site ' || (i % 97), 'Energ' || (i % 32), "
+                                       "'Fence1 Alarm', 'Critical' FROM n")
+                                .arg(rows)),
+             qPrintable(query.lastError().text()));
+    QSqlDatabase::database().commit();
+}
+
+QString TestDatabaseReader::quickCheck()
+{
+    QSqlQuery check(QStringLiteral("PRAGMA quick_check"));
+    return check.next() ? check.value(0).toString() : check.lastError().text();
+}
+
+// A reader's connection refuses every write, whatever its job asks.
+void TestDatabaseReader::aReaderOnlyReads()
+{
+    bool written = true;
+    QString refusal;
+    QSemaphore done;
+    {
+        DatabaseReader reader(QStringLiteral("test reader"));
+        reader.post([&](const QString &connection) {
+            QSqlQuery query(QSqlDatabase::database(connection));
+            written = query.exec(QStringLiteral(
+                "INSERT INTO logAlarm (datetime, site, source, reason, info) VALUES ('x', 'x', 'x', 'x', 'x')"));
+            refusal = query.lastError().text();
+            done.release();
+        });
+        // A reader that goes runs no job still queued.
+        done.acquire();
+    }
+    QVERIFY(!written);
+    QVERIFY2(refusal.contains(QLatin1String("readonly"), Qt::CaseInsensitive), qPrintable(refusal));
+}
+
+// A count whose reading is given up while it runs stops within its statement, not
+// at the end of a piece of the window: a window of one day is one piece.
+void TestDatabaseReader::aCountGivenUpStopsMidStatement()
+{
+    keptFromAnEarlierVersion(50000);
+    const AlarmLogFilter day{QDate(2024, 3, 3), QDate(2024, 3, 3)};
+    QCOMPARE(AlarmLogQuery(day, AlarmLogOrder()).count(), 50000);
+    int counted = 0;
+    QSemaphore done;
+    {
+        DatabaseReader reader(QStringLiteral("test counter"));
+        const DatabaseReader::Abandon abandon = DatabaseReader::abandonFlag();
+        reader.post(
+            [&, abandon](const QString &connection) {
+                // Given up as the count starts: only the statement itself can see it.
+                *abandon = true;
+                counted = AlarmLogQuery(day, AlarmLogOrder(), -1, connection).count([] { return true; });
+            },
+            abandon);
+        // A job given up before its turn is not run.
+        reader.post([&](const QString &) { counted = -2; }, abandon);
+        reader.post([&](const QString &) { done.release(); });
+        done.acquire();
+    }
+    QCOMPARE(counted, -1);
+}
+
+// A reader whose statement would never end goes when its owner does.
+void TestDatabaseReader::aReaderGoesAtOnceWhateverItRuns()
+{
+    QSemaphore started;
+    bool ended = false;
+    {
+        DatabaseReader reader(QStringLiteral("test endless"));
+        reader.post([&](const QString &connection) {
+            QSqlQuery query(QSqlDatabase::database(connection));
+            started.release();
+            ended = query.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                              "SELECT count(*) FROM n"));
+            QVERIFY(DatabaseReader::wasInterrupted(query.lastError().nativeErrorCode()));
+        });
+        started.acquire();
+    }
+    QVERIFY(!ended);
+    QCOMPARE(quickCheck(), QStringLiteral("ok"));
+}
+
+// A database kept from before the long indexes gets them after the start, one
+// after the other, each announced; the log reads the same rows meanwhile.
+void TestDatabaseReader::indexesAreBuiltAfterTheStart()
+{
+    keptFromAnEarlierVersion(2000);
+    const QVector<AppDatabase::LaterIndex> missing = AppDatabase::missingIndexes();
+    QVERIFY(missing.size() >= 5);
+    const AlarmLogFilter day{QDate(2024, 3, 3), QDate(2024, 3, 3)};
+    const AlarmLogOrder bySite{AlarmLogModel::SiteColumn, Qt::AscendingOrder};
+    const QVector<AlarmLogRow> without = AlarmLogQuery(day, bySite).rows(nullptr, 50);
+    QCOMPARE(without.size(), 50);
+
+    LogIndexBuilder builder;
+    QCOMPARE(builder.pending().size(), missing.size());
+    QSignalSpy building(&builder, &LogIndexBuilder::building);
+    QSignalSpy built(&builder, &LogIndexBuilder::built);
+    QSignalSpy finished(&builder, &LogIndexBuilder::finished);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(building.count(), missing.size());
+    QCOMPARE(building.first().at(0).toInt(), 1);
+    QCOMPARE(building.last().at(1).toInt(), missing.size());
+    QCOMPARE(built.count(), missing.size());
+    QVERIFY(builder.pending().isEmpty());
+    QVERIFY(AppDatabase::missingIndexes().isEmpty());
+    QCOMPARE(AppDatabase::missingAdditions(), QStringList());
+    const QVector<AlarmLogRow> with = AlarmLogQuery(day, bySite).rows(nullptr, 50);
+    QCOMPARE(with.size(), without.size());
+    for (int row = 0; row < with.size(); ++row)
+        QCOMPARE(with.at(row).key, without.at(row).key);
+}
+
+// Exit while an index is built: the build stops at once and is rolled back whole;
+// the database is sound and the next start builds it again.
+void TestDatabaseReader::anIndexBuildStopsWhenTheStationGoes()
+{
+    keptFromAnEarlierVersion(200000);
+    auto *builder = new LogIndexBuilder;
+    QSignalSpy building(builder, &LogIndexBuilder::building);
+    // The build's job is posted as it is announced: it is queued or under way.
+    QVERIFY(building.wait(WaitLimit::databaseReadMs));
+    delete builder;
+    QCOMPARE(quickCheck(), QStringLiteral("ok"));
+    QVERIFY(!AppDatabase::missingIndexes().isEmpty());
+    LogIndexBuilder again;
+    QSignalSpy finished(&again, &LogIndexBuilder::finished);
+    QVERIFY(finished.wait(60000));
+    QVERIFY(AppDatabase::missingIndexes().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseReader)
+#include "tst_databasereader.moc"

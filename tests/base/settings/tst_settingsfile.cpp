@@ -1,0 +1,388 @@
+#include "base/files/AppPaths.h"
+#include "base/settings/Configuration.h"
+#include "base/settings/SettingsFile.h"
+
+#include "MessageCapture.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using VelkorPalisor::Configuration;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// While it lives, no file of this process grows past `bytes`: a write beyond fails
+// as on a full disk (with the signal that would end the process ignored).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// A folder that can be made read-only for this process: a file system of its own,
+// remounted read-only, when it may mount one (root, which file modes do not stop);
+// otherwise file modes.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path)
+        : m_path(path)
+        , m_name(QFile::encodeName(path))
+    {
+        if (::geteuid() == 0)
+            m_mounted = ::mount("tmpfs", m_name.constData(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted) {
+            ::umount(m_name.constData());
+            return;
+        }
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+    // False when nothing can keep this process from writing there.
+    bool seal()
+    {
+        if (m_mounted)
+            return ::mount("tmpfs", m_name.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+        if (::geteuid() == 0)
+            return false;
+        for (const QString &name : entries(m_path))
+            QFile::setPermissions(m_path + QLatin1Char('/') + name, QFile::ReadOwner);
+        return QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    void unseal()
+    {
+        if (m_mounted) {
+            ::mount("tmpfs", m_name.constData(), "tmpfs", MS_REMOUNT, "size=1m");
+            return;
+        }
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString &name : entries(m_path))
+            QFile::setPermissions(m_path + QLatin1Char('/') + name, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+private:
+    const QString m_path;
+    const QByteArray m_name;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// setting.ini is saved whole or not at all, as a file of the station folder or
+// through a link to a file kept elsewhere.
+class TestSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aFailedSaveKeepsTheOldFile_data();
+    void aFailedSaveKeepsTheOldFile();
+    void aLinkIsSavedWhereTheSystemResolvesIt_data();
+    void aLinkIsSavedWhereTheSystemResolvesIt();
+    void aTargetChangedSinceTheStartIsNeverWritten_data();
+    void aTargetChangedSinceTheStartIsNeverWritten();
+};
+
+namespace {
+
+// Where a layout puts the station and its settings.
+struct SettingsPlace
+{
+    // The folder the station runs from (setting.ini is there, maybe a link).
+    QString station;
+    // The file the system reaches through setting.ini.
+    QString target;
+    // A file a link resolved by its text rather than by the system would reach.
+    QString decoy;
+};
+
+// Lays out folders and links below `w`.
+using SettingsLayout = std::function<SettingsPlace(const QDir &w)>;
+
+bool linked(const QString &target, const QString &link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+bool writeText(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+const QByteArray storedSettings("[Station]\nname=before\n");
+
+} // namespace
+
+Q_DECLARE_METATYPE(SettingsLayout)
+
+void TestSettingsFile::aFailedSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("a file on a full disk") << false << true;
+    QTest::newRow("a link onto a full disk") << true << true;
+    QTest::newRow("a file in a read-only folder") << false << false;
+    QTest::newRow("a link onto a read-only file system") << true << false;
+}
+
+// A save that cannot be written whole says so and leaves the file as it was, with
+// no piece of the new one beside it; once the disk takes it again, it is saved.
+void TestSettingsFile::aFailedSaveKeepsTheOldFile()
+{
+    QFETCH(bool, linked);
+    QFETCH(bool, diskFull);
+    TempAppDir dir;
+    QTemporaryDir elsewhere;
+    const QString folder = linked ? elsewhere.filePath(QStringLiteral("settings")) : dir.path();
+    QVERIFY(QDir().mkpath(folder));
+    const QString link = AppPaths::file(QStringLiteral("/setting.ini"));
+    const QString target = linked ? folder + QStringLiteral("/station.ini") : link;
+    ReadOnlyFolder readOnly(folder);
+    QVERIFY(dir.installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    if (linked)
+        QVERIFY(QFile::link(target, link));
+
+    // Every alarm condition of the defaults and many recent files: far more than
+    // the disk takes below.
+    constexpr rlim_t diskRoom = 4096;
+    Configuration c(nullptr);
+    c.loadSettings();
+    for (int file = 0; file < 10; ++file)
+        c.recentFileList << QStringLiteral("/sites/perimeter-%1.xml").arg(file);
+    QVERIFY(c.saveSettings());
+    const QByteArray before = fileBytes(target);
+    QVERIFY2(before.size() > qint64(2 * diskRoom), qPrintable(QString::number(before.size())));
+    const QStringList filesBefore = entries(folder);
+
+    c.smtpHost = QStringLiteral("relay.example");
+    c.alarmConditions.removeLast();
+    {
+        MessageCapture messages;
+        bool saved = true;
+        if (diskFull) {
+            FileSizeLimit limit(diskRoom);
+            QVERIFY(limit.isSet());
+            saved = c.saveSettings();
+        } else {
+            if (!readOnly.seal())
+                QSKIP("Nothing here can make a folder read-only for root.");
+            saved = c.saveSettings();
+            readOnly.unseal();
+        }
+        QVERIFY(!saved);
+        QCOMPARE(fileBytes(target), before);
+        QCOMPARE(entries(folder), filesBefore);
+        QVERIFY2(!messages.messages().filter(target).isEmpty(), qPrintable(messages.messages().join('\n')));
+    }
+    QCOMPARE(QFileInfo(link).isSymLink(), linked);
+
+    QVERIFY(c.saveSettings());
+    Configuration reloaded(nullptr);
+    reloaded.loadSettings();
+    QCOMPARE(reloaded.smtpHost, QStringLiteral("relay.example"));
+    QCOMPARE(reloaded.alarmConditions.size(), c.alarmConditions.size());
+}
+
+void TestSettingsFile::aLinkIsSavedWhereTheSystemResolvesIt_data()
+{
+    QTest::addColumn<SettingsLayout>("layOut");
+
+    QTest::newRow("relative link") << SettingsLayout([](const QDir &w) {
+        const bool made = w.mkpath("app") && w.mkpath("shared")
+                          && writeText(w.filePath("shared/station.ini"), storedSettings)
+                          && linked("../shared/station.ini", w.filePath("app/setting.ini"));
+        return made ? SettingsPlace{w.filePath("app"), w.filePath("shared/station.ini"), QString()} : SettingsPlace{};
+    });
+    QTest::newRow("absolute link") << SettingsLayout([](const QDir &w) {
+        const bool made = w.mkpath("app") && w.mkpath("shared")
+                          && writeText(w.filePath("shared/station.ini"), storedSettings)
+                          && linked(w.filePath("shared/station.ini"), w.filePath("app/setting.ini"));
+        return made ? SettingsPlace{w.filePath("app"), w.filePath("shared/station.ini"), QString()} : SettingsPlace{};
+    });
+    // <station> -> real/app, real/app/setting.ini -> ../shared/station.ini: the link's
+    // text is read in real/app, not beside <station>.
+    QTest::newRow("relative link under a linked folder") << SettingsLayout([](const QDir &w) {
+        const bool made = w.mkpath("real/app") && w.mkpath("real/shared") && w.mkpath("shared")
+                          && writeText(w.filePath("real/shared/station.ini"), storedSettings)
+                          && writeText(w.filePath("shared/station.ini"), storedSettings)
+                          && linked("../shared/station.ini", w.filePath("real/app/setting.ini"))
+                          && linked(w.filePath("real/app"), w.filePath("station"));
+        return made ? SettingsPlace{w.filePath("station"), w.filePath("real/shared/station.ini"),
+                                    w.filePath("shared/station.ini")}
+                    : SettingsPlace{};
+    });
+    QTest::newRow("link chain through a linked folder") << SettingsLayout([](const QDir &w) {
+        const bool made = w.mkpath("real/app") && w.mkpath("real/shared") && w.mkpath("shared")
+                          && writeText(w.filePath("real/shared/station.ini"), storedSettings)
+                          && writeText(w.filePath("shared/station.ini"), storedSettings)
+                          && linked("../shared/station.ini", w.filePath("real/app/hop.ini"))
+                          && linked("hop.ini", w.filePath("real/app/setting.ini"))
+                          && linked(w.filePath("real/app"), w.filePath("station"));
+        return made ? SettingsPlace{w.filePath("station"), w.filePath("real/shared/station.ini"),
+                                    w.filePath("shared/station.ini")}
+                    : SettingsPlace{};
+    });
+    // The system's folder for shared memory is a file system of its own, where there is one.
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return;
+    QTest::newRow("link onto another file system") << SettingsLayout([](const QDir &w) {
+        const QString shared = QStringLiteral("/dev/shm/velkor-settings-%1").arg(QCoreApplication::applicationPid());
+        const bool made = w.mkpath("app") && QDir().mkpath(shared)
+                          && writeText(shared + QStringLiteral("/station.ini"), storedSettings)
+                          && linked(shared + QStringLiteral("/station.ini"), w.filePath("app/setting.ini"));
+        return made ? SettingsPlace{w.filePath("app"), shared + QStringLiteral("/station.ini"), QString()}
+                    : SettingsPlace{};
+    });
+}
+
+// A save through a link goes where the system's own resolution of the link leads,
+// as the next read finds it; the link stays, and no other file is written.
+void TestSettingsFile::aLinkIsSavedWhereTheSystemResolvesIt()
+{
+    QFETCH(SettingsLayout, layOut);
+    TempAppDir dir;
+    QTemporaryDir w;
+    const SettingsPlace place = layOut(QDir(w.path()));
+    QVERIFY(!place.station.isEmpty());
+    AppPaths::setAppDir(place.station);
+    const SettingsFile settingsFile;
+    {
+        const std::unique_ptr<SettingsStore> settings = settingsFile.open();
+        QCOMPARE(settings->value(QStringLiteral("Station/name")).toString(), QStringLiteral("before"));
+        settings->setValue(QStringLiteral("Station/name"), QStringLiteral("after"));
+        QVERIFY(settings->save());
+    }
+    QVERIFY(QFileInfo(settingsFile.path()).isSymLink());
+    QVERIFY2(fileBytes(place.target).contains("name=after"), fileBytes(place.target).constData());
+    if (!place.decoy.isEmpty())
+        QCOMPARE(fileBytes(place.decoy), storedSettings);
+    QCOMPARE(settingsFile.open()->value(QStringLiteral("Station/name")).toString(), QStringLiteral("after"));
+    if (place.target.startsWith(QLatin1String("/dev/shm/")))
+        QDir(QFileInfo(place.target).absolutePath()).removeRecursively();
+}
+
+namespace {
+enum class TargetChange { TurnedIntoALinkToTheDatabase, FolderSwappedForALink, ReplacedByAnotherFile, GivenToAnotherAccount };
+}
+Q_DECLARE_METATYPE(TargetChange)
+
+void TestSettingsFile::aTargetChangedSinceTheStartIsNeverWritten_data()
+{
+    QTest::addColumn<TargetChange>("change");
+    QTest::newRow("target turned into a link to the database") << TargetChange::TurnedIntoALinkToTheDatabase;
+    QTest::newRow("target's folder swapped for a link") << TargetChange::FolderSwappedForALink;
+    QTest::newRow("target replaced by another file") << TargetChange::ReplacedByAnotherFile;
+    QTest::newRow("target given to another account") << TargetChange::GivenToAnotherAccount;
+}
+
+// setting.ini links to a file in a folder another account may write. What that
+// account does to the target after the start (a link to the station's database in
+// its place, the folder swapped) is never written through: the save is refused with
+// a warning, the database keeps its bytes, and the settings stay in memory.
+void TestSettingsFile::aTargetChangedSinceTheStartIsNeverWritten()
+{
+    QFETCH(TargetChange, change);
+    QTemporaryDir w;
+    const QDir top(w.path());
+    QVERIFY(top.mkpath("app") && top.mkpath("shared"));
+    QVERIFY(writeText(top.filePath("shared/station.ini"), storedSettings));
+    QVERIFY(writeText(top.filePath("app/velkor.db"), "SQLite format 3"));
+    QVERIFY(linked(top.filePath("shared/station.ini"), top.filePath("app/setting.ini")));
+    AppPaths::setAppDir(top.filePath("app"));
+    // The start resolves the target; the station opens every store on what it resolved.
+    const SettingsFile settingsFile;
+    QCOMPARE(settingsFile.open()->value(QStringLiteral("Station/name")).toString(), QStringLiteral("before"));
+
+    switch (change) {
+    case TargetChange::TurnedIntoALinkToTheDatabase:
+        QVERIFY(QFile::remove(top.filePath("shared/station.ini")));
+        QVERIFY(linked(top.filePath("app/velkor.db"), top.filePath("shared/station.ini")));
+        break;
+    case TargetChange::FolderSwappedForALink:
+        QVERIFY(QDir().rename(top.filePath("shared"), top.filePath("gone")));
+        QVERIFY(top.mkpath("decoy"));
+        QVERIFY(linked(top.filePath("app/velkor.db"), top.filePath("decoy/station.ini")));
+        QVERIFY(linked(top.filePath("decoy"), top.filePath("shared")));
+        break;
+    case TargetChange::GivenToAnotherAccount:
+        if (::geteuid() != 0) {
+            AppPaths::setAppDir(QString());
+            QSKIP("Needs to give a file to another account: the test must run as root.");
+        }
+        QCOMPARE(::chown(QFile::encodeName(top.filePath("shared/station.ini")).constData(), 65534, 65534), 0);
+        break;
+    case TargetChange::ReplacedByAnotherFile:
+        // Made beside it first, so that it cannot get the old file's inode number.
+        QVERIFY(writeText(top.filePath("shared/new.ini"), storedSettings));
+        QCOMPARE(::rename(QFile::encodeName(top.filePath("shared/new.ini")).constData(),
+                          QFile::encodeName(top.filePath("shared/station.ini")).constData()),
+                 0);
+        break;
+    }
+    MessageCapture messages;
+    {
+        const std::unique_ptr<SettingsStore> settings = settingsFile.open();
+        settings->setValue(QStringLiteral("Station/name"), QStringLiteral("after"));
+        QVERIFY(!settings->save());
+        // Kept in the store while it lives.
+        QCOMPARE(settings->value(QStringLiteral("Station/name")).toString(), QStringLiteral("after"));
+    }
+    QCOMPARE(fileBytes(top.filePath("app/velkor.db")), QByteArray("SQLite format 3"));
+    const QString said = messages.messages().join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QLatin1String("could not be written")), qPrintable(said));
+    if (change == TargetChange::ReplacedByAnotherFile || change == TargetChange::GivenToAnotherAccount)
+        QCOMPARE(fileBytes(top.filePath("shared/station.ini")), storedSettings);
+    AppPaths::setAppDir(QString());
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
