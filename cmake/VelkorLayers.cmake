@@ -3,9 +3,10 @@
 # one listed after it (cmake/CheckLayering.cmake fails the build otherwise).
 #
 # The base library links no Qt Widgets: our SMTP and secret-store layers, the
-# device vocabulary, the parameter codec, the site tree and models, the seams,
-# settings, logs and e-mail, accounts and rights, links and control units with
-# their registry, router and scheduler.
+# device vocabulary, the parameter codec, the site tree and models, the station's
+# files, the text log and the clocks, e-mail, the settings, the log tables, the
+# alarm log, accounts and rights, links and control units with their registry,
+# router and scheduler.
 set(VELKOR_BASE_DIRS
   base/platform/smtp
   base/platform/keychain
@@ -20,11 +21,12 @@ set(VELKOR_BASE_DIRS
   base/alarmlog
   base/admin
   base/comms)
-# The GUI library on top: the report engine, the widgets and helpers every dialog
-# shares (Prompt, themes, delegates, the current user's rights), the property
-# browser, the map, the property panel, the common and schedule dialogs, the log
-# panels, device set-up, the administration dialogs and the main window with the
-# classes that do its work.
+# The GUI library on top: the report engine, what every dialog shares (Prompt and
+# the windows shown above the others, the widget set, the table delegates, the
+# signed-in user's rights, report printing, the site trees and their live views),
+# the property browser, the map, the property panel, the common and schedule
+# dialogs, the log panels, device set-up, the administration dialogs and the main
+# window with the classes that do its work.
 set(VELKOR_GUI_DIRS
   gui/platform/report
   gui/stationwindows

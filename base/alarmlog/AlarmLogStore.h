@@ -1,3 +1,5 @@
+// base/alarmlog: the alarm log, stored and read back a page at a time by the database,
+// and the answers of the printed reports (the alarm log's and any table's).
 #pragma once
 
 #include "base/logtables/DatabaseReader.h"

@@ -1,3 +1,5 @@
+// base/diagnostics: the text log and its forwarding between processes, warnings of
+// recovered problems, telemetry, the clocks, and what the station asks of the system.
 #pragma once
 
 #include <QDate>

@@ -1,3 +1,5 @@
+// base/files: the files beside the program and how the station opens and saves them
+// (never through a FIFO or a planted link, whole or not at all); XML read within bounds.
 #pragma once
 
 #include <QString>

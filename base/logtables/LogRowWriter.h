@@ -1,3 +1,6 @@
+// base/logtables: how the log tables of the application database take their rows
+// (stamped, batched, journalled while refused), are read off the window's thread and
+// are cleaned up; the voltage log.
 #pragma once
 
 #include "base/logtables/PendingRows.h"

@@ -1,3 +1,5 @@
+// base/mail: the alert e-mails and the settings dialog's test message, each sent on a
+// thread of its own, and the SMTP account with its password in the secret store.
 #pragma once
 
 #include "base/diagnostics/Clock.h"

@@ -1,3 +1,5 @@
+// base/settings: setting.ini and the settings object read from it, with the defaults
+// file's alarm conditions and sound alarms.
 #pragma once
 
 #include "base/mail/SmtpPasswordKeeper.h"

@@ -1,3 +1,5 @@
+// gui/delegates: the editors of table cells, the cell widgets of tables, and the bound
+// on a name's characters that their line edits share with the dialogs.
 #pragma once
 
 #include <QItemDelegate>

@@ -1,3 +1,4 @@
+// gui/printing: the station's reports run in the print preview, and saved as PDF.
 #pragma once
 
 #include "gui/printing/PdfSaves.h"

@@ -1,3 +1,5 @@
+// gui/session: who is signed in, what that user may do, and the privileged windows the
+// lock closes.
 #pragma once
 
 #include "base/admin/UserRights.h"

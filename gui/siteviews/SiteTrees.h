@@ -1,3 +1,5 @@
+// gui/siteviews: the site trees and what shows them live: the state panels' tree view
+// and header layout, the connection strip.
 #pragma once
 
 #include <QObject>

@@ -1,3 +1,5 @@
+// gui/stationwindows: how the station's windows ask and tell (Prompt), and how a window
+// above the others (the alarm pop-up) shows without taking the keyboard or the view.
 #pragma once
 
 #include <QColor>

@@ -1,3 +1,5 @@
+// gui/widgets: the station's widget set (the XYZ_ widgets, the parameter tree with its
+// editors, the message panel and its spinner, the fault label), its icons and colours.
 #pragma once
 
 #include <QTreeWidget>
