@@ -7,6 +7,10 @@
 # display once took over 300 s alone at a load of 30 on 8 cores); the limit only
 # turns a hang into a failure.
 #
+# CTest starts the longest first (their quiet time is their cost): a fresh clone
+# has no timings of an earlier run, and a long suite started last would keep the
+# other cores idle at the end of the run.
+#
 # The figure beside each test is not a limit but the quiet time it is computed
 # from, in seconds: the sanitizer build's test run alone, at the highest priority,
 # on 8 cores beside a load of 4-12 from other work, which comes close to a quiet
@@ -23,7 +27,8 @@ function(velkor_heavy_test name quiet_seconds_measured processors)
   if(limit LESS 600)
     set(limit 600)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} PROCESSORS ${processors})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} PROCESSORS ${processors}
+    COST ${quiet_seconds_measured})
 endfunction()
 
 # The whole main window, built for each row but where a function's rows leave it

@@ -8,6 +8,7 @@
 # test gets. The figure beside each target is not a limit but the quiet time it is
 # computed from, in seconds: the target's run over its inputs on a quiet machine,
 # measured in December 2026 when its number of inputs was chosen.
+# It is also the test's cost, so that CTest starts the longer runs first.
 # velkor_add_fuzz_test(<target> <runs> <quiet seconds measured>)
 function(velkor_add_fuzz_test target runs quiet_seconds_measured)
   add_test(NAME ${target} COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh ${target})
@@ -17,7 +18,7 @@ function(velkor_add_fuzz_test target runs quiet_seconds_measured)
   endif()
   set_tests_properties(${target} PROPERTIES
     ENVIRONMENT "VELKOR_FUZZ_BUILD=${CMAKE_BINARY_DIR}/fuzz;VELKOR_FUZZ_RUNS=${runs};VELKOR_FUZZ_PREBUILT=1"
-    TIMEOUT ${limit})
+    TIMEOUT ${limit} COST ${quiet_seconds_measured})
 endfunction()
 
 # Inputs chosen for about half a minute each (the settings and map items build a
