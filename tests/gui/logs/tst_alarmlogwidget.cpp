@@ -87,7 +87,7 @@ QString readAt(const QAbstractItemModel &model, int row, int column)
 {
     const auto read = [&] { return model.index(row, AlarmLogModel::KeyColumn).data().isValid(); };
     // Empty when the page never came, which the comparison that follows reports.
-    if (!read() && !QTest::qWaitFor(read, 10000))
+    if (!read() && !QTest::qWaitFor(read, WaitLimit::databaseReadMs))
         return QString();
     return model.index(row, column).data().toString();
 }
