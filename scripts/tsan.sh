@@ -13,4 +13,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_TSAN=ON 
 cmake --build "$build" --target "${tests[@]}" velkor-controller-sim
 regex="^($(IFS='|'; echo "${tests[*]}"))\$"
 cd "$build"
-"$root/scripts/loopback-only.sh" ctest --no-tests=error --output-on-failure -R "$regex" "$@"
+"$root/scripts/loopback-only.sh" ctest --no-tests=error --output-on-failure -j"$(nproc)" -R "$regex" "$@"

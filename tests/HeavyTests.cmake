@@ -52,3 +52,15 @@ velkor_heavy_test(tst_accountcommand 10 2)
 velkor_heavy_test(tst_settingdlg 11 2)
 velkor_heavy_test(tst_secretstore 15 2)
 velkor_heavy_test(tst_configurationsecrets 15 2)
+# These figures come from the sanitizer tree of a fresh clone's CI run on 8 cores,
+# among the other tests (December 2026), and so lie above their quiet times. The
+# pop-up's and the locked station's runs on a real X server keep it and the window
+# manager busy beside the test.
+velkor_heavy_test(tst_alarmpopupwindows 134 2)
+velkor_heavy_test(tst_lockedstation_openbox 26 2)
+velkor_heavy_test(tst_lockedstation_bare 24 2)
+velkor_heavy_test(tst_alarmlogquery 47 1)
+velkor_heavy_test(tst_startup 21 1)
+velkor_heavy_test(tst_useradmindlg 19 1)
+velkor_heavy_test(tst_commondlg_alarms 18 1)
+velkor_heavy_test(tst_viewsettings 16 1)
