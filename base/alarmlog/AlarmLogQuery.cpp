@@ -341,7 +341,8 @@ AlarmLogQuery::Start AlarmLogQuery::start(Direction direction, const Keyset &key
     return {};
 }
 
-QString AlarmLogQuery::pageStatement(Direction direction, const Keyset &keyset, QVariantList &values) const
+QString AlarmLogQuery::pageStatement(Direction direction, const Keyset &keyset, QVariantList &values,
+                                     const QString &select) const
 {
     const Start from = start(direction, keyset);
     QStringList terms{windowClause(route().index, standingIn(from.compared), values), passesClause()};
@@ -354,7 +355,8 @@ QString AlarmLogQuery::pageStatement(Direction direction, const Keyset &keyset, 
         terms << from.terms;
         values << from.values;
     }
-    return selectRows + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")) + from.order;
+    return (select.isEmpty() ? selectRows : select) + QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "))
+           + from.order;
 }
 
 QVector<AlarmLogRow> AlarmLogQuery::page(Direction direction, const AlarmLogRow *from, int count, int offset) const
@@ -516,6 +518,35 @@ QVector<QPair<QString, QVariantList>> AlarmLogQuery::walkStatements(const AlarmL
 int AlarmLogQuery::walk(const AlarmLogRow *from, const std::function<bool(int)> &wanted,
                         const std::function<bool(int, const AlarmLogRow &)> &visit) const
 {
+    return step(walkStatements(from), wanted, visit);
+}
+
+int AlarmLogQuery::walkSorted(const std::function<bool(int)> &wanted,
+                              const std::function<bool(int, const AlarmLogRow &)> &visit) const
+{
+    // The window read as a narrow one is: through the stamp's index, then sorted.
+    AlarmLogQuery sorted(*this);
+    if (!m_order.byTime())
+        sorted.m_window = Window::Narrow;
+    // Only the key and the order's column, in their places: the sort then holds a
+    // few bytes a row.
+    QStringList columns{QStringLiteral("\"key\""), QStringLiteral("datetime"), QStringLiteral("site"),
+                        QStringLiteral("source"), QStringLiteral("reason"), QStringLiteral("info")};
+    const int kept = m_order.byTime() ? int(AlarmLogModel::DateTimeColumn) : m_order.column;
+    for (int column = AlarmLogModel::DateTimeColumn; column < columns.size(); ++column) {
+        if (column != kept)
+            columns[column] = QStringLiteral("NULL");
+    }
+    QVariantList values;
+    const QString select = QStringLiteral("SELECT %1 FROM logAlarm").arg(columns.join(QStringLiteral(", ")));
+    const QString statement = sorted.pageStatement(Forward, {nullptr, Keyset::Either}, values, select);
+    return step({{statement, values}}, wanted, visit);
+}
+
+int AlarmLogQuery::step(const QVector<QPair<QString, QVariantList>> &statements,
+                        const std::function<bool(int)> &wanted,
+                        const std::function<bool(int, const AlarmLogRow &)> &visit) const
+{
     sqlite3 *engine = DatabaseReader::engine(database());
     if (!engine)
         return -1;
@@ -524,7 +555,7 @@ int AlarmLogQuery::walk(const AlarmLogRow *from, const std::function<bool(int)> 
         return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(statement, column)) : QString();
     };
     int index = 0;
-    for (const auto &[sql, values] : walkStatements(from)) {
+    for (const auto &[sql, values] : statements) {
         sqlite3_stmt *statement = nullptr;
         const QByteArray utf8 = sql.toUtf8();
         if (sqlite3_prepare_v2(engine, utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK) {

@@ -72,6 +72,15 @@ public:
     // millions of rows costs the database's steps only.
     int walk(const AlarmLogRow *from, const std::function<bool(int index)> &wanted,
              const std::function<bool(int index, const AlarmLogRow &row)> &visit) const;
+    // Walks every row in the order as walk() does from the first, but reads the
+    // window once through the stamp's index and has the database sort the rows'
+    // keys and order values: a text order's own index would take a step into the
+    // table for each row, which at half a million rows is seconds, where this is a
+    // pass and a sort. The rows given to `visit` hold their key and their order's
+    // column only (enough to go on from, as rows() does). The rows walked, -1 when
+    // the table cannot be read or the walk was interrupted.
+    int walkSorted(const std::function<bool(int index)> &wanted,
+                   const std::function<bool(int index, const AlarmLogRow &row)> &visit) const;
     // The database's plan for the page after `after` (one line per step).
     QStringList plan(const AlarmLogRow *after) const;
     // The highest key stored: 0 when the table is empty (a query held to it reads
@@ -158,6 +167,9 @@ private:
     bool nullStamp(const AlarmLogRow &row) const;
     // The statements of a walk after `from`, one after the other.
     QVector<QPair<QString, QVariantList>> walkStatements(const AlarmLogRow *from) const;
+    // Steps through `statements` one after the other for walk() and walkSorted().
+    int step(const QVector<QPair<QString, QVariantList>> &statements, const std::function<bool(int index)> &wanted,
+             const std::function<bool(int index, const AlarmLogRow &row)> &visit) const;
     // The window's terms, read through `index`, without its bounds on the sides
     // `setElsewhere` (a statement's own comparison on the stamp sets them).
     QString windowClause(Index index, Sides setElsewhere, QVariantList &values) const;
@@ -166,7 +178,9 @@ private:
     Sides standingIn(Sides compared) const;
     QString passesClause() const;
     QString countStatement(QVariantList &values) const;
-    QString pageStatement(Direction direction, const Keyset &keyset, QVariantList &values) const;
+    // The rows' columns, or those `select` names ("SELECT ... FROM logAlarm").
+    QString pageStatement(Direction direction, const Keyset &keyset, QVariantList &values,
+                          const QString &select = QString()) const;
     QVector<AlarmLogRow> page(Direction direction, const AlarmLogRow *from, int count, int offset) const;
     QVector<AlarmLogRow> select(const QString &statement, const QVariantList &values) const;
     QSqlDatabase database() const { return QSqlDatabase::database(m_connection); }

@@ -41,14 +41,19 @@ void StoredAlarmRows::read(int rows, QObject *context, FirstRows firstRows, std:
             countReader->post(
                 [=](const QString &countConnection) {
                     const AlarmLogQuery counter = query.through(countConnection);
-                    const int count = counter.count([state] { return !*state->abandoned; });
+                    // A text order's walk is a sort that counts as it goes: the count
+                    // then comes with every anchor noted, so that a drag made as soon
+                    // as the scroll bar spans the window finds its page one range away.
+                    const bool sorted = !order.byTime();
+                    const int count = sorted ? state->walk(counter, rows, true)
+                                             : counter.count([state] { return !*state->abandoned; });
                     {
                         QMutexLocker lock(&state->mutex);
                         state->count = count;
                     }
                     QMetaObject::invokeMethod(context, [count, counted] { counted(count); });
-                    if (count > rows)
-                        state->walk(counter, rows);
+                    if (!sorted && count > rows)
+                        state->walk(counter, rows, false);
                 },
                 state->abandoned);
         },
@@ -111,7 +116,7 @@ AlarmLogQuery StoredAlarmRows::State::planned(const AlarmLogFilter &filter, cons
     return query->through(connection);
 }
 
-void StoredAlarmRows::State::walk(const AlarmLogQuery &counter, int pageRows)
+int StoredAlarmRows::State::walk(const AlarmLogQuery &counter, int pageRows, bool sorted)
 {
     QMap<int, AlarmLogRow> batch;
     const auto note = [&] {
@@ -119,15 +124,16 @@ void StoredAlarmRows::State::walk(const AlarmLogQuery &counter, int pageRows)
         anchors.insert(batch);
         batch.clear();
     };
-    counter.walk(
-        nullptr, [pageRows](int index) { return (index + 1) % pageRows == 0; },
-        [&](int index, const AlarmLogRow &row) {
-            batch.insert(index, row);
-            if (batch.size() >= 64)
-                note();
-            return true;
-        });
+    const auto wanted = [pageRows](int index) { return (index + 1) % pageRows == 0; };
+    const auto visit = [&](int index, const AlarmLogRow &row) {
+        batch.insert(index, row);
+        if (batch.size() >= 64)
+            note();
+        return true;
+    };
+    const int walked = sorted ? counter.walkSorted(wanted, visit) : counter.walk(nullptr, wanted, visit);
     note();
+    return walked;
 }
 
 QVector<AlarmLogRow> StoredAlarmRows::State::rowsAt(const AlarmLogQuery &query, int first, int size)

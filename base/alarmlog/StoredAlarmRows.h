@@ -19,7 +19,10 @@
 // reader, the count by the count reader (so that a long count never holds a page),
 // which then walks the window in its order and notes the row that ends each page
 // (an anchor): a page anywhere is then one range of an index from its anchor, and
-// before the walk has come there, a walk from the nearest anchor or end. Every job
+// before the walk has come there, a walk from the nearest anchor or end. A text
+// order is counted by its walk, a pass over the window sorted (AlarmLogQuery::
+// walkSorted): its own index would take a step into the table per row walked, so
+// that a drag far into the window would wait seconds for the walk. Every job
 // of a reading is given up when the reading is.
 //
 // Who touches what:
@@ -66,8 +69,9 @@ private:
         // Held to the rows stored when the first job ran.
         AlarmLogQuery planned(const AlarmLogFilter &filter, const AlarmLogOrder &order, const QString &connection);
         // Notes the row that ends each page of `pageRows`, a batch at a time (on the
-        // count reader).
-        void walk(const AlarmLogQuery &counter, int pageRows);
+        // count reader), through AlarmLogQuery::walkSorted when `sorted`: the rows
+        // walked, -1 when the walk failed or was given up.
+        int walk(const AlarmLogQuery &counter, int pageRows, bool sorted);
         // `size` rows from the `first`th on, from the nearest row noted before them or
         // from the nearer end (on the page reader).
         QVector<AlarmLogRow> rowsAt(const AlarmLogQuery &query, int first, int size);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 // The alarm log asked of a real application database: the stored rule against the
 // rule that judges new rows, pages that continue from a row in every order and
@@ -317,6 +318,23 @@ void TestAlarmLogQuery::pagesReachEveryRowInEveryOrder()
 
         const int middle = expected.size() / 2;
         QCOMPARE(keysOf(query.rowsAt(middle, pageRows)), expected.mid(middle, pageRows));
+
+        // The sorted walk, which counts a text order and notes where its pages start,
+        // meets the pages row for row, and a page goes on from the key and value it
+        // gives as from the row itself.
+        QVector<qint64> walked;
+        std::optional<AlarmLogRow> atMiddle;
+        const int rowsWalked = query.walkSorted([](int) { return true; }, [&](int index, const AlarmLogRow &row) {
+            walked << row.key;
+            if (index == middle)
+                atMiddle = row;
+            return true;
+        });
+        QCOMPARE(rowsWalked, expected.size());
+        QCOMPARE(walked, expected);
+        QVERIFY(atMiddle);
+        QCOMPARE(keysOf(query.rows(&*atMiddle, pageRows)), expected.mid(middle + 1, pageRows));
+        QCOMPARE(keysOf(query.rowsBefore(*atMiddle, pageRows)), expected.mid(middle - pageRows, pageRows));
         QCOMPARE(keysOf(query.rowsFromEnd(middle, pageRows)), expected.mid(expected.size() - middle - pageRows, pageRows));
 
         // Through an index, never a scan of the table; a wide window in the order's

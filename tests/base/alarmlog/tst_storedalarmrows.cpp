@@ -1,0 +1,180 @@
+#include "TestSupport.h"
+#include "WaitLimits.h"
+#include "base/admin/AppDatabase.h"
+#include "base/alarmlog/AlarmLogQuery.h"
+#include "base/alarmlog/StoredAlarmRows.h"
+#include "base/logtables/DatabaseReader.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <memory>
+
+// The stored rows of the alarm log panel, read by its two reader threads from a
+// real database: a place far into a window sorted by a text, asked for as soon as
+// the window is counted (a drag of the scroll bar), comes with the rows the query
+// gives there, and every answer comes on the window's thread, which reads nothing.
+class TestStoredAlarmRows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void aDragAfterTheCountLandsOnItsRows_data();
+    void aDragAfterTheCountLandsOnItsRows();
+    void aPageGivenUpNeverAnswers();
+
+private:
+    std::unique_ptr<TempAppDir> m_dir;
+};
+
+namespace {
+
+constexpr int pageRows = 100;
+// Three days, the last two of them the window: more rows than a window sorted in
+// memory takes, so that a text order reads its own index.
+const AlarmLogFilter window{QDate(2024, 3, 2), QDate(2024, 3, 3)};
+
+// Statements of the alarm log the window's connection runs, counted by the
+// database engine.
+int traced(unsigned, void *count, void *, void *text)
+{
+    if (QByteArray(static_cast<const char *>(text)).contains("logAlarm"))
+        ++*static_cast<std::atomic<int> *>(count);
+    return 0;
+}
+
+QVector<qint64> keysOf(const QVector<AlarmLogRow> &rows)
+{
+    QVector<qint64> keys;
+    for (const AlarmLogRow &row : rows)
+        keys << row.key;
+    return keys;
+}
+
+} // namespace
+
+void TestStoredAlarmRows::initTestCase()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installDatabase());
+    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    QSqlQuery query;
+    QSqlDatabase::database().transaction();
+    // Sites and infos missing on some rows, which sort as empty texts.
+    QVERIFY2(query.exec(QStringLiteral(
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 29999) "
+                 "INSERT INTO logAlarm (datetime, site, source, reason, info) SELECT "
+                 "printf('%02d.03.2024 %02d:%02d:%02d ', 1 + i / 10000, i % 10000 / 3600, i % 3600 / 60, i % 60), "
+                 "CASE WHEN i % 13 = 0 THEN NULL ELSE 'Site ' || (i % 41) END, 'Energ' || (i % 32), "
+                 "'Fence1 Alarm', CASE WHEN i % 7 = 0 THEN NULL ELSE 'Critical' END FROM n")),
+             qPrintable(query.lastError().text()));
+    QVERIFY(QSqlDatabase::database().commit());
+}
+
+void TestStoredAlarmRows::cleanupTestCase()
+{
+    AppDatabase::close();
+    m_dir.reset();
+}
+
+void TestStoredAlarmRows::aDragAfterTheCountLandsOnItsRows_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::SortOrder>("direction");
+    QTest::newRow("by Site") << int(AlarmLogModel::SiteColumn) << Qt::AscendingOrder;
+    QTest::newRow("by Site, descending") << int(AlarmLogModel::SiteColumn) << Qt::DescendingOrder;
+    QTest::newRow("by Info") << int(AlarmLogModel::InfoColumn) << Qt::AscendingOrder;
+    QTest::newRow("newest first") << int(AlarmLogModel::KeyColumn) << Qt::DescendingOrder;
+}
+
+// Places on a page's border, inside a page and in the last page, each asked for
+// without a neighbour read (a drag), once the count has come: the rows there, as
+// the query counts them off; the count is the window's.
+void TestStoredAlarmRows::aDragAfterTheCountLandsOnItsRows()
+{
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, direction);
+    const AlarmLogOrder order{column, direction};
+    const AlarmLogQuery oracle(window, order);
+    const int total = oracle.count();
+    QVERIFY(total > 15000);
+
+    std::atomic<int> statements{0};
+    sqlite3 *windowConnection = DatabaseReader::engine(QSqlDatabase::database());
+    QVERIFY(windowConnection);
+    DatabaseReader pageReader(QStringLiteral("test page reader"));
+    DatabaseReader countReader(QStringLiteral("test count reader"));
+    StoredAlarmRows stored(window, order, pageReader, countReader);
+    QThread *const windowThread = QThread::currentThread();
+    bool elsewhere = false;
+    const auto onWindowThread = [&] { elsewhere = elsewhere || QThread::currentThread() != windowThread; };
+
+    sqlite3_trace_v2(windowConnection, SQLITE_TRACE_STMT, &traced, &statements);
+    int counted = -2;
+    int firstRows = -1;
+    stored.read(
+        pageRows, this,
+        [&](QVector<AlarmLogRow> rows, qint64) {
+            onWindowThread();
+            firstRows = rows.size();
+        },
+        [&](int count) {
+            onWindowThread();
+            counted = count;
+        });
+    QTRY_COMPARE_WITH_TIMEOUT(counted, total, WaitLimit::databaseReadMs);
+    QCOMPARE(firstRows, pageRows);
+
+    const QVector<int> places{total / 2, total / 2 + 37, pageRows * 41, total - 30};
+    QVector<QVector<AlarmLogRow>> answers(places.size());
+    int answered = 0;
+    for (int asked = 0; asked < places.size(); ++asked) {
+        stored.rowsLater(places.at(asked), std::min(pageRows, total - places.at(asked)), nullptr, nullptr, this,
+                         DatabaseReader::abandonFlag(), [&, asked](QVector<AlarmLogRow> rows) {
+                             onWindowThread();
+                             answers[asked] = std::move(rows);
+                             ++answered;
+                         });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(answered, places.size(), WaitLimit::databaseReadMs);
+    sqlite3_trace_v2(windowConnection, 0, nullptr, nullptr);
+    QCOMPARE(statements.load(), 0);
+    QVERIFY(!elsewhere);
+    for (int asked = 0; asked < places.size(); ++asked) {
+        const int place = places.at(asked);
+        QCOMPARE(keysOf(answers.at(asked)), keysOf(oracle.rowsAt(place, pageRows)));
+    }
+}
+
+// A page whose reading is given up (the view dragged on) never answers, and the
+// page asked for after it does.
+void TestStoredAlarmRows::aPageGivenUpNeverAnswers()
+{
+    const AlarmLogOrder order{AlarmLogModel::SiteColumn, Qt::AscendingOrder};
+    DatabaseReader pageReader(QStringLiteral("test page reader"));
+    DatabaseReader countReader(QStringLiteral("test count reader"));
+    StoredAlarmRows stored(window, order, pageReader, countReader);
+    bool olderAnswered = false;
+    QVector<AlarmLogRow> newer;
+    const AlarmLogAbandon older = DatabaseReader::abandonFlag();
+    stored.rowsLater(12000, pageRows, nullptr, nullptr, this, older,
+                     [&](QVector<AlarmLogRow>) { olderAnswered = true; });
+    *older = true;
+    stored.rowsLater(200, pageRows, nullptr, nullptr, this, DatabaseReader::abandonFlag(),
+                     [&](QVector<AlarmLogRow> rows) { newer = std::move(rows); });
+    QTRY_VERIFY_WITH_TIMEOUT(!newer.isEmpty(), WaitLimit::databaseReadMs);
+    // The answers come in the order asked: the older one would have come first.
+    QVERIFY(!olderAnswered);
+    QCOMPARE(keysOf(newer), keysOf(AlarmLogQuery(window, order).rowsAt(200, pageRows)));
+}
+
+QTEST_MAIN(TestStoredAlarmRows)
+#include "tst_storedalarmrows.moc"
