@@ -258,20 +258,31 @@ AlarmLogQuery::Window AlarmLogQuery::windowKind() const
         return Window::Narrow;
     if (!present.contains(indexName(AlarmLogModel::DateTimeColumn)))
         return Window::Wide;
-    // A page in the order's index passes about plannedPageRows * table / window rows,
-    // a page of the window sorted passes the window: the order's index is cheaper
-    // once the window holds more than the square root of plannedPageRows * table.
-    // The table's rows are told by its keys, the window counted up to that bound.
-    if (!query.exec(QStringLiteral("SELECT ifnull(max(\"key\") - min(\"key\") + 1, 0) FROM logAlarm")) || !query.next())
+    // A page in the order's index steps into the table for about plannedPageRows *
+    // table / window rows, a page of the window sorted passes the window once, in
+    // the order of the table: the order's index is cheaper once the window holds
+    // more than the square root of stepsPerSortedRow * plannedPageRows * table. The
+    // table's rows are told by its keys, the window counted up to that bound. One
+    // extreme a statement: SQLite finds min() or max() alone at an end of the table,
+    // both of them together by reading every row.
+    if (!query.exec(QStringLiteral("SELECT ifnull((SELECT max(\"key\") FROM logAlarm) - (SELECT min(\"key\") FROM "
+                                   "logAlarm) + 1, 0)"))
+        || !query.next())
         return Window::Narrow;
-    const qint64 bound = qint64(std::ceil(std::sqrt(double(plannedPageRows) * double(query.value(0).toLongLong()))));
+    const double table = double(query.value(0).toLongLong());
+    const qint64 bound = qint64(std::ceil(std::sqrt(stepsPerSortedRow * plannedPageRows * table)));
     query.finish();
-    QVariantList values;
-    query.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM logAlarm WHERE %1 LIMIT %2)")
-                      .arg(windowClause(Index::Stamp, NoSide, values))
-                      .arg(bound + 1));
-    for (const QVariant &value : values)
-        query.addBindValue(value);
+    // The window's range of the stamp's index is size enough for a choice: its
+    // stamps are not checked here (a page checks each of the window's rows).
+    const QString stamp = stampSql();
+    QString range = stamp + QStringLiteral(" <= ?");
+    if (m_filter.dateFrom.isValid())
+        range += QStringLiteral(" AND %1 >= ?").arg(stamp);
+    query.prepare(
+        QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM logAlarm WHERE %1 LIMIT %2)").arg(range).arg(bound + 1));
+    query.addBindValue(dayEnd(m_filter.dateTo));
+    if (m_filter.dateFrom.isValid())
+        query.addBindValue(dayStart(m_filter.dateFrom));
     if (!query.exec() || !query.next())
         return Window::Narrow;
     return query.value(0).toLongLong() > bound ? Window::Wide : Window::Narrow;

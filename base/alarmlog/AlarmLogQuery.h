@@ -100,6 +100,11 @@ private:
     static constexpr int countPieces = 512;
     // The page the choice of an index is made for (the panel's).
     static constexpr int plannedPageRows = 1000;
+    // What a step of a text order's index into the table costs, in rows of the
+    // window read through the stamp's index, checked and sorted: the step lands on a
+    // page of the table anywhere, the pass reads the window's pages one after the
+    // other (measured through the panel at a million rows: about 9 us against 3 us).
+    static constexpr double stepsPerSortedRow = 3;
     // Reading in the order or against it.
     enum Direction { Forward, Backward };
     enum class Sort { Time, Text };
