@@ -39,10 +39,12 @@ QString validStampSql()
     const Field &month = AlarmLogFilter::stampFields[AlarmLogFilter::Month];
     for (const Field &field : AlarmLogFilter::stampFields) {
         if (&field != &day)
-            terms << QStringLiteral("%1 BETWEEN %2 AND %3").arg(text(field), number(field, field.least), number(field, field.most));
+            terms << QStringLiteral("%1 BETWEEN %2 AND %3")
+                         .arg(text(field), number(field, field.least), number(field, field.most));
     }
     // The days of each month by the calendar QDate keeps, in a leap year and not.
-    const QString year = QStringLiteral("CAST(%1 AS INTEGER)").arg(text(AlarmLogFilter::stampFields[AlarmLogFilter::Year]));
+    const QString year =
+        QStringLiteral("CAST(%1 AS INTEGER)").arg(text(AlarmLogFilter::stampFields[AlarmLogFilter::Year]));
     const QString leap = QStringLiteral("((%1 % 4 = 0 AND %1 % 100 <> 0) OR %1 % 400 = 0)").arg(year);
     QString lastDay = QStringLiteral("CASE %1").arg(text(month));
     for (int m = month.least; m <= month.most; ++m) {
