@@ -18,9 +18,11 @@
 // Site over that window: a drag of the scroll bar to its middle and a click in the
 // trough after it, each until the rows where it lands show (goal at most 0.5 s) and
 // the longest wait of an event posted meanwhile (goal at most 0.1 s); and windows of
-// one to eight days (around the size where a text order turns from the window
-// sorted to the order's own index): the worst first page (goal at most 0.5 s) and
-// the longest posted-event wait (goal at most 0.1 s). Over a database of ten million
+// one to twelve days (around the size where a text order turns from the window
+// sorted to the order's own index, between five and six days here): the worst first
+// page (goal at most 0.5 s) and the longest posted-event wait (goal at most 0.1 s).
+// With the argument --drag-and-sizes, only the drag and the window sizes run, over
+// a table kept under the build folder between runs. Over a database of ten million
 // rows (made once by the database itself under the build folder, then kept): the
 // longest posted-event wait while the count of a window of all of them arrives
 // (goal at most 0.1 s). Burst lines follow: the
@@ -312,32 +314,13 @@ PageCosts pageCosts(const AlarmLogQuery &query, bool &ok)
     return {median(first), median(atEnd), median(later)};
 }
 
-// A window of about half the log through the panel (End, a sort by Info and End
-// after it) and through its query (a page at the top, at the end, the 200th).
-// Returns the worse ratio of a page at the end to the first page.
-double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today, bool &ok)
+// Sorted by Site over the window of about half the log (from `from`; read again
+// each run, so that nothing of it is in memory and its anchors are not noted yet):
+// a drag to its middle right after the count, then a click in the trough below the
+// handle.
+void measureDrag(BigLog &log, const QDate &first, const QDate &from, const QDate &today)
 {
-    const QDate from = today.addDays(-49);
-    std::vector<double> end, infoFirst, infoCounted, infoEnd;
-    for (int run = 0; run < runs; ++run) {
-        log.showDays(first, today);
-        log.showDays(from, today); // read again: nothing of the window in memory
-        end.push_back(seconds([&] { log.press(Qt::Key_End); }));
-        ok = ok && log.showsTheEnd();
-        log.sortBy(0);
-        log.counted();
-        QElapsedTimer sorted;
-        sorted.start();
-        log.sortBy(AlarmLogModel::InfoColumn, Qt::AscendingOrder);
-        infoFirst.push_back(sorted.nsecsElapsed() / 1e9);
-        ok = ok && log.firstShown(AlarmLogModel::InfoColumn).isEmpty(); // no info sorts first
-        log.counted();
-        infoCounted.push_back(sorted.nsecsElapsed() / 1e9);
-        infoEnd.push_back(seconds([&] { log.press(Qt::Key_End); }));
-        ok = ok && log.showsTheEnd();
-        log.sortBy(0);
-        log.counted();
-    }
+    log.showDays(from, today);
     const int rows = log.shownRows();
     // Sorted by Site: a drag to the middle, then a click in the trough below the handle.
     std::vector<double> dragShown, dragWait, troughShown, troughWait;
@@ -367,6 +350,35 @@ double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today, bo
     std::printf("trough click by Site: longest posted-event wait (goal at most 0.1 s): %.3f\n",
                 *std::max_element(troughWait.begin(), troughWait.end()));
     std::printf("trough click by Site: seconds until its rows show (goal at most 0.5): %.3f\n", median(troughShown));
+}
+
+// A window of about half the log through the panel (End, a sort by Info and End
+// after it) and through its query (a page at the top, at the end, the 200th).
+// Returns the worse ratio of a page at the end to the first page.
+double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today, bool &ok)
+{
+    const QDate from = today.addDays(-49);
+    std::vector<double> end, infoFirst, infoCounted, infoEnd;
+    for (int run = 0; run < runs; ++run) {
+        log.showDays(first, today);
+        log.showDays(from, today); // read again: nothing of the window in memory
+        end.push_back(seconds([&] { log.press(Qt::Key_End); }));
+        ok = ok && log.showsTheEnd();
+        log.sortBy(0);
+        log.counted();
+        QElapsedTimer sorted;
+        sorted.start();
+        log.sortBy(AlarmLogModel::InfoColumn, Qt::AscendingOrder);
+        infoFirst.push_back(sorted.nsecsElapsed() / 1e9);
+        ok = ok && log.firstShown(AlarmLogModel::InfoColumn).isEmpty(); // no info sorts first
+        log.counted();
+        infoCounted.push_back(sorted.nsecsElapsed() / 1e9);
+        infoEnd.push_back(seconds([&] { log.press(Qt::Key_End); }));
+        ok = ok && log.showsTheEnd();
+        log.sortBy(0);
+        log.counted();
+    }
+    const int rows = log.shownRows();
     std::printf("window of %d rows: End until its last rows show: median %.3f s\n", rows, median(end));
     std::printf("window of %d rows by Info: first page %.3f s, counted %.3f s after the click, End after the "
                 "count %.3f s (medians)\n",
@@ -395,7 +407,7 @@ double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today, bo
     return worst;
 }
 
-// Windows of one to eight days before today (about 10,000 rows a day, across the
+// Windows of one to twelve days before today (about 10,000 rows a day, across the
 // size where a text order turns from the window sorted to the order's own index),
 // sorted by Site: the worst first page and the longest posted-event wait.
 void measureWindowSizes(BigLog &log, const QDate &today)
@@ -403,7 +415,7 @@ void measureWindowSizes(BigLog &log, const QDate &today)
     double worstPage = 0;
     double worstWait = 0;
     int worstRows = 0;
-    for (int days = 1; days <= 8; ++days) {
+    for (int days = 1; days <= 12; ++days) {
         log.showDays(today.addDays(-(days - 1)), today);
         std::vector<double> pages;
         double longest = 0;
@@ -415,6 +427,9 @@ void measureWindowSizes(BigLog &log, const QDate &today)
             longest = std::max(longest, wait);
             log.counted();
         }
+        std::printf("window of %d days (%d rows) by Site: first page median %.3f s, longest posted-event wait "
+                    "%.3f s\n",
+                    days, log.shownRows(), median(pages), longest);
         if (median(pages) > worstPage) {
             worstPage = median(pages);
             worstRows = log.shownRows();
@@ -429,9 +444,35 @@ void measureWindowSizes(BigLog &log, const QDate &today)
                 worstWait);
 }
 
+// The big table of `today` in the database open in `dir`: filled once and kept
+// under the build folder (bench-alarmlog-1m/), then copied from there, so that a
+// focused run does not wait for a million inserts. False on failure.
+bool keptBigTable(const QTemporaryDir &dir, const QDate &today)
+{
+    const QString folder =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-alarmlog-1m"));
+    const QString kept = QDir(folder).filePath(today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".db"));
+    const QString database = dir.filePath(QStringLiteral("velkor.db"));
+    if (!QFileInfo::exists(kept)) {
+        if (!fillBigTable(today))
+            return false;
+        QSqlQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QDir(folder).removeRecursively(); // a table of another day
+        QDir().mkpath(folder);
+        return QFile::copy(database, kept);
+    }
+    AppDatabase::close();
+    QFile::remove(database);
+    if (!QFile::copy(kept, database))
+        return false;
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    return AppDatabase::open(database).isEmpty();
+}
+
 // The rows of the big table: the window, the sort and the print; `headline` gets
-// the half window's page ratio. False on failure.
-bool measureBigTable(const QDate &today, double &headline)
+// the half window's page ratio. Only the drag and the window sizes when `focused`.
+// False on failure.
+bool measureBigTable(const QDate &today, bool focused, double &headline)
 {
     QTemporaryDir dir;
     if (!LoadedStation::openBuiltDatabase(dir))
@@ -441,11 +482,15 @@ bool measureBigTable(const QDate &today, double &headline)
         std::fprintf(stderr, "cannot find AlarmLogReport.xml beside the benchmark\n");
         return false;
     }
-    if (!fillBigTable(today))
+    if (!(focused ? keptBigTable(dir, today) : fillBigTable(today)))
         return false;
     const QDate first = today.addDays(-(days - 1));
     bool ok = true;
-    {
+    if (focused) {
+        BigLog log;
+        measureWindowSizes(log, today);
+        measureDrag(log, first, today.addDays(-49), today);
+    } else {
         BigLog log;
         const QDate tenthEnd = first.addDays(days / 10);
         std::vector<double> window;
@@ -467,6 +512,7 @@ bool measureBigTable(const QDate &today, double &headline)
         log.sortBy(0);
         log.counted();
         measureWindowSizes(log, today);
+        measureDrag(log, first, today.addDays(-49), today);
         headline = measureHalfWindow(log, first, today, ok);
         std::printf("first page of a window of %d of %d rows (the oldest): median %.3f s\n",
                     rowsOfDays(first, tenthEnd), bigTable, median(window));
@@ -586,6 +632,13 @@ double tenMillionCountWait()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Only the drag and the window sizes, over a table kept between runs.
+    const bool focused = app.arguments().contains(QStringLiteral("--drag-and-sizes"));
+    if (focused) {
+        Clock::setSource([now = QDateTime::currentDateTime()] { return now; });
+        double unused = 0;
+        return measureBigTable(QDate::currentDate(), true, unused) ? 0 : 1;
+    }
     QTemporaryDir dir;
     if (!LoadedStation::openBuiltDatabase(dir))
         return 1;
@@ -632,7 +685,7 @@ int main(int argc, char *argv[])
     }
 
     double pageRatio = 0;
-    if (!measureBigTable(now.date(), pageRatio))
+    if (!measureBigTable(now.date(), false, pageRatio))
         return 1;
     const double countWait = tenMillionCountWait();
     if (countWait < 0) {
