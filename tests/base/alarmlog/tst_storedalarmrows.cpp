@@ -5,6 +5,7 @@
 #include "base/alarmlog/StoredAlarmRows.h"
 #include "base/logtables/DatabaseReader.h"
 
+#include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -12,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -30,6 +32,7 @@ private slots:
     void aDragAfterTheCountLandsOnItsRows_data();
     void aDragAfterTheCountLandsOnItsRows();
     void aPageGivenUpNeverAnswers();
+    void aSortedCountGivenUpStopsMidStatement();
 
 private:
     std::unique_ptr<TempAppDir> m_dir;
@@ -174,6 +177,35 @@ void TestStoredAlarmRows::aPageGivenUpNeverAnswers()
     // The answers come in the order asked: the older one would have come first.
     QVERIFY(!olderAnswered);
     QCOMPARE(keysOf(newer), keysOf(AlarmLogQuery(window, order).rowsAt(200, pageRows)));
+}
+
+// The count of a text order, one statement that sorts the window, stops within it
+// when its reading is given up: no row of it is walked.
+void TestStoredAlarmRows::aSortedCountGivenUpStopsMidStatement()
+{
+    int walked = -2;
+    int visited = 0;
+    QSemaphore done;
+    {
+        DatabaseReader reader(QStringLiteral("test count reader"));
+        const DatabaseReader::Abandon abandon = DatabaseReader::abandonFlag();
+        reader.post(
+            [&, abandon](const QString &connection) {
+                // Given up as the count starts: only the statement itself can see it.
+                *abandon = true;
+                const AlarmLogQuery query(window, AlarmLogOrder{AlarmLogModel::SiteColumn, Qt::AscendingOrder}, -1,
+                                          connection);
+                walked = query.walkSorted([](int) { return true; }, [&](int, const AlarmLogRow &) {
+                    ++visited;
+                    return true;
+                });
+                done.release();
+            },
+            abandon);
+        done.acquire();
+    }
+    QCOMPARE(walked, -1);
+    QCOMPARE(visited, 0);
 }
 
 QTEST_MAIN(TestStoredAlarmRows)
