@@ -25,7 +25,8 @@
 // a table kept under the build folder between runs. Over a database of ten million
 // rows (made once by the database itself under the build folder, then kept): the
 // longest posted-event wait while the count of a window of all of them arrives
-// (goal at most 0.1 s). Burst lines follow: the
+// (goal at most 0.1 s; alone with the argument --ten-million-count). Burst lines
+// follow: the
 // share of one second that storing and showing 100 events cost (goal: at most
 // 0.05). The headline, last, is the cost of a page at the end of the window as a
 // multiple of the first page's, the worse of the two orders.
@@ -583,11 +584,12 @@ QString tenMillionDatabase()
             QStringLiteral("PRAGMA cache_size = -262144"),
             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                            "INSERT INTO logAlarm (datetime, site, source, reason, info) SELECT "
-                           "strftime('%d.%m.%Y %H:%M:%S ', %2 + i * 2592000 / %1, 'unixepoch', 'localtime'), "
+                           "strftime('%d.%m.%Y %H:%M:%S ', %2 + i * 2592000 / %3, 'unixepoch', 'localtime'), "
                            "'Site ' || (i % 100 + 1), 'Energ' || (i / 100 % 32 + 1), 'Fence alarm', "
                            "CASE i % 3 WHEN 0 THEN 'Critical' WHEN 1 THEN 'Warning' ELSE 'OK' END FROM n")
                 .arg(tenMillion - 1)
-                .arg(first),
+                .arg(first)
+                .arg(tenMillion),
             QStringLiteral("PRAGMA journal_mode = WAL")};
         for (const QString &statement : statements) {
             if (made && !query.exec(statement)) {
@@ -632,8 +634,17 @@ double tenMillionCountWait()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // Only the drag and the window sizes, over a table kept between runs.
+    // Only the drag and the window sizes, over a table kept between runs; or only
+    // the count of ten million rows.
     const bool focused = app.arguments().contains(QStringLiteral("--drag-and-sizes"));
+    if (app.arguments().contains(QStringLiteral("--ten-million-count"))) {
+        QTemporaryDir dir;
+        AppPaths::setAppDir(dir.path());
+        const double wait = tenMillionCountWait();
+        std::printf("count of a window of %lld rows arriving: longest posted-event wait (goal at most 0.1 s): %.3f\n",
+                    tenMillion, wait);
+        return wait < 0 ? 1 : 0;
+    }
     if (focused) {
         Clock::setSource([now = QDateTime::currentDateTime()] { return now; });
         double unused = 0;
