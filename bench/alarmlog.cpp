@@ -23,9 +23,9 @@
 // the longest posted-event wait (goal at most 0.1 s). Over a database of ten million
 // rows (made once by the database itself under the build folder, then kept): the
 // longest posted-event wait while the count of a window of all of them arrives
-// (goal at most 0.1 s). Burst lines follow: the
-// share of one second that storing and showing 100 events cost (goal: at most
-// 0.05). The headline, last, is the cost of a page at the end of the window as a
+// (goal at most 0.1 s); "bench_alarmlog tenmillion" measures that alone. Burst
+// lines follow: the share of one second that storing and showing 100 events cost
+// (goal: at most 0.05). The headline, last, is the cost of a page at the end of the window as a
 // multiple of the first page's, the worse of the two orders.
 
 #include "base/admin/AppDatabase.h"
@@ -532,17 +532,30 @@ QString tenMillionDatabase()
         made = db.open();
         QSqlQuery query(db);
         const qint64 first = QDateTime(tenMillionFirst, QTime(0, 0)).toSecsSinceEpoch();
-        const QStringList statements{
+        // The indexes are dropped while the rows go in and made after them, each in
+        // one sorted pass: kept, each row would be placed in each of them at random.
+        QStringList statements{
             QStringLiteral("PRAGMA journal_mode = OFF"), QStringLiteral("PRAGMA synchronous = OFF"),
-            QStringLiteral("PRAGMA cache_size = -262144"),
+            QStringLiteral("PRAGMA cache_size = -262144")};
+        QStringList indexes;
+        if (made && query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                              "AND sql IS NOT NULL AND tbl_name = 'logAlarm'"))) {
+            while (query.next()) {
+                statements << QStringLiteral("DROP INDEX \"%1\"").arg(query.value(0).toString());
+                indexes << query.value(1).toString();
+            }
+        }
+        // The last row in the last second of the thirtieth day, inside the window.
+        statements <<
             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                            "INSERT INTO logAlarm (datetime, site, source, reason, info) SELECT "
-                           "strftime('%d.%m.%Y %H:%M:%S ', %2 + i * 2592000 / %1, 'unixepoch', 'localtime'), "
+                           "strftime('%d.%m.%Y %H:%M:%S ', %2 + i * 2592000 / %3, 'unixepoch', 'localtime'), "
                            "'Site ' || (i % 100 + 1), 'Energ' || (i / 100 % 32 + 1), 'Fence alarm', "
                            "CASE i % 3 WHEN 0 THEN 'Critical' WHEN 1 THEN 'Warning' ELSE 'OK' END FROM n")
                 .arg(tenMillion - 1)
-                .arg(first),
-            QStringLiteral("PRAGMA journal_mode = WAL")};
+                .arg(first)
+                .arg(tenMillion);
+        statements << indexes << QStringLiteral("PRAGMA journal_mode = WAL");
         for (const QString &statement : statements) {
             if (made && !query.exec(statement)) {
                 std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
@@ -581,11 +594,26 @@ double tenMillionCountWait()
     return longest;
 }
 
+// The count of ten million rows arriving, printed; false on failure.
+bool printTenMillionCountWait()
+{
+    const double countWait = tenMillionCountWait();
+    if (countWait < 0) {
+        std::fprintf(stderr, "the window of %lld rows was not shown and counted\n", tenMillion);
+        return false;
+    }
+    std::printf("count of a window of %lld rows arriving: longest posted-event wait (goal at most 0.1 s): %.3f\n",
+                tenMillion, countWait);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("tenmillion")))
+        return printTenMillionCountWait() ? 0 : 1;
     QTemporaryDir dir;
     if (!LoadedStation::openBuiltDatabase(dir))
         return 1;
@@ -634,13 +662,8 @@ int main(int argc, char *argv[])
     double pageRatio = 0;
     if (!measureBigTable(now.date(), pageRatio))
         return 1;
-    const double countWait = tenMillionCountWait();
-    if (countWait < 0) {
-        std::fprintf(stderr, "the window of %lld rows was not shown and counted\n", tenMillion);
+    if (!printTenMillionCountWait())
         return 1;
-    }
-    std::printf("count of a window of %lld rows arriving: longest posted-event wait (goal at most 0.1 s): %.3f\n",
-                tenMillion, countWait);
 
     std::sort(burstSeconds.begin(), burstSeconds.end());
     const double burstMedian = burstSeconds[burstSeconds.size() / 2];

@@ -20,7 +20,8 @@
 //
 // Prints the window's figures, the median seconds of both starts, and last the
 // headline: the full start as a multiple of the empty one (goal <= 1.5).
-// "bench_startup window" measures the window only.
+// "bench_startup window" measures the window only, "bench_startup noindex" the
+// start without indexes only.
 
 #include "LoadedStation.h"
 
@@ -413,10 +414,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Startup::initResources();
     QTextStream out(stdout);
+    // "window" or "noindex" runs that part alone.
     const bool windowOnly = app.arguments().contains(QStringLiteral("window"));
-    if (!measureWindow(out) || !measureNoIndexes(out))
+    const bool noIndexOnly = app.arguments().contains(QStringLiteral("noindex"));
+    if ((!noIndexOnly && !measureWindow(out)) || (!windowOnly && !measureNoIndexes(out)))
         return 1;
-    if (windowOnly)
+    if (windowOnly || noIndexOnly)
         return 0;
     QTemporaryDir empty;
     if (!copyBuilt(QStringLiteral("velkor.db"), empty.path()) || !copyBuilt(QStringLiteral("AppLog.db"), empty.path())) {
