@@ -16,12 +16,15 @@
 // rows of thirty days, made once under the build folder, bench-noindex/, and kept):
 // seconds to the login page (goal <= 2), and from an Exit asked for while the panel
 // reads its first page (without the indexes, a long read; their build runs too)
-// until the station has ended (goal <= 2).
+// until the station has ended (goal <= 2). And a start on a database left 40 %
+// free pages by a large clean-up (6 million alarm rows kept, made afresh under the
+// build folder, bench-mostlyfree/, and removed): seconds to the login page of the
+// slowest of three starts (goal <= 2).
 //
 // Prints the window's figures, the median seconds of both starts, and last the
 // headline: the full start as a multiple of the empty one (goal <= 1.5).
 // "bench_startup window" measures the window only, "bench_startup noindex" the
-// start without indexes only.
+// starts without indexes and on the mostly free database only.
 
 #include "LoadedStation.h"
 
@@ -281,6 +284,66 @@ QString noIndexStation()
                          });
 }
 
+// Removes the oldest `rows` alarm rows of the database at `path`, as a large
+// clean-up does, leaving their pages free.
+bool removeOldestAlarms(const QString &path, qint64 rows)
+{
+    bool removed = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            removed = exec(query, QStringLiteral("PRAGMA journal_mode = OFF"))
+                      && exec(query, QStringLiteral("DELETE FROM logAlarm WHERE key <= %1").arg(rows))
+                      && exec(query, QStringLiteral("PRAGMA journal_mode = WAL"));
+        }
+    }
+    QSqlDatabase::removeDatabase(kConnection);
+    return removed;
+}
+
+// The folder of a station whose database is mostly free pages after a large
+// clean-up: kManyAlarmRows alarm rows (without their indexes, quicker to make), the
+// oldest 40 % of them removed. Made afresh under the build folder
+// (bench-mostlyfree/), as a start may compact it; empty on failure.
+QString mostlyFreeStation()
+{
+    return stationFolder(QStringLiteral("bench-mostlyfree"),
+                         {QStringLiteral("AppLog.db"), QStringLiteral("DefaultParams.xml")}, true,
+                         [](const QString &database) {
+                             std::fprintf(stderr, "making a database of %lld alarm rows, then removing 40 %% of them\n",
+                                          kManyAlarmRows);
+                             return fillAlarms(database, kManyAlarmRows, QDateTime::currentDateTime(), false)
+                                    && removeOldestAlarms(database, kManyAlarmRows * 4 / 10);
+                         });
+}
+
+// The slowest of a few starts on a mostly free database until the login page:
+// the first would compact it if the start did; false on failure.
+bool measureMostlyFree(QTextStream &out)
+{
+    const QString folder = mostlyFreeStation();
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "cannot make the mostly free database\n");
+        QDir(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-mostlyfree")))
+            .removeRecursively();
+        return false;
+    }
+    std::vector<double> starts;
+    for (int round = 0; round < kWindowRounds; ++round)
+        starts.push_back(startSeconds(folder));
+    QDir(folder).removeRecursively();
+    if (*std::min_element(starts.begin(), starts.end()) < 0) {
+        std::fprintf(stderr, "the login page did not come on the mostly free database\n");
+        return false;
+    }
+    out << "start to login page, " << kManyAlarmRows * 6 / 10'000'000
+        << " M alarm rows in a file 40 % free (goal <= 2 s), the slowest: "
+        << fixed(*std::max_element(starts.begin(), starts.end()), 3) << Qt::endl;
+    return true;
+}
+
 // Seconds from Exit, asked for while the alarm panel reads its first page (the
 // indexes being built meanwhile), until the station's run has returned; negative
 // when the panel was not reading at Exit.
@@ -417,7 +480,7 @@ int main(int argc, char *argv[])
     // "window" or "noindex" runs that part alone.
     const bool windowOnly = app.arguments().contains(QStringLiteral("window"));
     const bool noIndexOnly = app.arguments().contains(QStringLiteral("noindex"));
-    if ((!noIndexOnly && !measureWindow(out)) || (!windowOnly && !measureNoIndexes(out)))
+    if ((!noIndexOnly && !measureWindow(out)) || (!windowOnly && (!measureNoIndexes(out) || !measureMostlyFree(out))))
         return 1;
     if (windowOnly || noIndexOnly)
         return 0;
