@@ -19,7 +19,8 @@
 // until the station has ended (goal <= 2). And a start on a database left 40 %
 // free pages by a large clean-up (6 million alarm rows kept, made afresh under the
 // build folder, bench-mostlyfree/, and removed): seconds to the login page of the
-// slowest of three starts (goal <= 2).
+// slowest of three starts (goal <= 2), then from a login until the file is
+// compacted off the window's thread and the longest posted-event wait meanwhile.
 //
 // Prints the window's figures, the median seconds of both starts, and last the
 // headline: the full start as a multiple of the empty one (goal <= 1.5).
@@ -27,7 +28,9 @@
 // starts without indexes and on the mostly free database only.
 
 #include "LoadedStation.h"
+#include "PostedEventProbe.h"
 
+#include "base/admin/DatabaseUpkeep.h"
 #include "base/logtables/LogStamp.h"
 #include "base/model/AlarmLogModel.h"
 #include "gui/app/MainWindow.h"
@@ -48,6 +51,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -304,9 +308,9 @@ bool removeOldestAlarms(const QString &path, qint64 rows)
 }
 
 // The folder of a station whose database is mostly free pages after a large
-// clean-up: kManyAlarmRows alarm rows (without their indexes, quicker to make), the
-// oldest 40 % of them removed. Made afresh under the build folder
-// (bench-mostlyfree/), as a start may compact it; empty on failure.
+// clean-up: kManyAlarmRows alarm rows with their indexes, the oldest 40 % of them
+// removed. Made afresh under the build folder (bench-mostlyfree/), as a start may
+// compact it; empty on failure.
 QString mostlyFreeStation()
 {
     return stationFolder(QStringLiteral("bench-mostlyfree"),
@@ -314,13 +318,57 @@ QString mostlyFreeStation()
                          [](const QString &database) {
                              std::fprintf(stderr, "making a database of %lld alarm rows, then removing 40 %% of them\n",
                                           kManyAlarmRows);
-                             return fillAlarms(database, kManyAlarmRows, QDateTime::currentDateTime(), false)
+                             return fillAlarms(database, kManyAlarmRows, QDateTime::currentDateTime())
                                     && removeOldestAlarms(database, kManyAlarmRows * 4 / 10);
                          });
 }
 
-// The slowest of a few starts on a mostly free database until the login page:
-// the first would compact it if the start did; false on failure.
+struct Compaction
+{
+    double seconds = -1;
+    double longestWait = -1;
+};
+
+// From the login on the mostly free database until it is compacted (off the
+// window's thread, once no index is missing): seconds, and the longest wait of an
+// event posted to the window meanwhile. Negative seconds when it was not compacted.
+Compaction compactedAfterLogin(const QString &folder)
+{
+    AppPaths::setAppDir(folder);
+    QElapsedTimer timer;
+    Compaction compaction;
+    std::unique_ptr<PostedEventProbe> probe;
+    Startup startup;
+    startup.login = [&](QString &userName) {
+        userName = QStringLiteral("bench");
+        timer.start();
+        probe = std::make_unique<PostedEventProbe>();
+        return true;
+    };
+    startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<MainWindow>(settingsFile);
+        // The window may start the compaction while it is made: the file is looked at
+        // instead, a few reads of its header.
+        auto *look = new QTimer(window.get());
+        QObject::connect(look, &QTimer::timeout, [&] {
+            if (DatabaseUpkeep::compactionDue(QSqlDatabase::database()))
+                return;
+            compaction.seconds = timer.nsecsElapsed() / 1e9;
+            compaction.longestWait = probe->longestWaitNs() / 1e9;
+            QCoreApplication::exit(0);
+        });
+        look->start(50);
+        // A compaction that never ends ends the round.
+        QTimer::singleShot(600000, window.get(), [] { QCoreApplication::exit(1); });
+        return window;
+    };
+    startup.run();
+    return compaction;
+}
+
+// The slowest of a few starts on a mostly free database until the login page
+// (the first would compact it if the start did), then its compaction after a
+// login; false on failure.
 bool measureMostlyFree(QTextStream &out)
 {
     const QString folder = mostlyFreeStation();
@@ -333,11 +381,15 @@ bool measureMostlyFree(QTextStream &out)
     std::vector<double> starts;
     for (int round = 0; round < kWindowRounds; ++round)
         starts.push_back(startSeconds(folder));
+    const Compaction compaction = compactedAfterLogin(folder);
     QDir(folder).removeRecursively();
-    if (*std::min_element(starts.begin(), starts.end()) < 0) {
-        std::fprintf(stderr, "the login page did not come on the mostly free database\n");
+    if (*std::min_element(starts.begin(), starts.end()) < 0 || compaction.seconds < 0) {
+        std::fprintf(stderr, "the login page did not come on the mostly free database, or it was not compacted\n");
         return false;
     }
+    out << "login to the mostly free database compacted, off the window's thread (s): "
+        << fixed(compaction.seconds, 3) << "; longest posted-event wait meanwhile (s): "
+        << fixed(compaction.longestWait, 3) << Qt::endl;
     out << "start to login page, " << kManyAlarmRows * 6 / 10'000'000
         << " M alarm rows in a file 40 % free (goal <= 2 s), the slowest: "
         << fixed(*std::max_element(starts.begin(), starts.end()), 3) << Qt::endl;
