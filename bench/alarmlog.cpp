@@ -26,9 +26,8 @@
 // rows (made once by the database itself under the build folder, then kept): the
 // longest posted-event wait while the count of a window of all of them arrives
 // (goal at most 0.1 s; alone with the argument --ten-million-count). Burst lines
-// follow: the
-// share of one second that storing and showing 100 events cost (goal: at most
-// 0.05). The headline, last, is the cost of a page at the end of the window as a
+// follow: the share of one second that storing and showing 100 events cost (goal:
+// at most 0.05). The headline, last, is the cost of a page at the end of the window as a
 // multiple of the first page's, the worse of the two orders.
 
 #include "base/admin/AppDatabase.h"
@@ -579,9 +578,21 @@ QString tenMillionDatabase()
         made = db.open();
         QSqlQuery query(db);
         const qint64 first = QDateTime(tenMillionFirst, QTime(0, 0)).toSecsSinceEpoch();
-        const QStringList statements{
+        // The indexes are dropped while the rows go in and made after them, each in
+        // one sorted pass: kept, each row would be placed in each of them at random.
+        QStringList statements{
             QStringLiteral("PRAGMA journal_mode = OFF"), QStringLiteral("PRAGMA synchronous = OFF"),
-            QStringLiteral("PRAGMA cache_size = -262144"),
+            QStringLiteral("PRAGMA cache_size = -262144")};
+        QStringList indexes;
+        if (made && query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                              "AND sql IS NOT NULL AND tbl_name = 'logAlarm'"))) {
+            while (query.next()) {
+                statements << QStringLiteral("DROP INDEX \"%1\"").arg(query.value(0).toString());
+                indexes << query.value(1).toString();
+            }
+        }
+        // The last row in the last second of the thirtieth day, inside the window.
+        statements <<
             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                            "INSERT INTO logAlarm (datetime, site, source, reason, info) SELECT "
                            "strftime('%d.%m.%Y %H:%M:%S ', %2 + i * 2592000 / %3, 'unixepoch', 'localtime'), "
@@ -589,8 +600,8 @@ QString tenMillionDatabase()
                            "CASE i % 3 WHEN 0 THEN 'Critical' WHEN 1 THEN 'Warning' ELSE 'OK' END FROM n")
                 .arg(tenMillion - 1)
                 .arg(first)
-                .arg(tenMillion),
-            QStringLiteral("PRAGMA journal_mode = WAL")};
+                .arg(tenMillion);
+        statements << indexes << QStringLiteral("PRAGMA journal_mode = WAL");
         for (const QString &statement : statements) {
             if (made && !query.exec(statement)) {
                 std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
@@ -629,6 +640,19 @@ double tenMillionCountWait()
     return longest;
 }
 
+// The count of ten million rows arriving, printed; false on failure.
+bool printTenMillionCountWait()
+{
+    const double countWait = tenMillionCountWait();
+    if (countWait < 0) {
+        std::fprintf(stderr, "the window of %lld rows was not shown and counted\n", tenMillion);
+        return false;
+    }
+    std::printf("count of a window of %lld rows arriving: longest posted-event wait (goal at most 0.1 s): %.3f\n",
+                tenMillion, countWait);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -636,16 +660,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Only the drag and the window sizes, over a table kept between runs; or only
     // the count of ten million rows.
-    const bool focused = app.arguments().contains(QStringLiteral("--drag-and-sizes"));
     if (app.arguments().contains(QStringLiteral("--ten-million-count"))) {
         QTemporaryDir dir;
         AppPaths::setAppDir(dir.path());
-        const double wait = tenMillionCountWait();
-        std::printf("count of a window of %lld rows arriving: longest posted-event wait (goal at most 0.1 s): %.3f\n",
-                    tenMillion, wait);
-        return wait < 0 ? 1 : 0;
+        return printTenMillionCountWait() ? 0 : 1;
     }
-    if (focused) {
+    if (app.arguments().contains(QStringLiteral("--drag-and-sizes"))) {
         Clock::setSource([now = QDateTime::currentDateTime()] { return now; });
         double unused = 0;
         return measureBigTable(QDate::currentDate(), true, unused) ? 0 : 1;
@@ -698,13 +718,8 @@ int main(int argc, char *argv[])
     double pageRatio = 0;
     if (!measureBigTable(now.date(), false, pageRatio))
         return 1;
-    const double countWait = tenMillionCountWait();
-    if (countWait < 0) {
-        std::fprintf(stderr, "the window of %lld rows was not shown and counted\n", tenMillion);
+    if (!printTenMillionCountWait())
         return 1;
-    }
-    std::printf("count of a window of %lld rows arriving: longest posted-event wait (goal at most 0.1 s): %.3f\n",
-                tenMillion, countWait);
 
     std::sort(burstSeconds.begin(), burstSeconds.end());
     const double burstMedian = burstSeconds[burstSeconds.size() / 2];

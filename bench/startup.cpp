@@ -16,14 +16,21 @@
 // rows of thirty days, made once under the build folder, bench-noindex/, and kept):
 // seconds to the login page (goal <= 2), and from an Exit asked for while the panel
 // reads its first page (without the indexes, a long read; their build runs too)
-// until the station has ended (goal <= 2).
+// until the station has ended (goal <= 2). And a start on a database left 40 %
+// free pages by a large clean-up (6 million alarm rows kept, made afresh under the
+// build folder, bench-mostlyfree/, and removed): seconds to the login page of the
+// slowest of three starts (goal <= 2), then from a login until the file is
+// compacted off the window's thread and the longest posted-event wait meanwhile.
 //
 // Prints the window's figures, the median seconds of both starts, and last the
 // headline: the full start as a multiple of the empty one (goal <= 1.5).
-// "bench_startup window" measures the window only.
+// "bench_startup window" measures the window only, "bench_startup noindex" the
+// starts without indexes and on the mostly free database only.
 
 #include "LoadedStation.h"
+#include "PostedEventProbe.h"
 
+#include "base/admin/DatabaseUpkeep.h"
 #include "base/logtables/LogStamp.h"
 #include "base/model/AlarmLogModel.h"
 #include "gui/app/MainWindow.h"
@@ -44,6 +51,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -280,6 +288,114 @@ QString noIndexStation()
                          });
 }
 
+// Removes the oldest `rows` alarm rows of the database at `path`, as a large
+// clean-up does, leaving their pages free.
+bool removeOldestAlarms(const QString &path, qint64 rows)
+{
+    bool removed = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            removed = exec(query, QStringLiteral("PRAGMA journal_mode = OFF"))
+                      && exec(query, QStringLiteral("DELETE FROM logAlarm WHERE key <= %1").arg(rows))
+                      && exec(query, QStringLiteral("PRAGMA journal_mode = WAL"));
+        }
+    }
+    QSqlDatabase::removeDatabase(kConnection);
+    return removed;
+}
+
+// The folder of a station whose database is mostly free pages after a large
+// clean-up: kManyAlarmRows alarm rows with their indexes, the oldest 40 % of them
+// removed. Made afresh under the build folder (bench-mostlyfree/), as a start may
+// compact it; empty on failure.
+QString mostlyFreeStation()
+{
+    return stationFolder(QStringLiteral("bench-mostlyfree"),
+                         {QStringLiteral("AppLog.db"), QStringLiteral("DefaultParams.xml")}, true,
+                         [](const QString &database) {
+                             std::fprintf(stderr, "making a database of %lld alarm rows, then removing 40 %% of them\n",
+                                          kManyAlarmRows);
+                             return fillAlarms(database, kManyAlarmRows, QDateTime::currentDateTime())
+                                    && removeOldestAlarms(database, kManyAlarmRows * 4 / 10);
+                         });
+}
+
+struct Compaction
+{
+    double seconds = -1;
+    double longestWait = -1;
+};
+
+// From the login on the mostly free database until it is compacted (off the
+// window's thread, once no index is missing): seconds, and the longest wait of an
+// event posted to the window meanwhile. Negative seconds when it was not compacted.
+Compaction compactedAfterLogin(const QString &folder)
+{
+    AppPaths::setAppDir(folder);
+    QElapsedTimer timer;
+    Compaction compaction;
+    std::unique_ptr<PostedEventProbe> probe;
+    Startup startup;
+    startup.login = [&](QString &userName) {
+        userName = QStringLiteral("bench");
+        timer.start();
+        probe = std::make_unique<PostedEventProbe>();
+        return true;
+    };
+    startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<MainWindow>(settingsFile);
+        // The window may start the compaction while it is made: the file is looked at
+        // instead, a few reads of its header.
+        auto *look = new QTimer(window.get());
+        QObject::connect(look, &QTimer::timeout, [&] {
+            if (DatabaseUpkeep::compactionDue(QSqlDatabase::database()))
+                return;
+            compaction.seconds = timer.nsecsElapsed() / 1e9;
+            compaction.longestWait = probe->longestWaitNs() / 1e9;
+            QCoreApplication::exit(0);
+        });
+        look->start(50);
+        // A compaction that never ends ends the round.
+        QTimer::singleShot(600000, window.get(), [] { QCoreApplication::exit(1); });
+        return window;
+    };
+    startup.run();
+    return compaction;
+}
+
+// The slowest of a few starts on a mostly free database until the login page
+// (the first would compact it if the start did), then its compaction after a
+// login; false on failure.
+bool measureMostlyFree(QTextStream &out)
+{
+    const QString folder = mostlyFreeStation();
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "cannot make the mostly free database\n");
+        QDir(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-mostlyfree")))
+            .removeRecursively();
+        return false;
+    }
+    std::vector<double> starts;
+    for (int round = 0; round < kWindowRounds; ++round)
+        starts.push_back(startSeconds(folder));
+    const Compaction compaction = compactedAfterLogin(folder);
+    QDir(folder).removeRecursively();
+    if (*std::min_element(starts.begin(), starts.end()) < 0 || compaction.seconds < 0) {
+        std::fprintf(stderr, "the login page did not come on the mostly free database, or it was not compacted\n");
+        return false;
+    }
+    out << "login to the mostly free database compacted, off the window's thread (s): "
+        << fixed(compaction.seconds, 3) << "; longest posted-event wait meanwhile (s): "
+        << fixed(compaction.longestWait, 3) << Qt::endl;
+    out << "start to login page, " << kManyAlarmRows * 6 / 10'000'000
+        << " M alarm rows in a file 40 % free (goal <= 2 s), the slowest: "
+        << fixed(*std::max_element(starts.begin(), starts.end()), 3) << Qt::endl;
+    return true;
+}
+
 // Seconds from Exit, asked for while the alarm panel reads its first page (the
 // indexes being built meanwhile), until the station's run has returned; negative
 // when the panel was not reading at Exit.
@@ -413,10 +529,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Startup::initResources();
     QTextStream out(stdout);
+    // "window" or "noindex" runs that part alone.
     const bool windowOnly = app.arguments().contains(QStringLiteral("window"));
-    if (!measureWindow(out) || !measureNoIndexes(out))
+    const bool noIndexOnly = app.arguments().contains(QStringLiteral("noindex"));
+    if ((!noIndexOnly && !measureWindow(out)) || (!windowOnly && (!measureNoIndexes(out) || !measureMostlyFree(out))))
         return 1;
-    if (windowOnly)
+    if (windowOnly || noIndexOnly)
         return 0;
     QTemporaryDir empty;
     if (!copyBuilt(QStringLiteral("velkor.db"), empty.path()) || !copyBuilt(QStringLiteral("AppLog.db"), empty.path())) {

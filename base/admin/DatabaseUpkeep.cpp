@@ -23,18 +23,31 @@ void run(QSqlQuery &query, const QString &statement)
 
 } // namespace
 
-bool DatabaseUpkeep::tidyAtStart(const QSqlDatabase &db)
+bool DatabaseUpkeep::compactionDue(const QSqlDatabase &db)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     const qint64 pages = pragmaNumber(query, "page_count");
-    const qint64 freePages = pragmaNumber(query, "freelist_count");
-    // VACUUM rewrites the whole file, through the write-ahead log: seconds for
-    // logs of a few million rows, for a few per cent of space.
-    const bool compact = pages > 0 && freePages * CompactWhenFreeOneIn > pages;
+    return pages > 0 && pragmaNumber(query, "freelist_count") * CompactWhenFreeOneIn > pages;
+}
+
+bool DatabaseUpkeep::tidyAtStart(const QSqlDatabase &db, qint64 compactAtMostBytes)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const qint64 inUse = (pragmaNumber(query, "page_count") - pragmaNumber(query, "freelist_count"))
+                         * pragmaNumber(query, "page_size");
+    // VACUUM rewrites the pages in use, through the write-ahead log.
+    const bool compact = compactionDue(db) && inUse <= compactAtMostBytes;
     if (compact)
         run(query, QStringLiteral("VACUUM"));
+    limitWriteAheadLog(db);
+    return compact;
+}
+
+void DatabaseUpkeep::limitWriteAheadLog(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
     run(query, QStringLiteral("PRAGMA journal_size_limit = %1").arg(WalSizeLimitBytes));
     run(query, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    return compact;
 }

@@ -12,13 +12,6 @@ namespace {
 // A write of the station holds the lock for a moment: the build tries again.
 constexpr int busyRetryMs = 200;
 
-bool isBusy(const QSqlError &error)
-{
-    // SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes.
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    return code == 5 || code == 6;
-}
-
 } // namespace
 
 LogIndexBuilder::LogIndexBuilder(QObject *parent)
@@ -44,7 +37,7 @@ void LogIndexBuilder::buildNext()
     m_builder.post([this, builder, index](const QString &connection) {
         QSqlQuery query(QSqlDatabase::database(connection, false));
         bool done = query.exec(QLatin1String(index.statement));
-        while (!done && isBusy(query.lastError()) && !builder->isClosing()) {
+        while (!done && DatabaseReader::isBusy(query.lastError()) && !builder->isClosing()) {
             QThread::msleep(busyRetryMs);
             done = query.exec(QLatin1String(index.statement));
         }

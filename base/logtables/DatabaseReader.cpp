@@ -97,6 +97,13 @@ bool DatabaseReader::wasInterrupted(const QString &nativeErrorCode)
     return nativeErrorCode.toInt() == SQLITE_INTERRUPT;
 }
 
+bool DatabaseReader::isBusy(const QSqlError &error)
+{
+    // With or without their extended codes.
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 int DatabaseReader::progress(void *reader)
 {
     const auto *self = static_cast<const DatabaseReader *>(reader);

@@ -10,13 +10,14 @@
 #include <functional>
 #include <memory>
 
+class QSqlError;
 struct sqlite3;
 
 // A thread with a connection of its own to the application database (the file of
 // the default connection when this object is made), for work too long for the
 // window's thread: jobs run there one after the other, in the order posted, each
 // given the connection's name. The connection is read-only unless made for writes
-// (the index builder alone writes through one); it opens at the first job (again at
+// (the index builder and the compaction alone write through one); it opens at the first job (again at
 // a later one when it did not) and closes when this object goes.
 //
 // Every job can be given up: a job posted with a flag that is set before its turn
@@ -49,6 +50,9 @@ public:
     // Whether a statement interrupted this way stopped for that reason: asked by a
     // job that would otherwise report the failure.
     static bool wasInterrupted(const QString &nativeErrorCode);
+    // Whether a statement failed on a lock another connection holds for a moment:
+    // a job that writes tries again.
+    static bool isBusy(const QSqlError &error);
     // The engine under a connection of Qt's driver, for what the driver does not
     // offer (a walk of millions of rows without reading them); null for another driver.
     static sqlite3 *engine(const QSqlDatabase &database);

@@ -1,6 +1,8 @@
 #include "gui/app/MainWindow.h"
 
 #include "base/admin/AppDatabase.h"
+#include "base/admin/DatabaseUpkeep.h"
+#include "base/admin/LogCompaction.h"
 #include "base/admin/LogIndexBuilder.h"
 #include "base/admin/UserRights.h"
 #include "base/comms/ControlUnitAbstract.h"
@@ -347,6 +349,14 @@ void MainWindow::watchLogStorage()
     storage->setMissingAdditions(missing);
     connect(indexes, &LogIndexBuilder::finished, storage, [storage] {
         storage->setMissingAdditions(AppDatabase::missingAdditions());
+    });
+    // A file left mostly free, too large to compact before the login page, is
+    // compacted once the indexes, which take the same lock, are built.
+    connect(indexes, &LogIndexBuilder::finished, this, [this] {
+        if (!DatabaseUpkeep::compactionDue(QSqlDatabase::database()))
+            return;
+        auto *compaction = new LogCompaction(this);
+        connect(compaction, &LogCompaction::finished, compaction, &QObject::deleteLater);
     });
     // The database deleted or replaced under the station: said in the status bar and
     // as an alarm (the rows go on being kept beside it).

@@ -1,5 +1,6 @@
 #include "base/admin/AppDatabase.h"
 #include "base/admin/DatabaseUpkeep.h"
+#include "base/admin/LogCompaction.h"
 #include "base/admin/LogIndexBuilder.h"
 #include "base/files/RegularFile.h"
 #include "base/logtables/JournalProgress.h"
@@ -36,6 +37,8 @@ private slots:
     void keptDatabaseGetsTheLaterAdditions();
     void startCompactsOnlyAMostlyFreeFile_data();
     void startCompactsOnlyAMostlyFreeFile();
+    void aLargeMostlyFreeFileIsCompactedAfterTheStart_data();
+    void aLargeMostlyFreeFileIsCompactedAfterTheStart();
     void aReadOnlyStartLeavesTheDatabaseWritable_data();
     void aReadOnlyStartLeavesTheDatabaseWritable();
     void progressIsMarkedOnceTheDatabaseTakesWrites_data();
@@ -66,6 +69,35 @@ bool dropLaterAddition(const QString &path, const QString &type, const QString &
     }
     AppDatabase::close(QStringLiteral("older"));
     return dropped;
+}
+
+// Stores `rows` voltage rows in time order, as the station writes them, then
+// removes the oldest `deletedPercent` of them as the clean-up does.
+bool storeAndCleanVoltageRows(int rows, int deletedPercent)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction())
+        return false;
+    QSqlQuery insert;
+    if (!insert.prepare(QStringLiteral("INSERT INTO logVoltage (datetime, voltage, sector, energizer_no, orn) "
+                                       "VALUES (?, 9.6, 0, ?, '127.0.0.1')")))
+        return false;
+    for (int n = 0; n < rows; ++n) {
+        insert.addBindValue(LogStamp::yearFirst(QDateTime(QDate(2026, 3, 7), QTime(0, 0)).addSecs(n)));
+        insert.addBindValue(n);
+        if (!insert.exec())
+            return false;
+    }
+    return db.commit()
+           && QSqlQuery().exec(
+               QStringLiteral("DELETE FROM logVoltage WHERE energizer_no < %1").arg(rows * deletedPercent / 100));
+}
+
+qint64 voltageRows()
+{
+    QSqlQuery count;
+    return count.exec(QStringLiteral("SELECT COUNT(*) FROM logVoltage")) && count.next() ? count.value(0).toLongLong()
+                                                                                         : -1;
 }
 
 bool hasProgressTable()
@@ -207,23 +239,7 @@ void TestAppDatabase::startCompactsOnlyAMostlyFreeFile()
     const QString path = dir.file(QStringLiteral("velkor.db"));
     QCOMPARE(AppDatabase::open(path), QString());
     constexpr int rows = 20000;
-    {
-        QSqlDatabase db = QSqlDatabase::database();
-        QVERIFY(db.transaction());
-        QSqlQuery insert;
-        QVERIFY(insert.prepare(QStringLiteral("INSERT INTO logVoltage (datetime, voltage, sector, energizer_no, orn) "
-                                              "VALUES (?, 9.6, 0, ?, '127.0.0.1')")));
-        for (int n = 0; n < rows; ++n) {
-            // In time order, as the station writes them; the clean-up takes the oldest.
-            insert.addBindValue(LogStamp::yearFirst(QDateTime(QDate(2026, 3, 7), QTime(0, 0)).addSecs(n)));
-            insert.addBindValue(n);
-            QVERIFY(insert.exec());
-        }
-        QVERIFY(db.commit());
-        QSqlQuery clean;
-        QVERIFY(clean.exec(QStringLiteral("DELETE FROM logVoltage WHERE energizer_no < %1")
-                               .arg(rows * deletedPercent / 100)));
-    }
+    QVERIFY(storeAndCleanVoltageRows(rows, deletedPercent));
     AppDatabase::close();
 
     // The next start.
@@ -240,11 +256,56 @@ void TestAppDatabase::startCompactsOnlyAMostlyFreeFile()
     }
     // Whatever it did went through the write-ahead log, which is empty again.
     QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    QCOMPARE(voltageRows(), rows - rows * deletedPercent / 100);
+    AppDatabase::close();
+}
+
+void TestAppDatabase::aLargeMostlyFreeFileIsCompactedAfterTheStart_data()
+{
+    QTest::addColumn<bool>("exitAtOnce");
+    QTest::newRow("left to run") << false;
+    QTest::newRow("Exit while it runs") << true;
+}
+
+// A file mostly free whose pages in use are too many to rewrite before the login
+// page (no bound here) is left as it is by the start and compacted off its thread;
+// an Exit meanwhile leaves it whole, every row kept.
+void TestAppDatabase::aLargeMostlyFreeFileIsCompactedAfterTheStart()
+{
+    QFETCH(bool, exitAtOnce);
+    TempAppDir dir;
+    QVERIFY(dir.installDatabase());
+    const QString path = dir.file(QStringLiteral("velkor.db"));
+    QCOMPARE(AppDatabase::open(path), QString());
+    constexpr int rows = 20000;
+    QVERIFY(storeAndCleanVoltageRows(rows, 90));
+    AppDatabase::close();
+
+    QCOMPARE(AppDatabase::open(path), QString());
+    const qint64 freeBefore = pragma("freelist_count");
+    QVERIFY(!DatabaseUpkeep::tidyAtStart(QSqlDatabase::database(), 0));
+    QCOMPARE(pragma("freelist_count"), freeBefore);
+    QVERIFY(DatabaseUpkeep::compactionDue(QSqlDatabase::database()));
     {
-        QSqlQuery count;
-        QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM logVoltage")) && count.next());
-        QCOMPARE(count.value(0).toInt(), rows - rows * deletedPercent / 100);
+        auto compaction = std::make_unique<LogCompaction>();
+        QSignalSpy finished(compaction.get(), &LogCompaction::finished);
+        if (exitAtOnce) {
+            // Its job posted, then Exit.
+            QCoreApplication::processEvents();
+            compaction.reset();
+        } else {
+            QVERIFY(finished.wait(WaitLimit::databaseReadMs));
+            QCOMPARE(finished.first().first().toBool(), true);
+            QCOMPARE(pragma("freelist_count"), 0);
+            QVERIFY(!DatabaseUpkeep::compactionDue(QSqlDatabase::database()));
+        }
     }
+    {
+        QSqlQuery check(QStringLiteral("PRAGMA quick_check"));
+        QVERIFY(check.next());
+        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    }
+    QCOMPARE(voltageRows(), rows - rows * 90 / 100);
     AppDatabase::close();
 }
 
