@@ -3,7 +3,6 @@
 #include "base/files/SafeSaveFile.h"
 #include "gui/platform/report/ReportDocument.h"
 #include "gui/platform/report/ReportPainter.h"
-#include "gui/platform/report/ReportPreview.h"
 #include "gui/platform/report/ReportTemplateReader.h"
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
@@ -107,11 +106,6 @@ int ReportEngine::writePdfInto(QIODevice &out, const std::function<int(QPagedPai
         return -1;
     }
     return sheets;
-}
-
-void ReportEngine::printExec(bool maximum, bool direct, QString printerName)
-{
-    ReportPreview::exec(*this, maximum, direct, printerName);
 }
 
 int ReportEngine::recordCount(int reportPage)

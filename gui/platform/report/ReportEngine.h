@@ -5,7 +5,8 @@
 // program through signals while the pages are laid out, painted with QPainter onto
 // a printer, the print preview or a PDF file. It offers the calls the station's
 // printing code makes; it has no designer, no script engine and no data sources of
-// its own: every value comes from the program's answers.
+// its own: every value comes from the program's answers. It has no window either:
+// ReportPreview shows it, and reads from it how its owner wants to be asked.
 
 #include "gui/platform/report/DataSetInfo.h"
 #include "gui/platform/report/ReportLayout.h"
@@ -93,12 +94,6 @@ signals:
     void setValueImage(const int recNo, const QString paramName, QImage &paramValue, const int reportPage);
     // Asked for each diagram field with the field's own chart.
     void setChart(RptFieldObject &fieldObject, QtCharts::QChart &chart);
-
-public slots:
-    // Shows the report: the print preview (maximised when asked), or straight to
-    // the printer when `direct`; the default printer when `printerName` is empty.
-    // Returns when the preview is closed.
-    void printExec(bool maximum = false, bool direct = false, QString printerName = QString());
 
 private:
     // Lays the report out through the answers.
