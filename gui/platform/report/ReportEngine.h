@@ -23,7 +23,6 @@ class QImage;
 class QPagedPaintDevice;
 class QWidget;
 class RptFieldObject;
-class ReportDocument;
 class RptPageObject;
 
 namespace QtCharts {
@@ -59,11 +58,16 @@ public:
     // Paints laid sheets, one device page each; the number of sheets, or -1 when
     // the device could not be painted on.
     static int paint(QVector<LaidSheet> sheets, QPagedPaintDevice &device);
-    // Writes a counted document of this report as PDF into `out`, open for writing,
-    // a piece at a time; the caller commits `out` or drops it. Its pages; -1 on
-    // failure; `cancelled` when `step` stopped it.
+    // Called between pieces of painting with the sheets done so far; false stops it.
+    using Step = std::function<bool(int done)>;
+    // Paints sheets on the device a piece at a time, calling `step` between pieces:
+    // the number of sheets, or -1 when the device failed or `step` stopped it.
+    using PiecewisePaint = std::function<int(QPagedPaintDevice &device, const Step &step)>;
+    // Writes what `paint` paints (a counted document of this report) as PDF into
+    // `out`, open for writing, a piece at a time; the caller commits `out` or drops
+    // it. Its pages; -1 on failure; `cancelled` when `step` stopped it.
     static constexpr int cancelled = -2;
-    int writePdf(ReportDocument &document, QIODevice &out, const std::function<bool(int)> &step);
+    int writePdf(const PiecewisePaint &paint, QIODevice &out, const Step &step);
 
     // Writes the report a preview shows as PDF into `out` (open for writing; the
     // caller commits it): its pages, `cancelled`, or -1 with errorString() saying why.
