@@ -1,7 +1,5 @@
 #include "base/comms/TimerEntry.h"
 
-#include "base/comms/TimerUnit.h"
-
 #include <QDomDocument>
 #include <QDomElement>
 
@@ -64,7 +62,7 @@ public:
     Velkor::CommandSend command(const QString &name) const
     {
         const QString value = text(name);
-        const Velkor::CommandSend command = TimerUnit::commandFromName(value);
+        const Velkor::CommandSend command = TimerEntry::commandFromName(value);
         // An empty text is what a command without a key is written as.
         if (int(command) < 0 && !value.isEmpty())
             report(name, value);
@@ -150,10 +148,20 @@ QDomElement TimerEntry::toElement(QDomDocument &document) const
     element.setAttribute(QStringLiteral("devName"), devName);
     element.setAttribute(QStringLiteral("eqType"), QStringLiteral("0x%1").arg(eqType, 2, 16, QLatin1Char('0')));
     element.setAttribute(QStringLiteral("devNo"), QString::number(devNo));
-    element.setAttribute(QStringLiteral("cmd"), TimerUnit::commandName(command));
+    element.setAttribute(QStringLiteral("cmd"), commandName(command));
     element.setAttribute(QStringLiteral("from"), from.toString(timeFormat()));
     element.setAttribute(QStringLiteral("to"), to.toString(timeFormat()));
     for (const DayFlag &day : DayFlags)
         element.setAttribute(QLatin1String(day.attribute), flagText(this->*day.flag));
     return element;
+}
+
+QString TimerEntry::commandName(Velkor::CommandSend command)
+{
+    return Velkor::valueToKey("CommandSend", int(command));
+}
+
+Velkor::CommandSend TimerEntry::commandFromName(const QString &name)
+{
+    return Velkor::CommandSend(Velkor::keyToValue("CommandSend", name));
 }

@@ -45,6 +45,11 @@ struct TimerEntry
     // line to `problems` (when given). Entries read start with both latches clear.
     static TimerEntry fromElement(const QDomElement &element, QStringList *problems = nullptr);
     QDomElement toElement(QDomDocument &document) const;
+
+    // A command's name in the "Timer" element. Any thread. A number without a key
+    // gives a null text, a text that is no key -1.
+    static QString commandName(Velkor::CommandSend command);
+    static Velkor::CommandSend commandFromName(const QString &name);
 };
 
 Q_DECLARE_METATYPE(TimerEntry)

@@ -141,16 +141,6 @@ void TimerUnit::saveXml(QDomDocument &document, QDomNode &parent) const
         parent.appendChild(entry.toElement(document));
 }
 
-QString TimerUnit::commandName(Velkor::CommandSend command)
-{
-    return Velkor::valueToKey("CommandSend", int(command));
-}
-
-Velkor::CommandSend TimerUnit::commandFromName(const QString &name)
-{
-    return Velkor::CommandSend(Velkor::keyToValue("CommandSend", name));
-}
-
 void TimerUnit::run()
 {
     m_tick = 0;

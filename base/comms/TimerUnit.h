@@ -49,10 +49,6 @@ public:
     void load(QList<TimerEntry> entries, const QStringList &problems);
     void saveXml(QDomDocument &document, QDomNode &parent) const;
 
-    // Any thread. A number without a key gives a null text, a text that is no key -1.
-    static QString commandName(Velkor::CommandSend command);
-    static Velkor::CommandSend commandFromName(const QString &name);
-
 public slots:
     void run();
 

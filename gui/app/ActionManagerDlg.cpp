@@ -4,7 +4,7 @@
 #include "base/model/Node.h"
 #include "base/model/SoundAlarmCopies.h"
 #include "base/settings/Configuration.h"
-#include "gui/app/WorkspaceTabs.h"
+#include "gui/app/WorkspaceTabPage.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsScene.h"
@@ -139,7 +139,7 @@ void ActionManagerDlg::addReferencedEnergizers(QTreeWidgetItem *item)
     Node *action = offeredNode(item);
     if (!action)
         return;
-    for (const GraphicsTalvik *site : WorkspaceTabs::talvikItemsOf(scene)) {
+    for (const GraphicsTalvik *site : WorkspaceTabPage::talvikItemsOf(scene)) {
         if (!site->site())
             continue;
         for (const Node *holder : site->site()->actionsReferringTo(action)) {

@@ -8,7 +8,7 @@
 #include "base/model/TreeModel.h"
 #include "gui/app/AlarmSoundPlayer.h"
 #include "gui/app/LivePanelValues.h"
-#include "gui/app/WorkspaceTabs.h"
+#include "gui/app/WorkspaceTabPage.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsScene.h"
@@ -36,7 +36,7 @@ LiveStatusDisplay::~LiveStatusDisplay() = default;
 
 GraphicsScene *LiveStatusDisplay::sceneOfTab(int tab) const
 {
-    return WorkspaceTabs::sceneIn(m_parts.tabs, tab);
+    return WorkspaceTabPage::sceneIn(m_parts.tabs, tab);
 }
 
 GraphicsScene *LiveStatusDisplay::currentScene() const

@@ -161,7 +161,7 @@ MainWindow::~MainWindow()
 void MainWindow::createServices()
 {
     dataCenter = new DataCenter(this);
-    StationCallbacks::wireRouter(*dataCenter, rights);
+    StationCallbacks::wireRouter(*dataCenter, rights, [] { return static_cast<QWidget *>(theMainWindow); });
     privilegedWindows = new PrivilegedWindows(this);
     auto *configuration = new VelkorPalisor::Configuration(settingsFile, this);
     configuration->loadSettings();

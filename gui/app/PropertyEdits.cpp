@@ -10,7 +10,6 @@
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/settings/Configuration.h"
-#include "gui/app/MainWindow.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsHelperClass.h"

@@ -3,21 +3,20 @@
 #include "base/comms/DataCenter.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/settings/Configuration.h"
-#include "gui/app/MainWindow.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/session/RightsGate.h"
 
 #include <QCoreApplication>
 
-void StationCallbacks::wireRouter(DataCenter &router, const RightsGate &rights)
+void StationCallbacks::wireRouter(DataCenter &router, const RightsGate &rights, DialogParent dialogParent)
 {
     // A refused command says so to whoever clicked it; the router audits it as refused.
-    router.setCommandRight([&rights] {
+    router.setCommandRight([&rights, dialogParent] {
         return rights.authorize(SendCommand, QCoreApplication::translate("StationCallbacks", "send commands"),
-                                theMainWindow);
+                                dialogParent());
     });
-    router.setGlobalCommandQuestion([] {
-        CommonDlg dialog(theMainWindow);
+    router.setGlobalCommandQuestion([dialogParent] {
+        CommonDlg dialog(dialogParent());
         return dialog.globalCommand();
     });
 }

@@ -1,14 +1,41 @@
 #include "gui/app/WorkspaceTabPage.h"
 
 #include "gui/map/GraphicsScene.h"
+#include "gui/map/GraphicsTalvik.h"
+#include "gui/map/MapItemType.h"
 
 #include <QGraphicsView>
+#include <QTabWidget>
 
 WorkspaceTabPage::WorkspaceTabPage(GraphicsScene *scene, ViewSetup setup, QWidget *parent)
     : QWidget(parent)
     , m_scene(scene)
     , m_setup(std::move(setup))
 {
+}
+
+GraphicsScene *WorkspaceTabPage::sceneIn(const QTabWidget *tabs, int tab)
+{
+    const auto *page = tabs ? qobject_cast<const WorkspaceTabPage *>(tabs->widget(tab)) : nullptr;
+    return page ? page->scene() : nullptr;
+}
+
+QGraphicsView *WorkspaceTabPage::viewIn(const QTabWidget *tabs, int tab)
+{
+    auto *page = tabs ? qobject_cast<WorkspaceTabPage *>(tabs->widget(tab)) : nullptr;
+    return page ? page->view() : nullptr;
+}
+
+QList<GraphicsTalvik *> WorkspaceTabPage::talvikItemsOf(const GraphicsScene *scene)
+{
+    QList<GraphicsTalvik *> sites;
+    if (!scene)
+        return sites;
+    for (QGraphicsItem *item : scene->items(Qt::DescendingOrder)) {
+        if (item->type() == MapItemType::Talvik)
+            sites << static_cast<GraphicsTalvik *>(item);
+    }
+    return sites;
 }
 
 GraphicsScene *WorkspaceTabPage::scene() const

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class GraphicsScene;
+class GraphicsTalvik;
 class QGraphicsView;
+class QTabWidget;
 
 // One workspace tab's page. The graphics view that shows the scene is the costly
 // part of a tab (a scroll area with its bars and viewport, a style-option reserve),
@@ -22,6 +25,14 @@ public:
     using ViewSetup = std::function<void(QGraphicsView *view)>;
 
     WorkspaceTabPage(GraphicsScene *scene, ViewSetup setup, QWidget *parent = nullptr);
+
+    // The scene and the view of tab `tab`, null where the tab holds no page. Here,
+    // below everything that shows a workspace, so that the workspace tabs and the
+    // parts they own (the action manager, the live display) reach a tab's map alike.
+    static GraphicsScene *sceneIn(const QTabWidget *tabs, int tab);
+    static QGraphicsView *viewIn(const QTabWidget *tabs, int tab);
+    // The energizer-controller sites of a scene, in its descending stacking order.
+    static QList<GraphicsTalvik *> talvikItemsOf(const GraphicsScene *scene);
 
     GraphicsScene *scene() const;
     // The view, made now if it was not.

@@ -108,14 +108,12 @@ int WorkspaceTabs::count() const
 
 GraphicsScene *WorkspaceTabs::sceneIn(const QTabWidget *tabs, int tab)
 {
-    const auto *page = tabs ? qobject_cast<const WorkspaceTabPage *>(tabs->widget(tab)) : nullptr;
-    return page ? page->scene() : nullptr;
+    return WorkspaceTabPage::sceneIn(tabs, tab);
 }
 
 QGraphicsView *WorkspaceTabs::viewIn(const QTabWidget *tabs, int tab)
 {
-    auto *page = tabs ? qobject_cast<WorkspaceTabPage *>(tabs->widget(tab)) : nullptr;
-    return page ? page->view() : nullptr;
+    return WorkspaceTabPage::viewIn(tabs, tab);
 }
 
 GraphicsScene *WorkspaceTabs::sceneOf(int tab) const
@@ -135,14 +133,7 @@ GraphicsScene *WorkspaceTabs::currentScene() const
 
 QList<GraphicsTalvik *> WorkspaceTabs::talvikItemsOf(const GraphicsScene *scene)
 {
-    QList<GraphicsTalvik *> sites;
-    if (!scene)
-        return sites;
-    for (QGraphicsItem *item : scene->items(Qt::DescendingOrder)) {
-        if (item->type() == MapItemType::Talvik)
-            sites << static_cast<GraphicsTalvik *>(item);
-    }
-    return sites;
+    return WorkspaceTabPage::talvikItemsOf(scene);
 }
 
 QList<GraphicsTalvik *> WorkspaceTabs::talvikItemsOfTab(int tab) const

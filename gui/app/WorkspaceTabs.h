@@ -104,8 +104,9 @@ public:
     void setTickSource(TimerUnit *timer);
 
     int count() const;
-    // Every reach for a tab's scene or view goes through these: a tab's view is made
-    // when first needed, and asking for it makes it.
+    // Every reach for a tab's scene or view goes through these (or the page's own,
+    // WorkspaceTabPage::sceneIn and viewIn, below the tabs): a tab's view is made when
+    // first needed, and asking for it makes it.
     static GraphicsScene *sceneIn(const QTabWidget *tabs, int tab);
     static QGraphicsView *viewIn(const QTabWidget *tabs, int tab);
     GraphicsScene *sceneOf(int tab) const;

@@ -2,6 +2,7 @@
 
 #include "base/logtables/VoltageLog.h"
 #include "gui/platform/report/ReportEngine.h"
+#include "gui/platform/report/ReportPreview.h"
 #include "gui/platform/report/RptBandObject.h"
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
@@ -192,7 +193,7 @@ void VChartDlg::print()
     connect(&report, &ReportEngine::setValueImage, this, &VChartDlg::setValueImage);
     connect(&report, &ReportEngine::setChart, this, &VChartDlg::setChart);
     ReportPrint::attachPrompts(report, m_pdfSaves);
-    report.printExec(true, false, QString());
+    ReportPreview::exec(report, true, false, QString());
 }
 
 void VChartDlg::setValueImage(int, QString paramName, QImage &paramValue, int)

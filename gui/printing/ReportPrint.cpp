@@ -2,6 +2,7 @@
 
 #include "base/files/AppPaths.h"
 #include "gui/platform/report/ReportEngine.h"
+#include "gui/platform/report/ReportPreview.h"
 #include "gui/stationwindows/Prompt.h"
 
 #include <QAbstractButton>
@@ -73,7 +74,7 @@ void ReportPrint::run(const QString &templateName, QObject *answerer, QObject *r
     attachPrompts(*report, pdfSaves);
     {
         const OnePrint one(answerer);
-        report->printExec(true, false, QString());
+        ReportPreview::exec(*report, true, false, QString());
     }
     delete report.data();
 }

@@ -13,7 +13,8 @@ using Role = QtTreePropertyDelegate::Role;
 QtTreePropertyBrowser::QtTreePropertyBrowser(QWidget *parent)
     : QtAbstractPropertyBrowser(parent)
     , m_tree(new QTreeWidget(this))
-    , m_delegate(new QtTreePropertyDelegate(this))
+    , m_delegate(new QtTreePropertyDelegate(
+          [this](const QModelIndex &index, QWidget *parent) { return createRowEditor(index, parent); }, this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -55,7 +55,6 @@ protected:
     void itemChanged(QtBrowserItem *item) override;
 
 private:
-    friend class QtTreePropertyDelegate;
     QWidget *createRowEditor(const QModelIndex &index, QWidget *parent);
     void openEditor(QTreeWidgetItem *row);
     void updateRow(QtBrowserItem *item);

@@ -1,20 +1,18 @@
 #include "gui/platform/propertybrowser/QtTreePropertyDelegate.h"
 
-#include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
-
 #include <QApplication>
 #include <QPainter>
 
-QtTreePropertyDelegate::QtTreePropertyDelegate(QtTreePropertyBrowser *browser)
-    : QItemDelegate(browser)
-    , m_browser(browser)
+QtTreePropertyDelegate::QtTreePropertyDelegate(EditorSource editorFor, QObject *parent)
+    : QItemDelegate(parent)
+    , m_editorFor(std::move(editorFor))
 {
 }
 
 QWidget *QtTreePropertyDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                               const QModelIndex &index) const
 {
-    return m_browser->createRowEditor(index, parent);
+    return m_editorFor(index, parent);
 }
 
 void QtTreePropertyDelegate::setEditorData(QWidget *, const QModelIndex &) const

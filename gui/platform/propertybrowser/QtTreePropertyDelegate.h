@@ -2,12 +2,12 @@
 
 #include <QItemDelegate>
 
-class QtTreePropertyBrowser;
+#include <functional>
 
 // Paints the rows of a QtTreePropertyBrowser (row colours, shading of rows without
-// a value, a light grid) and asks the browser for the editor of a value cell.
-// Editors write to their property's manager themselves, so nothing passes through
-// the model.
+// a value, a light grid) and asks the browser, through the function it hands in,
+// for the editor of a value cell. Editors write to their property's manager
+// themselves, so nothing passes through the model.
 class QtTreePropertyDelegate : public QItemDelegate
 {
     Q_OBJECT
@@ -15,7 +15,10 @@ class QtTreePropertyDelegate : public QItemDelegate
 public:
     enum Role { RowColorRole = Qt::UserRole + 1, WithoutValueRole, BrowserItemRole };
 
-    explicit QtTreePropertyDelegate(QtTreePropertyBrowser *browser);
+    // The editor of the cell at `index`, made in `parent`; null for none.
+    using EditorSource = std::function<QWidget *(const QModelIndex &index, QWidget *parent)>;
+
+    QtTreePropertyDelegate(EditorSource editorFor, QObject *parent);
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
@@ -26,5 +29,5 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    QtTreePropertyBrowser *m_browser;
+    EditorSource m_editorFor;
 };

@@ -1,9 +1,7 @@
 #include "gui/platform/report/ReportEngine.h"
 
 #include "base/files/SafeSaveFile.h"
-#include "gui/platform/report/ReportDocument.h"
 #include "gui/platform/report/ReportPainter.h"
-#include "gui/platform/report/ReportPreview.h"
 #include "gui/platform/report/ReportTemplateReader.h"
 #include "gui/platform/report/RptFieldObject.h"
 #include "gui/platform/report/RptPageObject.h"
@@ -63,11 +61,11 @@ int ReportEngine::printPDF(const QString &fileName)
     return writePdfFile(fileName, [this](QPagedPaintDevice &writer) { return render(writer); });
 }
 
-int ReportEngine::writePdf(ReportDocument &document, QIODevice &out, const std::function<bool(int)> &step)
+int ReportEngine::writePdf(const PiecewisePaint &paint, QIODevice &out, const Step &step)
 {
     bool stopped = false;
     const int pages = writePdfInto(out, [&](QPagedPaintDevice &writer) {
-        return document.paint(writer, [&](int done) { return !(stopped = !step(done)); });
+        return paint(writer, [&](int done) { return !(stopped = !step(done)); });
     });
     if (stopped) {
         m_error = tr("The PDF was not written: it was cancelled.");
@@ -107,11 +105,6 @@ int ReportEngine::writePdfInto(QIODevice &out, const std::function<int(QPagedPai
         return -1;
     }
     return sheets;
-}
-
-void ReportEngine::printExec(bool maximum, bool direct, QString printerName)
-{
-    ReportPreview::exec(*this, maximum, direct, printerName);
 }
 
 int ReportEngine::recordCount(int reportPage)

@@ -5,7 +5,8 @@
 // program through signals while the pages are laid out, painted with QPainter onto
 // a printer, the print preview or a PDF file. It offers the calls the station's
 // printing code makes; it has no designer, no script engine and no data sources of
-// its own: every value comes from the program's answers.
+// its own: every value comes from the program's answers. It has no window either:
+// ReportPreview shows it, and reads from it how its owner wants to be asked.
 
 #include "gui/platform/report/DataSetInfo.h"
 #include "gui/platform/report/ReportLayout.h"
@@ -22,7 +23,6 @@ class QImage;
 class QPagedPaintDevice;
 class QWidget;
 class RptFieldObject;
-class ReportDocument;
 class RptPageObject;
 
 namespace QtCharts {
@@ -58,11 +58,16 @@ public:
     // Paints laid sheets, one device page each; the number of sheets, or -1 when
     // the device could not be painted on.
     static int paint(QVector<LaidSheet> sheets, QPagedPaintDevice &device);
-    // Writes a counted document of this report as PDF into `out`, open for writing,
-    // a piece at a time; the caller commits `out` or drops it. Its pages; -1 on
-    // failure; `cancelled` when `step` stopped it.
+    // Called between pieces of painting with the sheets done so far; false stops it.
+    using Step = std::function<bool(int done)>;
+    // Paints sheets on the device a piece at a time, calling `step` between pieces:
+    // the number of sheets, or -1 when the device failed or `step` stopped it.
+    using PiecewisePaint = std::function<int(QPagedPaintDevice &device, const Step &step)>;
+    // Writes what `paint` paints (a counted document of this report) as PDF into
+    // `out`, open for writing, a piece at a time; the caller commits `out` or drops
+    // it. Its pages; -1 on failure; `cancelled` when `step` stopped it.
     static constexpr int cancelled = -2;
-    int writePdf(ReportDocument &document, QIODevice &out, const std::function<bool(int)> &step);
+    int writePdf(const PiecewisePaint &paint, QIODevice &out, const Step &step);
 
     // Writes the report a preview shows as PDF into `out` (open for writing; the
     // caller commits it): its pages, `cancelled`, or -1 with errorString() saying why.
@@ -93,12 +98,6 @@ signals:
     void setValueImage(const int recNo, const QString paramName, QImage &paramValue, const int reportPage);
     // Asked for each diagram field with the field's own chart.
     void setChart(RptFieldObject &fieldObject, QtCharts::QChart &chart);
-
-public slots:
-    // Shows the report: the print preview (maximised when asked), or straight to
-    // the printer when `direct`; the default printer when `printerName` is empty.
-    // Returns when the preview is closed.
-    void printExec(bool maximum = false, bool direct = false, QString printerName = QString());
 
 private:
     // Lays the report out through the answers.

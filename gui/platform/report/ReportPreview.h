@@ -55,6 +55,9 @@ public:
 
     static constexpr int askAbovePages = 500;
 
+    // Shows the engine's report: the print preview (maximised when asked), or
+    // straight to the printer when `direct`; the default printer when `printerName`
+    // is empty. Returns when the preview is closed.
     static void exec(ReportEngine &engine, bool maximum, bool direct, const QString &printerName);
 
 private:

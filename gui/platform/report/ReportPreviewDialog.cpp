@@ -230,7 +230,10 @@ int ReportPreviewDialog::writePdf(QIODevice &out)
     int pages = ReportEngine::cancelled;
     if (finishCounting(progress)) {
         const int total = m_document.countedSheets();
-        pages = m_engine.writePdf(m_document, out, [&](int done) {
+        const auto paint = [this](QPagedPaintDevice &device, const ReportEngine::Step &step) {
+            return m_document.paint(device, step);
+        };
+        pages = m_engine.writePdf(paint, out, [&](int done) {
             return progress.step(tr("Writing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(total)),
                                  done, total);
         });

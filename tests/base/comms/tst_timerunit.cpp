@@ -404,14 +404,14 @@ void TestTimerUnit::commandNames()
 {
     QFETCH(int, command);
     QFETCH(QString, name);
-    QCOMPARE(TimerUnit::commandName(Velkor::CommandSend(command)), name);
-    QCOMPARE(int(TimerUnit::commandFromName(name)), command);
+    QCOMPARE(TimerEntry::commandName(Velkor::CommandSend(command)), name);
+    QCOMPARE(int(TimerEntry::commandFromName(name)), command);
 
-    QVERIFY(TimerUnit::commandName(Velkor::CommandSend(-1)).isNull());
-    QVERIFY(TimerUnit::commandName(Velkor::CommandSend(31)).isNull());
-    QCOMPARE(int(TimerUnit::commandFromName(QStringLiteral("Launch"))), -1);
-    QCOMPARE(int(TimerUnit::commandFromName(QString())), -1);
-    QCOMPARE(int(TimerUnit::commandFromName(QStringLiteral("globalenerg"))), -1);
+    QVERIFY(TimerEntry::commandName(Velkor::CommandSend(-1)).isNull());
+    QVERIFY(TimerEntry::commandName(Velkor::CommandSend(31)).isNull());
+    QCOMPARE(int(TimerEntry::commandFromName(QStringLiteral("Launch"))), -1);
+    QCOMPARE(int(TimerEntry::commandFromName(QString())), -1);
+    QCOMPARE(int(TimerEntry::commandFromName(QStringLiteral("globalenerg"))), -1);
 }
 
 void TestTimerUnit::globalPointerFollowsTheUnit()

@@ -127,7 +127,8 @@ struct Station
 {
     explicit Station(const ControllerSimulator &simulator)
     {
-        StationCallbacks::wireRouter(map.workspace.center, rights);
+        StationCallbacks::wireRouter(map.workspace.center, rights,
+                                     [] { return static_cast<QWidget *>(theMainWindow); });
         workspaceTreeModel = &map.workspace.elementModel;
         energizerStatesModel = &map.workspace.stateModel;
         twsStates.setRootNode(new Node(QStringLiteral("Name")));

@@ -79,7 +79,7 @@ void TestStationCallbacks::cleanupTestCase()
 void TestStationCallbacks::init()
 {
     m_center = std::make_unique<DataCenter>();
-    StationCallbacks::wireRouter(*m_center, m_rights);
+    StationCallbacks::wireRouter(*m_center, m_rights, [] { return static_cast<QWidget *>(theMainWindow); });
     m_workspace = std::make_unique<Node>(QStringLiteral("Workspace"));
     m_stateRoot = std::make_unique<Node>(QStringLiteral("Name"));
     m_site = std::make_unique<TestSite>(*m_center, *m_workspace, *m_stateRoot, QStringLiteral("North"), 2);
