@@ -54,15 +54,19 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDomDocument>
 #include <QImage>
 #include <QImageWriter>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -352,6 +356,16 @@ int reopenAtStart(ClickTimedApplication &app, const QString &path)
         settings.setValue(QStringLiteral("recentFileList"), QStringList{path});
     }
     Prompt::Script prompts;
+    // What the login page has paid before the main window is made: the fonts found,
+    // the style and the platform's plugins loaded.
+    {
+        QDialog login;
+        auto *layout = new QVBoxLayout(&login);
+        layout->addWidget(new QLineEdit(&login));
+        layout->addWidget(new QPushButton(QStringLiteral("OK"), &login));
+        login.show();
+        QCoreApplication::processEvents();
+    }
     PostedEventProbe probe;
     app.startClicking();
     QElapsedTimer start;
