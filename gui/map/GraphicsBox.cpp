@@ -204,6 +204,17 @@ void GraphicsBox::createWidgets()
     showModeWidget(designMode());
 }
 
+void GraphicsBox::dropWidgets()
+{
+    // Each proxy deletes its widget.
+    delete labelProxy;
+    delete buttonProxy;
+    labelProxy = nullptr;
+    buttonProxy = nullptr;
+    captionLabel = nullptr;
+    m_button = nullptr;
+}
+
 // Made when design mode first shows it: a station mostly runs, and never needs it.
 void GraphicsBox::createCaptionLabel()
 {

@@ -508,10 +508,16 @@ void GraphicsScene::forgetItems()
     // Qt looks through every scene event filter for each item that leaves the
     // scene: with a filter per fence line, clearing a large map took minutes.
     const QList<QGraphicsItem *> all = everyItem();
+    QVector<GraphicsBox *> boxes;
     for (QGraphicsItem *item : all) {
         if (const auto *line = dynamic_cast<const LineHelper *>(GraphicsHelperClass::of(item)); line && line->icon())
             line->icon()->removeSceneEventFilter(item);
+        if (auto *box = item->type() == MapItemType::Box ? dynamic_cast<GraphicsBox *>(item) : nullptr)
+            boxes << box;
     }
+    m_unembedded.clear();
+    for (GraphicsBox *box : qAsConst(boxes))
+        box->dropWidgets();
     m_undoStack->clear();
     clearMoveRecords();
     m_recording = false;
