@@ -54,15 +54,19 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDomDocument>
 #include <QImage>
 #include <QImageWriter>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -352,6 +356,16 @@ int reopenAtStart(ClickTimedApplication &app, const QString &path)
         settings.setValue(QStringLiteral("recentFileList"), QStringList{path});
     }
     Prompt::Script prompts;
+    // What the login page has paid before the main window is made: the fonts found,
+    // the style and the platform's plugins loaded.
+    {
+        QDialog login;
+        auto *layout = new QVBoxLayout(&login);
+        layout->addWidget(new QLineEdit(&login));
+        layout->addWidget(new QPushButton(QStringLiteral("OK"), &login));
+        login.show();
+        QCoreApplication::processEvents();
+    }
     PostedEventProbe probe;
     app.startClicking();
     QElapsedTimer start;
@@ -425,6 +439,53 @@ int timeOpen(const QString &path)
     return 0;
 }
 
+// What a run of the cases found, the times in milliseconds.
+struct Longest
+{
+    double waitMs = 0;
+    double startWaitMs = 0;
+    double clickMs = 0;
+};
+
+// Runs a case's child with `arguments` on its file, written first; the child's
+// figures, empty when it failed or the file could not be written.
+using CaseRunner = std::function<QList<QByteArray>(const char *name, const QString &path, const QByteArray &bytes,
+                                                   const QStringList &arguments)>;
+
+// Each workspace reopened as the station starts, in a process of its own.
+void runStartCases(const CaseRunner &runCase, const QDir &dir, Longest &longest)
+{
+    for (size_t index = 0; index < startCases().size(); ++index) {
+        const StartCase &which = startCases()[index];
+        const QByteArray bytes = which.bytes();
+        const QString path = dir.filePath(QStringLiteral("start%1.xml").arg(index));
+        const QList<QByteArray> result = runCase(which.name, path, bytes, {QStringLiteral("--start"), path});
+        if (result.size() != 5) {
+            std::printf("reopened at start: %-22s failed\n", which.name);
+            longest.startWaitMs = longest.clickMs = 1e9;
+            continue;
+        }
+        const double waitMs = result.at(1).toDouble();
+        const double clickMs = result.at(2).toDouble();
+        longest.waitMs = std::max(longest.waitMs, waitMs);
+        longest.startWaitMs = std::max(longest.startWaitMs, waitMs);
+        longest.clickMs = std::max(longest.clickMs, clickMs);
+        std::printf("reopened at start: %-22s %7.1f MB  usable after %.2f s, %s scene items  longest posted-event wait "
+                    "%.3f s  longest click wait %.3f s (%s refused)\n",
+                    which.name, bytes.size() / 1e6, result.at(0).toDouble() / 1e3, result.at(4).constData(),
+                    waitMs / 1e3, clickMs / 1e3, result.at(3).constData());
+    }
+}
+
+void printStartFigures(const Longest &longest)
+{
+    std::printf("longest wait of a posted event while a workspace is reopened at start: %.3f s (goal <= 0.25)\n",
+                longest.startWaitMs / 1e3);
+    std::printf("longest wait of a click on the main window while a workspace opens or is reopened at start: %.3f s "
+                "(goal <= 0.25, a click refused is told at once)\n",
+                longest.clickMs / 1e3);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -447,11 +508,36 @@ int main(int argc, char *argv[])
         return timeOpen(arguments.at(2));
 
     // Another directory given keeps the files, so that one case can be run again
-    // under a profiler: bench_hostile --open <case> <file> <warm-up file>.
+    // under a profiler: bench_hostile --open <case> <file> <warm-up file>, or
+    // bench_hostile --start <file>. --reopened runs the workspaces reopened at start
+    // alone (into a directory of its own when one is given, and kept there).
     QTemporaryDir temporary;
-    const QString keep = arguments.size() == 3 && arguments.at(1) == QLatin1String("--keep") ? arguments.at(2)
-                                                                                             : QString();
+    const bool reopenedOnly = arguments.value(1) == QLatin1String("--reopened");
+    const QString keep = arguments.size() == 3 && (arguments.at(1) == QLatin1String("--keep") || reopenedOnly)
+                             ? arguments.at(2)
+                             : QString();
     const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+    // Each case's file, written for its child and removed after it unless kept;
+    // the child's figures, empty when it failed or the file could not be written.
+    const auto runCase = [&](const char *name, const QString &path, const QByteArray &bytes,
+                             const QStringList &arguments) {
+        if (!write(path, bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", name);
+            return QList<QByteArray>();
+        }
+        const QList<QByteArray> result = runChild(arguments);
+        if (keep.isEmpty())
+            QFile::remove(path);
+        return result;
+    };
+
+    if (reopenedOnly) {
+        Longest longest;
+        runStartCases(runCase, dir, longest);
+        printStartFigures(longest);
+        return 0;
+    }
+
     Shape small;
     small.workspaces = 1;
     small.sitesPerWorkspace = 1;
@@ -469,20 +555,6 @@ int main(int argc, char *argv[])
     const QByteArray large = largeInstallation();
     write(largePath, large);
     const QList<QByteArray> timing = runChild({QStringLiteral("--time"), largePath});
-
-    // Each case's file, written for its child and removed after it unless kept;
-    // the child's figures, empty when it failed or the file could not be written.
-    const auto runCase = [&](const char *name, const QString &path, const QByteArray &bytes,
-                             const QStringList &arguments) {
-        if (!write(path, bytes)) {
-            std::fprintf(stderr, "cannot write %s\n", name);
-            return QList<QByteArray>();
-        }
-        const QList<QByteArray> result = runChild(arguments);
-        if (keep.isEmpty())
-            QFile::remove(path);
-        return result;
-    };
 
     double worst = 0;
     for (size_t index = 0; index < cases().size(); ++index) {
@@ -506,9 +578,7 @@ int main(int argc, char *argv[])
 
     double slowest = 0;
     double everyBoundWaitMs = -1;
-    double longestWaitMs = 0;
-    double longestStartWaitMs = 0;
-    double longestClickMs = 0;
+    Longest longest;
     for (size_t index = 0; index < windowCases().size(); ++index) {
         const WindowCase &which = windowCases()[index];
         const QByteArray bytes = which.bytes();
@@ -519,7 +589,7 @@ int main(int argc, char *argv[])
             std::printf("%-34s failed\n", which.name);
             worst = std::max(worst, 1e9);
             slowest = std::max(slowest, 1e9);
-            longestWaitMs = longestClickMs = 1e9;
+            longest.waitMs = longest.clickMs = 1e9;
             continue;
         }
         const double multiple = result.at(0).toDouble() / bytes.size();
@@ -530,8 +600,8 @@ int main(int argc, char *argv[])
         const double clickMs = result.at(6).toDouble();
         if (which.everyBound)
             everyBoundWaitMs = waitMs;
-        longestWaitMs = std::max(longestWaitMs, waitMs);
-        longestClickMs = std::max(longestClickMs, clickMs);
+        longest.waitMs = std::max(longest.waitMs, waitMs);
+        longest.clickMs = std::max(longest.clickMs, clickMs);
         worst = std::max(worst, multiple);
         slowest = std::max({slowest, usableMs / parseMs, reopenedMs / parseMs});
         std::printf("%-34s %7.1f MB  %-8s usable after %5.2f x parse (%.0f ms), over itself %5.2f x  "
@@ -541,26 +611,7 @@ int main(int argc, char *argv[])
                     usableMs, reopenedMs / parseMs, waitMs / 1e3, clickMs / 1e3, result.at(7).constData(), multiple);
     }
 
-    for (size_t index = 0; index < startCases().size(); ++index) {
-        const StartCase &which = startCases()[index];
-        const QByteArray bytes = which.bytes();
-        const QString path = dir.filePath(QStringLiteral("start%1.xml").arg(index));
-        const QList<QByteArray> result = runCase(which.name, path, bytes, {QStringLiteral("--start"), path});
-        if (result.size() != 5) {
-            std::printf("reopened at start: %-22s failed\n", which.name);
-            longestStartWaitMs = longestClickMs = 1e9;
-            continue;
-        }
-        const double waitMs = result.at(1).toDouble();
-        const double clickMs = result.at(2).toDouble();
-        longestWaitMs = std::max(longestWaitMs, waitMs);
-        longestStartWaitMs = std::max(longestStartWaitMs, waitMs);
-        longestClickMs = std::max(longestClickMs, clickMs);
-        std::printf("reopened at start: %-22s %7.1f MB  usable after %.2f s, %s scene items  longest posted-event wait "
-                    "%.3f s  longest click wait %.3f s (%s refused)\n",
-                    which.name, bytes.size() / 1e6, result.at(0).toDouble() / 1e3, result.at(4).constData(),
-                    waitMs / 1e3, clickMs / 1e3, result.at(3).constData());
-    }
+    runStartCases(runCase, dir, longest);
 
     if (timing.size() == 2) {
         const double parseMs = timing.at(0).toDouble();
@@ -577,13 +628,9 @@ int main(int argc, char *argv[])
                     everyBoundWaitMs / 1e3);
     else
         std::printf("longest wait of a posted event while the workspace at every bound opens: failed\n");
-    std::printf("longest wait of a posted event while a workspace is reopened at start: %.3f s (goal <= 0.25)\n",
-                longestStartWaitMs / 1e3);
-    std::printf("longest wait of a click on the main window while a workspace opens or is reopened at start: %.3f s "
-                "(goal <= 0.25, a click refused is told at once)\n",
-                longestClickMs / 1e3);
+    printStartFigures(longest);
     std::printf("longest wait of a posted event while any workspace opens: %.3f s (goal <= 0.25)\n",
-                longestWaitMs / 1e3);
+                longest.waitMs / 1e3);
     std::printf("largest peak memory growth of an open: %.1f x file size (goal <= 20)\n", worst);
     return 0;
 }

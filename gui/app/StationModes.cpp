@@ -90,9 +90,12 @@ void StationModes::setDesignMode(bool mode, Origin origin, const std::function<v
         if (pause)
             pause();
         if (GraphicsScene *scene = WorkspaceTabs::sceneIn(ui->tabWidget, tab)) {
-            if (!mode)
+            if (!mode) {
                 scene->setMode(GraphicsScene::SelectMode);
-            scene->setDesignMode(mode);
+                if (pause)
+                    pause();
+            }
+            scene->setDesignMode(mode, pause);
         }
     }
     // Each scene's history follows it into the actions; run mode has none.

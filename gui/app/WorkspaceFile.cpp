@@ -479,9 +479,21 @@ void WorkspaceFile::readWorkspaces(WorkspaceFileText text, LoadProgress &progres
     emit workspacesRead([&progress] { progress.mayBreak(); });
     progress.mayBreak();
     tabs->followCurrentTab(0, [&progress] { progress.mayBreak(); });
+    embedWidgetsOfShownMaps();
     if (m_parts.dataCenter)
         m_linkStart.start(m_parts.dataCenter->units());
     reportLeftOut(reading.ignored, dropped);
+}
+
+// A map that a view showed before it was read gets no show to embed its widgets at.
+void WorkspaceFile::embedWidgetsOfShownMaps() const
+{
+    WorkspaceTabs *tabs = m_parts.workspaces;
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        GraphicsScene *scene = tabs->sceneOf(tab);
+        if (scene && !scene->views().isEmpty())
+            scene->embedWidgets();
+    }
 }
 
 // What the open left out is gone from the next save as well: the operator hears of
@@ -514,6 +526,11 @@ void WorkspaceFile::readWorkplace(const WorkspaceFileText::Workplace &workplace,
     m_parts.tabs->setTabText(tab, name);
     GraphicsScene *scene = tabs->sceneOf(tab);
     tabs->takeOutOfElementTree(scene);
+    // A map shown meanwhile is drawn at each break: its buttons, each drawn through its
+    // shadow, come once it is read (embedWidgetsOfShownMaps), and its rect stays put
+    // until then.
+    scene->deferWidgets();
+    scene->settleSceneRect();
     // Nothing is selected or shown while the items arrive outside the element tree.
     const QSignalBlocker quiet(scene);
     Node *root = scene->rootNode();
@@ -555,7 +572,9 @@ void WorkspaceFile::readWorkplace(const WorkspaceFileText::Workplace &workplace,
         }
     }
     reading.pendingReferences << referencing;
+    progress.mayBreak();
     scene->deselectAll();
+    progress.mayBreak();
     std::stable_sort(root->children.begin(), root->children.end(), nodeTypeLess);
 }
 

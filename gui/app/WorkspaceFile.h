@@ -192,6 +192,7 @@ private:
     bool readItem(WorkspaceElementFeed::Element &read, GraphicsScene *scene, Reading &reading,
                   QList<QObject *> &referencing, FenceLineIndex &lines);
     // Tells the operator, once, what the open left out.
+    void embedWidgetsOfShownMaps() const;
     void reportLeftOut(int ignored, int dropped);
     // How many references were dropped.
     int resolveReferences(const QList<QObject *> &pendingReferences, LoadProgress &progress) const;

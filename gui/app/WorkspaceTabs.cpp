@@ -466,7 +466,7 @@ void WorkspaceTabs::settleUnboundLabels(GraphicsScene *scene)
 {
     if (!scene)
         return;
-    const QList<QGraphicsItem *> items = scene->items();
+    const QList<QGraphicsItem *> items = scene->everyItem();
     for (QGraphicsItem *item : items) {
         if (item->type() != MapItemType::Label)
             continue;

@@ -30,12 +30,25 @@ constexpr int pictureShrink = 40;
 // Weights above this one are written as bold.
 constexpr int boldThreshold = 57;
 
-QIcon bulbIcon()
+// One icon of each kind for every button: an icon scales its picture to the
+// button's size once, and keeps it, for every button that shares it. An icon of
+// each button's own scaled it again for every button the map drew.
+const QIcon &bulbIcon()
 {
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/lightbulb_off.png"), QSize(), QIcon::Normal, QIcon::Off);
-    icon.addFile(QStringLiteral(":/icons/lightbulb.png"), QSize(), QIcon::Normal, QIcon::On);
+    static const QIcon icon = [] {
+        QIcon both;
+        both.addFile(QStringLiteral(":/icons/lightbulb_off.png"), QSize(), QIcon::Normal, QIcon::Off);
+        both.addFile(QStringLiteral(":/icons/lightbulb.png"), QSize(), QIcon::Normal, QIcon::On);
+        return both;
+    }();
     return icon;
+}
+
+const QIcon &bulbIcon(bool lit)
+{
+    static const QIcon on(QStringLiteral(":/icons/lightbulb.png"));
+    static const QIcon off(QStringLiteral(":/icons/lightbulb_off.png"));
+    return lit ? on : off;
 }
 
 QString flag(bool on)
@@ -158,8 +171,7 @@ QPushButton *GraphicsBox::newPushButton()
     button->setIcon(bulbIcon());
     connect(button, &QPushButton::clicked, this, &GraphicsBox::actionButtonClick);
     connect(button, &QPushButton::toggled, button, [button](bool checked) {
-        button->setIcon(QIcon(checked ? QStringLiteral(":/icons/lightbulb.png")
-                                      : QStringLiteral(":/icons/lightbulb_off.png")));
+        button->setIcon(bulbIcon(checked));
     });
     button->setChecked(m_look.checked);
     return button;
@@ -190,6 +202,17 @@ void GraphicsBox::createWidgets()
     button->setGeometry(widgetGeometry());
     followButtonGeometry();
     showModeWidget(designMode());
+}
+
+void GraphicsBox::dropWidgets()
+{
+    // Each proxy deletes its widget.
+    delete labelProxy;
+    delete buttonProxy;
+    labelProxy = nullptr;
+    buttonProxy = nullptr;
+    captionLabel = nullptr;
+    m_button = nullptr;
 }
 
 // Made when design mode first shows it: a station mostly runs, and never needs it.

@@ -44,6 +44,11 @@ public:
     // caption while design mode shows it. The scene calls it when the box joins it, or
     // when it is first shown if it defers its widgets until then.
     void createWidgets();
+    // Deletes the embedded widgets ahead of the box, as its scene is about to delete
+    // every item: a widget that went with its box would leave it for the scene's top
+    // level first, which Qt renumbers whole each time, once for every box (seconds
+    // for thousands of buttons).
+    void dropWidgets();
     void resizeBy(int dx, int dy) override;
     int type() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

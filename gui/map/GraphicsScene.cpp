@@ -15,13 +15,16 @@
 
 #include <QAction>
 #include <QDomElement>
+#include <QElapsedTimer>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSet>
+#include <QTimer>
 #include <QUndoStack>
 #include <QVarLengthArray>
 
@@ -33,8 +36,12 @@ bool exactly(Qt::KeyboardModifier modifier)
     return QGuiApplication::keyboardModifiers() == modifier;
 }
 
+// Qt's scene index leaves a list of items unsorted for this order.
+constexpr auto UnsortedOrder = Qt::SortOrder(-1);
+
 // Map items come in two shapes: rectangular ones built on AbstractGraphics (resize
 // handles, width and height) and fence lines (points).
+
 AbstractGraphics *asRectangular(QGraphicsItem *item)
 {
     return GraphicsHelperClass::of(item) ? dynamic_cast<AbstractGraphics *>(item) : nullptr;
@@ -178,7 +185,7 @@ void GraphicsScene::setMode(Mode mode)
 {
     m_mode = mode;
     const bool editable = mode == SelectMode;
-    const QList<QGraphicsItem *> all = items();
+    const QList<QGraphicsItem *> all = everyItem();
     for (QGraphicsItem *item : all) {
         if (!GraphicsHelperClass::of(item))
             continue;
@@ -239,11 +246,21 @@ void GraphicsScene::itemAboutToMove(QGraphicsItem *item)
         enableSave();
 }
 
-void GraphicsScene::setDesignMode(bool on)
+void GraphicsScene::setDesignMode(bool on, const std::function<void()> &pause)
 {
+    const auto between = [&pause] {
+        if (pause)
+            pause();
+    };
     if (on) {
         m_blinkPhase = true;
         showBlinkPhase();
+        // Edits move and add items: the scene's rect grows with them, as Qt keeps it.
+        // Qt takes in what joined while the rect was fixed only once an item joins.
+        setSceneRect(QRectF());
+        QGraphicsRectItem joining;
+        addItem(&joining);
+        removeItem(&joining);
     } else {
         // Run mode shows no handles, and its history of edits ends with design mode:
         // an undo must never move the map while it is supervised.
@@ -251,14 +268,29 @@ void GraphicsScene::setDesignMode(bool on)
         clearMoveRecords();
         m_recording = false;
         m_undoStack->clear();
+        between();
     }
     m_designMode = on;
     update();
-    const QList<QGraphicsItem *> all = items();
+    const QList<QGraphicsItem *> all = everyItem();
     for (QGraphicsItem *item : all) {
         if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item))
             helper->setDesignMode(on);
     }
+    if (!on) {
+        between();
+        settleSceneRect();
+    }
+}
+
+void GraphicsScene::settleSceneRect()
+{
+    QRectF covered;
+    const QList<QGraphicsItem *> all = everyItem();
+    for (const QGraphicsItem *item : all)
+        covered |= item->sceneBoundingRect();
+    // A null rect would hand the scene back to Qt's growing one.
+    setSceneRect(covered.isNull() ? QRectF(0, 0, 1, 1) : covered);
 }
 
 bool GraphicsScene::mayEdit() const
@@ -266,16 +298,62 @@ bool GraphicsScene::mayEdit() const
     return !m_editGate || m_editGate();
 }
 
+void GraphicsScene::deferWidgets()
+{
+    m_widgetsDeferred = true;
+    m_unembedded.clear();
+}
+
 void GraphicsScene::embedWidgets()
 {
     if (!m_widgetsDeferred)
         return;
     m_widgetsDeferred = false;
-    const QList<QGraphicsItem *> all = items();
+    QRectF shown;
+    const QList<QGraphicsView *> shownBy = views();
+    for (const QGraphicsView *view : shownBy) {
+        if (view->isVisible())
+            shown |= view->mapToScene(view->viewport()->rect()).boundingRect();
+    }
+    QVector<GraphicsBox *> inSight;
+    QVector<GraphicsBox *> outOfSight;
+    const QList<QGraphicsItem *> all = everyItem();
     for (QGraphicsItem *item : all) {
         if (item->type() == MapItemType::Box)
-            static_cast<GraphicsBox *>(item)->createWidgets();
+            (shown.intersects(item->sceneBoundingRect()) ? inSight : outOfSight) << static_cast<GraphicsBox *>(item);
     }
+    std::sort(inSight.begin(), inSight.end(), [](const GraphicsBox *one, const GraphicsBox *other) {
+        const QPointF a = one->scenePos();
+        const QPointF b = other->scenePos();
+        return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x());
+    });
+    m_unembedded.clear();
+    m_unembedded.reserve(inSight.size() + outOfSight.size());
+    for (const QVector<GraphicsBox *> *boxes : {&inSight, &outOfSight}) {
+        for (GraphicsBox *box : *boxes)
+            m_unembedded.append(box);
+    }
+    embedNextWidgets();
+}
+
+void GraphicsScene::embedNextWidgets()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_unembedded.isEmpty() && slice.elapsed() < EmbedSliceMs) {
+        const QPointer<GraphicsBox> box = m_unembedded.takeFirst();
+        // One deleted, or taken out by an edit, meanwhile embeds as it comes back.
+        if (box && box->scene() == this)
+            box->createWidgets();
+    }
+    if (m_unembedded.isEmpty())
+        return;
+    if (!m_embedding) {
+        m_embedding = new QTimer(this);
+        m_embedding->setSingleShot(true);
+        connect(m_embedding, &QTimer::timeout, this, &GraphicsScene::embedNextWidgets);
+    }
+    m_embedding->start(0);
 }
 
 void GraphicsScene::setAlarmCaption(const QString &caption)
@@ -331,7 +409,7 @@ void GraphicsScene::repaintShownBlinkingItems()
         if (!view->isVisible())
             continue;
         const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
-        const QList<QGraphicsItem *> inView = items(shown, Qt::IntersectsItemBoundingRect);
+        const QList<QGraphicsItem *> inView = items(shown, Qt::IntersectsItemBoundingRect, UnsortedOrder);
         for (QGraphicsItem *item : inView) {
             const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
             if (helper && helper->blinks() && item->isVisible())
@@ -344,7 +422,7 @@ void GraphicsScene::deselectAll()
 {
     // Deselecting a map item destroys its handles, which are items of this scene
     // too: plain items go first, so no destroyed handle is visited.
-    const QList<QGraphicsItem *> all = items();
+    const QList<QGraphicsItem *> all = everyItem();
     QList<GraphicsHelperClass *> mapItems;
     for (QGraphicsItem *item : all) {
         if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item))
@@ -354,6 +432,11 @@ void GraphicsScene::deselectAll()
     }
     for (GraphicsHelperClass *helper : qAsConst(mapItems))
         helper->setItemSelected(false);
+}
+
+QList<QGraphicsItem *> GraphicsScene::everyItem() const
+{
+    return items(UnsortedOrder);
 }
 
 void GraphicsScene::deleteSelected()
@@ -409,7 +492,7 @@ void GraphicsScene::unlistSector(GraphicsCircle *sector)
 // place) is the scene's and goes with its item.
 void GraphicsScene::settleItemNodes()
 {
-    const QList<QGraphicsItem *> all = items();
+    const QList<QGraphicsItem *> all = everyItem();
     for (QGraphicsItem *item : all) {
         const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
         Node *node = helper ? helper->node() : nullptr;
@@ -424,11 +507,17 @@ void GraphicsScene::forgetItems()
 {
     // Qt looks through every scene event filter for each item that leaves the
     // scene: with a filter per fence line, clearing a large map took minutes.
-    const QList<QGraphicsItem *> all = items();
+    const QList<QGraphicsItem *> all = everyItem();
+    QVector<GraphicsBox *> boxes;
     for (QGraphicsItem *item : all) {
         if (const auto *line = dynamic_cast<const LineHelper *>(GraphicsHelperClass::of(item)); line && line->icon())
             line->icon()->removeSceneEventFilter(item);
+        if (auto *box = item->type() == MapItemType::Box ? dynamic_cast<GraphicsBox *>(item) : nullptr)
+            boxes << box;
     }
+    m_unembedded.clear();
+    for (GraphicsBox *box : qAsConst(boxes))
+        box->dropWidgets();
     m_undoStack->clear();
     clearMoveRecords();
     m_recording = false;

@@ -10,6 +10,7 @@
 #include <functional>
 
 class AbstractGraphics;
+class GraphicsBox;
 class GraphicsCircle;
 class LineHelper;
 class Node;
@@ -17,6 +18,7 @@ class QAction;
 class QDomDocument;
 class QDomElement;
 class QPixmap;
+class QTimer;
 class QUndoStack;
 class TreeModel;
 struct CommandAction;
@@ -133,19 +135,35 @@ public:
     // design mode.
     void itemAboutToMove(QGraphicsItem *item);
     // Leaving design mode also deselects every item (no handle stays) and empties the
-    // history of edits, so nothing moves the map in run mode.
-    void setDesignMode(bool on);
+    // history of edits, so nothing moves the map in run mode. Design mode lets the
+    // scene's rect grow with the edits; run mode fixes it (settleSceneRect).
+    // `pause`, when given, is called between its passes over every item.
+    void setDesignMode(bool on, const std::function<void()> &pause = {});
+    // Fixes the scene's rect to what its items cover (a point at the origin for
+    // none). Qt's growing rect is found again by a sorted pass over every item each
+    // time an item joins a scene that a view shows: a map read, or whose buttons
+    // are embedded, in slices would pay that pass at every slice.
+    void settleSceneRect();
     // Asked at the start of every edit on the map in design mode (a press, a deletion,
     // a key that moves or resizes the selection): whether the user may still edit it;
     // the gate tells a refused user why. Unset, every edit may go ahead.
     void setEditGate(std::function<bool()> gate) { m_editGate = std::move(gate); }
     // The widgets that items embed (an action button's push button, its design-mode
-    // caption) weigh kilobytes each: a scene that no view has shown yet may leave
-    // them out, and embeds them all when it is first shown.
-    void deferWidgets() { m_widgetsDeferred = true; }
+    // caption) weigh kilobytes each: a scene that no view has shown yet, or that is
+    // being read, may leave them out, and embeds them all when it is shown or read.
+    // They come in slices of at most EmbedSliceMs, those a view shows first, top to
+    // bottom, each slice drawn before the next: a map of thousands of buttons, each
+    // drawn through its shadow, takes seconds to embed and draw at once. The first
+    // slice is embedded at once.
+    static constexpr int EmbedSliceMs = 15;
+    void deferWidgets();
     void embedWidgets();
     bool widgetsDeferred() const { return m_widgetsDeferred; }
     void deselectAll();
+    // Every item, in no particular order: for the passes that visit each item once.
+    // The stacking order that items() sorts by costs a pass over a map of 50,000
+    // items a tenth of a second more.
+    QList<QGraphicsItem *> everyItem() const;
     void deleteSelected();
     bool nameExists(const QGraphicsItem *leftOut, const QString &name) const;
     // The map item drawn for an element node; null when none of this scene is.
@@ -241,4 +259,8 @@ private:
     void releaseNodes(QGraphicsItem *item);
     void enableSave();
     bool isBackground(const QGraphicsItem *item) const;
+    void embedNextWidgets();
+    // The boxes whose widgets are still to come, in the order they come.
+    QList<QPointer<GraphicsBox>> m_unembedded;
+    QTimer *m_embedding = nullptr;
 };

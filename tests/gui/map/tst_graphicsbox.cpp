@@ -1,5 +1,6 @@
 #include "MessageCapture.h"
 #include "SiteFixture.h"
+#include "WaitLimits.h"
 #include "base/comms/DataCenter.h"
 #include "base/model/Node.h"
 #include "gui/map/GraphicsBox.h"
@@ -43,6 +44,7 @@ private slots:
     void checkedStateFollowsDevice();
     void buttonMadeLaterShowsItsLook();
     void buttonBackFromUndoIsEmbedded();
+    void buttonsInSightAreEmbeddedFirst();
     void deletedSiteLeavesButtonHarmless();
     void buttonRoundTrip();
     void actionWithoutSiteWritesCommandOnly();
@@ -484,6 +486,63 @@ void TestGraphicsBox::buttonMadeLaterShowsItsLook()
 
 // A button deleted before its scene was shown comes back embedded when the deletion is
 // undone after.
+// A map read while a view shows it takes its buttons afterwards, in slices: those
+// in sight come first, top to bottom, and a button deleted before its slice is
+// passed over.
+void TestGraphicsBox::buttonsInSightAreEmbeddedFirst()
+{
+    BoxScene s;
+    s.scene.deferWidgets();
+    QVector<GraphicsBox *> inSight;
+    QVector<GraphicsBox *> outOfSight;
+    // Made bottom row first, so that an order of making would show.
+    for (int row = 9; row >= 0; --row) {
+        for (int column = 0; column < 10; ++column) {
+            auto *shown = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+            shown->setPos(column * 150, row * 30);
+            inSight << shown;
+            auto *hidden = s.add(new GraphicsBox(GraphicsBox::ActionButton));
+            hidden->setPos(column * 150, 5000 + row * 30);
+            outOfSight << hidden;
+        }
+    }
+    QGraphicsView view(&s.scene);
+    view.setSceneRect(0, 0, 1800, 600);
+    view.resize(1900, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto embedded = [](const GraphicsBox *box) { return box->proxyWidgets().at(1) != nullptr; };
+    // Whenever a box is embedded, every box in sight above it, or left of it on its
+    // row, is too; a box out of sight only after every one in sight.
+    const auto inOrder = [&] {
+        for (const GraphicsBox *box : qAsConst(inSight)) {
+            if (!embedded(box))
+                continue;
+            for (const GraphicsBox *before : qAsConst(inSight)) {
+                const bool earlier = before->y() < box->y() || (before->y() == box->y() && before->x() < box->x());
+                if (earlier && !embedded(before))
+                    return false;
+            }
+        }
+        const bool anyOutOfSight = std::any_of(outOfSight.cbegin(), outOfSight.cend(),
+                                               [&](const GraphicsBox *box) { return box && embedded(box); });
+        return !anyOutOfSight || std::all_of(inSight.cbegin(), inSight.cend(), embedded);
+    };
+    s.scene.embedWidgets();
+    // The top left one, of the row made last, at once.
+    QVERIFY(embedded(inSight.at(90)));
+    QVERIFY(inOrder());
+    // The last box out of sight goes before its slice, if it has not come yet.
+    s.scene.releaseItem(outOfSight.takeLast());
+    bool ordered = true;
+    QTRY_VERIFY_WITH_TIMEOUT((ordered = ordered && inOrder(),
+                              std::all_of(outOfSight.cbegin(), outOfSight.cend(), embedded)),
+                             WaitLimit::printMs);
+    QVERIFY(ordered);
+    QVERIFY(std::all_of(inSight.cbegin(), inSight.cend(), embedded));
+    QVERIFY(!s.scene.widgetsDeferred());
+}
+
 void TestGraphicsBox::buttonBackFromUndoIsEmbedded()
 {
     BoxScene s;

@@ -68,6 +68,7 @@ private slots:
     void runModeNeitherMovesNorDraws_data();
     void runModeNeitherMovesNorDraws();
     void leavingDesignModeDropsHandlesAndHistory();
+    void runModeFixesTheSceneRect();
     void refusedEditGateLeavesTheMapAlone();
     void keyEditsAskTheGate_data();
     void keyEditsAskTheGate();
@@ -894,6 +895,27 @@ void TestGraphicsScene::leavingDesignModeDropsHandlesAndHistory()
     QCOMPARE(handlesOf(item), 0);
     QCOMPARE(m_scene->undoStack()->count(), 0);
     QCOMPARE(item->pos(), QPointF(140, 120));
+}
+
+// Run mode fixes the scene's rect to what its items cover, whatever joins the scene
+// later (a map being read); design mode lets it grow with the edits again.
+void TestGraphicsScene::runModeFixesTheSceneRect()
+{
+    auto *nearItem = adopt(new TestMapItem(MapItemType::Label, 2), QPointF(10, 20));
+    auto *farItem = adopt(new TestMapItem(MapItemType::Label, 2), QPointF(700, 400));
+    m_scene->setDesignMode(false);
+    const QRectF covered = nearItem->sceneBoundingRect() | farItem->sceneBoundingRect();
+    QCOMPARE(m_scene->sceneRect(), covered);
+    auto *later = adopt(new TestMapItem(MapItemType::Label, 2), QPointF(5000, 5000));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_scene->sceneRect(), covered);
+    m_scene->setDesignMode(true);
+    QVERIFY(m_scene->sceneRect().contains(later->sceneBoundingRect()));
+
+    // An empty map's rect is fixed as well: a null one is Qt's growing rect.
+    GraphicsScene empty(QStringLiteral("Empty"), 3);
+    empty.setDesignMode(false);
+    QVERIFY(!empty.sceneRect().isNull());
 }
 
 // In design mode every edit on the map asks the gate first (the user's right may
