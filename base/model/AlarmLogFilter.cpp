@@ -1,6 +1,6 @@
 #include "base/model/AlarmLogFilter.h"
 
-#include "base/model/AlarmLogModel.h"
+#include "base/model/AlarmLogRow.h"
 
 #include <QStringView>
 #include <QTime>
@@ -83,13 +83,13 @@ int compareTimes(const QString &a, const QString &b)
 const QString &textOf(const AlarmLogRow &row, int column)
 {
     switch (column) {
-    case AlarmLogModel::SiteColumn:
+    case AlarmLogColumns::SiteColumn:
         return row.site;
-    case AlarmLogModel::SourceColumn:
+    case AlarmLogColumns::SourceColumn:
         return row.source;
-    case AlarmLogModel::ReasonColumn:
+    case AlarmLogColumns::ReasonColumn:
         return row.reason;
-    case AlarmLogModel::InfoColumn:
+    case AlarmLogColumns::InfoColumn:
         return row.info;
     default:
         return row.datetime;
@@ -228,7 +228,7 @@ QString AlarmLogOrder::orderText(const AlarmLogRow &row) const
 
 bool AlarmLogOrder::byTime() const
 {
-    return column < AlarmLogModel::SiteColumn || column >= AlarmLogModel::ColumnCount;
+    return column < AlarmLogColumns::SiteColumn || column >= AlarmLogColumns::ColumnCount;
 }
 
 bool AlarmLogOrder::precedes(const AlarmLogRow &a, const AlarmLogRow &b) const

@@ -68,7 +68,7 @@ struct AlarmLogFilter
 // since take their places among each other.
 struct AlarmLogOrder
 {
-    int column = 0; // AlarmLogModel::Column
+    int column = 0; // AlarmLogColumns::Column
     Qt::SortOrder order = Qt::DescendingOrder;
 
     // Whether `a` is shown above `b`.

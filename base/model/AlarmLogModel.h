@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/model/AlarmLogFilter.h"
+#include "base/model/AlarmLogRow.h"
 
 #include <QAbstractTableModel>
 #include <QCache>
@@ -14,20 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// One row of the alarm log, as the table logAlarm holds it.
-struct AlarmLogRow
-{
-    qint64 key = 0; // 0 while the database has not taken the row
-    QString datetime; // "dd.MM.yyyy hh:mm:ss " with its trailing blank
-    QString site;
-    QString source;
-    QString reason;
-    QString info;
-    // Names a row not stored yet, so that its key finds it once it is.
-    quint64 serial = 0;
-};
-Q_DECLARE_TYPEINFO(AlarmLogRow, Q_MOVABLE_TYPE);
 
 // Set by whoever gives a reading up, from any thread: the reader then neither
 // starts it nor finishes a statement of it, and its answer never comes.
@@ -90,12 +77,11 @@ public:
 // until markStored gives it its key. A burst of new rows is announced as few
 // insertions as its places allow (one at the top under the default order), so
 // that a filter and a view above do their work once per burst, not once per row.
-class AlarmLogModel : public QAbstractTableModel
+class AlarmLogModel : public QAbstractTableModel, public AlarmLogColumns
 {
     Q_OBJECT
 
 public:
-    enum Column { KeyColumn, DateTimeColumn, SiteColumn, SourceColumn, ReasonColumn, InfoColumn, ColumnCount };
     // Whether the database holds the row (bool).
     static constexpr int StoredRole = Qt::UserRole + 1;
     // Pages kept in memory, besides the first and the last one.
