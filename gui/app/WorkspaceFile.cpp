@@ -115,7 +115,7 @@ QString readWorkspaceText(QFile &file, WorkspaceFileText &text)
         return reason;
     reason = XmlGate::refusal(bytes, elementLimits(), textLimit());
     if (reason.isEmpty())
-        text.load(bytes, &reason);
+        text.load(bytes, WorkspaceFile::MaxUnits, &reason);
     return reason;
 }
 
@@ -389,7 +389,7 @@ bool WorkspaceFile::openGiven(const QString &fileName)
         // An older file is converted, and saved again, as a whole.
         QDomDocument document = text.whole();
         WorkspaceMigration::adaptXML_version(document, fileName, version, m_parts.window);
-        text.load(document.toByteArray(), nullptr);
+        text.load(document.toByteArray(), MaxUnits, nullptr);
     }
     updateTitle();
     emit writeUserActionLog(QStringLiteral("Application"), tr("Opening file %1").arg(fileName));
@@ -419,7 +419,7 @@ void WorkspaceFile::readDocument(const QDomDocument &document)
 {
     WorkspaceFileText text;
     LoadProgress progress(m_parts.window, tr("Opening the workspaces..."));
-    if (text.load(document.toByteArray(), nullptr))
+    if (text.load(document.toByteArray(), MaxUnits, nullptr))
         readWorkspaces(std::move(text), progress);
 }
 

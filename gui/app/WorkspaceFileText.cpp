@@ -1,7 +1,5 @@
 #include "gui/app/WorkspaceFileText.h"
 
-#include "gui/app/WorkspaceFile.h"
-
 #include <QBuffer>
 #include <QTextCodec>
 #include <QXmlStreamReader>
@@ -119,9 +117,11 @@ void WorkspaceFileText::keepAsUtf8(const QString &text, const QByteArray &utf8, 
 class WorkspaceFileText::Scan
 {
 public:
-    Scan(QXmlStreamReader &reader, const QString &text, const std::function<void()> &pause, WorkspaceFileText &loaded)
+    Scan(QXmlStreamReader &reader, const QString &text, int maxSites, const std::function<void()> &pause,
+         WorkspaceFileText &loaded)
         : m_reader(reader)
         , m_text(text)
+        , m_maxSites(maxSites)
         , m_pause(pause)
         , m_loaded(loaded)
     {
@@ -163,6 +163,7 @@ private:
 
     QXmlStreamReader &m_reader;
     const QString &m_text;
+    const int m_maxSites;
     const std::function<void()> &m_pause;
     WorkspaceFileText &m_loaded;
     int m_elements = 0; // read since the last pause
@@ -173,7 +174,7 @@ bool WorkspaceFileText::Scan::readProject(QString *reason)
 {
     if (!m_reader.readNextStartElement() || m_reader.name() != QLatin1String("Project")) {
         if (reason)
-            *reason = WorkspaceFile::tr("its root element is not \"Project\"");
+            *reason = tr("its root element is not \"Project\"");
         return false;
     }
     const QXmlStreamAttributes project = m_reader.attributes();
@@ -239,9 +240,9 @@ bool WorkspaceFileText::Scan::readWorkplaceChildren(Workplace &workplace, QStrin
             spans = &workplace.items;
             // Each site brings its devices and a link, whatever its element holds.
             if (m_reader.attributes().value(QLatin1String("itemType")) == QLatin1String("TalvikOrn")
-                && ++m_sites > WorkspaceFile::MaxUnits) {
+                && ++m_sites > m_maxSites) {
                 if (reason)
-                    *reason = WorkspaceFile::tr("it holds more than %1 sites").arg(WorkspaceFile::MaxUnits);
+                    *reason = tr("it holds more than %1 sites").arg(m_maxSites);
                 return false;
             }
         } else if (tag == QLatin1String("TWNC")) {
@@ -257,7 +258,7 @@ bool WorkspaceFileText::Scan::readWorkplaceChildren(Workplace &workplace, QStrin
     return true;
 }
 
-bool WorkspaceFileText::load(const QByteArray &xml, QString *reason, const std::function<void()> &pause)
+bool WorkspaceFileText::load(const QByteArray &xml, int maxSites, QString *reason, const std::function<void()> &pause)
 {
     WorkspaceFileText loaded;
     QTextCodec *codec = codecOf(xml);
@@ -269,7 +270,7 @@ bool WorkspaceFileText::load(const QByteArray &xml, QString *reason, const std::
     QBuffer buffer;
     const std::unique_ptr<QXmlStreamReader> source =
         utf8 ? bufferedReader(buffer, xml) : std::make_unique<QXmlStreamReader>(text);
-    if (!Scan(*source, text, pause, loaded).readProject(reason))
+    if (!Scan(*source, text, maxSites, pause, loaded).readProject(reason))
         return false;
     loaded.keepAsUtf8(text, utf8 ? xml : QByteArray(), pause);
     *this = std::move(loaded);

@@ -3,6 +3,7 @@
 #include "base/files/XmlExcerpt.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QString>
 #include <QVector>
@@ -19,6 +20,8 @@
 // The text must have passed the XML gate: it is well-formed and free of entities.
 class WorkspaceFileText
 {
+    Q_DECLARE_TR_FUNCTIONS(WorkspaceFileText)
+
 public:
     // Where an element stands in the text, from its "<" to past its end tag, in bytes.
     struct Span
@@ -41,11 +44,12 @@ public:
     };
 
     // Reads where everything stands; false, with why in `reason`, when the text is no
-    // workspace file (its root is not "Project", or it holds more sites than the
-    // station takes). `xml` is decoded as its declaration (or its byte-order mark)
-    // says, UTF-8 by default. `pause`, when given, is called between elements now
-    // and then, so that a caller may break a long read up.
-    bool load(const QByteArray &xml, QString *reason, const std::function<void()> &pause = {});
+    // workspace file (its root is not "Project", or it holds more than `maxSites`
+    // sites: the caller owns the station's bounds). `xml` is decoded as its
+    // declaration (or its byte-order mark) says, UTF-8 by default. `pause`, when
+    // given, is called between elements now and then, so that a caller may break a
+    // long read up.
+    bool load(const QByteArray &xml, int maxSites, QString *reason, const std::function<void()> &pause = {});
 
     // The root's "Version" attribute; "0.0.0" when it has none.
     QString version() const { return m_version; }
