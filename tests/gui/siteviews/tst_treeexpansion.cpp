@@ -105,12 +105,16 @@ void tst_TreeExpansion::newerStartOvertakesOlder()
     // Units 1 and 10 to 19 remain, the rows the older expansion held gone or moved.
     filter.setFilterRegularExpression(QStringLiteral("^u1"));
     expansion->start();
+    // The operator closes the first unit, which the newer expansion has passed and
+    // the older one had still to come to: it stays closed.
+    QVERIFY(expansion->isRunning());
+    view.collapse(filter.index(0, 0));
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(filter.rowCount(), 11);
-    QCOMPARE(collapsed(view), QStringList());
-    // Nothing of the older expansion runs on.
+    QCOMPARE(collapsed(view), QStringList({"u1"}));
     QCoreApplication::processEvents();
     QCOMPARE(finished.count(), 1);
+    QCOMPARE(collapsed(view), QStringList({"u1"}));
 
     // Every unit back: the ones the filter hid are expanded only once asked again.
     filter.setFilterRegularExpression(QString());
