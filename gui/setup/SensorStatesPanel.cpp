@@ -2,6 +2,7 @@
 
 #include "base/model/SensorStatesProxyModel.h"
 #include "gui/siteviews/PanelHeaderState.h"
+#include "gui/siteviews/TreeExpansion.h"
 
 #include <QHeaderView>
 #include <QToolButton>
@@ -34,6 +35,7 @@ void SensorStatesPanel::setUpPanel(const Controls &controls)
     m_controls = controls;
     QHeaderView *header = controls.view->header();
     controls.view->setModel(proxy);
+    m_expansion = new TreeExpansion(controls.view);
     if (!PanelHeaderState::restore(*header, m_settingsKey))
         header->resizeSection(0, defaultNameWidth);
     controls.printPreview->hide();
@@ -60,5 +62,5 @@ void SensorStatesPanel::filtering()
     proxy->filter = m_controls.showCurrentWorkspace->isChecked() ? workspaceName : QString();
     proxy->showAll = !m_controls.showAllAlarms->isChecked();
     refilter();
-    m_controls.view->expandAll();
+    m_expansion->start();
 }

@@ -9,6 +9,7 @@ class QAbstractItemModel;
 class QToolButton;
 class QTreeView;
 class SensorStatesProxyModel;
+class TreeExpansion;
 
 // What the two taut-wire state panels share: a tree of the units and their sensors
 // or nodes, narrowed on request to active alarms and to the current workspace;
@@ -52,5 +53,6 @@ private:
     SensorStatesProxyModel *proxy;
     QString m_settingsKey;
     Controls m_controls{};
+    TreeExpansion *m_expansion = nullptr;
     QTimer m_refilterTimer;
 };

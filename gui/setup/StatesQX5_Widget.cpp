@@ -5,6 +5,7 @@
 #include "gui/platform/report/DataSetInfo.h"
 #include "gui/printing/ReportPrint.h"
 #include "gui/siteviews/PanelHeaderState.h"
+#include "gui/siteviews/TreeExpansion.h"
 #include "ui_StatesQX5_Widget.h"
 
 #include <QHeaderView>
@@ -42,6 +43,7 @@ StatesQX5_Widget::StatesQX5_Widget(QAbstractItemModel *model, QWidget *parent)
     viewProxy->setSourceModel(model);
     ungroupProxy->setSourceModel(model);
     ui->statesAlarmTree->setModel(viewProxy);
+    expansion = new TreeExpansion(ui->statesAlarmTree);
 
     QHeaderView *header = ui->statesAlarmTree->header();
     if (!PanelHeaderState::restore(*header, settingsKey)) {
@@ -106,7 +108,7 @@ void StatesQX5_Widget::filtering()
     viewProxy->filter = ui->btnShowCurrentWorkSpaceAlarm->isChecked() ? workspaceName : QString();
     viewProxy->showOk = !ui->btnShowAllAlarms->isChecked();
     refilter();
-    ui->statesAlarmTree->expandAll();
+    expansion->start();
 }
 
 void StatesQX5_Widget::print()

@@ -14,6 +14,7 @@
 struct DataSetInfo;
 class AlarmStatesProxyModel;
 class QAbstractItemModel;
+class TreeExpansion;
 class UngroupProxyModel;
 
 namespace Ui {
@@ -62,6 +63,7 @@ private:
     AlarmStatesProxyModel *viewProxy;
     AlarmStatesProxyModel *printProxy;
     UngroupProxyModel *ungroupProxy;
+    TreeExpansion *expansion = nullptr;
     ReportTableFields reportFields;
     QTimer refilterTimer;
     PdfSaves m_pdfSaves;

@@ -122,6 +122,9 @@ void TestSensorStatesPanel::firstStart(SensorStatesPanel &panel, QTreeView &view
     QVERIFY(panel.findChild<QToolButton *>(QStringLiteral("btnPrintPreview"))->isHidden());
     QCOMPARE(shownRows(*view.model()), everyRow);
     QVERIFY(view.isExpanded(view.model()->index(0, 0)));
+    // Every row ends expanded, the node under its controller too.
+    const QModelIndex controller = view.model()->index(2, 0);
+    QTRY_VERIFY(view.isExpanded(controller) && view.isExpanded(view.model()->index(0, 0, controller)));
 }
 
 void TestSensorStatesPanel::filtersAndRefilters(SensorStatesPanel &panel, QTreeView &view, TreeModel &model)
