@@ -188,6 +188,33 @@ void recordWalOwner(const QString &path, const DatabaseFileWatch::Identity &iden
         qWarning().noquote() << owner.fileName() << owner.errorString();
 }
 
+// The station's database is made in write-ahead-log mode, where a reading never
+// holds a write. Another program (a backup tool, a database browser) can leave it in
+// rollback mode, where every reading does: the count of millions of alarm rows then
+// kept the log's rows from the disk for half a minute at each start. The mode is put
+// back when the file may be written. An empty text when nothing was to be done, else
+// what was done or why it could not be.
+QString restoreWriteAheadLog(const QSqlDatabase &db, const QString &path)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode")) || !query.next())
+        return QString();
+    const QString mode = query.value(0).toString();
+    query.finish();
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 || !writable(path))
+        return QString();
+    if (query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && query.next()
+        && query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+        return translate("The database %1 was in the journal mode \"%2\", set by another program: it is back in "
+                         "write-ahead-log mode.")
+            .arg(path, mode);
+    }
+    return translate("The database %1 is in the journal mode \"%2\", set by another program, and cannot be put back "
+                     "in write-ahead-log mode (%3): while a log is read, its new rows wait to be stored.")
+        .arg(path, mode, query.lastError().text());
+}
+
 // What a start without its database must not lose sight of: the rows kept for it.
 QString journalRows(const QString &path)
 {
@@ -264,6 +291,8 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
         return translate("The database %1 lacks the tables %2: it was not installed with this version of the station.")
             .arg(path, missing.join(QStringLiteral(", ")));
     }
+    if (const QString journalMode = restoreWriteAheadLog(db, path); !journalMode.isEmpty())
+        reportWarning(QStringLiteral("Database"), journalMode);
     // Reading depends on none of them: a database that cannot take one (open
     // read-only, or locked) still serves, slower, and a replay it refuses leaves its
     // rows on disk. Nothing records them as made: each opening makes what is missing,

@@ -45,6 +45,7 @@ private slots:
     void progressIsMarkedOnceTheDatabaseTakesWrites();
     void walModeRepairNeverFollowsALink_data();
     void walModeRepairNeverFollowsALink();
+    void aReadingNeverHoldsTheLogsWrites();
 };
 
 namespace {
@@ -484,6 +485,49 @@ void TestAppDatabase::walModeRepairNeverFollowsALink()
     QCOMPARE(AppDatabase::open(path), QString());
     for (const QString &file : walFiles)
         QCOMPARE(modeOf(file), modeOf(path));
+    AppDatabase::close();
+}
+
+// Another program may leave the database in rollback mode, where a reading holds
+// every write until it ends: the start puts it back in write-ahead-log mode, says
+// so, and a row is stored while a long reading of the log is under way.
+void TestAppDatabase::aReadingNeverHoldsTheLogsWrites()
+{
+    TempAppDir dir;
+    QVERIFY(dir.installDatabase());
+    const QString path = dir.file(QStringLiteral("velkor.db"));
+    const QString other = QStringLiteral("other program");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode = DELETE")) && query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("delete"));
+    }
+    AppDatabase::close(other);
+
+    MessageCapture messages;
+    QCOMPARE(AppDatabase::open(path), QString());
+    QVERIFY2(messages.messages().join(QLatin1Char('\n')).contains(QStringLiteral("back in write-ahead-log mode")),
+             qPrintable(messages.messages().join(QLatin1Char('\n'))));
+    {
+        QSqlQuery mode;
+        QVERIFY(mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next());
+        QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
+    }
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        reader.setDatabaseName(path);
+        QVERIFY(reader.open());
+        QVERIFY(reader.transaction());
+        QSqlQuery reading(reader);
+        QVERIFY(reading.exec(QStringLiteral("SELECT count(*) FROM logAlarm")) && reading.next());
+        QVERIFY(insertAlarmRow(QStringLiteral("stored while read")));
+        reading.finish();
+        QVERIFY(reader.commit());
+    }
+    AppDatabase::close(QStringLiteral("reader"));
     AppDatabase::close();
 }
 
