@@ -406,8 +406,7 @@ void GraphicsBox::joinScene(GraphicsScene &scene, bool connect)
             createWidgets();
         if (itemKind() == ActionButton)
             node()->setData(scene.nameColumn(), caption());
-        if (firstConnectionTo(scene))
-            QObject::connect(&scene, &GraphicsScene::setBtnState, this, &GraphicsBox::setBtnState);
+        follow(scene);
     } else if (!scene.widgetsDeferred() && !buttonProxy) {
         // Back from undo: it may have left before its scene embedded its widgets.
         createWidgets();

@@ -103,14 +103,18 @@ void GraphicsHelperClass::reportSelection() const
         scene->itemSelected(m_item);
 }
 
-bool GraphicsHelperClass::firstConnectionTo(GraphicsScene &scene)
+bool GraphicsHelperClass::follows(const GraphicsScene &scene) const
 {
-    if (m_connectedScene == &scene)
-        return false;
+    return m_connectedScene == &scene;
+}
+
+void GraphicsHelperClass::follow(GraphicsScene &scene)
+{
+    if (follows(scene))
+        return;
     m_alarmVisible = alarmVisible();
     m_connectedScene = &scene;
     m_visibleSince = scene.blinkTicks();
-    return true;
 }
 
 void GraphicsHelperClass::followDesignMode(bool on)

@@ -50,8 +50,9 @@ public:
     // The default name, "%1" standing for the first number no item of the kind has.
     virtual QString namePattern() const = 0;
     // Called each time the scene has added the item: the kind takes the scene's design
-    // mode and what else it follows of the scene, and, when `connect` is true, connects
-    // itself to the scene (an item back from undo keeps its connections and widgets).
+    // mode and what else it follows of the scene, and, when `connect` is true, starts
+    // following the scene (an item back from undo keeps what it follows and its
+    // widgets). The scene makes the connections to its signals itself.
     virtual void joinScene(GraphicsScene &scene, bool connect) = 0;
     // The selection look: handles in design mode, or the fence line's own.
     virtual void setItemSelected(bool on) = 0;
@@ -70,6 +71,10 @@ public:
     // The item goes for good; called before its node leaves the tree and both are
     // deleted.
     virtual void aboutToBeReleased(GraphicsScene &) {}
+
+    // Whether the item joined `scene` before and blinks with its phase: the scene
+    // connects an item to its signals only the first time.
+    bool follows(const GraphicsScene &scene) const;
 
     QGraphicsItem *graphicsItem() const { return m_item; }
     Node *node() const { return m_node; }
@@ -118,11 +123,8 @@ protected:
     // What design mode changes on the item, before the flag is set: by default it
     // takes mouse input in design mode only.
     virtual void followDesignMode(bool on);
-    // True the first time the item connects to `scene`'s signals, which are then
-    // connected plainly: a unique connection would search the scene's connections of
-    // every item for each item joining, which made reading a large file quadratic.
-    // From then on the item blinks with that scene's phase.
-    bool firstConnectionTo(GraphicsScene &scene);
+    // From the first call on, the item blinks with `scene`'s phase.
+    void follow(GraphicsScene &scene);
     // Asks the scene to repaint the item (none while it has no graphics part yet).
     void repaintItem() const;
     // Tells the scene holding the item that the operator selected it: a call, not a

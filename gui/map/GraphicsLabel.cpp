@@ -120,7 +120,7 @@ void GraphicsLabel::joinScene(GraphicsScene &scene, bool connect)
     setDesignMode(scene.isDesignMode());
     setAttachToLine(scene.attachToLine());
     if (connect)
-        firstConnectionTo(scene);
+        follow(scene);
 }
 
 GraphicsLabel *GraphicsLabel::clone() const

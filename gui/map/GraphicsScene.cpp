@@ -127,8 +127,17 @@ void GraphicsScene::addMapItem(QGraphicsItem *item, bool alreadyWired, bool rese
     // An item riding on another (a marker on its fence line) may be back already.
     if (item->scene() != this)
         addItem(item);
-    if (GraphicsHelperClass *helper = GraphicsHelperClass::of(item))
-        helper->joinScene(*this, !alreadyWired);
+    GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
+    if (!helper)
+        return;
+    // Plain connections, made once per scene: a unique connection would search the
+    // scene's connections of every item for each item joining, which made reading a
+    // large file quadratic.
+    const bool newcomer = !alreadyWired && !helper->follows(*this);
+    helper->joinScene(*this, !alreadyWired);
+    auto *box = item->type() == MapItemType::Box ? dynamic_cast<GraphicsBox *>(item) : nullptr;
+    if (newcomer && box)
+        connect(this, &GraphicsScene::setBtnState, box, &GraphicsBox::setBtnState);
 }
 
 void GraphicsScene::releaseItem(QGraphicsItem *item)

@@ -108,7 +108,8 @@ public:
     void setBackgroundImage(const QPixmap &picture);
 
     // Adds a map item, which joins the scene as its kind does (GraphicsHelperClass::
-    // joinScene); an item back from undo is already wired. The selection is reset
+    // joinScene); an item back from undo is already wired. A box that joins the scene
+    // for the first time is connected to setBtnState. The selection is reset
     // to the workspace, unless `resetSelection` is false: a reader adding thousands
     // of items resets it once at the end, as resetting visits every item.
     void addMapItem(QGraphicsItem *item, bool alreadyWired, bool resetSelection = true);

@@ -17,7 +17,7 @@ void LineHelper::joinScene(GraphicsScene &scene, bool connect)
         mark->setZValue(1000);
     }
     if (connect)
-        firstConnectionTo(scene);
+        follow(scene);
 }
 
 void LineHelper::followDesignMode(bool on)

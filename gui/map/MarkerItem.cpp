@@ -47,7 +47,7 @@ void MarkerItem::joinScene(GraphicsScene &scene, bool connect)
     setDesignMode(scene.isDesignMode());
     setAttachToLine(scene.attachToLine());
     if (connect)
-        firstConnectionTo(scene);
+        follow(scene);
 }
 
 void MarkerItem::setVisualAlarm(int state, const QColor &color)
