@@ -1,7 +1,7 @@
 #include "gui/map/AbstractGraphics.h"
 
 #include "gui/map/CornerGrabber.h"
-#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemHost.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <cmath>
@@ -105,14 +105,14 @@ QRectF AbstractGraphics::boundingRect() const
     return {0, 0, m_width, m_height};
 }
 
-GraphicsScene *AbstractGraphics::graphicsScene() const
+MapItemHost *AbstractGraphics::host() const
 {
-    return qobject_cast<GraphicsScene *>(scene());
+    return MapItemHost::of(scene());
 }
 
 bool AbstractGraphics::snapping() const
 {
-    const GraphicsScene *s = graphicsScene();
+    const MapItemHost *s = host();
     return m_snaps && s && s->snapToGrid();
 }
 
@@ -120,7 +120,7 @@ QPointF AbstractGraphics::snapOffset(QPointF p) const
 {
     if (!snapping())
         return {};
-    const double grid = graphicsScene()->gridSize();
+    const double grid = host()->gridSize();
     return {nearestHalfUp(p.x() / grid) * grid, nearestHalfUp(p.y() / grid) * grid};
 }
 
@@ -132,7 +132,7 @@ CornerGrabber *AbstractGraphics::grabber(int corner) const
 void AbstractGraphics::setItemSelected(bool on)
 {
     // Handles exist only in design mode (and need a scene to watch them through).
-    const GraphicsScene *s = graphicsScene();
+    const MapItemHost *s = host();
     if (on && s && s->isDesignMode())
         showGrabbers();
     else
@@ -205,7 +205,7 @@ void AbstractGraphics::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 
 bool AbstractGraphics::inDesignMode() const
 {
-    const GraphicsScene *s = graphicsScene();
+    const MapItemHost *s = host();
     return s && s->isDesignMode();
 }
 
@@ -220,14 +220,14 @@ void AbstractGraphics::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     setItemSelected(true);
     emit selected(this);
     // A call, not a connection per item: one weighed as much as a small item.
-    if (GraphicsScene *s = graphicsScene())
+    if (MapItemHost *s = host())
         s->itemSelected(this);
 }
 
 QVariant AbstractGraphics::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     if (change == ItemPositionChange) {
-        if (GraphicsScene *s = graphicsScene())
+        if (MapItemHost *s = host())
             s->itemAboutToMove(this);
     }
     return QGraphicsObject::itemChange(change, value);
@@ -242,7 +242,7 @@ bool AbstractGraphics::sceneEventFilter(QGraphicsItem *watched, QEvent *event)
     case QEvent::GraphicsSceneMousePress:
         handle->setMouseState(1);
         handle->setMouseDownPosition(static_cast<QGraphicsSceneMouseEvent *>(event)->pos());
-        if (GraphicsScene *s = graphicsScene())
+        if (MapItemHost *s = host())
             s->recordItemState(this);
         return true;
     case QEvent::GraphicsSceneMouseRelease:

@@ -7,7 +7,7 @@
 #include <QVector>
 
 class CornerGrabber;
-class GraphicsScene;
+class MapItemHost;
 
 // Base of every rectangular map item (all kinds but the fence line): position, size,
 // an inner rectangle inset by margins, colours and a pen for the kind to paint with.
@@ -65,7 +65,8 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     bool sceneEventFilter(QGraphicsItem *watched, QEvent *event) override;
 
-    GraphicsScene *graphicsScene() const;
+    // The map scene holding the item; null for none.
+    MapItemHost *host() const;
     // Whether the item's scene edits its map now.
     bool inDesignMode() const;
     bool snapping() const;

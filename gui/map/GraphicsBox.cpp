@@ -6,13 +6,14 @@
 #include "base/model/PictureReader.h"
 #include "base/model/Utilities.h"
 #include "gui/map/ButtonShadow.h"
-#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemHost.h"
 #include "gui/map/MapItemType.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDomDocument>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -351,8 +352,8 @@ void GraphicsBox::actionButtonClick()
     commandAction.value = false;
     if (m_button && m_button->isCheckable())
         commandAction.value = m_button->isChecked();
-    if (auto *graphics = qobject_cast<GraphicsScene *>(scene()))
-        emit graphics->btnCmdClick(commandAction);
+    if (MapItemHost *map = host())
+        map->sendButtonCommand(commandAction);
     // What the router resolved may be deleted with its site before the next click.
     commandAction.node = nullptr;
 }
@@ -399,7 +400,7 @@ QString GraphicsBox::namePattern() const
     return QStringLiteral("box%1");
 }
 
-void GraphicsBox::joinScene(GraphicsScene &scene, bool connect)
+void GraphicsBox::joinScene(MapItemHost &scene, bool connect)
 {
     if (connect) {
         if (!scene.widgetsDeferred())

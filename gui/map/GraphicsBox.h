@@ -97,7 +97,7 @@ public:
     QString namePattern() const override;
     // The button embeds its widgets on joining its first scene, unless the scene
     // defers them.
-    void joinScene(GraphicsScene &scene, bool connect) override;
+    void joinScene(MapItemHost &scene, bool connect) override;
 
     // The action button's push button, made on first need (embedding it, or a call
     // here): a box of a workspace not shown keeps its look without one. Null for a

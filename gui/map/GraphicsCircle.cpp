@@ -4,7 +4,7 @@
 #include "base/model/Node.h"
 #include "base/settings/Configuration.h"
 #include "base/vocabulary/Velkor.h"
-#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemHost.h"
 #include "gui/map/MapItemType.h"
 
 #include <QDomDocument>
@@ -106,12 +106,12 @@ QString GraphicsCircle::namePattern() const
     return QStringLiteral("twsector%1");
 }
 
-void GraphicsCircle::aboutToBeDeleted(GraphicsScene &scene)
+void GraphicsCircle::aboutToBeDeleted(MapItemHost &scene)
 {
     scene.moveSectorMembersOut(node());
 }
 
-void GraphicsCircle::aboutToBeReleased(GraphicsScene &scene)
+void GraphicsCircle::aboutToBeReleased(MapItemHost &scene)
 {
     scene.moveSectorMembersOut(node());
 }
@@ -122,10 +122,10 @@ QVariant GraphicsCircle::itemChange(GraphicsItemChange change, const QVariant &v
     // moved to another workspace) passes here, the items riding on a fence line
     // with their line.
     if (change == ItemSceneChange) {
-        if (GraphicsScene *left = graphicsScene())
+        if (MapItemHost *left = host())
             left->unlistSector(this);
     } else if (change == ItemSceneHasChanged) {
-        if (GraphicsScene *joined = graphicsScene())
+        if (MapItemHost *joined = host())
             joined->listSector(this);
     }
     return MarkerItem::itemChange(change, value);
@@ -220,7 +220,7 @@ Node *GraphicsCircle::findMember(const PendingMember &member,
     }
     if (findElement)
         return findElement(member.uuid.toString());
-    const GraphicsScene *s = graphicsScene();
+    const MapItemHost *s = host();
     return findBelow(treeRoot(s ? s->rootNode() : node()), member.uuid);
 }
 
@@ -232,7 +232,7 @@ bool GraphicsCircle::adoptMember(Node *member, bool enabled)
     Node *sector = node();
     if (member == sector || member->isAncestorOf(sector))
         return false;
-    const GraphicsScene *s = graphicsScene();
+    const MapItemHost *s = host();
     if (!s || !s->nodeInserted(sector, sector->childCount(), member))
         member->moveTo(sector, -1);
     return true;

@@ -54,8 +54,8 @@ public:
     int resolveMembers(const std::function<Node *(const QString &uuidText)> &findElement = {});
 
     // The sensors and actions placed in a deleted sector stay in the tree, beside it.
-    void aboutToBeDeleted(GraphicsScene &scene) override;
-    void aboutToBeReleased(GraphicsScene &scene) override;
+    void aboutToBeDeleted(MapItemHost &scene) override;
+    void aboutToBeReleased(MapItemHost &scene) override;
     // A sector comes back under the workspace's last taut-wire sensor unit.
     Node *restoredParent(Node *workspaceRoot) const override;
 

@@ -2,9 +2,10 @@
 
 #include "base/model/Node.h"
 #include "gui/map/AbstractGraphics.h"
-#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemHost.h"
 
 #include <QDomElement>
+#include <QGraphicsScene>
 
 namespace {
 constexpr int nameColumn = 0;
@@ -26,14 +27,20 @@ GraphicsHelperClass *GraphicsHelperClass::of(QGraphicsItem *item)
     return dynamic_cast<GraphicsHelperClass *>(item);
 }
 
+const MapItemHost *GraphicsHelperClass::followedScene() const
+{
+    return m_followedScene ? m_host : nullptr;
+}
+
 quint64 GraphicsHelperClass::sceneTicks() const
 {
-    return m_connectedScene ? m_connectedScene->blinkTicks() : 0;
+    const MapItemHost *scene = followedScene();
+    return scene ? scene->blinkTicks() : 0;
 }
 
 int GraphicsHelperClass::alarmVisible() const
 {
-    const GraphicsScene *scene = m_connectedScene.data();
+    const MapItemHost *scene = followedScene();
     if (scene && scene->blinkTicks() != m_visibleSince && blinks())
         return int(scene->blinkPhase());
     return m_alarmVisible;
@@ -99,21 +106,22 @@ void GraphicsHelperClass::setDesignMode(bool on)
 
 void GraphicsHelperClass::reportSelection() const
 {
-    if (auto *scene = qobject_cast<GraphicsScene *>(m_item ? m_item->scene() : nullptr))
+    if (MapItemHost *scene = MapItemHost::of(m_item ? m_item->scene() : nullptr))
         scene->itemSelected(m_item);
 }
 
-bool GraphicsHelperClass::follows(const GraphicsScene &scene) const
+bool GraphicsHelperClass::follows(const MapItemHost &scene) const
 {
-    return m_connectedScene == &scene;
+    return followedScene() == &scene;
 }
 
-void GraphicsHelperClass::follow(GraphicsScene &scene)
+void GraphicsHelperClass::follow(MapItemHost &scene)
 {
     if (follows(scene))
         return;
     m_alarmVisible = alarmVisible();
-    m_connectedScene = &scene;
+    m_followedScene = scene.hostScene();
+    m_host = &scene;
     m_visibleSince = scene.blinkTicks();
 }
 

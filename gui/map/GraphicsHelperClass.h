@@ -4,11 +4,12 @@
 #include <QString>
 #include <QUuid>
 
-class GraphicsScene;
+class MapItemHost;
 class Node;
 class QDomDocument;
 class QDomElement;
 class QGraphicsItem;
+class QGraphicsScene;
 
 // What every map item carries beside its graphics base: name, uuid, kind, its own row
 // in the element tree (Node), the visual alarm state with its blink flag, and the
@@ -53,7 +54,7 @@ public:
     // mode and what else it follows of the scene, and, when `connect` is true, starts
     // following the scene (an item back from undo keeps what it follows and its
     // widgets). The scene makes the connections to its signals itself.
-    virtual void joinScene(GraphicsScene &scene, bool connect) = 0;
+    virtual void joinScene(MapItemHost &scene, bool connect) = 0;
     // The selection look: handles in design mode, or the fence line's own.
     virtual void setItemSelected(bool on) = 0;
     // Whether a double click on the item shows its parameters.
@@ -63,18 +64,18 @@ public:
     virtual bool showsBlinking() const { return true; }
 
     // The item is deleted undoably from `scene`; called before it and its node leave.
-    virtual void aboutToBeDeleted(GraphicsScene &) {}
+    virtual void aboutToBeDeleted(MapItemHost &) {}
     // The deletion was undone: the item is back in its scene. Where its node hangs
     // again: under the workspace's root by default, null for nowhere.
     virtual Node *restoredParent(Node *workspaceRoot) const { return workspaceRoot; }
     virtual void deletionUndone() {}
     // The item goes for good; called before its node leaves the tree and both are
     // deleted.
-    virtual void aboutToBeReleased(GraphicsScene &) {}
+    virtual void aboutToBeReleased(MapItemHost &) {}
 
     // Whether the item joined `scene` before and blinks with its phase: the scene
     // connects an item to its signals only the first time.
-    bool follows(const GraphicsScene &scene) const;
+    bool follows(const MapItemHost &scene) const;
 
     QGraphicsItem *graphicsItem() const { return m_item; }
     Node *node() const { return m_node; }
@@ -124,7 +125,7 @@ protected:
     // takes mouse input in design mode only.
     virtual void followDesignMode(bool on);
     // From the first call on, the item blinks with `scene`'s phase.
-    void follow(GraphicsScene &scene);
+    void follow(MapItemHost &scene);
     // Asks the scene to repaint the item (none while it has no graphics part yet).
     void repaintItem() const;
     // Tells the scene holding the item that the operator selected it: a call, not a
@@ -133,8 +134,11 @@ protected:
 
 private:
     quint64 sceneTicks() const;
+    // The scene followed while it lives; null for none.
+    const MapItemHost *followedScene() const;
 
-    QPointer<GraphicsScene> m_connectedScene;
+    QPointer<QGraphicsScene> m_followedScene;
+    const MapItemHost *m_host = nullptr;
     QGraphicsItem *m_item = nullptr;
     int m_kind = 0;
     int m_alarmVisible = 1;

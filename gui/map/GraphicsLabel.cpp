@@ -2,7 +2,7 @@
 
 #include "base/model/Node.h"
 #include "base/model/Utilities.h"
-#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemHost.h"
 #include "gui/map/MapItemType.h"
 
 #include <QDomDocument>
@@ -61,15 +61,15 @@ QRectF GraphicsLabel::frameRect() const
 
 bool GraphicsLabel::showsAlarmLook() const
 {
-    return alarmVisible() && visualAlarmState() != 0 && graphicsScene();
+    return alarmVisible() && visualAlarmState() != 0 && host();
 }
 
 QString GraphicsLabel::shownText() const
 {
     if (showsAlarmLook()) {
-        const int mode = graphicsScene()->textAlarmMode();
+        const int mode = host()->textAlarmMode();
         if (mode == 1 || mode == 2)
-            return graphicsScene()->alarmCaption();
+            return host()->alarmCaption();
     }
     return m_caption;
 }
@@ -77,9 +77,9 @@ QString GraphicsLabel::shownText() const
 QColor GraphicsLabel::shownBackground() const
 {
     if (showsAlarmLook()) {
-        const int mode = graphicsScene()->textAlarmMode();
+        const int mode = host()->textAlarmMode();
         if (mode == 0 || mode == 2)
-            return graphicsScene()->textAlarmColor();
+            return host()->textAlarmColor();
     }
     return m_backgroundColor;
 }
@@ -101,7 +101,7 @@ void GraphicsLabel::paint(QPainter *painter, const QStyleOptionGraphicsItem *, Q
 
 void GraphicsLabel::setVisualAlarm(int state, const QColor &color)
 {
-    if (!graphicsScene())
+    if (!host())
         setBackgroundColor(Qt::white);
     else if (color.isValid())
         setBackgroundColor(color);
@@ -115,7 +115,7 @@ QString GraphicsLabel::namePattern() const
     return QStringLiteral("label%1");
 }
 
-void GraphicsLabel::joinScene(GraphicsScene &scene, bool connect)
+void GraphicsLabel::joinScene(MapItemHost &scene, bool connect)
 {
     setDesignMode(scene.isDesignMode());
     setAttachToLine(scene.attachToLine());

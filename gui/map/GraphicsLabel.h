@@ -55,7 +55,7 @@ public:
     QDomElement writeXml(QDomDocument &doc) const override;
     void readXml(const QDomElement &element) override;
     QString namePattern() const override;
-    void joinScene(GraphicsScene &scene, bool connect) override;
+    void joinScene(MapItemHost &scene, bool connect) override;
     bool showsParamsOnDoubleClick() const override { return true; }
 
 private:

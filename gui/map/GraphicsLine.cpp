@@ -3,11 +3,12 @@
 #include "base/model/Node.h"
 #include "base/model/Utilities.h"
 #include "gui/map/CornerGrabber.h"
-#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemHost.h"
 #include "gui/map/MapItemType.h"
 
 #include <QDomDocument>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -107,9 +108,9 @@ void GraphicsLine::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
         painter->drawLine(m_points.at(i - 1), m_points.at(i));
 }
 
-GraphicsScene *GraphicsLine::graphicsScene() const
+MapItemHost *GraphicsLine::host() const
 {
-    return qobject_cast<GraphicsScene *>(scene());
+    return MapItemHost::of(scene());
 }
 
 void GraphicsLine::setPenWidth(int width)
@@ -120,7 +121,7 @@ void GraphicsLine::setPenWidth(int width)
 
 void GraphicsLine::setVisualAlarm(int state, const QColor &color)
 {
-    const QColor shown = graphicsScene() ? color : QColor(Qt::gray);
+    const QColor shown = host() ? color : QColor(Qt::gray);
     if (shown != m_lineColor) {
         m_lineColor = shown;
         update();
@@ -243,7 +244,7 @@ void GraphicsLine::setLineSelected(bool selected)
 void GraphicsLine::showHandles()
 {
     // Handles report to the line through its scene event filter, which needs a scene.
-    const GraphicsScene *s = graphicsScene();
+    const MapItemHost *s = host();
     if (!s)
         return;
     m_handles.resize(m_points.size());
@@ -309,7 +310,7 @@ bool GraphicsLine::sceneEventFilter(QGraphicsItem *watched, QEvent *event)
     case QEvent::GraphicsSceneMousePress:
         grabber->setMouseState(1);
         grabber->setMouseDownPosition(static_cast<QGraphicsSceneMouseEvent *>(event)->scenePos());
-        if (GraphicsScene *s = graphicsScene())
+        if (MapItemHost *s = host())
             s->recordItemState(this);
         break;
     case QEvent::GraphicsSceneMouseRelease:
@@ -371,7 +372,7 @@ void GraphicsLine::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 QVariant GraphicsLine::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     if (change == ItemPositionChange) {
-        if (GraphicsScene *s = graphicsScene())
+        if (MapItemHost *s = host())
             s->itemAboutToMove(this);
     } else if (change == ItemPositionHasChanged) {
         // Keyboard moves and undo steps place the line directly; a later drag must

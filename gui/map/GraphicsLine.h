@@ -8,7 +8,7 @@
 #include <QVector>
 
 class CornerGrabber;
-class GraphicsScene;
+class MapItemHost;
 class QDomDocument;
 class QDomElement;
 class QGraphicsPixmapItem;
@@ -88,7 +88,7 @@ private:
     QVector<QSharedPointer<CornerGrabber>> m_handles;
     QPolygonF m_hitPolygon;
 
-    GraphicsScene *graphicsScene() const;
+    MapItemHost *host() const;
     void rebuildHitPolygon();
     void showHandles();
     void removeHandles();

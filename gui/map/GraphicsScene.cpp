@@ -495,6 +495,11 @@ void GraphicsScene::unlistSector(GraphicsCircle *sector)
     m_sectors.removeOne(sector);
 }
 
+void GraphicsScene::sendButtonCommand(CommandAction &action)
+{
+    emit btnCmdClick(action);
+}
+
 // The element tree keeps the nodes of cleared items (the owner empties it after);
 // none of them may point at an item that is gone. A node that hangs in no tree (a
 // line being drawn, the background picture, an item whose node never found its

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/map/ItemMoveRecord.h"
+#include "gui/map/MapItemHost.h"
 
 #include <QColor>
 #include <QGraphicsScene>
@@ -29,8 +30,9 @@ struct CommandAction;
 // between design mode (editing, grid shown) and run mode, and drives the alarm
 // blinking of its items with a blink phase that flips on every one-second tick.
 // The tick repaints only the blinking items that a view shows: a still map costs
-// nothing per second, however many items it holds.
-class GraphicsScene : public QGraphicsScene
+// nothing per second, however many items it holds. Its items reach it as their
+// MapItemHost.
+class GraphicsScene : public QGraphicsScene, public MapItemHost
 {
     Q_OBJECT
 public:
@@ -60,7 +62,7 @@ public:
     void setWorkspace(const QString &name);
     QString workspaceName() const { return m_name; }
     QUndoStack *undoStack() const { return m_undoStack; }
-    Node *rootNode() const { return m_rootNode; }
+    Node *rootNode() const override { return m_rootNode; }
     void setModel(TreeModel *model) { m_model = model; }
     TreeModel *model() const { return m_model; }
     void setActions(QAction *save, QAction *select);
@@ -71,28 +73,28 @@ public:
     void setNodeInsertedCallback(NodeInsertedCallback callback);
     // Each runs its callback only when one is set; false when none ran.
     bool nodeChanged(Node *node) const;
-    bool nodeRemoved(Node *node) const;
-    bool nodeInserted(Node *parent, int row, Node *node) const;
+    bool nodeRemoved(Node *node) const override;
+    bool nodeInserted(Node *parent, int row, Node *node) const override;
 
     // The text alarm's look: the labels in alarm show it; a change repaints the map.
     void setAlarmCaption(const QString &caption);
-    QString alarmCaption() const { return m_alarmCaption; }
+    QString alarmCaption() const override { return m_alarmCaption; }
     void setTextAlarmMode(int mode);
-    int textAlarmMode() const { return m_textAlarmMode; }
+    int textAlarmMode() const override { return m_textAlarmMode; }
     void setTextAlarmColor(const QColor &color);
-    QColor textAlarmColor() const { return m_textAlarmColor; }
+    QColor textAlarmColor() const override { return m_textAlarmColor; }
 
     void setSnapToGrid(bool on) { m_snapToGrid = on; }
-    bool snapToGrid() const { return m_snapToGrid; }
-    int gridSize() const { return m_gridSize; }
-    bool isDesignMode() const { return m_designMode; }
-    int nameColumn() const { return m_nameColumn; }
-    int handleSize() const { return m_handleSize; }
-    bool attachToLine() const { return m_attachToLine; }
+    bool snapToGrid() const override { return m_snapToGrid; }
+    int gridSize() const override { return m_gridSize; }
+    bool isDesignMode() const override { return m_designMode; }
+    int nameColumn() const override { return m_nameColumn; }
+    int handleSize() const override { return m_handleSize; }
+    bool attachToLine() const override { return m_attachToLine; }
     void setAttachToLine(bool on) { m_attachToLine = on; }
-    bool blinkPhase() const { return m_blinkPhase; }
+    bool blinkPhase() const override { return m_blinkPhase; }
     // The ticks that turned the blink phase so far.
-    quint64 blinkTicks() const { return m_blinkTicks; }
+    quint64 blinkTicks() const override { return m_blinkTicks; }
     Mode mode() const { return m_mode; }
     LineHelper *lineInProgress() const { return m_lineInProgress; }
     bool isRecording() const { return m_recording; }
@@ -120,7 +122,7 @@ public:
     void releaseItem(QGraphicsItem *item);
     // A sector's members (sensors, alarm-action labels and sound alarms) move, one
     // after the other, to row 0 of the sector node's parent.
-    void moveSectorMembersOut(Node *sectorNode) const;
+    void moveSectorMembersOut(Node *sectorNode) const override;
     // The clipboard copy of a map item, made by its kind, outside any scene; null for
     // an item that is not copied (an energizer site, anything not a map item).
     static QGraphicsItem *cloneItem(QGraphicsItem *item);
@@ -131,10 +133,10 @@ public:
     void assignDefaultName(QGraphicsItem *item);
     // Remembers where and how large `item` is as a gesture starts (a press on it or on
     // one of its handles); the release turns what really changed into undo steps.
-    void recordItemState(QGraphicsItem *item);
+    void recordItemState(QGraphicsItem *item) override;
     // `item` is about to move (a drag, a key, an undo step): an unsaved change in
     // design mode.
-    void itemAboutToMove(QGraphicsItem *item);
+    void itemAboutToMove(QGraphicsItem *item) override;
     // Leaving design mode also deselects every item (no handle stays) and empties the
     // history of edits, so nothing moves the map in run mode. Design mode lets the
     // scene's rect grow with the edits; run mode fixes it (settleSceneRect).
@@ -159,7 +161,7 @@ public:
     static constexpr int EmbedSliceMs = 15;
     void deferWidgets();
     void embedWidgets();
-    bool widgetsDeferred() const { return m_widgetsDeferred; }
+    bool widgetsDeferred() const override { return m_widgetsDeferred; }
     void deselectAll();
     // Every item, in no particular order: for the passes that visit each item once.
     // The stacking order that items() sorts by costs a pass over a map of 50,000
@@ -176,13 +178,16 @@ public:
     // a walk over the whole map would grow with it. Each marker lists and unlists
     // itself as it enters and leaves the scene; one deleted in the scene is null.
     const QList<QPointer<GraphicsCircle>> &sectors() const { return m_sectors; }
-    void listSector(GraphicsCircle *sector);
-    void unlistSector(GraphicsCircle *sector);
+    void listSector(GraphicsCircle *sector) override;
+    void unlistSector(GraphicsCircle *sector) override;
+    QGraphicsScene *hostScene() override { return this; }
+    // Emits btnCmdClick.
+    void sendButtonCommand(CommandAction &action) override;
 
 public slots:
     void deleteItem();
     // A map item reports that the operator selected it; null for none.
-    void itemSelected(QGraphicsItem *item);
+    void itemSelected(QGraphicsItem *item) override;
     void afterTimer();
     // Removes and deletes every item and, with them, every undo step, move record
     // and line in progress that still refers to them.

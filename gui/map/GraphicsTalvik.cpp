@@ -2,7 +2,7 @@
 
 #include "base/comms/EnergizerSite.h"
 #include "base/model/Node.h"
-#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemHost.h"
 #include "gui/map/MapItemType.h"
 
 #include <QDomDocument>
@@ -102,7 +102,7 @@ void GraphicsTalvik::readXmlLeavingActions(const QDomElement &element)
 int GraphicsTalvik::resolveActions(const std::function<Node *(const QString &uuidText)> &findElement)
 {
     return m_site->resolveActions(findElement, [this](Node *action, Node *sector) {
-        GraphicsScene *s = graphicsScene();
+        MapItemHost *s = host();
         return s && s->nodeRemoved(action) && s->nodeInserted(sector, sector->childCount(), action);
     });
 }
@@ -170,7 +170,7 @@ QString GraphicsTalvik::namePattern() const
     return QStringLiteral("Palisor Orvane%1");
 }
 
-void GraphicsTalvik::joinScene(GraphicsScene &scene, bool)
+void GraphicsTalvik::joinScene(MapItemHost &scene, bool)
 {
     setDesignMode(scene.isDesignMode());
 }

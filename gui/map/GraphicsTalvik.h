@@ -63,11 +63,11 @@ public:
     bool showsBlinking() const override { return false; }
     QString namePattern() const override;
     // Only its selection is connected: a site does not blink.
-    void joinScene(GraphicsScene &scene, bool connect) override;
+    void joinScene(MapItemHost &scene, bool connect) override;
     void setItemSelected(bool on) override { AbstractGraphics::setItemSelected(on); }
-    void aboutToBeDeleted(GraphicsScene &) override { takeStateRowsOut(); }
+    void aboutToBeDeleted(MapItemHost &) override { takeStateRowsOut(); }
     void deletionUndone() override { putStateRowsBack(); }
-    void aboutToBeReleased(GraphicsScene &) override { discardStateRows(); }
+    void aboutToBeReleased(MapItemHost &) override { discardStateRows(); }
 
     const QStringList logoNames{QStringLiteral("Velkor"), QStringLiteral("Energizer"), QStringLiteral("Talvik")};
     QPixmap logo;

@@ -1,6 +1,6 @@
 #include "gui/map/LineHelper.h"
 
-#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapItemHost.h"
 
 #include <QGraphicsItem>
 
@@ -9,7 +9,7 @@ QString LineHelper::namePattern() const
     return QStringLiteral("fence%1");
 }
 
-void LineHelper::joinScene(GraphicsScene &scene, bool connect)
+void LineHelper::joinScene(MapItemHost &scene, bool connect)
 {
     setDesignMode(scene.isDesignMode());
     if (QGraphicsItem *mark = icon()) {

@@ -31,7 +31,7 @@ public:
 
     QString namePattern() const override;
     // The lightning mark's events reach the line, and the mark stays on top.
-    void joinScene(GraphicsScene &scene, bool connect) override;
+    void joinScene(MapItemHost &scene, bool connect) override;
     void setItemSelected(bool on) override { setLineSelected(on); }
     bool showsParamsOnDoubleClick() const override { return true; }
 

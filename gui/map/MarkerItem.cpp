@@ -3,8 +3,8 @@
 #include "base/model/AlarmStatus.h"
 #include "base/model/Node.h"
 #include "base/model/Utilities.h"
-#include "gui/map/GraphicsScene.h"
 #include "gui/map/LineHelper.h"
+#include "gui/map/MapItemHost.h"
 
 #include <QDomDocument>
 #include <QGraphicsSceneMouseEvent>
@@ -42,7 +42,7 @@ MarkerItem::MarkerItem(int kind)
     setAcceptHoverEvents(true);
 }
 
-void MarkerItem::joinScene(GraphicsScene &scene, bool connect)
+void MarkerItem::joinScene(MapItemHost &scene, bool connect)
 {
     setDesignMode(scene.isDesignMode());
     setAttachToLine(scene.attachToLine());
@@ -52,7 +52,7 @@ void MarkerItem::joinScene(GraphicsScene &scene, bool connect)
 
 void MarkerItem::setVisualAlarm(int state, const QColor &color)
 {
-    setBackgroundColor(graphicsScene() ? color : QColor(Qt::lightGray));
+    setBackgroundColor(host() ? color : QColor(Qt::lightGray));
     setVisualAlarmState(state);
 }
 

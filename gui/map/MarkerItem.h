@@ -15,7 +15,7 @@ class MarkerItem : public AbstractGraphics, public GraphicsHelperClass
 {
     Q_OBJECT
 public:
-    void joinScene(GraphicsScene &scene, bool connect) override;
+    void joinScene(MapItemHost &scene, bool connect) override;
     void setItemSelected(bool on) override { AbstractGraphics::setItemSelected(on); }
     bool showsParamsOnDoubleClick() const override { return true; }
 

@@ -40,15 +40,16 @@ QDomElement TestMapItem::writeXml(QDomDocument &doc) const
     return commonElement(*this, doc);
 }
 
-void TestMapItem::joinScene(GraphicsScene &scene, bool connect)
+void TestMapItem::joinScene(MapItemHost &host, bool connect)
 {
-    setDesignMode(scene.isDesignMode());
+    setDesignMode(host.isDesignMode());
     if (!connect)
         return;
     ++connectRequests;
-    QObject::connect(&scene, &GraphicsScene::timerTick, this, &TestMapItem::timerTick,
+    auto *scene = qobject_cast<GraphicsScene *>(host.hostScene());
+    QObject::connect(scene, &GraphicsScene::timerTick, this, &TestMapItem::timerTick,
                      Qt::UniqueConnection);
-    QObject::connect(&scene, &GraphicsScene::setBtnState, this, &TestMapItem::setBtnState,
+    QObject::connect(scene, &GraphicsScene::setBtnState, this, &TestMapItem::setBtnState,
                      Qt::UniqueConnection);
 }
 

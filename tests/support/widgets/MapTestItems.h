@@ -32,7 +32,7 @@ public:
     QDomElement writeXml(QDomDocument &doc) const override;
     void readXml(const QDomElement &element) override { readCommonAttributes(element); }
     QString namePattern() const override { return QStringLiteral("item%1"); }
-    void joinScene(GraphicsScene &scene, bool connect) override;
+    void joinScene(MapItemHost &host, bool connect) override;
     void setItemSelected(bool on) override { AbstractGraphics::setItemSelected(on); }
     bool showsParamsOnDoubleClick() const override { return showsParams; }
 
