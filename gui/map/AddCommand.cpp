@@ -1,16 +1,17 @@
 #include "gui/map/AddCommand.h"
 
-#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapEditTarget.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsScene>
 
-AddCommand::AddCommand(QGraphicsItem *item, GraphicsScene *scene, QUndoCommand *parent)
+AddCommand::AddCommand(QGraphicsItem *item, MapEditTarget *scene, QUndoCommand *parent)
     : QUndoCommand(parent)
     , m_item(item)
     , m_scene(scene)
     , m_position(item->scenePos())
 {
-    scene->update();
+    scene->hostScene()->update();
     setText(QObject::tr("Add"));
 }
 
@@ -25,15 +26,15 @@ void AddCommand::redo()
     if (!m_item->scene())
         m_scene->addMapItem(m_item, false);
     m_item->setPos(m_position);
-    m_scene->clearSelection();
-    m_scene->update();
+    m_scene->hostScene()->clearSelection();
+    m_scene->hostScene()->update();
     m_ownsItem = false;
 }
 
 // The item's Node stays where it is in the element tree.
 void AddCommand::undo()
 {
-    m_scene->removeItem(m_item);
-    m_scene->update();
+    m_scene->hostScene()->removeItem(m_item);
+    m_scene->hostScene()->update();
     m_ownsItem = true;
 }

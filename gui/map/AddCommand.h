@@ -3,16 +3,16 @@
 #include <QPointF>
 #include <QUndoCommand>
 
-class GraphicsScene;
+class MapEditTarget;
 class QGraphicsItem;
 
 // Inserting a map item. While undone, the item is out of the scene and this command
 // is its only holder: when the history drops it, the item goes for good, its node
-// leaving the element tree first (GraphicsScene::releaseItem).
+// leaving the element tree first (MapEditTarget::releaseItem).
 class AddCommand : public QUndoCommand
 {
 public:
-    AddCommand(QGraphicsItem *item, GraphicsScene *scene, QUndoCommand *parent = nullptr);
+    AddCommand(QGraphicsItem *item, MapEditTarget *scene, QUndoCommand *parent = nullptr);
     ~AddCommand() override;
 
     void undo() override;
@@ -20,7 +20,7 @@ public:
 
 private:
     QGraphicsItem *m_item;
-    GraphicsScene *m_scene;
+    MapEditTarget *m_scene;
     QPointF m_position;
     bool m_ownsItem = false;
 };

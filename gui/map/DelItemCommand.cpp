@@ -2,9 +2,10 @@
 
 #include "base/model/Node.h"
 #include "gui/map/GraphicsHelperClass.h"
-#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapEditTarget.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsScene>
 
 #include <algorithm>
 
@@ -27,9 +28,9 @@ QList<QGraphicsItem *> carriersFirst(QList<QGraphicsItem *> items)
 }
 } // namespace
 
-DelItemCommand::DelItemCommand(GraphicsScene *scene, QUndoCommand *parent)
+DelItemCommand::DelItemCommand(MapEditTarget *scene, QUndoCommand *parent)
     : QUndoCommand(parent)
-    , m_items(carriersFirst(scene->selectedItems()))
+    , m_items(carriersFirst(scene->hostScene()->selectedItems()))
     , m_scene(scene)
 {
     setText(QObject::tr("Delete"));
@@ -50,8 +51,8 @@ void DelItemCommand::redo()
         GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
         if (helper)
             helper->aboutToBeDeleted(*m_scene);
-        if (item->scene() == m_scene)
-            m_scene->removeItem(item);
+        if (item->scene() == m_scene->hostScene())
+            m_scene->hostScene()->removeItem(item);
         if (helper && helper->node())
             m_scene->nodeRemoved(helper->node());
     }
@@ -67,7 +68,7 @@ void DelItemCommand::undo()
             helper->deletionUndone();
         }
     }
-    m_scene->update();
+    m_scene->hostScene()->update();
     m_ownsItems = false;
 }
 

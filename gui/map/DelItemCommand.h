@@ -4,7 +4,7 @@
 #include <QUndoCommand>
 
 class GraphicsHelperClass;
-class GraphicsScene;
+class MapEditTarget;
 class QGraphicsItem;
 
 // Deleting the scene's selection, with the items' Nodes taken out of the element tree
@@ -15,7 +15,7 @@ class QGraphicsItem;
 class DelItemCommand : public QUndoCommand
 {
 public:
-    explicit DelItemCommand(GraphicsScene *scene, QUndoCommand *parent = nullptr);
+    explicit DelItemCommand(MapEditTarget *scene, QUndoCommand *parent = nullptr);
     ~DelItemCommand() override;
 
     void undo() override;
@@ -23,7 +23,7 @@ public:
 
 private:
     QList<QGraphicsItem *> m_items;
-    GraphicsScene *m_scene;
+    MapEditTarget *m_scene;
     bool m_ownsItems = false;
 
     void restoreNode(const GraphicsHelperClass &helper);

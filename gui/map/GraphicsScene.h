@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/map/ItemMoveRecord.h"
-#include "gui/map/MapItemHost.h"
+#include "gui/map/MapEditTarget.h"
 
 #include <QColor>
 #include <QGraphicsScene>
@@ -31,8 +31,8 @@ struct CommandAction;
 // blinking of its items with a blink phase that flips on every one-second tick.
 // The tick repaints only the blinking items that a view shows: a still map costs
 // nothing per second, however many items it holds. Its items reach it as their
-// MapItemHost.
-class GraphicsScene : public QGraphicsScene, public MapItemHost
+// MapItemHost, its undo steps as their MapEditTarget.
+class GraphicsScene : public QGraphicsScene, public MapEditTarget
 {
     Q_OBJECT
 public:
@@ -114,12 +114,12 @@ public:
     // for the first time is connected to setBtnState. The selection is reset
     // to the workspace, unless `resetSelection` is false: a reader adding thousands
     // of items resets it once at the end, as resetting visits every item.
-    void addMapItem(QGraphicsItem *item, bool alreadyWired, bool resetSelection = true);
+    void addMapItem(QGraphicsItem *item, bool alreadyWired, bool resetSelection = true) override;
     // Deletes a map item whose last holder, an undo step, is dropped. The item's node
     // leaves the element tree first (announced through the node-removed callback), with
     // what its kind releases beside it (GraphicsHelperClass::aboutToBeReleased); then
     // node and item are deleted, with the items riding on it and their nodes.
-    void releaseItem(QGraphicsItem *item);
+    void releaseItem(QGraphicsItem *item) override;
     // A sector's members (sensors, alarm-action labels and sound alarms) move, one
     // after the other, to row 0 of the sector node's parent.
     void moveSectorMembersOut(Node *sectorNode) const override;
@@ -173,7 +173,7 @@ public:
     QGraphicsItem *itemOfNode(const Node *node) const;
     // Hangs a map item's node under the workspace's root, in type order, as an
     // announced change of the element tree (taken from where it hung before).
-    void joinElementTree(Node *node);
+    void joinElementTree(Node *node) override;
     // The taut-wire sector markers in the scene, for the per-second pass over sectors:
     // a walk over the whole map would grow with it. Each marker lists and unlists
     // itself as it enters and leaves the scene; one deleted in the scene is null.

@@ -2,11 +2,12 @@
 
 #include "base/model/Node.h"
 #include "gui/map/GraphicsHelperClass.h"
-#include "gui/map/GraphicsScene.h"
+#include "gui/map/MapEditTarget.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsScene>
 
-PasteCommand::PasteCommand(QGraphicsItem *item, GraphicsScene *scene, QUndoCommand *parent)
+PasteCommand::PasteCommand(QGraphicsItem *item, MapEditTarget *scene, QUndoCommand *parent)
     : QUndoCommand(parent)
     , m_item(item)
     , m_scene(scene)
@@ -22,7 +23,7 @@ PasteCommand::~PasteCommand()
 
 void PasteCommand::redo()
 {
-    if (m_item->scene() != m_scene)
+    if (m_item->scene() != m_scene->hostScene())
         m_scene->addMapItem(m_item, true);
     if (GraphicsHelperClass *helper = GraphicsHelperClass::of(m_item); helper && helper->node())
         m_scene->joinElementTree(helper->node());
@@ -34,7 +35,7 @@ void PasteCommand::undo()
     GraphicsHelperClass *helper = GraphicsHelperClass::of(m_item);
     if (helper)
         helper->setItemSelected(false);
-    m_scene->removeItem(m_item);
+    m_scene->hostScene()->removeItem(m_item);
     Node *node = helper ? helper->node() : nullptr;
     // The copy's row leaves the tree with it; the node stays the item's.
     if (node) {
@@ -42,6 +43,6 @@ void PasteCommand::undo()
             m_scene->nodeRemoved(node);
         node->setParent(nullptr);
     }
-    m_scene->update();
+    m_scene->hostScene()->update();
     m_ownsItem = true;
 }

@@ -2,17 +2,17 @@
 
 #include <QUndoCommand>
 
-class GraphicsScene;
+class MapEditTarget;
 class QGraphicsItem;
 
 // A pasted copy of a map item, already in its scene with its node under the
 // workspace's root. Undone, the copy leaves the scene and its node the element
 // tree, and this command is their only holder: when the history drops it, both go
-// for good (GraphicsScene::releaseItem).
+// for good (MapEditTarget::releaseItem).
 class PasteCommand : public QUndoCommand
 {
 public:
-    PasteCommand(QGraphicsItem *item, GraphicsScene *scene, QUndoCommand *parent = nullptr);
+    PasteCommand(QGraphicsItem *item, MapEditTarget *scene, QUndoCommand *parent = nullptr);
     ~PasteCommand() override;
 
     void undo() override;
@@ -20,6 +20,6 @@ public:
 
 private:
     QGraphicsItem *m_item;
-    GraphicsScene *m_scene;
+    MapEditTarget *m_scene;
     bool m_ownsItem = false;
 };
