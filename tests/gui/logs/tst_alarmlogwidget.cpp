@@ -12,6 +12,7 @@
 #include "base/logtables/LogRetention.h"
 #include "base/model/AlarmLogModel.h"
 #include "base/model/Node.h"
+#include "base/model/ViewportModel.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/platform/report/ReportPreview.h"
 
@@ -92,11 +93,48 @@ QString readAt(const QAbstractItemModel &model, int row, int column)
     return model.index(row, column).data().toString();
 }
 
-// The view's rows as shown, top first: the columns the view shows.
+// The table shows the rows in view of the panel's model, through a viewport.
+const ViewportModel &viewportOf(const QTableView &view)
+{
+    return *qobject_cast<const ViewportModel *>(view.model());
+}
+
+// Every row of the panel's model, which the table's scroll bar spans.
+const QAbstractItemModel &allRows(const QTableView &view)
+{
+    return *viewportOf(view).sourceModel();
+}
+
+// The panel's row shown at height `y` of the table, -1 for none.
+int rowAtHeight(const QTableView &view, int y)
+{
+    const int row = view.rowAt(y);
+    return row < 0 ? -1 : viewportOf(view).top() + row;
+}
+
+int topRow(const QTableView &view)
+{
+    return rowAtHeight(view, 0);
+}
+
+int bottomRow(const QTableView &view)
+{
+    return rowAtHeight(view, view.viewport()->height() - 1);
+}
+
+// The panel's row of the table's current cell, -1 for none shown.
+int cursorRow(const QTableView &view)
+{
+    const QModelIndex current = view.currentIndex();
+    return current.isValid() ? viewportOf(view).top() + current.row() : -1;
+}
+
+// The panel's rows, top first, whether scrolled into view or not: the columns the
+// view shows.
 Rows shownRows(const QTableView &view)
 {
     Rows rows;
-    const QAbstractItemModel *model = view.model();
+    const QAbstractItemModel *model = &allRows(view);
     for (int row = 0; row < model->rowCount(); ++row) {
         QStringList texts;
         for (int column = 0; column < model->columnCount(); ++column) {
@@ -245,6 +283,7 @@ private:
 
     std::unique_ptr<TempAppDir> m_dir;
     std::unique_ptr<QAbstractItemModelTester> m_tableTester;
+    std::unique_ptr<QAbstractItemModelTester> m_viewportTester;
 };
 
 void TestAlarmLogWidget::initTestCase()
@@ -262,6 +301,7 @@ void TestAlarmLogWidget::init()
 
 void TestAlarmLogWidget::cleanup()
 {
+    m_viewportTester.reset();
     m_tableTester.reset();
     AppDatabase::close();
     if (QSqlDatabase::contains(otherConnection))
@@ -272,8 +312,11 @@ void TestAlarmLogWidget::cleanup()
 std::unique_ptr<AlarmLogWidget> TestAlarmLogWidget::makeWidget()
 {
     auto widget = std::make_unique<AlarmLogWidget>();
+    m_viewportTester.reset();
     m_tableTester.reset();
     m_tableTester = std::make_unique<QAbstractItemModelTester>(widget->tableModel(), reporting);
+    m_viewportTester =
+        std::make_unique<QAbstractItemModelTester>(part<QTableView>(*widget, "tableLog")->model(), reporting);
     return widget;
 }
 
@@ -334,9 +377,9 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
     QCOMPARE(widget->tableModel()->rowCount(), inWindow);
     auto *view = part<QTableView>(*widget, "tableLog");
     // The source of the row shown at `row`, and the one it should be.
-    auto shownAt = [&](int row) { return readAt(*view->model(), row, AlarmLogModel::SourceColumn); };
+    auto shownAt = [&](int row) { return readAt(allRows(*view), row, AlarmLogModel::SourceColumn); };
     auto writtenAt = [&](int row) { return QStringLiteral("Energ%1").arg(before + inWindow - 1 - row); };
-    auto lastVisible = [&] { return view->rowAt(view->viewport()->height() - 1); };
+    auto lastVisible = [&] { return bottomRow(*view); };
 
     widget->resize(800, 400);
     widget->show();
@@ -346,28 +389,28 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
 
     QTest::keyClick(view, Qt::Key_End);
     QTRY_COMPARE(lastVisible(), inWindow - 1);
-    QCOMPARE(view->currentIndex().row(), inWindow - 1);
+    QCOMPARE(cursorRow(*view), inWindow - 1);
     QCOMPARE(shownAt(inWindow - 1), writtenAt(inWindow - 1));
     QCOMPARE(shownAt(inWindow - 1), QStringLiteral("Energ%1").arg(before));
 
-    const int page = lastVisible() - view->rowAt(0);
+    const int page = lastVisible() - topRow(*view);
     QVERIFY(page > 3);
     QTest::keyClick(view, Qt::Key_PageUp);
-    QTRY_VERIFY(view->currentIndex().row() <= inWindow - 1 - page + 1);
-    QVERIFY(view->currentIndex().row() >= inWindow - 1 - 2 * page);
-    QCOMPARE(shownAt(view->currentIndex().row()), writtenAt(view->currentIndex().row()));
-    const int upAt = view->currentIndex().row();
+    QTRY_VERIFY(cursorRow(*view) <= inWindow - 1 - page + 1);
+    QVERIFY(cursorRow(*view) >= inWindow - 1 - 2 * page);
+    QCOMPARE(shownAt(cursorRow(*view)), writtenAt(cursorRow(*view)));
+    const int upAt = cursorRow(*view);
     QTest::keyClick(view, Qt::Key_PageDown);
-    QTRY_VERIFY(view->currentIndex().row() > upAt);
+    QTRY_VERIFY(cursorRow(*view) > upAt);
 
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
-    QTRY_COMPARE(view->rowAt(0), 0);
+    QTRY_COMPARE(topRow(*view), 0);
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     QTRY_COMPARE(lastVisible(), inWindow - 1);
 
     // A drag to a place in the middle: the rows there, the pages around it read.
-    view->verticalScrollBar()->setValue(2345);
-    QTRY_COMPARE(view->rowAt(0), 2345);
+    part<QScrollBar>(*widget, "scrollLog")->setValue(2345);
+    QTRY_COMPARE(topRow(*view), 2345);
     for (int row = 2345; row <= lastVisible(); ++row)
         QCOMPARE(shownAt(row), writtenAt(row));
     QCOMPARE(shownAt(2344), writtenAt(2344));
@@ -380,15 +423,15 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
     QTest::keyClick(view, Qt::Key_End);
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     QTRY_COMPARE(lastVisible(), inWindow - 1);
-    QCOMPARE(view->currentIndex().row(), inWindow - 1);
+    QCOMPARE(cursorRow(*view), inWindow - 1);
     QCOMPARE(shownAt(inWindow - 1), writtenAt(inWindow - 1));
 
     widget->reloadLog();
     QTest::keyClick(view, Qt::Key_End);
     QTest::keyClick(view, Qt::Key_Home);
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
-    QCOMPARE(view->currentIndex().row(), 0);
-    QCOMPARE(view->rowAt(0), 0);
+    QCOMPARE(cursorRow(*view), 0);
+    QCOMPARE(topRow(*view), 0);
 }
 
 // Statements of the alarm log run through the window's connection, while counted.
@@ -433,10 +476,10 @@ void TestAlarmLogWidget::aMoveReadsNothingOnTheWindowsThread()
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     auto *view = part<QTableView>(*widget, "tableLog");
-    QScrollBar *bar = view->verticalScrollBar();
-    const QAbstractItemModel &model = *view->model();
+    QScrollBar *bar = part<QScrollBar>(*widget, "scrollLog");
+    const QAbstractItemModel &model = allRows(*view);
     const auto landsRight = [&] {
-        const int top = view->rowAt(0);
+        const int top = topRow(*view);
         QCOMPARE(top, bar->value());
         QCOMPARE(readAt(model, top, AlarmLogModel::SourceColumn), QStringLiteral("Energ%1").arg(inWindow - 1 - top));
     };
@@ -450,12 +493,12 @@ void TestAlarmLogWidget::aMoveReadsNothingOnTheWindowsThread()
     landsRight();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End);
-    QTRY_COMPARE(view->rowAt(view->viewport()->height() - 1), inWindow - 1);
+    QTRY_COMPARE(bottomRow(*view), inWindow - 1);
     QCOMPARE(readAt(model, inWindow - 1, AlarmLogModel::SourceColumn), QStringLiteral("Energ0"));
     view->sortByColumn(AlarmLogModel::SiteColumn, Qt::AscendingOrder);
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     bar->setSliderPosition(inWindow / 3);
-    QCOMPARE(readAt(model, view->rowAt(0), AlarmLogModel::SiteColumn), QStringLiteral("Site2"));
+    QCOMPARE(readAt(model, topRow(*view), AlarmLogModel::SiteColumn), QStringLiteral("Site2"));
     QCOMPARE(statements.ofTheAlarmLog(), QStringList());
 }
 
@@ -802,13 +845,13 @@ void TestAlarmLogWidget::wholeLogIsShownAndPrinted()
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
 
     // The view spans every row; End shows the last one.
-    QAbstractItemModel *shown = view->model();
+    const QAbstractItemModel *shown = &allRows(*view);
     QCOMPARE(shown->rowCount(), expected.size());
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End);
-    QTRY_COMPARE(view->rowAt(view->viewport()->height() - 1), expected.size() - 1);
+    QTRY_COMPARE(bottomRow(*view), expected.size() - 1);
     QCOMPARE(readAt(*shown, expected.size() - 1, AlarmLogModel::SourceColumn), expected.last());
     // Read from the end up, then from the top down.
     QStringList sources;
