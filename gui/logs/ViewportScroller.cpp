@@ -39,8 +39,10 @@ ViewportScroller::ViewportScroller(QTableView *table, ViewportModel *viewport, Q
         if (top != m_bar->value() - (m_atEnd ? 1 : 0))
             m_bar->setValue(top);
     });
+    // A reset shows the source's first rows, whatever rows there are now.
     connect(viewport, &QAbstractItemModel::modelReset, this, [this] {
         m_current = -1;
+        m_bar->setValue(0);
         showCursor();
     });
     // After the viewport, which follows the source first.
