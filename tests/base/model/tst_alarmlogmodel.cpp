@@ -313,13 +313,10 @@ public:
     int pagesAsked() const { return m_pagesAsked; }
     // Paints the table, which asks for the rows it shows.
     void paint() { m_view->viewport()->repaint(); }
-    // The log's rows shown at the top and at the bottom of the table.
+    // The log's rows shown at the top and at the bottom of the table (the table is
+    // full: its last row shows at the bottom).
     int top() const { return m_viewport.top() + m_view->rowAt(0); }
-    int bottom() const
-    {
-        const int last = m_view->rowAt(m_view->viewport()->height() - 1);
-        return m_viewport.top() + (last < 0 ? m_viewport.rowCount() - 1 : last);
-    }
+    int bottom() const { return m_viewport.top() + m_view->rowAt(m_view->viewport()->height() - 1); }
     // The log's row of the table's current cell, -1 for none shown.
     int cursor() const
     {

@@ -269,6 +269,7 @@ private slots:
     void failedCountPrintsNothing();
     void rowStoredByTheRetryIsShownOnce();
     void cleanUpShowsTheRowsLeft();
+    void theTableHoldsTheRowsInView();
 
 private:
     std::unique_ptr<AlarmLogWidget> makeWidget();
@@ -1010,6 +1011,53 @@ void TestAlarmLogWidget::cleanUpShowsTheRowsLeft()
     const Rows shown = shownRows(*part<QTableView>(*widget, "tableLog"));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().at(2), QStringLiteral("Energ2"));
+}
+
+// The table holds the rows that fit and the panel's scroll bar spans the window:
+// a new row shows at the top, a taller panel shows more rows, and the wheel over
+// the table moves the bar.
+void TestAlarmLogWidget::theTableHoldsTheRowsInView()
+{
+    constexpr int stored = 300;
+    Rows rows;
+    for (int i = 0; i < stored; ++i)
+        rows << QStringList{"02.03.2024 10:00:00 ", "North", QStringLiteral("Energ%1").arg(i), "Fence1 Alarm", "OK"};
+    storeRows(rows);
+    auto widget = makeWidget();
+    widget->resize(800, 400);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
+    auto *view = part<QTableView>(*widget, "tableLog");
+    auto *bar = part<QScrollBar>(*widget, "scrollLog");
+    const auto spansTheWindow = [&] {
+        const int visible = bar->pageStep();
+        QVERIFY(visible > 3);
+        QCOMPARE(view->viewport()->height() / view->verticalHeader()->defaultSectionSize(), visible);
+        QCOMPARE(view->model()->rowCount(), visible + 1);
+        QCOMPARE(bar->maximum(), widget->tableModel()->rowCount() - visible);
+    };
+    spansTheWindow();
+
+    widget->addRecord("North", "Newest", "Fence1 Alarm", "Critical");
+    QTRY_COMPARE(readAt(*view->model(), 0, AlarmLogModel::SourceColumn), QStringLiteral("Newest"));
+    QCOMPARE(readAt(*view->model(), 1, AlarmLogModel::SourceColumn), QStringLiteral("Energ%1").arg(stored - 1));
+    spansTheWindow();
+
+    const int shorter = bar->pageStep();
+    widget->resize(800, 700);
+    QTRY_VERIFY(bar->pageStep() > shorter);
+    spansTheWindow();
+
+    view->setFocus();
+    const QPoint at = view->viewport()->rect().center();
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    QCOMPARE(bar->value(), QApplication::wheelScrollLines());
+    QCOMPARE(topRow(*view), bar->value());
+    QCOMPARE(readAt(*view->model(), 0, AlarmLogModel::SourceColumn),
+             QStringLiteral("Energ%1").arg(stored - bar->value()));
 }
 
 QTEST_MAIN(TestAlarmLogWidget)
