@@ -64,7 +64,7 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     // would stall the window. The viewport keeps nothing per row.
     auto *viewport = new ViewportModel(this);
     viewport->setSourceModel(model);
-    ui->tableLog->setModel(viewport);
+    scroller = new ViewportScroller(ui->tableLog, viewport, ui->scrollLog, this);
     // The header's state holds its sections, so it is restored once they exist.
     QHeaderView *header = ui->tableLog->horizontalHeader();
     if (!PanelHeaderState::restore(*header, settingsKey)) {
@@ -72,7 +72,6 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
         header->resizeSection(AlarmLogModel::SourceColumn, sourceWidth);
     }
     ui->tableLog->setColumnHidden(AlarmLogModel::KeyColumn, true);
-    scroller = new ViewportScroller(ui->tableLog, viewport, ui->scrollLog, this);
     // After the scroller's, so that the operator's moves are noted before it takes them.
     ui->tableLog->installEventFilter(this);
     ui->tableLog->viewport()->installEventFilter(this);

@@ -21,6 +21,13 @@ ViewportScroller::ViewportScroller(QTableView *table, ViewportModel *viewport, Q
     // The table would scroll its few rows to its current cell: the top is moved here.
     table->setAutoScroll(false);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Before the table's own: while rows of the viewport go, its selection model moves
+    // the current cell to another row, which is no move of the operator's.
+    connect(viewport, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_following = true; });
+    connect(viewport, &QAbstractItemModel::rowsRemoved, this, [this] { m_following = false; });
+    table->setModel(viewport);
+    // A click, Tab or a typed search moves the table's current cell: the cursor goes there.
+    connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, &ViewportScroller::takeCurrent);
     bar->setSingleStep(1);
     table->installEventFilter(this);
     m_tableViewport->installEventFilter(this);
@@ -112,6 +119,7 @@ void ViewportScroller::showCursor()
 {
     QItemSelectionModel *selection = m_table->selectionModel();
     const int row = m_current - m_viewport->top();
+    m_following = true;
     if (m_current >= 0 && row >= 0 && row < m_viewport->rowCount()) {
         selection->setCurrentIndex(m_viewport->index(row, m_column),
                                    m_selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
@@ -119,13 +127,20 @@ void ViewportScroller::showCursor()
     } else {
         selection->clear();
     }
+    m_following = false;
+}
+
+void ViewportScroller::takeCurrent(const QModelIndex &current)
+{
+    if (m_following || !current.isValid())
+        return;
+    m_current = m_viewport->top() + current.row();
+    m_column = current.column();
+    m_selected = true;
 }
 
 bool ViewportScroller::moveCursor(const QKeyEvent &key)
 {
-    // The table moves the cursor between columns itself.
-    const QModelIndex shown = m_table->currentIndex();
-    const int column = shown.isValid() ? shown.column() : m_column;
     const int from = std::max(m_current, 0);
     const int count = m_viewport->sourceRowCount();
     int row = 0;
@@ -152,7 +167,7 @@ bool ViewportScroller::moveCursor(const QKeyEvent &key)
         return false;
     }
     if (count > 0)
-        setCurrent(std::clamp(row, 0, count - 1), column, true);
+        setCurrent(std::clamp(row, 0, count - 1), m_column, true);
     return true;
 }
 
@@ -190,20 +205,6 @@ bool ViewportScroller::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Wheel:
         return wheel(static_cast<QWheelEvent *>(event));
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove: {
-        // The table makes the row pressed its current one and selects it; the cursor
-        // is that row of the source.
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const int row = m_table->rowAt(mouse->pos().y());
-        const int column = m_table->columnAt(mouse->pos().x());
-        if (mouse->buttons() != Qt::NoButton && row >= 0 && column >= 0) {
-            m_current = m_viewport->top() + row;
-            m_column = column;
-            m_selected = true;
-        }
-        break;
-    }
     default:
         break;
     }

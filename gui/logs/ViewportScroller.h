@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QKeyEvent;
+class QModelIndex;
 class QScrollBar;
 class QTableView;
 class QWheelEvent;
@@ -21,13 +22,15 @@ class ViewportModel;
 // The keyboard cursor is kept as a source row, following its row when rows are
 // inserted or removed before it, and shown (current and selected in the table)
 // where it is while in view: one row, since a selection of the table's rows would
-// name places on the screen, not rows of the source.
+// name places on the screen, not rows of the source. What moves the table's
+// current cell itself (a click, the left and right arrows, Tab, a typed search)
+// moves the cursor there.
 class ViewportScroller : public QObject
 {
     Q_OBJECT
 
 public:
-    // The table shows `viewport` already; `bar` is vertical. All three outlive this.
+    // Sets `viewport` as the table's model; `bar` is vertical. All three outlive this.
     ViewportScroller(QTableView *table, ViewportModel *viewport, QScrollBar *bar, QObject *parent = nullptr);
 
     // The source row of the keyboard cursor, -1 for none.
@@ -48,6 +51,7 @@ private:
     // row is shown whole beneath a row shown in part.
     void pinTableBar();
     void showCursor();
+    void takeCurrent(const QModelIndex &current);
     bool moveCursor(const QKeyEvent &key);
     bool wheel(QWheelEvent *event);
     void shiftCursor(int first, int rows);
@@ -62,6 +66,7 @@ private:
     int m_column = 0;
     bool m_selected = false;
     bool m_atEnd = false;
-    // While the cursor is shown: the table's current index follows it, not the reverse.
-    bool m_showing = false;
+    // While the cursor is shown, or rows of the viewport go: the table's current cell
+    // follows the cursor, not the reverse.
+    bool m_following = false;
 };

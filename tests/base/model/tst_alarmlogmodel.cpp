@@ -294,7 +294,6 @@ public:
         if (counted)
             m_answers.giveCount();
         m_viewport.setSourceModel(&m_model);
-        m_view->setModel(&m_viewport);
         auto *layout = new QHBoxLayout(&m_panel);
         layout->addWidget(m_view);
         layout->addWidget(m_bar);
@@ -718,6 +717,7 @@ void TestAlarmLogModel::aMoveOfTheViewportShowsItsRows_data()
     QTest::newRow("Up past the first row shown") << "Up" << false;
     QTest::newRow("PageDown") << "PageDown" << false;
     QTest::newRow("PageUp") << "PageUp" << false;
+    QTest::newRow("a click, then Down past the last row shown") << "click" << false;
 }
 
 // From a place whose rows are read, a drag, a trough click, the keys and the wheel
@@ -753,6 +753,14 @@ void TestAlarmLogModel::aMoveOfTheViewportShowsItsRows()
     } else if (move == "trough") {
         log.bar().triggerAction(QAbstractSlider::SliderPageStepAdd);
         top = start + visible;
+    } else if (move == "click") {
+        // The cursor goes where the table puts its current cell, and the keys on from there.
+        const QRect cell = log.view().visualRect(log.viewport().index(visible - 1, AlarmLogModel::SourceColumn));
+        QTest::mouseClick(log.view().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCOMPARE(log.scroller().currentRow(), start + visible - 1);
+        QTest::keyClick(&log.view(), Qt::Key_Down);
+        top = start + 1;
+        cursor = start + visible;
     } else if (move == "wheel") {
         turnWheel(log.view().viewport(), 1);
         top = start + QApplication::wheelScrollLines();
