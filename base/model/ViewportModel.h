@@ -15,8 +15,8 @@
 //
 // It follows its source: a reset starts again at the top; rows inserted or
 // removed above or among the rows shown change what they show (dataChanged), and
-// the model's own rows grow or shrink only while the source has fewer rows than
-// the span, at their end. The top stays on its row number, as a view's scroll
+// the model's own rows grow or shrink, at their end, only while the source has
+// fewer rows than the span, or with the span. The top stays on its row number, as a view's scroll
 // value does, so that rows inserted at the top of the source show at the top.
 // Captions, sorting and every role go to the source.
 class ViewportModel : public QAbstractTableModel

@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <utility>
 
 ViewportScroller::ViewportScroller(QTableView *table, ViewportModel *viewport, QScrollBar *bar, QObject *parent)
     : QObject(parent)
@@ -119,7 +120,7 @@ void ViewportScroller::showCursor()
 {
     QItemSelectionModel *selection = m_table->selectionModel();
     const int row = m_current - m_viewport->top();
-    m_following = true;
+    const bool following = std::exchange(m_following, true);
     if (m_current >= 0 && row >= 0 && row < m_viewport->rowCount()) {
         selection->setCurrentIndex(m_viewport->index(row, m_column),
                                    m_selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
@@ -127,7 +128,7 @@ void ViewportScroller::showCursor()
     } else {
         selection->clear();
     }
-    m_following = false;
+    m_following = following;
 }
 
 void ViewportScroller::takeCurrent(const QModelIndex &current)
