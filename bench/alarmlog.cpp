@@ -35,6 +35,7 @@
 #include "base/alarmlog/AlarmLogStore.h"
 #include "base/diagnostics/Clock.h"
 #include "base/model/AlarmLogModel.h"
+#include "base/model/ViewportModel.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/platform/report/ReportPreview.h"
 
@@ -175,6 +176,8 @@ public:
         m_widget.resize(1200, 400);
         m_widget.show();
         m_view = m_widget.findChild<QTableView *>(QStringLiteral("tableLog"));
+        m_bar = m_widget.findChild<QScrollBar *>(QStringLiteral("scrollLog"));
+        m_viewport = qobject_cast<const ViewportModel *>(m_view->model());
         m_from = m_widget.findChild<QDateEdit *>(QStringLiteral("dtpFrom"));
         m_to = m_widget.findChild<QDateEdit *>(QStringLiteral("dtpTo"));
         m_model = m_widget.tableModel();
@@ -223,16 +226,17 @@ public:
     // show: seconds, and the longest wait of an event posted meanwhile.
     QPair<double, double> landed(const std::function<void(QScrollBar &)> &move)
     {
-        QScrollBar &bar = *m_view->verticalScrollBar();
+        QScrollBar &bar = *m_bar;
         PostedEventProbe probe;
         QElapsedTimer timer;
         timer.start();
         move(bar);
         painted();
         const auto shown = [this] {
+            const QAbstractItemModel *shownRows = m_view->model();
             const int top = m_view->rowAt(0);
             const int bottom = m_view->rowAt(m_view->viewport()->height() - 1);
-            return m_model->index(top, 0).data().isValid() && m_model->index(bottom, 0).data().isValid();
+            return shownRows->index(top, 0).data().isValid() && shownRows->index(bottom, 0).data().isValid();
         };
         while (!shown()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -251,9 +255,13 @@ public:
         return {timer.nsecsElapsed() / 1e9, probe.longestWaitNs() / 1e9};
     }
     // Whether the last row of the window is the last one shown.
-    bool showsTheEnd() const { return m_view->rowAt(m_view->viewport()->height() - 1) == shownRows() - 1; }
-    int shownRows() const { return m_view->model()->rowCount(); }
-    QString firstShown(int column) const { return m_view->model()->index(0, column).data().toString(); }
+    bool showsTheEnd() const
+    {
+        return m_viewport->top() + m_view->rowAt(m_view->viewport()->height() - 1) == shownRows() - 1;
+    }
+    // The window's rows, which the panel's scroll bar spans (the table holds those in view).
+    int shownRows() const { return m_model->rowCount(); }
+    QString firstShown(int column) const { return m_model->index(0, column).data().toString(); }
 
     // Prints what the panel shows into `pdf`; the number of pages, -1 on failure.
     int print(const QString &pdf)
@@ -280,6 +288,8 @@ private:
 
     AlarmLogWidget m_widget;
     QTableView *m_view = nullptr;
+    QScrollBar *m_bar = nullptr;
+    const ViewportModel *m_viewport = nullptr;
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
     AlarmLogModel *m_model = nullptr;
@@ -704,7 +714,7 @@ int main(int argc, char *argv[])
             if (burst > 0)
                 burstSeconds.push_back(timer.nsecsElapsed() / 1e9);
         }
-        shown = view->model()->rowCount();
+        shown = widget.tableModel()->rowCount();
     }
     QSqlQuery count(QStringLiteral("SELECT COUNT(*) FROM logAlarm"));
     const int stored = count.next() ? count.value(0).toInt() : -1;

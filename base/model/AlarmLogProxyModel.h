@@ -8,9 +8,10 @@
 // A filter over a table of the alarm log's columns (key, datetime, site, source,
 // reason, info): the rows of a window of days and, among the alarm rows, the levels
 // asked for, by AlarmLogFilter's rule; a header click orders the source itself
-// (sort goes to the source). The panel shows AlarmLogModel without a proxy: the
-// database filters and orders its rows by the same rule, and the model judges
-// the rows written since by AlarmLogFilter.
+// (sort goes to the source). The panel shows AlarmLogModel without this proxy,
+// through a viewport of the rows in view only: the database filters and orders
+// its rows by the same rule, and the model judges the rows written since by
+// AlarmLogFilter.
 class AlarmLogProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT

@@ -6,6 +6,8 @@
 #include "base/alarmlog/AlarmLogReportRows.h"
 #include "base/alarmlog/AlarmLogStore.h"
 #include "base/diagnostics/Clock.h"
+#include "base/model/ViewportModel.h"
+#include "gui/logs/ViewportScroller.h"
 #include "gui/platform/report/DataSetInfo.h"
 #include "gui/printing/ReportPrint.h"
 #include "gui/siteviews/PanelHeaderState.h"
@@ -15,7 +17,6 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -56,9 +57,14 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     for (int column = AlarmLogModel::DateTimeColumn; column <= AlarmLogModel::InfoColumn; ++column)
         model->setHeaderData(column, Qt::Horizontal, tr(captions[column - AlarmLogModel::DateTimeColumn]));
 
-    // The model itself, filtered and ordered by the database: a proxy above it would
-    // keep a mapping per row, and a count of millions of rows would stall the window.
-    ui->tableLog->setModel(model);
+    // The database filters and orders the rows, so no proxy sits above the model.
+    // The table shows only the rows in view, and its own scroll bar is replaced by
+    // one spanning the model's rows: a table over every row keeps a header section
+    // per row and copies them all when a count of millions of rows arrives, which
+    // would stall the window. The viewport keeps nothing per row.
+    auto *viewport = new ViewportModel(this);
+    viewport->setSourceModel(model);
+    scroller = new ViewportScroller(ui->tableLog, viewport, ui->scrollLog, this);
     // The header's state holds its sections, so it is restored once they exist.
     QHeaderView *header = ui->tableLog->horizontalHeader();
     if (!PanelHeaderState::restore(*header, settingsKey)) {
@@ -66,16 +72,12 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
         header->resizeSection(AlarmLogModel::SourceColumn, sourceWidth);
     }
     ui->tableLog->setColumnHidden(AlarmLogModel::KeyColumn, true);
-    ui->tableLog->setAutoScroll(false);
+    // After the scroller's, so that the operator's moves are noted before it takes them.
     ui->tableLog->installEventFilter(this);
     ui->tableLog->viewport()->installEventFilter(this);
-    ui->tableLog->verticalScrollBar()->installEventFilter(this);
+    ui->scrollLog->installEventFilter(this);
     connect(model, &QAbstractItemModel::modelReset, this, &AlarmLogWidget::placeCursorAtTop);
     connect(model, &AlarmLogModel::readingChanged, this, &AlarmLogWidget::showReading);
-    // With auto-scroll off the view would not follow its cursor: End, PageDown and
-    // the arrows would move it out of sight.
-    connect(ui->tableLog->selectionModel(), &QItemSelectionModel::currentChanged, ui->tableLog,
-            [this](const QModelIndex &current) { ui->tableLog->scrollTo(current); });
     filtering();
     showReading();
 }
@@ -121,20 +123,10 @@ void AlarmLogWidget::noteMove(const QEvent &event)
 
 bool AlarmLogWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    // The log is a list of whole rows: Home and End go to its first and last row, as
-    // with Ctrl, not to the first and last column of the row.
+    // The scroller moves the rows (Home and End go to the log's first and last row).
     const QTableView *table = ui->tableLog;
-    if (watched == table || watched == table->viewport() || watched == table->verticalScrollBar())
+    if (watched == table || watched == table->viewport() || watched == ui->scrollLog)
         noteMove(*event);
-    if (watched == ui->tableLog && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && !(key->modifiers() & Qt::ControlModifier)) {
-            QKeyEvent whole(QEvent::KeyPress, key->key(), key->modifiers() | Qt::ControlModifier, key->text(),
-                            key->isAutoRepeat(), key->count());
-            QCoreApplication::sendEvent(ui->tableLog, &whole);
-            return true;
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -146,7 +138,7 @@ void AlarmLogWidget::placeCursorAtTop()
     for (int visual = 0; visual < header->count(); ++visual) {
         const int column = header->logicalIndex(visual);
         if (!header->isSectionHidden(column)) {
-            ui->tableLog->selectionModel()->setCurrentIndex(store->model()->index(0, column), QItemSelectionModel::NoUpdate);
+            scroller->setCurrent(0, column, false);
             return;
         }
     }

@@ -15,6 +15,7 @@ class AlarmLogReportRows;
 class AlarmLogStore;
 class LogIndexBuilder;
 class PendingRows;
+class ViewportScroller;
 struct DataSetInfo;
 
 namespace Ui {
@@ -83,6 +84,8 @@ private:
 
     std::unique_ptr<Ui::AlarmLogWidget> ui;
     AlarmLogStore *store;
+    // Moves the table's rows over the model's and keeps its cursor.
+    ViewportScroller *scroller = nullptr;
     // The count of the print asked for, while it is under way.
     std::unique_ptr<AlarmLogReportCount> printCount;
     // The rows of the print under way.

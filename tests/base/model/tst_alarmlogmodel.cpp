@@ -1,6 +1,11 @@
 #include "base/model/AlarmLogModel.h"
+#include "base/model/ViewportModel.h"
+#include "gui/logs/ViewportScroller.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -271,6 +276,79 @@ private:
     QTableView m_view;
 };
 
+// The panel's table over a counted log of `total` rows, read `pageRows` at a time:
+// the rows in view through a viewport, moved by a scroll bar beside the table, the
+// table's keys and the wheel.
+class ScrolledLog
+{
+public:
+    ScrolledLog(int total, int pageRows, bool counted)
+    {
+        m_model.setReader(
+            [this, total](const AlarmLogFilter &, const AlarmLogOrder &) {
+                return std::make_unique<CountedRows>(total, m_answers, m_pagesAsked);
+            },
+            pageRows);
+        m_model.setFilter(AlarmLogFilter{day, day});
+        m_answers.giveFirstRows();
+        if (counted)
+            m_answers.giveCount();
+        m_viewport.setSourceModel(&m_model);
+        auto *layout = new QHBoxLayout(&m_panel);
+        layout->addWidget(m_view);
+        layout->addWidget(m_bar);
+        m_scroller = std::make_unique<ViewportScroller>(m_view, &m_viewport, m_bar);
+        // Taller than a page of rows, so that the end shows rows of two pages.
+        m_panel.resize(400, 500);
+        m_panel.show();
+    }
+
+    bool exposed() { return QTest::qWaitForWindowExposed(&m_panel); }
+    HeldAnswers &answers() { return m_answers; }
+    QTableView &view() { return *m_view; }
+    QScrollBar &bar() { return *m_bar; }
+    ViewportModel &viewport() { return m_viewport; }
+    ViewportScroller &scroller() { return *m_scroller; }
+    int pagesAsked() const { return m_pagesAsked; }
+    // Paints the table, which asks for the rows it shows.
+    void paint() { m_view->viewport()->repaint(); }
+    // The log's rows shown at the top and at the bottom of the table (the table is
+    // full: its last row shows at the bottom).
+    int top() const { return m_viewport.top() + m_view->rowAt(0); }
+    int bottom() const { return m_viewport.top() + m_view->rowAt(m_view->viewport()->height() - 1); }
+    // The log's row of the table's current cell, -1 for none shown.
+    int cursor() const
+    {
+        const QModelIndex current = m_view->currentIndex();
+        return current.isValid() ? m_viewport.top() + current.row() : -1;
+    }
+    // The source shown on the table at the log's row `row`.
+    QString shownSource(int row) const
+    {
+        return m_viewport.index(row - m_viewport.top(), AlarmLogModel::SourceColumn).data().toString();
+    }
+
+private:
+    HeldAnswers m_answers;
+    int m_pagesAsked = 0;
+    AlarmLogModel m_model;
+    ViewportModel m_viewport;
+    QAbstractItemModelTester m_tester{&m_viewport, QAbstractItemModelTester::FailureReportingMode::QtTest};
+    QWidget m_panel;
+    QTableView *m_view = new QTableView(&m_panel);
+    QScrollBar *m_bar = new QScrollBar(Qt::Vertical, &m_panel);
+    std::unique_ptr<ViewportScroller> m_scroller;
+};
+
+// A wheel turned by `notches` over `widget`, towards the end of the rows.
+void turnWheel(QWidget *widget, int notches)
+{
+    const QPoint at(widget->width() / 2, widget->height() / 2);
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
 } // namespace
 
 class TestAlarmLogModel : public QObject
@@ -289,6 +367,9 @@ private slots:
     void aPlaceShowsItsRowsWhenTheyCome();
     void aNewerDragGivesUpTheOlderRead();
     void aCountOfMillionsTakesOneStep();
+    void aCountOfMillionsReachesTheTableInOneStep();
+    void aMoveOfTheViewportShowsItsRows_data();
+    void aMoveOfTheViewportShowsItsRows();
 };
 
 void TestAlarmLogModel::newRowsShowWhileTheLogIsRead_data()
@@ -582,6 +663,146 @@ void TestAlarmLogModel::aCountOfMillionsTakesOneStep()
     QCOMPARE(model.index(total - 1, AlarmLogModel::SourceColumn).data().toString(), CountedRows::sourceOf(total - 1));
     QCOMPARE(model.index(total - 20, AlarmLogModel::SourceColumn).data().toString(), CountedRows::sourceOf(total - 20));
     QCOMPARE(pagesAsked, 1);
+}
+
+// A count of fifty million rows reaches a table through the viewport without work
+// per row: the table holds the rows in view only (its header a section for each),
+// the scroll bar beside it spans them all, and End shows the last rows once their
+// page comes.
+void TestAlarmLogModel::aCountOfMillionsReachesTheTableInOneStep()
+{
+    constexpr int total = 50'000'000;
+    ScrolledLog log(total, 10, false);
+    QVERIFY(log.exposed());
+    log.answers().givePages();
+    const int visible = log.scroller().visibleRows();
+    QVERIFY(visible > 3);
+    const int asked = log.pagesAsked();
+    log.answers().giveCount();
+    QCOMPARE(log.viewport().sourceRowCount(), total);
+    QCOMPARE(log.bar().maximum(), total - visible);
+    QCOMPARE(log.bar().pageStep(), visible);
+    QVERIFY(log.view().model()->rowCount() <= log.viewport().span());
+    QVERIFY(log.view().verticalHeader()->count() <= log.viewport().span());
+    // The last page, asked for at the count for the new rows that take their places there.
+    QCOMPARE(log.pagesAsked(), asked + 1);
+
+    log.view().setFocus();
+    QTest::keyClick(&log.view(), Qt::Key_End);
+    QCOMPARE(log.bar().value(), log.bar().maximum());
+    log.paint();
+    log.answers().givePages();
+    log.paint();
+    QCOMPARE(log.bottom(), total - 1);
+    QCOMPARE(log.cursor(), total - 1);
+    for (int row = log.top(); row <= log.bottom(); ++row)
+        QCOMPARE(log.shownSource(row), CountedRows::sourceOf(row));
+    // The rows shown and one page on either side at most.
+    QVERIFY2(log.pagesAsked() <= asked + 1 + visible / 10 + 3, qPrintable(QString::number(log.pagesAsked())));
+    QVERIFY(log.view().verticalHeader()->count() <= log.viewport().span());
+}
+
+void TestAlarmLogModel::aMoveOfTheViewportShowsItsRows_data()
+{
+    QTest::addColumn<QString>("move");
+    // Whether the rows landed on are read only after the move.
+    QTest::addColumn<bool>("farAway");
+    QTest::newRow("drag to the middle") << "drag" << true;
+    QTest::newRow("trough click") << "trough" << true;
+    QTest::newRow("End") << "End" << true;
+    QTest::newRow("Ctrl+End") << "Ctrl+End" << true;
+    QTest::newRow("Home") << "Home" << false;
+    QTest::newRow("wheel") << "wheel" << false;
+    QTest::newRow("Down past the last row shown") << "Down" << false;
+    QTest::newRow("Up past the first row shown") << "Up" << false;
+    QTest::newRow("PageDown") << "PageDown" << false;
+    QTest::newRow("PageUp") << "PageUp" << false;
+    QTest::newRow("a click, then Down past the last row shown") << "click" << false;
+}
+
+// From a place whose rows are read, a drag, a trough click, the keys and the wheel
+// move the viewport as a table scrolling per item moves: the rows there show, the
+// right ones, once the reader's answers come, and the cursor goes with the keys.
+void TestAlarmLogModel::aMoveOfTheViewportShowsItsRows()
+{
+    QFETCH(QString, move);
+    QFETCH(bool, farAway);
+    constexpr int total = 100000;
+    constexpr int start = total / 3;
+    ScrolledLog log(total, 10, true);
+    QVERIFY(log.exposed());
+    const int visible = log.scroller().visibleRows();
+    const int lastTop = total - visible;
+    QCOMPARE(log.bar().maximum(), lastTop);
+    log.bar().setValue(start);
+    // The cursor on the last row shown for Down, on the first one otherwise.
+    log.scroller().setCurrent(move == "Down" ? start + visible - 1 : start, AlarmLogModel::SourceColumn, true);
+    log.paint();
+    log.answers().givePages();
+    log.paint();
+    QCOMPARE(log.top(), start);
+
+    log.view().setFocus();
+    int top = start;
+    int cursor = log.scroller().currentRow();
+    if (move == "drag") {
+        log.bar().setSliderDown(true);
+        log.bar().setSliderPosition(lastTop / 2);
+        log.bar().setSliderDown(false);
+        top = lastTop / 2;
+    } else if (move == "trough") {
+        log.bar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+        top = start + visible;
+    } else if (move == "click") {
+        // The cursor goes where the table puts its current cell, and the keys on from there.
+        const QRect cell = log.view().visualRect(log.viewport().index(visible - 1, AlarmLogModel::SourceColumn));
+        QTest::mouseClick(log.view().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCOMPARE(log.scroller().currentRow(), start + visible - 1);
+        QTest::keyClick(&log.view(), Qt::Key_Down);
+        top = start + 1;
+        cursor = start + visible;
+    } else if (move == "wheel") {
+        turnWheel(log.view().viewport(), 1);
+        top = start + QApplication::wheelScrollLines();
+    } else {
+        const QStringList keys = move.split(QLatin1Char('+'));
+        const Qt::KeyboardModifiers modifiers = keys.size() > 1 ? Qt::ControlModifier : Qt::NoModifier;
+        const QHash<QString, Qt::Key> named{{"End", Qt::Key_End},   {"Home", Qt::Key_Home},
+                                           {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up},
+                                           {"PageDown", Qt::Key_PageDown}, {"PageUp", Qt::Key_PageUp}};
+        QTest::keyClick(&log.view(), named.value(keys.last()), modifiers);
+        const QHash<QString, QPair<int, int>> landing{
+            {"End", {-1, total - 1}},                    {"Home", {0, 0}},
+            {"Down", {start + 1, cursor + 1}},          {"Up", {start - 1, cursor - 1}},
+            {"PageDown", {start + 1, cursor + visible}}, {"PageUp", {start - visible, cursor - visible}}};
+        top = landing.value(keys.last()).first;
+        cursor = landing.value(keys.last()).second;
+    }
+    log.paint();
+    // At the end, the last row shows whole at the bottom (the row above it in part).
+    const auto landed = [&] {
+        if (top < 0) {
+            QCOMPARE(log.bar().value(), lastTop);
+            QCOMPARE(log.bottom(), total - 1);
+        } else {
+            QCOMPARE(log.top(), top);
+            QCOMPARE(log.bar().value(), top);
+        }
+    };
+    landed();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(log.bottom() - log.top() >= visible - 1);
+    if (farAway)
+        QVERIFY(!log.answers().pages.empty());
+    log.answers().givePages();
+    log.paint();
+    for (int row = log.top(); row <= log.bottom(); ++row)
+        QCOMPARE(log.shownSource(row), CountedRows::sourceOf(row));
+    landed();
+    QCOMPARE(log.scroller().currentRow(), cursor);
+    if (cursor >= log.top() && cursor <= log.bottom())
+        QCOMPARE(log.cursor(), cursor);
 }
 
 QTEST_MAIN(TestAlarmLogModel)

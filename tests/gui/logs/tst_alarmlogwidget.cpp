@@ -12,6 +12,7 @@
 #include "base/logtables/LogRetention.h"
 #include "base/model/AlarmLogModel.h"
 #include "base/model/Node.h"
+#include "base/model/ViewportModel.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/platform/report/ReportPreview.h"
 
@@ -92,11 +93,48 @@ QString readAt(const QAbstractItemModel &model, int row, int column)
     return model.index(row, column).data().toString();
 }
 
-// The view's rows as shown, top first: the columns the view shows.
+// The table shows the rows in view of the panel's model, through a viewport.
+const ViewportModel &viewportOf(const QTableView &view)
+{
+    return *qobject_cast<const ViewportModel *>(view.model());
+}
+
+// Every row of the panel's model, which the table's scroll bar spans.
+const QAbstractItemModel &allRows(const QTableView &view)
+{
+    return *viewportOf(view).sourceModel();
+}
+
+// The panel's row shown at height `y` of the table, -1 for none.
+int rowAtHeight(const QTableView &view, int y)
+{
+    const int row = view.rowAt(y);
+    return row < 0 ? -1 : viewportOf(view).top() + row;
+}
+
+int topRow(const QTableView &view)
+{
+    return rowAtHeight(view, 0);
+}
+
+int bottomRow(const QTableView &view)
+{
+    return rowAtHeight(view, view.viewport()->height() - 1);
+}
+
+// The panel's row of the table's current cell, -1 for none shown.
+int cursorRow(const QTableView &view)
+{
+    const QModelIndex current = view.currentIndex();
+    return current.isValid() ? viewportOf(view).top() + current.row() : -1;
+}
+
+// The panel's rows, top first, whether scrolled into view or not: the columns the
+// view shows.
 Rows shownRows(const QTableView &view)
 {
     Rows rows;
-    const QAbstractItemModel *model = view.model();
+    const QAbstractItemModel *model = &allRows(view);
     for (int row = 0; row < model->rowCount(); ++row) {
         QStringList texts;
         for (int column = 0; column < model->columnCount(); ++column) {
@@ -231,6 +269,7 @@ private slots:
     void failedCountPrintsNothing();
     void rowStoredByTheRetryIsShownOnce();
     void cleanUpShowsTheRowsLeft();
+    void theTableHoldsTheRowsInView();
 
 private:
     std::unique_ptr<AlarmLogWidget> makeWidget();
@@ -245,6 +284,7 @@ private:
 
     std::unique_ptr<TempAppDir> m_dir;
     std::unique_ptr<QAbstractItemModelTester> m_tableTester;
+    std::unique_ptr<QAbstractItemModelTester> m_viewportTester;
 };
 
 void TestAlarmLogWidget::initTestCase()
@@ -262,6 +302,7 @@ void TestAlarmLogWidget::init()
 
 void TestAlarmLogWidget::cleanup()
 {
+    m_viewportTester.reset();
     m_tableTester.reset();
     AppDatabase::close();
     if (QSqlDatabase::contains(otherConnection))
@@ -272,8 +313,11 @@ void TestAlarmLogWidget::cleanup()
 std::unique_ptr<AlarmLogWidget> TestAlarmLogWidget::makeWidget()
 {
     auto widget = std::make_unique<AlarmLogWidget>();
+    m_viewportTester.reset();
     m_tableTester.reset();
     m_tableTester = std::make_unique<QAbstractItemModelTester>(widget->tableModel(), reporting);
+    m_viewportTester =
+        std::make_unique<QAbstractItemModelTester>(part<QTableView>(*widget, "tableLog")->model(), reporting);
     return widget;
 }
 
@@ -334,9 +378,9 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
     QCOMPARE(widget->tableModel()->rowCount(), inWindow);
     auto *view = part<QTableView>(*widget, "tableLog");
     // The source of the row shown at `row`, and the one it should be.
-    auto shownAt = [&](int row) { return readAt(*view->model(), row, AlarmLogModel::SourceColumn); };
+    auto shownAt = [&](int row) { return readAt(allRows(*view), row, AlarmLogModel::SourceColumn); };
     auto writtenAt = [&](int row) { return QStringLiteral("Energ%1").arg(before + inWindow - 1 - row); };
-    auto lastVisible = [&] { return view->rowAt(view->viewport()->height() - 1); };
+    auto lastVisible = [&] { return bottomRow(*view); };
 
     widget->resize(800, 400);
     widget->show();
@@ -346,28 +390,28 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
 
     QTest::keyClick(view, Qt::Key_End);
     QTRY_COMPARE(lastVisible(), inWindow - 1);
-    QCOMPARE(view->currentIndex().row(), inWindow - 1);
+    QCOMPARE(cursorRow(*view), inWindow - 1);
     QCOMPARE(shownAt(inWindow - 1), writtenAt(inWindow - 1));
     QCOMPARE(shownAt(inWindow - 1), QStringLiteral("Energ%1").arg(before));
 
-    const int page = lastVisible() - view->rowAt(0);
+    const int page = lastVisible() - topRow(*view);
     QVERIFY(page > 3);
     QTest::keyClick(view, Qt::Key_PageUp);
-    QTRY_VERIFY(view->currentIndex().row() <= inWindow - 1 - page + 1);
-    QVERIFY(view->currentIndex().row() >= inWindow - 1 - 2 * page);
-    QCOMPARE(shownAt(view->currentIndex().row()), writtenAt(view->currentIndex().row()));
-    const int upAt = view->currentIndex().row();
+    QTRY_VERIFY(cursorRow(*view) <= inWindow - 1 - page + 1);
+    QVERIFY(cursorRow(*view) >= inWindow - 1 - 2 * page);
+    QCOMPARE(shownAt(cursorRow(*view)), writtenAt(cursorRow(*view)));
+    const int upAt = cursorRow(*view);
     QTest::keyClick(view, Qt::Key_PageDown);
-    QTRY_VERIFY(view->currentIndex().row() > upAt);
+    QTRY_VERIFY(cursorRow(*view) > upAt);
 
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
-    QTRY_COMPARE(view->rowAt(0), 0);
+    QTRY_COMPARE(topRow(*view), 0);
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     QTRY_COMPARE(lastVisible(), inWindow - 1);
 
     // A drag to a place in the middle: the rows there, the pages around it read.
-    view->verticalScrollBar()->setValue(2345);
-    QTRY_COMPARE(view->rowAt(0), 2345);
+    part<QScrollBar>(*widget, "scrollLog")->setValue(2345);
+    QTRY_COMPARE(topRow(*view), 2345);
     for (int row = 2345; row <= lastVisible(); ++row)
         QCOMPARE(shownAt(row), writtenAt(row));
     QCOMPARE(shownAt(2344), writtenAt(2344));
@@ -380,15 +424,15 @@ void TestAlarmLogWidget::startupShowsTheWholeWindow()
     QTest::keyClick(view, Qt::Key_End);
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     QTRY_COMPARE(lastVisible(), inWindow - 1);
-    QCOMPARE(view->currentIndex().row(), inWindow - 1);
+    QCOMPARE(cursorRow(*view), inWindow - 1);
     QCOMPARE(shownAt(inWindow - 1), writtenAt(inWindow - 1));
 
     widget->reloadLog();
     QTest::keyClick(view, Qt::Key_End);
     QTest::keyClick(view, Qt::Key_Home);
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
-    QCOMPARE(view->currentIndex().row(), 0);
-    QCOMPARE(view->rowAt(0), 0);
+    QCOMPARE(cursorRow(*view), 0);
+    QCOMPARE(topRow(*view), 0);
 }
 
 // Statements of the alarm log run through the window's connection, while counted.
@@ -433,10 +477,10 @@ void TestAlarmLogWidget::aMoveReadsNothingOnTheWindowsThread()
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     auto *view = part<QTableView>(*widget, "tableLog");
-    QScrollBar *bar = view->verticalScrollBar();
-    const QAbstractItemModel &model = *view->model();
+    QScrollBar *bar = part<QScrollBar>(*widget, "scrollLog");
+    const QAbstractItemModel &model = allRows(*view);
     const auto landsRight = [&] {
-        const int top = view->rowAt(0);
+        const int top = topRow(*view);
         QCOMPARE(top, bar->value());
         QCOMPARE(readAt(model, top, AlarmLogModel::SourceColumn), QStringLiteral("Energ%1").arg(inWindow - 1 - top));
     };
@@ -450,12 +494,12 @@ void TestAlarmLogWidget::aMoveReadsNothingOnTheWindowsThread()
     landsRight();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End);
-    QTRY_COMPARE(view->rowAt(view->viewport()->height() - 1), inWindow - 1);
+    QTRY_COMPARE(bottomRow(*view), inWindow - 1);
     QCOMPARE(readAt(model, inWindow - 1, AlarmLogModel::SourceColumn), QStringLiteral("Energ0"));
     view->sortByColumn(AlarmLogModel::SiteColumn, Qt::AscendingOrder);
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     bar->setSliderPosition(inWindow / 3);
-    QCOMPARE(readAt(model, view->rowAt(0), AlarmLogModel::SiteColumn), QStringLiteral("Site2"));
+    QCOMPARE(readAt(model, topRow(*view), AlarmLogModel::SiteColumn), QStringLiteral("Site2"));
     QCOMPARE(statements.ofTheAlarmLog(), QStringList());
 }
 
@@ -802,13 +846,13 @@ void TestAlarmLogWidget::wholeLogIsShownAndPrinted()
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
 
     // The view spans every row; End shows the last one.
-    QAbstractItemModel *shown = view->model();
+    const QAbstractItemModel *shown = &allRows(*view);
     QCOMPARE(shown->rowCount(), expected.size());
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End);
-    QTRY_COMPARE(view->rowAt(view->viewport()->height() - 1), expected.size() - 1);
+    QTRY_COMPARE(bottomRow(*view), expected.size() - 1);
     QCOMPARE(readAt(*shown, expected.size() - 1, AlarmLogModel::SourceColumn), expected.last());
     // Read from the end up, then from the top down.
     QStringList sources;
@@ -967,6 +1011,53 @@ void TestAlarmLogWidget::cleanUpShowsTheRowsLeft()
     const Rows shown = shownRows(*part<QTableView>(*widget, "tableLog"));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().at(2), QStringLiteral("Energ2"));
+}
+
+// The table holds the rows that fit and the panel's scroll bar spans the window:
+// a new row shows at the top, a taller panel shows more rows, and the wheel over
+// the table moves the bar.
+void TestAlarmLogWidget::theTableHoldsTheRowsInView()
+{
+    constexpr int stored = 300;
+    Rows rows;
+    for (int i = 0; i < stored; ++i)
+        rows << QStringList{"02.03.2024 10:00:00 ", "North", QStringLiteral("Energ%1").arg(i), "Fence1 Alarm", "OK"};
+    storeRows(rows);
+    auto widget = makeWidget();
+    widget->resize(800, 400);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
+    auto *view = part<QTableView>(*widget, "tableLog");
+    auto *bar = part<QScrollBar>(*widget, "scrollLog");
+    const auto spansTheWindow = [&] {
+        const int visible = bar->pageStep();
+        QVERIFY(visible > 3);
+        QCOMPARE(view->viewport()->height() / view->verticalHeader()->defaultSectionSize(), visible);
+        QCOMPARE(view->model()->rowCount(), visible + 1);
+        QCOMPARE(bar->maximum(), widget->tableModel()->rowCount() - visible);
+    };
+    spansTheWindow();
+
+    widget->addRecord("North", "Newest", "Fence1 Alarm", "Critical");
+    QTRY_COMPARE(readAt(*view->model(), 0, AlarmLogModel::SourceColumn), QStringLiteral("Newest"));
+    QCOMPARE(readAt(*view->model(), 1, AlarmLogModel::SourceColumn), QStringLiteral("Energ%1").arg(stored - 1));
+    spansTheWindow();
+
+    const int shorter = bar->pageStep();
+    widget->resize(800, 700);
+    QTRY_VERIFY(bar->pageStep() > shorter);
+    spansTheWindow();
+
+    view->setFocus();
+    const QPoint at = view->viewport()->rect().center();
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    QCOMPARE(bar->value(), QApplication::wheelScrollLines());
+    QCOMPARE(topRow(*view), bar->value());
+    QCOMPARE(readAt(*view->model(), 0, AlarmLogModel::SourceColumn),
+             QStringLiteral("Energ%1").arg(stored - bar->value()));
 }
 
 QTEST_MAIN(TestAlarmLogWidget)
