@@ -94,11 +94,14 @@ void StoredAlarmRows::precedingLater(const AlarmLogRow &row, QObject *context, s
     const AlarmLogFilter filter = m_filter;
     const AlarmLogOrder order = m_order;
     const std::shared_ptr<State> state = m_state;
-    // On the page reader, idle once the first page is read: a count over a
-    // text order may take a second at a million rows.
-    m_pageReader.post(
+    // A text order's place is found among the anchors its count notes, so it is
+    // asked after the count, on the count reader: the page reader goes on serving
+    // the view meanwhile. A place in time order is a range of the stamp's index,
+    // asked on the page reader, idle once the first page is read.
+    DatabaseReader &reader = order.byTime() ? m_pageReader : m_countReader;
+    reader.post(
         [=](const QString &connection) {
-            const int place = state->planned(filter, order, connection).countPreceding(row);
+            const int place = state->preceding(state->planned(filter, order, connection), order, row);
             QMetaObject::invokeMethod(context, [state, place, counted] {
                 if (!*state->abandoned)
                     counted(place);
@@ -134,6 +137,37 @@ int StoredAlarmRows::State::walk(const AlarmLogQuery &counter, int pageRows, boo
     const int walked = sorted ? counter.walkSorted(wanted, visit) : counter.walk(nullptr, wanted, visit);
     note();
     return walked;
+}
+
+int StoredAlarmRows::State::preceding(const AlarmLogQuery &query, const AlarmLogOrder &order, const AlarmLogRow &row)
+{
+    std::optional<AlarmLogRow> anchor;
+    int anchorIndex = -1;
+    {
+        QMutexLocker lock(&mutex);
+        // Counted by its walk, a text order has an anchor at the end of every page.
+        if (order.byTime() || count < 0)
+            return query.countPreceding(row);
+        const auto after = std::partition_point(anchors.cbegin(), anchors.cend(), [&](const AlarmLogRow &noted) {
+            return order.precedes(noted, row);
+        });
+        if (after != anchors.cbegin()) {
+            anchor = *std::prev(after);
+            anchorIndex = std::prev(after).key();
+        }
+    }
+    // Counting the window up to the row would take a step into the table per row
+    // before it: millions of steps, where at most a page lies past the anchor.
+    int past = 0;
+    const int walked = query.walk(
+        anchor ? &*anchor : nullptr, [](int) { return true; },
+        [&](int, const AlarmLogRow &stored) {
+            if (!order.precedes(stored, row))
+                return false;
+            ++past;
+            return true;
+        });
+    return walked < 0 ? -1 : anchorIndex + 1 + past;
 }
 
 QVector<AlarmLogRow> StoredAlarmRows::State::rowsAt(const AlarmLogQuery &query, int first, int size)

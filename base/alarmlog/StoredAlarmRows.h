@@ -72,6 +72,9 @@ private:
         // count reader), through AlarmLogQuery::walkSorted when `sorted`: the rows
         // walked, -1 when the walk failed or was given up.
         int walk(const AlarmLogQuery &counter, int pageRows, bool sorted);
+        // How many rows precede `row`, newer than all of them: from the last anchor
+        // before it once a text order is counted, else counted whole (-1 on failure).
+        int preceding(const AlarmLogQuery &query, const AlarmLogOrder &order, const AlarmLogRow &row);
         // `size` rows from the `first`th on, from the nearest row noted before them or
         // from the nearer end (on the page reader).
         QVector<AlarmLogRow> rowsAt(const AlarmLogQuery &query, int first, int size);

@@ -33,6 +33,8 @@ private slots:
     void aDragAfterTheCountLandsOnItsRows();
     void aPageGivenUpNeverAnswers();
     void aSortedCountGivenUpStopsMidStatement();
+    void aNewRowsPlaceIsFoundFromTheAnchors_data();
+    void aNewRowsPlaceIsFoundFromTheAnchors();
 
 private:
     std::unique_ptr<TempAppDir> m_dir;
@@ -50,6 +52,14 @@ const AlarmLogFilter window{QDate(2024, 3, 2), QDate(2024, 3, 3)};
 int traced(unsigned, void *count, void *, void *text)
 {
     if (QByteArray(static_cast<const char *>(text)).contains("logAlarm"))
+        ++*static_cast<std::atomic<int> *>(count);
+    return 0;
+}
+
+// Counts of the alarm log a reader's connection runs.
+int tracedCount(unsigned, void *count, void *, void *text)
+{
+    if (QByteArray(static_cast<const char *>(text)).contains("SELECT count(*) FROM logAlarm"))
         ++*static_cast<std::atomic<int> *>(count);
     return 0;
 }
@@ -206,6 +216,60 @@ void TestStoredAlarmRows::aSortedCountGivenUpStopsMidStatement()
     }
     QCOMPARE(walked, -1);
     QCOMPARE(visited, 0);
+}
+
+void TestStoredAlarmRows::aNewRowsPlaceIsFoundFromTheAnchors_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::SortOrder>("direction");
+    QTest::addColumn<QString>("value");
+    const int site = AlarmLogModel::SiteColumn;
+    const int info = AlarmLogModel::InfoColumn;
+    QTest::newRow("a site's rows, ascending") << site << Qt::AscendingOrder << "Site 20";
+    QTest::newRow("a site's rows, descending") << site << Qt::DescendingOrder << "Site 20";
+    QTest::newRow("between two sites") << site << Qt::AscendingOrder << "Site 20x";
+    QTest::newRow("before every site") << site << Qt::AscendingOrder << "A";
+    QTest::newRow("after every site") << site << Qt::AscendingOrder << "Zone";
+    QTest::newRow("after every site, descending") << site << Qt::DescendingOrder << "Zone";
+    QTest::newRow("no site") << site << Qt::AscendingOrder << "";
+    QTest::newRow("no info, descending") << info << Qt::DescendingOrder << "";
+    QTest::newRow("an info's rows") << info << Qt::AscendingOrder << "Critical";
+}
+
+// A new row under a text order whose place no page in memory tells is placed by
+// the reader once the window is counted: among the anchors the count noted and at
+// most a page past one, where counting the rows before it took a step into the
+// table per row (a minute and a half at ten million rows, holding every page).
+void TestStoredAlarmRows::aNewRowsPlaceIsFoundFromTheAnchors()
+{
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, direction);
+    QFETCH(QString, value);
+    const AlarmLogOrder order{column, direction};
+    AlarmLogRow added{0, QStringLiteral("03.03.2024 10:00:00 "), QStringLiteral("Site 3"), QStringLiteral("Energ3"),
+                      QStringLiteral("Fence1 Alarm"), QStringLiteral("Critical"), 1};
+    (column == AlarmLogModel::SiteColumn ? added.site : added.info) = value;
+    const int expected = AlarmLogQuery(window, order, AlarmLogQuery::newestKey()).countPreceding(added);
+    QVERIFY(expected >= 0);
+
+    // Before the readers, whose connections it is traced from until they close.
+    std::atomic<int> counts{0};
+    DatabaseReader pageReader(QStringLiteral("test page reader"));
+    DatabaseReader countReader(QStringLiteral("test count reader"));
+    countReader.post([&counts](const QString &connection) {
+        sqlite3_trace_v2(DatabaseReader::engine(QSqlDatabase::database(connection, false)), SQLITE_TRACE_STMT,
+                         &tracedCount, &counts);
+    });
+    StoredAlarmRows stored(window, order, pageReader, countReader);
+    int counted = -2;
+    stored.read(pageRows, this, [](QVector<AlarmLogRow>, qint64) {}, [&](int count) { counted = count; });
+    QTRY_VERIFY_WITH_TIMEOUT(counted > 0, WaitLimit::databaseReadMs);
+
+    int place = -2;
+    stored.precedingLater(added, this, [&](int preceding) { place = preceding; });
+    QTRY_VERIFY_WITH_TIMEOUT(place != -2, WaitLimit::databaseReadMs);
+    QCOMPARE(place, expected);
+    QCOMPARE(counts.load(), 0);
 }
 
 QTEST_MAIN(TestStoredAlarmRows)
