@@ -8,9 +8,14 @@
 // open that process pays the station's fixed costs once, as a running station has
 // (a small workspace opened and closed, a small template laid out); the figure is
 // then the growth of the resident set from there to its peak during the open, as a
-// multiple of the file's size. The open time of a 20,000-item workspace is the
-// median of three opens into an empty station, as a multiple of a bare
-// QDomDocument parse of the same bytes (goal at most 10).
+// multiple of the file's size. Beside it each file's row gives the growth of what the
+// allocator holds: for a file of a few kilobytes the resident figure is mostly a
+// matter of where the open's objects land (in free fragments the warm-up left
+// resident, or on pages given back before the open), which any change to the
+// warm-up's allocations moves by a hundred kilobytes or more; the heap's figure is
+// not. The open time of a 20,000-item workspace is the median of three opens into
+// an empty station, as a multiple of a bare QDomDocument parse of the same bytes
+// (goal at most 10).
 //
 // Large installations within every bound (a taut-wire unit or a node controller
 // holding as many elements as a file may, every bound reached at once, 50 node
@@ -382,8 +387,15 @@ int reopenAtStart(ClickTimedApplication &app, const QString &path)
     return 0;
 }
 
+// The bytes the allocator holds for the program (tcache included), in every arena.
+size_t heapHeld()
+{
+    return mallinfo2().uordblks;
+}
+
 // The station's side of one case, in a process of its own: prints the resident
-// growth of the open in bytes and whether the file was read.
+// growth of the open in bytes, whether the file was read, and how much more the
+// allocator holds once it is done.
 int openOne(const Case &which, const QString &path, const QString &warmUpPath)
 {
     // The installer's rights: a new workspace between opens is asked for them.
@@ -407,8 +419,10 @@ int openOne(const Case &which, const QString &path, const QString &warmUpPath)
         openReport(warmUpPath);
     }
     bool opened = false;
+    const size_t heldBefore = heapHeld();
     const qint64 growth = peakGrowth([&] { opened = which.workspace ? file.open(path) : openReport(path); });
-    std::printf("%lld %d\n", static_cast<long long>(growth), opened ? 1 : 0);
+    const long long held = static_cast<long long>(heapHeld()) - static_cast<long long>(heldBefore);
+    std::printf("%lld %d %lld\n", static_cast<long long>(growth), opened ? 1 : 0, held);
     return 0;
 }
 
@@ -565,15 +579,16 @@ int main(int argc, char *argv[])
             runCase(which.name, path, bytes,
                     {QStringLiteral("--open"), QString::number(index), path,
                      which.workspace ? smallWorkspace : smallTemplate});
-        if (result.size() != 2) {
+        if (result.size() != 3) {
             std::printf("%-34s failed\n", which.name);
             worst = std::max(worst, 1e9);
             continue;
         }
         const double multiple = result.at(0).toDouble() / bytes.size();
         worst = std::max(worst, multiple);
-        std::printf("%-34s %7.1f MB  %-8s peak memory %6.1f x file size\n", which.name, bytes.size() / 1e6,
-                    result.at(1) == "1" ? "read" : "refused", multiple);
+        std::printf("%-34s %7.1f MB  %-8s peak memory %6.1f x file size  (resident +%.0f kB, heap held +%.0f kB)\n",
+                    which.name, bytes.size() / 1e6, result.at(1) == "1" ? "read" : "refused", multiple,
+                    result.at(0).toDouble() / 1024, result.at(2).toDouble() / 1024);
     }
 
     double slowest = 0;

@@ -70,7 +70,10 @@ bool WorkspaceElementFeed::next(LoadProgress &progress, Element &element)
     if (m_taken >= m_chunk.size()) {
         if (!m_preparingAny)
             return false;
-        progress.waitFor(m_preparing);
+        // A chunk made already costs no turn of the event loop: the breaks come as
+        // the elements are made.
+        if (!m_preparing.isFinished())
+            progress.waitFor(m_preparing);
         m_chunk = m_preparing.result();
         m_taken = 0;
         // The next chunk is made while this one's objects are.

@@ -15,8 +15,11 @@ class LoadProgress;
 // chunk ahead of the window's thread, which takes them one by one and makes their
 // objects: each element's excerpt is parsed there, and a background picture decoded,
 // so that no element costs the window's thread more than making its objects. A
-// chunk holds a few hundred elements or a few megabytes of text, whichever comes
-// first, so that what waits ready weighs little beside what is made of it.
+// chunk holds at most ChunkElements elements or ChunkBytes of text, so that what
+// waits ready weighs little beside what is made of it: a document weighs up to some
+// twenty times its text where that is mostly markup (a site's devices), and its
+// nodes, made on the other thread, come back to that thread's heap when the window's
+// thread lets them go, where nothing the window makes can reuse them.
 //
 // The order is the one the workspace is read in: its node controllers, its taut-wire
 // sensor units, then its map items bottom first.
@@ -56,8 +59,8 @@ private:
         Kind kind;
         WorkspaceFileText::Span span;
     };
-    static constexpr int ChunkElements = 256;
-    static constexpr int ChunkBytes = 2 * 1024 * 1024;
+    static constexpr int ChunkElements = 64;
+    static constexpr int ChunkBytes = 64 * 1024;
 
     void startChunk();
     static QVector<Element> prepare(const WorkspaceFileText::Workplace &workplace, QVector<Entry> entries);

@@ -146,6 +146,8 @@ private slots:
     void largeTextReadsAsItsBytesSay_data();
     void largeTextReadsAsItsBytesSay();
     void documentFollowsTheFileOrder();
+    void itemsOfManyPiecesKeepTheFileOrder_data();
+    void itemsOfManyPiecesKeepTheFileOrder();
     void fileIsReadAsItsTextSays_data();
     void fileIsReadAsItsTextSays();
     void unreadableFileKeepsTheWorkspaces_data();
@@ -663,6 +665,51 @@ void TestWorkspaceFile::documentFollowsTheFileOrder()
         order << (child.tagName() == QLatin1String("Item") ? child.attribute("name") : child.tagName());
     QCOMPARE(order, QStringList({"TWSensors", "TWNC", "fence1", "North site", "sector1", "triangle1", "button1",
                                  "label1", "backgroundImage"}));
+}
+
+// The items of a workspace are made ready off the window's thread a piece at a time,
+// bounded by their count and by their text: every item comes, once and in its place,
+// across every boundary, be it reached by count, by a long caption, or not at all.
+void TestWorkspaceFile::itemsOfManyPiecesKeepTheFileOrder_data()
+{
+    QTest::addColumn<int>("labels");
+    QTest::addColumn<int>("longEvery");
+    QTest::newRow("one label") << 1 << 0;
+    QTest::newRow("many short labels") << 1000 << 0;
+    QTest::newRow("long captions among them") << 300 << 7;
+    QTest::newRow("every caption long") << 40 << 1;
+}
+
+void TestWorkspaceFile::itemsOfManyPiecesKeepTheFileOrder()
+{
+    QFETCH(int, labels);
+    QFETCH(int, longEvery);
+    buildWindow();
+    // One height for all: they stack as the file lists them, topmost first.
+    QStringList names;
+    QString items;
+    for (int label = 0; label < labels; ++label) {
+        const QString name = QStringLiteral("L%1").arg(label);
+        const bool isLong = longEvery > 0 && label % longEvery == 0;
+        names << name;
+        items += QStringLiteral("<Item itemType=\"Text\" name=\"%1\" x=\"%2\" y=\"0\" zvalue=\"5\" width=\"20\" "
+                                "height=\"10\" caption=\"%3\"/>")
+                     .arg(name, QString::number(label % 50 * 30), isLong ? QString(30000, QLatin1Char('c')) : name);
+    }
+    QVERIFY(writeAll(path("pieces.xml"), QStringLiteral("<Project Version=\"2.6.9\"><Workplaces><Workplace "
+                                                         "name=\"Area\">%1</Workplace></Workplaces></Project>")
+                                             .arg(items)
+                                             .toUtf8()));
+    Prompt::Script script;
+    QVERIFY(openFile(path("pieces.xml")));
+    QVERIFY(script.shown().isEmpty());
+
+    QStringList order;
+    const QDomDocument document = m_window->workspaceFile->buildDocument();
+    const QDomNodeList read = document.elementsByTagName(QStringLiteral("Item"));
+    for (int item = 0; item < read.size(); ++item)
+        order << read.at(item).toElement().attribute(QStringLiteral("name"));
+    QCOMPARE(order, names);
 }
 
 // Each element is read from the file's text on its own: whatever the encoding, and
