@@ -232,11 +232,12 @@ private:
     int &m_pagesAsked;
 };
 
-// A table view over a counted log of `total` rows, read `pageRows` at a time.
-class ViewedLog
+// The model of a counted log of `total` rows, read `pageRows` at a time, its first
+// page given.
+class CountedLog
 {
 public:
-    ViewedLog(int total, int pageRows)
+    CountedLog(int total, int pageRows)
     {
         m_model.setReader(
             [this, total](const AlarmLogFilter &, const AlarmLogOrder &) {
@@ -245,6 +246,25 @@ public:
             pageRows);
         m_model.setFilter(AlarmLogFilter{day, day});
         m_answers.giveFirstRows();
+    }
+
+    HeldAnswers &answers() { return m_answers; }
+    int pagesAsked() const { return m_pagesAsked; }
+
+protected:
+    HeldAnswers m_answers;
+    int m_pagesAsked = 0;
+    // Without a model tester, which would read every row to check the model.
+    AlarmLogModel m_model;
+};
+
+// A table view over a counted log.
+class ViewedLog : public CountedLog
+{
+public:
+    ViewedLog(int total, int pageRows)
+        : CountedLog(total, pageRows)
+    {
         m_answers.giveCount();
         m_view.setModel(&m_model);
         m_view.resize(400, 300);
@@ -254,10 +274,8 @@ public:
 
     // Whether the view is on the screen, where it paints.
     bool exposed() { return QTest::qWaitForWindowExposed(&m_view); }
-    HeldAnswers &answers() { return m_answers; }
     AlarmLogModel &model() { return m_model; }
     QTableView &view() { return m_view; }
-    int pagesAsked() const { return m_pagesAsked; }
     // Paints the view, which asks for the rows it shows.
     void paint() { m_view.viewport()->repaint(); }
     int top() const { return m_view.rowAt(0); }
@@ -269,28 +287,18 @@ public:
     QString shownSource(int row) const { return m_model.index(row, AlarmLogModel::SourceColumn).data().toString(); }
 
 private:
-    HeldAnswers m_answers;
-    int m_pagesAsked = 0;
-    // Without a model tester, which would read every row to check the model.
-    AlarmLogModel m_model;
     QTableView m_view;
 };
 
 // The panel's table over a counted log of `total` rows, read `pageRows` at a time:
 // the rows in view through a viewport, moved by a scroll bar beside the table, the
 // table's keys and the wheel.
-class ScrolledLog
+class ScrolledLog : public CountedLog
 {
 public:
     ScrolledLog(int total, int pageRows, bool counted)
+        : CountedLog(total, pageRows)
     {
-        m_model.setReader(
-            [this, total](const AlarmLogFilter &, const AlarmLogOrder &) {
-                return std::make_unique<CountedRows>(total, m_answers, m_pagesAsked);
-            },
-            pageRows);
-        m_model.setFilter(AlarmLogFilter{day, day});
-        m_answers.giveFirstRows();
         if (counted)
             m_answers.giveCount();
         m_viewport.setSourceModel(&m_model);
@@ -304,12 +312,10 @@ public:
     }
 
     bool exposed() { return QTest::qWaitForWindowExposed(&m_panel); }
-    HeldAnswers &answers() { return m_answers; }
     QTableView &view() { return *m_view; }
     QScrollBar &bar() { return *m_bar; }
     ViewportModel &viewport() { return m_viewport; }
     ViewportScroller &scroller() { return *m_scroller; }
-    int pagesAsked() const { return m_pagesAsked; }
     // Paints the table, which asks for the rows it shows.
     void paint() { m_view->viewport()->repaint(); }
     // The log's rows shown at the top and at the bottom of the table (the table is
@@ -329,9 +335,6 @@ public:
     }
 
 private:
-    HeldAnswers m_answers;
-    int m_pagesAsked = 0;
-    AlarmLogModel m_model;
     ViewportModel m_viewport;
     QAbstractItemModelTester m_tester{&m_viewport, QAbstractItemModelTester::FailureReportingMode::QtTest};
     QWidget m_panel;
