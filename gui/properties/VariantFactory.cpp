@@ -25,6 +25,7 @@ void VariantFactory::connectPropertyManager(QtVariantPropertyManager *manager)
             SLOT(slotPropertyChanged(QtProperty *, const QVariant &)));
     connect(manager, SIGNAL(attributeChanged(QtProperty *, const QString &, const QVariant &)), this,
             SLOT(slotPropertyAttributeChanged(QtProperty *, const QString &, const QVariant &)));
+    connect(manager, SIGNAL(propertyDestroyed(QtProperty *)), this, SLOT(forgetEditorsOf(QtProperty *)));
     QtVariantEditorFactory::connectPropertyManager(manager);
 }
 
@@ -34,6 +35,7 @@ void VariantFactory::disconnectPropertyManager(QtVariantPropertyManager *manager
                SLOT(slotPropertyChanged(QtProperty *, const QVariant &)));
     disconnect(manager, SIGNAL(attributeChanged(QtProperty *, const QString &, const QVariant &)), this,
                SLOT(slotPropertyAttributeChanged(QtProperty *, const QString &, const QVariant &)));
+    disconnect(manager, SIGNAL(propertyDestroyed(QtProperty *)), this, SLOT(forgetEditorsOf(QtProperty *)));
     QtVariantEditorFactory::disconnectPropertyManager(manager);
 }
 
@@ -100,6 +102,15 @@ void VariantFactory::slotChkClicked()
     QtProperty *property = propertyOfBoolEditor.value(editor);
     if (propertyManager(property))
         emit chckClicked(property, editor->isChecked());
+}
+
+void VariantFactory::forgetEditorsOf(QtProperty *property)
+{
+    fileEditorsOfProperty.remove(property);
+    for (auto it = propertyOfFileEditor.begin(); it != propertyOfFileEditor.end();)
+        it = it.value() == property ? propertyOfFileEditor.erase(it) : std::next(it);
+    for (auto it = propertyOfBoolEditor.begin(); it != propertyOfBoolEditor.end();)
+        it = it.value() == property ? propertyOfBoolEditor.erase(it) : std::next(it);
 }
 
 void VariantFactory::slotEditorDestroyed(QObject *object)

@@ -36,6 +36,9 @@ private slots:
     void slotPropertyAttributeChanged(QtProperty *property, const QString &attribute, const QVariant &value);
     void slotSetValue(const QString &value);
     void slotEditorDestroyed(QObject *object);
+    // An editor outlives its property until its deferred deletion; a property made
+    // since may have the gone one's address, so the editor must no longer name it.
+    void forgetEditorsOf(QtProperty *property);
     void slotBtnClicked();
     void slotChkClicked();
 
