@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QSettings>
 #include <QSocketNotifier>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -103,6 +104,22 @@ int auditRows(const QString &databasePath)
     }
     AppDatabase::close(QLatin1String(checkConnection));
     return rows;
+}
+
+// What SQLite's quick check says of the database, through a connection of the test's own.
+QString quickCheck(const QString &databasePath)
+{
+    QString said;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
+        db.setDatabaseName(databasePath);
+        QSqlQuery check(db);
+        said = db.open() && check.exec(QStringLiteral("PRAGMA quick_check")) && check.next()
+                   ? check.value(0).toString()
+                   : db.lastError().text() + check.lastError().text();
+    }
+    AppDatabase::close(QLatin1String(checkConnection));
+    return said;
 }
 
 QByteArray readFile(const QString &path)
@@ -455,16 +472,7 @@ void TestStartup::aStartWithoutTheLongIndexesShowsTheLoginFirst()
     // Which index, and how far the build is (the window may come up after the first ones).
     QVERIFY2(said.contains(QLatin1String("Preparing the index of the ")) && said.contains(QLatin1String(" of 6)")),
              qPrintable(said));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
-    db.setDatabaseName(databasePath());
-    QVERIFY(db.open());
-    {
-        QSqlQuery check(QStringLiteral("PRAGMA quick_check"), db);
-        QVERIFY(check.next());
-        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
-    }
-    db = QSqlDatabase();
-    AppDatabase::close(QLatin1String(checkConnection));
+    QCOMPARE(quickCheck(databasePath()), QStringLiteral("ok"));
 }
 
 void TestStartup::alterDatabase(const QStringList &statements)
@@ -910,16 +918,7 @@ void TestStartup::settingsLinkToAFileNotSettingsIsNeverWritten()
     if (target != QLatin1String("velkor.db"))
         QCOMPARE(after, before);
     QVERIFY(QFileInfo(m_dir->file(QStringLiteral("setting.ini"))).isSymLink());
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
-    db.setDatabaseName(databasePath());
-    QVERIFY(db.open());
-    {
-        QSqlQuery check(QStringLiteral("PRAGMA quick_check"), db);
-        QVERIFY(check.next());
-        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
-    }
-    db = QSqlDatabase();
-    AppDatabase::close(QLatin1String(checkConnection));
+    QCOMPARE(quickCheck(databasePath()), QStringLiteral("ok"));
 }
 
 // The tests, or with VELKOR_TEST_SECOND_STATION set, a second station on that folder.
