@@ -95,7 +95,7 @@ StationFolderLock::Attempt StationFolderLock::refused(const QString &problem, in
 {
     if (fdToClose >= 0)
         ::close(fdToClose);
-    return Attempt{Outcome::Refused, -1, problem, false};
+    return Attempt{Outcome::Refused, -1, problem, false, false};
 }
 
 StationFolderLock::Outcome StationFolderLock::tryLock()
@@ -113,8 +113,17 @@ StationFolderLock::Outcome StationFolderLock::tryLock()
         }
     }
     const Attempt attempt = acquire(false);
-    m_problem = attempt.problem;
     m_fd = attempt.fd;
+    if (attempt.heldByStation)
+        m_problem = translate("Another station already runs on the station folder %1. A second station on it would "
+                              "store the same log rows twice; this one does not start.")
+                        .arg(m_folder);
+    else if (attempt.outcome == Outcome::Refused)
+        m_problem = translate("%1: the station does not start on the folder %2. Remove or mend what stands at the "
+                              "lock's name while no station runs on the folder.")
+                        .arg(attempt.problem, m_folder);
+    else
+        m_problem = attempt.problem;
     return attempt.outcome;
 }
 
@@ -125,9 +134,7 @@ StationFolderLock::Attempt StationFolderLock::acquire(bool takingBack) const
         if (!tried.retry)
             return tried;
     }
-    return refused(translate("The lock file %1 kept changing while the station took it: the station does not start "
-                             "on the folder %2.")
-                       .arg(lockFile(), m_folder));
+    return refused(translate("The lock file %1 kept changing while the station took it").arg(lockFile()));
 }
 
 StationFolderLock::Attempt StationFolderLock::acquireOnce(bool takingBack) const
@@ -136,13 +143,9 @@ StationFolderLock::Attempt StationFolderLock::acquireOnce(bool takingBack) const
     if (::fstatat(m_folderFd, fileName, &named, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return createAndLock();
-        return refused(translate("The lock file %1 cannot be looked at (%2): the station does not start on the "
-                                 "folder %3.")
-                           .arg(lockFile(), systemError(errno), m_folder));
+        return refused(translate("The lock file %1 cannot be looked at (%2)").arg(lockFile(), systemError(errno)));
     }
     const Identity identity{named.st_dev, named.st_ino};
-    const QString notTheLock = translate("%1: the station does not start on the folder %2 while it stands there. "
-                                         "Remove it while no station runs on the folder.");
     if (S_ISLNK(named.st_mode) || (!S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode))) {
         // While the station holds the folder, nothing but its own hands put it there:
         // a new lock file takes the name. At a start it may be a mistake to look at.
@@ -151,30 +154,27 @@ StationFolderLock::Attempt StationFolderLock::acquireOnce(bool takingBack) const
         const QString what = S_ISLNK(named.st_mode) ? translate("The lock file %1 is a link, not the station's own file")
                                                     : translate("The lock file %1 is not a regular file (a FIFO, a "
                                                                 "socket or a device)");
-        return refused(notTheLock.arg(what.arg(lockFile()), m_folder));
+        return refused(what.arg(lockFile()));
     }
     if (S_ISDIR(named.st_mode))
-        return refused(notTheLock.arg(translate("The lock file %1 is a directory").arg(lockFile()), m_folder));
+        return refused(translate("The lock file %1 is a directory").arg(lockFile()));
     if (named.st_uid != ::geteuid()) {
         return refused(translate("The lock file %1 belongs to another account (user id %2), whose station may run on "
-                                 "the folder %3: this one does not start. Remove the file when no station runs on "
-                                 "the folder.")
+                                 "the folder")
                            .arg(lockFile())
-                           .arg(named.st_uid)
-                           .arg(m_folder));
+                           .arg(named.st_uid));
     }
     // Never through a link swapped in since the look, never waiting on a FIFO.
     const int fd = ::openat(m_folderFd, fileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ELOOP)
-            return Attempt{Outcome::Refused, -1, {}, true};
-        return refused(translate("The lock file %1 cannot be opened (%2): the station does not start on the folder %3.")
-                           .arg(lockFile(), systemError(errno), m_folder));
+            return Attempt{Outcome::Refused, -1, {}, true, false};
+        return refused(translate("The lock file %1 cannot be opened (%2)").arg(lockFile(), systemError(errno)));
     }
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !(Identity{opened.st_dev, opened.st_ino} == identity)) {
         ::close(fd);
-        return Attempt{Outcome::Refused, -1, {}, true};
+        return Attempt{Outcome::Refused, -1, {}, true, false};
     }
     return lockOpened(fd, identity);
 }
@@ -184,10 +184,8 @@ StationFolderLock::Attempt StationFolderLock::createAndLock() const
     const int fd = ::openat(m_folderFd, fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST)
-            return Attempt{Outcome::Refused, -1, {}, true};
-        return refused(translate("The lock file %1 cannot be made (%2): the station does not start on the folder %3, "
-                                 "where a second station could start beside it.")
-                           .arg(lockFile(), systemError(errno), m_folder));
+            return Attempt{Outcome::Refused, -1, {}, true, false};
+        return refused(translate("The lock file %1 cannot be made (%2)").arg(lockFile(), systemError(errno)));
     }
     struct stat made {};
     ::fstat(fd, &made);
@@ -201,29 +199,26 @@ StationFolderLock::Attempt StationFolderLock::lockOpened(int fd, const Identity 
         // Taken on a file the name no longer names (replaced meanwhile): no lock at all.
         if (!namesIdentity(named)) {
             ::close(fd);
-            return Attempt{Outcome::Refused, -1, {}, true};
+            return Attempt{Outcome::Refused, -1, {}, true, false};
         }
         // An older file made wider by hand is tightened: nobody else may open it.
         tightenHeld(fd);
-        return Attempt{Outcome::Locked, fd, {}, false};
+        return Attempt{Outcome::Locked, fd, {}, false, false};
     }
     if (takesNoLock(error)) {
         ::close(fd);
         return Attempt{Outcome::NotLockable, -1,
                        translate("The station folder %1 takes no lock (%2): a second station could start on it.")
                            .arg(m_folder, systemError(error)),
-                       false};
+                       false, false};
     }
     if (error != EAGAIN && error != EACCES) {
-        return refused(translate("The lock file %1 cannot be locked (%2): the station does not start on the folder %3.")
-                           .arg(lockFile(), systemError(error), m_folder),
-                       fd);
+        return refused(translate("The lock file %1 cannot be locked (%2)").arg(lockFile(), systemError(error)), fd);
     }
     if (heldForWriting(fd)) {
-        return refused(translate("Another station already runs on the station folder %1. A second station on it would "
-                                 "store the same log rows twice; this one does not start.")
-                           .arg(m_folder),
-                       fd);
+        Attempt inUse = refused(QString(), fd);
+        inUse.heldByStation = true;
+        return inUse;
     }
     // Only read locks: a descriptor another account kept while the file was readable
     // to it. The name goes to a new file that nobody else has open.
@@ -239,22 +234,17 @@ StationFolderLock::Attempt StationFolderLock::replaceName(const Identity &expect
     const QByteArray fresh = QByteArray(fileName) + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16);
     const int fd = ::openat(m_folderFd, fresh.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return refused(translate("A new lock file cannot be made in the station folder %1 (%2): the station does not "
-                                 "start on it.")
+        return refused(translate("A new lock file cannot be made in the station folder %1 (%2)")
                            .arg(m_folder, systemError(errno)));
     }
     if (const int error = lockWhole(fd); error != 0) {
         ::unlinkat(m_folderFd, fresh.constData(), 0);
         ::close(fd);
-        return refused(translate("The lock file %1 cannot be locked (%2): the station does not start on the folder %3.")
-                           .arg(lockFile(), systemError(error), m_folder));
+        return refused(translate("The lock file %1 cannot be locked (%2)").arg(lockFile(), systemError(error)));
     }
     const auto fail = [&](int error) {
         ::unlinkat(m_folderFd, fresh.constData(), 0);
-        return refused(translate("The lock file %1 cannot be replaced (%2): the station does not start on the folder "
-                                 "%3.")
-                           .arg(lockFile(), systemError(error), m_folder),
-                       fd);
+        return refused(translate("The lock file %1 cannot be replaced (%2)").arg(lockFile(), systemError(error)), fd);
     };
     // Exchanged, not renamed over: what is swapped out is checked to be what was
     // judged, so that a lock another station took meanwhile is never pushed aside.
@@ -262,23 +252,23 @@ StationFolderLock::Attempt StationFolderLock::replaceName(const Identity &expect
         if (errno == ENOENT) {
             ::unlinkat(m_folderFd, fresh.constData(), 0);
             ::close(fd);
-            return Attempt{Outcome::Refused, -1, {}, true};
+            return Attempt{Outcome::Refused, -1, {}, true, false};
         }
         if (errno != EINVAL || ::renameat(m_folderFd, fresh.constData(), m_folderFd, fileName) != 0)
             return fail(errno);
-        return Attempt{Outcome::Locked, fd, {}, false};
+        return Attempt{Outcome::Locked, fd, {}, false, false};
     }
     struct stat swapped {};
     if (::fstatat(m_folderFd, fresh.constData(), &swapped, AT_SYMLINK_NOFOLLOW) == 0
         && Identity{swapped.st_dev, swapped.st_ino} == expected) {
         ::unlinkat(m_folderFd, fresh.constData(), 0);
-        return Attempt{Outcome::Locked, fd, {}, false};
+        return Attempt{Outcome::Locked, fd, {}, false, false};
     }
     if (::renameat2(m_folderFd, fresh.constData(), m_folderFd, fileName, RENAME_EXCHANGE) != 0)
         return fail(errno);
     ::unlinkat(m_folderFd, fresh.constData(), 0);
     ::close(fd);
-    return Attempt{Outcome::Refused, -1, {}, true};
+    return Attempt{Outcome::Refused, -1, {}, true, false};
 }
 
 bool StationFolderLock::namesIdentity(const Identity &identity) const
@@ -318,9 +308,10 @@ bool StationFolderLock::checkName()
                            .arg(lockFile()));
         return true;
     }
+    const QString cause = again.heldByStation ? translate("another station holds the folder") : again.problem;
     const QString problem = translate("The lock file %1 was removed or replaced while the station ran and cannot be "
-                                      "taken back: %2")
-                                .arg(lockFile(), again.problem);
+                                      "taken back (%2): a second station could start on the folder.")
+                                .arg(lockFile(), cause);
     // Said once, not at every look.
     if (problem != m_watchProblem) {
         m_watchProblem = problem;

@@ -75,12 +75,16 @@ private:
             return device == other.device && inode == other.inode;
         }
     };
+    // One try at the lock: on a refusal `problem` names the cause alone, which the
+    // start and the watch each say with what follows from it.
     struct Attempt
     {
         Outcome outcome = Outcome::Refused;
         int fd = -1;
         QString problem;
         bool retry = false;
+        // Refused because a station holds the lock.
+        bool heldByStation = false;
     };
 
     Attempt acquire(bool takingBack) const;

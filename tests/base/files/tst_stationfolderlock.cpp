@@ -194,6 +194,7 @@ class TestStationFolderLock : public QObject
 private slots:
     void atMostOneStationWhateverStandsAtTheName_data();
     void atMostOneStationWhateverStandsAtTheName();
+    void nameThatCannotBeTakenBackIsSaidOnce();
     void secondHolderIsRefusedUntilTheFirstIsGone();
     void anotherAccountCannotKeepTheStationFromStarting_data();
     void anotherAccountCannotKeepTheStationFromStarting();
@@ -329,6 +330,35 @@ void TestStationFolderLock::atMostOneStationWhateverStandsAtTheName()
     QVERIFY2(second.problem().contains(cause), qPrintable(second.problem()));
     if (!firstLocks)
         QVERIFY2(first.problem().contains(cause), qPrintable(first.problem()));
+}
+
+// A directory put in the lock file's place while the station runs cannot be taken
+// back: that is said once, not at every look, and the name is taken back once the
+// directory has gone.
+void TestStationFolderLock::nameThatCannotBeTakenBackIsSaidOnce()
+{
+    QTemporaryDir folder;
+    StationFolderLock station(folder.path());
+    QCOMPARE(station.tryLock(), StationFolderLock::Outcome::Locked);
+    QSignalSpy notTakenBack(&station, &StationFolderLock::notTakenBack);
+    QSignalSpy takenBack(&station, &StationFolderLock::takenBack);
+    const QByteArray name = QFile::encodeName(lockFileOf(folder));
+    QCOMPARE(::unlink(name.constData()), 0);
+    QCOMPARE(::mkdir(name.constData(), 0700), 0);
+
+    QVERIFY(!station.checkName());
+    QVERIFY(!station.checkName());
+    QCOMPARE(notTakenBack.size(), 1);
+    const QString said = notTakenBack.first().first().toString();
+    QVERIFY2(said.contains(QStringLiteral("cannot be taken back (The lock file %1 is a directory)")
+                               .arg(lockFileOf(folder))),
+             qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("a second station could start on the folder")), qPrintable(said));
+
+    QCOMPARE(::rmdir(name.constData()), 0);
+    QVERIFY(station.checkName());
+    QCOMPARE(takenBack.size(), 1);
+    QCOMPARE(SecondStart(folder.path()).outcome(), StationFolderLock::Outcome::Refused);
 }
 
 // A second process, and a second lock in this process, find the folder in use; once
