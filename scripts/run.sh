@@ -30,15 +30,20 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target velkor-palisor velkor-account velkordb velkorhelp velkor-controller-sim
 
+# The folder holds every account's password hash and the logs: it is the station
+# account's alone (0700), and so is everything laid out and made in it from here on
+# (the station keeps it so at each start).
+umask 077
+mkdir -p "$station"
+chmod 700 "$station"
 # The program, its tools and the files it reads beside itself are replaced by each
 # run; the databases hold the accounts and the logs, so an existing one is kept.
-mkdir -p "$station"
-install -m 755 "$build/velkor-palisor" "$build/velkor-account" "$station/"
+install -m 700 "$build/velkor-palisor" "$build/velkor-account" "$station/"
 for file in "$root"/install/*; do
   case "$file" in *.sql) continue ;; esac
-  install -m 644 "$file" "$station/"
+  install -m 600 "$file" "$station/"
 done
-install -m 644 "$build/VelkorPalisorReadme.pdf" "$station/"
+install -m 600 "$build/VelkorPalisorReadme.pdf" "$station/"
 for db in velkor.db AppLog.db; do
   [ -f "$station/$db" ] || install -m 600 "$build/$db" "$station/$db"
 done
@@ -58,7 +63,7 @@ fi
 # On a first run the station is told to open it at start, as its last file.
 demo_file=$station/VelkorDemo.xml
 demo_source=$root/resources/demo/VelkorDemo.xml
-[ -f "$demo_file" ] || [ ! -f "$demo_source" ] || install -m 644 "$demo_source" "$demo_file"
+[ -f "$demo_file" ] || [ ! -f "$demo_source" ] || install -m 600 "$demo_source" "$demo_file"
 settings=$station/setting.ini
 if $demo && [ -f "$demo_file" ] && ! grep -q '^recentFileList=' "$settings" 2>/dev/null; then
   # Quoted, so that a comma in the path does not make it a list.

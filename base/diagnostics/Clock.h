@@ -62,6 +62,7 @@ struct Intervals
     int telemetrySaveMs = 2000;     // the telemetry collector writes its summaries this often
     int logRetryMs = 1000;          // pause before log rows the database refused are offered again
     int databaseCheckMs = 3000;     // how often the database file is checked to be the one opened
+    int folderLockCheckMs = 3000;   // how often the station folder's lock file is checked to be the one held
 
     static const Intervals &current();
     // Tests only.

@@ -3,15 +3,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTimer>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Attempts before a start gives up on a name that keeps changing under it.
+constexpr int attempts = 8;
 
 QString translate(const char *text)
 {
@@ -23,10 +28,44 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The write lock on the whole file, owned by the open file: it conflicts with every
+// other open file, also of this process, and no other descriptor's close drops it.
+int lockWhole(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+// Whether the lock that keeps `fd` from the write lock is a write lock: only a
+// descriptor opened for writing can hold one, as every station does.
+bool heldForWriting(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_RDLCK;
+}
+
+// A file system that takes no lock (some network file systems) answers so.
+bool takesNoLock(int error)
+{
+    return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+void tightenHeld(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && (status.st_mode & 077) != 0)
+        ::fchmod(fd, 0600);
+}
+
 } // namespace
 
-StationFolderLock::StationFolderLock(const QString &folder)
-    : m_folder(QDir::toNativeSeparators(folder))
+StationFolderLock::StationFolderLock(const QString &folder, QObject *parent)
+    : QObject(parent)
+    , m_folder(QDir::toNativeSeparators(folder))
 {
 }
 
@@ -37,64 +76,246 @@ StationFolderLock::~StationFolderLock()
 
 void StationFolderLock::release()
 {
+    if (m_watch)
+        m_watch->stop();
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
     m_fd = -1;
+    m_folderFd = -1;
 }
 
-StationFolderLock::Outcome StationFolderLock::refuse(Outcome outcome, const QString &problem)
+QString StationFolderLock::lockFile() const
 {
-    m_problem = problem;
-    return outcome;
+    return m_folder + QLatin1Char('/') + QLatin1String(fileName);
+}
+
+StationFolderLock::Attempt StationFolderLock::refused(const QString &problem, int fdToClose) const
+{
+    if (fdToClose >= 0)
+        ::close(fdToClose);
+    return Attempt{Outcome::Refused, -1, problem, false, false};
 }
 
 StationFolderLock::Outcome StationFolderLock::tryLock()
 {
     if (m_fd >= 0)
         return Outcome::Locked;
-    const QString lockFile = m_folder + QLatin1Char('/') + QLatin1String(fileName);
-    // Never through a link, never on a FIFO; close-on-exec, so that no program the
-    // station starts keeps the folder locked after the station has ended.
-    const int fd = ::open(QFile::encodeName(lockFile).constData(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (m_folderFd < 0) {
+        // Every name below is looked up in the folder opened here: a folder swapped
+        // for another after the start leaves the lock where it was taken.
+        m_folderFd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_folderFd < 0) {
+            m_problem = translate("The station folder %1 cannot be opened (%2): the station does not start on it.")
+                            .arg(m_folder, systemError(errno));
+            return Outcome::Refused;
+        }
+    }
+    const Attempt attempt = acquire(false);
+    m_fd = attempt.fd;
+    if (attempt.heldByStation)
+        m_problem = translate("Another station already runs on the station folder %1. A second station on it would "
+                              "store the same log rows twice; this one does not start.")
+                        .arg(m_folder);
+    else if (attempt.outcome == Outcome::Refused)
+        m_problem = translate("%1: the station does not start on the folder %2. Remove or mend what stands at the "
+                              "lock's name while no station runs on the folder.")
+                        .arg(attempt.problem, m_folder);
+    else
+        m_problem = attempt.problem;
+    return attempt.outcome;
+}
+
+StationFolderLock::Attempt StationFolderLock::acquire(bool takingBack) const
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        Attempt tried = acquireOnce(takingBack);
+        if (!tried.retry)
+            return tried;
+    }
+    return refused(translate("The lock file %1 kept changing while the station took it").arg(lockFile()));
+}
+
+StationFolderLock::Attempt StationFolderLock::acquireOnce(bool takingBack) const
+{
+    struct stat named {};
+    if (::fstatat(m_folderFd, fileName, &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return createAndLock();
+        return refused(translate("The lock file %1 cannot be looked at (%2)").arg(lockFile(), systemError(errno)));
+    }
+    const Identity identity{named.st_dev, named.st_ino};
+    if (S_ISLNK(named.st_mode) || (!S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode))) {
+        // While the station holds the folder, nothing but its own hands put it there:
+        // a new lock file takes the name. At a start it may be a mistake to look at.
+        if (takingBack)
+            return replaceName(identity);
+        const QString what = S_ISLNK(named.st_mode) ? translate("The lock file %1 is a link, not the station's own file")
+                                                    : translate("The lock file %1 is not a regular file (a FIFO, a "
+                                                                "socket or a device)");
+        return refused(what.arg(lockFile()));
+    }
+    if (S_ISDIR(named.st_mode))
+        return refused(translate("The lock file %1 is a directory").arg(lockFile()));
+    if (named.st_uid != ::geteuid()) {
+        return refused(translate("The lock file %1 belongs to another account (user id %2), whose station may run on "
+                                 "the folder")
+                           .arg(lockFile())
+                           .arg(named.st_uid));
+    }
+    // Never through a link swapped in since the look, never waiting on a FIFO.
+    const int fd = ::openat(m_folderFd, fileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        const int error = errno;
-        if (error == ELOOP)
-            return refuse(Outcome::InUse, translate("The lock file %1 is a link, not the station's own file: the "
-                                                    "station does not start on the folder %2.")
-                                              .arg(lockFile, m_folder));
-        return refuse(Outcome::NotLockable,
-                      translate("The station folder %1 cannot be locked: its lock file %2 cannot be made (%3). A second "
-                                "station could start on it.")
-                          .arg(m_folder, lockFile, systemError(error)));
+        if (errno == ENOENT || errno == ELOOP)
+            return Attempt{Outcome::Refused, -1, {}, true, false};
+        return refused(translate("The lock file %1 cannot be opened (%2)").arg(lockFile(), systemError(errno)));
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !(Identity{opened.st_dev, opened.st_ino} == identity)) {
         ::close(fd);
-        return refuse(Outcome::InUse, translate("The lock file %1 is not a file of the station's own account: the "
-                                                "station does not start on the folder %2.")
-                                          .arg(lockFile, m_folder));
+        return Attempt{Outcome::Refused, -1, {}, true, false};
     }
-    // An older file made wider by hand is tightened: nobody else may open it.
-    if ((status.st_mode & 077) != 0)
-        ::fchmod(fd, 0600);
-    int result;
-    do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
+    return lockOpened(fd, identity);
+}
+
+StationFolderLock::Attempt StationFolderLock::createAndLock() const
+{
+    const int fd = ::openat(m_folderFd, fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return Attempt{Outcome::Refused, -1, {}, true, false};
+        return refused(translate("The lock file %1 cannot be made (%2)").arg(lockFile(), systemError(errno)));
+    }
+    struct stat made {};
+    ::fstat(fd, &made);
+    return lockOpened(fd, Identity{made.st_dev, made.st_ino});
+}
+
+StationFolderLock::Attempt StationFolderLock::lockOpened(int fd, const Identity &named) const
+{
+    const int error = lockWhole(fd);
+    if (error == 0) {
+        // Taken on a file the name no longer names (replaced meanwhile): no lock at all.
+        if (!namesIdentity(named)) {
+            ::close(fd);
+            return Attempt{Outcome::Refused, -1, {}, true, false};
+        }
+        // An older file made wider by hand is tightened: nobody else may open it.
+        tightenHeld(fd);
+        return Attempt{Outcome::Locked, fd, {}, false, false};
+    }
+    if (takesNoLock(error)) {
         ::close(fd);
-        if (error == EWOULDBLOCK)
-            return refuse(Outcome::InUse,
-                          translate("Another station already runs on the station folder %1. A second station on "
-                                    "it would store the same log rows twice; this one does not start.")
-                              .arg(m_folder));
-        return refuse(Outcome::NotLockable,
-                      translate("The station folder %1 cannot be locked (%2): a second station could start on it.")
-                          .arg(m_folder, systemError(error)));
+        return Attempt{Outcome::NotLockable, -1,
+                       translate("The station folder %1 takes no lock (%2): a second station could start on it.")
+                           .arg(m_folder, systemError(error)),
+                       false, false};
     }
-    m_fd = fd;
-    m_problem.clear();
-    return Outcome::Locked;
+    if (error != EAGAIN && error != EACCES) {
+        return refused(translate("The lock file %1 cannot be locked (%2)").arg(lockFile(), systemError(error)), fd);
+    }
+    if (heldForWriting(fd)) {
+        Attempt inUse = refused(QString(), fd);
+        inUse.heldByStation = true;
+        return inUse;
+    }
+    // Only read locks: a descriptor another account kept while the file was readable
+    // to it. The name goes to a new file that nobody else has open.
+    ::close(fd);
+    return replaceName(named);
+}
+
+// Puts a new lock file, already locked, in the place of what the name named when it
+// was looked at (`expected`); when something else took the name meanwhile, that one
+// is put back and the caller looks again.
+StationFolderLock::Attempt StationFolderLock::replaceName(const Identity &expected) const
+{
+    const QByteArray fresh = QByteArray(fileName) + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    const int fd = ::openat(m_folderFd, fresh.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return refused(translate("A new lock file cannot be made in the station folder %1 (%2)")
+                           .arg(m_folder, systemError(errno)));
+    }
+    if (const int error = lockWhole(fd); error != 0) {
+        ::unlinkat(m_folderFd, fresh.constData(), 0);
+        ::close(fd);
+        return refused(translate("The lock file %1 cannot be locked (%2)").arg(lockFile(), systemError(error)));
+    }
+    const auto fail = [&](int error) {
+        ::unlinkat(m_folderFd, fresh.constData(), 0);
+        return refused(translate("The lock file %1 cannot be replaced (%2)").arg(lockFile(), systemError(error)), fd);
+    };
+    // Exchanged, not renamed over: what is swapped out is checked to be what was
+    // judged, so that a lock another station took meanwhile is never pushed aside.
+    if (::renameat2(m_folderFd, fresh.constData(), m_folderFd, fileName, RENAME_EXCHANGE) != 0) {
+        if (errno == ENOENT) {
+            ::unlinkat(m_folderFd, fresh.constData(), 0);
+            ::close(fd);
+            return Attempt{Outcome::Refused, -1, {}, true, false};
+        }
+        if (errno != EINVAL || ::renameat(m_folderFd, fresh.constData(), m_folderFd, fileName) != 0)
+            return fail(errno);
+        return Attempt{Outcome::Locked, fd, {}, false, false};
+    }
+    struct stat swapped {};
+    if (::fstatat(m_folderFd, fresh.constData(), &swapped, AT_SYMLINK_NOFOLLOW) == 0
+        && Identity{swapped.st_dev, swapped.st_ino} == expected) {
+        ::unlinkat(m_folderFd, fresh.constData(), 0);
+        return Attempt{Outcome::Locked, fd, {}, false, false};
+    }
+    if (::renameat2(m_folderFd, fresh.constData(), m_folderFd, fileName, RENAME_EXCHANGE) != 0)
+        return fail(errno);
+    ::unlinkat(m_folderFd, fresh.constData(), 0);
+    ::close(fd);
+    return Attempt{Outcome::Refused, -1, {}, true, false};
+}
+
+bool StationFolderLock::namesIdentity(const Identity &identity) const
+{
+    struct stat named {};
+    return ::fstatat(m_folderFd, fileName, &named, AT_SYMLINK_NOFOLLOW) == 0
+           && Identity{named.st_dev, named.st_ino} == identity;
+}
+
+void StationFolderLock::watch(std::chrono::milliseconds interval)
+{
+    if (!m_watch) {
+        m_watch = new QTimer(this);
+        connect(m_watch, &QTimer::timeout, this, &StationFolderLock::checkName);
+    }
+    m_watch->start(interval);
+}
+
+bool StationFolderLock::checkName()
+{
+    struct stat held {};
+    if (m_fd < 0 || ::fstat(m_fd, &held) != 0)
+        return false;
+    if (namesIdentity(Identity{held.st_dev, held.st_ino})) {
+        tightenHeld(m_fd);
+        m_watchProblem.clear();
+        return true;
+    }
+    const Attempt again = acquire(true);
+    if (again.outcome == Outcome::Locked) {
+        // The old lock stays until the new one holds the folder.
+        ::close(m_fd);
+        m_fd = again.fd;
+        m_watchProblem.clear();
+        emit takenBack(translate("The lock file %1 was removed or replaced while the station ran: it was made anew "
+                                 "and holds the station folder again.")
+                           .arg(lockFile()));
+        return true;
+    }
+    const QString cause = again.heldByStation ? translate("another station holds the folder") : again.problem;
+    const QString problem = translate("The lock file %1 was removed or replaced while the station ran and cannot be "
+                                      "taken back (%2): a second station could start on the folder.")
+                                .arg(lockFile(), cause);
+    // Said once, not at every look.
+    if (problem != m_watchProblem) {
+        m_watchProblem = problem;
+        emit notTakenBack(problem);
+    }
+    return false;
 }

@@ -4,6 +4,7 @@
 #include "base/files/AppPaths.h"
 #include "base/files/RegularFile.h"
 #include "base/files/SafeSaveFile.h"
+#include "base/settings/SettingsTargetCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,8 @@ struct SettingsTarget
     bool linked = false;
     SafeSaveFile::Identity file;
     QString problem;
+    // Why the target takes no settings at all: neither read nor written.
+    QString refusal;
 };
 
 namespace {
@@ -71,13 +74,14 @@ QString targetToMake(const QString &link, QString *error)
 
 SettingsTarget resolveTarget(const QString &settingsPath)
 {
-    SettingsTarget resolved{settingsPath, settingsPath, {}, QFileInfo(settingsPath).isSymLink(), {}, {}};
+    SettingsTarget resolved{settingsPath, settingsPath, {}, QFileInfo(settingsPath).isSymLink(), {}, {}, {}};
     if (resolved.linked) {
         resolved.target = realTarget(settingsPath, &resolved.problem);
         if (resolved.target.isEmpty())
             resolved.target = targetToMake(settingsPath, &resolved.problem);
         if (resolved.target.isEmpty())
             return resolved;
+        resolved.refusal = SettingsTargetCheck::refusal(resolved.target);
     }
     resolved.folder = SafeSaveFile::folderOf(resolved.target);
     struct stat status {};
@@ -108,6 +112,13 @@ bool replaceWhole(SettingsTarget &pinned, const QByteArray &bytes, QString *erro
     if (!pinned.problem.isEmpty()) {
         *error = pinned.problem;
         return false;
+    }
+    // Looked at again: the target may have been written by another hand since the start.
+    if (pinned.linked) {
+        if (const QString refusal = SettingsTargetCheck::refusal(pinned.target); !refusal.isEmpty()) {
+            *error = refusal;
+            return false;
+        }
     }
     const std::unique_ptr<SafeSaveFile> file = targetFile(pinned);
     if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size() || !file->commit()) {
@@ -228,6 +239,9 @@ QString SettingsFile::problem() const
     const QString refusal = RegularFile::refusal(file);
     if (!refusal.isEmpty())
         return QStringLiteral("The settings file %1 %2").arg(file, refusal);
+    if (!m_target->refusal.isEmpty())
+        return QStringLiteral("The settings file %1 is a link, and %2: the settings are neither read nor written there")
+            .arg(file, m_target->refusal);
     RegularFile readable;
     if (QFileInfo::exists(file) && !readable.open(file, RegularFile::Read))
         return QStringLiteral("The settings file %1 cannot be read: %2").arg(file, readable.errorString());

@@ -3,6 +3,8 @@
 #include "base/admin/Accounts.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/DatabaseUpkeep.h"
+#include "base/diagnostics/Clock.h"
+#include "base/diagnostics/Diagnostics.h"
 #include "base/diagnostics/Logger.h"
 #include "base/files/AppPaths.h"
 #include "base/files/StationFolderLock.h"
@@ -23,6 +25,8 @@
 #include <QStatusBar>
 #include <QTextCodec>
 #include <QtDebug>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -80,10 +84,11 @@ void announceUnwritableDatabase(Logger &logger, const QString &databasePath)
 // A second station on the folder would replay the first one's journal of pending
 // rows into the same database: it says so and does not start, before it has read or
 // written anything of the folder (the first station's settings and text log are its
-// own).
-bool refuseFolderInUse(StationFolderLock::Outcome outcome, const StationFolderLock &lock)
+// own). So does a start that cannot take the lock for any other cause than a file
+// system without locks.
+bool refuseUnheldFolder(StationFolderLock::Outcome outcome, const StationFolderLock &lock)
 {
-    if (outcome != StationFolderLock::Outcome::InUse)
+    if (outcome != StationFolderLock::Outcome::Refused)
         return false;
     qWarning().noquote() << lock.problem();
     Prompt::critical(nullptr, translate("Error"), lock.problem());
@@ -101,16 +106,69 @@ void announceUnlockedFolder(Logger &logger, const StationFolderLock &lock)
     logger.write(Logger::SystemError, QLatin1String(sourceName), lock.problem());
 }
 
-void showUnlockedFolder(const StationFolderLock &lock, QWidget *window)
+// Said once, in one line: the next start finds nothing more to tighten.
+void announcePrivacy(Logger &logger, const AppPaths::Privacy &privacy)
+{
+    if (!privacy.tightened.isEmpty()) {
+        const QString text = translate("The station folder %1 was open to other accounts: made owner-only: %2.")
+                                 .arg(AppPaths::appDir(), privacy.tightened.join(QStringLiteral(", ")));
+        qInfo().noquote() << text;
+        logger.write(Logger::SystemInfo, QLatin1String(sourceName), text);
+    }
+    if (!privacy.problem.isEmpty()) {
+        qWarning().noquote() << privacy.problem;
+        logger.write(Logger::SystemError, QLatin1String(sourceName), privacy.problem);
+    }
+}
+
+// A lasting fault of the station folder in the status bar, its cause in the tooltip;
+// an empty cause takes it away.
+void showFolderFault(QWidget *window, const QString &name, const QString &text, const QString &cause)
 {
     auto *mainWindow = qobject_cast<QMainWindow *>(window);
-    if (lock.problem().isEmpty() || !mainWindow)
+    if (!mainWindow)
         return;
-    auto *label = new FaultLabel(translate("Station folder not locked: a second station could start on it"),
-                                 mainWindow);
-    label->setObjectName(QStringLiteral("folderLockStatus"));
-    label->setToolTip(lock.problem());
-    mainWindow->statusBar()->addPermanentWidget(label, 3);
+    auto *label = mainWindow->findChild<FaultLabel *>(name);
+    if (cause.isEmpty()) {
+        delete label;
+        return;
+    }
+    if (!label) {
+        label = new FaultLabel(text, mainWindow);
+        label->setObjectName(name);
+        mainWindow->statusBar()->addPermanentWidget(label, 3);
+    }
+    label->setToolTip(cause);
+}
+
+// The running station keeps the folder's lock from the start on: a lock file removed
+// or replaced is taken back, said in the text log.
+void watchFolderLock(StationFolderLock &lock)
+{
+    QObject::connect(&lock, &StationFolderLock::takenBack,
+                     [](const QString &message) { reportWarning(QLatin1String(sourceName), message); });
+    QObject::connect(&lock, &StationFolderLock::notTakenBack,
+                     [](const QString &problem) { reportWarning(QLatin1String(sourceName), problem); });
+    lock.watch(std::chrono::milliseconds(Intervals::current().folderLockCheckMs));
+}
+
+// One that cannot be taken back is in the status bar until it is.
+void showLostFolderLock(StationFolderLock &lock, QWidget *window)
+{
+    const QString name = QStringLiteral("folderLockLost");
+    const QString text = translate("Station folder's lock lost: a second station could start on it");
+    QObject::connect(&lock, &StationFolderLock::takenBack, window,
+                     [=] { showFolderFault(window, name, text, QString()); });
+    QObject::connect(&lock, &StationFolderLock::notTakenBack, window,
+                     [=](const QString &problem) { showFolderFault(window, name, text, problem); });
+}
+
+void showFolderFaults(const StationFolderLock &lock, const AppPaths::Privacy &privacy, QWidget *window)
+{
+    showFolderFault(window, QStringLiteral("folderLockStatus"),
+                    translate("Station folder not locked: a second station could start on it"), lock.problem());
+    showFolderFault(window, QStringLiteral("folderPrivacyStatus"),
+                    translate("Station folder not private: other accounts may read it"), privacy.problem);
 }
 
 } // namespace
@@ -147,6 +205,14 @@ int Startup::run()
     QCoreApplication::setApplicationVersion(QStringLiteral("2.6.9"));
     MetaTypes::registerSiteTreeTypes();
 
+    // Every file the station makes in its folder holds what only its own account may
+    // read or lock (password hashes, logs, the database's write lock in -shm): made
+    // owner-only by the process's mask, once, rather than by each writer (SQLite,
+    // the text log, the journals, the safe save), any of which a new writer would
+    // forget. A file saved elsewhere as new is owner-only too; one replaced keeps
+    // its mode.
+    ::umask(077);
+
     QFont font = QApplication::font();
     font.setPixelSize(11);
     QApplication::setFont(font);
@@ -154,8 +220,9 @@ int Startup::run()
     // The first thing done with the folder; held until the run returns, when the
     // window and its journal replay have gone.
     StationFolderLock folderLock(AppPaths::appDir());
-    if (refuseFolderInUse(folderLock.tryLock(), folderLock))
+    if (refuseUnheldFolder(folderLock.tryLock(), folderLock))
         return 1;
+    const AppPaths::Privacy privacy = AppPaths::makeFolderPrivate();
     // Where a settings save may write is fixed now, for the whole run.
     const SettingsFile settingsFile;
     // Lives until the window has gone: theLogger must stay valid while it exists.
@@ -164,6 +231,8 @@ int Startup::run()
     logger.write(Logger::SystemInfo, QLatin1String(sourceName),
                  QStringLiteral("App starting ") + QCoreApplication::applicationVersion());
     announceUnlockedFolder(logger, folderLock);
+    announcePrivacy(logger, privacy);
+    watchFolderLock(folderLock);
     announceRefusedSettings(logger, settingsFile);
 
     const QString databasePath = AppPaths::file(QStringLiteral("/velkor.db"));
@@ -206,7 +275,8 @@ int Startup::run()
     int exitCode = 0;
     {
         std::unique_ptr<QWidget> window = createMainWindow(settingsFile);
-        showUnlockedFolder(folderLock, window.get());
+        showFolderFaults(folderLock, privacy, window.get());
+        showLostFolderLock(folderLock, window.get());
         window->show();
         exitCode = QApplication::exec();
         // Taking the units, links and maps apart takes a while: the window leaves

@@ -31,9 +31,10 @@ public:
     Startup();
 
     // The sequence on an existing application object. Answers 0 after a refused or
-    // cancelled login, 1 when another station runs on the station folder or the
-    // database is missing or unusable (a message says why and no login is offered),
-    // and otherwise the event loop's result. The station folder stays locked against
+    // cancelled login, 1 when the station folder's lock is refused (another station
+    // runs on it, or the cause the message names) or the database is missing or
+    // unusable (a message says why and no login is offered), and otherwise the event
+    // loop's result. The station folder stays locked against
     // a second station until run() returns.
     int run();
 

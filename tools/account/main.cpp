@@ -20,9 +20,12 @@
 
 #include <sodium.h>
 
+#include <QFile>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -111,12 +114,41 @@ bool readPassword(QString &password)
     return true;
 }
 
+// Opening the database records which file its write-ahead log belongs to. Once the
+// command has closed it no log is left for that record to vouch for: a record this
+// run made goes with it (beside a database built under a temporary name and renamed,
+// it would lie there for good); one that was there before stays, a station's own.
+class WalOwnerRecord
+{
+public:
+    explicit WalOwnerRecord(const QString &databasePath)
+        : m_databasePath(databasePath)
+        , m_record(databasePath + QStringLiteral("-wal.owner"))
+        , m_existed(QFile::exists(m_record))
+    {
+    }
+
+    void removeIfLeftOver() const
+    {
+        if (!m_existed && !QFile::exists(m_databasePath + QStringLiteral("-wal")))
+            QFile::remove(m_record);
+    }
+
+private:
+    const QString m_databasePath;
+    const QString m_record;
+    const bool m_existed;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velkor-account"));
+    // The files it makes beside the database (its log, the log's record) are the
+    // station's, owner-only as the station makes them.
+    ::umask(077);
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -146,10 +178,12 @@ int main(int argc, char *argv[])
     }
 
     const QString databasePath = parser.value(databaseOption);
+    const WalOwnerRecord walOwner(databasePath);
     const QString problem = AppDatabase::open(databasePath, QLatin1String(connectionName));
     if (!problem.isEmpty()) {
         err << problem << '\n';
         AppDatabase::close(QLatin1String(connectionName));
+        walOwner.removeIfLeftOver();
         return Refused;
     }
 
@@ -163,6 +197,7 @@ int main(int argc, char *argv[])
             QString password;
             if (!readPassword(password)) {
                 AppDatabase::close(QLatin1String(connectionName));
+                walOwner.removeIfLeftOver();
                 return Refused;
             }
             result = Accounts::addAccount(name, password, RoleId(role), db);
@@ -170,6 +205,7 @@ int main(int argc, char *argv[])
         }
     }
     AppDatabase::close(QLatin1String(connectionName));
+    walOwner.removeIfLeftOver();
 
     switch (result) {
     case Accounts::AddResult::Added:

@@ -225,6 +225,7 @@ private slots:
     void refuses();
     void typedOnTheTerminal_data();
     void typedOnTheTerminal();
+    void keepsTheStationsRecordOfItsLog();
 
 private:
     QString databasePath() const { return m_dir->file(QStringLiteral("velkor.db")); }
@@ -332,6 +333,9 @@ void TestAccountCommand::addsAWorkingAccount()
 
     const Run run = m_runs.take(database);
     QVERIFY2(run.exitCode == 0, run.output.constData());
+    // Nothing of the run is left beside a database named as a build names it.
+    QVERIFY(!QFile::exists(database + QStringLiteral("-wal.owner")));
+    QVERIFY(!QFile::exists(database + QStringLiteral("-wal")));
     QVERIFY(QFile::remove(databasePath()));
     QVERIFY(QFile::copy(database, databasePath()));
 
@@ -385,6 +389,7 @@ void TestAccountCommand::refuses()
 
     const Run run = m_runs.take(database);
     QCOMPARE(run.exitCode, exitCode);
+    QVERIFY(!QFile::exists(database + QStringLiteral("-wal.owner")));
     QVERIFY2(run.output.contains(message.toUtf8()), run.output.constData());
     QVERIFY(QFile::remove(databasePath()));
     QVERIFY(QFile::copy(database, databasePath()));
@@ -393,6 +398,22 @@ void TestAccountCommand::refuses()
     const Row after = account(QStringLiteral("guard"));
     QCOMPARE(after.password, before.password);
     QCOMPARE(after.roleId, before.roleId);
+}
+
+// A station records which file its database's write-ahead log belongs to; the
+// command run beside it keeps that record.
+void TestAccountCommand::keepsTheStationsRecordOfItsLog()
+{
+    const QString record = databasePath() + QStringLiteral("-wal.owner");
+    {
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("1 2\n") == 4);
+    }
+    const Run run = runCommand({QStringLiteral("--database"), databasePath(), QStringLiteral("guard"),
+                                QStringLiteral("Operator")},
+                               QByteArray("s3cret\n"));
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    QVERIFY(QFile::exists(record));
 }
 
 void TestAccountCommand::typedOnTheTerminal_data()

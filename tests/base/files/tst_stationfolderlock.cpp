@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -69,6 +72,118 @@ QString lockFileOf(const QTemporaryDir &folder)
     return folder.filePath(QLatin1String(StationFolderLock::fileName));
 }
 
+// Set to a folder, this program is a second start on it instead of running the tests:
+// it says "<outcome> <problem>" and holds what it took until its input ends.
+const char *const secondStartFolder = "VELKOR_TEST_SECOND_START";
+// Set to a file, this program holds a lock of VELKOR_TEST_HOLD_KIND ("flock" or "read")
+// on it through a read-only descriptor, says "held", and keeps it until its input ends.
+const char *const heldFile = "VELKOR_TEST_HOLD_FILE";
+const char *const heldKind = "VELKOR_TEST_HOLD_KIND";
+
+void waitForEndOfInput()
+{
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+}
+
+int runSecondStart(const QString &folder)
+{
+    StationFolderLock lock(folder);
+    const StationFolderLock::Outcome outcome = lock.tryLock();
+    std::printf("%d %s\n", int(outcome), qPrintable(lock.problem()));
+    std::fflush(stdout);
+    waitForEndOfInput();
+    return 0;
+}
+
+int holdLock(const QByteArray &file, const QByteArray &kind)
+{
+    const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct flock readLock {};
+    readLock.l_type = F_RDLCK;
+    readLock.l_whence = SEEK_SET;
+    const bool held = fd >= 0
+                      && (kind == "flock" ? ::flock(fd, LOCK_SH | LOCK_NB) == 0
+                                          : ::fcntl(fd, F_SETLK, &readLock) == 0);
+    std::printf("%s\n", held ? "held" : "refused");
+    std::fflush(stdout);
+    waitForEndOfInput();
+    return 0;
+}
+
+// This program run again, in a process of its own, as `account` when given.
+class ChildProcess
+{
+public:
+    ChildProcess(const QMap<QString, QString> &variables, uid_t account = ::geteuid())
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable)
+            environment.insert(variable.key(), variable.value());
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString self = QCoreApplication::applicationFilePath();
+        if (account == ::geteuid()) {
+            m_process.start(self, QStringList());
+        } else {
+            const QString id = QString::number(account);
+            m_process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                                                        QStringLiteral("--clear-groups"), self});
+        }
+    }
+    ~ChildProcess()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(30000))
+            m_process.kill();
+        m_process.waitForFinished(30000);
+    }
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    // The first line it says, without its end; empty when it ended first.
+    QString firstLine()
+    {
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(60000)) {
+        }
+        return QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// A second start on `folder` in a process of its own, holding what it took while it lives.
+class SecondStart
+{
+public:
+    explicit SecondStart(const QString &folder)
+        : m_child(QMap<QString, QString>{{QLatin1String(secondStartFolder), folder}})
+    {
+        const QString said = m_child.firstLine();
+        m_outcome = StationFolderLock::Outcome(said.section(QLatin1Char(' '), 0, 0).toInt());
+        m_problem = said.section(QLatin1Char(' '), 1);
+    }
+
+    StationFolderLock::Outcome outcome() const { return m_outcome; }
+    QString problem() const { return m_problem; }
+
+private:
+    ChildProcess m_child;
+    StationFolderLock::Outcome m_outcome = StationFolderLock::Outcome::Refused;
+    QString m_problem;
+};
+
+// What stands at the lock's name before the first start.
+enum class AtTheName { Nothing, StationsFile, Link, Directory, Fifo, OthersFile, RemovedWhileRunning, ReplacedByLinkWhileRunning, SharedFlockOfOther, ReadLockOfOther };
+
+bool needsOtherAccount(AtTheName atTheName)
+{
+    return atTheName == AtTheName::OthersFile || atTheName == AtTheName::SharedFlockOfOther
+           || atTheName == AtTheName::ReadLockOfOther;
+}
+
 } // namespace
 
 // One station per station folder, and only a station can keep another from starting.
@@ -77,13 +192,174 @@ class TestStationFolderLock : public QObject
     Q_OBJECT
 
 private slots:
+    void atMostOneStationWhateverStandsAtTheName_data();
+    void atMostOneStationWhateverStandsAtTheName();
+    void nameThatCannotBeTakenBackIsSaidOnce();
     void secondHolderIsRefusedUntilTheFirstIsGone();
     void anotherAccountCannotKeepTheStationFromStarting_data();
     void anotherAccountCannotKeepTheStationFromStarting();
     void programStartedByTheStationDoesNotKeepTheLock();
     void lockFileIsNeverFollowed();
-    void folderThatTakesNoLockFileIsSaid();
+    void folderThatTakesNoLockFileRefusesTheStart();
+
+private:
+    // Puts what the row names at the lock's name of `folder` before the first start;
+    // `holder` keeps another account's lock alive.
+    void plant(AtTheName atTheName, const QTemporaryDir &folder, mode_t mode, std::unique_ptr<ChildProcess> &holder);
 };
+
+void TestStationFolderLock::atMostOneStationWhateverStandsAtTheName_data()
+{
+    QTest::addColumn<int>("atTheName");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("firstLocks");
+    QTest::addColumn<QString>("cause");
+    const QString inUse = QStringLiteral("Another station already runs on the station folder");
+    const QString others = QStringLiteral("belongs to another account (user id 65534)");
+    QTest::newRow("nothing") << int(AtTheName::Nothing) << 0600 << true << inUse;
+    QTest::newRow("the station's file") << int(AtTheName::StationsFile) << 0600 << true << inUse;
+    QTest::newRow("the station's file made readable") << int(AtTheName::StationsFile) << 0644 << true << inUse;
+    QTest::newRow("a link") << int(AtTheName::Link) << 0 << false << "is a link, not the station's own file";
+    QTest::newRow("a directory") << int(AtTheName::Directory) << 0 << false << "is a directory";
+    QTest::newRow("a FIFO") << int(AtTheName::Fifo) << 0 << false << "is not a regular file";
+    QTest::newRow("another account's file 0600") << int(AtTheName::OthersFile) << 0600 << false << others;
+    QTest::newRow("another account's file 0644") << int(AtTheName::OthersFile) << 0644 << false << others;
+    QTest::newRow("another account's file 0666") << int(AtTheName::OthersFile) << 0666 << false << others;
+    QTest::newRow("removed while a station runs") << int(AtTheName::RemovedWhileRunning) << 0 << true << inUse;
+    QTest::newRow("replaced by a link while a station runs")
+        << int(AtTheName::ReplacedByLinkWhileRunning) << 0 << true << inUse;
+    QTest::newRow("another account's shared flock on a once readable file")
+        << int(AtTheName::SharedFlockOfOther) << 0 << true << inUse;
+    QTest::newRow("another account's read lock on a once readable file")
+        << int(AtTheName::ReadLockOfOther) << 0 << true << inUse;
+}
+
+void TestStationFolderLock::plant(AtTheName atTheName, const QTemporaryDir &folder, mode_t mode,
+                                  std::unique_ptr<ChildProcess> &holder)
+{
+    const QString lockFile = lockFileOf(folder);
+    const QByteArray name = QFile::encodeName(lockFile);
+    const auto makeFile = [&](mode_t fileMode) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::fchmod(fd, fileMode), 0);
+        ::close(fd);
+    };
+    switch (atTheName) {
+    case AtTheName::StationsFile:
+        makeFile(mode);
+        break;
+    case AtTheName::Link:
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("velkor.db")), lockFile));
+        break;
+    case AtTheName::Directory:
+        QCOMPARE(::mkdir(name.constData(), 0700), 0);
+        break;
+    case AtTheName::Fifo:
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        break;
+    case AtTheName::OthersFile:
+        makeFile(mode);
+        QCOMPARE(::chown(name.constData(), otherAccount, otherAccount), 0);
+        break;
+    case AtTheName::SharedFlockOfOther:
+    case AtTheName::ReadLockOfOther: {
+        // Readable once, after a restore or a careless chmod: the other account opens
+        // it then and keeps its lock after the file and folder are private again.
+        makeFile(0644);
+        const QByteArray folderName = QFile::encodeName(folder.path());
+        QCOMPARE(::chmod(folderName.constData(), 0755), 0);
+        const QString kind = atTheName == AtTheName::SharedFlockOfOther ? QStringLiteral("flock") : QStringLiteral("read");
+        holder = std::make_unique<ChildProcess>(
+            QMap<QString, QString>{{QLatin1String(heldFile), lockFile}, {QLatin1String(heldKind), kind}}, otherAccount);
+        QCOMPARE(holder->firstLine(), QStringLiteral("held"));
+        QCOMPARE(::chmod(name.constData(), 0600), 0);
+        QCOMPARE(::chmod(folderName.constData(), 0700), 0);
+        break;
+    }
+    case AtTheName::Nothing:
+    case AtTheName::RemovedWhileRunning:
+    case AtTheName::ReplacedByLinkWhileRunning:
+        break;
+    }
+}
+
+// Whatever stands at the lock's name, a first start and a second one in a process of
+// its own never both run on the folder, and a start refused names its cause. A lock
+// file removed or replaced while the station runs is taken back before a second
+// start comes; another account's lock on a file it opened while it could never keeps
+// the station from starting.
+void TestStationFolderLock::atMostOneStationWhateverStandsAtTheName()
+{
+    QFETCH(int, atTheName);
+    QFETCH(int, mode);
+    QFETCH(bool, firstLocks);
+    QFETCH(QString, cause);
+    const auto planted = AtTheName(atTheName);
+    if (needsOtherAccount(planted) && ::geteuid() != 0)
+        QSKIP("Needs a second account: the test must run as root, which acts as uid 65534 through setpriv.");
+    QTemporaryDir folder;
+    std::unique_ptr<ChildProcess> holder;
+    plant(planted, folder, mode_t(mode), holder);
+    if (QTest::currentTestFailed())
+        return;
+
+    StationFolderLock first(folder.path());
+    const StationFolderLock::Outcome firstOutcome = first.tryLock();
+    QCOMPARE(firstOutcome == StationFolderLock::Outcome::Locked, firstLocks);
+    if (planted == AtTheName::RemovedWhileRunning || planted == AtTheName::ReplacedByLinkWhileRunning) {
+        QSignalSpy takenBack(&first, &StationFolderLock::takenBack);
+        QVERIFY(QFile::remove(lockFileOf(folder)));
+        if (planted == AtTheName::ReplacedByLinkWhileRunning)
+            QVERIFY(QFile::link(folder.filePath(QStringLiteral("velkor.db")), lockFileOf(folder)));
+        first.watch(std::chrono::milliseconds(10));
+        QVERIFY(takenBack.wait());
+        QVERIFY2(takenBack.first().first().toString().contains(QLatin1String("was made anew")),
+                 qPrintable(takenBack.first().first().toString()));
+    }
+    if (firstLocks) {
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(lockFileOf(folder)).constData(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode));
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+    }
+
+    SecondStart second(folder.path());
+    QVERIFY(second.outcome() != StationFolderLock::Outcome::Locked || !firstLocks);
+    QCOMPARE(second.outcome(), StationFolderLock::Outcome::Refused);
+    QVERIFY2(second.problem().contains(cause), qPrintable(second.problem()));
+    if (!firstLocks)
+        QVERIFY2(first.problem().contains(cause), qPrintable(first.problem()));
+}
+
+// A directory put in the lock file's place while the station runs cannot be taken
+// back: that is said once, not at every look, and the name is taken back once the
+// directory has gone.
+void TestStationFolderLock::nameThatCannotBeTakenBackIsSaidOnce()
+{
+    QTemporaryDir folder;
+    StationFolderLock station(folder.path());
+    QCOMPARE(station.tryLock(), StationFolderLock::Outcome::Locked);
+    QSignalSpy notTakenBack(&station, &StationFolderLock::notTakenBack);
+    QSignalSpy takenBack(&station, &StationFolderLock::takenBack);
+    const QByteArray name = QFile::encodeName(lockFileOf(folder));
+    QCOMPARE(::unlink(name.constData()), 0);
+    QCOMPARE(::mkdir(name.constData(), 0700), 0);
+
+    QVERIFY(!station.checkName());
+    QVERIFY(!station.checkName());
+    QCOMPARE(notTakenBack.size(), 1);
+    const QString said = notTakenBack.first().first().toString();
+    QVERIFY2(said.contains(QStringLiteral("cannot be taken back (The lock file %1 is a directory)")
+                               .arg(lockFileOf(folder))),
+             qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("a second station could start on the folder")), qPrintable(said));
+
+    QCOMPARE(::rmdir(name.constData()), 0);
+    QVERIFY(station.checkName());
+    QCOMPARE(takenBack.size(), 1);
+    QCOMPARE(SecondStart(folder.path()).outcome(), StationFolderLock::Outcome::Refused);
+}
 
 // A second process, and a second lock in this process, find the folder in use; once
 // the first lets it go, the folder is free.
@@ -103,13 +379,16 @@ void TestStationFolderLock::secondHolderIsRefusedUntilTheFirstIsGone()
         // Ended before the first lets go: a fork shares the first one's lock.
         HoldingProcess second([&] {
             const int fd = ::open(lockFile.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? '+' : '-';
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) != 0 && errno == EAGAIN ? '+' : '-';
         });
         QCOMPARE(second.said(), '+');
     }
 
     StationFolderLock again(folder.path());
-    QCOMPARE(again.tryLock(), StationFolderLock::Outcome::InUse);
+    QCOMPARE(again.tryLock(), StationFolderLock::Outcome::Refused);
     QVERIFY2(again.problem().contains(QLatin1String("Another station already runs")), qPrintable(again.problem()));
     first.reset();
     QCOMPARE(again.tryLock(), StationFolderLock::Outcome::Locked);
@@ -184,7 +463,7 @@ void TestStationFolderLock::lockFileIsNeverFollowed()
     }
     QVERIFY(QFile::link(target, lockFileOf(folder)));
     StationFolderLock station(folder.path());
-    QCOMPARE(station.tryLock(), StationFolderLock::Outcome::InUse);
+    QCOMPARE(station.tryLock(), StationFolderLock::Outcome::Refused);
     QVERIFY2(station.problem().contains(QLatin1String("is a link")), qPrintable(station.problem()));
     QCOMPARE(QFileInfo(target).size(), qint64(4));
     QVERIFY(QFile::remove(lockFileOf(folder)));
@@ -200,9 +479,9 @@ void TestStationFolderLock::lockFileIsNeverFollowed()
     QCOMPARE(status.st_mode & 07777, mode_t(0600));
 }
 
-// A folder where no lock file can be made (a read-only file system) is not locked:
-// the station goes on and says that a second station could start on it.
-void TestStationFolderLock::folderThatTakesNoLockFileIsSaid()
+// A folder where no lock file can be made (a read-only file system) cannot be held
+// against a second station: the start is refused, naming the folder and the cause.
+void TestStationFolderLock::folderThatTakesNoLockFileRefusesTheStart()
 {
     QTemporaryDir folder;
     const QByteArray name = QFile::encodeName(folder.path());
@@ -210,11 +489,24 @@ void TestStationFolderLock::folderThatTakesNoLockFileIsSaid()
         QSKIP("Needs a read-only file system of its own: the test must run as root, where it may mount one.");
     StationFolderLock station(folder.path());
     const StationFolderLock::Outcome outcome = station.tryLock();
+    station.release();
     ::umount(name.constData());
-    QCOMPARE(outcome, StationFolderLock::Outcome::NotLockable);
+    QCOMPARE(outcome, StationFolderLock::Outcome::Refused);
     QVERIFY2(station.problem().contains(folder.path()), qPrintable(station.problem()));
-    QVERIFY2(station.problem().contains(QLatin1String("a second station could start"), Qt::CaseInsensitive), qPrintable(station.problem()));
+    QVERIFY2(station.problem().contains(QLatin1String("cannot be made (Read-only file system)")),
+             qPrintable(station.problem()));
 }
 
-QTEST_GUILESS_MAIN(TestStationFolderLock)
+// The tests, or one of the child processes the tests start (see above).
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    if (const QString folder = qEnvironmentVariable(secondStartFolder); !folder.isEmpty())
+        return runSecondStart(folder);
+    if (const QByteArray file = qgetenv(heldFile); !file.isEmpty())
+        return holdLock(file, qgetenv(heldKind));
+    TestStationFolderLock test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_stationfolderlock.moc"

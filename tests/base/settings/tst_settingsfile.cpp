@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
@@ -129,6 +130,9 @@ private slots:
     void aLinkIsSavedWhereTheSystemResolvesIt();
     void aTargetChangedSinceTheStartIsNeverWritten_data();
     void aTargetChangedSinceTheStartIsNeverWritten();
+    void aTargetThatTakesNoSettingsIsNeitherReadNorWritten_data();
+    void aTargetThatTakesNoSettingsIsNeitherReadNorWritten();
+    void aTargetThatStopsBeingSettingsTextIsNotWritten();
 };
 
 namespace {
@@ -382,6 +386,90 @@ void TestSettingsFile::aTargetChangedSinceTheStartIsNeverWritten()
     if (change == TargetChange::ReplacedByAnotherFile || change == TargetChange::GivenToAnotherAccount)
         QCOMPARE(fileBytes(top.filePath("shared/station.ini")), storedSettings);
     AppPaths::setAppDir(QString());
+}
+
+void TestSettingsFile::aTargetThatTakesNoSettingsIsNeitherReadNorWritten_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("hardLinked");
+    QTest::addColumn<QString>("cause");
+    const QString own = QStringLiteral("is one of the station's own files");
+    const QString noText = QStringLiteral("holds no settings text");
+    const QByteArray database("SQLite format 3\0\x10\0\x01\x01", 21);
+    QTest::newRow("the database") << "app/velkor.db" << database << false << own;
+    QTest::newRow("the database's write-ahead log") << "app/velkor.db-wal" << QByteArray() << false << own;
+    QTest::newRow("a journal") << "app/velkor.db.logAlarm.pending" << QByteArray("[\"a=b\",1]\n") << false << own;
+    QTest::newRow("the lock file") << "app/.station.lock" << QByteArray() << false << own;
+    QTest::newRow("the text log") << "app/Log.txt" << QByteArray("SystemInfo;Palisor;App starting\n") << false << own;
+    QTest::newRow("the database by a hard link") << "shared/station.ini" << database << true << own;
+    QTest::newRow("a workspace") << "shared/site.xml"
+                                 << QByteArray("<?xml version=\"1.0\"?>\n<workspace name=\"a\"/>\n") << false << noText;
+    QTest::newRow("a journal's lines") << "shared/rows.ini" << QByteArray("[\"a\",1]\n[\"b\",2]\n") << false << noText;
+    QTest::newRow("binary") << "shared/station.ini" << QByteArray("name=\xff\xfe\n") << false << noText;
+}
+
+// A link to one of the station's own files, or to a file that holds no settings text,
+// is never read as settings nor written: the station keeps its settings in memory,
+// and the file its bytes.
+void TestSettingsFile::aTargetThatTakesNoSettingsIsNeitherReadNorWritten()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, hardLinked);
+    QFETCH(QString, cause);
+    QTemporaryDir w;
+    const QDir top(w.path());
+    QVERIFY(top.mkpath("app") && top.mkpath("shared"));
+    QVERIFY(writeText(top.filePath("app/velkor.db"), content));
+    if (hardLinked)
+        QCOMPARE(::link(QFile::encodeName(top.filePath("app/velkor.db")).constData(),
+                        QFile::encodeName(top.filePath(target)).constData()),
+                 0);
+    else
+        QVERIFY(writeText(top.filePath(target), content));
+    QVERIFY(linked(top.filePath(target), top.filePath("app/setting.ini")));
+    AppPaths::setAppDir(top.filePath("app"));
+    const auto back = qScopeGuard([] { AppPaths::setAppDir(QString()); });
+    const SettingsFile settingsFile;
+    QVERIFY2(settingsFile.problem().contains(cause), qPrintable(settingsFile.problem()));
+    MessageCapture messages;
+    {
+        const std::unique_ptr<SettingsStore> settings = settingsFile.open();
+        QVERIFY(settings->allKeys().isEmpty());
+        settings->setValue(QStringLiteral("Station/name"), QStringLiteral("after"));
+        QVERIFY(!settings->save());
+        QCOMPARE(settings->value(QStringLiteral("Station/name")).toString(), QStringLiteral("after"));
+    }
+    QCOMPARE(fileBytes(top.filePath(target)), content);
+    QCOMPARE(fileBytes(top.filePath("app/velkor.db")), content);
+    QVERIFY(QFileInfo(top.filePath("app/setting.ini")).isSymLink());
+}
+
+// A target that held settings at the start but was written over in place since (the
+// same file, other bytes) is refused at the save as at a start.
+void TestSettingsFile::aTargetThatStopsBeingSettingsTextIsNotWritten()
+{
+    QTemporaryDir w;
+    const QDir top(w.path());
+    QVERIFY(top.mkpath("app") && top.mkpath("shared"));
+    QVERIFY(writeText(top.filePath("shared/station.ini"), storedSettings));
+    QVERIFY(linked(top.filePath("shared/station.ini"), top.filePath("app/setting.ini")));
+    AppPaths::setAppDir(top.filePath("app"));
+    const auto back = qScopeGuard([] { AppPaths::setAppDir(QString()); });
+    const SettingsFile settingsFile;
+    QCOMPARE(settingsFile.problem(), QString());
+    const QByteArray private_("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n");
+    QVERIFY(writeText(top.filePath("shared/station.ini"), private_));
+    MessageCapture messages;
+    {
+        const std::unique_ptr<SettingsStore> settings = settingsFile.open();
+        settings->setValue(QStringLiteral("Station/name"), QStringLiteral("after"));
+        QVERIFY(!settings->save());
+    }
+    QCOMPARE(fileBytes(top.filePath("shared/station.ini")), private_);
+    const QString said = messages.messages().join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QLatin1String("holds no settings text")), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -23,7 +24,10 @@
 #include <QPushButton>
 #include <QThread>
 #include <QSettings>
+#include <QSocketNotifier>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <iostream>
@@ -102,10 +106,56 @@ int auditRows(const QString &databasePath)
     return rows;
 }
 
+// What SQLite's quick check says of the database, through a connection of the test's own.
+QString quickCheck(const QString &databasePath)
+{
+    QString said;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
+        db.setDatabaseName(databasePath);
+        QSqlQuery check(db);
+        said = db.open() && check.exec(QStringLiteral("PRAGMA quick_check")) && check.next()
+                   ? check.value(0).toString()
+                   : db.lastError().text() + check.lastError().text();
+    }
+    AppDatabase::close(QLatin1String(checkConnection));
+    return said;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeText(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// The mode of every entry of `folder`, the folder itself as ".".
+QMap<QString, mode_t> modesIn(const QString &folder)
+{
+    QMap<QString, mode_t> modes;
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotDot);
+    for (const QString &name : names) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &status) == 0)
+            modes.insert(name, status.st_mode & 07777);
+    }
+    return modes;
+}
+
+QList<QByteArray> linesContaining(const QByteArray &text, const QByteArray &part)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.contains(part))
+            lines << line;
+    }
+    return lines;
 }
 
 // Set to a station folder, this test program runs as a second station on it instead
@@ -122,6 +172,11 @@ int runSecondStation(const QString &folder)
     Startup startup;
     startup.login = [](QString &) {
         std::cout << "login" << std::endl;
+        // Waits as the login page does, handling events meanwhile (the folder's watch).
+        QEventLoop waiting;
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &waiting, &QEventLoop::quit);
+        waiting.exec();
         std::string line;
         std::getline(std::cin, line);
         return false;
@@ -219,6 +274,12 @@ private slots:
     void folderIsFreeOnceItsStationHasGone_data();
     void folderIsFreeOnceItsStationHasGone();
     void exitTakesTheWindowOffTheScreenFirst();
+    void folderAndItsFilesEndPrivate_data();
+    void folderAndItsFilesEndPrivate();
+    void folderThatCannotBeMadePrivateIsInTheStatusBar();
+    void lockFileRemovedWhileAStationRunsIsTakenBack();
+    void settingsLinkToAFileNotSettingsIsNeverWritten_data();
+    void settingsLinkToAFileNotSettingsIsNeverWritten();
     void aStartWithoutTheLongIndexesShowsTheLoginFirst();
 
 private:
@@ -411,16 +472,7 @@ void TestStartup::aStartWithoutTheLongIndexesShowsTheLoginFirst()
     // Which index, and how far the build is (the window may come up after the first ones).
     QVERIFY2(said.contains(QLatin1String("Preparing the index of the ")) && said.contains(QLatin1String(" of 6)")),
              qPrintable(said));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(checkConnection));
-    db.setDatabaseName(databasePath());
-    QVERIFY(db.open());
-    {
-        QSqlQuery check(QStringLiteral("PRAGMA quick_check"), db);
-        QVERIFY(check.next());
-        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
-    }
-    db = QSqlDatabase();
-    AppDatabase::close(QLatin1String(checkConnection));
+    QCOMPARE(quickCheck(databasePath()), QStringLiteral("ok"));
 }
 
 void TestStartup::alterDatabase(const QStringList &statements)
@@ -462,6 +514,8 @@ void TestStartup::unusableDatabaseEndsWithAMessage()
     QSettings(m_dir->file(QStringLiteral("setting.ini")), QSettings::IniFormat)
         .setValue(QStringLiteral("LoggerOn"), true);
     if (file == ReadOnlyFolder) {
+        // The lock file of an earlier start: the folder takes no new one.
+        QVERIFY(writeText(m_dir->file(QStringLiteral(".station.lock")), QByteArray()));
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
         QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -701,6 +755,170 @@ void TestStartup::exitTakesTheWindowOffTheScreenFirst()
     QVERIFY(schedulerRan);
     QVERIFY(!visibleAtTeardown);
     QVERIFY(window.isNull());
+}
+
+void TestStartup::folderAndItsFilesEndPrivate_data()
+{
+    QTest::addColumn<bool>("leftWide");
+    QTest::newRow("fresh layout") << false;
+    QTest::newRow("folder 0755 with 0644 files") << true;
+}
+
+// The folder holds every password hash and the logs: a start leaves it 0700 and the
+// station's files in it 0600, those it makes (the write-ahead log and its shared
+// memory, the lock, the text log) as those it found wider, and says once what it
+// tightened; a file laid out by the installer keeps its mode.
+void TestStartup::folderAndItsFilesEndPrivate()
+{
+    QFETCH(bool, leftWide);
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    QVERIFY(QFile::setPermissions(m_dir->file(QStringLiteral("DefaultParams.xml")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    QSettings(m_dir->file(QStringLiteral("setting.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("LoggerOn"), true);
+    if (leftWide) {
+        QVERIFY(writeText(m_dir->file(QStringLiteral("Log.txt")), "SystemInfo;Palisor;App starting 2.6.9\n"));
+        QVERIFY(writeText(m_dir->file(QStringLiteral("AutoSave.xml")), "<workspace/>\n"));
+    }
+    const QStringList laidOut = modesIn(m_dir->path()).keys();
+    for (const QString &name : laidOut) {
+        if (name != QLatin1String(".") && name != QLatin1String("DefaultParams.xml"))
+            QCOMPARE(::chmod(QFile::encodeName(m_dir->file(name)).constData(), leftWide ? 0644 : 0600), 0);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), leftWide ? 0755 : 0700), 0);
+
+    QMap<QString, mode_t> modesAtLogin;
+    for (int start = 0; start < 2; ++start) {
+        Startup startup;
+        startup.login = [&](QString &) {
+            modesAtLogin = modesIn(m_dir->path());
+            return false;
+        };
+        QCOMPARE(startup.run(), 0);
+    }
+    QCOMPARE(modesIn(m_dir->path()).value(QStringLiteral(".")), mode_t(0700));
+    for (const char *name : {"velkor.db-wal", "velkor.db-shm", ".station.lock", "velkor.db-wal.owner", "Log.txt"})
+        QVERIFY2(modesAtLogin.contains(QLatin1String(name)), name);
+    for (auto file = modesAtLogin.cbegin(); file != modesAtLogin.cend(); ++file) {
+        const mode_t expected = file.key() == QLatin1String("DefaultParams.xml") ? 0644
+                                : file.key() == QLatin1String(".")              ? 0700
+                                                                                 : 0600;
+        QVERIFY2(file.value() == expected, qPrintable(QStringLiteral("%1 %2").arg(file.key()).arg(file.value(), 0, 8)));
+    }
+    const QList<QByteArray> said = linesContaining(readFile(m_dir->file(QStringLiteral("Log.txt"))), "made owner-only");
+    QCOMPARE(said.size(), leftWide ? 1 : 0);
+    if (leftWide) {
+        QVERIFY2(said.first().contains("the folder (0755)") && said.first().contains("velkor.db (0644)")
+                     && said.first().contains("setting.ini (0644)") && said.first().contains("AutoSave.xml (0644)"),
+                 said.first().constData());
+        QVERIFY2(!said.first().contains("DefaultParams"), said.first().constData());
+    }
+}
+
+// A folder of another account cannot be made private: the station runs, and its
+// status bar says that other accounts may read the folder, the cause in the tooltip.
+void TestStartup::folderThatCannotBeMadePrivateIsInTheStatusBar()
+{
+    if (::geteuid() != 0)
+        QSKIP("Needs a folder of another account the station may still write: the test must run as root.");
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    QCOMPARE(::chown(folder.constData(), ActingUser::nobody, ActingUser::nobody), 0);
+    QCOMPARE(::chmod(folder.constData(), 0755), 0);
+    QString shown;
+    Startup startup;
+    startup.login = [](QString &userName) {
+        userName = QStringLiteral("guard");
+        return true;
+    };
+    startup.createMainWindow = [&shown](const SettingsFile &) -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<QMainWindow>();
+        QTimer::singleShot(0, window.get(), [&shown, window = window.get()] {
+            if (auto *label = window->findChild<QLabel *>(QStringLiteral("folderPrivacyStatus")))
+                shown = label->text() + QLatin1Char('|') + label->toolTip();
+            QCoreApplication::exit(0);
+        });
+        return window;
+    };
+    QCOMPARE(startup.run(), 0);
+    QCOMPARE(::chown(folder.constData(), 0, 0), 0);
+    QVERIFY2(shown.startsWith(QLatin1String("Station folder not private")), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("belongs to another account (user id 65534)")), qPrintable(shown));
+}
+
+// An operator removes the lock file of a running station (it looks stale): the
+// station makes it anew within a few seconds, and a start after that is refused.
+void TestStartup::lockFileRemovedWhileAStationRunsIsTakenBack()
+{
+    StationProcess station(m_dir->path());
+    QVERIFY2(station.reachesLogin(), qPrintable(station.output()));
+    const QString lockFile = m_dir->file(QStringLiteral(".station.lock"));
+    QVERIFY(QFile::remove(lockFile));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockFile), 30000);
+
+    Prompt::Script script;
+    Startup second;
+    second.login = [](QString &) { return false; };
+    QCOMPARE(second.run(), 1);
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY2(script.shown().first().text.startsWith(QLatin1String("Another station already runs")),
+             qPrintable(script.shown().first().text));
+    QCOMPARE(station.exitCode(), 0);
+}
+
+void TestStartup::settingsLinkToAFileNotSettingsIsNeverWritten_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("the database") << "velkor.db" << QByteArray() << "is one of the station's own files";
+    QTest::newRow("a journal") << "velkor.db.logUserAction.pending.damaged" << QByteArray("[\"x\"]\n")
+                               << "is one of the station's own files";
+    QTest::newRow("a workspace elsewhere") << "elsewhere/site.xml" << QByteArray("<?xml version=\"1.0\"?>\n<ws/>\n")
+                                           << "holds no settings text";
+}
+
+// setting.ini was made a link, while the station was stopped, to a file that takes no
+// settings: a start, login and Exit through the whole main window leave it as it was
+// (the database whole), the start says why, and the status bar keeps saying it.
+void TestStartup::settingsLinkToAFileNotSettingsIsNeverWritten()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, cause);
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    QTemporaryDir elsewhere;
+    const QString targetPath = target.startsWith(QLatin1String("elsewhere/"))
+                                   ? elsewhere.filePath(target.mid(10))
+                                   : m_dir->file(target);
+    if (!content.isEmpty())
+        QVERIFY(writeText(targetPath, content));
+    const QByteArray before = readFile(targetPath);
+    QVERIFY(QFile::link(targetPath, m_dir->file(QStringLiteral("setting.ini"))));
+
+    Prompt::Script script;
+    QString statusTip;
+    int loginRuns = 0;
+    Startup startup;
+    startup.login = typedLogin(QStringLiteral("guard"), QStringLiteral("s3cret"), false, &loginRuns);
+    startup.createMainWindow = [&statusTip](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
+        auto built = std::make_unique<MainWindow>(settingsFile);
+        if (auto *label = built->findChild<QLabel *>(QStringLiteral("settingsRefusalStatus")))
+            statusTip = label->toolTip();
+        QMetaObject::invokeMethod(built.get(), "closeApplication", Qt::QueuedConnection);
+        return built;
+    };
+    QCOMPARE(startup.run(), 0);
+    QCOMPARE(loginRuns, 1);
+
+    QVERIFY2(statusTip.contains(cause), qPrintable(statusTip));
+    QVERIFY(!script.shown().isEmpty());
+    QVERIFY2(script.shown().first().text.contains(cause), qPrintable(script.shown().first().text));
+    const QByteArray after = readFile(targetPath);
+    QVERIFY2(!after.contains("[General]") && !after.contains("LoggerOn"), after.left(200).constData());
+    if (target != QLatin1String("velkor.db"))
+        QCOMPARE(after, before);
+    QVERIFY(QFileInfo(m_dir->file(QStringLiteral("setting.ini"))).isSymLink());
+    QCOMPARE(quickCheck(databasePath()), QStringLiteral("ok"));
 }
 
 // The tests, or with VELKOR_TEST_SECOND_STATION set, a second station on that folder.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Whether the file a settings link resolves to may take the settings. A link whose
+// target was swapped while the station was stopped (into a folder another account
+// can write) is followed at the next start: written over the station's database,
+// the settings text left it unreadable. So the target is never one of the station's
+// own files, by name in its folder or by identity anywhere (a hard link), and never
+// a file whose content is not settings text.
+class SettingsTargetCheck
+{
+public:
+    // Why the settings must not be written to `target` (a path as the system resolves
+    // it), or an empty text when they may.
+    static QString refusal(const QString &target);
+    // INI text as the settings are written: lines that are blank, comments, [section]
+    // headers or key=value, in UTF-8 without NUL bytes.
+    static bool isSettingsText(const QByteArray &bytes);
+};
