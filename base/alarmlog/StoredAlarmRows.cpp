@@ -1,5 +1,7 @@
 #include "base/alarmlog/StoredAlarmRows.h"
 
+#include "base/diagnostics/ThreadHandOver.h"
+
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -32,7 +34,7 @@ void StoredAlarmRows::read(int rows, QObject *context, FirstRows firstRows, std:
             const qint64 upToKey = query.upToKey();
             // Without its bound the table was not read: nothing to count either.
             QVector<AlarmLogRow> first = upToKey < 0 ? QVector<AlarmLogRow>() : query.rows(nullptr, rows);
-            QMetaObject::invokeMethod(context, [first = std::move(first), upToKey, firstRows]() mutable {
+            postTo(context, [first = std::move(first), upToKey, firstRows]() mutable {
                 firstRows(std::move(first), upToKey);
             });
             if (upToKey < 0)
@@ -51,7 +53,7 @@ void StoredAlarmRows::read(int rows, QObject *context, FirstRows firstRows, std:
                         QMutexLocker lock(&state->mutex);
                         state->count = count;
                     }
-                    QMetaObject::invokeMethod(context, [count, counted] { counted(count); });
+                    postTo(context, [count, counted] { counted(count); });
                     if (!sorted && count > rows)
                         state->walk(counter, rows, false);
                 },
@@ -81,7 +83,7 @@ void StoredAlarmRows::rowsLater(int first, int count, const AlarmLogRow *previou
                 QMutexLocker lock(&state->mutex);
                 state->anchors.insert(first + count - 1, page.last());
             }
-            QMetaObject::invokeMethod(context, [state, abandon, rows, page = std::move(page)]() mutable {
+            postTo(context, [state, abandon, rows, page = std::move(page)]() mutable {
                 if (!*abandon && !*state->abandoned)
                     rows(std::move(page));
             });
@@ -102,7 +104,7 @@ void StoredAlarmRows::precedingLater(const AlarmLogRow &row, QObject *context, s
     reader.post(
         [=](const QString &connection) {
             const int place = state->preceding(state->planned(filter, order, connection), order, row);
-            QMetaObject::invokeMethod(context, [state, place, counted] {
+            postTo(context, [state, place, counted] {
                 if (!*state->abandoned)
                     counted(place);
             });

@@ -1,5 +1,7 @@
 #include "base/logtables/DatabaseReader.h"
 
+#include "base/diagnostics/ThreadHandOver.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -67,7 +69,7 @@ DatabaseReader::~DatabaseReader()
 {
     // Stops the statement under way; the jobs still queued see it and do nothing.
     m_closing = true;
-    QMetaObject::invokeMethod(m_host, [this] {
+    postTo(m_host, [this] {
         if (QSqlDatabase::contains(m_connection)) {
             QSqlDatabase::database(m_connection, false).close();
             QSqlDatabase::removeDatabase(m_connection);
@@ -80,7 +82,7 @@ DatabaseReader::~DatabaseReader()
 
 void DatabaseReader::post(Job job, Abandon abandon)
 {
-    QMetaObject::invokeMethod(m_host, [this, job = std::move(job), abandon = std::move(abandon)] {
+    postTo(m_host, [this, job = std::move(job), abandon = std::move(abandon)] {
         // A connection that does not open fails the job's queries: it answers as
         // over a table it cannot read.
         if (m_closing || (abandon && *abandon))

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <mutex>
 
 Q_DECLARE_METATYPE(QList<QDateTime>)
 
@@ -75,18 +76,25 @@ public:
         thread.setObjectName(QStringLiteral("TimerUnitThread"));
         QObject::connect(&thread, &QThread::started, unit, &TimerUnit::run);
         QObject::connect(&thread, &QThread::finished, unit, &QObject::deleteLater);
+        QObject::connect(&thread, &QThread::finished, [this] { const std::lock_guard<std::mutex> passed(ended); });
         unit->moveToThread(&thread);
     }
     ~SchedulerThread()
     {
         thread.quit();
         thread.wait();
+        // QThread::wait() learns of the end under Qt's own locks, which
+        // ThreadSanitizer cannot see: the thread's last step passes this mutex, taken
+        // here too, so that its reads of the test's clock end before the next test
+        // reuses the clock's place on the stack.
+        const std::lock_guard<std::mutex> joined(ended);
         Intervals::setCurrent(Intervals());
     }
     void start() { thread.start(QThread::InheritPriority); }
 
     TimerUnit *unit;
     QThread thread;
+    std::mutex ended;
 };
 
 void tick(TimerUnit &unit)
