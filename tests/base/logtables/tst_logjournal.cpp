@@ -928,7 +928,9 @@ void TestLogJournal::walOfAnotherDatabaseIsNeverRead()
 {
     const QString path = m_dir->file(QStringLiteral("velkor.db"));
     const QString other = m_dir->file(QStringLiteral("other.db"));
-    QVERIFY(QFile::copy(path, other));
+    // Another database, not a copy of this one (a copy is the same database): the
+    // one the build lays beside the test programs.
+    QVERIFY(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velkor.db")), other));
     {
         QSqlQuery query;
         QVERIFY(query.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
