@@ -45,11 +45,17 @@ bool DatabaseFileWatch::check()
 {
     struct stat status {};
     const bool found = ::stat(QFile::encodeName(m_path).constData(), &status) == 0;
+    const bool deleted = !found && errno == ENOENT;
     const bool same = found && status.st_dev == m_opened.device && status.st_ino == m_opened.inode;
-    if (same != m_lost)
+    if (same != m_lost) {
+        if (m_lost && m_writeBackPending && writeBack().isEmpty())
+            reportWarning(QStringLiteral("Database"),
+                          tr("The rows stored in the database %1 before it was moved are now written back into it.")
+                              .arg(m_path));
         return same;
+    }
     m_lost = !same;
-    if (m_lost && !found && errno == ENOENT) {
+    if (m_lost && deleted) {
         m_problem = tr("The database %1 was deleted while the station ran: nothing more is stored in it. New log "
                        "rows are kept in the journals beside it (%1.<table>.pending) and stored in the database of "
                        "the next start; supervision is impaired until then.")
@@ -67,11 +73,30 @@ bool DatabaseFileWatch::check()
                           .arg(m_path));
     }
     if (m_lost) {
+        emit releasing();
+        if (const QString notWritten = writeBack(); !notWritten.isEmpty())
+            m_problem += QLatin1Char(' ') + notWritten;
         reportWarning(QStringLiteral("Database"), m_problem);
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
-            qWarning().noquote() << m_path << query.lastError().text();
     }
     emit changed(m_lost, m_problem);
     return same;
+}
+
+QString DatabaseFileWatch::writeBack()
+{
+    // TRUNCATE also empties the log beside the old name, so that no file put there
+    // later meets it. Its first column says whether a reader kept it from completing.
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    QString why;
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next())
+        why = query.lastError().text();
+    else if (query.value(0).toInt() != 0)
+        why = tr("another program reads it");
+    m_writeBackPending = !why.isEmpty();
+    if (!m_writeBackPending)
+        return QString();
+    qWarning().noquote() << m_path << "write-back:" << why;
+    return tr("The rows stored in it before cannot all be written back into the file yet (%1): the station tries "
+              "again every few seconds; until then they are kept in %2-wal, which must not be removed.")
+        .arg(why, m_path);
 }

@@ -13,10 +13,15 @@ class QSqlDatabase;
 // at each write batch (check()) and on a timer of a few seconds. A database deleted or
 // replaced under the running station is told once, in the text log and on changed();
 // the writers then keep their rows in their journals instead of writing into a file
-// nobody will read again. At that moment the write-ahead log is written back into the
-// file the station opened (SQLite no longer does so at the close of a file that moved),
-// so that a file renamed aside keeps every row stored in it and no log of it is left
-// beside the file put in its place. A file that comes back is told too.
+// nobody will read again. A file that comes back is told too.
+//
+// At that moment the old file is let go whole. The other connections to it (the
+// readers' threads, DatabaseReader) are closed first, since a reader's snapshot keeps
+// the write-ahead log from being written back; then the log is written back into the
+// file the station opened (SQLite no longer does so at the close of a file that moved)
+// and the checkpoint's answer checked, tried again on the timer while it is not
+// complete, so that a file renamed aside keeps every row stored in it and no log of it
+// is left beside the file put in its place.
 //
 // One watch hangs on each connection AppDatabase opened (a child of its driver), so
 // that every writer of that connection finds it there.
@@ -59,12 +64,19 @@ public:
 signals:
     // isLost() changed; `problem` as problem().
     void changed(bool lost, const QString &problem);
+    // The file is let go: every other connection to it closes before this returns
+    // (DatabaseReader connects to it across threads, blocking).
+    void releasing();
 
 private:
+    // Writes the log back into the file opened: empty when it is whole, else why not.
+    QString writeBack();
+
     const QString m_path;
     const Identity m_opened;
     const QString m_connection;
     bool m_lost = false;
+    bool m_writeBackPending = false;
     QString m_problem;
     QTimer m_timer;
 };

@@ -1,0 +1,187 @@
+#include "MessageCapture.h"
+#include "TestSupport.h"
+#include "WaitLimits.h"
+#include "base/admin/AppDatabase.h"
+#include "base/logtables/DatabaseFileWatch.h"
+#include "base/logtables/DatabaseReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+// The database file renamed aside or deleted under the running station: the old file
+// is let go whole, every row stored in it before kept, in the file itself or in a
+// copy beside its old name that the next start names.
+namespace {
+
+const QString otherProgram = QStringLiteral("another program");
+
+void storeAlarms(const QString &prefix, int count, QStringList &stored)
+{
+    QSqlQuery query;
+    for (int row = 0; row < count; ++row) {
+        const QString source = QStringLiteral("%1 %2").arg(prefix).arg(row);
+        query.prepare(QStringLiteral("INSERT INTO logAlarm (datetime, site, source, reason, info) VALUES "
+                                     "('02.03.2024 10:00:00 ', 'North', ?, 'Fence1 Alarm', 'Critical')"));
+        query.addBindValue(source);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        stored << source;
+    }
+}
+
+// Opened on a connection of its own: "ok" when the file at `path` is a sound
+// database; `sources` the alarm rows it holds.
+QString quickCheck(const QString &path, QStringList *sources = nullptr)
+{
+    const QString name = QStringLiteral("check ") + path;
+    QString result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        result = db.open() && query.exec(QStringLiteral("PRAGMA quick_check")) && query.next()
+                     ? query.value(0).toString()
+                     : db.lastError().text() + query.lastError().text();
+        if (sources && query.exec(QStringLiteral("SELECT source FROM logAlarm ORDER BY \"key\""))) {
+            while (query.next())
+                *sources << query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+// A read held open on the database while the file is taken away: a job of one of
+// the station's reader threads (as the alarm panel's), or another program's.
+class HeldRead
+{
+public:
+    HeldRead(const QString &who, const QString &path)
+    {
+        if (who == otherProgram) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), otherProgram);
+            db.setDatabaseName(path);
+            m_otherRead = std::make_unique<QSqlQuery>(db);
+            if (db.open() && m_otherRead->exec(QStringLiteral("SELECT source FROM logAlarm")))
+                m_otherRead->next();
+            return;
+        }
+        m_reader = std::make_unique<DatabaseReader>(QStringLiteral("alarm panel"));
+        m_reader->post([this](const QString &connection) {
+            QSqlQuery held(QSqlDatabase::database(connection));
+            held.setForwardOnly(true);
+            held.exec(QStringLiteral("SELECT source FROM logAlarm"));
+            held.next();
+            m_holding.release();
+            // A long read, until something stops it.
+            QSqlQuery endless(QSqlDatabase::database(connection));
+            endless.exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n"));
+            m_interrupted = DatabaseReader::wasInterrupted(endless.lastError().nativeErrorCode());
+            m_ended.release();
+        });
+        m_holding.acquire();
+    }
+    ~HeldRead() { end(); }
+
+    // Whether the station stopped its reader's job (a read of another program it cannot stop).
+    bool stoppedByTheStation() { return m_reader && m_ended.tryAcquire(1, WaitLimit::databaseReadMs) && m_interrupted; }
+    void end()
+    {
+        m_reader.reset();
+        if (m_otherRead) {
+            m_otherRead.reset();
+            QSqlDatabase::removeDatabase(otherProgram);
+        }
+    }
+
+private:
+    std::unique_ptr<DatabaseReader> m_reader;
+    std::unique_ptr<QSqlQuery> m_otherRead;
+    QSemaphore m_holding;
+    QSemaphore m_ended;
+    std::atomic<bool> m_interrupted{false};
+};
+
+} // namespace
+
+class TestDatabaseFileWatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void aFileRenamedAsideUnderAReadIsLeftWhole_data();
+    void aFileRenamedAsideUnderAReadIsLeftWhole();
+
+private:
+    QString m_path;
+    std::unique_ptr<TempAppDir> m_dir;
+};
+
+void TestDatabaseFileWatch::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installDatabase());
+    m_path = m_dir->file(QStringLiteral("velkor.db"));
+    QCOMPARE(AppDatabase::open(m_path), QString());
+}
+
+void TestDatabaseFileWatch::cleanup()
+{
+    AppDatabase::close();
+    m_dir.reset();
+}
+
+void TestDatabaseFileWatch::aFileRenamedAsideUnderAReadIsLeftWhole_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("the station's reader") << QStringLiteral("alarm panel");
+    QTest::newRow("another program's reader") << otherProgram;
+}
+
+// The rows stored after the reader's snapshot are written back into the file renamed
+// aside: the station stops its own readers first; another program's read delays the
+// write-back, which the station says and completes once the read ends.
+void TestDatabaseFileWatch::aFileRenamedAsideUnderAReadIsLeftWhole()
+{
+    QFETCH(QString, reader);
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+    QVERIFY(watch);
+    QStringList stored;
+    storeAlarms(QStringLiteral("early"), 20, stored);
+    HeldRead read(reader, m_path);
+    storeAlarms(QStringLiteral("late"), 75, stored);
+    const QString moved = m_dir->file(QStringLiteral("moved.db"));
+    QVERIFY(QFile::rename(m_path, moved));
+
+    MessageCapture capture;
+    QVERIFY(!watch->check());
+    const bool delayed = reader == otherProgram;
+    QCOMPARE(read.stoppedByTheStation(), !delayed);
+    QCOMPARE(watch->problem().contains(QStringLiteral("cannot all be written back into the file yet")), delayed);
+    if (delayed) {
+        QVERIFY(watch->problem().contains(QStringLiteral("kept in %1-wal").arg(m_path)));
+        read.end();
+        QVERIFY(!watch->check());
+        QCOMPARE(capture.messages().filter(QStringLiteral("now written back into it")).size(), 1);
+    }
+    QCOMPARE(QFileInfo(m_path + QStringLiteral("-wal")).size(), 0);
+    read.end();
+    AppDatabase::close();
+    QStringList kept;
+    QCOMPARE(quickCheck(moved, &kept), QStringLiteral("ok"));
+    QCOMPARE(kept, stored);
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseFileWatch)
+#include "tst_databasefilewatch.moc"
