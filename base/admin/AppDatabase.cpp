@@ -4,6 +4,7 @@
 #include "base/admin/WalOwner.h"
 #include "base/diagnostics/Diagnostics.h"
 #include "base/logtables/DatabaseFileWatch.h"
+#include "base/logtables/DatabaseRescue.h"
 #include "base/logtables/JournalProgress.h"
 #include "base/logtables/PendingRows.h"
 
@@ -182,13 +183,26 @@ QString journalRows(const QString &path)
                  .arg(kept.join(QStringLiteral(", ")));
 }
 
+// A start without its database names the copy the station made of it when it was
+// deleted under it: the history and the accounts are there, not lost.
+QString rescuedCopy(const QString &path)
+{
+    const QStringList copies = DatabaseRescue::copiesBeside(path);
+    if (copies.isEmpty())
+        return QString();
+    return QLatin1Char(' ')
+           + translate("What it held when it was deleted under the running station was copied to %1: to put it "
+                       "back, rename that file to %2 while no station runs, then start the station again.")
+                 .arg(copies.first(), path);
+}
+
 } // namespace
 
 QString AppDatabase::open(const QString &path, const QString &connectionName)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     if (!QFileInfo(path).isFile())
-        return translate("The database %1 does not exist.").arg(path) + journalRows(path);
+        return translate("The database %1 does not exist.").arg(path) + rescuedCopy(path) + journalRows(path);
     bool walRefused = false;
     const QString foreignWal = WalOwner::setAsideForeign(path, walRefused);
     if (walRefused)

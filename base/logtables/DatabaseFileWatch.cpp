@@ -2,6 +2,7 @@
 
 #include "base/diagnostics/Clock.h"
 #include "base/diagnostics/Diagnostics.h"
+#include "base/logtables/DatabaseRescue.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,7 +14,32 @@
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+namespace {
+
+// Whether the file opened as `opened` has lost its last name: deleted, or replaced by
+// a rename over it. Found among this process's open files, which SQLite holds open.
+bool openedFileHasNoName(const DatabaseFileWatch::Identity &opened)
+{
+    DIR *descriptors = ::opendir("/proc/self/fd");
+    if (!descriptors)
+        return false;
+    bool noName = false;
+    while (const dirent *entry = ::readdir(descriptors)) {
+        struct stat status {};
+        if (::fstatat(::dirfd(descriptors), entry->d_name, &status, 0) == 0 && status.st_dev == opened.device
+            && status.st_ino == opened.inode) {
+            noName = status.st_nlink == 0;
+            break;
+        }
+    }
+    ::closedir(descriptors);
+    return noName;
+}
+
+} // namespace
 
 DatabaseFileWatch::Identity DatabaseFileWatch::Identity::of(const QString &path)
 {
@@ -74,6 +100,8 @@ bool DatabaseFileWatch::check()
     }
     if (m_lost) {
         emit releasing();
+        if (deleted || openedFileHasNoName(m_opened))
+            m_problem += QLatin1Char(' ') + rescue();
         if (const QString notWritten = writeBack(); !notWritten.isEmpty())
             m_problem += QLatin1Char(' ') + notWritten;
         reportWarning(QStringLiteral("Database"), m_problem);
@@ -99,4 +127,18 @@ QString DatabaseFileWatch::writeBack()
     return tr("The rows stored in it before cannot all be written back into the file yet (%1): the station tries "
               "again every few seconds; until then they are kept in %2-wal, which must not be removed.")
         .arg(why, m_path);
+}
+
+QString DatabaseFileWatch::rescue()
+{
+    QString why;
+    const QString copy = DatabaseRescue::copy(QSqlDatabase::database(m_connection, false), m_path, why);
+    if (copy.isEmpty()) {
+        return tr("What it held (the history and the accounts) could not be copied beside it (%1): it is lost when "
+                  "the station ends.")
+            .arg(why);
+    }
+    return tr("What it held (the history and the accounts) was copied to %1: to keep it, rename that file to %2 "
+              "while no station runs.")
+        .arg(copy, m_path);
 }

@@ -21,7 +21,9 @@ class QSqlDatabase;
 // file the station opened (SQLite no longer does so at the close of a file that moved)
 // and the checkpoint's answer checked, tried again on the timer while it is not
 // complete, so that a file renamed aside keeps every row stored in it and no log of it
-// is left beside the file put in its place.
+// is left beside the file put in its place. A file with no name left (deleted, or
+// replaced by a rename over it) is first copied, from the connection that still holds
+// it, to a file beside the old name (DatabaseRescue), and the problem says where.
 //
 // One watch hangs on each connection AppDatabase opened (a child of its driver), so
 // that every writer of that connection finds it there.
@@ -71,6 +73,8 @@ signals:
 private:
     // Writes the log back into the file opened: empty when it is whole, else why not.
     QString writeBack();
+    // A copy of what the connection holds, for a file with no name left: what was done.
+    QString rescue();
 
     const QString m_path;
     const Identity m_opened;

@@ -2,8 +2,10 @@
 #include "TestSupport.h"
 #include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
+#include "base/admin/WalOwner.h"
 #include "base/logtables/DatabaseFileWatch.h"
 #include "base/logtables/DatabaseReader.h"
+#include "base/logtables/DatabaseRescue.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +124,8 @@ private slots:
 
     void aFileRenamedAsideUnderAReadIsLeftWhole_data();
     void aFileRenamedAsideUnderAReadIsLeftWhole();
+    void aDeletedFileIsCopiedBesideIt_data();
+    void aDeletedFileIsCopiedBesideIt();
 
 private:
     QString m_path;
@@ -181,6 +185,54 @@ void TestDatabaseFileWatch::aFileRenamedAsideUnderAReadIsLeftWhole()
     QStringList kept;
     QCOMPARE(quickCheck(moved, &kept), QStringLiteral("ok"));
     QCOMPARE(kept, stored);
+}
+
+void TestDatabaseFileWatch::aDeletedFileIsCopiedBesideIt_data()
+{
+    aFileRenamedAsideUnderAReadIsLeftWhole_data();
+}
+
+// What the station still holds of a deleted database goes to a file beside the old
+// name, said at once and at the next start; put back, it is the station's database
+// with every row, and no log left beside the old name is ever read into it.
+void TestDatabaseFileWatch::aDeletedFileIsCopiedBesideIt()
+{
+    QFETCH(QString, reader);
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+    QVERIFY(watch);
+    QStringList stored;
+    storeAlarms(QStringLiteral("early"), 20, stored);
+    HeldRead read(reader, m_path);
+    storeAlarms(QStringLiteral("late"), 75, stored);
+    QVERIFY(QFile::remove(m_path));
+
+    QVERIFY(!watch->check());
+    const QStringList copies = DatabaseRescue::copiesBeside(m_path);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(watch->problem().contains(QStringLiteral("was copied to %1: to keep it, rename that file to %2")
+                                           .arg(copies.first(), m_path)),
+             qPrintable(watch->problem()));
+    read.end();
+    AppDatabase::close();
+    QStringList kept;
+    QCOMPARE(quickCheck(copies.first(), &kept), QStringLiteral("ok"));
+    QCOMPARE(kept, stored);
+
+    // The next start names the copy and how to put it back.
+    const QString refused = AppDatabase::open(m_path);
+    AppDatabase::close();
+    QVERIFY2(refused.contains(QStringLiteral("%1 does not exist").arg(m_path))
+                 && refused.contains(QStringLiteral("copied to %1: to put it back, rename that file to %2")
+                                         .arg(copies.first(), m_path)),
+             qPrintable(refused));
+    QVERIFY(QFile::rename(copies.first(), m_path));
+    QCOMPARE(AppDatabase::open(m_path), QString());
+    QSqlQuery count;
+    QVERIFY(count.exec(QStringLiteral("SELECT count(*) FROM logAlarm")) && count.next());
+    QCOMPARE(count.value(0).toInt(), stored.size());
+    count.finish();
+    AppDatabase::close();
+    QCOMPARE(quickCheck(m_path), QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseFileWatch)
