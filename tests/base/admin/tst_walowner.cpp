@@ -1,4 +1,6 @@
+#include "DatabaseCheck.h"
 #include "MessageCapture.h"
+#include "SavedFiles.h"
 #include "TestSupport.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/WalOwner.h"
@@ -46,35 +48,6 @@ int storingChild(const QString &path)
         ::pause();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// Opened on a connection of its own: "ok" when the file at `path` is a sound database.
-QString quickCheck(const QString &path)
-{
-    const QString name = QStringLiteral("check ") + path;
-    QString result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        QSqlQuery query(db);
-        result = db.open() && query.exec(QStringLiteral("PRAGMA quick_check")) && query.next()
-                     ? query.value(0).toString()
-                     : db.lastError().text() + query.lastError().text();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
-}
-
 // What is done to the owner file between the crash and the next start.
 enum OwnerChange { Kept, DeviceRenumbered, OtherDatabasesId, EarlierForm, EarlierFormOfAnotherFile };
 
@@ -101,6 +74,8 @@ QByteArray changedOwner(const QByteArray &owner, OwnerChange change)
 }
 
 } // namespace
+
+using DatabaseCheck::quickCheck;
 
 Q_DECLARE_METATYPE(OwnerChange)
 
@@ -144,7 +119,7 @@ void TestWalOwner::committedRowsAreReadIntoTheirOwnDatabase()
     child.kill();
     QVERIFY(child.waitForFinished());
     QVERIFY(QFileInfo(crashed + QStringLiteral("-wal")).size() > 0);
-    const QByteArray owner = readAll(crashed + QStringLiteral("-wal.owner"));
+    const QByteArray owner = SavedFiles::contentOf(crashed + QStringLiteral("-wal.owner"));
     QCOMPARE(owner.simplified().split(' ').size(), 3);
     QCOMPARE(owner.simplified().split(' ').at(2), WalOwner::idInFile(crashed).toLatin1());
 
@@ -156,7 +131,7 @@ void TestWalOwner::committedRowsAreReadIntoTheirOwnDatabase()
                                       QStringLiteral("-wal.owner")})
             QVERIFY(QFile::copy(crashed + suffix, path + suffix));
     }
-    QVERIFY(writeFile(path + QStringLiteral("-wal.owner"), changedOwner(owner, change)));
+    QVERIFY(SavedFiles::write(path + QStringLiteral("-wal.owner"), changedOwner(owner, change)));
 
     MessageCapture capture;
     QCOMPARE(AppDatabase::open(path), QString());
@@ -191,7 +166,7 @@ void TestWalOwner::anIdIsWrittenOnceAndCopiesKeepIt()
     AppDatabase::close();
     QCOMPARE(WalOwner::idInFile(path), id);
     QCOMPARE(WalOwner::idInFile(copied), id);
-    QVERIFY(readAll(path + QStringLiteral("-wal.owner")).trimmed().endsWith(id.toLatin1()));
+    QVERIFY(SavedFiles::contentOf(path + QStringLiteral("-wal.owner")).trimmed().endsWith(id.toLatin1()));
 }
 
 int main(int argc, char **argv)

@@ -1,3 +1,4 @@
+#include "DatabaseCheck.h"
 #include "MessageCapture.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
@@ -36,28 +37,6 @@ void storeAlarms(const QString &prefix, int count, QStringList &stored)
         QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
         stored << source;
     }
-}
-
-// Opened on a connection of its own: "ok" when the file at `path` is a sound
-// database; `sources` the alarm rows it holds.
-QString quickCheck(const QString &path, QStringList *sources = nullptr)
-{
-    const QString name = QStringLiteral("check ") + path;
-    QString result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        QSqlQuery query(db);
-        result = db.open() && query.exec(QStringLiteral("PRAGMA quick_check")) && query.next()
-                     ? query.value(0).toString()
-                     : db.lastError().text() + query.lastError().text();
-        if (sources && query.exec(QStringLiteral("SELECT source FROM logAlarm ORDER BY \"key\""))) {
-            while (query.next())
-                *sources << query.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
 }
 
 // A read held open on the database while the file is taken away: a job of one of
@@ -112,7 +91,19 @@ private:
     std::atomic<bool> m_interrupted{false};
 };
 
+// A read that takes its snapshot amid the rows stored: those stored after it are the
+// ones it keeps from being written back.
+std::unique_ptr<HeldRead> readAmidRows(const QString &who, const QString &path, QStringList &stored)
+{
+    storeAlarms(QStringLiteral("early"), 20, stored);
+    auto read = std::make_unique<HeldRead>(who, path);
+    storeAlarms(QStringLiteral("late"), 75, stored);
+    return read;
+}
+
 } // namespace
+
+using DatabaseCheck::quickCheck;
 
 class TestDatabaseFileWatch : public QObject
 {
@@ -159,28 +150,26 @@ void TestDatabaseFileWatch::aFileRenamedAsideUnderAReadIsLeftWhole_data()
 void TestDatabaseFileWatch::aFileRenamedAsideUnderAReadIsLeftWhole()
 {
     QFETCH(QString, reader);
+    QStringList stored;
+    const std::unique_ptr<HeldRead> read = readAmidRows(reader, m_path, stored);
     DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
     QVERIFY(watch);
-    QStringList stored;
-    storeAlarms(QStringLiteral("early"), 20, stored);
-    HeldRead read(reader, m_path);
-    storeAlarms(QStringLiteral("late"), 75, stored);
     const QString moved = m_dir->file(QStringLiteral("moved.db"));
     QVERIFY(QFile::rename(m_path, moved));
 
     MessageCapture capture;
     QVERIFY(!watch->check());
     const bool delayed = reader == otherProgram;
-    QCOMPARE(read.stoppedByTheStation(), !delayed);
+    QCOMPARE(read->stoppedByTheStation(), !delayed);
     QCOMPARE(watch->problem().contains(QStringLiteral("cannot all be written back into the file yet")), delayed);
     if (delayed) {
         QVERIFY(watch->problem().contains(QStringLiteral("kept in %1-wal").arg(m_path)));
-        read.end();
+        read->end();
         QVERIFY(!watch->check());
         QCOMPARE(capture.messages().filter(QStringLiteral("now written back into it")).size(), 1);
     }
     QCOMPARE(QFileInfo(m_path + QStringLiteral("-wal")).size(), 0);
-    read.end();
+    read->end();
     AppDatabase::close();
     QStringList kept;
     QCOMPARE(quickCheck(moved, &kept), QStringLiteral("ok"));
@@ -198,12 +187,10 @@ void TestDatabaseFileWatch::aDeletedFileIsCopiedBesideIt_data()
 void TestDatabaseFileWatch::aDeletedFileIsCopiedBesideIt()
 {
     QFETCH(QString, reader);
+    QStringList stored;
+    const std::unique_ptr<HeldRead> read = readAmidRows(reader, m_path, stored);
     DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
     QVERIFY(watch);
-    QStringList stored;
-    storeAlarms(QStringLiteral("early"), 20, stored);
-    HeldRead read(reader, m_path);
-    storeAlarms(QStringLiteral("late"), 75, stored);
     QVERIFY(QFile::remove(m_path));
 
     QVERIFY(!watch->check());
@@ -212,7 +199,7 @@ void TestDatabaseFileWatch::aDeletedFileIsCopiedBesideIt()
     QVERIFY2(watch->problem().contains(QStringLiteral("was copied to %1: to keep it, rename that file to %2")
                                            .arg(copies.first(), m_path)),
              qPrintable(watch->problem()));
-    read.end();
+    read->end();
     AppDatabase::close();
     QStringList kept;
     QCOMPARE(quickCheck(copies.first(), &kept), QStringLiteral("ok"));
