@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <cstdio>
+
 // The database file renamed aside or deleted under the running station: the old file
 // is let go whole, every row stored in it before kept, in the file itself or in a
 // copy beside its old name that the next start names.
@@ -117,6 +119,7 @@ private slots:
     void aFileRenamedAsideUnderAReadIsLeftWhole();
     void aDeletedFileIsCopiedBesideIt_data();
     void aDeletedFileIsCopiedBesideIt();
+    void aFileReplacedByARenameOverItIsCopiedToo();
 
 private:
     QString m_path;
@@ -220,6 +223,31 @@ void TestDatabaseFileWatch::aDeletedFileIsCopiedBesideIt()
     count.finish();
     AppDatabase::close();
     QCOMPARE(quickCheck(m_path), QStringLiteral("ok"));
+}
+
+// A file renamed over the database leaves the old one no name either: what the
+// station holds of it is copied as for a deletion. One renamed aside first keeps its
+// name there and is no copy's business.
+void TestDatabaseFileWatch::aFileReplacedByARenameOverItIsCopiedToo()
+{
+    QStringList stored;
+    storeAlarms(QStringLiteral("before"), 30, stored);
+    const QString fresh = m_dir->file(QStringLiteral("fresh.db"));
+    QVERIFY(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velkor.db")), fresh));
+    QCOMPARE(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(m_path).constData()), 0);
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+    QVERIFY(!watch->check());
+    QVERIFY2(watch->problem().contains(QStringLiteral("was replaced by another file")), qPrintable(watch->problem()));
+    const QStringList copies = DatabaseRescue::copiesBeside(m_path);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY(watch->problem().contains(QStringLiteral("was copied to %1").arg(copies.first())));
+    AppDatabase::close();
+    QStringList kept;
+    QCOMPARE(quickCheck(copies.first(), &kept), QStringLiteral("ok"));
+    QCOMPARE(kept, stored);
+    QStringList putInPlace;
+    QCOMPARE(quickCheck(m_path, &putInPlace), QStringLiteral("ok"));
+    QCOMPARE(putInPlace, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseFileWatch)
