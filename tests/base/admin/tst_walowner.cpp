@@ -87,6 +87,7 @@ private slots:
     void committedRowsAreReadIntoTheirOwnDatabase_data();
     void committedRowsAreReadIntoTheirOwnDatabase();
     void anIdIsWrittenOnceAndCopiesKeepIt();
+    void theOwnerFileNeverFollowsALink();
 };
 
 void TestWalOwner::committedRowsAreReadIntoTheirOwnDatabase_data()
@@ -167,6 +168,24 @@ void TestWalOwner::anIdIsWrittenOnceAndCopiesKeepIt()
     QCOMPARE(WalOwner::idInFile(path), id);
     QCOMPARE(WalOwner::idInFile(copied), id);
     QVERIFY(SavedFiles::contentOf(path + QStringLiteral("-wal.owner")).trimmed().endsWith(id.toLatin1()));
+}
+
+// A link put at the owner file's name would steer the station's write onto any file
+// its account may write: the save refuses the name and the file it names stays whole.
+void TestWalOwner::theOwnerFileNeverFollowsALink()
+{
+    TempAppDir dir;
+    QVERIFY(dir.installDatabase());
+    const QString path = dir.file(QStringLiteral("velkor.db"));
+    const QString victim = dir.file(QStringLiteral("victim.txt"));
+    QVERIFY(SavedFiles::write(victim, "precious\n"));
+    QVERIFY(QFile::link(victim, path + QStringLiteral("-wal.owner")));
+    MessageCapture capture;
+    QCOMPARE(AppDatabase::open(path), QString());
+    AppDatabase::close();
+    QCOMPARE(SavedFiles::contentOf(victim), QByteArray("precious\n"));
+    QVERIFY(QFileInfo(path + QStringLiteral("-wal.owner")).isSymLink());
+    QCOMPARE(capture.messages().filter(QStringLiteral("nothing is saved through a link")).size(), 1);
 }
 
 int main(int argc, char **argv)
