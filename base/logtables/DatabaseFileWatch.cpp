@@ -19,24 +19,25 @@
 
 namespace {
 
-// Whether the file opened as `opened` has lost its last name: deleted, or replaced by
-// a rename over it. Found among this process's open files, which SQLite holds open.
-bool openedFileHasNoName(const DatabaseFileWatch::Identity &opened)
+// How many names the file opened as `opened` has left: none once it was deleted or
+// replaced by a rename over it; one when it was renamed aside. Found among this
+// process's open files, which SQLite holds open; -1 when it cannot be told.
+int namesLeft(const DatabaseFileWatch::Identity &opened)
 {
     DIR *descriptors = ::opendir("/proc/self/fd");
     if (!descriptors)
-        return false;
-    bool noName = false;
+        return -1;
+    int names = -1;
     while (const dirent *entry = ::readdir(descriptors)) {
         struct stat status {};
         if (::fstatat(::dirfd(descriptors), entry->d_name, &status, 0) == 0 && status.st_dev == opened.device
             && status.st_ino == opened.inode) {
-            noName = status.st_nlink == 0;
+            names = int(status.st_nlink);
             break;
         }
     }
     ::closedir(descriptors);
-    return noName;
+    return names;
 }
 
 } // namespace
@@ -100,9 +101,12 @@ bool DatabaseFileWatch::check()
     }
     if (m_lost) {
         emit releasing();
-        if (deleted || openedFileHasNoName(m_opened))
-            m_problem += QLatin1Char(' ') + rescue();
-        if (const QString notWritten = writeBack(); !notWritten.isEmpty())
+        // A file with no name left is copied first; its log is written back after.
+        // One renamed aside keeps its rows where it lies.
+        const int names = namesLeft(m_opened);
+        if (names == 0 || (names < 0 && deleted))
+            startRescue();
+        else if (const QString notWritten = writeBack(); !notWritten.isEmpty())
             m_problem += QLatin1Char(' ') + notWritten;
         reportWarning(QStringLiteral("Database"), m_problem);
     }
@@ -129,16 +133,38 @@ QString DatabaseFileWatch::writeBack()
         .arg(why, m_path);
 }
 
-QString DatabaseFileWatch::rescue()
+QString DatabaseFileWatch::beingCopied() const
 {
-    QString why;
-    const QString copy = DatabaseRescue::copy(QSqlDatabase::database(m_connection, false), m_path, why);
-    if (copy.isEmpty()) {
-        return tr("What it held (the history and the accounts) could not be copied beside it (%1): it is lost when "
-                  "the station ends.")
-            .arg(why);
-    }
-    return tr("What it held (the history and the accounts) was copied to %1: to keep it, rename that file to %2 "
-              "while no station runs.")
-        .arg(copy, m_path);
+    return tr("What it held (the history and the accounts) is being copied to %1.").arg(m_rescue->copyPath());
+}
+
+void DatabaseFileWatch::startRescue()
+{
+    m_rescue = new DatabaseRescue(QSqlDatabase::database(m_connection, false), m_path, this);
+    connect(m_rescue, &DatabaseRescue::finished, this, &DatabaseFileWatch::rescued);
+    m_problem += QLatin1Char(' ') + beingCopied();
+}
+
+void DatabaseFileWatch::completeRescue()
+{
+    if (m_rescue)
+        m_rescue->complete();
+}
+
+void DatabaseFileWatch::rescued(const QString &copy, const QString &why)
+{
+    QString said = copy.isEmpty()
+                       ? tr("What it held (the history and the accounts) could not be copied beside it (%1): it is "
+                            "lost when the station ends.")
+                             .arg(why)
+                       : tr("What it held (the history and the accounts) was copied to %1: to keep it, rename that "
+                            "file to %2 while no station runs.")
+                             .arg(copy, m_path);
+    if (const QString notWritten = writeBack(); !notWritten.isEmpty())
+        said += QLatin1Char(' ') + notWritten;
+    m_problem.replace(beingCopied(), said);
+    m_rescue->deleteLater();
+    m_rescue = nullptr;
+    reportWarning(QStringLiteral("Database"), said);
+    emit changed(m_lost, m_problem);
 }

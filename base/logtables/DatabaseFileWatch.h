@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+class DatabaseRescue;
 class QSqlDatabase;
 
 // Whether the application database's file is still the one the station opened: the
@@ -23,7 +24,8 @@ class QSqlDatabase;
 // complete, so that a file renamed aside keeps every row stored in it and no log of it
 // is left beside the file put in its place. A file with no name left (deleted, or
 // replaced by a rename over it) is first copied, from the connection that still holds
-// it, to a file beside the old name (DatabaseRescue), and the problem says where.
+// it, to a file beside the old name (DatabaseRescue): the problem says where, and is
+// told again on changed() once the copy has ended.
 //
 // One watch hangs on each connection AppDatabase opened (a child of its driver), so
 // that every writer of that connection finds it there.
@@ -60,6 +62,8 @@ public:
     // Checks the file now: true while it is the one opened.
     bool check();
     bool isLost() const { return m_lost; }
+    // Ends at once the copy of a file with no name left: before its connection closes.
+    void completeRescue();
     // What happened to the file and what the station does about it; empty while it is the one opened.
     QString problem() const { return m_problem; }
 
@@ -73,14 +77,17 @@ signals:
 private:
     // Writes the log back into the file opened: empty when it is whole, else why not.
     QString writeBack();
-    // A copy of what the connection holds, for a file with no name left: what was done.
-    QString rescue();
+    // For a file with no name left: a copy of what the connection holds, in steps.
+    void startRescue();
+    void rescued(const QString &copy, const QString &why);
+    QString beingCopied() const;
 
     const QString m_path;
     const Identity m_opened;
     const QString m_connection;
     bool m_lost = false;
     bool m_writeBackPending = false;
+    DatabaseRescue *m_rescue = nullptr;
     QString m_problem;
     QTimer m_timer;
 };

@@ -3,7 +3,6 @@
 #include "TestSupport.h"
 #include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
-#include "base/admin/WalOwner.h"
 #include "base/logtables/DatabaseFileWatch.h"
 #include "base/logtables/DatabaseReader.h"
 #include "base/logtables/DatabaseRescue.h"
@@ -172,6 +171,8 @@ void TestDatabaseFileWatch::aFileRenamedAsideUnderAReadIsLeftWhole()
         QCOMPARE(capture.messages().filter(QStringLiteral("now written back into it")).size(), 1);
     }
     QCOMPARE(QFileInfo(m_path + QStringLiteral("-wal")).size(), 0);
+    // The file keeps its rows where it lies: no copy of it is made.
+    QCOMPARE(DatabaseRescue::copiesBeside(m_path), QStringList());
     read->end();
     AppDatabase::close();
     QStringList kept;
@@ -196,7 +197,11 @@ void TestDatabaseFileWatch::aDeletedFileIsCopiedBesideIt()
     QVERIFY(watch);
     QVERIFY(QFile::remove(m_path));
 
+    QSignalSpy changes(watch, &DatabaseFileWatch::changed);
     QVERIFY(!watch->check());
+    QVERIFY(watch->problem().contains(QStringLiteral("is being copied to %1.rescued-").arg(m_path)));
+    // Told again once copied, in steps between other work.
+    QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 2, WaitLimit::databaseReadMs);
     const QStringList copies = DatabaseRescue::copiesBeside(m_path);
     QCOMPARE(copies.size(), 1);
     QVERIFY2(watch->problem().contains(QStringLiteral("was copied to %1: to keep it, rename that file to %2")
@@ -238,10 +243,10 @@ void TestDatabaseFileWatch::aFileReplacedByARenameOverItIsCopiedToo()
     DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
     QVERIFY(!watch->check());
     QVERIFY2(watch->problem().contains(QStringLiteral("was replaced by another file")), qPrintable(watch->problem()));
+    // Exit comes before the copy has had its turn: it is completed all the same.
+    AppDatabase::close();
     const QStringList copies = DatabaseRescue::copiesBeside(m_path);
     QCOMPARE(copies.size(), 1);
-    QVERIFY(watch->problem().contains(QStringLiteral("was copied to %1").arg(copies.first())));
-    AppDatabase::close();
     QStringList kept;
     QCOMPARE(quickCheck(copies.first(), &kept), QStringLiteral("ok"));
     QCOMPARE(kept, stored);
