@@ -44,6 +44,26 @@ for file in "$root"/install/*; do
   install -m 600 "$file" "$station/"
 done
 install -m 600 "$build/VelkorPalisorReadme.pdf" "$station/"
+# A folder that held a station but lacks its velkor.db lost it (deleted, moved): a new
+# empty one would take the accounts' place unsaid, and the station's copy of the old
+# one, its journals and its settings would wait beside it unnoticed. Only a folder
+# that never held a station is given a new one.
+if [ ! -e "$station/velkor.db" ]; then
+  held=$(cd "$station" && ls -d setting.ini .station.lock AppLog.db Log.txt velkor.db.*.pending velkor.db.rescued-* \
+    velkor.db-wal velkor.db-wal.owner 2>/dev/null || true)
+  if [ -n "$held" ]; then
+    printf '%s held a station but has no velkor.db; its files are there:\n%s\n' "$station" "$held" >&2
+    copy=$(cd "$station" && ls -d velkor.db.rescued-* 2>/dev/null | sort | tail -n 1 || true)
+    if [ -n "$copy" ]; then
+      printf 'The station copied its database to %s when it was deleted: put it back with\n  mv %q %q\n' \
+        "$station/$copy" "$station/$copy" "$station/velkor.db" >&2
+    else
+      printf "Put the station's velkor.db back there; to start afresh, move those files away first.\n" >&2
+    fi
+    printf 'No new database is laid out over them.\n' >&2
+    exit 1
+  fi
+fi
 for db in velkor.db AppLog.db; do
   [ -f "$station/$db" ] || install -m 600 "$build/$db" "$station/$db"
 done

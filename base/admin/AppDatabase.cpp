@@ -1,16 +1,16 @@
 #include "base/admin/AppDatabase.h"
 
 #include "base/admin/UnlockBackOff.h"
+#include "base/admin/WalOwner.h"
 #include "base/diagnostics/Diagnostics.h"
 #include "base/logtables/DatabaseFileWatch.h"
+#include "base/logtables/DatabaseRescue.h"
 #include "base/logtables/JournalProgress.h"
 #include "base/logtables/PendingRows.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -136,58 +136,6 @@ void mendWalFiles(const QString &path)
     }
 }
 
-// The file beside the database that names the database file (device and inode) the
-// write-ahead log beside it was written for.
-QString walOwnerFile(const QString &path)
-{
-    return path + QStringLiteral("-wal.owner");
-}
-
-QByteArray identityText(const DatabaseFileWatch::Identity &identity)
-{
-    return QByteArray::number(quint64(identity.device)) + ' ' + QByteArray::number(quint64(identity.inode));
-}
-
-// SQLite reads a write-ahead log into whatever database lies beside it: one left by a
-// station that ran on another file (the database replaced while it ran, then a crash)
-// would be read into this one as if it were its own and damage it. Such a log, when
-// the owner file says so, is set aside unread; an empty text when none is, else what
-// was done, or (`refused`) why the database is not opened.
-QString setAsideForeignWal(const QString &path, bool &refused)
-{
-    refused = false;
-    const QString wal = path + QStringLiteral("-wal");
-    QFile owner(walOwnerFile(path));
-    if (QFileInfo(wal).size() == 0 || !owner.open(QIODevice::ReadOnly))
-        return QString();
-    const DatabaseFileWatch::Identity current = DatabaseFileWatch::Identity::of(path);
-    if (!current.valid || owner.read(64).trimmed() == identityText(current))
-        return QString();
-    const QString aside =
-        wal + QStringLiteral(".foreign-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    if (!QFile::rename(wal, aside)) {
-        refused = true;
-        return translate("The database %1 cannot be opened: its write-ahead log %2 was written for another database "
-                         "file and cannot be set aside (%3). Move it away while no station runs.")
-            .arg(path, wal, systemError());
-    }
-    QFile::remove(path + QStringLiteral("-shm"));
-    return translate("The write-ahead log beside %1 was written for another database file: it was set aside unread "
-                     "as %2.")
-        .arg(path, aside);
-}
-
-// Records which database file the write-ahead log beside it belongs to. A folder the
-// station may not write holds no log of this run either.
-void recordWalOwner(const QString &path, const DatabaseFileWatch::Identity &identity)
-{
-    if (!identity.valid || ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) != 0)
-        return;
-    QSaveFile owner(walOwnerFile(path));
-    if (!owner.open(QIODevice::WriteOnly) || owner.write(identityText(identity) + '\n') < 0 || !owner.commit())
-        qWarning().noquote() << owner.fileName() << owner.errorString();
-}
-
 // The station's database is made in write-ahead-log mode, where a reading never
 // holds a write. Another program (a backup tool, a database browser) can leave it in
 // rollback mode, where every reading does: the count of millions of alarm rows then
@@ -235,15 +183,28 @@ QString journalRows(const QString &path)
                  .arg(kept.join(QStringLiteral(", ")));
 }
 
+// A start without its database names the copy the station made of it when it was
+// deleted under it: the history and the accounts are there, not lost.
+QString rescuedCopy(const QString &path)
+{
+    const QStringList copies = DatabaseRescue::copiesBeside(path);
+    if (copies.isEmpty())
+        return QString();
+    return QLatin1Char(' ')
+           + translate("What it held when it was deleted under the running station was copied to %1: to put it "
+                       "back, rename that file to %2 while no station runs, then start the station again.")
+                 .arg(copies.first(), path);
+}
+
 } // namespace
 
 QString AppDatabase::open(const QString &path, const QString &connectionName)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     if (!QFileInfo(path).isFile())
-        return translate("The database %1 does not exist.").arg(path) + journalRows(path);
+        return translate("The database %1 does not exist.").arg(path) + rescuedCopy(path) + journalRows(path);
     bool walRefused = false;
-    const QString foreignWal = setAsideForeignWal(path, walRefused);
+    const QString foreignWal = WalOwner::setAsideForeign(path, walRefused);
     if (walRefused)
         return foreignWal;
     if (!foreignWal.isEmpty())
@@ -304,7 +265,7 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
     }
     // The file as SQLite has it open now, watched from here on.
     const DatabaseFileWatch::Identity identity = DatabaseFileWatch::Identity::of(path);
-    recordWalOwner(path, identity);
+    WalOwner::record(db, path);
     new DatabaseFileWatch(path, identity, connectionName, db.driver());
     return QString();
 }
@@ -357,6 +318,9 @@ void AppDatabase::close(const QString &connectionName)
 {
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        // A copy of a database deleted under the station reads through this connection.
+        if (DatabaseFileWatch *watch = DatabaseFileWatch::of(db))
+            watch->completeRescue();
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);

@@ -254,10 +254,16 @@ bool SafeSaveFile::commit()
     if (const QString why = putInPlace(); !why.isEmpty())
         return cancelAndFail(why);
     m_temporaryName.clear();
-    // The new name outlives a power cut.
-    ::fsync(m_folder);
+    // The new name outlives a power cut only once the folder is synced. A file
+    // system that cannot sync a folder at all (EINVAL) keeps names as well as it can.
+    const bool synced = (m_folderSync ? m_folderSync(m_folder) : ::fsync(m_folder)) == 0 || errno == EINVAL;
+    const int syncError = errno;
     ::close(m_folder);
     m_folder = -1;
+    if (!synced)
+        return fail(QStringLiteral("%1 was written but its folder cannot be synced (%2): it may be lost at a power "
+                                   "cut")
+                        .arg(m_path, systemError(syncError)));
     return true;
 }
 

@@ -78,12 +78,17 @@ public:
     // Runs once the folder and name have passed open()'s checks, before anything is
     // written: what another program might do at that moment, for a test to do.
     void setAfterCheck(std::function<void()> hook) { m_afterCheck = std::move(hook); }
+    // How the folder is synced after the rename (fsync(2) unless set): a folder
+    // whose sync fails, for a test to make.
+    void setFolderSync(std::function<int(int folder)> sync) { m_folderSync = std::move(sync); }
 
     // Only WriteOnly: makes the new file beside the name. False, errorString() saying
     // why, when the name is refused or the folder takes no file.
     bool open(OpenMode mode) override;
     // Syncs what was written and puts it in the name's place; false, the name left as
-    // it was and errorString() saying why, on any failure.
+    // it was and errorString() saying why, on any failure. The folder is synced last:
+    // when that fails the new file already bears the name, but a power cut may take
+    // the name back, so the save is not reported as kept either.
     bool commit();
     // Drops what was written; the name stays as it was.
     void cancel();
@@ -126,6 +131,7 @@ private:
     bool m_fileExpected = false;
     Identity m_committed;
     std::function<void()> m_afterCheck;
+    std::function<int(int)> m_folderSync;
     QByteArray m_requiredStart;
     QByteArray m_name;
     QByteArray m_temporaryName;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+class DatabaseRescue;
 class QSqlDatabase;
 
 // Whether the application database's file is still the one the station opened: the
@@ -13,10 +14,18 @@ class QSqlDatabase;
 // at each write batch (check()) and on a timer of a few seconds. A database deleted or
 // replaced under the running station is told once, in the text log and on changed();
 // the writers then keep their rows in their journals instead of writing into a file
-// nobody will read again. At that moment the write-ahead log is written back into the
-// file the station opened (SQLite no longer does so at the close of a file that moved),
-// so that a file renamed aside keeps every row stored in it and no log of it is left
-// beside the file put in its place. A file that comes back is told too.
+// nobody will read again. A file that comes back is told too.
+//
+// At that moment the old file is let go whole. The other connections to it (the
+// readers' threads, DatabaseReader) are closed first, since a reader's snapshot keeps
+// the write-ahead log from being written back; then the log is written back into the
+// file the station opened (SQLite no longer does so at the close of a file that moved)
+// and the checkpoint's answer checked, tried again on the timer while it is not
+// complete, so that a file renamed aside keeps every row stored in it and no log of it
+// is left beside the file put in its place. A file with no name left (deleted, or
+// replaced by a rename over it) is first copied, from the connection that still holds
+// it, to a file beside the old name (DatabaseRescue): the problem says where, and is
+// told again on changed() once the copy has ended.
 //
 // One watch hangs on each connection AppDatabase opened (a child of its driver), so
 // that every writer of that connection finds it there.
@@ -53,18 +62,32 @@ public:
     // Checks the file now: true while it is the one opened.
     bool check();
     bool isLost() const { return m_lost; }
+    // Ends at once the copy of a file with no name left: before its connection closes.
+    void completeRescue();
     // What happened to the file and what the station does about it; empty while it is the one opened.
     QString problem() const { return m_problem; }
 
 signals:
     // isLost() changed; `problem` as problem().
     void changed(bool lost, const QString &problem);
+    // The file is let go: every other connection to it closes before this returns
+    // (DatabaseReader connects to it across threads, blocking).
+    void releasing();
 
 private:
+    // Writes the log back into the file opened: empty when it is whole, else why not.
+    QString writeBack();
+    // For a file with no name left: a copy of what the connection holds, in steps.
+    void startRescue();
+    void rescued(const QString &copy, const QString &why);
+    QString beingCopied() const;
+
     const QString m_path;
     const Identity m_opened;
     const QString m_connection;
     bool m_lost = false;
+    bool m_writeBackPending = false;
+    DatabaseRescue *m_rescue = nullptr;
     QString m_problem;
     QTimer m_timer;
 };

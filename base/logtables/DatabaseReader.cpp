@@ -59,6 +59,17 @@ DatabaseReader::DatabaseReader(const QString &name, Access access)
             DatabaseFileWatch::of(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false))) {
         m_watchedPath = watch->path();
         m_opened = watch->opened();
+        // Connected in this order: the flag stops the job under way, so that the
+        // blocking close waits no longer than a few thousand engine steps.
+        QObject::connect(watch, &DatabaseFileWatch::releasing, m_host, [this] { m_releasing = true; },
+                         Qt::DirectConnection);
+        QObject::connect(
+            watch, &DatabaseFileWatch::releasing, m_host,
+            [this] {
+                closeConnection();
+                m_releasing = false;
+            },
+            Qt::BlockingQueuedConnection);
     }
     m_thread.setObjectName(name);
     m_host->moveToThread(&m_thread);
@@ -70,10 +81,7 @@ DatabaseReader::~DatabaseReader()
     // Stops the statement under way; the jobs still queued see it and do nothing.
     m_closing = true;
     postTo(m_host, [this] {
-        if (QSqlDatabase::contains(m_connection)) {
-            QSqlDatabase::database(m_connection, false).close();
-            QSqlDatabase::removeDatabase(m_connection);
-        }
+        closeConnection();
         m_thread.quit();
     });
     m_thread.wait();
@@ -109,7 +117,7 @@ bool DatabaseReader::isBusy(const QSqlError &error)
 int DatabaseReader::progress(void *reader)
 {
     const auto *self = static_cast<const DatabaseReader *>(reader);
-    return self->m_closing || (self->m_running && *self->m_running) ? 1 : 0;
+    return self->m_closing || self->m_releasing || (self->m_running && *self->m_running) ? 1 : 0;
 }
 
 void DatabaseReader::open()
@@ -134,6 +142,14 @@ void DatabaseReader::open()
     }
     if (sqlite3 *connection = engine(db))
         sqlite3_progress_handler(connection, stepsBetweenLooks, &DatabaseReader::progress, this);
+}
+
+void DatabaseReader::closeConnection()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
 }
 
 sqlite3 *DatabaseReader::engine(const QSqlDatabase &database)

@@ -27,7 +27,10 @@ struct sqlite3;
 // whatever its thread was reading.
 //
 // A database file deleted or replaced since the station opened it is not opened: a
-// file put in its place may lie beside the old file's write-ahead log.
+// file put in its place may lie beside the old file's write-ahead log. When the watch
+// lets the old file go (DatabaseFileWatch::releasing), the statement under way stops
+// as when this object goes and the connection closes, so that no snapshot of the
+// reader's keeps the log from being written back into the old file.
 class DatabaseReader
 {
 public:
@@ -60,6 +63,8 @@ public:
 private:
     // On the reader's thread: opens the connection unless it is open.
     void open();
+    // On the reader's thread: closes the connection, when there is one.
+    void closeConnection();
     // Called by the database engine on the reader's thread every few thousand steps:
     // non-zero stops the statement under way.
     static int progress(void *reader);
@@ -73,6 +78,8 @@ private:
     QThread m_thread;
     QObject *m_host;
     std::atomic<bool> m_closing{false};
+    // While the watch lets the file go: the statement under way stops.
+    std::atomic<bool> m_releasing{false};
     // The flag of the job under way; touched on the reader's thread only.
     const std::atomic<bool> *m_running = nullptr;
 };

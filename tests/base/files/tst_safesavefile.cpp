@@ -12,8 +12,10 @@
 #include <functional>
 #include <thread>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,6 +62,8 @@ private slots:
     void aReplacedFileKeepsItsMode_data();
     void aReplacedFileKeepsItsMode();
     void aKilledSaveLeavesNothingForLong();
+    void aFolderSyncThatFailsIsNoSave_data();
+    void aFolderSyncThatFailsIsNoSave();
 };
 
 void TestSafeSaveFile::writesOnlyTheChosenName_data()
@@ -298,6 +302,44 @@ void TestSafeSaveFile::aKilledSaveLeavesNothingForLong()
     QCOMPARE(contentOf(path), written);
     // Only the leftover of this name goes.
     QCOMPARE(partsIn(folder.path()), QStringList{QStringLiteral(".other.pdf.x1.part")});
+}
+
+void TestSafeSaveFile::aFolderSyncThatFailsIsNoSave_data()
+{
+    QTest::addColumn<int>("syncError");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("synced") << 0 << true;
+    QTest::newRow("disk error") << EIO << false;
+    QTest::newRow("disk full") << ENOSPC << false;
+    // A file system that syncs no folder keeps the name as well as it can.
+    QTest::newRow("folders not synced there") << EINVAL << true;
+}
+
+// The folder is synced last, after the rename: a save whose new name may not outlive
+// a power cut is reported as failed, with why, although the name already holds it.
+void TestSafeSaveFile::aFolderSyncThatFailsIsNoSave()
+{
+    QFETCH(int, syncError);
+    QFETCH(bool, saved);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("night.pdf"));
+    SafeSaveFile file(path);
+    int syncedFolder = -1;
+    file.setFolderSync([&syncedFolder, syncError](int folderFd) {
+        syncedFolder = folderFd;
+        errno = syncError;
+        return syncError == 0 ? ::fsync(folderFd) : -1;
+    });
+    const QString why = file.saveWhole(written);
+    QCOMPARE(why.isEmpty(), saved);
+    if (!saved) {
+        QVERIFY2(why.contains(QStringLiteral("its folder cannot be synced (%1)").arg(QString::fromLocal8Bit(
+                     std::strerror(syncError)))),
+                 qPrintable(why));
+    }
+    QVERIFY(syncedFolder >= 0);
+    QCOMPARE(contentOf(path), written);
+    QCOMPARE(partsIn(folder.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSafeSaveFile)

@@ -1,3 +1,4 @@
+#include "DatabaseCheck.h"
 #include "MessageCapture.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
@@ -236,28 +237,9 @@ int replayChild(const QString &folder)
     return 0;
 }
 
-// Opened on a connection of its own: "ok" when the file at `path` is a sound database.
-QString quickCheck(const QString &path, QStringList *sources = nullptr)
-{
-    const QString name = QStringLiteral("check ") + path;
-    QString result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        QSqlQuery query(db);
-        result = db.open() && query.exec(QStringLiteral("PRAGMA quick_check")) && query.next()
-                     ? query.value(0).toString()
-                     : db.lastError().text() + query.lastError().text();
-        if (sources && query.exec(QStringLiteral("SELECT source FROM logAlarm ORDER BY \"key\""))) {
-            while (query.next())
-                *sources << query.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
-}
-
 } // namespace
+
+using DatabaseCheck::quickCheck;
 
 class TestLogJournal : public QObject
 {
@@ -928,7 +910,9 @@ void TestLogJournal::walOfAnotherDatabaseIsNeverRead()
 {
     const QString path = m_dir->file(QStringLiteral("velkor.db"));
     const QString other = m_dir->file(QStringLiteral("other.db"));
-    QVERIFY(QFile::copy(path, other));
+    // Another database, not a copy of this one (a copy is the same database): the
+    // one the build lays beside the test programs.
+    QVERIFY(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velkor.db")), other));
     {
         QSqlQuery query;
         QVERIFY(query.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));

@@ -1,0 +1,259 @@
+#include "DatabaseCheck.h"
+#include "MessageCapture.h"
+#include "TestSupport.h"
+#include "WaitLimits.h"
+#include "base/admin/AppDatabase.h"
+#include "base/logtables/DatabaseFileWatch.h"
+#include "base/logtables/DatabaseReader.h"
+#include "base/logtables/DatabaseRescue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+#include <cstdio>
+
+// The database file renamed aside or deleted under the running station: the old file
+// is let go whole, every row stored in it before kept, in the file itself or in a
+// copy beside its old name that the next start names.
+namespace {
+
+const QString otherProgram = QStringLiteral("another program");
+
+void storeAlarms(const QString &prefix, int count, QStringList &stored)
+{
+    QSqlQuery query;
+    for (int row = 0; row < count; ++row) {
+        const QString source = QStringLiteral("%1 %2").arg(prefix).arg(row);
+        query.prepare(QStringLiteral("INSERT INTO logAlarm (datetime, site, source, reason, info) VALUES "
+                                     "('02.03.2024 10:00:00 ', 'North', ?, 'Fence1 Alarm', 'Critical')"));
+        query.addBindValue(source);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        stored << source;
+    }
+}
+
+// A read held open on the database while the file is taken away: a job of one of
+// the station's reader threads (as the alarm panel's), or another program's.
+class HeldRead
+{
+public:
+    HeldRead(const QString &who, const QString &path)
+    {
+        if (who == otherProgram) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), otherProgram);
+            db.setDatabaseName(path);
+            m_otherRead = std::make_unique<QSqlQuery>(db);
+            if (db.open() && m_otherRead->exec(QStringLiteral("SELECT source FROM logAlarm")))
+                m_otherRead->next();
+            return;
+        }
+        m_reader = std::make_unique<DatabaseReader>(QStringLiteral("alarm panel"));
+        m_reader->post([this](const QString &connection) {
+            QSqlQuery held(QSqlDatabase::database(connection));
+            held.setForwardOnly(true);
+            held.exec(QStringLiteral("SELECT source FROM logAlarm"));
+            held.next();
+            m_holding.release();
+            // A long read, until something stops it.
+            QSqlQuery endless(QSqlDatabase::database(connection));
+            endless.exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n"));
+            m_interrupted = DatabaseReader::wasInterrupted(endless.lastError().nativeErrorCode());
+            m_ended.release();
+        });
+        m_holding.acquire();
+    }
+    ~HeldRead() { end(); }
+
+    // Whether the station stopped its reader's job (a read of another program it cannot stop).
+    bool stoppedByTheStation() { return m_reader && m_ended.tryAcquire(1, WaitLimit::databaseReadMs) && m_interrupted; }
+    void end()
+    {
+        m_reader.reset();
+        if (m_otherRead) {
+            m_otherRead.reset();
+            QSqlDatabase::removeDatabase(otherProgram);
+        }
+    }
+
+private:
+    std::unique_ptr<DatabaseReader> m_reader;
+    std::unique_ptr<QSqlQuery> m_otherRead;
+    QSemaphore m_holding;
+    QSemaphore m_ended;
+    std::atomic<bool> m_interrupted{false};
+};
+
+// A read that takes its snapshot amid the rows stored: those stored after it are the
+// ones it keeps from being written back.
+std::unique_ptr<HeldRead> readAmidRows(const QString &who, const QString &path, QStringList &stored)
+{
+    storeAlarms(QStringLiteral("early"), 20, stored);
+    auto read = std::make_unique<HeldRead>(who, path);
+    storeAlarms(QStringLiteral("late"), 75, stored);
+    return read;
+}
+
+} // namespace
+
+using DatabaseCheck::quickCheck;
+
+class TestDatabaseFileWatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void aFileRenamedAsideUnderAReadIsLeftWhole_data();
+    void aFileRenamedAsideUnderAReadIsLeftWhole();
+    void aDeletedFileIsCopiedBesideIt_data();
+    void aDeletedFileIsCopiedBesideIt();
+    void aFileReplacedByARenameOverItIsCopiedToo();
+
+private:
+    QString m_path;
+    std::unique_ptr<TempAppDir> m_dir;
+};
+
+void TestDatabaseFileWatch::init()
+{
+    m_dir = std::make_unique<TempAppDir>();
+    QVERIFY(m_dir->installDatabase());
+    m_path = m_dir->file(QStringLiteral("velkor.db"));
+    QCOMPARE(AppDatabase::open(m_path), QString());
+}
+
+void TestDatabaseFileWatch::cleanup()
+{
+    AppDatabase::close();
+    m_dir.reset();
+}
+
+void TestDatabaseFileWatch::aFileRenamedAsideUnderAReadIsLeftWhole_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("the station's reader") << QStringLiteral("alarm panel");
+    QTest::newRow("another program's reader") << otherProgram;
+}
+
+// The rows stored after the reader's snapshot are written back into the file renamed
+// aside: the station stops its own readers first; another program's read delays the
+// write-back, which the station says and completes once the read ends.
+void TestDatabaseFileWatch::aFileRenamedAsideUnderAReadIsLeftWhole()
+{
+    QFETCH(QString, reader);
+    QStringList stored;
+    const std::unique_ptr<HeldRead> read = readAmidRows(reader, m_path, stored);
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+    QVERIFY(watch);
+    const QString moved = m_dir->file(QStringLiteral("moved.db"));
+    QVERIFY(QFile::rename(m_path, moved));
+
+    MessageCapture capture;
+    QVERIFY(!watch->check());
+    const bool delayed = reader == otherProgram;
+    QCOMPARE(read->stoppedByTheStation(), !delayed);
+    QCOMPARE(watch->problem().contains(QStringLiteral("cannot all be written back into the file yet")), delayed);
+    if (delayed) {
+        QVERIFY(watch->problem().contains(QStringLiteral("kept in %1-wal").arg(m_path)));
+        read->end();
+        QVERIFY(!watch->check());
+        QCOMPARE(capture.messages().filter(QStringLiteral("now written back into it")).size(), 1);
+    }
+    QCOMPARE(QFileInfo(m_path + QStringLiteral("-wal")).size(), 0);
+    // The file keeps its rows where it lies: no copy of it is made.
+    QCOMPARE(DatabaseRescue::copiesBeside(m_path), QStringList());
+    read->end();
+    AppDatabase::close();
+    QStringList kept;
+    QCOMPARE(quickCheck(moved, &kept), QStringLiteral("ok"));
+    QCOMPARE(kept, stored);
+}
+
+void TestDatabaseFileWatch::aDeletedFileIsCopiedBesideIt_data()
+{
+    aFileRenamedAsideUnderAReadIsLeftWhole_data();
+}
+
+// What the station still holds of a deleted database goes to a file beside the old
+// name, said at once and at the next start; put back, it is the station's database
+// with every row, and no log left beside the old name is ever read into it.
+void TestDatabaseFileWatch::aDeletedFileIsCopiedBesideIt()
+{
+    QFETCH(QString, reader);
+    QStringList stored;
+    const std::unique_ptr<HeldRead> read = readAmidRows(reader, m_path, stored);
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+    QVERIFY(watch);
+    QVERIFY(QFile::remove(m_path));
+
+    QSignalSpy changes(watch, &DatabaseFileWatch::changed);
+    QVERIFY(!watch->check());
+    QVERIFY(watch->problem().contains(QStringLiteral("is being copied to %1.rescued-").arg(m_path)));
+    // Told again once copied, in steps between other work.
+    QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 2, WaitLimit::databaseReadMs);
+    const QStringList copies = DatabaseRescue::copiesBeside(m_path);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(watch->problem().contains(QStringLiteral("was copied to %1: to keep it, rename that file to %2")
+                                           .arg(copies.first(), m_path)),
+             qPrintable(watch->problem()));
+    read->end();
+    AppDatabase::close();
+    QStringList kept;
+    QCOMPARE(quickCheck(copies.first(), &kept), QStringLiteral("ok"));
+    QCOMPARE(kept, stored);
+
+    // The next start names the copy and how to put it back.
+    const QString refused = AppDatabase::open(m_path);
+    AppDatabase::close();
+    QVERIFY2(refused.contains(QStringLiteral("%1 does not exist").arg(m_path))
+                 && refused.contains(QStringLiteral("copied to %1: to put it back, rename that file to %2")
+                                         .arg(copies.first(), m_path)),
+             qPrintable(refused));
+    QVERIFY(QFile::rename(copies.first(), m_path));
+    QCOMPARE(AppDatabase::open(m_path), QString());
+    QSqlQuery count;
+    QVERIFY(count.exec(QStringLiteral("SELECT count(*) FROM logAlarm")) && count.next());
+    QCOMPARE(count.value(0).toInt(), stored.size());
+    count.finish();
+    AppDatabase::close();
+    QCOMPARE(quickCheck(m_path), QStringLiteral("ok"));
+}
+
+// A file renamed over the database leaves the old one no name either: what the
+// station holds of it is copied as for a deletion. One renamed aside first keeps its
+// name there and is no copy's business.
+void TestDatabaseFileWatch::aFileReplacedByARenameOverItIsCopiedToo()
+{
+    QStringList stored;
+    storeAlarms(QStringLiteral("before"), 30, stored);
+    const QString fresh = m_dir->file(QStringLiteral("fresh.db"));
+    QVERIFY(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velkor.db")), fresh));
+    QCOMPARE(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(m_path).constData()), 0);
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+    QVERIFY(!watch->check());
+    QVERIFY2(watch->problem().contains(QStringLiteral("was replaced by another file")), qPrintable(watch->problem()));
+    // Exit comes before the copy has had its turn: it is completed all the same.
+    AppDatabase::close();
+    const QStringList copies = DatabaseRescue::copiesBeside(m_path);
+    QCOMPARE(copies.size(), 1);
+    QStringList kept;
+    QCOMPARE(quickCheck(copies.first(), &kept), QStringLiteral("ok"));
+    QCOMPARE(kept, stored);
+    QStringList putInPlace;
+    QCOMPARE(quickCheck(m_path, &putInPlace), QStringLiteral("ok"));
+    QCOMPARE(putInPlace, QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseFileWatch)
+#include "tst_databasefilewatch.moc"
