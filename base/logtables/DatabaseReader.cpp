@@ -1,5 +1,6 @@
 #include "base/logtables/DatabaseReader.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -89,6 +90,16 @@ void DatabaseReader::post(Job job, Abandon abandon)
         m_running = abandon.get();
         job(m_connection);
         m_running = nullptr;
+    });
+}
+
+void DatabaseReader::answer(const QPointer<QObject> &context, std::function<void()> answer)
+{
+    // The application outlives every asker: the call is queued to it, and the
+    // guard is looked at once the call runs, on that thread.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [context, answer = std::move(answer)] {
+        if (context)
+            answer();
     });
 }
 
