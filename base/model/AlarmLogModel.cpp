@@ -138,6 +138,7 @@ void AlarmLogModel::reload()
     const quint64 reading = ++m_readingNumber;
     m_stored = m_reader && m_hasFilter ? m_reader(m_filter, m_order) : nullptr;
     m_reading = m_counting = m_stored != nullptr;
+    m_countFailed = false;
     endResetModel();
     emit readingChanged();
     if (!m_stored)
@@ -186,6 +187,7 @@ void AlarmLogModel::firstRowsRead(QVector<AlarmLogRow> rows, qint64 upToKey)
     if (m_earlyCount) {
         m_storedCount = std::max(*m_earlyCount, read);
         m_counting = false;
+        m_countFailed = *m_earlyCount < 0;
     } else {
         m_storedCount = read;
         // A first page short of a page is the whole window.
@@ -205,6 +207,7 @@ void AlarmLogModel::countRead(int count)
     if (!m_counting)
         return;
     m_counting = false;
+    m_countFailed = count < 0;
     if (count > m_storedCount) {
         // A new row placed after the rows read so far may belong among the rows
         // counted beyond them: the new rows are placed again.

@@ -114,6 +114,9 @@ public:
     // Whether the count of the last reading is still awaited (the rows shown are
     // then the first page and the new rows).
     bool isCounting() const { return m_counting; }
+    // Whether the count of the last reading failed (the database locked or
+    // damaged): the rows shown are then only the first page and the new rows.
+    bool countFailed() const { return m_countFailed; }
     // Whether pages asked for are still awaited.
     bool isFetching() const { return !m_asked.isEmpty(); }
 
@@ -174,6 +177,7 @@ private:
     quint64 m_readingNumber = 0;
     bool m_reading = false;
     bool m_counting = false;
+    bool m_countFailed = false;
     // The newest key among the stored rows, once the first page says it.
     qint64 m_upToKey = -1;
     // A count that came before the first page.
