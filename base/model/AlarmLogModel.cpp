@@ -12,6 +12,7 @@ AlarmLogModel::AlarmLogModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_captions{QStringLiteral("key"),   QStringLiteral("datetime"), QStringLiteral("site"),
                  QStringLiteral("source"), QStringLiteral("reason"),  QStringLiteral("info")}
+    , m_notStoredTip(tr("Not stored yet: the database does not take the alarm log"))
     , m_pages(keptPages)
 {
 }
@@ -47,7 +48,7 @@ QVariant AlarmLogModel::data(const QModelIndex &index, int role) const
             return font;
         }
     case Qt::ToolTipRole:
-        return stored ? QVariant() : QVariant(tr("Not stored yet: the database does not take the alarm log"));
+        return stored ? QVariant() : QVariant(m_notStoredTip);
     case Qt::DisplayRole:
     case Qt::EditRole:
         break;
@@ -100,6 +101,13 @@ void AlarmLogModel::setFilter(const AlarmLogFilter &filter)
 {
     m_filter = filter;
     m_hasFilter = true;
+    m_everyRow = false;
+    reload();
+}
+
+void AlarmLogModel::readEveryRow()
+{
+    m_hasFilter = m_everyRow = true;
     reload();
 }
 
@@ -379,8 +387,11 @@ void AlarmLogModel::addNewRows(QVector<AlarmLogRow> rows)
 {
     if (!m_hasFilter)
         return;
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](const AlarmLogRow &row) { return !m_filter.accepts(row); }),
-               rows.end());
+    if (!m_everyRow) {
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [this](const AlarmLogRow &row) { return !m_filter.accepts(row); }),
+                   rows.end());
+    }
     const auto precedes = [this](const AlarmLogRow &a, const AlarmLogRow &b) { return m_order.precedes(a, b); };
     std::stable_sort(rows.begin(), rows.end(), precedes);
     // Each row's place among the stored rows and among the new rows already shown.

@@ -101,6 +101,13 @@ public:
         std::function<std::unique_ptr<AlarmLogPages>(const AlarmLogFilter &filter, const AlarmLogOrder &order)>;
     void setReader(Reader reader, int pageRows);
 
+    // Reads every row of a log without a filter, the new ones included, where
+    // setFilter() would read those of the filter (the user-action log's rows in
+    // the alarm log's row, a column at the same place each).
+    void readEveryRow();
+    // What the tooltip of a row not stored yet says.
+    void setNotStoredTip(const QString &tip) { m_notStoredTip = tip; }
+
     const AlarmLogFilter &filter() const { return m_filter; }
     const AlarmLogOrder &order() const { return m_order; }
     // Both read the log again; the model reads nothing before it has a filter, so
@@ -169,6 +176,8 @@ private:
     int m_pageRows = 1;
     AlarmLogFilter m_filter;
     bool m_hasFilter = false;
+    bool m_everyRow = false;
+    QString m_notStoredTip;
     AlarmLogOrder m_order;
     std::unique_ptr<AlarmLogPages> m_stored;
     // Stored rows shown: the count once read, the first page's rows until then.

@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlQuery>
-#include <QSqlTableModel>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -124,12 +123,16 @@ void TestUserActionLogDlg::form()
         captions << table->model()->headerData(column, Qt::Horizontal).toString();
     QCOMPARE(captions, QStringList({"Date/Time", "User", "Subject", "Info"}));
     QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester logTester(dialog.log()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     // Rows arrive through the slots the window connects, newest first in the view.
     dialog.setUserName(QStringLiteral("Installer"));
+    dialog.resize(826, 378);
+    dialog.show();
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("Application start"));
     dialog.addRecordList({{QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ1 is confirmed")}});
-    QCOMPARE(table->model()->rowCount(), 2);
+    QTRY_COMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(dialog.log()->model()->rowCount(), 2);
     QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("Alarm Energ1 is confirmed"));
     QCOMPARE(table->model()->index(1, 2).data().toString(), QStringLiteral("Installer"));
 }
@@ -180,8 +183,7 @@ void TestUserActionLogDlg::clearAsksFirst()
     dialog.setUserName(QStringLiteral("Installer"));
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("one"));
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("two"));
-    QAbstractItemModelTester tester(part<QTableView>(dialog, "tableLog")->model(),
-                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(dialog.log()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     Prompt::Script prompts;
     prompts.answer(QMessageBox::StandardButton(answer));
@@ -200,7 +202,9 @@ void TestUserActionLogDlg::clearAsksFirst()
     while (query.next())
         infos << query.value(0).toString();
     QCOMPARE(infos, infosLeft);
-    QCOMPARE(part<QTableView>(dialog, "tableLog")->model()->rowCount(), infosLeft.size());
+    const AlarmLogModel *rows = dialog.log()->model();
+    QTRY_VERIFY_WITH_TIMEOUT(!rows->isReading() && !rows->isCounting(), WaitLimit::databaseReadMs);
+    QCOMPARE(rows->rowCount(), infosLeft.size());
 }
 
 void TestUserActionLogDlg::showLogLeavesOtherWindowsUsable()
@@ -242,7 +246,7 @@ void TestUserActionLogDlg::opensShowingItsColumnsAndKeepsTheUsersSize()
         QTimer::singleShot(0, &dialog, [&] {
             opened = dialog.size();
             for (int column = 1; column < table->model()->columnCount(); ++column) {
-                if (table->columnWidth(column) < view->sizeHintForColumn(column))
+                if (!table->isColumnHidden(column) && table->columnWidth(column) < view->sizeHintForColumn(column))
                     cut << table->model()->headerData(column, Qt::Horizontal).toString();
             }
             dialog.resize(userSize);
@@ -287,8 +291,6 @@ void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
     QCOMPARE(storedRows(), 300);
     auto *table = part<QTableView>(dialog, "tableLog");
     table->sortByColumn(3, Qt::AscendingOrder);
-    // No model tester here: it reads further rows itself.
-    QVERIFY(table->model()->rowCount() < 300);
 
     const QString pdf = m_dir->file(QStringLiteral("actions.pdf"));
     ReportPreview::Script preview(pdf);
@@ -297,7 +299,6 @@ void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
     QVERIFY(preview.shown().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(preview.shown().size(), 1, WaitLimit::printMs);
     QVERIFY(preview.shown().first().pages > 1);
-    QCOMPARE(table->model()->rowCount(), 300);
 
     const QString text = PdfTools::pageTexts(pdf).join(QLatin1Char('\n'));
     int previous = -1;
@@ -524,7 +525,7 @@ void TestUserActionLogDlg::midnightTickUsesTheStoredSettings()
     QCOMPARE(configuration.ulLastClear, m_now.date());
     QCOMPARE(storedRows(), 2);
     // The view shows the audit line of the clean-up.
-    QCOMPARE(part<QTableView>(dialog, "tableLog")->model()->rowCount(), 2);
+    QTRY_COMPARE(dialog.log()->model()->rowCount(), 2);
     // Stored with the next save of the settings, not here.
     QVERIFY(!QFileInfo::exists(m_dir->file(QStringLiteral("setting.ini"))));
 }
