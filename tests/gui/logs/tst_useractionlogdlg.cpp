@@ -48,6 +48,7 @@ private slots:
     void opensShowingItsColumnsAndKeepsTheUsersSize();
     void reportHoldsEveryRowInTheViewOrder();
     void reportHoldsTheRowsOfItsStart();
+    void failedCountPrintsNothing();
     void printPathReachesNoFileChooserThatChangesFiles();
     void pdfNeverReplacesAFileOfTheStation();
     void everyPdfSaveIsOnRecord_data();
@@ -353,6 +354,35 @@ void TestUserActionLogDlg::reportHoldsTheRowsOfItsStart()
         QVERIFY2(at < previous, qPrintable(token));
         previous = at;
     }
+}
+
+// A print whose rows the database cannot count (the table taken away by another
+// program) says so and prints nothing: an empty report would read as an empty log.
+void TestUserActionLogDlg::failedCountPrintsNothing()
+{
+    UserActionLogDlg dialog(m_rights);
+    dialog.addRecord(QStringLiteral("Test"), QStringLiteral("a line to print"));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(m_dir->file(QStringLiteral("velkor.db")));
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("ALTER TABLE logUserAction RENAME TO elsewhere")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    const QString pdf = m_dir->file(QStringLiteral("actions.pdf"));
+    ReportPreview::Script preview(pdf);
+    Prompt::Script prompts;
+    auto *print = part<QToolButton>(dialog, "btnPrintPreview");
+    print->click();
+    QVERIFY(!print->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.shown().size(), 1, WaitLimit::databaseReadMs);
+    QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Warning);
+    QVERIFY2(prompts.shown().first().text.contains(QLatin1String("could not be counted")),
+             qPrintable(prompts.shown().first().text));
+    QVERIFY(print->isEnabled());
+    QVERIFY(preview.shown().isEmpty());
+    QVERIFY(!QFile::exists(pdf));
 }
 
 // The log is shown to everyone, and so is its print preview: nothing reached from it
