@@ -4,14 +4,14 @@
 // days (half the rows) printed as the alarm log panel prints it (the installed
 // template, its rows read from the database in the panel's order) through the
 // print preview and then "Save as PDF", as the operator does. A question the
-// preview asks is answered yes. The yardstick is a window of 100 rows of an
-// earlier day in the same database.
+// preview asks is answered yes, and the same window is printed once more sorted by
+// Site. The yardstick is a window of 100 rows of an earlier day in the same database.
 //
 // Prints the seconds until the preview's first page is painted, the seconds the
 // PDF takes, the resident memory at its peak above the station before the print
 // and once the preview has closed, the longest wait of an event posted to the
 // window while the window's rows are counted and while the report is laid out,
-// shown and written, and last the headline: the seconds from asking for the print
+// shown and written (also for the print by Site), and last the headline: the seconds from asking for the print
 // to the PDF written, per 100 rows, as a multiple of those of the 100-row window.
 
 #include "PostedEventProbe.h"
@@ -86,9 +86,9 @@ class Answers : public QObject
     Q_OBJECT
 
 public:
-    Answers(const QDate &from, int days)
+    Answers(const QDate &from, int days, const AlarmLogOrder &order)
     {
-        AlarmLogReportCount count(filter(from, days), AlarmLogOrder{});
+        AlarmLogReportCount count(filter(from, days), order);
         QEventLoop waiting;
         int rows = -1;
         connect(&count, &AlarmLogReportCount::counted, &waiting, [&](int counted) {
@@ -131,7 +131,7 @@ struct Figures
 };
 
 // Prints the window through the preview and saves it as PDF from there.
-Figures print(const QString &pdf, const QDate &from, int days)
+Figures print(const QString &pdf, const QDate &from, int days, const AlarmLogOrder &order = {})
 {
     Figures figures;
     malloc_trim(0);
@@ -175,7 +175,7 @@ Figures print(const QString &pdf, const QDate &from, int days)
         PostedEventProbe probe;
         clock.start();
         // The panel counts the window's rows when the print is asked for.
-        Answers answers(from, days);
+        Answers answers(from, days, order);
         figures.rows = answers.rows();
         // The probes that waited for the count, apart from those of the report's work.
         QCoreApplication::processEvents();
@@ -215,7 +215,9 @@ int main(int argc, char *argv[])
     print(pdf, smallDay, 1);
     const Figures small = print(pdf, smallDay, 1);
     const Figures large = print(pdf, firstDay, windowDays);
-    const bool ok = small.total > 0 && large.total > 0 && large.pdfWritten && small.rows == smallRows;
+    const Figures bySite = print(pdf, firstDay, windowDays, AlarmLogOrder{AlarmLogModel::SiteColumn, Qt::AscendingOrder});
+    const bool ok = small.total > 0 && large.total > 0 && large.pdfWritten && bySite.pdfWritten
+                    && small.rows == smallRows;
     std::printf("log of %d rows; window of %d rows: first preview page after %.2f s, Save as PDF %.2f s, "
                 "print to PDF in all %.2f s\n",
                 logRows, large.rows, large.firstPage, large.pdf, large.total);
@@ -227,6 +229,9 @@ int main(int argc, char *argv[])
     std::printf("longest wait of a posted event during the print (goal at most 0.25 s): %.2f s while the window's "
                 "rows are counted, %.2f s while the report is laid out, shown and written\n",
                 large.countWait, large.longestWait);
+    std::printf("the window of %d rows sorted by Site: print to PDF in all %.2f s, longest wait of a posted event "
+                "while the report is laid out, shown and written (goal at most 0.1 s): %.3f s\n",
+                bySite.rows, bySite.total, bySite.longestWait);
     const double perHundred = large.rows > 0 ? large.total / (large.rows / 100.0) : 0;
     std::printf("seconds per 100 rows printed to PDF as a multiple of a %d-row print (goal at most 1.5): %.2f\n",
                 smallRows, small.total > 0 ? perHundred / (small.total / (small.rows / 100.0)) : 0);

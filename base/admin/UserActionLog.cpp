@@ -1,14 +1,15 @@
 #include "base/admin/UserActionLog.h"
 
+#include "base/admin/StoredUserActions.h"
+#include "base/admin/UserActionQuery.h"
 #include "base/diagnostics/Clock.h"
 #include "base/logtables/LogRetention.h"
 #include "base/logtables/LogStamp.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QSqlDatabase>
-#include <QSqlRecord>
-#include <QSqlTableModel>
+#include <QPointer>
+
+#include <memory>
 
 namespace {
 
@@ -17,6 +18,14 @@ const QString tableName = QStringLiteral("logUserAction");
 QString translate(const char *text)
 {
     return QCoreApplication::translate("UserActionLogDlg", text);
+}
+
+// A row as the writer holds it, at the model's places: user, subject and info
+// after the stamp.
+AlarmLogRow rowOf(const QVariantList &values, qint64 key, quint64 serial)
+{
+    return {key, values.at(0).toString(), values.at(1).toString(), values.at(2).toString(), values.at(3).toString(),
+            QString(), serial};
 }
 
 } // namespace
@@ -31,22 +40,27 @@ RowShape UserActionLog::shape()
 
 UserActionLog::UserActionLog(QObject *parent)
     : QObject(parent)
-    , m_model(new QSqlTableModel(this, QSqlDatabase::database()))
+    , m_model(new AlarmLogModel(this))
     , m_writer(shape(), QStringLiteral("user action log rows"))
+    , m_countReader(QStringLiteral("user action log counter"))
+    , m_pageReader(QStringLiteral("user action log reader"))
 {
-    m_model->setTable(tableName);
-    m_model->setSort(KeyColumn, Qt::DescendingOrder);
-    m_model->select();
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
-    m_model->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    m_model->setHeaderData(DateTimeColumn, Qt::Horizontal, translate("Date/Time"));
-    m_model->setHeaderData(UserColumn, Qt::Horizontal, translate("User"));
-    m_model->setHeaderData(SubjectColumn, Qt::Horizontal, translate("Subject"));
-    m_model->setHeaderData(InfoColumn, Qt::Horizontal, translate("Info"));
-    // Stored rows come back from the table, in its order.
-    connect(&m_writer, &LogRowWriter::stored, this, &UserActionLog::reselect);
-    connect(&m_writer, &LogRowWriter::earlierRowsStored, this, &UserActionLog::reselect);
+    const char *const captions[] = {QT_TRANSLATE_NOOP("UserActionLogDlg", "Date/Time"),
+                                    QT_TRANSLATE_NOOP("UserActionLogDlg", "User"),
+                                    QT_TRANSLATE_NOOP("UserActionLogDlg", "Subject"),
+                                    QT_TRANSLATE_NOOP("UserActionLogDlg", "Info")};
+    for (int column = DateTimeColumn; column <= InfoColumn; ++column)
+        m_model->setHeaderData(column, Qt::Horizontal, translate(captions[column - DateTimeColumn]));
+    m_model->setHeaderData(InfoColumn + 1, Qt::Horizontal, QString());
+    m_model->setNotStoredTip(translate("Not stored yet: the database does not take the user action log"));
+    m_model->setReader(
+        [this](const AlarmLogFilter &, const AlarmLogOrder &order) -> std::unique_ptr<AlarmLogPages> {
+            return std::make_unique<StoredUserActions>(order, m_pageReader, m_countReader);
+        },
+        pageRows);
+    connect(&m_writer, &LogRowWriter::stored, this, &UserActionLog::rowsStored);
+    connect(&m_writer, &LogRowWriter::earlierRowsStored, this, &UserActionLog::reload);
+    reload();
 }
 
 UserActionLog::~UserActionLog()
@@ -57,55 +71,67 @@ UserActionLog::~UserActionLog()
 
 bool UserActionLog::flush()
 {
-    const bool stored = m_writer.store();
     showPending();
-    return stored;
+    return m_writer.store();
+}
+
+void UserActionLog::countForPrint(QObject *context, std::function<void(int, qint64)> counted)
+{
+    const QPointer<QObject> asker(context);
+    m_countReader.post([asker, counted = std::move(counted)](const QString &connection) {
+        const qint64 upToKey = UserActionQuery::newestKey(connection);
+        const int rows = upToKey < 0 ? -1 : UserActionQuery({}, upToKey, connection).count();
+        DatabaseReader::answer(asker, [counted, rows, upToKey] { counted(rows, upToKey); });
+    });
 }
 
 void UserActionLog::addRecord(const QString &subject, const QString &message, bool doSubmit)
 {
     // The database assigns the key.
     m_writer.append({LogStamp::dayFirst(Clock::now()), m_userName, subject, message});
+    showPending();
     if (doSubmit)
-        submit();
-    else
-        showPending();
+        m_writer.storeOrKeep();
 }
 
 void UserActionLog::addRecordList(const ActionMsgList &messageList)
 {
-    // Stored before they are shown: a burst that is stored costs the view one
-    // fresh read, not one insertion per row.
     const QString now = LogStamp::dayFirst(Clock::now());
     for (const auto &[subject, message] : messageList)
         m_writer.append({now, m_userName, subject, message});
-    submit();
-}
-
-void UserActionLog::submit()
-{
-    m_writer.storeOrKeep();
+    // A burst is one insertion into the view, and one submission.
     showPending();
+    m_writer.storeOrKeep();
 }
 
 void UserActionLog::showPending()
 {
-    const QVector<QVariantList> &pending = m_writer.waitingRows();
-    if (m_pendingShown >= pending.size())
-        return;
-    QSqlRecord record = m_model->record();
-    record.setGenerated(KeyColumn, false);
-    for (; m_pendingShown < pending.size(); ++m_pendingShown) {
-        const QVariantList &row = pending.at(m_pendingShown);
-        for (int column = DateTimeColumn; column <= InfoColumn; ++column)
-            record.setValue(column, row.at(column - DateTimeColumn));
-        m_model->insertRecord(-1, record);
-    }
+    QVector<AlarmLogRow> added;
+    for (; m_pendingShown < m_writer.waitingCount(); ++m_pendingShown)
+        added.append(rowOf(m_writer.waitingRows().at(m_pendingShown), 0, m_oldestSerial + quint64(m_pendingShown)));
+    if (!added.isEmpty())
+        m_model->addNewRows(std::move(added));
 }
 
-void UserActionLog::reselect()
+void UserActionLog::rowsStored(const QVector<QVariantList> &rows, const QVector<qint64> &keys)
 {
-    m_model->select();
+    const int stored = int(std::min(rows.size(), keys.size()));
+    const int wereShown = std::min(m_pendingShown, stored);
+    QVector<AlarmLogRow> keyed;
+    QVector<AlarmLogRow> unseen;
+    for (int index = 0; index < stored; ++index) {
+        (index < wereShown ? keyed : unseen).append(rowOf(rows.at(index), keys.at(index), m_oldestSerial + quint64(index)));
+    }
+    m_model->markStored(keyed);
+    m_model->addNewRows(std::move(unseen));
+    m_pendingShown -= wereShown;
+    m_oldestSerial += quint64(rows.size());
+}
+
+void UserActionLog::reload()
+{
+    m_model->readEveryRow();
+    // The pending rows are shown again, after the reading's reset.
     m_pendingShown = 0;
     showPending();
 }
@@ -115,7 +141,7 @@ bool UserActionLog::clearLog(int days)
     const bool done = LogRetention::deleteExpired(LogRetention::UserActionLogTable, days) >= 0;
     // Rows still pending are audit rows not stored yet: they stay and are stored
     // with the clean-up's own line.
-    reselect();
+    reload();
     addRecord(QStringLiteral("UserActionLog"),
               done ? translate("Clear user action log") : translate("Clear user action log: failed, see the text log"),
               true);

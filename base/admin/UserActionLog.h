@@ -5,37 +5,45 @@
 #include <QPair>
 #include <QString>
 
+#include "base/logtables/DatabaseReader.h"
 #include "base/logtables/LogRowWriter.h"
-
-class QSqlTableModel;
+#include "base/model/AlarmLogModel.h"
 
 // Several audit entries stored together: (subject, message) pairs.
 using ActionMsgList = QList<QPair<QString, QString>>;
 
 // The user-action (audit) log: the rows of `logUserAction` on the default
-// connection, newest first, each stamped with the local time and the name of the
-// user who logged in at start-up. Rows can be added as pending (shown, not yet
-// stored) and are stored by the next submission, one transaction per submission:
-// a batch is stored whole or not at all, and rows that could not be stored stay
-// pending, so no audit row is lost to a failed write. Pending rows wait on disk
-// beside the database (LogRowWriter) and are offered again after a short pause (not
-// at every new row, so a locked database costs one short wait per pause); rows kept
-// by an earlier run are stored off the window's thread at the start, and shown once
-// they are in.
+// connection, newest first unless sorted by a column, each stamped with the local
+// time and the name of the user who logged in at start-up. The model reads the
+// table a page at a time on reader threads of this log's own (StoredUserActions)
+// and counts it there, so that a log of millions of rows costs the window's thread
+// a page; a row added is shown at once at its place in the order, and once stored
+// gets its key, without the table being read again.
+//
+// Rows can be added as pending (shown, not yet stored) and are stored by the next
+// submission, one transaction per submission: a batch is stored whole or not at
+// all, and rows that could not be stored stay pending, so no audit row is lost to a
+// failed write. Pending rows wait on disk beside the database (LogRowWriter) and are
+// offered again after a short pause (not at every new row, so a locked database
+// costs one short wait per pause); rows kept by an earlier run are stored off the
+// window's thread at the start, and shown once they are in.
 class UserActionLog : public QObject
 {
     Q_OBJECT
 
 public:
-    // Columns of `logUserAction`, addressed by position.
+    // Columns of `logUserAction`, addressed by position: the model's columns at
+    // the same places (its last one, past Info, stays empty).
     enum Column { KeyColumn, DateTimeColumn, UserColumn, SubjectColumn, InfoColumn };
+    // Rows the model reads from the table at a time.
+    static constexpr int pageRows = 1000;
 
     explicit UserActionLog(QObject *parent = nullptr);
     // Stores the rows still pending; those the database refuses stay on disk.
     ~UserActionLog() override;
 
-    // The rows of the table, newest first, then the pending rows.
-    QSqlTableModel *model() const { return m_model; }
+    // The rows of the table in the order asked, with the pending ones.
+    AlarmLogModel *model() const { return m_model; }
 
     QString userName() const { return m_userName; }
     void setUserName(const QString &name) { m_userName = name; }
@@ -60,19 +68,29 @@ public slots:
 
     // Stores the pending rows now; false when some still wait.
     bool flush();
+    // Counts the stored rows off the window's thread, for a print of them: their
+    // count (-1 when the table cannot be read) and the newest key stored then, to
+    // which the printed rows are held. Comes on the window's thread unless
+    // `context` is gone.
+    void countForPrint(QObject *context, std::function<void(int rows, qint64 upToKey)> counted);
 
 private:
-    // Stores the pending rows unless the database is being left alone for a pause
-    // (they then wait on disk), and shows what still waits.
-    void submit();
-    // Adds the pending rows not shown yet to the end of the model.
+    // Shows the pending rows not shown yet, as one insertion.
     void showPending();
-    // Reads the table afresh and shows the pending rows again after it.
-    void reselect();
+    // The oldest stored rows get their keys; those not shown yet are shown, stored.
+    void rowsStored(const QVector<QVariantList> &rows, const QVector<qint64> &keys);
+    // Reads the table afresh (rows deleted, or stored by an earlier run's journal)
+    // and shows the pending rows again in their places.
+    void reload();
 
-    QSqlTableModel *m_model;
+    AlarmLogModel *m_model;
     QString m_userName;
     LogRowWriter m_writer;
-    // How many of the pending rows, from the first, the model shows.
+    // How many of the pending rows, from the oldest, the model shows.
     int m_pendingShown = 0;
+    // Names the oldest pending row in the model; the others follow it.
+    quint64 m_oldestSerial = 1;
+    // The count and the pages of the model's readings.
+    DatabaseReader m_countReader;
+    DatabaseReader m_pageReader;
 };

@@ -626,30 +626,35 @@ QStringList AlarmLogQuery::plan(const AlarmLogRow *after) const
     return steps;
 }
 
-qint64 AlarmLogQuery::newestKey(const QString &connection)
+qint64 AlarmLogQuery::newestKey(const QString &connection, const QString &table)
 {
     QSqlQuery query(QSqlDatabase::database(connection));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT max(\"key\") FROM logAlarm")) || !query.next())
+    if (!query.exec(QStringLiteral("SELECT max(\"key\") FROM %1").arg(table)) || !query.next())
         return -1;
     return query.value(0).toLongLong();
 }
 
 QVector<AlarmLogRow> AlarmLogQuery::select(const QString &statement, const QVariantList &values) const
 {
+    return readRows(m_connection, statement, values, "Alarm log not read:");
+}
+
+QVector<AlarmLogRow> AlarmLogQuery::readRows(const QString &connection, const QString &statement,
+                                             const QVariantList &values, const char *failure)
+{
     QVector<AlarmLogRow> rows;
-    QSqlQuery query(database());
+    QSqlQuery query(QSqlDatabase::database(connection));
     query.setForwardOnly(true);
     query.prepare(statement);
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec()) {
-        warnUnlessInterrupted("Alarm log not read:", query);
+        warnUnlessInterrupted(failure, query);
         return rows;
     }
-    while (query.next()) {
-        rows.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                     query.value(3).toString(), query.value(4).toString(), query.value(5).toString(), 0});
-    }
+    const auto text = [&query](int column) { return query.value(column).toString(); };
+    while (query.next())
+        rows.append({query.value(0).toLongLong(), text(1), text(2), text(3), text(4), text(5), 0});
     return rows;
 }

@@ -85,7 +85,13 @@ public:
     QStringList plan(const AlarmLogRow *after) const;
     // The highest key stored: 0 when the table is empty (a query held to it reads
     // no row), -1 when the table cannot be read (a query held to it is not held).
-    static qint64 newestKey(const QString &connection = QLatin1String(QSqlDatabase::defaultConnection));
+    static qint64 newestKey(const QString &connection = QLatin1String(QSqlDatabase::defaultConnection),
+                            const QString &table = QStringLiteral("logAlarm"));
+    // The rows `statement` gives through `connection`, each a key and up to five
+    // texts in the order of AlarmLogRow's (the texts it does not give stay null):
+    // none when it fails, said as `failure` unless it was given up.
+    static QVector<AlarmLogRow> readRows(const QString &connection, const QString &statement,
+                                         const QVariantList &values, const char *failure);
 
     // The stamp of column `datetime` as "yyyy-MM-dd hh:mm:ss", in the form the
     // index on it is declared with (install/velkor.sql, AppDatabase).

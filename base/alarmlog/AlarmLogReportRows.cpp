@@ -2,9 +2,22 @@
 
 #include "base/model/AlarmLogModel.h"
 
+#include <memory>
+
 AlarmLogReportRows::AlarmLogReportRows(const AlarmLogQuery &query, int count)
-    : m_query(query)
+    : AlarmLogReportRows(
+          [query](const QString &connection, const AlarmLogRow *after, int first, int rows) {
+              const AlarmLogQuery through = query.through(connection);
+              return after ? through.rows(after, rows) : through.rowsAt(first, rows);
+          },
+          count)
+{
+}
+
+AlarmLogReportRows::AlarmLogReportRows(ReadPiece read, int count)
+    : m_read(std::move(read))
     , m_count(qMax(0, count))
+    , m_reader(QStringLiteral("log print reader"))
 {
 }
 
@@ -50,22 +63,32 @@ const AlarmLogRow *AlarmLogReportRows::rowAt(int recNo)
         return nullptr;
     const int piece = recNo / pieceRows;
     if (piece != m_pieceIndex) {
-        m_piece = readPiece(piece);
+        const bool readAhead = m_ahead && m_ahead->number == piece;
+        // Waits only for what the reader has not finished yet.
+        m_piece = (readAhead ? *m_ahead : ask(piece)).rows.get();
         m_pieceIndex = piece;
+        m_ahead.reset();
         if (m_piece.size() == pieceRows)
             m_pieceEnds.insert(piece, m_piece.last());
+        // The report lays out its records in order: the next piece is read meanwhile.
+        if ((piece + 1) * pieceRows < m_count && m_pieceEnds.contains(piece))
+            m_ahead = ask(piece + 1);
     }
     const int index = recNo - piece * pieceRows;
     return index < m_piece.size() ? &m_piece.at(index) : nullptr;
 }
 
-QVector<AlarmLogRow> AlarmLogReportRows::readPiece(int piece) const
+AlarmLogReportRows::Piece AlarmLogReportRows::ask(int number)
 {
-    if (piece == 0)
-        return m_query.rows(nullptr, pieceRows);
-    const auto before = m_pieceEnds.constFind(piece - 1);
-    if (before != m_pieceEnds.constEnd())
-        return m_query.rows(&*before, pieceRows);
-    // Not reached in order yet (a summary asking for the last record first).
-    return m_query.rowsAt(piece * pieceRows, pieceRows);
+    // From the end of the piece before it, a range of an index; a piece not
+    // reached in order yet is counted off from the first row.
+    const auto before = m_pieceEnds.constFind(number - 1);
+    const std::optional<AlarmLogRow> after =
+        before != m_pieceEnds.constEnd() ? std::optional<AlarmLogRow>(*before) : std::nullopt;
+    auto promise = std::make_shared<std::promise<QVector<AlarmLogRow>>>();
+    Piece piece{number, promise->get_future().share()};
+    m_reader.post([promise, read = m_read, after, first = number * pieceRows](const QString &connection) {
+        promise->set_value(read(connection, after ? &*after : nullptr, first, pieceRows));
+    });
+    return piece;
 }

@@ -1,7 +1,5 @@
 #include "base/alarmlog/StoredAlarmRows.h"
 
-#include "base/diagnostics/ThreadHandOver.h"
-
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -28,13 +26,14 @@ void StoredAlarmRows::read(int rows, QObject *context, FirstRows firstRows, std:
     const AlarmLogFilter filter = m_filter;
     const AlarmLogOrder order = m_order;
     DatabaseReader *countReader = &m_countReader;
+    const QPointer<QObject> asker(context);
     m_pageReader.post(
         [=](const QString &connection) {
             const AlarmLogQuery query = state->planned(filter, order, connection);
             const qint64 upToKey = query.upToKey();
             // Without its bound the table was not read: nothing to count either.
             QVector<AlarmLogRow> first = upToKey < 0 ? QVector<AlarmLogRow>() : query.rows(nullptr, rows);
-            postTo(context, [first = std::move(first), upToKey, firstRows]() mutable {
+            DatabaseReader::answer(asker, [first = std::move(first), upToKey, firstRows]() mutable {
                 firstRows(std::move(first), upToKey);
             });
             if (upToKey < 0)
@@ -53,7 +52,7 @@ void StoredAlarmRows::read(int rows, QObject *context, FirstRows firstRows, std:
                         QMutexLocker lock(&state->mutex);
                         state->count = count;
                     }
-                    postTo(context, [count, counted] { counted(count); });
+                    DatabaseReader::answer(asker, [count, counted] { counted(count); });
                     if (!sorted && count > rows)
                         state->walk(counter, rows, false);
                 },
@@ -71,6 +70,7 @@ void StoredAlarmRows::rowsLater(int first, int count, const AlarmLogRow *previou
     const AlarmLogOrder order = m_order;
     const std::optional<AlarmLogRow> before = previous ? std::optional<AlarmLogRow>(*previous) : std::nullopt;
     const std::optional<AlarmLogRow> after = following ? std::optional<AlarmLogRow>(*following) : std::nullopt;
+    const QPointer<QObject> asker(context);
     m_pageReader.post(
         [=](const QString &connection) {
             if (*state->abandoned)
@@ -83,7 +83,7 @@ void StoredAlarmRows::rowsLater(int first, int count, const AlarmLogRow *previou
                 QMutexLocker lock(&state->mutex);
                 state->anchors.insert(first + count - 1, page.last());
             }
-            postTo(context, [state, abandon, rows, page = std::move(page)]() mutable {
+            DatabaseReader::answer(asker, [state, abandon, rows, page = std::move(page)]() mutable {
                 if (!*abandon && !*state->abandoned)
                     rows(std::move(page));
             });
@@ -101,10 +101,11 @@ void StoredAlarmRows::precedingLater(const AlarmLogRow &row, QObject *context, s
     // the view meanwhile. A place in time order is a range of the stamp's index,
     // asked on the page reader, idle once the first page is read.
     DatabaseReader &reader = order.byTime() ? m_pageReader : m_countReader;
+    const QPointer<QObject> asker(context);
     reader.post(
         [=](const QString &connection) {
             const int place = state->preceding(state->planned(filter, order, connection), order, row);
-            postTo(context, [state, place, counted] {
+            DatabaseReader::answer(asker, [state, place, counted] {
                 if (!*state->abandoned)
                     counted(place);
             });

@@ -36,10 +36,11 @@
 //   State::count; the count reader's job writes State::count and notes anchors as
 //   it walks. Everything in State but `abandoned` (an atomic flag) is read and
 //   written under State::mutex only, a batch of anchors at a time.
-// - Answers go back to the window's thread as queued calls to the caller's
-//   `context`: they run there, never on a reader's thread, and an answer of a
-//   reading given up meanwhile is dropped there (a page's own abandon flag, or
-//   State::abandoned).
+// - Answers go back to the window's thread (DatabaseReader::answer): they run
+//   there, never on a reader's thread, and an answer of a reading given up
+//   meanwhile is dropped there (a page's own abandon flag, or State::abandoned),
+//   as is an answer for a `context` gone meanwhile (a model deleted while the
+//   readers, which may outlive it, still read for it).
 class StoredAlarmRows : public AlarmLogPages
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "base/diagnostics/ThreadHandOver.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -99,6 +100,16 @@ void DatabaseReader::post(Job job, Abandon abandon)
         m_running = abandon.get();
         job(m_connection);
         m_running = nullptr;
+    });
+}
+
+void DatabaseReader::answer(const QPointer<QObject> &context, std::function<void()> answer)
+{
+    // The application outlives every asker: the call is queued to it, and the
+    // guard is looked at once the call runs, on that thread.
+    postTo(QCoreApplication::instance(), [context, answer = std::move(answer)] {
+        if (context)
+            answer();
     });
 }
 

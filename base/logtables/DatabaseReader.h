@@ -2,6 +2,7 @@
 
 #include "base/logtables/DatabaseFileWatch.h"
 
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QThread>
@@ -48,6 +49,12 @@ public:
     static Abandon abandonFlag() { return std::make_shared<std::atomic<bool>>(false); }
 
     void post(Job job, Abandon abandon = {});
+    // Called by a job: runs `answer` later on the application's thread, unless
+    // `context` is gone by then. A job may end after whoever asked for it, and a
+    // call queued to an object already deleted would run on freed memory: the
+    // asker's guard is made where the job is posted, on the application's thread,
+    // and read there only.
+    static void answer(const QPointer<QObject> &context, std::function<void()> answer);
     // Whether this object is going: a long job may ask it, from any thread, to stop early.
     bool isClosing() const { return m_closing; }
     // Whether a statement interrupted this way stopped for that reason: asked by a

@@ -12,6 +12,7 @@ AlarmLogModel::AlarmLogModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_captions{QStringLiteral("key"),   QStringLiteral("datetime"), QStringLiteral("site"),
                  QStringLiteral("source"), QStringLiteral("reason"),  QStringLiteral("info")}
+    , m_notStoredTip(tr("Not stored yet: the database does not take the alarm log"))
     , m_pages(keptPages)
 {
 }
@@ -47,7 +48,7 @@ QVariant AlarmLogModel::data(const QModelIndex &index, int role) const
             return font;
         }
     case Qt::ToolTipRole:
-        return stored ? QVariant() : QVariant(tr("Not stored yet: the database does not take the alarm log"));
+        return stored ? QVariant() : QVariant(m_notStoredTip);
     case Qt::DisplayRole:
     case Qt::EditRole:
         break;
@@ -100,6 +101,13 @@ void AlarmLogModel::setFilter(const AlarmLogFilter &filter)
 {
     m_filter = filter;
     m_hasFilter = true;
+    m_everyRow = false;
+    reload();
+}
+
+void AlarmLogModel::readEveryRow()
+{
+    m_hasFilter = m_everyRow = true;
     reload();
 }
 
@@ -138,6 +146,7 @@ void AlarmLogModel::reload()
     const quint64 reading = ++m_readingNumber;
     m_stored = m_reader && m_hasFilter ? m_reader(m_filter, m_order) : nullptr;
     m_reading = m_counting = m_stored != nullptr;
+    m_countFailed = false;
     endResetModel();
     emit readingChanged();
     if (!m_stored)
@@ -186,6 +195,7 @@ void AlarmLogModel::firstRowsRead(QVector<AlarmLogRow> rows, qint64 upToKey)
     if (m_earlyCount) {
         m_storedCount = std::max(*m_earlyCount, read);
         m_counting = false;
+        m_countFailed = *m_earlyCount < 0;
     } else {
         m_storedCount = read;
         // A first page short of a page is the whole window.
@@ -205,6 +215,7 @@ void AlarmLogModel::countRead(int count)
     if (!m_counting)
         return;
     m_counting = false;
+    m_countFailed = count < 0;
     if (count > m_storedCount) {
         // A new row placed after the rows read so far may belong among the rows
         // counted beyond them: the new rows are placed again.
@@ -376,8 +387,11 @@ void AlarmLogModel::addNewRows(QVector<AlarmLogRow> rows)
 {
     if (!m_hasFilter)
         return;
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](const AlarmLogRow &row) { return !m_filter.accepts(row); }),
-               rows.end());
+    if (!m_everyRow) {
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [this](const AlarmLogRow &row) { return !m_filter.accepts(row); }),
+                   rows.end());
+    }
     const auto precedes = [this](const AlarmLogRow &a, const AlarmLogRow &b) { return m_order.precedes(a, b); };
     std::stable_sort(rows.begin(), rows.end(), precedes);
     // Each row's place among the stored rows and among the new rows already shown.

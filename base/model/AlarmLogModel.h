@@ -101,6 +101,13 @@ public:
         std::function<std::unique_ptr<AlarmLogPages>(const AlarmLogFilter &filter, const AlarmLogOrder &order)>;
     void setReader(Reader reader, int pageRows);
 
+    // Reads every row of a log without a filter, the new ones included, where
+    // setFilter() would read those of the filter (the user-action log's rows in
+    // the alarm log's row, a column at the same place each).
+    void readEveryRow();
+    // What the tooltip of a row not stored yet says.
+    void setNotStoredTip(const QString &tip) { m_notStoredTip = tip; }
+
     const AlarmLogFilter &filter() const { return m_filter; }
     const AlarmLogOrder &order() const { return m_order; }
     // Both read the log again; the model reads nothing before it has a filter, so
@@ -114,6 +121,9 @@ public:
     // Whether the count of the last reading is still awaited (the rows shown are
     // then the first page and the new rows).
     bool isCounting() const { return m_counting; }
+    // Whether the count of the last reading failed (the database locked or
+    // damaged): the rows shown are then only the first page and the new rows.
+    bool countFailed() const { return m_countFailed; }
     // Whether pages asked for are still awaited.
     bool isFetching() const { return !m_asked.isEmpty(); }
 
@@ -166,6 +176,8 @@ private:
     int m_pageRows = 1;
     AlarmLogFilter m_filter;
     bool m_hasFilter = false;
+    bool m_everyRow = false;
+    QString m_notStoredTip;
     AlarmLogOrder m_order;
     std::unique_ptr<AlarmLogPages> m_stored;
     // Stored rows shown: the count once read, the first page's rows until then.
@@ -174,6 +186,7 @@ private:
     quint64 m_readingNumber = 0;
     bool m_reading = false;
     bool m_counting = false;
+    bool m_countFailed = false;
     // The newest key among the stored rows, once the first page says it.
     qint64 m_upToKey = -1;
     // A count that came before the first page.

@@ -93,6 +93,10 @@ void AlarmLogWidget::showReading()
         said << tr("Reading the alarm log...");
     else if (model->isCounting())
         said << tr("Counting the alarm log's rows...");
+    else if (model->countFailed())
+        // Else the scroll bar spans the first rows only, as if they were the window.
+        said << tr("The alarm log's rows could not be counted: the database cannot be read now (locked by another "
+                   "program, or damaged). Only the first rows are shown; see the text log.");
     // An index built meanwhile is said beside the reading, which goes slower without it.
     if (!preparing.isEmpty())
         said << preparing;

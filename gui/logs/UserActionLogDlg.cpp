@@ -1,6 +1,10 @@
 #include "gui/logs/UserActionLogDlg.h"
 
+#include "base/admin/UserActionQuery.h"
+#include "base/alarmlog/AlarmLogReportRows.h"
+#include "base/model/ViewportModel.h"
 #include "base/settings/Configuration.h"
+#include "gui/logs/ViewportScroller.h"
 #include "gui/platform/report/DataSetInfo.h"
 #include "gui/printing/ReportPrint.h"
 #include "gui/session/RightsGate.h"
@@ -11,10 +15,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSortFilterProxyModel>
-#include <QSqlTableModel>
 #include <QTableView>
-#include <QTimer>
 
 namespace {
 
@@ -24,14 +25,6 @@ const QString sizeKey = QStringLiteral("UserActionLogDlgSize");
 // Tall enough for a screenful of rows without scrolling at once.
 constexpr int OpeningHeight = 560;
 
-// Report field -> column of the view.
-const QHash<QString, int> reportColumns = {
-    {QStringLiteral("datetime"), UserActionLog::DateTimeColumn},
-    {QStringLiteral("user"), UserActionLog::UserColumn},
-    {QStringLiteral("subject"), UserActionLog::SubjectColumn},
-    {QStringLiteral("info"), UserActionLog::InfoColumn},
-};
-
 } // namespace
 
 UserActionLogDlg::UserActionLogDlg(const RightsGate &rights, QWidget *parent)
@@ -39,22 +32,25 @@ UserActionLogDlg::UserActionLogDlg(const RightsGate &rights, QWidget *parent)
     , ui(new Ui::UserActionLogDlg)
     , m_rights(rights)
     , m_log(new UserActionLog(this))
-    , m_proxy(new QSortFilterProxyModel(this))
-    , m_reportFields(m_proxy, reportColumns)
 {
     ui->setupUi(this);
     btnClear = ui->btnClear;
     connect(ui->btnClear, &QToolButton::clicked, this, &UserActionLogDlg::clearAllLog);
     connect(ui->btnPrintPreview, &QToolButton::clicked, this, &UserActionLogDlg::print);
 
-    m_proxy->setSourceModel(m_log->model());
-    ui->tableLog->setModel(m_proxy);
+    // The table shows the rows in view only, and the dialog's scroll bar spans the
+    // log's rows: a table over every row keeps a header section per row. A header
+    // click sorts the log's model, which the database orders.
+    auto *viewport = new ViewportModel(this);
+    viewport->setSourceModel(m_log->model());
+    new ViewportScroller(ui->tableLog, viewport, ui->scrollLog, this);
     ui->tableLog->hideColumn(UserActionLog::KeyColumn);
+    ui->tableLog->hideColumn(UserActionLog::InfoColumn + 1);
     // The date and time are read whole ("14.12.2026 ..." says nothing): the column
     // follows its contents as rows come. The operator may still widen it.
     const auto fitDateColumn = [view = ui->tableLog] { view->resizeColumnToContents(UserActionLog::DateTimeColumn); };
-    connect(m_proxy, &QAbstractItemModel::modelReset, this, fitDateColumn);
-    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, fitDateColumn);
+    connect(viewport, &QAbstractItemModel::modelReset, this, fitDateColumn);
+    connect(viewport, &QAbstractItemModel::rowsInserted, this, fitDateColumn);
     fitDateColumn();
 }
 
@@ -147,26 +143,55 @@ void UserActionLogDlg::clearAllLog()
 void UserActionLogDlg::print()
 {
     // One print at a time: the station answers while its preview is open.
-    if (m_reportFields.pinned())
+    if (!ui->btnPrintPreview->isEnabled())
         return;
-    // The table reads a long log in pages as the view scrolls; the report holds
-    // every row, not only those read so far, as they are now: a line written or a
-    // table read afresh while the preview is open moves nothing on its pages.
-    while (m_proxy->canFetchMore(QModelIndex()))
-        m_proxy->fetchMore(QModelIndex());
-    m_reportFields.pin();
-    QTimer::singleShot(0, this, [this] {
-        ReportPrint::run(reportTemplate, this, this, m_pdfSaves);
-        m_reportFields.release();
-    });
+    ui->btnPrintPreview->setEnabled(false);
+    // Rows still pending are stored, so that they are printed too; the report
+    // holds the rows stored now, in the order shown: a line written or a sort
+    // made while the preview is open moves nothing on its pages.
+    m_log->flush();
+    const AlarmLogOrder order = m_log->model()->order();
+    m_log->countForPrint(this, [this, order](int rows, qint64 upToKey) { printCounted(order, rows, upToKey); });
+}
+
+void UserActionLogDlg::printCounted(const AlarmLogOrder &order, int rows, qint64 upToKey)
+{
+    if (rows < 0) {
+        ui->btnPrintPreview->setEnabled(true);
+        Prompt::warning(this, tr("Print"),
+                        tr("The rows of the user-action log to print could not be counted: the database cannot be "
+                           "read now (locked by another program, or damaged). Nothing is printed; see the text log."));
+        return;
+    }
+    const UserActionQuery query(order, upToKey);
+    m_printRows = std::make_unique<AlarmLogReportRows>(
+        [query](const QString &connection, const AlarmLogRow *after, int first, int count) {
+            const UserActionQuery through = query.through(connection);
+            return after ? through.rows(after, count) : through.rowsAt(first, count);
+        },
+        rows);
+    ReportPrint::run(reportTemplate, this, this, m_pdfSaves);
+    m_printRows.reset();
+    ui->btnPrintPreview->setEnabled(true);
 }
 
 void UserActionLogDlg::setDSInfo(DataSetInfo &dsInfo)
 {
-    dsInfo.recordCount = m_reportFields.recordCount();
+    dsInfo.recordCount = m_printRows ? m_printRows->recordCount() : 0;
 }
 
 void UserActionLogDlg::setValue(int recNo, QString paramName, QVariant &paramValue, int)
 {
-    m_reportFields.answer(recNo, paramName, paramValue);
+    // The report's fields, at the row's places (UserActionQuery).
+    static const QHash<QString, QString AlarmLogRow::*> fields = {
+        {QStringLiteral("datetime"), &AlarmLogRow::datetime},
+        {QStringLiteral("user"), &AlarmLogRow::site},
+        {QStringLiteral("subject"), &AlarmLogRow::source},
+        {QStringLiteral("info"), &AlarmLogRow::reason},
+    };
+    const auto field = fields.constFind(paramName);
+    if (!m_printRows || field == fields.constEnd())
+        return;
+    const AlarmLogRow *row = m_printRows->rowAt(recNo);
+    paramValue = row ? row->**field : QString();
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "base/admin/UserActionLog.h"
-#include "base/alarmlog/ReportTableFields.h"
 #include "gui/printing/PdfSaves.h"
 
 #include <QDialog>
 #include <QString>
 #include <QVariant>
 
-class QSortFilterProxyModel;
+#include <memory>
+
+class AlarmLogReportRows;
 class QToolButton;
 class RightsGate;
 struct DataSetInfo;
@@ -18,9 +19,11 @@ class UserActionLogDlg;
 }
 
 // The user-action log's window: the stored audit rows in a table the operator can
-// sort by any column, cleared on request and printed as the view shows them. Built
-// once by the main window and shown on demand; every audit line of the program
-// reaches its slots.
+// sort by any column, cleared on request and printed in the order shown. The
+// table shows the rows in view only (ViewportModel) over the log's model, which
+// reads the table a page at a time off the window's thread, so that a log of
+// millions of rows opens and grows at the cost of a page. Built once by the main
+// window and shown on demand; every audit line of the program reaches its slots.
 class UserActionLogDlg : public QDialog
 {
     Q_OBJECT
@@ -60,11 +63,14 @@ protected:
 
 private slots:
     void clearLog(int days);
+    // Counts the rows to print first, off the window's thread; the report starts
+    // when the count comes.
     void print();
     void setDSInfo(DataSetInfo &dsInfo);
     void setValue(int recNo, QString paramName, QVariant &paramValue, int reportPage);
 
 private:
+    void printCounted(const AlarmLogOrder &order, int rows, qint64 upToKey);
     // The size kept from an earlier opening, else one that shows every column's
     // texts; either within the screen.
     QSize openingSize() const;
@@ -72,8 +78,8 @@ private:
     Ui::UserActionLogDlg *ui;
     const RightsGate &m_rights;
     UserActionLog *m_log;
-    QSortFilterProxyModel *m_proxy;
-    ReportTableFields m_reportFields;
+    // The rows of the print under way.
+    std::unique_ptr<AlarmLogReportRows> m_printRows;
     // Sized once, before the first opening: later openings keep the user's size.
     bool m_sized = false;
     PdfSaves m_pdfSaves;

@@ -3,12 +3,12 @@
 #include "base/logtables/LogStamp.h"
 
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlTableModel>
 #include <QtTest>
 
 #include <memory>
@@ -100,7 +100,7 @@ void TestUserActionLog::rowCarriesStampUserAndSubject()
     QCOMPARE(rows.at(0).info, QStringLiteral("Application start"));
     QCOMPARE(rows.at(1).stamp, QStringLiteral("14.12.2026 08:01:16 "));
     // Newest first in the model, nothing pending.
-    QSqlTableModel *model = m_log->model();
+    const AlarmLogModel *model = m_log->model();
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->index(0, UserActionLog::InfoColumn).data().toString(), QStringLiteral("Opening file north.xml"));
     QCOMPARE(m_log->pendingCount(), 0);
@@ -111,11 +111,16 @@ void TestUserActionLog::rowCarriesStampUserAndSubject()
 void TestUserActionLog::listIsOneSubmissionInListOrder()
 {
     m_log->addRecord(QStringLiteral("Application"), QStringLiteral("Application start"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_log->model()->isReading() && !m_log->model()->isCounting(), WaitLimit::databaseReadMs);
+    // A burst is one insertion into the view, the table not read again.
     QSignalSpy reads(m_log->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(m_log->model(), &QAbstractItemModel::rowsInserted);
     m_log->addRecordList({{QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ1 is confirmed")},
                           {QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ2 is confirmed")},
                           {QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ3 is confirmed")}});
-    QCOMPARE(reads.count(), 1);
+    QCOMPARE(reads.count(), 0);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(m_log->model()->rowCount(), 4);
     const QList<Row> rows = storedRows();
     QCOMPARE(rows.size(), 4);
     for (int i = 1; i <= 3; ++i) {

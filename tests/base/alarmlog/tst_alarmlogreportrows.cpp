@@ -3,14 +3,30 @@
 #include "base/admin/AppDatabase.h"
 #include "base/alarmlog/AlarmLogReportCount.h"
 #include "base/alarmlog/AlarmLogReportRows.h"
+#include "base/logtables/DatabaseReader.h"
 #include "base/model/AlarmLogModel.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <functional>
 #include <memory>
+
+namespace {
+
+// Statements of the alarm log the window's connection runs.
+int traced(unsigned, void *count, void *, void *text)
+{
+    if (QByteArray(static_cast<const char *>(text)).contains("logAlarm"))
+        ++*static_cast<std::atomic<int> *>(count);
+    return 0;
+}
+
+} // namespace
 
 // The printed alarm log's rows: every row the filter passes at the moment the
 // print is asked for, read from the database piece by piece while it prints.
@@ -25,6 +41,7 @@ private slots:
     void rowsStoredDuringThePrintAreNotPrinted_data();
     void rowsStoredDuringThePrintAreNotPrinted();
     void anyRecordReadsAsInOrder();
+    void piecesBySiteAreTheDatabasesOrder();
 
 private:
     // Stores rows "src<first>" to "src<first + count - 1>", one second apart on
@@ -197,6 +214,37 @@ void TestAlarmLogReportRows::anyRecordReadsAsInOrder()
             QCOMPARE(printedSources(*jumping), expected);
         }
     }
+}
+
+// A print sorted by Site over several pieces, its sites repeating across the
+// pieces' edges: every record is the row the database's own ORDER BY puts there,
+// each piece read on the print's reader, none on the window's thread.
+void TestAlarmLogReportRows::piecesBySiteAreTheDatabasesOrder()
+{
+    const QDate day(2024, 3, 3);
+    const int stored = AlarmLogReportRows::pieceRows * 4 + 17;
+    storeRows(day, 0, stored);
+    QSqlQuery sites;
+    QVERIFY(sites.exec(QStringLiteral("UPDATE logAlarm SET site = CASE WHEN \"key\" % 9 = 0 THEN NULL "
+                                      "ELSE 'Site ' || (\"key\" % 7) END")));
+    AlarmLogFilter filter;
+    filter.dateFrom = filter.dateTo = day;
+    QStringList expected;
+    QSqlQuery ordered;
+    QVERIFY(ordered.exec(QStringLiteral("SELECT source FROM logAlarm ORDER BY ifnull(site, '') DESC, \"key\" DESC")));
+    while (ordered.next())
+        expected << ordered.value(0).toString();
+    QCOMPARE(expected.size(), stored);
+
+    const auto print = printRows(filter, AlarmLogOrder{AlarmLogModel::SiteColumn, Qt::DescendingOrder});
+    QVERIFY(print);
+    std::atomic<int> statements{0};
+    sqlite3 *windowConnection = DatabaseReader::engine(QSqlDatabase::database());
+    sqlite3_trace_v2(windowConnection, SQLITE_TRACE_STMT, &traced, &statements);
+    const QStringList printed = printedSources(*print);
+    sqlite3_trace_v2(windowConnection, 0, nullptr, nullptr);
+    QCOMPARE(printed, expected);
+    QCOMPARE(statements.load(), 0);
 }
 
 QTEST_MAIN(TestAlarmLogReportRows)

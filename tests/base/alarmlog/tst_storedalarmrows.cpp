@@ -35,6 +35,7 @@ private slots:
     void aSortedCountGivenUpStopsMidStatement();
     void aNewRowsPlaceIsFoundFromTheAnchors_data();
     void aNewRowsPlaceIsFoundFromTheAnchors();
+    void answersForAContextGoneAreDropped();
 
 private:
     std::unique_ptr<TempAppDir> m_dir;
@@ -270,6 +271,38 @@ void TestStoredAlarmRows::aNewRowsPlaceIsFoundFromTheAnchors()
     QTRY_VERIFY_WITH_TIMEOUT(place != -2, WaitLimit::databaseReadMs);
     QCOMPARE(place, expected);
     QCOMPARE(counts.load(), 0);
+}
+
+// A second view of the log, or a print's model, may go while the readers it asked,
+// which are not its own, read on: the answers that come after it are dropped
+// (delivered to it, they would run on freed memory), and the readers serve others.
+void TestStoredAlarmRows::answersForAContextGoneAreDropped()
+{
+    const AlarmLogOrder order{AlarmLogModel::SiteColumn, Qt::AscendingOrder};
+    DatabaseReader pageReader(QStringLiteral("test page reader"));
+    DatabaseReader countReader(QStringLiteral("test count reader"));
+    StoredAlarmRows stored(window, order, pageReader, countReader);
+    // Every job of the gone context runs after it went.
+    QSemaphore going;
+    pageReader.post([&going](const QString &) { going.acquire(); });
+    int answers = 0;
+    auto *gone = new QObject;
+    stored.read(pageRows, gone, [&](QVector<AlarmLogRow>, qint64) { ++answers; }, [&](int) { ++answers; });
+    stored.rowsLater(pageRows * 3, pageRows, nullptr, nullptr, gone, DatabaseReader::abandonFlag(),
+                     [&](QVector<AlarmLogRow>) { ++answers; });
+    stored.precedingLater(AlarmLogRow{0, QString(), QStringLiteral("Site 20"), QString(), QString(), QString(), 0}, gone, [&](int) { ++answers; });
+    delete gone;
+    going.release();
+
+    // Both readers are through with the gone context's jobs once they read for this one.
+    int counted = -2;
+    stored.read(pageRows, this, [](QVector<AlarmLogRow>, qint64) {}, [&](int count) { counted = count; });
+    QTRY_VERIFY_WITH_TIMEOUT(counted > 0, WaitLimit::databaseReadMs);
+    QSemaphore through;
+    countReader.post([&through](const QString &) { through.release(); });
+    through.acquire();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(answers, 0);
 }
 
 QTEST_MAIN(TestStoredAlarmRows)

@@ -5,6 +5,7 @@
 #include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
 #include "base/alarmlog/AlarmLogStore.h"
+#include "base/alarmlog/StoredAlarmRows.h"
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/diagnostics/Clock.h"
@@ -238,6 +239,34 @@ QStringList rowNumbers(const QString &text)
     return numbers;
 }
 
+// The panel's rows as the database gives them, but for a count the database
+// refuses, as a locked or damaged file refuses it.
+class UncountedRows : public AlarmLogPages
+{
+public:
+    UncountedRows(const AlarmLogFilter &filter, const AlarmLogOrder &order, DatabaseReader &pageReader,
+                  DatabaseReader &countReader)
+        : m_rows(filter, order, pageReader, countReader)
+    {
+    }
+    void read(int rows, QObject *context, FirstRows firstRows, std::function<void(int)> counted) override
+    {
+        m_rows.read(rows, context, std::move(firstRows), [counted](int) { counted(-1); });
+    }
+    void rowsLater(int first, int count, const AlarmLogRow *previous, const AlarmLogRow *following, QObject *context,
+                   AlarmLogAbandon abandon, std::function<void(QVector<AlarmLogRow>)> rows) override
+    {
+        m_rows.rowsLater(first, count, previous, following, context, std::move(abandon), std::move(rows));
+    }
+    void precedingLater(const AlarmLogRow &row, QObject *context, std::function<void(int)> counted) override
+    {
+        m_rows.precedingLater(row, context, std::move(counted));
+    }
+
+private:
+    StoredAlarmRows m_rows;
+};
+
 } // namespace
 
 class TestAlarmLogWidget : public QObject
@@ -267,6 +296,7 @@ private slots:
     void wholeLogIsShownAndPrinted();
     void printAskedWhileThePanelCounts();
     void failedCountPrintsNothing();
+    void failedCountIsSaid();
     void rowStoredByTheRetryIsShownOnce();
     void cleanUpShowsTheRowsLeft();
     void theTableHoldsTheRowsInView();
@@ -946,6 +976,50 @@ void TestAlarmLogWidget::failedCountPrintsNothing()
     QCoreApplication::processEvents();
     QVERIFY(preview.shown().isEmpty());
     QVERIFY(!QFile::exists(pdf));
+}
+
+// A count the database refuses leaves the panel on its first page: the panel says
+// so, since the scroll bar then spans those rows only, and says no more once a
+// reading is counted again.
+void TestAlarmLogWidget::failedCountIsSaid()
+{
+    const int stored = AlarmLogStore::pageRows + 500;
+    Rows rows;
+    for (int i = 0; i < stored; ++i)
+        rows << QStringList{"02.03.2024 10:00:00 ", "North", QStringLiteral("Energ%1").arg(i), "Fence1 Alarm", "OK"};
+    storeRows(rows);
+    DatabaseReader pageReader(QStringLiteral("test page reader"));
+    DatabaseReader countReader(QStringLiteral("test count reader"));
+    auto widget = makeWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
+    AlarmLogModel *model = widget->tableModel();
+    QCOMPARE(model->rowCount(), stored);
+    const auto readBy = [&](bool counts) {
+        model->setReader(
+            [&, counts](const AlarmLogFilter &filter, const AlarmLogOrder &order) -> std::unique_ptr<AlarmLogPages> {
+                if (counts)
+                    return std::make_unique<StoredAlarmRows>(filter, order, pageReader, countReader);
+                return std::make_unique<UncountedRows>(filter, order, pageReader, countReader);
+            },
+            AlarmLogStore::pageRows);
+    };
+    auto *from = part<QDateEdit>(*widget, "dtpFrom");
+    auto *reading = part<QLabel>(*widget, "lblReading");
+
+    readBy(false);
+    from->setDate(from->date().addDays(-1));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
+    QVERIFY(model->countFailed());
+    QCOMPARE(model->rowCount(), AlarmLogStore::pageRows);
+    QVERIFY(reading->isVisibleTo(widget.get()));
+    QVERIFY2(reading->text().contains(QLatin1String("could not be counted")), qPrintable(reading->text()));
+
+    readBy(true);
+    from->setDate(from->date().addDays(-1));
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
+    QVERIFY(!model->countFailed());
+    QCOMPARE(model->rowCount(), stored);
+    QVERIFY(!reading->isVisibleTo(widget.get()));
 }
 
 // A row stored by the pause's retry before the end of the turn it arrived in (the

@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlQuery>
-#include <QSqlTableModel>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -49,6 +48,7 @@ private slots:
     void opensShowingItsColumnsAndKeepsTheUsersSize();
     void reportHoldsEveryRowInTheViewOrder();
     void reportHoldsTheRowsOfItsStart();
+    void failedCountPrintsNothing();
     void printPathReachesNoFileChooserThatChangesFiles();
     void pdfNeverReplacesAFileOfTheStation();
     void everyPdfSaveIsOnRecord_data();
@@ -124,12 +124,16 @@ void TestUserActionLogDlg::form()
         captions << table->model()->headerData(column, Qt::Horizontal).toString();
     QCOMPARE(captions, QStringList({"Date/Time", "User", "Subject", "Info"}));
     QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester logTester(dialog.log()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     // Rows arrive through the slots the window connects, newest first in the view.
     dialog.setUserName(QStringLiteral("Installer"));
+    dialog.resize(826, 378);
+    dialog.show();
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("Application start"));
     dialog.addRecordList({{QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ1 is confirmed")}});
-    QCOMPARE(table->model()->rowCount(), 2);
+    QTRY_COMPARE(table->model()->rowCount(), 2);
+    QCOMPARE(dialog.log()->model()->rowCount(), 2);
     QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("Alarm Energ1 is confirmed"));
     QCOMPARE(table->model()->index(1, 2).data().toString(), QStringLiteral("Installer"));
 }
@@ -180,8 +184,7 @@ void TestUserActionLogDlg::clearAsksFirst()
     dialog.setUserName(QStringLiteral("Installer"));
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("one"));
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("two"));
-    QAbstractItemModelTester tester(part<QTableView>(dialog, "tableLog")->model(),
-                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(dialog.log()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     Prompt::Script prompts;
     prompts.answer(QMessageBox::StandardButton(answer));
@@ -200,7 +203,9 @@ void TestUserActionLogDlg::clearAsksFirst()
     while (query.next())
         infos << query.value(0).toString();
     QCOMPARE(infos, infosLeft);
-    QCOMPARE(part<QTableView>(dialog, "tableLog")->model()->rowCount(), infosLeft.size());
+    const AlarmLogModel *rows = dialog.log()->model();
+    QTRY_VERIFY_WITH_TIMEOUT(!rows->isReading() && !rows->isCounting(), WaitLimit::databaseReadMs);
+    QCOMPARE(rows->rowCount(), infosLeft.size());
 }
 
 void TestUserActionLogDlg::showLogLeavesOtherWindowsUsable()
@@ -242,7 +247,7 @@ void TestUserActionLogDlg::opensShowingItsColumnsAndKeepsTheUsersSize()
         QTimer::singleShot(0, &dialog, [&] {
             opened = dialog.size();
             for (int column = 1; column < table->model()->columnCount(); ++column) {
-                if (table->columnWidth(column) < view->sizeHintForColumn(column))
+                if (!table->isColumnHidden(column) && table->columnWidth(column) < view->sizeHintForColumn(column))
                     cut << table->model()->headerData(column, Qt::Horizontal).toString();
             }
             dialog.resize(userSize);
@@ -287,8 +292,6 @@ void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
     QCOMPARE(storedRows(), 300);
     auto *table = part<QTableView>(dialog, "tableLog");
     table->sortByColumn(3, Qt::AscendingOrder);
-    // No model tester here: it reads further rows itself.
-    QVERIFY(table->model()->rowCount() < 300);
 
     const QString pdf = m_dir->file(QStringLiteral("actions.pdf"));
     ReportPreview::Script preview(pdf);
@@ -297,7 +300,6 @@ void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
     QVERIFY(preview.shown().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(preview.shown().size(), 1, WaitLimit::printMs);
     QVERIFY(preview.shown().first().pages > 1);
-    QCOMPARE(table->model()->rowCount(), 300);
 
     const QString text = PdfTools::pageTexts(pdf).join(QLatin1Char('\n'));
     int previous = -1;
@@ -352,6 +354,35 @@ void TestUserActionLogDlg::reportHoldsTheRowsOfItsStart()
         QVERIFY2(at < previous, qPrintable(token));
         previous = at;
     }
+}
+
+// A print whose rows the database cannot count (the table taken away by another
+// program) says so and prints nothing: an empty report would read as an empty log.
+void TestUserActionLogDlg::failedCountPrintsNothing()
+{
+    UserActionLogDlg dialog(m_rights);
+    dialog.addRecord(QStringLiteral("Test"), QStringLiteral("a line to print"));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(m_dir->file(QStringLiteral("velkor.db")));
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("ALTER TABLE logUserAction RENAME TO elsewhere")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    const QString pdf = m_dir->file(QStringLiteral("actions.pdf"));
+    ReportPreview::Script preview(pdf);
+    Prompt::Script prompts;
+    auto *print = part<QToolButton>(dialog, "btnPrintPreview");
+    print->click();
+    QVERIFY(!print->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.shown().size(), 1, WaitLimit::databaseReadMs);
+    QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Warning);
+    QVERIFY2(prompts.shown().first().text.contains(QLatin1String("could not be counted")),
+             qPrintable(prompts.shown().first().text));
+    QVERIFY(print->isEnabled());
+    QVERIFY(preview.shown().isEmpty());
+    QVERIFY(!QFile::exists(pdf));
 }
 
 // The log is shown to everyone, and so is its print preview: nothing reached from it
@@ -524,7 +555,7 @@ void TestUserActionLogDlg::midnightTickUsesTheStoredSettings()
     QCOMPARE(configuration.ulLastClear, m_now.date());
     QCOMPARE(storedRows(), 2);
     // The view shows the audit line of the clean-up.
-    QCOMPARE(part<QTableView>(dialog, "tableLog")->model()->rowCount(), 2);
+    QTRY_COMPARE(dialog.log()->model()->rowCount(), 2);
     // Stored with the next save of the settings, not here.
     QVERIFY(!QFileInfo::exists(m_dir->file(QStringLiteral("setting.ini"))));
 }
