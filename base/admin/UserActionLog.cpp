@@ -85,6 +85,9 @@ void UserActionLog::addRecordList(const ActionMsgList &messageList)
 void UserActionLog::submit()
 {
     m_writer.storeOrKeep();
+    // The model shows stored rows by reading the whole table again: the window
+    // waits for the commit, as it did before the writer had a thread.
+    m_writer.waitForBatch();
     showPending();
 }
 
