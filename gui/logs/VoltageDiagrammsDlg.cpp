@@ -140,10 +140,7 @@ void VoltageDiagrammsDlg::loadData()
     ControlUnitAbstract *unit = entry >= 0 && entry < m_units.size() ? m_units.at(entry).data() : nullptr;
     if (!unit || !m_model)
         return;
-    // The site's state row through its unit, and only while it is one of the model's
-    // sites: the registry and the state tree need not list the sites alike.
-    Node *siteState = unit->stateNode();
-    if (!siteState || siteState->parent() != m_model->rootNode() || !siteState->isListed())
+    if (!listedStateOf(unit))
         return;
 
     m_loadedHost = unit->host();
@@ -152,17 +149,25 @@ void VoltageDiagrammsDlg::loadData()
     const auto kind = m_kind == VoltageLog::Outputs ? VoltageLog::Outputs : VoltageLog::Battery;
     m_reading = DatabaseReader::abandonFlag();
     ui->lblReading->show();
-    // The state row is looked at again when the answer comes: the site may have gone.
+    // The site is looked at again when the answer comes: it may have gone meanwhile.
     QPointer<ControlUnitAbstract> reading = unit;
     m_voltageLog->readSummaries(m_loadedHost, m_loadedFrom, m_loadedTo, kind, this, m_reading,
                                 [this, reading](const QVector<VoltageLog::Summary> &summaries) {
                                     m_reading.reset();
                                     ui->lblReading->hide();
-                                    Node *siteState = reading ? reading->stateNode() : nullptr;
-                                    if (siteState && m_model && siteState->parent() == m_model->rootNode()
-                                        && siteState->isListed())
+                                    if (const Node *siteState = listedStateOf(reading))
                                         showSummaries(summaries, siteState);
                                 });
+}
+
+const Node *VoltageDiagrammsDlg::listedStateOf(ControlUnitAbstract *unit) const
+{
+    // The site's state row through its unit, and only while it is one of the model's
+    // sites: the registry and the state tree need not list the sites alike.
+    const Node *siteState = unit ? unit->stateNode() : nullptr;
+    if (!siteState || !m_model || siteState->parent() != m_model->rootNode() || !siteState->isListed())
+        return nullptr;
+    return siteState;
 }
 
 void VoltageDiagrammsDlg::showSummaries(const QVector<VoltageLog::Summary> &summaries, const Node *siteState)

@@ -80,6 +80,8 @@ private slots:
     void setValue(int recNo, QString paramName, QVariant &paramValue, int reportPage);
 
 private:
+    // The state row of `unit`'s site while it is one the model lists; null otherwise.
+    const Node *listedStateOf(ControlUnitAbstract *unit) const;
     // Shows the summaries read for the site whose state row is `siteState`.
     void showSummaries(const QVector<VoltageLog::Summary> &summaries, const Node *siteState);
     // Gives up the reading under way, if any.
