@@ -3,13 +3,17 @@
 // reading per energizer in each sampling cycle of 261 s, link markers now and then),
 // and the summary query of one site over those 30 days, battery and outputs, as
 // the summary window runs it. The measured site has all 32 energizers; the other 99
-// have 4 each, so the table holds about 13 million rows. The headline is the share
-// of one second the slower of the two summaries costs (goal: at most 0.2).
+// have 4 each, so the table holds about 13 million rows. Also the share of one
+// second the slower of the two summaries costs (goal: at most 0.2). The headline is
+// the longest wait of an event posted to the window's thread while the summary
+// window's reading runs (both summaries, on the voltage log's reader thread, as the
+// window asks for them; goal at most 0.1 s).
 
 #include "base/admin/AppDatabase.h"
 #include "base/logtables/LogStamp.h"
 #include "base/logtables/VoltageLog.h"
 
+#include "PostedEventProbe.h"
 #include "StationFolder.h"
 
 #include <QCoreApplication>
@@ -115,6 +119,25 @@ double timeSummary(const QDate &from, const QDate &to, VoltageLog::Kind kind, in
     return seconds[seconds.size() / 2];
 }
 
+// The longest posted-event wait, in seconds, while both summaries are read as the
+// window reads them: off this thread, answered here.
+double readingWait(const QDate &from, const QDate &to)
+{
+    VoltageLog log;
+    PostedEventProbe probe;
+    int answers = 0;
+    QObject receiver;
+    for (const VoltageLog::Kind kind : {VoltageLog::Battery, VoltageLog::Outputs}) {
+        log.readSummaries(hostOf(0), from, to, kind, &receiver, DatabaseReader::abandonFlag(),
+                          [&answers](const QVector<VoltageLog::Summary> &) {
+                              if (++answers == 2)
+                                  QCoreApplication::quit();
+                          });
+    }
+    QCoreApplication::exec();
+    return probe.longestWaitNs() / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -136,6 +159,7 @@ int main(int argc, char *argv[])
     int outputRows = 0;
     const double battery = timeSummary(from, today, VoltageLog::Battery, &batteryRows);
     const double outputs = timeSummary(from, today, VoltageLog::Outputs, &outputRows);
+    const double wait = readingWait(from, today);
     AppDatabase::close();
     if (batteryRows != measuredSiteEnergizers || outputRows != 2 * measuredSiteEnergizers) {
         std::fprintf(stderr, "summaries of %d and %d rows, %d and %d expected\n", batteryRows, outputRows,
@@ -150,5 +174,6 @@ int main(int argc, char *argv[])
     std::printf("battery summary: median %.1f ms; output summary: median %.1f ms\n", battery * 1e3, outputs * 1e3);
     std::printf("share of one second per summary of one site over 30 days (goal at most 0.2): %.4f\n",
                 std::max(battery, outputs));
+    std::printf("longest posted-event wait while the summary window reads (goal at most 0.1 s): %.4f\n", wait);
     return 0;
 }

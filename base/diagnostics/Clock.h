@@ -61,6 +61,7 @@ struct Intervals
     int mailRetryPauseMs = 10000;   // pause after a failed e-mail attempt
     int telemetrySaveMs = 2000;     // the telemetry collector writes its summaries this often
     int logRetryMs = 1000;          // pause before log rows the database refused are offered again
+    int logLockWaitMs = 10000;      // log rows wait for another connection's write this long, then go to disk too
     int databaseCheckMs = 3000;     // how often the database file is checked to be the one opened
     int folderLockCheckMs = 3000;   // how often the station folder's lock file is checked to be the one held
 

@@ -1,22 +1,120 @@
 #include "base/logtables/LogRowWriter.h"
 
 #include "base/diagnostics/Clock.h"
-#include "base/logtables/DatabaseFileWatch.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
 #include <QtDebug>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <utility>
+
+namespace {
+
+// How long a batch waits for another connection's write before the wait is said,
+// and before a hurried batch (at the exit) gives up: the station connection's own
+// busy timeout, after which a row used to be refused.
+constexpr int briefWaitMs = 100;
+// Between two looks at whether the database is free.
+constexpr int busyStepMs = 10;
+
+QSqlDatabase defaultConnection()
+{
+    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+}
+
+} // namespace
+
+// Rows handed to the writer's thread, and its answer. The answer is written on that
+// thread and read on the owner's once `done` is set, under the mutex.
+struct LogRowWriter::Batch
+{
+    enum Outcome { Stored, Refused, Busy, FileLost };
+
+    QVector<QVariantList> rows;
+    RowShape::AlsoStore mark;
+    // Set by the owner when it waits for the answer: a lock of another connection
+    // is then waited for only briefly.
+    std::atomic<bool> hurried{false};
+
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    Outcome outcome = Refused;
+    QVector<qint64> keys;
+    QString problem;
+};
+
+namespace {
+
+// The writer connection's busy handler for one batch: waits while another
+// connection writes, says so once the wait is no longer brief, gives up after the
+// batch's bound.
+struct LockWait
+{
+    LockWait(const std::atomic<bool> *hurried, int patientMs, std::function<void()> sayBusy)
+        : hurried(hurried)
+        , patientMs(patientMs)
+        , sayBusy(std::move(sayBusy))
+    {
+    }
+
+    const std::atomic<bool> *hurried;
+    // How long a batch not hurried waits for another connection's write (an index
+    // being built) before its rows go to disk too: not left in memory alone for long.
+    const int patientMs;
+    std::function<void()> sayBusy;
+    QElapsedTimer waited;
+    bool said = false;
+    bool gaveUp = false;
+
+    static int handle(void *context, int attempts)
+    {
+        auto *wait = static_cast<LockWait *>(context);
+        if (attempts == 0 && !wait->waited.isValid())
+            wait->waited.start();
+        const qint64 waitedMs = wait->waited.elapsed();
+        const int limitMs = *wait->hurried ? briefWaitMs : wait->patientMs;
+        if (waitedMs >= limitMs) {
+            wait->gaveUp = true;
+            return 0;
+        }
+        if (waitedMs >= briefWaitMs && !wait->said) {
+            wait->said = true;
+            wait->sayBusy();
+        }
+        QThread::msleep(busyStepMs);
+        return 1;
+    }
+};
+
+} // namespace
 
 LogRowWriter::LogRowWriter(const RowShape &shape, const QString &what, QObject *parent)
     : QObject(parent)
     , m_shape(shape)
     , m_what(what)
     , m_journal(shape, what)
+    , m_lockWaitMs(Intervals::current().logLockWaitMs)
+    , m_writer(what + QStringLiteral(" writer"), DatabaseReader::Access::Writes)
 {
+    if (const DatabaseFileWatch *watch = DatabaseFileWatch::of(defaultConnection())) {
+        m_watchedPath = watch->path();
+        m_opened = watch->opened();
+    }
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(Intervals::current().logRetryMs);
-    connect(&m_retryTimer, &QTimer::timeout, this, &LogRowWriter::store);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (!m_batch && !m_rows.isEmpty())
+            send(false);
+    });
     connect(&m_journal, &PendingRows::replayFinished, this, &LogRowWriter::replayFinished);
     m_journal.startReplay();
 }
@@ -41,57 +139,161 @@ void LogRowWriter::append(const QVariantList &row)
 
 bool LogRowWriter::store()
 {
+    waitForBatch();
     m_retryTimer.stop();
     if (m_rows.isEmpty())
         return true;
-    if (behindEarlierRows()) {
-        keep(false);
+    if (!send(true))
         return false;
+    return takeAnswer() && m_rows.isEmpty();
+}
+
+void LogRowWriter::waitForBatch()
+{
+    // An answer taken may hand the next rows over at once.
+    while (m_batch) {
+        m_batch->hurried = true;
+        takeAnswer();
     }
-    QSqlDatabase db = QSqlDatabase::database();
-    // A database deleted or replaced under the station takes no more rows: they
-    // would go into a file nobody reads again, or into another station's file.
-    if (DatabaseFileWatch *watch = DatabaseFileWatch::of(db); watch && !watch->check()) {
-        keep(true);
-        m_retryTimer.start();
-        return false;
-    }
-    QVector<qint64> keys;
-    QString problem;
-    // Rows kept on disk are marked stored there in the same transaction: a crash
-    // before the file goes then stores none of them again.
-    const auto markKept = [this](QSqlDatabase &inTransaction, QString &why) {
-        return m_journal.markStored(inTransaction, why);
-    };
-    if (!m_shape.insert(db, m_rows, &keys, problem, markKept)) {
-        if (!m_refused)
-            qWarning().noquote() << QStringLiteral("Log: %1 not stored: %2").arg(m_what, problem);
-        keep(true);
-        m_retryTimer.start();
-        return false;
-    }
-    const bool wereKept = m_kept > 0;
-    const QVector<QVariantList> rows = std::exchange(m_rows, {});
-    m_kept = 0;
-    m_refused = false;
-    if (wereKept)
-        m_journal.keptStored();
-    m_journal.setWaiting(0, 0, false);
-    emit stored(rows, keys);
-    return true;
 }
 
 void LogRowWriter::storeOrKeep()
 {
+    if (m_batch) {
+        // They follow the batch under way; while it waits for another writer, they
+        // are counted as waiting with it.
+        if (m_journal.isBusy())
+            m_journal.setWaiting(m_rows.size(), m_kept, m_refused);
+        return;
+    }
     if (m_retryTimer.isActive() || behindEarlierRows())
         keep(m_refused);
-    else
-        store();
+    else if (!m_rows.isEmpty())
+        send(false);
 }
 
 bool LogRowWriter::behindEarlierRows() const
 {
     return m_journal.isReplaying() || m_journal.isReplayCutShort();
+}
+
+bool LogRowWriter::send(bool hurried)
+{
+    m_retryTimer.stop();
+    if (behindEarlierRows()) {
+        keep(m_refused);
+        return false;
+    }
+    // A database deleted or replaced under the station takes no more rows: they
+    // would go into a file nobody reads again, or into another station's file.
+    if (DatabaseFileWatch *watch = DatabaseFileWatch::of(defaultConnection()); watch && !watch->check()) {
+        keep(true);
+        m_retryTimer.start();
+        return false;
+    }
+    auto batch = std::make_shared<Batch>();
+    batch->rows = m_rows;
+    // Rows kept on disk are marked stored there in the same transaction: a crash
+    // before the file goes then stores none of them again.
+    batch->mark = m_journal.storedMark();
+    batch->hurried = hurried;
+    m_batch = batch;
+    m_writer.post([this, batch](const QString &connection) { storeOnWriterThread(batch, connection); });
+    return true;
+}
+
+void LogRowWriter::storeOnWriterThread(const std::shared_ptr<Batch> &batch, const QString &connection)
+{
+    Batch::Outcome outcome = Batch::Refused;
+    QVector<qint64> keys;
+    QString problem;
+    // Checked again here: the file may have gone since the batch was handed over.
+    if (m_opened.valid && DatabaseFileWatch::Identity::of(m_watchedPath) != m_opened) {
+        outcome = Batch::FileLost;
+    } else {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        LockWait wait(&batch->hurried, m_lockWaitMs, [this, batch] {
+            QMetaObject::invokeMethod(this, [this, batch] { waitingForAnotherWriter(batch); }, Qt::QueuedConnection);
+        });
+        sqlite3 *engine = DatabaseReader::engine(db);
+        if (engine)
+            sqlite3_busy_handler(engine, &LockWait::handle, &wait);
+        // Per connection, as on the station's own: a committed row survives a power cut.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        const bool stored = m_shape.insert(db, batch->rows, &keys, problem, batch->mark);
+        if (engine)
+            sqlite3_busy_handler(engine, nullptr, nullptr);
+        outcome = stored ? Batch::Stored : wait.gaveUp ? Batch::Busy : Batch::Refused;
+    }
+    std::lock_guard<std::mutex> lock(batch->mutex);
+    batch->outcome = outcome;
+    batch->keys = std::move(keys);
+    batch->problem = std::move(problem);
+    // Posted before the answer is marked done: an owner that saw it done and goes
+    // is past this call, and the posted answer goes with it.
+    QMetaObject::invokeMethod(this, [this, batch] { answered(batch); }, Qt::QueuedConnection);
+    batch->done = true;
+    batch->answered.notify_all();
+}
+
+void LogRowWriter::waitingForAnotherWriter(const std::shared_ptr<Batch> &batch)
+{
+    if (batch != m_batch)
+        return;
+    m_journal.setWaiting(m_rows.size(), m_kept, m_refused);
+    m_journal.setBusy(true);
+}
+
+void LogRowWriter::answered(const std::shared_ptr<Batch> &batch)
+{
+    // Taken already by a store() that waited for it.
+    if (batch != m_batch)
+        return;
+    takeAnswer();
+    if (!m_batch && !m_rows.isEmpty() && !m_retryTimer.isActive())
+        send(false);
+}
+
+bool LogRowWriter::takeAnswer()
+{
+    const std::shared_ptr<Batch> batch = std::exchange(m_batch, nullptr);
+    {
+        std::unique_lock<std::mutex> lock(batch->mutex);
+        batch->answered.wait(lock, [&batch] { return batch->done; });
+    }
+    switch (batch->outcome) {
+    case Batch::Stored: {
+        // Every row kept on disk was in the batch: nothing is kept while one is out.
+        const bool wereKept = m_kept > 0;
+        m_rows.remove(0, batch->rows.size());
+        m_kept = 0;
+        m_refused = false;
+        if (wereKept)
+            m_journal.keptStored();
+        m_journal.setBusy(false);
+        m_journal.setWaiting(0, 0, false);
+        emit stored(batch->rows, batch->keys);
+        return true;
+    }
+    case Batch::FileLost:
+        if (DatabaseFileWatch *watch = DatabaseFileWatch::of(defaultConnection()))
+            watch->check();
+        keep(true);
+        break;
+    case Batch::Busy:
+        // A wait for another writer, not a refusal: the rows go to disk meanwhile.
+        keep(false);
+        m_journal.setBusy(true);
+        break;
+    case Batch::Refused:
+        if (!m_refused)
+            qWarning().noquote() << QStringLiteral("Log: %1 not stored: %2").arg(m_what, batch->problem);
+        m_journal.setBusy(false);
+        keep(true);
+        break;
+    }
+    m_retryTimer.start();
+    return false;
 }
 
 void LogRowWriter::keep(bool refused)
@@ -105,6 +307,7 @@ void LogRowWriter::keep(bool refused)
 void LogRowWriter::replayFinished()
 {
     // The rows of this run follow those of the earlier one.
-    store();
+    if (!m_batch && !m_rows.isEmpty())
+        send(false);
     emit earlierRowsStored();
 }

@@ -3,6 +3,8 @@
 // are cleaned up; the voltage log.
 #pragma once
 
+#include "base/logtables/DatabaseFileWatch.h"
+#include "base/logtables/DatabaseReader.h"
 #include "base/logtables/PendingRows.h"
 #include "base/logtables/RowShape.h"
 
@@ -11,19 +13,25 @@
 #include <QVariantList>
 #include <QVector>
 
-// How every log table of the application database (default connection) takes its
-// rows: the owner hands them over oldest first and says when to store; all rows
-// waiting then go in one transaction of this writer's own, all or none. A row is
-// done only once that transaction has committed: inside a transaction someone else
-// holds open on the connection nothing is stored (its rollback would take the rows
-// along), and a refused batch is rolled back whole, so that no row is stored twice.
+#include <memory>
+
+// How every log table of the application database takes its rows: the owner hands
+// them over oldest first and says when to store; all rows waiting then go to a
+// thread of this writer's own, which stores them in one transaction of its own
+// connection, all or none, with the durability of the station's connection (a
+// commit synced to the disk). A row is done only once that transaction has
+// committed; rows taken meanwhile wait in memory and follow in the next batch, so
+// that the table keeps their order. A refused batch is rolled back whole, so that
+// no row is stored twice.
 //
 // Rows the database refuses wait, kept on disk (PendingRows), and are offered again
-// after a pause, never more than once per pause: a locked database costs the event
-// loop one short busy wait per pause, not one per burst. While the rows of an
-// earlier run are being stored off this thread, new rows wait on disk behind them,
-// so that the table keeps its order. A database file deleted or replaced under the
-// station (DatabaseFileWatch) takes no row: they all wait on disk.
+// after a pause, never more than once per pause. While another connection writes
+// the database (an index being built), a batch waits for it on the writer's thread
+// and the wait is said as one, not as a refusal; a wait longer than a few seconds
+// puts the rows on disk too, until the next pause ends. While the rows of an
+// earlier run are being stored off this thread, new rows wait on disk behind them.
+// A database file deleted or replaced under the station (DatabaseFileWatch) takes
+// no row: they all wait on disk.
 class LogRowWriter : public QObject
 {
     Q_OBJECT
@@ -32,20 +40,23 @@ public:
     // `what` names the rows in messages ("alarm log rows"). Starts storing the rows
     // an earlier run left on disk.
     LogRowWriter(const RowShape &shape, const QString &what, QObject *parent = nullptr);
-    // Stores what waits when the database takes it; the rest stays on disk.
+    // Stores what waits when the database takes it at once; the rest stays on disk.
     ~LogRowWriter() override;
 
     // Takes a row, its values in the shape's column order; nothing is stored yet.
     void append(const QVariantList &row);
-    // Oldest first.
+    // Oldest first, those with the writer's thread included.
     const QVector<QVariantList> &waitingRows() const { return m_rows; }
     int waitingCount() const { return m_rows.size(); }
     PendingRows *journal() { return &m_journal; }
 
-    // Stores every waiting row now; false when rows still wait.
+    // Stores every waiting row now and waits for the disk, a lock of another
+    // connection only briefly: for the end of the program, and for whoever must find
+    // the rows in the table at once. False when rows still wait.
     bool store();
-    // Stores, unless a refusal's pause or the storing of an earlier run's rows is
-    // under way: the rows then only join those kept on disk.
+    // Hands the waiting rows to the writer's thread, unless a refusal's pause or the
+    // storing of an earlier run's rows is under way: the rows then only join those
+    // kept on disk. Rows taken while a batch is being stored follow it.
     void storeOrKeep();
 
 signals:
@@ -56,9 +67,25 @@ signals:
     void earlierRowsStored();
 
 private:
+    // Waits for the batch with the writer's thread, if any, and a lock of another
+    // connection only briefly.
+    void waitForBatch();
+    struct Batch;
     // Rows of an earlier run are still being stored, or a stop at the exit left some
     // in the journal: this run's rows queue behind them on disk.
     bool behindEarlierRows() const;
+    // Hands every waiting row to the writer's thread; false when they cannot go
+    // (behind an earlier run's rows, or the database file is no longer the station's).
+    bool send(bool patient);
+    // On the writer's thread: stores the batch on `connection` and answers.
+    void storeOnWriterThread(const std::shared_ptr<Batch> &batch, const QString &connection);
+    // The batch waits for another connection's write: the wait is said.
+    void waitingForAnotherWriter(const std::shared_ptr<Batch> &batch);
+    // The writer's thread answered the batch.
+    void answered(const std::shared_ptr<Batch> &batch);
+    // Takes the answer of the batch under way, waiting for it when it has not come;
+    // true when its rows were stored.
+    bool takeAnswer();
     // Keeps the rows not on disk yet, and says how many wait.
     void keep(bool refused);
     void replayFinished();
@@ -71,4 +98,13 @@ private:
     bool m_refused = false;
     PendingRows m_journal;
     QTimer m_retryTimer;
+    // The file the station opened, when it watches it: checked again on the
+    // writer's thread right before a batch is stored.
+    QString m_watchedPath;
+    DatabaseFileWatch::Identity m_opened;
+    const int m_lockWaitMs;
+    // The batch with the writer's thread; null when none is.
+    std::shared_ptr<Batch> m_batch;
+    // Goes first, ending its thread: no batch then answers into this object.
+    DatabaseReader m_writer;
 };

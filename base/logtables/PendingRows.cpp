@@ -214,15 +214,21 @@ bool PendingRows::keep(const QVector<QVariantList> &rows, int from)
     return written;
 }
 
-bool PendingRows::markStored(QSqlDatabase &db, QString &problem) const
+RowShape::AlsoStore PendingRows::storedMark() const
 {
     // Behind lines of an earlier run not stored yet, this run's are blanked instead.
     if (m_keptFrom < 0 || m_earlierRows)
-        return true;
+        return nullptr;
     RegularFile file;
     if (!file.open(m_fileName, RegularFile::Read, RegularFile::RefuseLinks))
-        return true;
-    return JournalProgress(m_fileName).record(db, file, file.size(), problem);
+        return nullptr;
+    // The end as it is now: rows the file takes later are not among those stored.
+    return [fileName = m_fileName, end = file.size()](QSqlDatabase &db, QString &problem) {
+        RegularFile journal;
+        if (!journal.open(fileName, RegularFile::Read, RegularFile::RefuseLinks))
+            return true;
+        return JournalProgress(fileName).record(db, journal, end, problem);
+    };
 }
 
 void PendingRows::keptStored()
@@ -284,6 +290,14 @@ void PendingRows::setWaiting(int waiting, int kept, bool refused)
     }
     if (before != waiting || wasRefused != m_refused)
         emit changed();
+}
+
+void PendingRows::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit changed();
 }
 
 void PendingRows::finish(int waiting, int kept)

@@ -67,16 +67,20 @@ public:
     // Appends rows from..end of `rows` to the file and syncs it; false when the file
     // cannot take them (nothing of them is left in it): they wait in memory only.
     bool keep(const QVector<QVariantList> &rows, int from);
-    // Within the owner's transaction that stores every row keep() wrote: records
-    // that the file is done to its end, so that a crash before it goes stores none
-    // of them again. False, with the reason, when the database does not take it.
-    bool markStored(QSqlDatabase &db, QString &problem) const;
+    // What the owner's transaction that stores every row keep() wrote so far must
+    // also write: the record that the file is done to its present end, so that a
+    // crash before it goes stores none of them again. Made now, run later on the
+    // owner's writer thread; null when there is nothing to record.
+    RowShape::AlsoStore storedMark() const;
     // Every row keep() wrote is stored now: they leave the file.
     void keptStored();
 
     // After an attempt of the owner: `waiting` rows wait, the first `kept` of them
     // in the file; `refused` when the database refused them.
     void setWaiting(int waiting, int kept, bool refused);
+    // Whether the owner's rows wait for the database while another connection
+    // writes it (an index being built): a wait, not a refusal.
+    void setBusy(bool busy);
     // The owner goes with `waiting` rows, the first `kept` of them in the file.
     void finish(int waiting, int kept);
 
@@ -84,13 +88,15 @@ public:
     int waiting() const { return m_waiting + m_replayRemaining; }
     // Whether the database refuses rows at present.
     bool isRefused() const { return m_refused || m_replayRefused; }
+    // Whether the database is busy with another writer's work while rows wait.
+    bool isBusy() const { return m_busy; }
     // Lines of the file found damaged by the replay and moved to the damaged file.
     int damagedLines() const { return m_damagedLines; }
     // Damaged lines left in the file, as the damaged file did not take them.
     int keptDamagedLines() const { return m_keptDamagedLines; }
 
 signals:
-    // waiting(), isRefused(), damagedLines() or keptDamagedLines() changed.
+    // waiting(), isRefused(), isBusy(), damagedLines() or keptDamagedLines() changed.
     void changed();
     // The replay has ended: `complete` when the file holds nothing of the earlier run.
     // Not after a stop.
@@ -124,5 +130,6 @@ private:
     qint64 m_keptFrom = -1;
     int m_waiting = 0;
     bool m_refused = false;
+    bool m_busy = false;
     bool m_fileFailing = false;
 };

@@ -7,6 +7,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QtDebug>
 
@@ -60,6 +61,7 @@ VoltageLog::VoltageLog(QObject *parent)
     : QObject(parent)
     , m_cycleStartMs(Clock::monotonicMsecs())
     , m_writer(shape(), QStringLiteral("voltage log rows"))
+    , m_reader(QStringLiteral("voltage log reader"))
 {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);
@@ -107,7 +109,8 @@ bool VoltageLog::flush()
     return m_writer.store();
 }
 
-QVector<VoltageLog::Summary> VoltageLog::summaries(const QString &host, const QDate &from, const QDate &to, Kind kind)
+QVector<VoltageLog::Summary> VoltageLog::summaries(const QString &host, const QDate &from, const QDate &to, Kind kind,
+                                                   const QString &connection)
 {
     const QString statement =
         kind == Outputs
@@ -120,14 +123,16 @@ QVector<VoltageLog::Summary> VoltageLog::summaries(const QString &host, const QD
                              "WHERE orn = ? AND sector = -1 AND energizer_no > 0 AND datetime BETWEEN ? AND ? "
                              "GROUP BY energizer_no ORDER BY energizer_no");
     QVector<Summary> result;
-    QSqlQuery query(QSqlDatabase::database());
+    QSqlQuery query(QSqlDatabase::database(connection, false));
     query.setForwardOnly(true);
     query.prepare(statement);
     query.addBindValue(host);
     query.addBindValue(dayBound(from));
     query.addBindValue(dayBound(to.addDays(1)));
     if (!query.exec()) {
-        qWarning().noquote() << "Voltage summary:" << query.lastError().text() << statement;
+        // A read given up is no failure.
+        if (!DatabaseReader::wasInterrupted(query.lastError().nativeErrorCode()))
+            qWarning().noquote() << "Voltage summary:" << query.lastError().text() << statement;
         return result;
     }
     while (query.next()) {
@@ -138,10 +143,10 @@ QVector<VoltageLog::Summary> VoltageLog::summaries(const QString &host, const QD
 }
 
 QVector<QPointF> VoltageLog::samples(const QString &host, const QDate &first, const QDate &last, int energizer,
-                                     int sector)
+                                     int sector, const QString &connection)
 {
     QVector<QPointF> points;
-    QSqlQuery query(QSqlDatabase::database());
+    QSqlQuery query(QSqlDatabase::database(connection, false));
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT datetime, voltage FROM logVoltage WHERE orn = ? AND datetime BETWEEN ? AND ? "
                                  "AND ((sector = ? AND energizer_no = ?) OR energizer_no = 0) "
@@ -161,4 +166,45 @@ QVector<QPointF> VoltageLog::samples(const QString &host, const QDate &first, co
         points.append(QPointF(double(stamp.toMSecsSinceEpoch()), query.value(1).toDouble()));
     }
     return points;
+}
+
+template <typename Result>
+void VoltageLog::readThenAnswer(std::function<Result(const QString &connection)> read, QObject *receiver,
+                                const DatabaseReader::Abandon &abandon, std::function<void(const Result &)> answer)
+{
+    // Answered through this object, which outlives its reader's thread; the receiver
+    // is looked at on its own thread only.
+    m_reader.post(
+        [this, read = std::move(read), receiver = QPointer<QObject>(receiver), abandon,
+         answer = std::move(answer)](const QString &connection) {
+            Result result = read(connection);
+            QMetaObject::invokeMethod(
+                this,
+                [receiver, abandon, answer, result = std::move(result)] {
+                    if (receiver && !(abandon && *abandon))
+                        answer(result);
+                },
+                Qt::QueuedConnection);
+        },
+        abandon);
+}
+
+void VoltageLog::readSummaries(const QString &host, const QDate &from, const QDate &to, Kind kind, QObject *receiver,
+                               const DatabaseReader::Abandon &abandon,
+                               std::function<void(const QVector<Summary> &)> answer)
+{
+    readThenAnswer<QVector<Summary>>(
+        [host, from, to, kind](const QString &connection) { return summaries(host, from, to, kind, connection); },
+        receiver, abandon, std::move(answer));
+}
+
+void VoltageLog::readSamples(const QString &host, const QDate &first, const QDate &last, int energizer, int sector,
+                             QObject *receiver, const DatabaseReader::Abandon &abandon,
+                             std::function<void(const QVector<QPointF> &)> answer)
+{
+    readThenAnswer<QVector<QPointF>>(
+        [host, first, last, energizer, sector](const QString &connection) {
+            return samples(host, first, last, energizer, sector, connection);
+        },
+        receiver, abandon, std::move(answer));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/logtables/DatabaseReader.h"
 #include "base/logtables/LogRowWriter.h"
 #include "base/logtables/LogStamp.h"
 
@@ -7,9 +8,12 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointF>
+#include <QSqlDatabase>
 #include <QString>
 #include <QTimer>
 #include <QVector>
+
+#include <functional>
 
 class Node;
 
@@ -24,7 +28,8 @@ class Node;
 // and starts the next cycle, all others are dropped. The rows of one turn of the
 // event loop (every site reporting on the same tick) are stored in one transaction.
 // Rows the database refuses wait on disk beside it (PendingRows) and are offered
-// again after a short pause, like those of the alarm log.
+// again after a short pause, like those of the alarm log. Summaries and samples are
+// read on a reader thread of the log's own, and answered on its thread.
 class VoltageLog : public QObject
 {
     Q_OBJECT
@@ -58,13 +63,24 @@ public:
     // Per energizer (and zone for Outputs) of the site `host`: the highest, lowest and
     // average voltage of the days `from` to `to`, both included, ordered by energizer
     // and zone; marker rows never count. Empty, with a warning, when the query fails.
-    static QVector<Summary> summaries(const QString &host, const QDate &from, const QDate &to, Kind kind);
+    static QVector<Summary> summaries(const QString &host, const QDate &from, const QDate &to, Kind kind,
+                                      const QString &connection = QLatin1String(QSqlDatabase::defaultConnection));
     // The samples of one energizer's battery (`sector` -1) or fence zone of the site
     // `host` in the days `first` to `last`, with the site's marker rows at 0 V, in time
     // order: x in milliseconds since the epoch (local time), y the voltage. Empty when
     // the query fails.
     static QVector<QPointF> samples(const QString &host, const QDate &first, const QDate &last, int energizer,
-                                    int sector);
+                                    int sector,
+                                    const QString &connection = QLatin1String(QSqlDatabase::defaultConnection));
+
+    // summaries() and samples() read on the reader thread: `answer` is called on this
+    // object's thread, unless `abandon` was set or `receiver` went meanwhile. A read
+    // abandoned stops within a tenth of a second.
+    void readSummaries(const QString &host, const QDate &from, const QDate &to, Kind kind, QObject *receiver,
+                       const DatabaseReader::Abandon &abandon, std::function<void(const QVector<Summary> &)> answer);
+    void readSamples(const QString &host, const QDate &first, const QDate &last, int energizer, int sector,
+                     QObject *receiver, const DatabaseReader::Abandon &abandon,
+                     std::function<void(const QVector<QPointF> &)> answer);
 
 public slots:
     // `node` null: a marker row for `site`, whatever the cycle. Otherwise the three
@@ -78,9 +94,15 @@ private:
     // Whether a reading at `nowMs` on the monotonic clock is sampled; starts a new
     // cycle after the window.
     bool sampleNow(qint64 nowMs);
+    // Runs `read` on the reader thread and hands its result to `answer` here.
+    template <typename Result>
+    void readThenAnswer(std::function<Result(const QString &connection)> read, QObject *receiver,
+                        const DatabaseReader::Abandon &abandon, std::function<void(const Result &)> answer);
 
     qint64 m_cycleStartMs;
     SecondStamp m_stamp{LogStamp::YearFirst};
     LogRowWriter m_writer;
     QTimer m_flushTimer;
+    // Goes first: no read answers into this object once it is going.
+    DatabaseReader m_reader;
 };

@@ -33,6 +33,7 @@ void LogStorageStatus::refresh()
 {
     int waiting = 0;
     bool refused = false;
+    bool busy = false;
     int damaged = 0;
     int kept = 0;
     QStringList damagedFiles;
@@ -43,6 +44,7 @@ void LogStorageStatus::refresh()
             continue;
         waiting += rows->waiting();
         refused = refused || rows->isRefused();
+        busy = busy || rows->isBusy();
         if (rows->damagedLines() > 0) {
             damaged += rows->damagedLines();
             damagedFiles << rows->damagedFileName();
@@ -68,6 +70,10 @@ void LogStorageStatus::refresh()
     if (waiting > 0 && refused) {
         words << tr("The log is not being stored: %n row(s) wait for the database", nullptr, waiting);
         tips << tr("The rows are shown and kept beside the database until it takes them again.");
+    } else if (waiting > 0 && busy) {
+        words << tr("%n log row(s) wait for the database, busy with other work", nullptr, waiting);
+        tips << tr("Another task writes the database (an index being built, a clean-up); the rows are stored "
+                   "once it is done.");
     } else if (waiting > 0) {
         words << tr("%n log row(s) of an earlier run are being stored", nullptr, waiting);
         tips << tr("The database did not take them before the station last ended; they are stored now.");
@@ -91,6 +97,9 @@ void LogStorageStatus::refresh()
         hide();
         return;
     }
+    // A wait alone is no fault: it is said without the fault's colour.
+    const bool onlyWaiting = words.size() == 1 && waiting > 0 && busy && !refused;
+    setFault(!onlyWaiting);
     setText(words.join(QStringLiteral("; ")));
     setToolTip(tips.join(QLatin1Char('\n')));
     show();

@@ -14,6 +14,7 @@
 #include <QGraphicsScene>
 #include <QDateTimeAxis>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QValueAxis>
@@ -53,8 +54,9 @@ RptFieldObject *textField(const QString &name, const QRect &rect, const QString 
 
 } // namespace
 
-VChartDlg::VChartDlg(QWidget *parent)
+VChartDlg::VChartDlg(QWidget *parent, VoltageLog *voltageLog)
     : QDialog(parent)
+    , m_voltageLog(voltageLog)
     , m_chart(std::make_unique<QChart>())
 {
     setObjectName(QStringLiteral("VChartDlg"));
@@ -65,6 +67,7 @@ VChartDlg::VChartDlg(QWidget *parent)
 
 VChartDlg::~VChartDlg()
 {
+    abandonReading();
     // The view's scene would delete the chart with itself: the window owns it.
     if (m_view)
         m_view->scene()->removeItem(m_chart.get());
@@ -75,6 +78,21 @@ void VChartDlg::showEvent(QShowEvent *event)
     setWindowModality(Qt::NonModal);
     // The base centres the dialog on its owner.
     QDialog::showEvent(event);
+}
+
+void VChartDlg::hideEvent(QHideEvent *event)
+{
+    // Closed, not merely minimised with the station.
+    if (!event->spontaneous())
+        abandonReading();
+    QDialog::hideEvent(event);
+}
+
+void VChartDlg::abandonReading()
+{
+    if (m_reading)
+        *m_reading = true;
+    m_reading.reset();
 }
 
 void VChartDlg::showChart(const QDateTime &firstDay, const QDateTime &lastDay, int energizer, int sector,
@@ -94,6 +112,16 @@ void VChartDlg::prepareChart(const QDateTime &firstDay, const QDateTime &lastDay
     m_caption = caption;
     m_host = host;
     resize(1200, 600);
+    abandonReading();
+    m_samples.clear();
+    if (m_voltageLog) {
+        m_reading = DatabaseReader::abandonFlag();
+        m_voltageLog->readSamples(m_host, m_firstDay.date(), m_lastDay.date(), m_energizer, m_sector, this, m_reading,
+                                  [this](const QVector<QPointF> &samples) { samplesRead(samples); });
+    }
+    m_chart->removeAllSeries();
+    for (QAbstractAxis *axis : m_chart->axes())
+        m_chart->removeAxis(axis);
     buildChart(m_chart.get());
 
     if (m_view)
@@ -135,10 +163,10 @@ void VChartDlg::buildChart(QChart *chart)
     setWindowTitle(m_titleText);
 
     auto *series = new QLineSeries(chart);
-    series->replace(VoltageLog::samples(m_host, m_firstDay.date(), m_lastDay.date(), m_energizer, m_sector));
+    series->replace(m_samples);
     chart->addSeries(series);
     chart->legend()->hide();
-    chart->setTitle(m_titleText);
+    chart->setTitle(isReading() ? tr("Reading...") : m_titleText);
 
     auto *timeAxis = new QDateTimeAxis(chart);
     if (singleDay) {
@@ -163,6 +191,15 @@ void VChartDlg::buildChart(QChart *chart)
     valueAxis->setRange(0, battery ? batteryAxisMax : outputAxisMax);
     chart->addAxis(valueAxis, Qt::AlignLeft);
     series->attachAxis(valueAxis);
+}
+
+void VChartDlg::samplesRead(const QVector<QPointF> &samples)
+{
+    m_reading.reset();
+    m_samples = samples;
+    if (auto *series = qobject_cast<QLineSeries *>(m_chart->series().value(0)))
+        series->replace(m_samples);
+    m_chart->setTitle(m_titleText);
 }
 
 void VChartDlg::print()

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "base/logtables/DatabaseReader.h"
 #include "gui/printing/PdfSaves.h"
 
 #include <QDateTime>
 #include <QDialog>
 #include <QImage>
+#include <QPointF>
+#include <QPointer>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
 class RptFieldObject;
+class VoltageLog;
 
 namespace QtCharts {
 class QChart;
@@ -19,13 +24,16 @@ class QChartView;
 // The chart of one energizer's battery voltage or one fence zone's output voltage of
 // a site over a range of days, from the voltage log, with the site's link markers as
 // drops to 0 V; printed on a page built in code with the chart turned a quarter turn.
-// Built for one double click on a summary row, run modally and deleted after.
+// Built for one double click on a summary row, run modally and deleted after. The
+// samples are read off the window's thread: the chart says "Reading..." meanwhile,
+// and a window closed first abandons the read.
 class VChartDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit VChartDlg(QWidget *parent = nullptr);
+    // The samples come from `voltageLog`; without one the chart shows none.
+    explicit VChartDlg(QWidget *parent = nullptr, VoltageLog *voltageLog = nullptr);
     ~VChartDlg() override;
 
     // How the report's "Save as PDF" saves and audits; the station hands its own.
@@ -34,7 +42,7 @@ public:
     // prepareChart, then runs the window.
     void showChart(const QDateTime &firstDay, const QDateTime &lastDay, int energizer, int sector,
                    const QString &caption, const QString &host);
-    // Stores the values, lays the window out and builds its chart.
+    // Stores the values, lays the window out, builds its chart and reads its samples.
     void prepareChart(const QDateTime &firstDay, const QDateTime &lastDay, int energizer, int sector,
                       const QString &caption, const QString &host);
     // Fills `chart` (the window's own or a printed page's) from the stored values.
@@ -44,9 +52,12 @@ public:
     // "From <first day> to <the day after the last>", as the printed page shows it.
     QString periodText() const { return m_periodText; }
     QString titleText() const { return m_titleText; }
+    // Whether the samples are still being read.
+    bool isReading() const { return m_reading != nullptr; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private slots:
     void print();
@@ -54,6 +65,10 @@ private slots:
     void setChart(RptFieldObject &fieldObject, QtCharts::QChart &chart);
 
 private:
+    void samplesRead(const QVector<QPointF> &samples);
+    void abandonReading();
+
+    QPointer<VoltageLog> m_voltageLog;
     std::unique_ptr<QtCharts::QChart> m_chart;
     QtCharts::QChartView *m_view = nullptr;
     int m_energizer = 0;
@@ -65,4 +80,7 @@ private:
     QString m_periodText;
     QString m_titleText;
     PdfSaves m_pdfSaves;
+    QVector<QPointF> m_samples;
+    // Set to give up the samples being read; null while none are.
+    DatabaseReader::Abandon m_reading;
 };

@@ -11,6 +11,7 @@
 #include "ui_VoltageDiagrammsDlg.h"
 
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QTableWidgetItem>
 
@@ -45,7 +46,24 @@ VoltageDiagrammsDlg::VoltageDiagrammsDlg(QWidget *parent)
 
 VoltageDiagrammsDlg::~VoltageDiagrammsDlg()
 {
+    abandonReading();
     delete ui;
+}
+
+void VoltageDiagrammsDlg::hideEvent(QHideEvent *event)
+{
+    // Closed, not merely minimised with the station.
+    if (!event->spontaneous())
+        abandonReading();
+    QDialog::hideEvent(event);
+}
+
+void VoltageDiagrammsDlg::abandonReading()
+{
+    if (m_reading)
+        *m_reading = true;
+    m_reading.reset();
+    ui->lblReading->hide();
 }
 
 void VoltageDiagrammsDlg::showEvent(QShowEvent *event)
@@ -115,26 +133,49 @@ void VoltageDiagrammsDlg::dateChanged(QDate date)
 
 void VoltageDiagrammsDlg::loadData()
 {
+    abandonReading();
     ui->tableWidget->setRowCount(0);
     m_loadedHost.clear();
     const int entry = ui->cmbSite->currentIndex();
     ControlUnitAbstract *unit = entry >= 0 && entry < m_units.size() ? m_units.at(entry).data() : nullptr;
     if (!unit || !m_model)
         return;
-    // The site's state row through its unit, and only while it is one of the model's
-    // sites: the registry and the state tree need not list the sites alike.
-    Node *siteState = unit->stateNode();
-    if (!siteState || siteState->parent() != m_model->rootNode() || !siteState->isListed())
+    if (!listedStateOf(unit))
         return;
 
     m_loadedHost = unit->host();
     m_loadedFrom = ui->dtpStart->date();
     m_loadedTo = ui->dtpEnd->date();
+    const auto kind = m_kind == VoltageLog::Outputs ? VoltageLog::Outputs : VoltageLog::Battery;
+    m_reading = DatabaseReader::abandonFlag();
+    ui->lblReading->show();
+    // The site is looked at again when the answer comes: it may have gone meanwhile.
+    QPointer<ControlUnitAbstract> reading = unit;
+    m_voltageLog->readSummaries(m_loadedHost, m_loadedFrom, m_loadedTo, kind, this, m_reading,
+                                [this, reading](const QVector<VoltageLog::Summary> &summaries) {
+                                    m_reading.reset();
+                                    ui->lblReading->hide();
+                                    if (const Node *siteState = listedStateOf(reading))
+                                        showSummaries(summaries, siteState);
+                                });
+}
+
+const Node *VoltageDiagrammsDlg::listedStateOf(ControlUnitAbstract *unit) const
+{
+    // The site's state row through its unit, and only while it is one of the model's
+    // sites: the registry and the state tree need not list the sites alike.
+    const Node *siteState = unit ? unit->stateNode() : nullptr;
+    if (!siteState || !m_model || siteState->parent() != m_model->rootNode() || !siteState->isListed())
+        return nullptr;
+    return siteState;
+}
+
+void VoltageDiagrammsDlg::showSummaries(const QVector<VoltageLog::Summary> &summaries, const Node *siteState)
+{
     const bool outputs = m_kind == VoltageLog::Outputs;
-    const auto kind = outputs ? VoltageLog::Outputs : VoltageLog::Battery;
     const int decimals = outputs ? 0 : 1;
-    for (const VoltageLog::Summary &summary : VoltageLog::summaries(m_loadedHost, m_loadedFrom, m_loadedTo, kind)) {
-        Node *energizer = siteState->child(summary.energizer - 1);
+    for (const VoltageLog::Summary &summary : summaries) {
+        const Node *energizer = siteState->child(summary.energizer - 1);
         if (!energizer || !energizer->enabled)
             continue;
         QString caption = energizer->data(0).toString();
@@ -176,7 +217,7 @@ void VoltageDiagrammsDlg::cellDoubleClicked(int row, int)
     const ChartRequest request = chartRequest(row);
     if (request.host.isNull())
         return;
-    VChartDlg chart(parentWidget());
+    VChartDlg chart(parentWidget(), m_voltageLog);
     chart.setPdfSaves(m_pdfSaves);
     chart.showChart(request.first.startOfDay(), request.last.startOfDay(), request.energizer, request.sector,
                     request.caption, request.host);

@@ -12,6 +12,7 @@
 #include <QVector>
 
 class ControlUnitAbstract;
+class Node;
 class TreeModel;
 struct DataSetInfo;
 
@@ -59,12 +60,16 @@ public:
     void prepareDiagram(TreeModel *model, int kind);
     // The chart of summary row `row`; a null host when there is no such row.
     ChartRequest chartRequest(int row) const;
+    // Whether the summaries asked for last are still being read.
+    bool isReading() const { return m_reading != nullptr; }
 
 protected:
     // Non-modal on every show, also under exec().
     void showEvent(QShowEvent *event) override;
     // Return in a date field shows the days it names; Return never presses Close.
     void keyPressEvent(QKeyEvent *event) override;
+    // A closed window abandons its reading.
+    void hideEvent(QHideEvent *event) override;
 
 private slots:
     void loadData();
@@ -75,6 +80,13 @@ private slots:
     void setValue(int recNo, QString paramName, QVariant &paramValue, int reportPage);
 
 private:
+    // The state row of `unit`'s site while it is one the model lists; null otherwise.
+    const Node *listedStateOf(ControlUnitAbstract *unit) const;
+    // Shows the summaries read for the site whose state row is `siteState`.
+    void showSummaries(const QVector<VoltageLog::Summary> &summaries, const Node *siteState);
+    // Gives up the reading under way, if any.
+    void abandonReading();
+
     Ui::VoltageDiagrammsDlg *ui;
     VoltageLog *m_voltageLog;
     QPointer<TreeModel> m_model;
@@ -87,4 +99,6 @@ private:
     QDate m_loadedFrom;
     QDate m_loadedTo;
     PdfSaves m_pdfSaves;
+    // Set to give up the summaries being read; null while none are.
+    DatabaseReader::Abandon m_reading;
 };

@@ -4,5 +4,10 @@ FaultLabel::FaultLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setStyleSheet(QStringLiteral("QLabel { color: white; background-color: #c00000; }"));
+    setFault(true);
+}
+
+void FaultLabel::setFault(bool fault)
+{
+    setStyleSheet(fault ? QStringLiteral("QLabel { color: white; background-color: #c00000; }") : QString());
 }

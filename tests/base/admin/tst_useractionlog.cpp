@@ -187,7 +187,8 @@ void TestUserActionLog::failedBatchStaysPendingWhole()
         return infos;
     };
     QTRY_COMPARE(storedInfos(), QStringList({"kept 1", "refused", "kept 2", "later"}));
-    QCOMPARE(m_log->pendingCount(), 0);
+    // The writer's thread answers after its commit.
+    QTRY_COMPARE(m_log->pendingCount(), 0);
 }
 
 void TestUserActionLog::clearAllRestartsKeys()

@@ -457,7 +457,7 @@ void TestLogJournal::failuresNeitherLoseNorRepeatRows_data()
     QTest::addColumn<QString>("failure");
     const char *const names[] = {"alarm log", "user-action log", "voltage log"};
     for (const Table table : {Alarm, UserAction, Voltage}) {
-        for (const char *failure : {"refused commit", "rollback of an enclosing transaction", "folder refuses new files"})
+        for (const char *failure : {"refused batch", "rollback of an enclosing transaction", "folder refuses new files"})
             QTest::addRow("%s, %s", names[table], failure) << int(table) << QString::fromLatin1(failure);
     }
 }
@@ -478,29 +478,26 @@ void TestLogJournal::failuresNeitherLoseNorRepeatRows()
             log->add(tag);
             tags << tag;
         };
-        if (failure == QLatin1String("refused commit")) {
-            // The rows go in, the commit fails on a deferred check: it is rolled back whole.
-            QVERIFY(exec(QStringLiteral("PRAGMA foreign_keys = ON")));
-            QVERIFY(exec(QStringLiteral("CREATE TABLE guardParent (id INTEGER PRIMARY KEY)")));
-            QVERIFY(exec(QStringLiteral("CREATE TABLE guard (parent INTEGER REFERENCES guardParent (id) "
-                                        "DEFERRABLE INITIALLY DEFERRED)")));
-            QVERIFY(exec(QStringLiteral("CREATE TRIGGER failCommit AFTER INSERT ON %1 "
-                                        "BEGIN INSERT INTO guard VALUES (1); END")
-                             .arg(QLatin1String(tableNames[logTable]))));
+        if (failure == QLatin1String("refused batch")) {
+            // The first rows go in, the last one is refused: the batch is rolled back whole.
+            const char *const tagColumns[] = {"source", "info", "orn"};
+            QVERIFY(exec(QStringLiteral("CREATE TRIGGER failBatch BEFORE INSERT ON %1 WHEN NEW.%2 = 'row 2' "
+                                        "BEGIN SELECT RAISE(ABORT, 'the disk refuses'); END")
+                             .arg(QLatin1String(tableNames[logTable]), QLatin1String(tagColumns[logTable]))));
             for (int i = 0; i < 3; ++i)
                 add(QStringLiteral("row %1").arg(i));
             QVERIFY(!log->flush());
             add(QStringLiteral("row 3"));
             QVERIFY(!log->flush());
-            QVERIFY(exec(QStringLiteral("DROP TRIGGER failCommit")));
+            QVERIFY(exec(QStringLiteral("DROP TRIGGER failBatch")));
         } else if (failure == QLatin1String("rollback of an enclosing transaction")) {
-            // Another writer's transaction is open while the rows are stored: they
-            // must not join it, for it is rolled back.
+            // A transaction is open on the station's connection while the rows are
+            // stored: they do not join it, for it is rolled back.
             QSqlDatabase db = QSqlDatabase::database();
             QVERIFY(db.transaction());
             for (int i = 0; i < 3; ++i)
                 add(QStringLiteral("row %1").arg(i));
-            QVERIFY(!log->flush());
+            QVERIFY(log->flush());
             QVERIFY(db.rollback());
         } else {
             // The rows wait in a journal; the folder then takes no new file and

@@ -4,6 +4,7 @@
 #include "base/sdk/EnergizerEncoder.h"
 
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -177,7 +178,7 @@ void TestVoltageLog::aTickOfManySitesIsOneTransaction()
     // Nothing is written before the tick's turn has ended.
     QCOMPARE(storedRows().size(), 0);
     QCOMPARE(log.pendingCount(), sites * energizers * 3);
-    QTRY_COMPARE(log.pendingCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(log.pendingCount(), 0, WaitLimit::databaseReadMs);
     QCOMPARE(storedRows().size(), sites * energizers * 3);
     // One commit writes each changed page once; a commit per row would write a
     // frame for the table and each index, several for every row.

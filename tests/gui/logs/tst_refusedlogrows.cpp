@@ -22,15 +22,16 @@
 #include <algorithm>
 #include <memory>
 
-// The application database refuses writes while alarms come in as a burst: the
-// database made read-only, locked by another process's write transaction, or given
-// a wrong schema. Every row of the three logs is shown at once (the alarm panel
-// marks it as not stored, the status bar says the log is not being stored), kept on
-// disk beside the database, and stored once the database takes it again: later in
-// the same run, or at the next start when the station ends before that.
+// The application database refuses writes while alarms come in as a burst: every
+// write refused, or given a wrong schema; or it is locked by another process's
+// write transaction for longer than the rows wait in memory. Every row of the three
+// logs is shown at once (the alarm panel marks it as not stored; the status bar says
+// the log is not being stored, or, for the lock, that the rows wait for it), kept
+// on disk beside the database, and stored once the database takes it again: later
+// in the same run, or at the next start when the station ends before that.
 namespace {
 
-enum Fault { ReadOnly, Locked, WrongSchema };
+enum Fault { Refusing, Locked, WrongSchema };
 const QString otherConnection = QStringLiteral("other");
 const char *const tables[] = {"logAlarm", "logUserAction", "logVoltage"};
 constexpr int burst = 25;
@@ -116,6 +117,7 @@ void TestRefusedLogRows::initTestCase()
     Clock::setSource([] { return QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)); });
     Intervals quick;
     quick.logRetryMs = 20;
+    quick.logLockWaitMs = 300;
     Intervals::setCurrent(quick);
 }
 
@@ -146,8 +148,14 @@ void TestRefusedLogRows::setFault(Fault fault, bool on)
     QSqlQuery station(QSqlDatabase::database());
     QSqlQuery other(QSqlDatabase::database(otherConnection));
     switch (fault) {
-    case ReadOnly:
-        QVERIFY(exec(station, on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF")));
+    case Refusing:
+        for (const char *table : tables) {
+            const QString name = QLatin1String(table);
+            QVERIFY(exec(station, on ? QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 "
+                                                      "BEGIN SELECT RAISE(ABORT, 'the disk refuses'); END")
+                                           .arg(name)
+                                     : QStringLiteral("DROP TRIGGER refuse_%1").arg(name)));
+        }
         break;
     case Locked:
         if (on) {
@@ -178,8 +186,8 @@ void TestRefusedLogRows::rowsWaitShownAndKept_data()
     QTest::addColumn<int>("fault");
     QTest::addColumn<bool>("restart");
 
-    QTest::newRow("read-only, stored in the same run") << int(ReadOnly) << false;
-    QTest::newRow("read-only, stored at the next start") << int(ReadOnly) << true;
+    QTest::newRow("refusing, stored in the same run") << int(Refusing) << false;
+    QTest::newRow("refusing, stored at the next start") << int(Refusing) << true;
     QTest::newRow("locked, stored in the same run") << int(Locked) << false;
     QTest::newRow("locked, stored at the next start") << int(Locked) << true;
     QTest::newRow("wrong schema, stored in the same run") << int(WrongSchema) << false;
@@ -217,10 +225,14 @@ void TestRefusedLogRows::rowsWaitShownAndKept()
     }
     QCOMPARE(logs->actions.model()->rowCount(), burst);
     QVERIFY(!logs->status.isHidden());
-    QVERIFY2(logs->status.text().contains(QStringLiteral("not being stored")), qPrintable(logs->status.text()));
+    // A lock held by another writer is a wait, said without the fault's colour.
+    const QString said = fault == Locked ? QStringLiteral("wait for the database, busy with other work")
+                                         : QStringLiteral("not being stored");
+    QTRY_VERIFY2(logs->status.text().contains(said), qPrintable(logs->status.text()));
+    QCOMPARE(logs->status.styleSheet().isEmpty(), fault == Locked);
     // Kept on disk, every row once.
     for (const QString &file : keptFiles)
-        QCOMPARE(keptLines(file), burst);
+        QTRY_COMPARE_WITH_TIMEOUT(keptLines(file), burst, WaitLimit::databaseReadMs);
 
     if (restart) {
         // The station ends while the database still refuses: nothing goes silently.

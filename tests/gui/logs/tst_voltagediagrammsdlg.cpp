@@ -12,6 +12,7 @@
 #include "FormParts.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QAction>
 #include <QChart>
@@ -21,6 +22,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineSeries>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,7 +37,18 @@ using namespace QtCharts;
 
 // The voltage summary window and the chart window on a real database and a real
 // energizer-controller site: the summary rows, what a double click charts, the chart's
-// axes and marker drops, and the printed summary and chart pages.
+// axes and marker drops, and the printed summary and chart pages. Both read off the
+// window's thread; a test waits for the reading to end.
+namespace {
+
+template <typename Window>
+bool readingEnded(const Window &window)
+{
+    return QTest::qWaitFor([&window] { return !window.isReading(); }, WaitLimit::databaseReadMs);
+}
+
+} // namespace
+
 class TestVoltageDiagrammsDlg : public QObject
 {
     Q_OBJECT
@@ -56,6 +69,7 @@ private slots:
     void printedSummary();
     void printedChartPage_data();
     void printedChartPage();
+    void readingAbandonedByAClose();
 
 private:
     static void insert(const QString &stamp, double voltage, int sector, int energizer, const QString &site);
@@ -152,6 +166,7 @@ void TestVoltageDiagrammsDlg::summaryRows()
     QFETCH(QStringList, rows);
     VoltageDiagrammsDlg dialog;
     dialog.prepareDiagram(&m_workspace->stateModel, kind);
+    QVERIFY(readingEnded(dialog));
 
     QCOMPARE(dialog.windowTitle(), title);
     auto *table = part<QTableWidget>(dialog, "tableWidget");
@@ -165,6 +180,7 @@ void TestVoltageDiagrammsDlg::summaryRows()
     part<QDateEdit>(dialog, "dtpStart")->setDate(m_now.date());
     QCOMPARE(rowTexts(*table), rows);
     part<QToolButton>(dialog, "btnRefresh")->click();
+    QVERIFY(readingEnded(dialog));
     QCOMPARE(rowTexts(*table), kind == VoltageLog::Battery ? QStringList{"Energ5|9.6|9.6|9.6"} : QStringList{});
 }
 
@@ -172,14 +188,17 @@ void TestVoltageDiagrammsDlg::noSiteLeavesTheTableEmpty()
 {
     VoltageDiagrammsDlg dialog;
     dialog.prepareDiagram(&m_workspace->stateModel, VoltageLog::Battery);
+    QVERIFY(readingEnded(dialog));
     QCOMPARE(part<QTableWidget>(dialog, "tableWidget")->rowCount(), 2);
     // The site goes while the window keeps its entry: Refresh finds nothing to show.
     m_workspace->removeSite(m_unit);
     part<QToolButton>(dialog, "btnRefresh")->click();
+    QVERIFY(readingEnded(dialog));
     QCOMPARE(part<QTableWidget>(dialog, "tableWidget")->rowCount(), 0);
     QVERIFY(dialog.chartRequest(0).host.isNull());
     // Opened again, it lists no site.
     dialog.prepareDiagram(&m_workspace->stateModel, VoltageLog::Battery);
+    QVERIFY(readingEnded(dialog));
     QCOMPARE(part<QComboBox>(dialog, "cmbSite")->count(), 0);
     QCOMPARE(part<QTableWidget>(dialog, "tableWidget")->rowCount(), 0);
 }
@@ -188,6 +207,7 @@ void TestVoltageDiagrammsDlg::chartTakesTheLoadedSiteAndDays()
 {
     VoltageDiagrammsDlg dialog;
     dialog.prepareDiagram(&m_workspace->stateModel, VoltageLog::Outputs);
+    QVERIFY(readingEnded(dialog));
     // Dates moved after the table was loaded do not reach its chart.
     part<QDateEdit>(dialog, "dtpStart")->setDate(QDate(2026, 12, 20));
     const VoltageDiagrammsDlg::ChartRequest request = dialog.chartRequest(1);
@@ -198,6 +218,7 @@ void TestVoltageDiagrammsDlg::chartTakesTheLoadedSiteAndDays()
     QCOMPARE(request.sector, 1);
     QCOMPARE(request.caption, QStringLiteral("Energ2, Sector 2"));
     dialog.prepareDiagram(&m_workspace->stateModel, VoltageLog::Battery);
+    QVERIFY(readingEnded(dialog));
     QCOMPARE(dialog.chartRequest(0).sector, -1);
     QVERIFY(dialog.chartRequest(5).host.isNull());
 }
@@ -215,6 +236,7 @@ void TestVoltageDiagrammsDlg::returnInADateFieldLoadsItsDays()
     QFETCH(int, key);
     VoltageDiagrammsDlg dialog;
     dialog.prepareDiagram(&m_workspace->stateModel, VoltageLog::Outputs);
+    QVERIFY(readingEnded(dialog));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *end = part<QDateEdit>(dialog, "dtpEnd");
@@ -222,6 +244,7 @@ void TestVoltageDiagrammsDlg::returnInADateFieldLoadsItsDays()
     end->setFocus();
     QTest::keyClick(end, Qt::Key(key));
     QVERIFY(dialog.isVisible());
+    QVERIFY(readingEnded(dialog));
     QCOMPARE(dialog.chartRequest(1).last, QDate(2026, 12, 1));
 }
 
@@ -249,9 +272,13 @@ void TestVoltageDiagrammsDlg::chartAxes()
     QFETCH(QString, title);
     QFETCH(double, valueMax);
     QFETCH(int, points);
-    VChartDlg chart;
+    VoltageLog log;
+    VChartDlg chart(nullptr, &log);
     chart.prepareChart(first.startOfDay(), QDate(2026, 12, 28).startOfDay(), 5, sector, QStringLiteral("Energ5"),
                        m_host);
+    QCOMPARE(chart.chart()->title(), QStringLiteral("Reading..."));
+    QVERIFY(readingEnded(chart));
+    QCOMPARE(chart.chart()->title(), title);
     QCOMPARE(chart.titleText(), title);
     QCOMPARE(chart.windowTitle(), title);
     const auto timeAxes = chart.chart()->axes(Qt::Horizontal);
@@ -281,6 +308,7 @@ void TestVoltageDiagrammsDlg::printedSummary()
     QVERIFY(m_dir->installFromSource(QStringLiteral("install/VoltageLogReport.xml")));
     VoltageDiagrammsDlg dialog;
     dialog.prepareDiagram(&m_workspace->stateModel, VoltageLog::Battery);
+    QVERIFY(readingEnded(dialog));
     const QString pdf = m_dir->file(QStringLiteral("summary.pdf"));
     ReportPreview::Script preview(pdf);
     part<QToolButton>(dialog, "btnPrintPreview")->click();
@@ -304,9 +332,11 @@ void TestVoltageDiagrammsDlg::printedChartPage_data()
 void TestVoltageDiagrammsDlg::printedChartPage()
 {
     QFETCH(bool, fromPreview);
-    VChartDlg chart;
+    VoltageLog log;
+    VChartDlg chart(nullptr, &log);
     chart.prepareChart(QDate(2026, 12, 1).startOfDay(), QDate(2026, 12, 28).startOfDay(), 2, 0,
                        QStringLiteral("Energ2, Sector 1"), m_host);
+    QVERIFY(readingEnded(chart));
     QTemporaryDir outside;
     const QString pdf = outside.filePath(QStringLiteral("chart.pdf"));
     if (fromPreview) {
@@ -331,6 +361,34 @@ void TestVoltageDiagrammsDlg::printedChartPage()
     QVERIFY(QDir().mkpath(folder));
     const QString name = fromPreview ? QStringLiteral("/VChartDlgPreview.png") : QStringLiteral("/VChartDlg.png");
     QVERIFY(PdfTools::writePagePng(pdf, 1, folder + name));
+}
+
+// A window closed while it reads drops the answer when it comes: the table stays
+// empty, and "Reading..." is no longer said.
+void TestVoltageDiagrammsDlg::readingAbandonedByAClose()
+{
+    VoltageDiagrammsDlg dialog;
+    dialog.showDiagram(&m_workspace->stateModel, VoltageLog::Battery);
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *reading = part<QLabel>(dialog, "lblReading");
+    QVERIFY(dialog.isReading());
+    QVERIFY(reading->isVisible());
+    dialog.close();
+    QVERIFY(!dialog.isReading());
+
+    // A later read on the same reader answers after the abandoned one would have.
+    bool answered = false;
+    dialog.voltageLog()->readSummaries(m_host, QDate(2026, 12, 1), QDate(2026, 12, 28), VoltageLog::Battery, this,
+                                       DatabaseReader::abandonFlag(),
+                                       [&answered](const QVector<VoltageLog::Summary> &) { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, WaitLimit::databaseReadMs);
+    QCOMPARE(part<QTableWidget>(dialog, "tableWidget")->rowCount(), 0);
+    QVERIFY(reading->isHidden());
+
+    // Shown again, it reads afresh.
+    dialog.showDiagram(&m_workspace->stateModel, VoltageLog::Battery);
+    QVERIFY(readingEnded(dialog));
+    QCOMPARE(part<QTableWidget>(dialog, "tableWidget")->rowCount(), 2);
 }
 
 QTEST_MAIN(TestVoltageDiagrammsDlg)
