@@ -27,7 +27,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <utility>
 

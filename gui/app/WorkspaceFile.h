@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <functional>
 #include <memory>
 
 class DataCenter;

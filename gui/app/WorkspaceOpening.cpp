@@ -382,17 +382,29 @@ void WorkspaceOpening::wireUnits()
         if (m_parts.unitWiring)
             m_parts.unitWiring->wire(unit);
     }
+    post(&WorkspaceOpening::rebuildStates);
+}
+
+void WorkspaceOpening::rebuildStates()
+{
+    m_progress->startSlice();
+    // The panel of the states is filtered once, as the first tab becomes current.
+    m_parts.workspaces->rebuildEnergizerStates(WorkspaceTabs::PanelFilter::WithTheTabChange);
     post(&WorkspaceOpening::showFirstTab);
 }
 
 void WorkspaceOpening::showFirstTab()
 {
     m_progress->startSlice();
-    // The panel of the states is filtered once, as the first tab becomes current.
-    m_parts.workspaces->rebuildEnergizerStates(WorkspaceTabs::PanelFilter::WithTheTabChange);
     if (m_parts.save)
         m_parts.save->setEnabled(false);
     m_parts.tabs->setCurrentIndex(0);
+    post(&WorkspaceOpening::takeTheMode);
+}
+
+void WorkspaceOpening::takeTheMode()
+{
+    m_progress->startSlice();
     emit workspacesRead();
     post(&WorkspaceOpening::followFirstTab);
 }
@@ -400,7 +412,7 @@ void WorkspaceOpening::showFirstTab()
 void WorkspaceOpening::followFirstTab()
 {
     m_progress->startSlice();
-    m_parts.workspaces->followCurrentTab(0, {});
+    m_parts.workspaces->currentTabChanged(0);
     post(&WorkspaceOpening::finish);
 }
 

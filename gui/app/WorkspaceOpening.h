@@ -62,7 +62,7 @@ signals:
     // The file is one the station reads; the open workspaces are still at work.
     void accepted(WorkspaceFileText &text);
     // The workspaces are read and in the element tree, the first tab about to be
-    // shown: the new scenes take the window's mode here.
+    // made current: the new scenes take the window's mode here.
     void workspacesRead();
     // The build is done: every workspace of the file is at work.
     void built();
@@ -91,7 +91,10 @@ private:
     void resolveReferences();
     void putIntoElementTree();
     void wireUnits();
+    void rebuildStates();
     void showFirstTab();
+    // The new scenes take the window's mode.
+    void takeTheMode();
     void followFirstTab();
     void finish();
     // Reads one map item of a workspace into its scene (a background picture's

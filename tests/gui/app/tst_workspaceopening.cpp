@@ -77,7 +77,7 @@ void postClick(QWidget *widget, const QPoint &at)
 
 } // namespace
 
-class TestWorkspaceOpening : public QObject, public WorkspaceFileStation
+class TestWorkspaceOpening : public QObject, protected WorkspaceFileStation
 {
     Q_OBJECT
 
