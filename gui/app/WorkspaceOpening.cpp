@@ -52,6 +52,13 @@ const XmlExcerpt::Use &frameUse()
 
 } // namespace
 
+struct WorkspaceOpening::References
+{
+    // Every node of the workspaces by uuid, the first in tree order where two share one.
+    QHash<QUuid, Node *> byUuid;
+    QSet<Node *> placed;
+};
+
 struct WorkspaceOpening::Workplace
 {
     // Gone with its tab, should anything take the tab away between two slices.
@@ -148,8 +155,7 @@ void WorkspaceOpening::beginWorkplace()
 {
     m_progress->startSlice();
     if (m_next >= m_text.workplaces().size()) {
-        m_next = 0;
-        post(&WorkspaceOpening::resolveReferences);
+        post(&WorkspaceOpening::indexReferenced);
         return;
     }
     const WorkspaceFileText::Workplace &workplace = m_text.workplaces().at(m_next);
@@ -321,32 +327,46 @@ bool WorkspaceOpening::readItem(WorkspaceElementFeed::Element &read, GraphicsSce
 }
 
 // Sites and sectors name their actions and members by uuid; any element of any
-// workspace of the file may be one, wherever the file has it. An element hangs in
-// one place only: a second reference to it is dropped, the first one kept.
-void WorkspaceOpening::resolveReferences()
+// workspace of the file may be one, wherever the file has it.
+void WorkspaceOpening::indexReferenced()
 {
     m_progress->startSlice();
-    QHash<QUuid, Node *> index;
+    m_references = std::make_unique<References>();
     WorkspaceTabs *tabs = m_parts.workspaces;
     for (int tab = 0; tab < tabs->count(); ++tab) {
         if (GraphicsScene *scene = tabs->sceneOf(tab))
-            indexByUuid(scene->rootNode(), index);
+            indexByUuid(scene->rootNode(), m_references->byUuid);
     }
-    QSet<Node *> placed;
-    const auto find = [&index, &placed](const QString &uuidText) -> Node * {
-        Node *node = index.value(QUuid::fromString(uuidText));
-        if (!node || placed.contains(node))
+    m_next = 0;
+    post(&WorkspaceOpening::resolveReferences);
+}
+
+// An element hangs in one place only: a second reference to it is dropped, the first
+// one kept.
+void WorkspaceOpening::resolveReferences()
+{
+    m_progress->startSlice();
+    References &references = *m_references;
+    const auto find = [&references](const QString &uuidText) -> Node * {
+        Node *node = references.byUuid.value(QUuid::fromString(uuidText));
+        if (!node || references.placed.contains(node))
             return nullptr;
-        placed.insert(node);
+        references.placed.insert(node);
         return node;
     };
-    for (QObject *item : qAsConst(m_read.pendingReferences)) {
+    for (; m_next < m_read.pendingReferences.size(); ++m_next) {
+        if (m_progress->sliceIsOver()) {
+            post(&WorkspaceOpening::resolveReferences);
+            return;
+        }
+        QObject *item = m_read.pendingReferences.at(m_next);
         if (auto *site = qobject_cast<GraphicsTalvik *>(item))
             m_read.dropped += site->resolveActions(find);
         else if (auto *sector = qobject_cast<GraphicsCircle *>(item))
             m_read.dropped += sector->resolveMembers(find);
     }
     m_read.pendingReferences.clear();
+    m_references.reset();
     m_next = 0;
     post(&WorkspaceOpening::putIntoElementTree);
 }

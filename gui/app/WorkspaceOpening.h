@@ -80,6 +80,8 @@ private:
     };
     // The workspace whose elements are being made.
     struct Workplace;
+    // What references are resolved with.
+    struct References;
 
     void post(void (WorkspaceOpening::*step)());
     void takeReading();
@@ -88,6 +90,7 @@ private:
     void readElements();
     void readElement(WorkspaceElementFeed::Element &element);
     void endWorkplace();
+    void indexReferenced();
     void resolveReferences();
     void putIntoElementTree();
     void wireUnits();
@@ -114,6 +117,7 @@ private:
     WorkspaceFileText m_text;
     Reading m_read;
     std::unique_ptr<Workplace> m_workplace;
+    std::unique_ptr<References> m_references;
     // Where the step at work has come: a workspace, a tab, a unit.
     int m_next = 0;
 };
