@@ -44,7 +44,9 @@
 #include "PostedEventWait.h"
 #include "ProcStatus.h"
 #include "StationFolder.h"
+#include "StationStart.h"
 #include "WorkspaceFixture.h"
+#include "WorkspaceOpenWait.h"
 
 #include "base/model/MetaTypes.h"
 #include "base/settings/Configuration.h"
@@ -59,19 +61,14 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDialog>
 #include <QDomDocument>
 #include <QImage>
 #include <QImageWriter>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -311,7 +308,7 @@ int openInWindow(ClickTimedApplication &app, const QString &path, const QString 
     WorkspaceFile &file = *window.workspaceFile;
     QElapsedTimer clock;
     clock.start();
-    file.open(warmUpPath);
+    openToTheEnd(file, warmUpPath);
     settle(clock);
     file.newFile();
     settle(clock);
@@ -324,7 +321,7 @@ int openInWindow(ClickTimedApplication &app, const QString &path, const QString 
         app.resetClicks();
         QElapsedTimer open;
         open.start();
-        opened = file.open(path);
+        opened = openToTheEnd(file, path);
         usableMs = settle(open) / 1e6;
         longestWaitMs = probe.longestWaitNs() / 1e6;
     });
@@ -332,7 +329,7 @@ int openInWindow(ClickTimedApplication &app, const QString &path, const QString 
     const int refused = app.refused();
     QElapsedTimer reopen;
     reopen.start();
-    file.open(path);
+    openToTheEnd(file, path);
     const double reopenedMs = settle(reopen) / 1e6;
     file.newFile();
     settle(clock);
@@ -355,28 +352,17 @@ int reopenAtStart(ClickTimedApplication &app, const QString &path)
     QTemporaryDir dir;
     if (!LoadedStation::prepare(dir))
         return 1;
-    {
-        QSettings settings(dir.filePath(QStringLiteral("setting.ini")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("LoadLastFile"), true);
-        settings.setValue(QStringLiteral("recentFileList"), QStringList{path});
-    }
+    StationStart::reopenAtStart(dir, path);
     Prompt::Script prompts;
-    // What the login page has paid before the main window is made: the fonts found,
-    // the style and the platform's plugins loaded.
-    {
-        QDialog login;
-        auto *layout = new QVBoxLayout(&login);
-        layout->addWidget(new QLineEdit(&login));
-        layout->addWidget(new QPushButton(QStringLiteral("OK"), &login));
-        login.show();
-        QCoreApplication::processEvents();
-    }
+    StationStart::showLoginPage();
     PostedEventProbe probe;
     app.startClicking();
     QElapsedTimer start;
     start.start();
     MainWindow window;
     window.show();
+    // The window opens the workspace from its event loop's first turn on.
+    openToTheEnd(*window.workspaceFile, [] { return true; });
     const double usableMs = settle(start) / 1e6;
     app.stopClicking();
     int items = 0;
@@ -413,14 +399,14 @@ int openOne(const Case &which, const QString &path, const QString &warmUpPath)
     };
     // What a running station has paid already: a workspace opened, a report made.
     if (which.workspace) {
-        file.open(warmUpPath);
+        station.open(warmUpPath);
         file.newFile();
     } else {
         openReport(warmUpPath);
     }
     bool opened = false;
     const size_t heldBefore = heapHeld();
-    const qint64 growth = peakGrowth([&] { opened = which.workspace ? file.open(path) : openReport(path); });
+    const qint64 growth = peakGrowth([&] { opened = which.workspace ? station.open(path) : openReport(path); });
     const long long held = static_cast<long long>(heapHeld()) - static_cast<long long>(heldBefore);
     std::printf("%lld %d %lld\n", static_cast<long long>(growth), opened ? 1 : 0, held);
     return 0;
@@ -444,7 +430,7 @@ int timeOpen(const QString &path)
         file.newFile();
         QElapsedTimer timer;
         timer.start();
-        if (!file.open(path))
+        if (!station.open(path))
             std::fprintf(stderr, "open failed\n");
         times.push_back(timer.nsecsElapsed() / 1e6);
     }

@@ -23,6 +23,7 @@
 #include "LoadedStation.h"
 #include "PostedEventWait.h"
 #include "WorkspaceFixture.h"
+#include "WorkspaceOpenWait.h"
 
 #include "gui/app/WorkspaceFile.h"
 #include "gui/stationwindows/Prompt.h"
@@ -150,7 +151,7 @@ int watchWorkspace(QApplication &app, const QByteArray &workspace)
     window.show();
     QElapsedTimer clock;
     clock.start();
-    if (!window.workspaceFile->open(path))
+    if (!openToTheEnd(*window.workspaceFile, path))
         return 1;
     if (!settle(clock, [] { return true; }))
         return 1;

@@ -3,9 +3,7 @@
 #include "gui/app/InputRefusal.h"
 
 #include <QApplication>
-#include <QFutureWatcher>
 #include <QProgressDialog>
-#include <QTimer>
 
 LoadProgress::LoadProgress(QWidget *parent, const QString &text)
     : m_parent(parent)
@@ -20,20 +18,24 @@ LoadProgress::LoadProgress(QWidget *parent, const QString &text)
             QApplication::beep();
         });
     }
-    m_sinceBreak.start();
+    m_showing.setSingleShot(true);
+    m_showing.setInterval(ShowAfterMs);
+    QObject::connect(&m_showing, &QTimer::timeout, [this] { showDialog(); });
+    m_slice.start();
 }
 
-LoadProgress::~LoadProgress() = default;
+LoadProgress::~LoadProgress()
+{
+    delete m_dialog;
+}
 
 void LoadProgress::expect(int steps)
 {
     m_steps = steps;
-    if (m_dialog) {
+    if (m_dialog)
         m_dialog->setMaximum(steps);
-    } else if (steps >= LargeCount) {
+    else if (steps >= LargeCount)
         showDialog();
-        takeBreak();
-    }
 }
 
 void LoadProgress::showDialog()
@@ -44,7 +46,7 @@ void LoadProgress::showDialog()
         m_parent ? m_text + QLatin1Char('\n') + QCoreApplication::translate("LoadProgress", "The window takes no input until it is done.")
                  : m_text;
     // Steps not known yet show as a busy bar.
-    m_dialog = std::make_unique<QProgressDialog>(text, QString(), 0, m_steps, m_parent);
+    m_dialog = new QProgressDialog(text, QString(), 0, m_steps, m_parent);
     // Not modal to Qt: the input refused is the main window's alone, and a modal
     // dialog would hold the alarm dialogs too.
     m_dialog->setWindowModality(Qt::NonModal);
@@ -55,38 +57,16 @@ void LoadProgress::showDialog()
     m_dialog->show();
 }
 
-void LoadProgress::step()
+void LoadProgress::startSlice()
 {
-    ++m_done;
-    mayBreak();
-}
-
-void LoadProgress::mayBreak()
-{
-    if (m_sinceBreak.elapsed() >= BreakMs)
-        takeBreak();
-}
-
-void LoadProgress::takeBreak()
-{
+    m_showing.stop();
     if (m_dialog)
         m_dialog->setValue(m_done);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    // The break's own work is not counted against the reading.
-    m_sinceBreak.start();
+    m_slice.start();
 }
 
-void LoadProgress::waitFor(const QFuture<void> &job)
+void LoadProgress::waitingForThread()
 {
-    bool finished = false;
-    QFutureWatcher<void> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, [&finished] { finished = true; });
-    QTimer showing;
-    showing.setSingleShot(true);
-    QObject::connect(&showing, &QTimer::timeout, [this] { showDialog(); });
-    showing.start(ShowAfterMs);
-    watcher.setFuture(job);
-    while (!finished)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    m_sinceBreak.start();
+    if (!m_dialog && !m_showing.isActive())
+        m_showing.start();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QFuture>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -10,17 +11,18 @@ class InputRefusal;
 class QProgressDialog;
 class QWidget;
 
-// The reading of a file, broken up so that the station keeps working meanwhile:
-// what runs on a thread of its own is waited for with the event loop running, and
-// what must run on the window's thread runs in slices of at most BreakMs, between
-// which the event loop handles whatever is due (posted events, timers, links,
-// repaints, input to other windows), so that an alarm never waits long behind a
-// large file. Input to the window being filled is refused where it arrives, and
-// said so, never kept for later: nothing may act on what is half read.
+// How far the reading of a file has come, and the time its slices on the window's
+// thread may take. The read runs as a chain of steps posted one after the other,
+// never inside a nested event loop: a step works until its slice of BreakMs is over
+// and then posts the next, so that the event loop serves whatever is due (posted
+// events, timers, links, repaints, input to other windows) between two slices, and
+// an alarm never waits long behind a large file. Input to the window being filled is
+// refused where it arrives, and said so, never kept for later: nothing may act on
+// what is half read.
 //
-// How far the read has come shows in a progress dialog: at once for a read of
-// LargeCount steps or more, after ShowAfterMs of waiting for a thread, and as soon
-// as input to the window is refused.
+// The progress shows in a dialog: at once for a read of LargeCount steps or more,
+// after ShowAfterMs of waiting for a thread, and as soon as input to the window is
+// refused.
 class LoadProgress
 {
 public:
@@ -36,22 +38,24 @@ public:
     // The read's steps, once known: the dialog shows for a large read.
     void expect(int steps);
     // One step of the read is done.
-    void step();
-    // A place within a long step (or between the read's phases) where a break may
-    // come when one is due.
-    void mayBreak();
-    // Runs the event loop until `job`, running on another thread, has finished.
-    void waitFor(const QFuture<void> &job);
+    void step() { ++m_done; }
+    // Whether the slice running has had its time: the step posts the rest.
+    bool sliceIsOver() const { return m_slice.elapsed() >= BreakMs; }
+    // A slice begins: the dialog shows how far the read has come.
+    void startSlice();
+    // The read waits for a thread: the dialog shows if the wait is long.
+    void waitingForThread();
 
 private:
     void showDialog();
-    void takeBreak();
 
     QWidget *m_parent;
     QString m_text;
     std::unique_ptr<InputRefusal> m_refusal;
-    std::unique_ptr<QProgressDialog> m_dialog;
-    QElapsedTimer m_sinceBreak;
+    // Parented by the window, which may take it down first as it goes.
+    QPointer<QProgressDialog> m_dialog;
+    QTimer m_showing;
+    QElapsedTimer m_slice;
     int m_steps = 0;
     int m_done = 0;
 };

@@ -69,6 +69,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+
 MainWindow *theMainWindow = nullptr;
 
 MainWindow::MainWindow(QWidget *parent) : MainWindow(SettingsFile(), parent) {}
@@ -133,9 +135,10 @@ MainWindow::MainWindow(const SettingsFile &settingsFile, QWidget *parent)
     QCoreApplication::processEvents();
     stationModes->applyRightsGating();
     stationModes->completeStartup();
-    // The last workspace (or the auto-saved one) opens before the stored zoom that fits it.
-    openLastWorkspace();
     viewSettings->applyStoredScale();
+    // The last workspace (or the auto-saved one) opens once the window is shown and
+    // the event loop runs, which serves the station between the open's steps.
+    QMetaObject::invokeMethod(this, &MainWindow::openLastWorkspace, Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow()
@@ -754,8 +757,8 @@ void MainWindow::createWorkspaceFile()
     connect(workspaceFile, &WorkspaceFile::recentFilesChanged, this, &MainWindow::updateRecentFileActions);
     connect(stationModes, &StationModes::changesDiscarded, workspaceFile, &WorkspaceFile::discardAutoSave);
     // The scenes of an opened file take the current mode; no audit, as nobody toggled it.
-    connect(workspaceFile, &WorkspaceFile::workspacesRead, this, [this](const std::function<void()> &pause) {
-        stationModes->setDesignMode(ui->actDesignMode->isChecked(), StationModes::Origin::Station, pause);
+    connect(workspaceFile, &WorkspaceFile::workspacesRead, this, [this] {
+        stationModes->setDesignMode(ui->actDesignMode->isChecked(), StationModes::Origin::Station);
     });
     connect(ui->actOpen, &QAction::triggered, this, &MainWindow::openFile);
     connect(ui->actSave, &QAction::triggered, this, &MainWindow::saveFile);
@@ -769,7 +772,14 @@ void MainWindow::createWorkspaceFile()
 
 void MainWindow::openLastWorkspace()
 {
-    workspaceFile->openLastWorkspace();
+    if (!workspaceFile->openLastWorkspace())
+        return;
+    // The stored zoom that fits the map, once the map is read.
+    auto fitted = std::make_shared<QMetaObject::Connection>();
+    *fitted = connect(workspaceFile, &WorkspaceFile::openFinished, this, [this, fitted] {
+        disconnect(*fitted);
+        viewSettings->applyStoredScale();
+    });
 }
 
 void MainWindow::openFile()

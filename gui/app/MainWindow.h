@@ -236,7 +236,8 @@ private:
     void createEditingCommands();
     // The workspace file, after the scheduler whose schedule it saves.
     void createWorkspaceFile();
-    // The end of start-up: the previous run's workspace, or the auto-saved one.
+    // The end of start-up, from the event loop: the previous run's workspace, or the
+    // auto-saved one.
     void openLastWorkspace();
     // Whether the workspaces may be edited now for `effect`: the modes' answer.
     bool mayEditWorkspace(const QString &effect) const;

@@ -1,5 +1,7 @@
 #include "gui/app/WindowlessWorkspace.h"
 
+#include <QEventLoop>
+
 namespace {
 
 WorkspaceTabs::Parts tabParts(SiteTrees &trees, QTabWidget &tabs, DataCenter &dataCenter, QAction &save,
@@ -47,4 +49,29 @@ WindowlessWorkspace::~WindowlessWorkspace()
 {
     // Control units point at map items and nodes: they go while both still stand.
     m_dataCenter.clear();
+}
+
+bool WindowlessWorkspace::open(const QString &fileName)
+{
+    return m_file.open(fileName) && waitForOpen();
+}
+
+bool WindowlessWorkspace::read(const QDomDocument &document)
+{
+    m_file.readDocument(document);
+    return waitForOpen();
+}
+
+bool WindowlessWorkspace::waitForOpen()
+{
+    if (!m_file.isOpening())
+        return false;
+    bool opened = false;
+    QEventLoop loop;
+    QObject::connect(&m_file, &WorkspaceFile::openFinished, &loop, [&loop, &opened](bool read) {
+        opened = read;
+        loop.quit();
+    });
+    loop.exec();
+    return opened;
 }

@@ -23,10 +23,16 @@ public:
     ~WindowlessWorkspace();
 
     WorkspaceFile &file() { return m_file; }
+    // An open of the file, and of a document, waited for to its end: a batch program
+    // has no window to serve meanwhile. Whether the workspaces were read.
+    bool open(const QString &fileName);
+    bool read(const QDomDocument &document);
     // Enabled while the workspaces hold unsaved changes.
     QAction &saveAction() { return m_save; }
 
 private:
+    bool waitForOpen();
+
     SiteTrees m_trees;
     QTabWidget m_tabs;
     DataCenter m_dataCenter;

@@ -3,7 +3,6 @@
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/comms/EnergizerSite.h"
-#include "gui/app/LoadProgress.h"
 
 #include <QtConcurrent>
 
@@ -41,6 +40,12 @@ WorkspaceElementFeed::WorkspaceElementFeed(const WorkspaceFileText::Workplace &w
     // Items of one height stack as the file lists them when the bottom one comes first.
     for (auto it = workplace.items.crbegin(); it != workplace.items.crend(); ++it)
         m_entries << Entry{Kind::Item, *it};
+    QObject::connect(&m_watcher, &QFutureWatcherBase::finished, [this] {
+        const std::function<void()> ready = std::move(m_ready);
+        m_ready = nullptr;
+        if (ready)
+            ready();
+    });
     startChunk();
 }
 
@@ -65,15 +70,13 @@ void WorkspaceElementFeed::startChunk()
     m_toPrepare = end;
 }
 
-bool WorkspaceElementFeed::next(LoadProgress &progress, Element &element)
+WorkspaceElementFeed::Next WorkspaceElementFeed::next(Element &element)
 {
     if (m_taken >= m_chunk.size()) {
         if (!m_preparingAny)
-            return false;
-        // A chunk made already costs no turn of the event loop: the breaks come as
-        // the elements are made.
+            return Next::End;
         if (!m_preparing.isFinished())
-            progress.waitFor(m_preparing);
+            return Next::Waiting;
         m_chunk = m_preparing.result();
         m_taken = 0;
         // The next chunk is made while this one's objects are.
@@ -81,7 +84,14 @@ bool WorkspaceElementFeed::next(LoadProgress &progress, Element &element)
     }
     element = std::move(m_chunk[m_taken]);
     ++m_taken;
-    return true;
+    return Next::Taken;
+}
+
+void WorkspaceElementFeed::whenReady(const std::function<void()> &ready)
+{
+    m_ready = ready;
+    // A future finished already is told from the event loop all the same.
+    m_watcher.setFuture(m_preparing);
 }
 
 QVector<WorkspaceElementFeed::Element> WorkspaceElementFeed::prepare(const WorkspaceFileText::Workplace &workplace,

@@ -6,10 +6,11 @@
 #include <QByteArray>
 #include <QDomDocument>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QString>
 #include <QVector>
 
-class LoadProgress;
+#include <functional>
 
 // The elements of one workspace of a file, made ready on a thread of their own a
 // chunk ahead of the window's thread, which takes them one by one and makes their
@@ -49,9 +50,12 @@ public:
     WorkspaceElementFeed(const WorkspaceElementFeed &) = delete;
     WorkspaceElementFeed &operator=(const WorkspaceElementFeed &) = delete;
 
-    // The next element into `element`, waiting for its chunk with the event loop
-    // running through `progress`; false past the last.
-    bool next(LoadProgress &progress, Element &element);
+    enum class Next { Taken, Waiting, End };
+    // The next element into `element` when its chunk is made (Taken); Waiting while
+    // it is being made, never waiting for it; End past the last.
+    Next next(Element &element);
+    // `ready` is called once the chunk being made is done, from the event loop.
+    void whenReady(const std::function<void()> &ready);
 
 private:
     struct Entry
@@ -70,6 +74,8 @@ private:
     QVector<Entry> m_entries;
     int m_toPrepare = 0;
     QFuture<QVector<Element>> m_preparing;
+    QFutureWatcher<QVector<Element>> m_watcher;
+    std::function<void()> m_ready;
     bool m_preparingAny = false;
     QVector<Element> m_chunk;
     int m_taken = 0;

@@ -1,10 +1,7 @@
 #include "gui/app/WorkspaceFile.h"
 
-#include "base/comms/ControlUnitQX.h"
-#include "base/comms/ControlUnitTWNC.h"
-#include "base/comms/ControlUnitTWS.h"
+#include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
-#include "base/comms/EnergizerSite.h"
 #include "base/comms/TimerUnit.h"
 #include "base/files/AppPaths.h"
 #include "base/files/XmlGate.h"
@@ -12,19 +9,10 @@
 #include "base/model/TreeModel.h"
 #include "base/settings/Configuration.h"
 #include "base/vocabulary/Velkor.h"
-#include "gui/app/LoadProgress.h"
-#include "gui/app/UnitWiring.h"
-#include "gui/app/WorkspaceElementFeed.h"
 #include "gui/app/WorkspaceMigration.h"
+#include "gui/app/WorkspaceOpening.h"
 #include "gui/app/WorkspaceTabs.h"
-#include "gui/map/FenceLineIndex.h"
-#include "gui/map/GraphicsBox.h"
-#include "gui/map/GraphicsCircle.h"
-#include "gui/map/GraphicsLabel.h"
-#include "gui/map/GraphicsLine.h"
 #include "gui/map/GraphicsScene.h"
-#include "gui/map/GraphicsTalvik.h"
-#include "gui/map/GraphicsTriangle.h"
 #include "gui/session/RightsGate.h"
 #include "gui/stationwindows/Prompt.h"
 
@@ -33,49 +21,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
-#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QUuid>
 #include <QtConcurrent>
 #include <QWidget>
 
 #include <algorithm>
-#include <functional>
+#include <memory>
 #include <utility>
 
 const QString WorkspaceFile::AutoSaveName = QStringLiteral("AutoSave.xml");
 
-namespace {
-
-constexpr int UuidColumn = 2;
-
-const QString ItemTag = QStringLiteral("Item");
-
-QUuid uuidOf(const Node *node)
+QUuid WorkspaceFile::uuidOf(const Node *node)
 {
     const QVariant value = node->data(UuidColumn);
     return value.userType() == QMetaType::QUuid ? value.toUuid() : QUuid::fromString(value.toString());
 }
 
-// Every node below the roots by uuid, the first in tree order where two share one.
-void indexByUuid(Node *node, QHash<QUuid, Node *> &index)
-{
-    for (Node *child : qAsConst(node->children)) {
-        const QUuid uuid = uuidOf(child);
-        if (!uuid.isNull() && !index.contains(uuid))
-            index.insert(uuid, child);
-        indexByUuid(child, index);
-    }
-}
+namespace {
 
-// What the file's frame is read for: the alarm caption and the sound alarms.
-const XmlExcerpt::Use &frameUse()
-{
-    static const XmlExcerpt::Use use = {{QStringLiteral("ColorStatus"), 1}, {QStringLiteral("SoundAlarm")}};
-    return use;
-}
+const QString ItemTag = QStringLiteral("Item");
 
 const XmlGate::ElementLimits &elementLimits()
 {
@@ -119,20 +84,12 @@ QString readWorkspaceText(QFile &file, WorkspaceFileText &text)
     return reason;
 }
 
-// What the thread that reads a workspace file hands over.
-struct FileReading
-{
-    WorkspaceFileText text;
-    // Why the file cannot be opened; empty when `text` holds it.
-    QString reason;
-};
-
 // Reads, checks and parses the file `fileName` on the thread it runs on, never the
 // window's. A file of this version has its workspaces separated already; an older
 // one is converted as a whole first, on the window's thread, as that may ask.
-FileReading readWorkspaceFile(const QString &fileName, const QString &version)
+WorkspaceFileReading readWorkspaceFile(const QString &fileName, const QString &version)
 {
-    FileReading reading;
+    WorkspaceFileReading reading;
     QFile file(fileName);
     reading.reason = file.open(QIODevice::ReadOnly) ? readWorkspaceText(file, reading.text) : file.errorString();
     if (reading.reason.isEmpty() && !WorkspaceMigration::isOutdated(reading.text.version(), version))
@@ -259,6 +216,9 @@ bool WorkspaceFile::isAutoSaveFile(const QString &fileName)
 // the next start may delete, never the only copy of what the operator saved.
 bool WorkspaceFile::save(bool askForName)
 {
+    // What is half read is no workspace to write.
+    if (m_opening)
+        return false;
     // The auto-save runs only in design mode, which the right opened.
     if (!m_autoSaving && !m_parts.rights->authorize(EditWorkspace, tr("save the workspace"), m_parts.window))
         return false;
@@ -300,7 +260,7 @@ bool WorkspaceFile::save(bool askForName)
 // first failure may still be open when the next tick comes.
 void WorkspaceFile::autoSaveTick()
 {
-    if (!hasUnsavedChanges() || m_autoSaving)
+    if (!hasUnsavedChanges() || m_autoSaving || m_opening)
         return;
     m_autoSaving = true;
     const QString error = writeDocument(buildDocument(), autoSavePath(), SafeSaveFile::StationFolderAllowed);
@@ -328,6 +288,8 @@ bool WorkspaceFile::saveChangesFirst()
 
 bool WorkspaceFile::open(const QString &fileName)
 {
+    if (m_opening)
+        return false;
     if (!saveChangesFirst())
         return false;
     QString chosen = fileName;
@@ -361,27 +323,30 @@ bool WorkspaceFile::isOfferedToOpen(const QFileInfo &file)
 
 bool WorkspaceFile::openGiven(const QString &fileName)
 {
+    if (m_opening)
+        return false;
     if (!QFileInfo::exists(fileName)) {
         Prompt::warning(m_parts.window, tr("Error"), tr("The file %1 does not exist.").arg(fileName));
         return false;
     }
     // The open workspaces stay as they are, and at work, until the file is known to
-    // be one the station reads; links of theirs still to come up wait for that, as
-    // the event loop runs while the file is read.
+    // be one the station reads; links of theirs still to come up wait for that.
     m_linkStart.hold();
-    LoadProgress progress(m_parts.window, tr("Opening the workspaces..."));
-    const QFuture<FileReading> reading =
-        QtConcurrent::run(&readWorkspaceFile, fileName, QCoreApplication::applicationVersion());
-    progress.waitFor(reading);
-    WorkspaceFileText text = reading.result().text;
-    const QString reason = reading.result().reason;
-    if (!reason.isEmpty()) {
+    startOpening();
+    connect(m_opening, &WorkspaceOpening::refused, this, [this, fileName](const QString &reason) {
         m_linkStart.resume();
         Prompt::warning(m_parts.window, tr("Error"),
                         tr("The file %1 cannot be opened:\n%2\nThe open workspaces are kept.").arg(fileName, reason));
-        return false;
-    }
+        endOpening(false);
+    });
+    connect(m_opening, &WorkspaceOpening::accepted, this,
+            [this, fileName](WorkspaceFileText &text) { takeOpenedFile(fileName, text); });
+    m_opening->readFrom(QtConcurrent::run(&readWorkspaceFile, fileName, QCoreApplication::applicationVersion()));
+    return true;
+}
 
+void WorkspaceFile::takeOpenedFile(const QString &fileName, WorkspaceFileText &text)
+{
     m_currentFileName = fileName;
     setCurrentFile(fileName);
     const QString version = QCoreApplication::applicationVersion();
@@ -393,9 +358,41 @@ bool WorkspaceFile::openGiven(const QString &fileName)
     }
     updateTitle();
     emit writeUserActionLog(QStringLiteral("Application"), tr("Opening file %1").arg(fileName));
-    progress.mayBreak();
-    readWorkspaces(std::move(text), progress);
-    return true;
+}
+
+void WorkspaceFile::readDocument(const QDomDocument &document)
+{
+    WorkspaceFileText text;
+    if (m_opening || !text.load(document.toByteArray(), MaxUnits, nullptr))
+        return;
+    startOpening();
+    m_opening->build(std::move(text));
+}
+
+void WorkspaceFile::startOpening()
+{
+    m_opening = new WorkspaceOpening(m_parts, [this] { clearWorkspaces(); }, this);
+    connect(m_opening, &WorkspaceOpening::workspacesRead, this, &WorkspaceFile::workspacesRead);
+    connect(m_opening, &WorkspaceOpening::built, this, [this] {
+        endOpening(true);
+        // From a turn of the event loop after the open's last one: whoever heard
+        // that it is done finds no link of its units started yet.
+        QMetaObject::invokeMethod(
+            &m_linkStart,
+            [this] {
+                if (!m_opening && m_parts.dataCenter)
+                    m_linkStart.start(m_parts.dataCenter->units());
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void WorkspaceFile::endOpening(bool opened)
+{
+    // Its step is still on the stack.
+    m_opening->deleteLater();
+    m_opening = nullptr;
+    emit openFinished(opened);
 }
 
 void WorkspaceFile::clearWorkspaces()
@@ -415,273 +412,17 @@ void WorkspaceFile::clearWorkspaces()
         m_parts.dataCenter->clear();
 }
 
-void WorkspaceFile::readDocument(const QDomDocument &document)
-{
-    WorkspaceFileText text;
-    LoadProgress progress(m_parts.window, tr("Opening the workspaces..."));
-    if (text.load(document.toByteArray(), MaxUnits, nullptr))
-        readWorkspaces(std::move(text), progress);
-}
 
-void WorkspaceFile::readWorkspaces(WorkspaceFileText text, LoadProgress &progress)
-{
-    // The window repaints while a large file is read: an auto-save meanwhile would
-    // write what is half read.
-    if (m_parts.save)
-        m_parts.save->setEnabled(false);
-    progress.expect(text.itemCount() + text.unitCount());
-    clearWorkspaces();
-    progress.mayBreak();
-    text.separateWorkplaces([&progress] { progress.mayBreak(); });
-    Reading reading;
-    reading.ignored = text.ignored();
-    WorkspaceTabs *tabs = m_parts.workspaces;
-    if (GraphicsScene *first = tabs->sceneOf(0))
-        first->setAlarmCaption(text.alarmCaption());
-    if (theConfiguration)
-        theConfiguration->loadSoundAlarms(text.frame(frameUse(), &reading.ignored).documentElement());
-    if (m_parts.timers) {
-        QList<TimerEntry> entries;
-        QStringList problems;
-        for (const WorkspaceFileText::Span &span : text.timers()) {
-            progress.mayBreak();
-            entries << TimerEntry::fromElement(text.element(span, {}, &reading.ignored).documentElement(), &problems);
-        }
-        m_parts.timers->load(std::move(entries), problems);
-    }
 
-    // A workspace's text goes as soon as its objects are made: they need the room.
-    for (int index = 0; index < text.workplaces().size(); ++index) {
-        readWorkplace(text.workplaces().at(index), index, reading, progress);
-        text.dropWorkplace(index);
-    }
-    const int dropped = resolveReferences(reading.pendingReferences, progress);
 
-    for (int tab = 0; tab < tabs->count(); ++tab) {
-        progress.mayBreak();
-        tabs->putIntoElementTree(tabs->sceneOf(tab));
-        WorkspaceTabs::settleUnboundLabels(tabs->sceneOf(tab));
-    }
-    for (ControlUnitAbstract *unit : qAsConst(reading.units)) {
-        progress.mayBreak();
-        unit->siteModel = m_parts.elements;
-        if (m_parts.unitWiring)
-            m_parts.unitWiring->wire(unit);
-    }
 
-    progress.mayBreak();
-    // The panel of the states is filtered once, as the first tab becomes current.
-    tabs->rebuildEnergizerStates(WorkspaceTabs::PanelFilter::WithTheTabChange);
-    if (m_parts.save)
-        m_parts.save->setEnabled(false);
-    progress.mayBreak();
-    m_parts.tabs->setCurrentIndex(0);
-    emit workspacesRead([&progress] { progress.mayBreak(); });
-    progress.mayBreak();
-    tabs->followCurrentTab(0, [&progress] { progress.mayBreak(); });
-    embedWidgetsOfShownMaps();
-    if (m_parts.dataCenter)
-        m_linkStart.start(m_parts.dataCenter->units());
-    reportLeftOut(reading.ignored, dropped);
-}
 
-// A map that a view showed before it was read gets no show to embed its widgets at.
-void WorkspaceFile::embedWidgetsOfShownMaps() const
-{
-    WorkspaceTabs *tabs = m_parts.workspaces;
-    for (int tab = 0; tab < tabs->count(); ++tab) {
-        GraphicsScene *scene = tabs->sceneOf(tab);
-        if (scene && !scene->views().isEmpty())
-            scene->embedWidgets();
-    }
-}
 
-// What the open left out is gone from the next save as well: the operator hears of
-// it now, not when an alarm action is missed.
-void WorkspaceFile::reportLeftOut(int ignored, int dropped)
-{
-    QStringList notes;
-    if (ignored > 0)
-        notes << tr("%n element(s) of the file were ignored: the station does not use them (sensors or nodes "
-                    "past those a unit has, repeated nodes and sectors, elements of no kind it reads).",
-                    nullptr, ignored);
-    if (dropped > 0)
-        notes << tr("%n reference(s) of sites and sectors were dropped: their element is missing, is named "
-                    "twice, or holds the site or sector itself.",
-                    nullptr, dropped);
-    if (!notes.isEmpty())
-        Prompt::warning(m_parts.window, tr("Warning"), notes.join(QStringLiteral("\n")));
-}
-
-// Filled while its root is out of the element tree: nodes are linked directly and
-// the tree is told once, when the workspace goes back in. Items are read bottom
-// first, so that items of one height stack as the file lists them.
-void WorkspaceFile::readWorkplace(const WorkspaceFileText::Workplace &workplace, int index, Reading &reading, LoadProgress &progress)
-{
-    WorkspaceTabs *tabs = m_parts.workspaces;
-    const QString &name = workplace.name;
-    if (index > 0)
-        tabs->appendWorkspace(name);
-    const int tab = tabs->count() - 1;
-    m_parts.tabs->setTabText(tab, name);
-    GraphicsScene *scene = tabs->sceneOf(tab);
-    tabs->takeOutOfElementTree(scene);
-    // A map shown meanwhile is drawn at each break: its buttons, each drawn through its
-    // shadow, come once it is read (embedWidgetsOfShownMaps), and its rect stays put
-    // until then.
-    scene->deferWidgets();
-    scene->settleSceneRect();
-    // Nothing is selected or shown while the items arrive outside the element tree.
-    const QSignalBlocker quiet(scene);
-    Node *root = scene->rootNode();
-    root->setData(0, name);
-    const QUuid uuid = QUuid::fromString(workplace.uuid);
-    root->setData(UuidColumn, (uuid.isNull() ? QUuid::createUuid() : uuid).toString());
-
-    QList<QObject *> referencing;
-    // Markers ride on the fence lines read before them, as if dropped there.
-    FenceLineIndex lines;
-    // Each element is a document only while its objects are made, and holds only
-    // what its reader uses.
-    WorkspaceElementFeed feed(workplace);
-    WorkspaceElementFeed::Element element;
-    while (feed.next(progress, element)) {
-        progress.step();
-        reading.ignored += element.ignored;
-        const QDomElement read = element.document.documentElement();
-        TautWireUnit *unit = nullptr;
-        if (element.kind == WorkspaceElementFeed::Kind::NodeController) {
-            auto *controller = new ControlUnitTWNC(root, nullptr);
-            controller->stateModel = m_parts.twncStates;
-            controller->buildTree();
-            controller->loadXml(read, [&progress] { progress.mayBreak(); });
-            unit = controller;
-        } else if (element.kind == WorkspaceElementFeed::Kind::SensorUnit) {
-            auto *sensors = new ControlUnitTWS(root, nullptr);
-            sensors->stateModel = m_parts.twsStates;
-            sensors->buildTree();
-            sensors->loadXml(read);
-            unit = sensors;
-        } else if (!readItem(element, scene, reading, referencing, lines)) {
-            ++reading.ignored;
-        }
-        if (unit) {
-            if (m_parts.dataCenter)
-                m_parts.dataCenter->addUnit(unit);
-            reading.units << unit;
-        }
-    }
-    reading.pendingReferences << referencing;
-    progress.mayBreak();
-    scene->deselectAll();
-    progress.mayBreak();
-    std::stable_sort(root->children.begin(), root->children.end(), nodeTypeLess);
-}
-
-bool WorkspaceFile::readItem(WorkspaceElementFeed::Element &read, GraphicsScene *scene, Reading &reading,
-                             QList<QObject *> &referencing, FenceLineIndex &lines)
-{
-    const QDomElement element = read.document.documentElement();
-    const QString &type = read.type;
-    Node *root = scene->rootNode();
-    const auto linkNode = [root](GraphicsHelperClass *helper) {
-        if (helper->node() && !helper->node()->parent())
-            helper->node()->setParent(root);
-    };
-    if (type == QLatin1String("image") || type == QLatin1String("Button")) {
-        const bool picture = type == QLatin1String("image");
-        auto *box = new GraphicsBox(picture ? GraphicsBox::BackgroundPicture : GraphicsBox::ActionButton);
-        box->readXml(element, std::move(read.picture));
-        scene->addMapItem(box, false, false);
-        if (picture) {
-            box->setZValue(0);
-            scene->setBackgroundItem(box);
-        } else {
-            linkNode(box);
-        }
-    } else if (type == QLatin1String("Text") || type == QLatin1String("line")) {
-        GraphicsHelperClass *helper = nullptr;
-        QGraphicsItem *item = nullptr;
-        if (type == QLatin1String("Text")) {
-            auto *label = new GraphicsLabel;
-            helper = label;
-            item = label;
-        } else {
-            auto *line = new GraphicsLine;
-            helper = line;
-            item = line;
-        }
-        helper->readXml(element);
-        if (type == QLatin1String("line"))
-            static_cast<GraphicsLine *>(item)->readPoints(read.text);
-        scene->addMapItem(item, false, false);
-        linkNode(helper);
-        if (type == QLatin1String("line"))
-            lines.add(item);
-    } else if (type == QLatin1String("TWSector")) {
-        auto *sector = new GraphicsCircle;
-        scene->addMapItem(sector, false, false);
-        linkNode(sector);
-        sector->readXmlLeavingMembers(element);
-        sector->settleOn(lines.topmostUnder(*sector));
-        referencing.prepend(sector);
-    } else if (type == QLatin1String("Triangle")) {
-        auto *triangle = new GraphicsTriangle;
-        scene->addMapItem(triangle, false, false);
-        linkNode(triangle);
-        triangle->readXml(element);
-        triangle->settleOn(lines.topmostUnder(*triangle));
-    } else if (type == QLatin1String("TalvikOrn")) {
-        auto *site = new GraphicsTalvik;
-        site->readXmlLeavingActions(element);
-        scene->addMapItem(site, false, false);
-        linkNode(site);
-        auto *unit = new ControlUnitQX(site->site(), root, nullptr);
-        unit->stateModel = m_parts.energizerStates;
-        unit->joinModels();
-        if (m_parts.dataCenter)
-            m_parts.dataCenter->addUnit(unit);
-        reading.units << unit;
-        referencing.prepend(site);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-// Sites and sectors name their actions and members by uuid; any element of any
-// workspace of the file may be one, wherever the file has it. An element hangs in
-// one place only: a second reference to it is dropped, the first one kept.
-int WorkspaceFile::resolveReferences(const QList<QObject *> &pendingReferences, LoadProgress &progress) const
-{
-    QHash<QUuid, Node *> index;
-    WorkspaceTabs *tabs = m_parts.workspaces;
-    for (int tab = 0; tab < tabs->count(); ++tab) {
-        progress.mayBreak();
-        if (GraphicsScene *scene = tabs->sceneOf(tab))
-            indexByUuid(scene->rootNode(), index);
-    }
-    QSet<Node *> placed;
-    const auto find = [&index, &placed](const QString &uuidText) -> Node * {
-        Node *node = index.value(QUuid::fromString(uuidText));
-        if (!node || placed.contains(node))
-            return nullptr;
-        placed.insert(node);
-        return node;
-    };
-    int dropped = 0;
-    for (QObject *item : pendingReferences) {
-        progress.mayBreak();
-        if (auto *site = qobject_cast<GraphicsTalvik *>(item))
-            dropped += site->resolveActions(find);
-        else if (auto *sector = qobject_cast<GraphicsCircle *>(item))
-            dropped += sector->resolveMembers(find);
-    }
-    return dropped;
-}
 
 bool WorkspaceFile::newFile()
 {
+    if (m_opening)
+        return false;
     if (!m_parts.rights->authorize(EditWorkspace, tr("start a new workspace"), m_parts.window))
         return false;
     if (!saveChangesFirst())
@@ -701,10 +442,10 @@ bool WorkspaceFile::newFile()
     return true;
 }
 
-void WorkspaceFile::openLastWorkspace()
+bool WorkspaceFile::openLastWorkspace()
 {
     if (!theConfiguration || !theConfiguration->loadLastFile)
-        return;
+        return false;
     const QString fileName = theConfiguration->recentFileList.value(0);
     // Only a user who may edit workspaces decides on unsaved edits: anyone else
     // starts on the last file, and the auto-save waits for one who may.
@@ -712,17 +453,12 @@ void WorkspaceFile::openLastWorkspace()
         if (Prompt::question(m_parts.window, tr("Warning"), tr("Temporarly AutoSave.xml found.\nDo you want load it?"),
                              QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes) {
-            if (autoSaveIsAWorkspace())
-                openGiven(autoSavePath());
-            else
-                openAutoSave();
-            return;
+            return autoSaveIsAWorkspace() ? openGiven(autoSavePath()) : openAutoSave();
         }
         if (!autoSaveIsAWorkspace())
             keepAutoSaveAside();
     }
-    if (!fileName.isEmpty())
-        openGiven(fileName);
+    return !fileName.isEmpty() && openGiven(fileName);
 }
 
 // A file the operator saved or opened under the auto-save's name is no backup: it
@@ -755,18 +491,25 @@ void WorkspaceFile::discardAutoSave()
 
 // The backup's workspaces come back untitled and unsaved: the next Save asks for a
 // name, and the backup stays until then.
-void WorkspaceFile::openAutoSave()
+bool WorkspaceFile::openAutoSave()
 {
     const QString autoSave = autoSavePath();
     if (!openGiven(autoSave))
-        return;
-    m_currentFileName.clear();
-    if (theConfiguration)
-        theConfiguration->recentFileList.removeAll(autoSave);
-    emit recentFilesChanged();
-    if (m_parts.window)
-        m_parts.window->setWindowFilePath(QString());
-    updateTitle();
-    if (m_parts.save)
-        m_parts.save->setEnabled(true);
+        return false;
+    auto untitled = std::make_shared<QMetaObject::Connection>();
+    *untitled = connect(this, &WorkspaceFile::openFinished, this, [this, autoSave, untitled](bool opened) {
+        disconnect(*untitled);
+        if (!opened)
+            return;
+        m_currentFileName.clear();
+        if (theConfiguration)
+            theConfiguration->recentFileList.removeAll(autoSave);
+        emit recentFilesChanged();
+        if (m_parts.window)
+            m_parts.window->setWindowFilePath(QString());
+        updateTitle();
+        if (m_parts.save)
+            m_parts.save->setEnabled(true);
+    });
+    return true;
 }

@@ -2,7 +2,6 @@
 
 #include "base/files/SafeSaveFile.h"
 #include "gui/app/StagedLinkStart.h"
-#include "gui/app/WorkspaceElementFeed.h"
 #include "gui/app/WorkspaceFileText.h"
 
 #include <QDomDocument>
@@ -10,15 +9,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
-#include <functional>
 #include <memory>
 
-class ControlUnitAbstract;
 class DataCenter;
-class FenceLineIndex;
-class GraphicsScene;
-class LoadProgress;
+class Node;
 class QAction;
 class QDomElement;
 class QFileInfo;
@@ -28,6 +24,7 @@ class RightsGate;
 class TimerUnit;
 class TreeModel;
 class UnitWiring;
+class WorkspaceOpening;
 class WorkspaceTabs;
 
 // The workspace file: every open workspace (tab, map, sites, taut-wire units) with
@@ -35,8 +32,9 @@ class WorkspaceTabs;
 // Builds the document from the open workspaces and writes it whole through
 // QSaveFile; reads a file through the XML gate and, only once it is known to be a
 // readable workspace file, replaces the open workspaces with what it holds, one
-// element at a time (a document of the whole file would outweigh what is made of it). It also
-// keeps the current file's name, the recent-file list and the auto-save.
+// element at a time (a document of the whole file would outweigh what is made of it),
+// as a chain of steps the event loop runs (WorkspaceOpening). It also keeps the
+// current file's name, the recent-file list and the auto-save.
 //
 // The document's order: the frame (ColorStatus, SoundAlarm, Timer, Workplaces),
 // then per workspace its taut-wire sensor units, its node-controller units and
@@ -75,6 +73,9 @@ public:
     // more. Names are held to Velkor::MaxNameLength; a background picture's data is
     // bounded by the file's size and its pixels alone.
     static constexpr int MaxTextLength = 32767;
+    // A workspace's root and every element keep their uuid in this column.
+    static constexpr int UuidColumn = 2;
+    static QUuid uuidOf(const Node *node);
 
     // What the document is made of and read into; all owned elsewhere and alive as
     // long as this object.
@@ -102,6 +103,9 @@ public:
 
     QString currentFileName() const { return m_currentFileName; }
     bool isAutoSaving() const { return m_autoSaving; }
+    // Between an open's start and openFinished: no other open, new file or save
+    // starts meanwhile.
+    bool isOpening() const { return m_opening != nullptr; }
     bool hasUnsavedChanges() const;
 
     // The whole document of the open workspaces.
@@ -116,8 +120,9 @@ public:
     static std::unique_ptr<SafeSaveFile> documentFile(const QString &fileName,
                                                       SafeSaveFile::StationFolder stationFolder,
                                                       const SafeSaveFile::Identity &chosenFolder);
-    // Replaces the open workspaces with those of `document`, which is a workspace
-    // file, and connects the new units once it returns; nothing when it is none.
+    // Starts replacing the open workspaces with those of `document`, which is a
+    // workspace file, and connects the new units once it is done (openFinished);
+    // nothing when it is none or while another open runs.
     void readDocument(const QDomDocument &document);
 
     // `list` with `fileName` in front, listed once, at most RecentFileCount long.
@@ -138,16 +143,19 @@ public slots:
     // Opens the file given, or asks for one when `fileName` is empty. Unsaved changes
     // are saved first when the user wants it; the open stops if that save fails. A
     // file that is missing or cannot be read is reported and the open workspaces
-    // stay as they were. True when the file was opened.
+    // stay as they were. True when the open started: the file is read, or found
+    // unreadable, once control is back in the event loop, and openFinished says
+    // which. False while another open runs.
     bool open(const QString &fileName = QString());
     // One empty, untitled workspace with the default schedule; stops, returning false,
-    // when the user wanted the changes saved and the save failed.
+    // when the user wanted the changes saved and the save failed, or while an open
+    // runs.
     bool newFile();
     // The start-up's opening of the previous run's workspace, or of the auto-saved
     // one when the user wants it; nothing while "LoadLastFile" is off. Only a user
     // who may edit workspaces is asked about an auto-save; one who declines it finds
-    // it kept aside as "AutoSave.xml.bak".
-    void openLastWorkspace();
+    // it kept aside as "AutoSave.xml.bak". True when an open started.
+    bool openLastWorkspace();
     // The operator dropped the unsaved changes (Discard at closing): their auto-save
     // goes with them.
     void discardAutoSave();
@@ -157,9 +165,11 @@ signals:
     // The recent-file list of the configuration changed.
     void recentFilesChanged();
     // The workspaces of a file are read and in the element tree, before the first tab
-    // is made current: the new scenes take the window's mode here, calling `pause`
-    // between two of them.
-    void workspacesRead(const std::function<void()> &pause);
+    // is made current: the new scenes take the window's mode here.
+    void workspacesRead();
+    // An open started by open() or readDocument() is done: every workspace of the
+    // file at work (`opened`), or the file refused and the open workspaces kept.
+    void openFinished(bool opened);
 
 private:
     bool saveChangesFirst();
@@ -167,40 +177,22 @@ private:
     // station's folder.
     QString chooserFolder() const;
     bool openGiven(const QString &fileName);
-    void openAutoSave();
+    bool openAutoSave();
     bool autoSaveIsAWorkspace() const;
     void keepAutoSaveAside();
     void setCurrentFile(const QString &fileName);
     void clearWorkspaces();
-    // What reading the workspaces of a file gathers for the end of the open.
-    struct Reading
-    {
-        QList<ControlUnitAbstract *> units;
-        // Sites and sectors whose actions and members wait for every element.
-        QList<QObject *> pendingReferences;
-        // Elements passed by: no reader of the station uses them.
-        int ignored = 0;
-    };
-    // Replaces the open workspaces with those of `text`, element by element, with
-    // breaks for the event loop as `progress` finds them due.
-    void readWorkspaces(WorkspaceFileText text, LoadProgress &progress);
-    void readWorkplace(const WorkspaceFileText::Workplace &workplace, int index, Reading &reading,
-                       LoadProgress &progress);
-    // Reads one map item of a workspace into its scene (a background picture's
-    // decoded picture is taken from `read`); false when the station has no item of
-    // its kind.
-    bool readItem(WorkspaceElementFeed::Element &read, GraphicsScene *scene, Reading &reading,
-                  QList<QObject *> &referencing, FenceLineIndex &lines);
-    // Tells the operator, once, what the open left out.
-    void embedWidgetsOfShownMaps() const;
-    void reportLeftOut(int ignored, int dropped);
-    // How many references were dropped.
-    int resolveReferences(const QList<QObject *> &pendingReferences, LoadProgress &progress) const;
+    void startOpening();
+    // The file of an open is one the station reads: it becomes the current file.
+    void takeOpenedFile(const QString &fileName, WorkspaceFileText &text);
+    void endOpening(bool opened);
 
     Parts m_parts;
     QString m_currentFileName;
     bool m_autoSaving = false;
     bool m_autoSaveFailing = false;
+    // The open at work, a child going once it is done.
+    WorkspaceOpening *m_opening = nullptr;
     // The links of what was read come up from the event loop's next turn on, once
     // the open is done: started inside it, the link thread would connect and greet
     // the controllers while the open still runs. A start still pending when the

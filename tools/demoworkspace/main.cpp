@@ -236,7 +236,10 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "the layout is no document: " << reason << '\n';
         return 1;
     }
-    file.readDocument(seed);
+    if (!station.read(seed)) {
+        QTextStream(stderr) << "the layout is no workspace\n";
+        return 1;
+    }
     // Written before the units would connect anywhere.
     const QString error = WorkspaceFile::writeDocument(file.buildDocument(), QString::fromLocal8Bit(argv[1]));
     if (!error.isEmpty()) {

@@ -4,7 +4,8 @@
 # runs side by side.
 velkor_add_test(${CMAKE_CURRENT_LIST_DIR}/tst_workspacefile.cpp TIMEOUT 600)
 velkor_add_test(${CMAKE_CURRENT_LIST_DIR}/tst_workspacefilesaving.cpp TIMEOUT 600)
-list(APPEND VELKOR_SPECIAL_TESTS tst_workspacefile tst_workspacefilesaving)
+velkor_add_test(${CMAKE_CURRENT_LIST_DIR}/tst_workspaceopening.cpp TIMEOUT 600)
+list(APPEND VELKOR_SPECIAL_TESTS tst_workspacefile tst_workspacefilesaving tst_workspaceopening)
 # The locked station's tests open every window of the watch before, while and after
 # the lock, through the whole main window.
 velkor_add_test(${CMAKE_CURRENT_LIST_DIR}/tst_lockedstation.cpp TIMEOUT 600)

@@ -450,7 +450,9 @@ void TestWorkspaceFileSaving::recentFilesNewestFirstAndCapped()
     QCOMPARE(entries.at(4)->text(), QStringLiteral("&5 f2.xml"));
 
     // The third entry, opened, moves to the top; listed once.
+    QSignalSpy opened(m_window->workspaceFile, &WorkspaceFile::openFinished);
     entries.at(2)->trigger();
+    QVERIFY(opened.wait(OpenWaitMs));
     QCOMPARE(tabTexts(), QStringList({"W4"}));
     QCOMPARE(theConfiguration->recentFileList, QStringList({names[3], names[5], names[4], names[2], names[1]}));
     QCOMPARE(entries.at(0)->text(), QStringLiteral("&1 f4.xml"));

@@ -496,7 +496,9 @@ void StationRun::reset()
     theConfiguration->soundAlarmActive = soundAlarmActive;
     // In run mode first: a workspace read in design mode comes with its warning.
     station->leaveDesignMode();
+    QSignalSpy read(window->workspaceFile, &WorkspaceFile::openFinished);
     window->workspaceFile->readDocument(workspace);
+    QVERIFY(read.wait(60000));
     window->ui->actSave->setEnabled(false);
     QCOMPARE(window->ui->tabWidget->count(), 1);
     QVERIFY(station->site() && station->label() && station->tautWireUnit());

@@ -302,6 +302,11 @@ void WorkspaceFileStation::buildWindow()
     for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{
              workspaceTreeModel, energizerStatesModel, twsStatesModel, twncStatesModel})
         m_testers.push_back(std::make_unique<QAbstractItemModelTester>(model, mode));
+    // The start's reopen runs from the event loop once the window is made.
+    QSignalSpy finished(m_window->workspaceFile, &WorkspaceFile::openFinished);
+    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::MetaCall);
+    if (m_window->workspaceFile->isOpening())
+        QVERIFY(finished.wait(OpenWaitMs));
 }
 
 void WorkspaceFileStation::changeAndAutoSave()
@@ -314,7 +319,10 @@ void WorkspaceFileStation::changeAndAutoSave()
 
 bool WorkspaceFileStation::openFile(const QString &fileName)
 {
-    return m_window->workspaceFile->open(fileName);
+    QSignalSpy finished(m_window->workspaceFile, &WorkspaceFile::openFinished);
+    if (!m_window->workspaceFile->open(fileName))
+        return false;
+    return (!finished.isEmpty() || finished.wait(OpenWaitMs)) && finished.first().first().toBool();
 }
 
 QStringList WorkspaceFileStation::tabTexts() const

@@ -46,6 +46,9 @@ QStringList siteShape(const Node *site);
 class WorkspaceFileStation
 {
 public:
+    // A large file's open under the sanitizers on a busy machine.
+    static constexpr int OpenWaitMs = 120000;
+
     WorkspaceFileStation();
     ~WorkspaceFileStation();
     WorkspaceFileStation(const WorkspaceFileStation &) = delete;
@@ -57,8 +60,10 @@ protected:
     void startCase();
     void endCase();
 
+    // The window, with the workspace its start reopens.
     void buildWindow();
     QString path(const QString &name) const { return m_dir->file(name); }
+    // Whether the file was opened, once the open is done.
     bool openFile(const QString &fileName);
     // A workspace added in design mode and auto-saved, as the auto-save tick does it.
     void changeAndAutoSave();
