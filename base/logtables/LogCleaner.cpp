@@ -14,7 +14,8 @@ constexpr qint64 msecsPerDay = qint64(24) * 60 * 60 * 1000;
 // A batch holds the database's lock about this long: the station's own writes,
 // which wait for it, stay well within a tenth of a second.
 constexpr qint64 batchTargetMs = 20;
-constexpr int firstBatchRows = 500;
+// Small at first: the pages of a cold cache come from the disk.
+constexpr int firstBatchRows = 50;
 constexpr int fewestBatchRows = 50;
 constexpr int mostBatchRows = 20000;
 // A write of the station holds the lock for a moment: the cleaner tries again.
@@ -50,9 +51,10 @@ void LogCleaner::run(const Reading &now, const QVector<Log> &logs)
                 outcomes.append(Outcome{log.table});
         }
         if (db.isOpen()) {
-            // What a pass writes, a power cut may undo without harm: a count or a mark
-            // lost makes rows wait longer, rows not deleted go at the next pass. So its
-            // commits wait for no disk; the write-ahead log keeps the file whole.
+            // A commit that waits for the disk holds the lock the station's own
+            // writes wait for. What a pass writes, a power cut may undo without harm
+            // (a count or a mark lost makes rows wait longer, rows not deleted go at the
+            // next pass), and the write-ahead log keeps the file whole without it.
             QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
             pass(db, now, logs, outcomes);
         }
