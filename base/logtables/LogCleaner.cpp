@@ -1,5 +1,7 @@
 #include "base/logtables/LogCleaner.h"
 
+#include "base/diagnostics/ThreadHandOver.h"
+
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -58,7 +60,7 @@ void LogCleaner::run(const Reading &now, const QVector<Log> &logs)
             QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
             pass(db, now, logs, outcomes);
         }
-        QMetaObject::invokeMethod(this, [this, outcomes] {
+        postTo(this, [this, outcomes] {
             m_running = false;
             emit finished(outcomes);
         });
