@@ -39,6 +39,7 @@
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/platform/report/ReportPreview.h"
 
+#include "KeptAlarmRows.h"
 #include "PostedEventProbe.h"
 #include "ProcStatus.h"
 #include "StationFolder.h"
@@ -565,62 +566,12 @@ const QDate tenMillionFirst(2026, 2, 1);
 const QDate tenMillionLast(2026, 3, 2);
 
 // A database of ten million alarm rows over the thirty days from tenMillionFirst,
-// with its indexes: made once under the build folder (bench-alarmlog-10m/) by the
-// database itself and kept, as nothing here changes it. Empty on failure.
+// with its indexes, kept under the build folder (bench-alarmlog-10m/), as nothing
+// here changes it. Empty on failure.
 QString tenMillionDatabase()
 {
-    const QString folder =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-alarmlog-10m"));
-    const QString database = QDir(folder).filePath(QStringLiteral("velkor.db"));
-    if (QFileInfo::exists(database))
-        return database;
-    QDir().mkpath(folder);
-    const QString building = database + QStringLiteral(".new");
-    QFile::remove(building);
-    std::fprintf(stderr, "making a database of %lld alarm rows (once)\n", tenMillion);
-    if (!QFile::copy(LoadedStation::builtFile(QStringLiteral("velkor.db")), building))
-        return QString();
-    QFile::setPermissions(building, QFile::ReadOwner | QFile::WriteOwner);
-    bool made = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        db.setDatabaseName(building);
-        made = db.open();
-        QSqlQuery query(db);
-        const qint64 first = QDateTime(tenMillionFirst, QTime(0, 0)).toSecsSinceEpoch();
-        // The indexes are dropped while the rows go in and made after them, each in
-        // one sorted pass: kept, each row would be placed in each of them at random.
-        QStringList statements{
-            QStringLiteral("PRAGMA journal_mode = OFF"), QStringLiteral("PRAGMA synchronous = OFF"),
-            QStringLiteral("PRAGMA cache_size = -262144")};
-        QStringList indexes;
-        if (made && query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
-                                              "AND sql IS NOT NULL AND tbl_name = 'logAlarm'"))) {
-            while (query.next()) {
-                statements << QStringLiteral("DROP INDEX \"%1\"").arg(query.value(0).toString());
-                indexes << query.value(1).toString();
-            }
-        }
-        // The last row in the last second of the thirtieth day, inside the window.
-        statements <<
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                           "INSERT INTO logAlarm (datetime, site, source, reason, info) SELECT "
-                           "strftime('%d.%m.%Y %H:%M:%S ', %2 + i * 2592000 / %3, 'unixepoch', 'localtime'), "
-                           "'Site ' || (i % 100 + 1), 'Energ' || (i / 100 % 32 + 1), 'Fence alarm', "
-                           "CASE i % 3 WHEN 0 THEN 'Critical' WHEN 1 THEN 'Warning' ELSE 'OK' END FROM n")
-                .arg(tenMillion - 1)
-                .arg(first)
-                .arg(tenMillion);
-        statements << indexes << QStringLiteral("PRAGMA journal_mode = WAL");
-        for (const QString &statement : statements) {
-            if (made && !query.exec(statement)) {
-                std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
-                made = false;
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-    return made && QFile::rename(building, database) ? database : QString();
+    return KeptAlarmRows::database(QStringLiteral("bench-alarmlog-10m"), tenMillion,
+                                   QDateTime(tenMillionFirst, QTime(0, 0)), 2592000);
 }
 
 // The count of a window of ten million rows arriving in the panel: the longest

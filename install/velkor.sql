@@ -123,3 +123,20 @@ CREATE TABLE unlockBackOff (
     failures    INTEGER NOT NULL,
     lastRefused INTEGER NOT NULL
 );
+
+-- The station's own record of when it stored the rows of its logs, so that the
+-- clean-up never rests on the wall clock alone: the time the station has counted
+-- (milliseconds, on the boot clock of boot `bootId`, read `bootMs` then) ...
+CREATE TABLE retentionClock (
+    id      INTEGER PRIMARY KEY CHECK (id = 1),
+    bootId  TEXT NOT NULL,
+    bootMs  INTEGER NOT NULL,
+    counted INTEGER NOT NULL
+);
+-- ... and, at most once an hour, each log's highest key with the count of then.
+CREATE TABLE retentionMarks (
+    log        TEXT NOT NULL,
+    counted    INTEGER NOT NULL,
+    highestKey INTEGER NOT NULL,
+    PRIMARY KEY (log, counted)
+);

@@ -7,6 +7,7 @@
 #include "base/logtables/DatabaseRescue.h"
 #include "base/logtables/JournalProgress.h"
 #include "base/logtables/PendingRows.h"
+#include "base/logtables/RetentionWitness.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -44,6 +45,9 @@ const Addition laterAdditions[] = {
     {"journalProgress", JournalProgress::TableStatement},
     // The lock's refused log-ins, which a restart goes on counting.
     {"unlockBackOff", UnlockBackOff::TableStatement},
+    // The station's own record of when it stored the rows of its logs.
+    {"retentionClock", RetentionWitness::ClockTableStatement},
+    {"retentionMarks", RetentionWitness::MarksTableStatement},
     // Ordered by the bare site before; logAlarm_bySite serves that now.
     {nullptr, "DROP INDEX IF EXISTS logAlarm_site"},
 };

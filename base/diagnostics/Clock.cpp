@@ -1,6 +1,7 @@
 #include "base/diagnostics/Clock.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <ctime>
 
@@ -10,6 +11,7 @@
 Clock::Source Clock::s_source;
 Clock::MonotonicSource Clock::s_monotonicSource;
 Clock::MonotonicSource Clock::s_bootSource;
+std::function<QByteArray()> Clock::s_bootIdSource;
 Intervals Intervals::s_current;
 
 namespace {
@@ -65,6 +67,23 @@ qint64 Clock::bootMsecs()
     timespec reading{};
     ::clock_gettime(CLOCK_BOOTTIME, &reading);
     return qint64(reading.tv_sec) * 1000 + reading.tv_nsec / 1000000;
+}
+
+QByteArray Clock::bootId()
+{
+    {
+        const std::lock_guard<std::mutex> lock(s_sourceMutex);
+        if (s_bootIdSource)
+            return s_bootIdSource();
+    }
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return file.open(QIODevice::ReadOnly) ? file.read(64).trimmed() : QByteArray();
+}
+
+void Clock::setBootIdSource(std::function<QByteArray()> source)
+{
+    const std::lock_guard<std::mutex> lock(s_sourceMutex);
+    s_bootIdSource = std::move(source);
 }
 
 void Clock::setBootSource(MonotonicSource source)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <functional>
 
@@ -28,6 +29,9 @@ public:
     // Milliseconds on a clock that only moves forward and runs on while the machine
     // is suspended (CLOCK_BOOTTIME), from an arbitrary start.
     static qint64 bootMsecs();
+    // Which boot of the machine the boot clock counts from: a reading of bootMsecs()
+    // compares with another only under the same id. Empty when the system does not say.
+    static QByteArray bootId();
 
     // Tests only: an empty source returns to the system clock.
     static void setSource(Source source);
@@ -36,12 +40,16 @@ public:
     static void setMonotonicSource(MonotonicSource source);
     // Tests only: a boot clock of their own; an empty source returns to the system's.
     static void setBootSource(MonotonicSource source);
+    // Tests only: the id of the boot they pretend to run in; an empty source returns
+    // to the system's.
+    static void setBootIdSource(std::function<QByteArray()> source);
 
 private:
     static Source source();
     static Source s_source;
     static MonotonicSource s_monotonicSource;
     static MonotonicSource s_bootSource;
+    static std::function<QByteArray()> s_bootIdSource;
 };
 
 struct Intervals

@@ -10,11 +10,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVector>
 #include <QtDebug>
 
 #include <algorithm>
-#include <cstdlib>
-#include <utility>
 
 namespace {
 
@@ -27,6 +26,8 @@ struct LogTable
     LogStamp::Format stampFormat;
     qint32 Configuration::*keepDays;
     QDate Configuration::*lastClear;
+    // The log in the operator's words (translated in the context "LogRetention").
+    const char *operatorName;
     const char *auditSubject;
     // The audit message, translated in the context of the log's window.
     const char *translationContext;
@@ -35,13 +36,14 @@ struct LogTable
 
 const LogTable logTables[] = {
     {LogRetention::AlarmLogTable, "logAlarm", LogStamp::DayFirst, &Configuration::alKeepDays,
-     &Configuration::alLastClear, "AlarmLog", "AlarmLogWidget", QT_TRANSLATE_NOOP("AlarmLogWidget", "Clear log alarm")},
+     &Configuration::alLastClear, QT_TRANSLATE_NOOP("LogRetention", "the alarm log"), "AlarmLog", "AlarmLogWidget",
+     QT_TRANSLATE_NOOP("AlarmLogWidget", "Clear log alarm")},
     {LogRetention::UserActionLogTable, "logUserAction", LogStamp::DayFirst, &Configuration::ulKeepDays,
-     &Configuration::ulLastClear, "UserActionLog", "UserActionLogDlg",
-     QT_TRANSLATE_NOOP("UserActionLogDlg", "Clear user action log")},
+     &Configuration::ulLastClear, QT_TRANSLATE_NOOP("LogRetention", "the user-action log"), "UserActionLog",
+     "UserActionLogDlg", QT_TRANSLATE_NOOP("UserActionLogDlg", "Clear user action log")},
     {LogRetention::VoltageLogTable, "logVoltage", LogStamp::YearFirst, &Configuration::vlKeepDays,
-     &Configuration::vlLastClear, "VoltageLog", "VoltageDiagrammsDlg",
-     QT_TRANSLATE_NOOP("VoltageDiagrammsDlg", "Clear log voltage")},
+     &Configuration::vlLastClear, QT_TRANSLATE_NOOP("LogRetention", "the voltage log"), "VoltageLog",
+     "VoltageDiagrammsDlg", QT_TRANSLATE_NOOP("VoltageDiagrammsDlg", "Clear log voltage")},
 };
 
 const LogTable &tableOf(LogRetention::Log log)
@@ -53,12 +55,36 @@ const LogTable &tableOf(LogRetention::Log log)
     return logTables[0];
 }
 
-constexpr qint64 msecsPerDay = qint64(24) * 60 * 60 * 1000;
-
-// The stamp before which a clean-up keeping `days` deletes the rows, in the year-first form.
-QString cutOffStamp(const QDateTime &now, int days)
+const LogTable *tableNamed(const QString &name)
 {
-    return LogStamp::yearFirst(now.addDays(-(qint64(days) + 1)));
+    for (const LogTable &table : logTables) {
+        if (name == QLatin1String(table.table))
+            return &table;
+    }
+    return nullptr;
+}
+
+int keepDaysOf(const LogTable &table)
+{
+    // A stored 0 (or less) keeps a day all the same: the clean-up never empties a
+    // log; only its Clear, with its own right, does.
+    return std::max(LogRetention::MinimumKeepDays, int(theConfiguration->*table.keepDays));
+}
+
+QString operatorNames(const QList<int> &logs)
+{
+    QStringList names;
+    for (const int log : logs)
+        names << QCoreApplication::translate("LogRetention", tableOf(LogRetention::Log(log)).operatorName);
+    if (names.size() < 2)
+        return names.join(QString());
+    const QString last = names.takeLast();
+    return QCoreApplication::translate("LogRetention", "%1 and %2").arg(names.join(QStringLiteral(", ")), last);
+}
+
+QString minuteText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
 }
 
 } // namespace
@@ -66,18 +92,19 @@ QString cutOffStamp(const QDateTime &now, int days)
 LogRetention::LogRetention(QObject *parent)
     : QObject(parent)
 {
-    const ClockReading start = readClocks();
-    m_last = start;
-    rebase(start, tr("the station started at %1").arg(start.wall.toString(Qt::ISODate)));
     // cleared() may reach a receiver queued.
     qRegisterMetaType<LogRetention::Log>();
+    connect(&m_cleaner, &LogCleaner::finished, this, &LogRetention::takeOutcomes);
 }
+
+LogRetention::~LogRetention() = default;
 
 int LogRetention::deleteExpired(Log log, int days)
 {
     const LogTable &table = tableOf(log);
     const QString tableName = QString::fromLatin1(table.table);
-    QSqlQuery query(QSqlDatabase::database());
+    QSqlDatabase db = QSqlDatabase::database();
+    QSqlQuery query(db);
     bool deleted;
     if (days <= 0) {
         deleted = query.exec(QStringLiteral("DELETE FROM %1").arg(tableName));
@@ -87,18 +114,21 @@ int LogRetention::deleteExpired(Log log, int days)
         // for a stamp that is no date, which therefore stays.
         const QString stamp = LogStamp::yearFirstSql(table.stampFormat);
         query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 < ? AND julianday(%2) IS NOT NULL").arg(tableName, stamp));
-        query.addBindValue(cutOffStamp(Clock::now(), days));
+        query.addBindValue(LogStamp::yearFirst(Clock::now().addDays(-(qint64(days) + 1))));
         deleted = query.exec();
     }
     const int removed = deleted ? query.numRowsAffected() : -1;
     if (!deleted)
         qWarning().noquote() << "Clean-up of" << tableName << "failed:" << query.lastError().text();
-    // The AUTOINCREMENT counter restarts after the highest key left, at 1 when empty.
+    // The AUTOINCREMENT counter restarts after the highest key left, at 1 when empty;
+    // the record of when rows were stored comes down with it (a database without
+    // that record has nothing to lower).
     query.prepare(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
     query.addBindValue(tableName);
     const bool reset = query.exec();
     if (!reset)
         qWarning().noquote() << "Key counter of" << tableName << "not reset:" << query.lastError().text();
+    RetentionWitness::forgetKeysAbove(db, tableName);
     return reset ? removed : -1;
 }
 
@@ -113,97 +143,109 @@ bool LogRetention::isDue(const QDate &today, int keepDays, const QDate &lastClea
 
 void LogRetention::afterTimer()
 {
-    if (!theConfiguration)
+    if (!theConfiguration || m_cleaner.isRunning())
         return;
-    const ClockReading now = readClocks();
-    watchClocks(now);
-    const bool trusted = clockTrusted(now);
-    const QDate today = now.wall.date();
-    QStringList waiting;
+    const qint64 nowMs = Clock::bootMsecs();
+    const QDateTime wall = Clock::now();
+    QVector<LogCleaner::Log> logs;
+    bool anyDue = false;
     for (const LogTable &table : logTables) {
-        // A stored 0 (or less) keeps a day all the same: the clean-up never empties a
-        // log; only its Clear, with its own right, does.
-        const int keepDays = std::max(MinimumKeepDays, int(theConfiguration->*table.keepDays));
-        QDate &lastClear = theConfiguration->*table.lastClear;
-        if (!isDue(today, keepDays, lastClear))
+        const int keepDays = keepDaysOf(table);
+        const bool due = isDue(wall.date(), keepDays, theConfiguration->*table.lastClear)
+                         && nowMs >= m_retryAtMs.value(table.log, nowMs);
+        anyDue = anyDue || due;
+        logs.append({QString::fromLatin1(table.table), table.stampFormat, keepDays, due});
+    }
+    if (!anyDue && m_passed && nowMs - m_lastPassMs < CountEveryMs)
+        return;
+    m_passed = true;
+    m_lastPassMs = nowMs;
+    m_passDate = wall.date();
+    m_passWall = wall;
+    m_cleaner.run({wall, Clock::bootId(), Clock::bootMsecs()}, logs);
+}
+
+void LogRetention::takeOutcomes(const LogCleaner::Outcomes &outcomes)
+{
+    const qint64 nowMs = Clock::bootMsecs();
+    for (const LogCleaner::Outcome &outcome : outcomes) {
+        const LogTable *table = tableNamed(outcome.table);
+        if (!table)
             continue;
-        if (!trusted) {
-            waiting << QString::fromLatin1(table.table);
+        const Log log = table->log;
+        if (outcome.failed) {
+            m_retryAtMs.insert(log, nowMs + RetryAfterMs);
+            // Once until it succeeds: it is tried again every few minutes.
+            if (!m_failureSaid.contains(log))
+                audit(log, -1, true);
+            m_failureSaid.insert(log);
             continue;
         }
-        // Set before the rows go: a failing statement is only a warning, and the next
-        // attempt comes after the kept number of days.
-        lastClear = today;
-        clearLog(table.log, keepDays);
+        m_failureSaid.remove(log);
+        if (outcome.removed > 0)
+            emit cleared(log);
+        if (outcome.removed > 0 || !outcome.heldBack)
+            audit(log, outcome.removed, false);
+        if (!outcome.heldBack) {
+            theConfiguration->*table->lastClear = m_passDate;
+            m_retryAtMs.remove(log);
+            m_waits.remove(log);
+            continue;
+        }
+        // Again when the first rows held back may go, and at least every hour, as
+        // the rows behind them come of age.
+        m_retryAtMs.insert(log, nowMs + std::max(outcome.heldForMs, RetentionWitness::MarkEveryMs));
+        m_waits.insert(log, {m_passWall.addMSecs(outcome.heldForMs), outcome.recordTooYoung});
     }
-    setWaiting(waiting);
+    tellWaits();
+    emit passFinished();
 }
 
-LogRetention::ClockReading LogRetention::readClocks()
+void LogRetention::audit(Log log, qint64 removed, bool failed)
 {
-    return {Clock::now(), Clock::bootMsecs(), Clock::monotonicMsecs()};
+    const LogTable &table = tableOf(log);
+    const QString action = QCoreApplication::translate(table.translationContext, table.auditMessage);
+    const QString outcome =
+        failed ? QCoreApplication::translate("LogRetention", "%1: failed, see the text log").arg(action)
+               : QCoreApplication::translate("LogRetention", "%1: rows removed from %2: %3")
+                     .arg(action, QString::fromLatin1(table.table), QString::number(removed));
+    emit writeUserActionLog(QString::fromLatin1(table.auditSubject), outcome);
 }
 
-void LogRetention::watchClocks(const ClockReading &now)
+void LogRetention::tellWaits()
 {
-    const ClockReading last = std::exchange(m_last, now);
-    // The wall clock against the boot clock since the day began to be counted: NTP
-    // slews both alike, so only a step (by hand, by NTP at boot, a clock set wrong)
-    // shows here, in either direction.
-    const qint64 drift = m_base.wall.msecsTo(now.wall) - (now.bootMs - m_base.bootMs);
-    if (std::abs(drift) > ClockSlackMs) {
-        const QDateTime expected = last.wall.addMSecs(now.bootMs - last.bootMs);
-        rebase(now, tr("the clock was set from %1 to %2")
-                        .arg(expected.toString(Qt::ISODate), now.wall.toString(Qt::ISODate)));
-        return;
+    // Logs that wait alike are named together.
+    QMap<QPair<QDateTime, bool>, QList<int>> alike;
+    for (auto wait = m_waits.cbegin(); wait != m_waits.cend(); ++wait)
+        alike[qMakePair(wait->until, wait->recordTooYoung)] << wait.key();
+    QStringList reasons;
+    for (auto group = alike.cbegin(); group != alike.cend(); ++group) {
+        const QString until = minuteText(group.key().first);
+        const QString why =
+            group.key().second
+                ? tr("this database records when the station stored its rows only since the station first ran on it "
+                     "with this version; the station removes no row before it has itself counted the days kept since "
+                     "storing it")
+                : tr("rows the clock calls older than the days kept were stored more recently than that as the "
+                     "station itself counts (the clock may be set ahead, or have been); they are removed once the "
+                     "station has counted the days kept since storing them");
+        reasons << tr("Clean-up of %1 waits until %2: %3.").arg(operatorNames(group.value()), until, why);
     }
-    // The boot clock runs on in suspend, the monotonic one does not: the machine slept.
-    const qint64 slept = (now.bootMs - last.bootMs) - (now.monotonicMs - last.monotonicMs);
-    if (slept > ClockSlackMs) {
-        rebase(now, tr("the machine slept %1 minutes and woke at %2")
-                        .arg(slept / 60000)
-                        .arg(now.wall.toString(Qt::ISODate)));
+    QString summary;
+    if (m_waits.size() == 1) {
+        summary = tr("Clean-up of %1 waits until %2")
+                      .arg(operatorNames(m_waits.keys()), minuteText(m_waits.first().until));
+    } else if (!m_waits.isEmpty()) {
+        summary = tr("Clean-up of %1 logs waits until %2")
+                      .arg(m_waits.size())
+                      .arg(minuteText(alike.firstKey().first));
     }
-}
-
-void LogRetention::rebase(const ClockReading &now, const QString &event)
-{
-    m_base = now;
-    m_baseEvent = event;
-}
-
-bool LogRetention::clockTrusted(const ClockReading &now) const
-{
-    return now.bootMs - m_base.bootMs >= msecsPerDay;
-}
-
-void LogRetention::setWaiting(const QStringList &tables)
-{
-    QString reason;
-    if (!tables.isEmpty()) {
-        // In the wall clock's terms, which ran alike with the boot clock since then.
-        const QString until = m_base.wall.addMSecs(msecsPerDay).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
-        reason = tr("Clean-up of %1 waits until %2: %3. Rows stored before that are removed only after the "
-                    "station has counted a full day since, with the clock running alike.")
-                     .arg(tables.join(QStringLiteral(", ")), until, m_baseEvent);
-    }
+    const QString reason = reasons.join(QLatin1Char(' '));
     if (reason == m_waitReason)
         return;
+    m_waitSummary = summary;
     m_waitReason = reason;
     if (!reason.isEmpty())
         reportWarning(QStringLiteral("LogRetention"), reason);
-    emit waitChanged(reason);
-}
-
-void LogRetention::clearLog(Log log, int days)
-{
-    const LogTable &table = tableOf(log);
-    const int removed = deleteExpired(log, days);
-    emit cleared(log);
-    const QString action = QCoreApplication::translate(table.translationContext, table.auditMessage);
-    const QString outcome =
-        removed < 0 ? QCoreApplication::translate("LogRetention", "%1: failed, see the text log").arg(action)
-                    : QCoreApplication::translate("LogRetention", "%1: rows removed from %2: %3")
-                          .arg(action, QString::fromLatin1(table.table), QString::number(removed));
-    emit writeUserActionLog(QString::fromLatin1(table.auditSubject), outcome);
+    emit waitChanged(summary, reason);
 }

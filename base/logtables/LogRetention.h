@@ -1,7 +1,12 @@
 #pragma once
 
+#include "base/logtables/LogCleaner.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,17 +20,19 @@
 // the next tick that may clean. The days to keep and the dates come from
 // theConfiguration; without it nothing is cleaned.
 //
-// The age of a row is measured against the station's wall clock (Clock), in local time
-// as the rows are stamped, and the cut-off is bound into the statement: a stamp that
-// is no date has no age and stays until the log is emptied. Every log keeps at least
-// MinimumKeepDays, whatever the settings say, and the audit line says how many rows of
-// which table went.
+// The age of a row is measured twice. By the wall clock (Clock), in local time as the
+// rows are stamped: a stamp that is no date has no age and stays until the log is
+// emptied. And by the station's own count of the time since it stored the row
+// (RetentionWitness): a row goes only when both say it is old, so that a wall clock
+// set wrong, however long, never removes a row younger than the days to keep. Rows
+// the wall clock calls old that the count holds back wait; waitSummary(), the full
+// waitReason() and the text log say which logs wait, until when and why, and the
+// clean-up runs again then. Every log keeps at least MinimumKeepDays, whatever the
+// settings say.
 //
-// History is removed only on a wall clock the station has seen run: after the start,
-// after a step of the wall clock and after a wake from suspend, nothing is removed
-// until the boot clock (which counts suspend) has counted a full day with the wall
-// clock running alike. Until then a due clean-up waits; waitReason() and the text log
-// say why and until when, and it runs as soon as the day is counted.
+// The rows go on a thread of their own (LogCleaner), in short batches; the date of
+// the last clean-up is set only once it succeeded, and a failed one is tried again
+// within the hour.
 class LogRetention : public QObject
 {
     Q_OBJECT
@@ -34,17 +41,18 @@ public:
     enum Log { AlarmLogTable, UserActionLogTable, VoltageLogTable };
     Q_ENUM(Log)
     static constexpr int MinimumKeepDays = 1;
-    // How far the wall clock may move apart from the boot clock, and how long the
-    // boot clock may run on without the monotonic one, before the station counts a
-    // step of the clock or a sleep of the machine.
-    static constexpr qint64 ClockSlackMs = 60 * 1000;
+    // How often the station's count is saved and the logs marked, and how soon a
+    // clean-up that failed is tried again.
+    static constexpr qint64 CountEveryMs = 60 * 1000;
+    static constexpr qint64 RetryAfterMs = 10 * 60 * 1000;
 
     explicit LogRetention(QObject *parent = nullptr);
+    ~LogRetention() override;
 
     // Deletes the rows of `log` older than `days` + 1 days, or every row with 0, on the
-    // default connection, and restarts the table's key counter. A failing statement is
-    // a warning; the other one still runs. The number of rows deleted, or -1 when a
-    // statement failed.
+    // default connection, and restarts the table's key counter: the operator's own
+    // clean-up, with its own right. A failing statement is a warning; the other one
+    // still runs. The number of rows deleted, or -1 when a statement failed.
     static int deleteExpired(Log log, int days);
     // Whether a log kept `keepDays` days and last cleaned on `lastClear` is due on
     // `today`: once a day at most, when that many days have passed. An invalid date
@@ -52,45 +60,47 @@ public:
     // counts as due, so that the clean-up is never put off for good.
     static bool isDue(const QDate &today, int keepDays, const QDate &lastClear);
 
-    // Why a due clean-up waits, and until when; empty when none waits.
+    // Which logs wait and until when, short enough for a status bar; empty when none waits.
+    QString waitSummary() const { return m_waitSummary; }
+    // The same with why; empty when none waits.
     QString waitReason() const { return m_waitReason; }
+    // Whether a pass runs; passFinished() follows.
+    bool isCleaning() const { return m_cleaner.isRunning(); }
 
 public slots:
     // The scheduler's one-second tick (a tick may come late or not at all while the
     // station is stopped or the machine sleeps).
     void afterTimer();
-    // Cleans `log` now: deleteExpired, then cleared(log) and the audit line, which
-    // says how many rows went.
-    void clearLog(LogRetention::Log log, int days);
 
 signals:
     // Rows of `log` were deleted behind whatever shows them.
     void cleared(LogRetention::Log log);
     void writeUserActionLog(QString subject, QString message);
-    // waitReason() changed.
-    void waitChanged(const QString &reason);
+    // waitSummary() and waitReason() changed.
+    void waitChanged(const QString &summary, const QString &reason);
+    // A pass of the clean-up has ended and its outcome is told.
+    void passFinished();
 
 private:
-    struct ClockReading
+    struct Wait
     {
-        QDateTime wall;
-        qint64 bootMs = 0;
-        qint64 monotonicMs = 0;
+        QDateTime until;
+        bool recordTooYoung = false;
     };
 
-    static ClockReading readClocks();
-    // Starts counting the day again when the wall clock stepped or the machine slept
-    // since the last reading.
-    void watchClocks(const ClockReading &now);
-    void rebase(const ClockReading &now, const QString &event);
-    bool clockTrusted(const ClockReading &now) const;
+    void takeOutcomes(const LogCleaner::Outcomes &outcomes);
+    void audit(Log log, qint64 removed, bool failed);
     // Says, once per change, which logs wait and why.
-    void setWaiting(const QStringList &tables);
+    void tellWaits();
 
-    // Since when the wall clock has been seen running alike with the boot clock.
-    ClockReading m_base;
-    // What set m_base: the start, a step of the clock, a wake.
-    QString m_baseEvent;
-    ClockReading m_last;
+    QDate m_passDate;
+    QDateTime m_passWall;
+    qint64 m_lastPassMs = 0;
+    bool m_passed = false;
+    QHash<int, qint64> m_retryAtMs;
+    QSet<int> m_failureSaid;
+    QMap<int, Wait> m_waits;
+    QString m_waitSummary;
     QString m_waitReason;
+    LogCleaner m_cleaner;
 };

@@ -418,12 +418,13 @@ void MainWindow::createLogRetention()
     waiting->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     waiting->hide();
     statusBar()->addPermanentWidget(waiting, 2);
-    connect(logRetention, &LogRetention::waitChanged, waiting, [waiting](const QString &reason) {
-        // Which logs wait and until when; the tip says why.
-        waiting->setText(reason.section(QStringLiteral(": "), 0, 0));
-        waiting->setToolTip(reason);
-        waiting->setVisible(!reason.isEmpty());
-    });
+    connect(logRetention, &LogRetention::waitChanged, waiting,
+            [waiting](const QString &summary, const QString &reason) {
+                // Which logs wait and until when; the tip says why.
+                waiting->setText(summary);
+                waiting->setToolTip(reason);
+                waiting->setVisible(!summary.isEmpty());
+            });
     connect(logRetention, &LogRetention::cleared, alarmLogWidget, [this](LogRetention::Log log) {
         if (log == LogRetention::AlarmLogTable)
             alarmLogWidget->reloadLog();

@@ -190,6 +190,8 @@ void TestAppDatabase::keptDatabaseGetsTheLaterAdditions_data()
     for (const char *column : {"Site", "Source", "Reason", "Info"})
         QTest::addRow("alarm log by %s", column) << "index" << QStringLiteral("logAlarm_by%1").arg(QLatin1String(column));
     QTest::newRow("journal progress") << "table" << "journalProgress";
+    QTest::newRow("retention clock") << "table" << "retentionClock";
+    QTest::newRow("retention marks") << "table" << "retentionMarks";
 }
 
 void TestAppDatabase::keptDatabaseGetsTheLaterAdditions()

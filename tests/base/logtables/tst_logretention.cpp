@@ -6,6 +6,7 @@
 #include "base/settings/Configuration.h"
 
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -13,12 +14,14 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <optional>
 #include <memory>
 
 // The daily clean-up of the three log tables against a real application database,
-// driven by the station's three clocks (wall, boot, monotonic): when it runs, which
-// rows go in each stamp format, the key counter, the settings' last clean-up date,
-// the audit line, and what a clock set wrong, a sleep or a stop does to it.
+// driven by the station's clocks (wall, boot with its boot id, monotonic): when it
+// runs, which rows go in each stamp format, the key counter, the settings' last
+// clean-up date, the audit line, and, over many nights, what clocks set wrong,
+// sleeps, stops, restarts and a machine switched off do to it.
 class TestLogRetention : public QObject
 {
     Q_OBJECT
@@ -33,9 +36,12 @@ private slots:
     void expiredRowsGoInEachStampFormat();
     void everyLogKeepsADay_data();
     void everyLogKeepsADay();
-    void waitIsSaidOnceAndMadeUp();
-    void fortyNights_data();
-    void fortyNights();
+    void keysStartedAgainAreNotTakenForOld();
+    void aFailedCleanUpIsTriedAgainWithinTheHour();
+    void upgradeWaitsUntilWitnessed();
+    void timeAsleepCounts();
+    void nights_data();
+    void nights();
 
 private:
     struct Log
@@ -46,19 +52,21 @@ private:
         QString subject;
         QString message;
     };
-    // What happens to the station at a true time of the forty nights' run.
+    // What happens to the station at a true time of a run of nights.
     struct Event
     {
-        enum Kind { SetWallOffset, Sleep, Stop };
+        enum Kind { SetWallOffset, Sleep, Stop, SwitchOff };
         qint64 atSecs; // true seconds since the start
         Kind kind;
         qint64 secs;   // the wall clock's offset from the true time, or how long
     };
-    // One row the run stored: when, truly, and whether the wall clock then showed the true time.
+    // One row the run stored: when, truly, whether the wall clock then showed the
+    // true time, and how long the machine had been off before.
     struct StoredRow
     {
         qint64 trueSecs;
         bool trulyStamped;
+        qint64 offSecsBefore;
     };
 
     static QList<Log> logs();
@@ -69,17 +77,20 @@ private:
     static int keyOfNewRow(const QString &table);
     // Every log kept `days` days, last cleaned on `lastClear`.
     void keepDays(int days, const QDate &lastClear);
-    // A retention made a day before `at` and run since with the clocks alike: at `at`
-    // it may clean.
-    void startTrusted(QDateTime at);
+    // A retention that saw the rows stored so far `days` days (and an hour) before
+    // `at`, with every clock running alike since: at `at` it may remove them.
+    void startWitnessed(const QDateTime &at, int days);
+    // One tick of the scheduler, and the pass it started, if any, to its end.
+    void tick();
     // Every clock on by `secs`; the monotonic one stands still while the machine sleeps.
     void pass(qint64 secs, bool asleep = false);
     // The lines of the text log, which ends here.
     QStringList endTextLog();
 
-    // The forty nights' run.
+    // The runs of nights.
     void storeRow(const QString &id);
     void checkRows(int keep, bool lateCheck);
+    void switchOff(qint64 secs);
 
     std::unique_ptr<TempAppDir> m_dir;
     std::unique_ptr<VelkorPalisor::Configuration> m_configuration;
@@ -88,9 +99,11 @@ private:
     QDateTime m_now;
     qint64 m_bootMs = 0;
     qint64 m_monotonicMs = 0;
+    QByteArray m_bootId;
     // The run's true time and what it stored.
     QDateTime m_trueStart;
     qint64 m_trueSecs = 0;
+    qint64 m_offSecs = 0;
     QHash<QString, StoredRow> m_stored;
 };
 
@@ -121,10 +134,13 @@ void TestLogRetention::init()
     m_now = QDateTime(QDate(2026, 12, 14), QTime(0, 0, 0));
     m_bootMs = 5000;
     m_monotonicMs = 1000;
+    m_bootId = "first boot";
     m_stored.clear();
+    m_offSecs = 0;
     Clock::setSource([this] { return m_now; });
     Clock::setBootSource([this] { return m_bootMs; });
     Clock::setMonotonicSource([this] { return m_monotonicMs; });
+    Clock::setBootIdSource([this] { return m_bootId; });
     m_textLog = std::make_unique<Logger>(m_dir->file(QStringLiteral("Log.txt")));
     m_textLog->setEnabled(true);
     m_configuration = std::make_unique<VelkorPalisor::Configuration>();
@@ -138,6 +154,7 @@ void TestLogRetention::cleanup()
     Clock::setSource({});
     Clock::setBootSource({});
     Clock::setMonotonicSource({});
+    Clock::setBootIdSource({});
     AppDatabase::close();
     m_dir.reset();
 }
@@ -176,13 +193,23 @@ void TestLogRetention::keepDays(int days, const QDate &lastClear)
     c.alLastClear = c.ulLastClear = c.vlLastClear = lastClear;
 }
 
-void TestLogRetention::startTrusted(QDateTime at)
+void TestLogRetention::startWitnessed(const QDateTime &at, int days)
 {
-    m_now = at.addDays(-1);
+    const qint64 before = (qint64(days) * 24 + 1) * 3600;
+    m_now = at.addSecs(-before);
+    // Not due then: the first pass only records the rows.
+    keepDays(days, m_now.date());
     m_retention = std::make_unique<LogRetention>();
-    m_now = at;
-    m_bootMs += 24 * 3600 * 1000;
-    m_monotonicMs += 24 * 3600 * 1000;
+    tick();
+    pass(before);
+}
+
+void TestLogRetention::tick()
+{
+    QSignalSpy finished(m_retention.get(), &LogRetention::passFinished);
+    m_retention->afterTimer();
+    if (m_retention->isCleaning())
+        QVERIFY(finished.wait(WaitLimit::databaseReadMs));
 }
 
 void TestLogRetention::pass(qint64 secs, bool asleep)
@@ -224,17 +251,18 @@ void TestLogRetention::dueRule()
     QFETCH(QTime, time);
     QFETCH(int, lastClearDaysAgo);
     QFETCH(bool, runs);
-    startTrusted(QDateTime(QDate(2026, 12, 14), time));
+    const QDateTime at(QDate(2026, 12, 14), time);
+    for (const Log &log : logs()) {
+        insert(log.table, LogStamp::format(log.format, at.addDays(-40)), QStringLiteral("old"));
+        insert(log.table, LogStamp::format(log.format, at.addDays(-1)), QStringLiteral("recent"));
+    }
+    startWitnessed(at, 30);
     const QDate before = lastClearDaysAgo == -1 ? QDate() : m_now.date().addDays(-lastClearDaysAgo);
     keepDays(30, before);
-    for (const Log &log : logs()) {
-        insert(log.table, LogStamp::format(log.format, m_now.addDays(-40)), QStringLiteral("old"));
-        insert(log.table, LogStamp::format(log.format, m_now.addDays(-1)), QStringLiteral("recent"));
-    }
     QSignalSpy audit(m_retention.get(), &LogRetention::writeUserActionLog);
     QSignalSpy cleared(m_retention.get(), &LogRetention::cleared);
 
-    m_retention->afterTimer();
+    tick();
 
     const QDate expected = runs ? m_now.date() : before;
     const VelkorPalisor::Configuration &c = *m_configuration;
@@ -263,24 +291,24 @@ void TestLogRetention::expiredRowsGoInEachStampFormat()
     QFETCH(QString, subject);
     QFETCH(QString, message);
     const auto stampFormat = LogStamp::Format(format);
-    startTrusted(m_now);
+    const QDateTime at = m_now;
+    // Older than 31 days goes; the edge is at 31 days before now, to the second.
+    insert(table, LogStamp::format(stampFormat, at.addDays(-40)), QStringLiteral("40 days"));
+    insert(table, LogStamp::format(stampFormat, at.addDays(-31).addSecs(-1)), QStringLiteral("31 days and 1 s"));
+    insert(table, LogStamp::format(stampFormat, at.addDays(-31).addSecs(1)), QStringLiteral("31 days less 1 s"));
+    insert(table, LogStamp::format(stampFormat, at.addDays(-20)), QStringLiteral("20 days"));
+    insert(table, QStringLiteral("no date"), QStringLiteral("undated"));
+    insert(table, QString(), QStringLiteral("empty stamp"));
+    startWitnessed(at, 30);
     // Only the log under test is due.
     keepDays(30, m_now.date().addDays(-1));
     VelkorPalisor::Configuration &c = *m_configuration;
     QDate *lastClear[] = {&c.alLastClear, &c.ulLastClear, &c.vlLastClear};
     *lastClear[log] = m_now.date().addDays(-30);
-
-    // Older than 31 days goes; the edge is at 31 days before now, to the second.
-    insert(table, LogStamp::format(stampFormat, m_now.addDays(-40)), QStringLiteral("40 days"));
-    insert(table, LogStamp::format(stampFormat, m_now.addDays(-31).addSecs(-1)), QStringLiteral("31 days and 1 s"));
-    insert(table, LogStamp::format(stampFormat, m_now.addDays(-31).addSecs(1)), QStringLiteral("31 days less 1 s"));
-    insert(table, LogStamp::format(stampFormat, m_now.addDays(-20)), QStringLiteral("20 days"));
-    insert(table, QStringLiteral("no date"), QStringLiteral("undated"));
-    insert(table, QString(), QStringLiteral("empty stamp"));
     QSignalSpy audit(m_retention.get(), &LogRetention::writeUserActionLog);
     QSignalSpy cleared(m_retention.get(), &LogRetention::cleared);
 
-    m_retention->afterTimer();
+    tick();
 
     QCOMPARE(texts(table), QStringList({"31 days less 1 s", "20 days", "undated", "empty stamp"}));
     QCOMPARE(audit.size(), 1);
@@ -290,8 +318,8 @@ void TestLogRetention::expiredRowsGoInEachStampFormat()
     QCOMPARE(cleared.first().first().value<LogRetention::Log>(), LogRetention::Log(log));
     QCOMPARE(*lastClear[log], m_now.date());
 
-    // Emptied, the table numbers its rows from 1 again.
-    m_retention->clearLog(LogRetention::Log(log), 0);
+    // Emptied by the operator, the table numbers its rows from 1 again.
+    QCOMPARE(LogRetention::deleteExpired(LogRetention::Log(log), 0), 4);
     QCOMPARE(texts(table), QStringList());
     QCOMPARE(keyOfNewRow(table), 1);
 }
@@ -309,20 +337,20 @@ void TestLogRetention::everyLogKeepsADay_data()
 void TestLogRetention::everyLogKeepsADay()
 {
     QFETCH(int, keepDays);
-    startTrusted(m_now);
-    this->keepDays(keepDays, m_now.date().addDays(-1));
     for (const Log &log : logs()) {
         insert(log.table, LogStamp::format(log.format, m_now.addDays(-3)), QStringLiteral("three days ago"));
         insert(log.table, LogStamp::format(log.format, m_now.addSecs(-1)), QStringLiteral("before midnight"));
     }
+    startWitnessed(m_now, 1);
+    this->keepDays(keepDays, m_now.date().addDays(-1));
     QSignalSpy audit(m_retention.get(), &LogRetention::writeUserActionLog);
 
-    m_retention->afterTimer();
+    tick();
     for (const Log &log : logs())
         insert(log.table, LogStamp::format(log.format, m_now), QStringLiteral("after the clean-up"));
     for (int second = 1; second < 120; ++second) {
         pass(1);
-        m_retention->afterTimer();
+        tick();
     }
 
     QStringList lines;
@@ -335,89 +363,216 @@ void TestLogRetention::everyLogKeepsADay()
         QCOMPARE(texts(log.table), QStringList({"before midnight", "after the clean-up"}));
 }
 
-// Started with the clock 45 days ahead just before midnight, and a row stamped at once
-// by it: the midnight deletes nothing; the wait is said once in the text log and on
-// waitChanged, with its cause; set right, the clock is watched a day more, and the
-// clean-up then runs at once, not at the next midnight, and the wait is over.
-void TestLogRetention::waitIsSaidOnceAndMadeUp()
+// The operator empties the logs and their keys start again at 1: with the wall clock
+// then set a year ahead, the new rows under keys the station once recorded as old
+// are still a day young, and stay.
+void TestLogRetention::keysStartedAgainAreNotTakenForOld()
 {
+    for (const Log &log : logs()) {
+        for (int row = 0; row < 5; ++row)
+            insert(log.table, LogStamp::format(log.format, m_now), QStringLiteral("before"));
+    }
+    startWitnessed(m_now, 1);
+    for (const Log &log : logs()) {
+        QCOMPARE(LogRetention::deleteExpired(log.log, 0), 5);
+        // More rows than the record once held, so that the keys pass its marks.
+        for (int row = 0; row < 7; ++row)
+            insert(log.table, LogStamp::format(log.format, m_now), QStringLiteral("new"));
+    }
+    m_now = m_now.addYears(1);
+    keepDays(1, QDate());
+
+    tick();
+
+    const QStringList sevenNew = QVector<QString>(7, QStringLiteral("new")).toList();
+    for (const Log &log : logs())
+        QCOMPARE(texts(log.table), sevenNew);
+}
+
+// A clean-up the database refuses leaves the date of the last one as it was, says so
+// once, and is tried again within the hour until it succeeds.
+void TestLogRetention::aFailedCleanUpIsTriedAgainWithinTheHour()
+{
+    insert(QStringLiteral("logAlarm"), LogStamp::dayFirst(m_now.addDays(-40)), QStringLiteral("old"));
+    startWitnessed(m_now, 30);
+    const QDate lastClear = m_now.date().addDays(-30);
+    keepDays(30, m_now.date());
+    m_configuration->alLastClear = lastClear;
+    QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON logAlarm "
+                                            "BEGIN SELECT RAISE(ABORT, 'busy elsewhere'); END")));
+    QSignalSpy audit(m_retention.get(), &LogRetention::writeUserActionLog);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Clean-up of logAlarm failed:.*busy elsewhere")));
+
+    for (int minute = 0; minute < 30; ++minute) {
+        tick();
+        pass(60);
+    }
+    QCOMPARE(m_configuration->alLastClear, lastClear);
+    QCOMPARE(audit.size(), 1);
+    QCOMPARE(audit.first().at(1).toString(), QStringLiteral("Clear log alarm: failed, see the text log"));
+    QCOMPARE(texts(QStringLiteral("logAlarm")), QStringList{"old"});
+
+    QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TRIGGER refuse")));
+    for (int minute = 0; minute < 60 && m_configuration->alLastClear == lastClear; ++minute) {
+        tick();
+        pass(60);
+    }
+    QCOMPARE(m_configuration->alLastClear, m_now.date());
+    QCOMPARE(texts(QStringLiteral("logAlarm")), QStringList());
+    QCOMPARE(audit.last().at(1).toString(), QStringLiteral("Clear log alarm: rows removed from logAlarm: 1"));
+}
+
+// A database from before the record, opened with the clock 45 days ahead and left so
+// for two days: no row goes, and the wait is said once, in the operator's words, the
+// status bar's part short; once the station has counted the days kept, the rows old
+// by both go and the wait is over.
+void TestLogRetention::upgradeWaitsUntilWitnessed()
+{
+    QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TABLE retentionClock")));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TABLE retentionMarks")));
     const QDateTime trueStart(QDate(2026, 12, 14), QTime(23, 58, 0));
-    m_now = trueStart.addDays(45);
-    keepDays(30, trueStart.date().addDays(-30));
     for (const Log &log : logs()) {
         insert(log.table, LogStamp::format(log.format, trueStart.addDays(-40)), QStringLiteral("40 days"));
         insert(log.table, LogStamp::format(log.format, trueStart.addDays(-20)), QStringLiteral("20 days"));
     }
+    m_now = trueStart.addDays(45);
+    keepDays(30, trueStart.date().addDays(-30));
     m_retention = std::make_unique<LogRetention>();
-    for (const Log &log : logs())
-        insert(log.table, LogStamp::format(log.format, m_now), QStringLiteral("stamped ahead"));
     QSignalSpy audit(m_retention.get(), &LogRetention::writeUserActionLog);
     QSignalSpy waits(m_retention.get(), &LogRetention::waitChanged);
 
-    for (int minute = 0; minute < 60; ++minute) {
-        m_retention->afterTimer();
-        pass(60);
+    for (int hour = 0; hour < 48; ++hour) {
+        tick();
+        pass(3600);
     }
     QCOMPARE(audit.size(), 0);
     QCOMPARE(waits.size(), 1);
+    const QString summary = m_retention->waitSummary();
     const QString reason = m_retention->waitReason();
-    QCOMPARE(waits.first().first().toString(), reason);
-    QVERIFY2(reason.contains(QLatin1String("logAlarm, logUserAction, logVoltage waits until 2027-01-29 23:58"))
-                 && reason.contains(QLatin1String("the station started at 2027-01-28T23:58:00")),
+    QCOMPARE(waits.first(), QVariantList({summary, reason}));
+    QCOMPARE(summary, QStringLiteral("Clean-up of 3 logs waits until 2027-02-27 23:58"));
+    QVERIFY2(reason.startsWith(QLatin1String("Clean-up of the alarm log, the user-action log and the voltage log "
+                                             "waits until 2027-02-27 23:58: this database records when the station "
+                                             "stored its rows only since")),
              qPrintable(reason));
-
-    // Set right an hour after the start.
-    m_now = trueStart.addSecs(3600);
-    m_retention->afterTimer();
-    QCOMPARE(waits.size(), 2);
-    QVERIFY2(m_retention->waitReason().contains(QLatin1String("the clock was set from 2027-01-29T00:58:00 to "
-                                                                "2026-12-15T00:58:00")),
-             qPrintable(m_retention->waitReason()));
-    for (int hour = 0; hour < 23; ++hour) {
-        pass(3600);
-        m_retention->afterTimer();
-    }
-    QCOMPARE(audit.size(), 0);
-    pass(3600);
-    m_retention->afterTimer();
-    QCOMPARE(audit.size(), 3);
-    QCOMPARE(m_retention->waitReason(), QString());
-    QCOMPARE(waits.size(), 3);
     for (const Log &log : logs())
-        QCOMPARE(texts(log.table), QStringList({"20 days", "stamped ahead"}));
+        QCOMPARE(texts(log.table), QStringList({"40 days", "20 days"}));
 
+    // Set right; the count goes on.
+    m_now = m_now.addDays(-45);
+    for (const Log &log : logs())
+        insert(log.table, LogStamp::format(log.format, m_now), QStringLiteral("new"));
+    for (int day = 2; day < 31; ++day) {
+        tick();
+        pass(24 * 3600);
+    }
+    tick();
+    QCOMPARE(audit.size(), 3);
+    QCOMPARE(m_retention->waitSummary(), QString());
+    QCOMPARE(waits.size(), 2);
+    for (const Log &log : logs())
+        QCOMPARE(texts(log.table), QStringList({"new"}));
     const QStringList said = endTextLog().filter(QStringLiteral("waits until"));
-    QCOMPARE(said.size(), 2);
-    for (const QString &line : said)
-        QVERIFY2(line.startsWith(QLatin1String("SystemError;LogRetention;")), qPrintable(line));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().startsWith(QLatin1String("SystemError;LogRetention;")), qPrintable(said.first()));
+}
+// The machine suspended longer than the days kept: the station counts the time
+// asleep as it passed, and the rows it stored before go at the first tick after the wake.
+void TestLogRetention::timeAsleepCounts()
+{
+    const QDateTime at = m_now;
+    for (const Log &log : logs())
+        insert(log.table, LogStamp::format(log.format, at), QStringLiteral("before the sleep"));
+    m_retention = std::make_unique<LogRetention>();
+    keepDays(30, at.date());
+    tick();
+    pass((31 * 24 + 1) * 3600, true);
+    keepDays(30, at.date().addDays(-1));
+
+    tick();
+
+    for (const Log &log : logs())
+        QCOMPARE(texts(log.table), QStringList());
 }
 
-void TestLogRetention::fortyNights_data()
+namespace {
+
+constexpr qint64 hour = 3600;
+constexpr qint64 day = 24 * hour;
+// The runs of nights store a row and tick this often: the real tick's every second
+// would find nothing more to do.
+constexpr qint64 tickEvery = 12 * hour;
+
+// `kind` for `secs`, every `every` seconds from `first` on, up to `until`, as triples.
+QList<qint64> repeated(qint64 first, qint64 every, qint64 kind, qint64 secs, qint64 until)
 {
+    QList<qint64> events;
+    for (qint64 at = first; at < until; at += every)
+        events << at << kind << secs;
+    return events;
+}
+
+} // namespace
+
+void TestLogRetention::nights_data()
+{
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<int>("days");
     QTest::addColumn<qint64>("startOffset"); // the wall clock's offset from the true time at the start
     QTest::addColumn<QList<qint64>>("events"); // triples: true second, Event::Kind, seconds
-    const qint64 hour = 3600;
-    const qint64 day = 24 * hour;
-    // The station starts at 23:58 of the first day; day 3 begins 3 days after that midnight.
-    const qint64 day3 = 2 * 60 + 2 * day;
+    QTest::addColumn<bool>("upgrade"); // sixty days of rows stored before the record began
+    QTest::addColumn<bool>("cleansDaily");
     using E = Event;
+    // The station starts at 23:58; the clocks are left wrong from day 3 on, 10:00.
+    const qint64 wrongFrom = 2 * 60 + 2 * day + 10 * hour;
+    struct Step
+    {
+        const char *name;
+        qint64 secs;
+        int keep;
+    };
+    // A year ahead or 45 days ahead against the days an installation keeps; the
+    // smaller steps against a day kept, where they reach past it.
+    const Step steps[] = {{"23 hours", 23 * hour, 1}, {"25 hours", 25 * hour, 1}, {"2 days", 2 * day, 1},
+                          {"45 days", 45 * day, 30}, {"1 year", 365 * day, 30}};
+    for (const Step &step : steps) {
+        for (const int left : {1, 3, 30}) {
+            // A day kept: on until rows stamped right are due again. Thirty: the rows of
+            // the three days before the step are all younger than that.
+            const int days = step.keep == 1 ? left + 10 : left + 8;
+            QTest::addRow("%s ahead, left %d days", step.name, left)
+                << step.keep << days << qint64(0)
+                << QList<qint64>{wrongFrom, E::SetWallOffset, step.secs, wrongFrom + left * day, E::SetWallOffset, 0}
+                << false << false;
+        }
+    }
     QTest::newRow("set back 2 days, right 4 hours later")
-        << qint64(0) << QList<qint64>{day3 + 10 * hour, E::SetWallOffset, -2 * day, day3 + 14 * hour, E::SetWallOffset, 0};
-    QTest::newRow("set 23 hours ahead, right 12 hours later")
-        << qint64(0) << QList<qint64>{day3 + 10 * hour, E::SetWallOffset, 23 * hour, day3 + 22 * hour, E::SetWallOffset, 0};
-    QTest::newRow("set 25 hours ahead, right 12 hours later")
-        << qint64(0) << QList<qint64>{day3 + 10 * hour, E::SetWallOffset, 25 * hour, day3 + 22 * hour, E::SetWallOffset, 0};
-    QTest::newRow("set 2 days ahead, right 12 hours later")
-        << qint64(0) << QList<qint64>{day3 + 10 * hour, E::SetWallOffset, 2 * day, day3 + 22 * hour, E::SetWallOffset, 0};
-    QTest::newRow("stopped over midnight")
-        << qint64(0) << QList<qint64>{day3 + day - 15, E::Stop, 100};
-    QTest::newRow("asleep 10 hours over midnight")
-        << qint64(0) << QList<qint64>{day3 + 20 * hour, E::Sleep, 10 * hour};
-    QTest::newRow("asleep 2 days") << qint64(0) << QList<qint64>{day3 + 20 * hour, E::Sleep, 2 * day};
+        << 1 << 12 << qint64(0)
+        << QList<qint64>{wrongFrom, E::SetWallOffset, -2 * day, wrongFrom + 4 * hour, E::SetWallOffset, 0} << false
+        << false;
     QTest::newRow("started 45 days ahead, right 12 hours later")
-        << 45 * day << QList<qint64>{12 * hour, E::SetWallOffset, 0};
+        << 30 << 70 << 45 * day << QList<qint64>{12 * hour, E::SetWallOffset, 0} << false << false;
     QTest::newRow("started 2 days slow, right an hour later")
-        << -2 * day << QList<qint64>{hour, E::SetWallOffset, 0};
+        << 1 << 12 << -2 * day << QList<qint64>{hour, E::SetWallOffset, 0} << false << false;
+    QTest::newRow("asleep 2 days") << 1 << 12 << qint64(0) << QList<qint64>{wrongFrom, E::Sleep, 2 * day} << false
+                                   << false;
+    // The time asleep counts: suspended every night, the station cleans every day and
+    // keeps no row longer than a day past its due.
+    QTest::newRow("suspended nightly") << 1 << 90 << qint64(0)
+                                       << repeated(22 * hour, day, E::Sleep, 8 * hour, 90 * day) << false << true;
+    QTest::newRow("restarted every 12 hours")
+        << 1 << 90 << qint64(0) << repeated(6 * hour, 12 * hour, E::Stop, 60, 90 * day) << false << true;
+    QTest::newRow("restarted every 20 hours")
+        << 1 << 90 << qint64(0) << repeated(6 * hour, 20 * hour, E::Stop, 60, 90 * day) << false << true;
+    QTest::newRow("stopped 5 minutes daily")
+        << 1 << 90 << qint64(0) << repeated(3 * hour, day, E::Stop, 5 * 60, 90 * day) << false << true;
+    QTest::newRow("switched off nightly")
+        << 1 << 90 << qint64(0) << repeated(22 * hour, day, E::SwitchOff, 8 * hour, 90 * day) << false << true;
+    QTest::newRow("switched off nightly, 30 days kept")
+        << 30 << 90 << qint64(0) << repeated(22 * hour, day, E::SwitchOff, 8 * hour, 90 * day) << false << false;
+    QTest::newRow("upgrade, 45 days ahead for 2 days")
+        << 30 << 70 << 45 * day << QList<qint64>{2 * day, E::SetWallOffset, 0} << true << false;
 }
 
 void TestLogRetention::storeRow(const QString &id)
@@ -425,24 +580,27 @@ void TestLogRetention::storeRow(const QString &id)
     const bool truly = m_now == m_trueStart.addSecs(m_trueSecs);
     for (const Log &log : logs())
         insert(log.table, LogStamp::format(log.format, m_now), id);
-    m_stored.insert(id, {m_trueSecs, truly});
+    m_stored.insert(id, {m_trueSecs, truly, m_offSecs});
 }
 
-// Against the true time: no row younger than the days kept is ever gone (none stamped
-// truly younger than the rule's cut-off of a day more); and once the station has run a
-// day on a clock it has seen run (lateCheck), no row stamped truly is older than the
-// days kept and two.
+// Against the true time: no row younger than the days kept is ever gone; and where
+// the clock has been right since (lateCheck), no row stamped truly is kept longer
+// than the clean-up's cadence past its due (from when the record of it began), plus
+// the time the machine was off meanwhile.
 void TestLogRetention::checkRows(int keep, bool lateCheck)
 {
-    const qint64 day = 24 * 3600;
+    // The run ticks every twelve hours, and a tick may find a mark an hour old.
+    const qint64 slack = tickEvery + 2 * hour;
+    const qint64 cadence = std::max(keep, LogRetention::MinimumKeepDays) * day;
     for (const Log &log : logs()) {
         const QStringList kept = texts(log.table);
         const QSet<QString> present(kept.cbegin(), kept.cend());
         for (auto row = m_stored.cbegin(); row != m_stored.cend(); ++row) {
             const qint64 age = m_trueSecs - row->trueSecs;
-            const qint64 mustStay = row->trulyStamped ? (keep + 1) * day : keep * day;
-            const bool early = age < mustStay && !present.contains(row.key());
-            const bool late = lateCheck && row->trulyStamped && age > (keep + 2) * day && present.contains(row.key());
+            const qint64 due = std::max((keep + 1) * day, keep * day - row->trueSecs);
+            const bool early = age < keep * day && !present.contains(row.key());
+            const bool late = lateCheck && row->trulyStamped && present.contains(row.key())
+                              && age > due + cadence + slack + (m_offSecs - row->offSecsBefore);
             if (early || late) {
                 QFAIL(qPrintable(QStringLiteral("%1 %2, row %3, true age %4 h, true time %5")
                                      .arg(early ? QStringLiteral("removed early:") : QStringLiteral("kept too long:"),
@@ -454,40 +612,61 @@ void TestLogRetention::checkRows(int keep, bool lateCheck)
     }
 }
 
-// Sixty rows a log, one a day, then forty nights of one new row a day, ticked every
-// ten minutes, keeping a day (cleaned every night, a day's rows past the cut-off).
-void TestLogRetention::fortyNights()
+void TestLogRetention::switchOff(qint64 secs)
 {
+    m_retention.reset();
+    m_trueSecs += secs;
+    m_offSecs += secs;
+    m_now = m_now.addSecs(secs);
+    m_bootId = "boot after " + QByteArray::number(m_trueSecs);
+    m_bootMs = 5000;
+    m_monotonicMs = 1000;
+}
+
+// Rows stored and ticked every twelve hours, checked at each true midnight,
+// with the clock set wrong, the machine asleep or off, the station stopped as each
+// row says.
+void TestLogRetention::nights()
+{
+    QFETCH(int, keep);
+    QFETCH(int, days);
     QFETCH(qint64, startOffset);
     QFETCH(QList<qint64>, events);
-    const int keep = 1;
-    const qint64 day = 24 * 3600;
-    const qint64 tick = 600;
+    QFETCH(bool, upgrade);
+    QFETCH(bool, cleansDaily);
     m_trueStart = QDateTime(QDate(2026, 12, 1), QTime(23, 58, 0));
     m_trueSecs = 0;
-    for (int daysAgo = 60; daysAgo >= 1; --daysAgo) {
-        m_now = m_trueStart.addSecs(-daysAgo * day);
-        m_trueSecs = -daysAgo * day;
-        storeRow(QStringLiteral("before %1").arg(daysAgo));
+    if (upgrade) {
+        QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TABLE retentionClock")));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TABLE retentionMarks")));
+        for (int daysAgo = 60; daysAgo >= 1; --daysAgo) {
+            m_now = m_trueStart.addSecs(-daysAgo * day);
+            m_trueSecs = -daysAgo * day;
+            storeRow(QStringLiteral("before %1").arg(daysAgo));
+        }
+        m_trueSecs = 0;
     }
-    m_trueSecs = 0;
     m_now = m_trueStart.addSecs(startOffset);
-    keepDays(keep, m_trueStart.date().addDays(-1));
-    m_retention = std::make_unique<LogRetention>();
-    // The login's row, stamped by the clock of the start.
-    storeRow(QStringLiteral("start"));
+    keepDays(keep, m_trueStart.date().addDays(-keep));
+    int cleanUps = 0;
+    const auto startStation = [&] {
+        m_retention = std::make_unique<LogRetention>();
+        connect(m_retention.get(), &LogRetention::writeUserActionLog, this,
+                [&cleanUps](const QString &subject) { cleanUps += subject == QLatin1String("AlarmLog"); });
+    };
+    startStation();
 
-    qint64 disturbed = 0;
     qint64 offset = startOffset;
+    // Since when the wall clock has been right; none while it is wrong.
+    std::optional<qint64> rightSince;
+    if (startOffset == 0)
+        rightSince = -days * day;
+    qint64 lastRow = -1;
+    qint64 lastTick = -1;
     int nextEvent = 0;
-    const qint64 end = 40 * day;
+    const qint64 end = days * day;
+    const qint64 lateAfter = (keep + 1 + std::max(keep, 1)) * day;
     while (m_trueSecs < end) {
-        m_retention->afterTimer();
-        if (m_trueSecs % 3600 == 0)
-            checkRows(keep, m_trueSecs >= disturbed + day + tick);
-        if (QTest::currentTestFailed())
-            return;
-        qint64 step = tick - m_trueSecs % tick;
         if (nextEvent < events.size() && events.at(nextEvent) <= m_trueSecs) {
             const auto kind = Event::Kind(events.at(nextEvent + 1));
             const qint64 secs = events.at(nextEvent + 2);
@@ -495,31 +674,44 @@ void TestLogRetention::fortyNights()
             if (kind == Event::SetWallOffset) {
                 m_now = m_now.addSecs(secs - offset);
                 offset = secs;
-                disturbed = m_trueSecs;
-                continue;
+                rightSince.reset();
+                if (secs == 0)
+                    rightSince = m_trueSecs;
+            } else if (kind == Event::SwitchOff) {
+                switchOff(secs);
+                startStation();
+            } else {
+                if (kind == Event::Stop)
+                    m_retention.reset();
+                m_trueSecs += secs;
+                pass(secs, kind == Event::Sleep);
+                if (kind == Event::Stop)
+                    startStation();
             }
-            // Stopped or asleep: no tick until it is over.
-            m_trueSecs += secs;
-            pass(secs, kind == Event::Sleep);
-            if (kind == Event::Sleep)
-                disturbed = m_trueSecs;
             continue;
         }
+        // On the grid, and at once after a start, a wake or a step of the clock.
+        if (m_trueSecs != lastTick) {
+            if (m_trueSecs % tickEvery == 0 && m_trueSecs != lastRow) {
+                lastRow = m_trueSecs;
+                storeRow(QStringLiteral("stored at %1 h").arg(m_trueSecs / hour));
+            }
+            tick();
+            lastTick = m_trueSecs;
+        }
+        if (m_trueSecs % day == 0)
+            checkRows(keep, rightSince && m_trueSecs >= *rightSince + lateAfter);
+        if (QTest::currentTestFailed())
+            return;
+        qint64 step = tickEvery - m_trueSecs % tickEvery;
         if (nextEvent < events.size())
             step = std::min(step, events.at(nextEvent) - m_trueSecs);
-        // One new row a day, at noon (the start is at 23:58).
-        const qint64 firstNoon = 12 * 3600 + 2 * 60;
-        const qint64 noon = firstNoon + (m_trueSecs >= firstNoon ? (m_trueSecs - firstNoon) / day + 1 : 0) * day;
-        if (m_trueSecs < noon && m_trueSecs + step >= noon) {
-            pass(noon - m_trueSecs);
-            m_trueSecs = noon;
-            storeRow(QStringLiteral("day %1").arg(noon / day));
-            continue;
-        }
         m_trueSecs += step;
         pass(step);
     }
-    checkRows(keep, true);
+    checkRows(keep, rightSince && m_trueSecs >= *rightSince + lateAfter);
+    if (cleansDaily)
+        QVERIFY2(cleanUps >= days - 2, qPrintable(QStringLiteral("%1 clean-ups in %2 days").arg(cleanUps).arg(days)));
 }
 
 QTEST_GUILESS_MAIN(TestLogRetention)

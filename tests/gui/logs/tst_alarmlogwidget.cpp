@@ -1072,14 +1072,9 @@ void TestAlarmLogWidget::cleanUpShowsTheRowsLeft()
     part<QDateEdit>(*widget, "dtpFrom")->setDate(QDate(2023, 12, 1));
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     QCOMPARE(widget->tableModel()->rowCount(), 2);
-    // As the main window connects them.
-    LogRetention retention;
-    connect(&retention, &LogRetention::cleared, widget.get(), [&widget](LogRetention::Log log) {
-        if (log == LogRetention::AlarmLogTable)
-            widget->reloadLog();
-    });
-
-    retention.clearLog(LogRetention::AlarmLogTable, 30);
+    // As the main window has it read again when the clean-up says the rows went.
+    QCOMPARE(LogRetention::deleteExpired(LogRetention::AlarmLogTable, 30), 1);
+    widget->reloadLog();
     QCOMPARE(storedRows().size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     const Rows shown = shownRows(*part<QTableView>(*widget, "tableLog"));

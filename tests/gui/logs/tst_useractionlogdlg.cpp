@@ -536,7 +536,7 @@ void TestUserActionLogDlg::midnightTickUsesTheStoredSettings()
     configuration.ulKeepDays = 30;
     configuration.ulLastClear = m_now.date().addDays(-30);
     UserActionLogDlg dialog(m_rights);
-    // The clean-up removes rows only once its clocks have run alike for a day.
+    // The boot clock runs with the wall clock, as on a station whose clock is right.
     const QDateTime midnight(m_now.date().addDays(1), QTime(0, 0, 30));
     const auto countedMs = [this] { return m_now.toMSecsSinceEpoch(); };
     Clock::setBootSource(countedMs);
@@ -552,7 +552,8 @@ void TestUserActionLogDlg::midnightTickUsesTheStoredSettings()
     configuration.alLastClear = configuration.vlLastClear = m_now.date();
 
     retention.afterTimer();
-    QCOMPARE(configuration.ulLastClear, m_now.date());
+    // The rows go on the clean-up's own thread.
+    QTRY_COMPARE_WITH_TIMEOUT(configuration.ulLastClear, m_now.date(), WaitLimit::databaseReadMs);
     QCOMPARE(storedRows(), 2);
     // The view shows the audit line of the clean-up.
     QTRY_COMPARE(dialog.log()->model()->rowCount(), 2);

@@ -1,0 +1,235 @@
+#include "base/logtables/LogCleaner.h"
+
+#include "base/diagnostics/ThreadHandOver.h"
+
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 msecsPerDay = qint64(24) * 60 * 60 * 1000;
+// A batch holds the database's lock about this long: the station's own writes,
+// which wait for it, stay well within a tenth of a second.
+constexpr qint64 batchTargetMs = 20;
+// Small at first: the pages of a cold cache come from the disk.
+constexpr int firstBatchRows = 50;
+constexpr int fewestBatchRows = 50;
+constexpr int mostBatchRows = 20000;
+// A write of the station holds the lock for a moment: the cleaner tries again.
+constexpr int busyRetryMs = 50;
+constexpr int busyTries = 40;
+
+qint64 keepMs(const LogCleaner::Log &log)
+{
+    return log.keepDays * msecsPerDay;
+}
+
+} // namespace
+
+LogCleaner::LogCleaner(QObject *parent)
+    : QObject(parent)
+    , m_batchRows(firstBatchRows)
+{
+}
+
+LogCleaner::~LogCleaner() = default;
+
+void LogCleaner::run(const Reading &now, const QVector<Log> &logs)
+{
+    // Made at the first pass, on the database the station has open by then.
+    if (!m_thread)
+        m_thread = std::make_unique<DatabaseReader>(QStringLiteral("log clean-up"), DatabaseReader::Access::Writes);
+    m_running = true;
+    m_thread->post([this, now, logs](const QString &connection) {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        Outcomes outcomes;
+        for (const Log &log : logs) {
+            if (log.due)
+                outcomes.append(Outcome{log.table});
+        }
+        if (db.isOpen()) {
+            // A commit that waits for the disk holds the lock the station's own
+            // writes wait for. What a pass writes, a power cut may undo without harm
+            // (a count or a mark lost makes rows wait longer, rows not deleted go at the
+            // next pass), and the write-ahead log keeps the file whole without it.
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            pass(db, now, logs, outcomes);
+        }
+        postTo(this, [this, outcomes] {
+            m_running = false;
+            emit finished(outcomes);
+        });
+    });
+}
+
+void LogCleaner::pass(QSqlDatabase &db, const Reading &now, const QVector<Log> &logs, Outcomes &outcomes)
+{
+    if (!countAndMark(db, now, logs))
+        return;
+    int next = 0;
+    for (const Log &log : logs) {
+        if (!log.due)
+            continue;
+        if (m_thread->isClosing())
+            return;
+        clean(db, now, log, outcomes[next++]);
+    }
+}
+
+bool LogCleaner::countAndMark(QSqlDatabase &db, const Reading &now, const QVector<Log> &logs)
+{
+    QSqlError problem;
+    const bool done = inTransaction(
+        db,
+        [&](QSqlError &failure) {
+            if (!m_witness.count(db, now.bootId, now.bootMs, failure))
+                return false;
+            for (const Log &log : logs) {
+                if (!m_witness.mark(db, log.table, keepMs(log), failure))
+                    return false;
+            }
+            return true;
+        },
+        problem);
+    if (!done && !m_thread->isClosing())
+        qWarning().noquote() << "Log clean-up: the record of when rows were stored was not kept:" << problem.text();
+    return done;
+}
+
+void LogCleaner::clean(QSqlDatabase &db, const Reading &now, const Log &log, Outcome &outcome)
+{
+    const qint64 counted = m_witness.counted();
+    const qint64 witnessed = RetentionWitness::keyStoredBy(db, log.table, counted - keepMs(log));
+    // A row goes when it is more than `days` + 1 days old by the wall clock.
+    const QString cutOff = LogStamp::yearFirst(now.wall.addDays(-(qint64(log.keepDays) + 1)));
+    if (witnessed != RetentionWitness::NotMarked && !deleteUpTo(db, log, witnessed, cutOff, outcome.removed))
+        return;
+    QSqlError problem;
+    // The AUTOINCREMENT counter restarts after the highest key left, at 1 when empty,
+    // and the marks come down with it.
+    const bool reset = inTransaction(
+        db,
+        [&](QSqlError &failure) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
+            query.addBindValue(log.table);
+            const bool done = query.exec() && RetentionWitness::forgetKeysAbove(db, log.table);
+            failure = query.lastError();
+            return done;
+        },
+        problem);
+    if (!reset) {
+        if (!m_thread->isClosing())
+            qWarning().noquote() << "Key counter of" << log.table << "not reset:" << problem.text();
+        return;
+    }
+    // Rows the wall clock calls old that are left: by the stamp index where there is
+    // one (the key's own index is kept out of the choice).
+    const QString stamp = LogStamp::yearFirstSql(log.stampFormat);
+    QSqlQuery held(db);
+    held.setForwardOnly(true);
+    held.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 < ? AND julianday(%2) IS NOT NULL AND +\"key\" > ? LIMIT 1")
+                     .arg(log.table, stamp));
+    held.addBindValue(cutOff);
+    held.addBindValue(std::max<qint64>(witnessed, 0));
+    if (!held.exec()) {
+        if (!m_thread->isClosing())
+            qWarning().noquote() << "Clean-up of" << log.table << "failed:" << held.lastError().text();
+        return;
+    }
+    outcome.failed = false;
+    outcome.heldBack = held.next();
+    if (outcome.heldBack) {
+        const qint64 firstMark = RetentionWitness::firstMarkAbove(db, log.table, std::max<qint64>(witnessed, 0));
+        outcome.heldForMs = std::max<qint64>(0, (firstMark == RetentionWitness::NotMarked ? counted : firstMark)
+                                                     + keepMs(log) - counted);
+        outcome.recordTooYoung = witnessed == RetentionWitness::NotMarked;
+    }
+}
+
+bool LogCleaner::deleteUpTo(QSqlDatabase &db, const Log &log, qint64 lastKey, const QString &cutOff, qint64 &removed)
+{
+    const QString stamp = LogStamp::yearFirstSql(log.stampFormat);
+    QSqlQuery end(db);
+    end.setForwardOnly(true);
+    end.prepare(QStringLiteral("SELECT \"key\" FROM %1 WHERE \"key\" > ? AND \"key\" <= ? ORDER BY \"key\" LIMIT 1 "
+                               "OFFSET ?")
+                    .arg(log.table));
+    // Compared as text in the year-first form; julianday() is NULL for a stamp that
+    // is no date, which therefore stays.
+    QSqlQuery erase(db);
+    erase.prepare(QStringLiteral("DELETE FROM %1 WHERE \"key\" > ? AND \"key\" <= ? AND %2 < ? "
+                                 "AND julianday(%2) IS NOT NULL")
+                      .arg(log.table, stamp));
+    qint64 after = 0;
+    while (after < lastKey) {
+        if (m_thread->isClosing())
+            return false;
+        QElapsedTimer took;
+        took.start();
+        qint64 batchEnd = lastKey;
+        QSqlError problem;
+        const bool done = inTransaction(
+            db,
+            [&](QSqlError &failure) {
+                end.addBindValue(after);
+                end.addBindValue(lastKey);
+                end.addBindValue(m_batchRows - 1);
+                if (!end.exec()) {
+                    failure = end.lastError();
+                    return false;
+                }
+                batchEnd = end.next() ? end.value(0).toLongLong() : lastKey;
+                end.finish();
+                erase.addBindValue(after);
+                erase.addBindValue(batchEnd);
+                erase.addBindValue(cutOff);
+                if (!erase.exec()) {
+                    failure = erase.lastError();
+                    return false;
+                }
+                removed += erase.numRowsAffected();
+                return true;
+            },
+            problem);
+        if (!done) {
+            if (!m_thread->isClosing())
+                qWarning().noquote() << "Clean-up of" << log.table << "failed:" << problem.text();
+            return false;
+        }
+        after = batchEnd;
+        const qint64 elapsed = took.elapsed();
+        m_batchRows = elapsed > batchTargetMs ? std::max(fewestBatchRows, m_batchRows / 2)
+                      : elapsed < batchTargetMs / 2 ? std::min(mostBatchRows, m_batchRows * 2)
+                                                    : m_batchRows;
+        // The station's writes waiting for the lock get it now.
+        QThread::msleep(std::max<qint64>(1, elapsed));
+    }
+    return true;
+}
+
+bool LogCleaner::inTransaction(QSqlDatabase &db, const std::function<bool(QSqlError &problem)> &work,
+                               QSqlError &problem)
+{
+    for (int attempt = 0; attempt < busyTries && !m_thread->isClosing(); ++attempt) {
+        problem = QSqlError();
+        if (db.transaction()) {
+            if (work(problem) && db.commit())
+                return true;
+            if (!problem.isValid())
+                problem = db.lastError();
+            db.rollback();
+        } else {
+            problem = db.lastError();
+        }
+        if (!DatabaseReader::isBusy(problem))
+            return false;
+        QThread::msleep(busyRetryMs);
+    }
+    return false;
+}

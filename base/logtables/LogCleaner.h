@@ -1,0 +1,83 @@
+#pragma once
+
+#include "base/logtables/DatabaseReader.h"
+#include "base/logtables/LogStamp.h"
+#include "base/logtables/RetentionWitness.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+// The clean-up's work in the database, on a thread and connection of its own: a
+// pass counts the station's time and marks each log (RetentionWitness), then deletes
+// from each due log the rows both old by the wall clock and witnessed as old.
+//
+// The rows go in batches of a few tens of milliseconds, each its own transaction,
+// with a pause after each so that the station's own writes meet the lock for a moment
+// only. Deleting this object (Exit) stops the batch under way, which is rolled back
+// whole; the batches before it stay done.
+class LogCleaner : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Log
+    {
+        QString table;
+        LogStamp::Format stampFormat;
+        int keepDays;
+        bool due;
+    };
+    struct Outcome
+    {
+        QString table;
+        bool failed = true;
+        qint64 removed = 0;
+        // Rows old by the wall clock are kept, as the station has not counted the days
+        // since it stored them: counted milliseconds until the first of them may go.
+        bool heldBack = false;
+        qint64 heldForMs = 0;
+        // Held back because no mark was old enough: the record began too recently.
+        bool recordTooYoung = false;
+    };
+    using Outcomes = QVector<Outcome>;
+    struct Reading
+    {
+        QDateTime wall;
+        QByteArray bootId;
+        qint64 bootMs = 0;
+    };
+
+    explicit LogCleaner(QObject *parent = nullptr);
+    ~LogCleaner() override;
+
+    // One pass over `logs`, as of `now`; finished() answers unless this object goes first.
+    void run(const Reading &now, const QVector<Log> &logs);
+    bool isRunning() const { return m_running; }
+
+signals:
+    // An outcome for each due log of the pass.
+    void finished(const LogCleaner::Outcomes &outcomes);
+
+private:
+    // On the cleaner's thread.
+    void pass(QSqlDatabase &db, const Reading &now, const QVector<Log> &logs, Outcomes &outcomes);
+    bool countAndMark(QSqlDatabase &db, const Reading &now, const QVector<Log> &logs);
+    void clean(QSqlDatabase &db, const Reading &now, const Log &log, Outcome &outcome);
+    // Deletes the rows of `log` with keys up to `lastKey` stamped before `cutOff`.
+    bool deleteUpTo(QSqlDatabase &db, const Log &log, qint64 lastKey, const QString &cutOff, qint64 &removed);
+    // Runs `work` in a transaction of its own, again while another connection holds
+    // the lock for a moment.
+    bool inTransaction(QSqlDatabase &db, const std::function<bool(QSqlError &problem)> &work, QSqlError &problem);
+
+    bool m_running = false;
+    // Touched on the cleaner's thread only.
+    RetentionWitness m_witness;
+    int m_batchRows;
+    // Last, so that it goes first: its job may still use the members above.
+    std::unique_ptr<DatabaseReader> m_thread;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QSqlDatabase;
+class QSqlError;
+
+// The station's own record of when it stored the rows of its logs, kept in the
+// database the rows are in, so that a row's age never rests on the wall clock alone.
+//
+// The station counts time on the boot clock, which runs through suspend; a restart
+// within one boot goes on from the count it saved, the time it was stopped included,
+// while a new boot adds to the saved count only what the station saw itself run (the
+// count is saved at every pass, at least once a minute). A wrong wall clock, however
+// long left, changes nothing here.
+//
+// At each pass every log gets a mark, at most one an hour: its highest key with the
+// count of that moment. Every row up to that key was stored no later than then, so a
+// row is at least `days` old, by the station's own count, when its key is at most the
+// key of a mark made `days` earlier. A clean-up that lets the key counter start again
+// lower lowers the marks with it (forgetKeysAbove), so that new rows under old keys are
+// never taken for old ones; keys found lower than the marks otherwise start the log's
+// record afresh.
+//
+// Every member runs on the clean-up's connection; the caller holds the transaction.
+class RetentionWitness
+{
+public:
+    static constexpr const char *ClockTableStatement =
+        "CREATE TABLE IF NOT EXISTS retentionClock (id INTEGER PRIMARY KEY CHECK (id = 1), bootId TEXT NOT NULL, "
+        "bootMs INTEGER NOT NULL, counted INTEGER NOT NULL)";
+    static constexpr const char *MarksTableStatement =
+        "CREATE TABLE IF NOT EXISTS retentionMarks (log TEXT NOT NULL, counted INTEGER NOT NULL, "
+        "highestKey INTEGER NOT NULL, PRIMARY KEY (log, counted))";
+    // A new mark for a log that took rows comes no sooner than this after its last.
+    static constexpr qint64 MarkEveryMs = 60 * 60 * 1000;
+    static constexpr qint64 NotMarked = -1;
+
+    // Counts on to `bootMs` of boot `bootId` and saves the count. False, with the
+    // reason in `problem`, when the database did not take it.
+    bool count(QSqlDatabase &db, const QByteArray &bootId, qint64 bootMs, QSqlError &problem);
+    // Milliseconds the station has counted, as of the last count().
+    qint64 counted() const { return m_counted; }
+
+    // Marks `table`'s highest key now, unless it took no row or was marked less than an
+    // hour ago, and forgets the marks older than the newest one that is `keepMs` old:
+    // no clean-up needs them.
+    bool mark(QSqlDatabase &db, const QString &table, qint64 keepMs, QSqlError &problem);
+    // The highest key of `table` whose row was stored at the count `countedAt` or
+    // before; NotMarked when no mark is that old.
+    static qint64 keyStoredBy(QSqlDatabase &db, const QString &table, qint64 countedAt);
+    // The count of the first mark covering a key above `key`; NotMarked when none does.
+    static qint64 firstMarkAbove(QSqlDatabase &db, const QString &table, qint64 key);
+    // Lowers the marks of `table` to its highest key, after its key counter restarted there.
+    static bool forgetKeysAbove(QSqlDatabase &db, const QString &table);
+
+private:
+    bool loadCount(QSqlDatabase &db, const QByteArray &bootId, qint64 bootMs, QSqlError &problem);
+
+    bool m_loaded = false;
+    QByteArray m_bootId;
+    qint64 m_bootMsAtLoad = 0;
+    qint64 m_countedAtLoad = 0;
+    qint64 m_counted = 0;
+};
