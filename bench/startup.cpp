@@ -428,14 +428,15 @@ bool measureMostlyFree(QTextStream &out)
     return true;
 }
 
-// Seconds from Exit, asked for while the alarm panel reads its first page (the
-// indexes being built meanwhile), until the station's run has returned; negative
-// when the panel was not reading at Exit.
-double exitWhileReading(const QString &folder)
+// Starts the station on `folder` and logs in; `watch` is given the main window and
+// the Exit to ask for, told whether what it waited for held. Seconds from that Exit
+// until the station's run has returned; negative when it did not hold.
+double exitSeconds(const QString &folder,
+                   const std::function<void(MainWindow *window, const std::function<void(bool held)> &exit)> &watch)
 {
     AppPaths::setAppDir(folder);
     QElapsedTimer sinceExit;
-    bool reading = false;
+    bool held = false;
     Startup startup;
     startup.login = [](QString &userName) {
         userName = QStringLiteral("bench");
@@ -443,44 +444,42 @@ double exitWhileReading(const QString &folder)
     };
     startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
         auto window = std::make_unique<MainWindow>(settingsFile);
-        const AlarmLogModel *model = window->findChild<AlarmLogWidget *>()->tableModel();
-        QTimer::singleShot(1000, window.get(), [&, model, shown = window.get()] {
-            reading = model->isReading();
+        watch(window.get(), [&, shown = window.get()](bool holds) {
+            held = holds;
             sinceExit.start();
             shown->close();
         });
         return window;
     };
     startup.run();
-    return reading ? sinceExit.nsecsElapsed() / 1e9 : -1;
+    return held ? sinceExit.nsecsElapsed() / 1e9 : -1;
+}
+
+// Seconds from Exit, asked for while the alarm panel reads its first page (the
+// indexes being built meanwhile), until the station's run has returned; negative
+// when the panel was not reading at Exit.
+double exitWhileReading(const QString &folder)
+{
+    return exitSeconds(folder, [](MainWindow *window, const std::function<void(bool)> &exit) {
+        const AlarmLogModel *model = window->findChild<AlarmLogWidget *>()->tableModel();
+        QTimer::singleShot(1000, window, [model, exit] { exit(model->isReading()); });
+    });
 }
 
 // Seconds from Exit, asked for once the index builder has made every change of the
 // old file (minutes at ten million rows), until the station's run has returned;
-// negative when the builder did not finish.
+// negative when it made not all of them.
 double exitAfterIndexBuild(const QString &folder)
 {
-    AppPaths::setAppDir(folder);
-    QElapsedTimer sinceExit;
-    bool built = false;
-    Startup startup;
-    startup.login = [](QString &userName) {
-        userName = QStringLiteral("bench");
-        return true;
-    };
-    startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
-        auto window = std::make_unique<MainWindow>(settingsFile);
-        if (auto *changes = window->findChild<LogIndexBuilder *>()) {
-            QObject::connect(changes, &LogIndexBuilder::finished, window.get(), [&, changes, shown = window.get()] {
-                built = changes->pending().isEmpty();
-                sinceExit.start();
-                shown->close();
-            });
+    return exitSeconds(folder, [](MainWindow *window, const std::function<void(bool)> &exit) {
+        auto *changes = window->findChild<LogIndexBuilder *>();
+        if (!changes) {
+            QTimer::singleShot(0, window, [exit] { exit(false); });
+            return;
         }
-        return window;
-    };
-    startup.run();
-    return built ? sinceExit.nsecsElapsed() / 1e9 : -1;
+        QObject::connect(changes, &LogIndexBuilder::finished, window,
+                         [changes, exit] { exit(changes->pending().isEmpty()); });
+    });
 }
 
 // The start on the station without indexes: seconds to the login page and from
