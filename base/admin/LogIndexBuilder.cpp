@@ -56,6 +56,11 @@ void LogIndexBuilder::buildNext()
     m_builder.post([this, builder, change](const QString &connection) {
         const QSqlDatabase db = QSqlDatabase::database(connection, false);
         QSqlQuery query(db);
+        // SQLite as the system builds it overwrites every page it frees: an index
+        // removed was written whole through the write-ahead log, about 2 s at ten
+        // million rows in one step that no interruption stops, holding Exit. What
+        // an index holds, its table holds too.
+        query.exec(QStringLiteral("PRAGMA secure_delete = FAST"));
         bool done = query.exec(QLatin1String(change.statement));
         while (!done && DatabaseReader::isBusy(query.lastError()) && !builder->isClosing()) {
             QThread::msleep(busyRetryMs);
