@@ -237,7 +237,9 @@ public:
             const QAbstractItemModel *shownRows = m_view->model();
             const int top = m_view->rowAt(0);
             const int bottom = m_view->rowAt(m_view->viewport()->height() - 1);
-            return shownRows->index(top, 0).data().isValid() && shownRows->index(bottom, 0).data().isValid();
+            // The rows where it lands, not those it left, shown meanwhile.
+            return m_viewport->top() == m_viewport->wantedTop() && shownRows->index(top, 0).data().isValid()
+                   && shownRows->index(bottom, 0).data().isValid();
         };
         while (!shown()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
