@@ -25,7 +25,8 @@
 // a table kept under the build folder between runs. Over a database of ten million
 // rows (made once by the database itself under the build folder, then kept): the
 // longest posted-event wait while the count of a window of all of them arrives
-// (goal at most 0.1 s; alone with the argument --ten-million-count). Burst lines
+// (goal at most 0.1 s), and the seconds until it is counted in time order and by
+// Site (alone with the argument --ten-million-count). Burst lines
 // follow: the share of one second that storing and showing 100 events cost (goal:
 // at most 0.05). The headline, last, is the cost of a page at the end of the window as a
 // multiple of the first page's, the worse of the two orders.
@@ -237,7 +238,9 @@ public:
             const QAbstractItemModel *shownRows = m_view->model();
             const int top = m_view->rowAt(0);
             const int bottom = m_view->rowAt(m_view->viewport()->height() - 1);
-            return shownRows->index(top, 0).data().isValid() && shownRows->index(bottom, 0).data().isValid();
+            // The rows where it lands, not those it left, shown meanwhile.
+            return m_viewport->top() == m_viewport->wantedTop() && shownRows->index(top, 0).data().isValid()
+                   && shownRows->index(bottom, 0).data().isValid();
         };
         while (!shown()) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -574,43 +577,67 @@ QString tenMillionDatabase()
                                    QDateTime(tenMillionFirst, QTime(0, 0)), 2592000);
 }
 
-// The count of a window of ten million rows arriving in the panel: the longest
-// wait of an event posted from its first page shown until it is counted. Negative
-// on failure.
-double tenMillionCountWait()
+// The count of a window of ten million rows arriving in the panel, in time order
+// and by Site: the longest wait of an event posted from its first page shown until
+// it is counted, and the median seconds from the window (or the sort) asked for to
+// its count. Negative waits on failure.
+struct TenMillionCount
 {
+    double longestWait = -1;
+    double timeOrderSeconds = 0;
+    double siteOrderSeconds = 0;
+};
+
+TenMillionCount tenMillionCount()
+{
+    TenMillionCount result;
     const QString database = tenMillionDatabase();
     if (database.isEmpty() || !AppDatabase::open(database).isEmpty())
-        return -1;
+        return result;
     double longest = 0;
+    std::vector<double> byTime, bySite;
     {
         BigLog log;
         log.showDays(tenMillionFirst, tenMillionFirst);
         for (int run = 0; run < 3; ++run) {
             log.setLastDay(tenMillionFirst.addDays(run % 2));
             log.counted();
+            QElapsedTimer timer;
+            timer.start();
             log.setLastDay(tenMillionLast);
             PostedEventProbe probe;
             log.counted();
+            byTime.push_back(timer.nsecsElapsed() / 1e9);
             longest = std::max(longest, probe.longestWaitNs() / 1e9);
             if (log.shownRows() != tenMillion)
                 longest = -1;
+            timer.restart();
+            log.sortBy(AlarmLogModel::SiteColumn);
+            log.counted();
+            bySite.push_back(timer.nsecsElapsed() / 1e9);
+            if (log.shownRows() != tenMillion)
+                longest = -1;
+            log.sortBy(0);
         }
     }
     AppDatabase::close();
-    return longest;
+    return {longest, median(byTime), median(bySite)};
 }
 
 // The count of ten million rows arriving, printed; false on failure.
-bool printTenMillionCountWait()
+bool printTenMillionCount()
 {
-    const double countWait = tenMillionCountWait();
-    if (countWait < 0) {
+    const TenMillionCount count = tenMillionCount();
+    if (count.longestWait < 0) {
         std::fprintf(stderr, "the window of %lld rows was not shown and counted\n", tenMillion);
         return false;
     }
+    std::printf("count of a window of %lld rows by Site: median seconds (was about 42 s): %.1f\n",
+                tenMillion, count.siteOrderSeconds);
+    std::printf("count of a window of %lld rows in time order: median seconds (about 20 s at 0803b10): %.1f\n",
+                tenMillion, count.timeOrderSeconds);
     std::printf("count of a window of %lld rows arriving: longest posted-event wait (goal at most 0.1 s): %.3f\n",
-                tenMillion, countWait);
+                tenMillion, count.longestWait);
     return true;
 }
 
@@ -624,7 +651,7 @@ int main(int argc, char *argv[])
     if (app.arguments().contains(QStringLiteral("--ten-million-count"))) {
         QTemporaryDir dir;
         AppPaths::setAppDir(dir.path());
-        return printTenMillionCountWait() ? 0 : 1;
+        return printTenMillionCount() ? 0 : 1;
     }
     if (app.arguments().contains(QStringLiteral("--drag-and-sizes"))) {
         Clock::setSource([now = QDateTime::currentDateTime()] { return now; });
@@ -679,7 +706,7 @@ int main(int argc, char *argv[])
     double pageRatio = 0;
     if (!measureBigTable(now.date(), false, pageRatio))
         return 1;
-    if (!printTenMillionCountWait())
+    if (!printTenMillionCount())
         return 1;
 
     std::sort(burstSeconds.begin(), burstSeconds.end());

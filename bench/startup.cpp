@@ -13,10 +13,11 @@
 // afterwards.
 //
 // Then a start on a station kept from before the alarm log's indexes (10 million
-// rows of thirty days, made once under the build folder, bench-noindex/, and kept):
-// seconds to the login page (goal <= 2), and from an Exit asked for while the panel
-// reads its first page (without the indexes, a long read; their build runs too)
-// until the station has ended (goal <= 2). And a start on a database left 40 %
+// rows of thirty days and the index by the bare site of old, made once under the
+// build folder, bench-noindex/, and kept; each start on a copy): seconds to the
+// login page (goal <= 2), from an Exit asked for while the panel reads its first
+// page (without the indexes, a long read; their build runs too) until the station
+// has ended (goal <= 2), and from an Exit once the indexes are built (goal <= 2). And a start on a database left 40 %
 // free pages by a large clean-up (6 million alarm rows kept, made afresh under the
 // build folder, bench-mostlyfree/, and removed): seconds to the login page of the
 // slowest of three starts (goal <= 2), then from a login until the file is
@@ -31,6 +32,7 @@
 #include "PostedEventProbe.h"
 
 #include "base/admin/DatabaseUpkeep.h"
+#include "base/admin/LogIndexBuilder.h"
 #include "base/logtables/LogStamp.h"
 #include "base/model/AlarmLogModel.h"
 #include "gui/app/MainWindow.h"
@@ -274,18 +276,48 @@ QString fixed(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
-// The folder of a station kept from before the alarm log's indexes: kManyAlarmRows
-// rows of the thirty days before its making, no index on them. Made once under the
-// build folder (bench-noindex/) and kept: a start that reaches no main window
-// changes nothing in it, and the exit measured stops the index build it starts.
+// Adds the index an earlier version ordered the alarm log by: by the bare site.
+bool addOldSiteIndex(const QString &path)
+{
+    bool added = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        added = db.open() && exec(query, QStringLiteral("CREATE INDEX logAlarm_site ON logAlarm (site)"))
+                && exec(query, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    QSqlDatabase::removeDatabase(kConnection);
+    return added;
+}
+
+// The folder of a station kept from an earlier version: kManyAlarmRows rows of the
+// thirty days before its making, without the indexes of later versions, with the
+// index by the bare site of old. Made once under the build folder (bench-noindex/)
+// and kept; each start runs on a copy of it (bench-noindex-run/), as a start that
+// reaches the main window removes the old index.
 QString noIndexStation()
 {
     return stationFolder(QStringLiteral("bench-noindex"), {QStringLiteral("AppLog.db"), QStringLiteral("DefaultParams.xml")},
                          false, [](const QString &database) {
                              std::fprintf(stderr, "making a database of %lld alarm rows without their indexes (once)\n",
                                           kManyAlarmRows);
-                             return fillAlarms(database, kManyAlarmRows, QDateTime::currentDateTime(), false);
+                             return fillAlarms(database, kManyAlarmRows, QDateTime::currentDateTime(), false)
+                                    && addOldSiteIndex(database);
                          });
+}
+
+// A copy of the kept station `folder` to start on (bench-noindex-run/); empty on failure.
+QString runCopy(const QString &folder)
+{
+    const QString run = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench-noindex-run"));
+    QDir(run).removeRecursively();
+    QDir().mkpath(run);
+    for (const QString &file : QDir(folder).entryList(QDir::Files)) {
+        if (!QFile::copy(QDir(folder).filePath(file), QDir(run).filePath(file)))
+            return QString();
+    }
+    return run;
 }
 
 // Removes the oldest `rows` alarm rows of the database at `path`, as a large
@@ -396,14 +428,15 @@ bool measureMostlyFree(QTextStream &out)
     return true;
 }
 
-// Seconds from Exit, asked for while the alarm panel reads its first page (the
-// indexes being built meanwhile), until the station's run has returned; negative
-// when the panel was not reading at Exit.
-double exitWhileReading(const QString &folder)
+// Starts the station on `folder` and logs in; `watch` is given the main window and
+// the Exit to ask for, told whether what it waited for held. Seconds from that Exit
+// until the station's run has returned; negative when it did not hold.
+double exitSeconds(const QString &folder,
+                   const std::function<void(MainWindow *window, const std::function<void(bool held)> &exit)> &watch)
 {
     AppPaths::setAppDir(folder);
     QElapsedTimer sinceExit;
-    bool reading = false;
+    bool held = false;
     Startup startup;
     startup.login = [](QString &userName) {
         userName = QStringLiteral("bench");
@@ -411,16 +444,42 @@ double exitWhileReading(const QString &folder)
     };
     startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
         auto window = std::make_unique<MainWindow>(settingsFile);
-        const AlarmLogModel *model = window->findChild<AlarmLogWidget *>()->tableModel();
-        QTimer::singleShot(1000, window.get(), [&, model, shown = window.get()] {
-            reading = model->isReading();
+        watch(window.get(), [&, shown = window.get()](bool holds) {
+            held = holds;
             sinceExit.start();
             shown->close();
         });
         return window;
     };
     startup.run();
-    return reading ? sinceExit.nsecsElapsed() / 1e9 : -1;
+    return held ? sinceExit.nsecsElapsed() / 1e9 : -1;
+}
+
+// Seconds from Exit, asked for while the alarm panel reads its first page (the
+// indexes being built meanwhile), until the station's run has returned; negative
+// when the panel was not reading at Exit.
+double exitWhileReading(const QString &folder)
+{
+    return exitSeconds(folder, [](MainWindow *window, const std::function<void(bool)> &exit) {
+        const AlarmLogModel *model = window->findChild<AlarmLogWidget *>()->tableModel();
+        QTimer::singleShot(1000, window, [model, exit] { exit(model->isReading()); });
+    });
+}
+
+// Seconds from Exit, asked for once the index builder has made every change of the
+// old file (minutes at ten million rows), until the station's run has returned;
+// negative when it made not all of them.
+double exitAfterIndexBuild(const QString &folder)
+{
+    return exitSeconds(folder, [](MainWindow *window, const std::function<void(bool)> &exit) {
+        auto *changes = window->findChild<LogIndexBuilder *>();
+        if (!changes) {
+            QTimer::singleShot(0, window, [exit] { exit(false); });
+            return;
+        }
+        QObject::connect(changes, &LogIndexBuilder::finished, window,
+                         [changes, exit] { exit(changes->pending().isEmpty()); });
+    });
 }
 
 // The start on the station without indexes: seconds to the login page and from
@@ -434,15 +493,24 @@ bool measureNoIndexes(QTextStream &out)
     }
     std::vector<double> starts, exits;
     for (int round = 0; round < kWindowRounds; ++round) {
-        starts.push_back(startSeconds(folder));
-        exits.push_back(exitWhileReading(folder));
+        const QString run = runCopy(folder);
+        starts.push_back(run.isEmpty() ? -1 : startSeconds(run));
+        exits.push_back(run.isEmpty() ? -1 : exitWhileReading(run));
     }
-    if (*std::min_element(starts.begin(), starts.end()) < 0 || *std::min_element(exits.begin(), exits.end()) < 0) {
-        std::fprintf(stderr, "the login page did not come, or the panel was not reading at Exit\n");
+    const QString run = runCopy(folder);
+    const double exitBuilt = run.isEmpty() ? -1 : exitAfterIndexBuild(run);
+    QDir(run).removeRecursively();
+    if (*std::min_element(starts.begin(), starts.end()) < 0 || *std::min_element(exits.begin(), exits.end()) < 0
+        || exitBuilt < 0) {
+        std::fprintf(stderr, "the login page did not come, the panel was not reading at Exit, or the indexes were "
+                             "not built\n");
         return false;
     }
+    out << "Exit after the index build until the station has ended (goal <= 2 s): " << fixed(exitBuilt, 3)
+        << Qt::endl;
     out << "start to login page, " << kManyAlarmRows / 1'000'000
-        << " M alarm rows without their indexes (goal <= 2 s): " << fixed(median(starts), 3) << Qt::endl;
+        << " M alarm rows without their indexes, with the site index of old (goal <= 2 s): "
+        << fixed(median(starts), 3) << Qt::endl;
     out << "Exit while the first page of that log is read until the station has ended (goal <= 2 s): "
         << fixed(*std::max_element(exits.begin(), exits.end()), 3) << Qt::endl;
     return true;

@@ -31,10 +31,9 @@ namespace {
 // The tables the station reads and writes.
 const char *const requiredTables[] = {"users", "rights", "logAlarm", "logUserAction", "logVoltage"};
 
-// Tables and indexes added after the first stations were installed, each with the
-// name of what it makes (none for what it removes); a database kept from then gets
-// them at its next opening that may write it. The same statements stand in
-// install/velkor.sql.
+// Small tables added after the first stations were installed, each with the name of
+// what it makes; a database kept from then gets them at its next opening that may
+// write it. The same statements stand in install/velkor.sql.
 struct Addition
 {
     const char *name;
@@ -48,8 +47,15 @@ const Addition laterAdditions[] = {
     // The station's own record of when it stored the rows of its logs.
     {"retentionClock", RetentionWitness::ClockTableStatement},
     {"retentionMarks", RetentionWitness::MarksTableStatement},
+};
+
+// Indexes of earlier versions that no longer serve: removing one rewrites its pages
+// as free ones (about 2 s at ten million rows), so it is removed with the long
+// indexes, after the login, before them.
+const AppDatabase::LaterIndex laterRemovals[] = {
     // Ordered by the bare site before; logAlarm_bySite serves that now.
-    {nullptr, "DROP INDEX IF EXISTS logAlarm_site"},
+    {"logAlarm_site", "DROP INDEX IF EXISTS logAlarm_site",
+     QT_TRANSLATE_NOOP("AppDatabase", "the alarm log's order by site")},
 };
 
 // Indexes added later that take long on a large table (tens of seconds at ten
@@ -261,7 +267,7 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
     // Reading depends on none of them: a database that cannot take one (open
     // read-only, or locked) still serves, slower, and a replay it refuses leaves its
     // rows on disk. Nothing records them as made: each opening makes what is missing,
-    // but the long ones (laterIndexes), built after the login.
+    // but the long changes (laterChanges()), made after the login.
     for (const Addition &addition : laterAdditions) {
         QSqlQuery query(db);
         if (!query.exec(QLatin1String(addition.statement)))
@@ -279,7 +285,7 @@ QStringList AppDatabase::missingAdditions(const QString &connectionName)
     const QStringList present = presentNames(connectionName);
     QStringList missing;
     for (const Addition &addition : laterAdditions) {
-        if (addition.name && !present.contains(QLatin1String(addition.name)))
+        if (!present.contains(QLatin1String(addition.name)))
             missing << QLatin1String(addition.name);
     }
     for (const LaterIndex &index : laterIndexes) {
@@ -298,6 +304,17 @@ QVector<AppDatabase::LaterIndex> AppDatabase::missingIndexes(const QString &conn
             missing << index;
     }
     return missing;
+}
+
+QVector<AppDatabase::LaterIndex> AppDatabase::laterChanges(const QString &connectionName)
+{
+    const QStringList present = presentNames(connectionName);
+    QVector<LaterIndex> changes;
+    for (const LaterIndex &removal : laterRemovals) {
+        if (present.contains(QLatin1String(removal.name)))
+            changes << removal;
+    }
+    return changes + missingIndexes(connectionName);
 }
 
 QString AppDatabase::writeProblem(const QString &path)

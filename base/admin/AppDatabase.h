@@ -34,7 +34,8 @@ public:
     static QStringList missingAdditions(
         const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));
 
-    // An index of a later version that takes long to build on a large table.
+    // A change of a later version that takes long on a large table: an index built,
+    // or an index of an earlier version removed.
     struct LaterIndex
     {
         const char *name;
@@ -45,6 +46,11 @@ public:
     // Those the database lacks, most needed first: open() leaves them to a builder
     // off the window's thread (LogIndexBuilder), so that a start never waits for them.
     static QVector<LaterIndex> missingIndexes(
+        const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));
+    // What a builder off the window's thread changes after the login, in its order:
+    // the indexes of earlier versions still present, whose removal rewrites a large
+    // index too, then missingIndexes().
+    static QVector<LaterIndex> laterChanges(
         const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));
 
     // Closes and removes the connection; no query on it may still exist.

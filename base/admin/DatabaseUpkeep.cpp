@@ -51,3 +51,16 @@ void DatabaseUpkeep::limitWriteAheadLog(const QSqlDatabase &db)
     run(query, QStringLiteral("PRAGMA journal_size_limit = %1").arg(WalSizeLimitBytes));
     run(query, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
+
+bool DatabaseUpkeep::emptyWriteAheadLog(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // A truncating checkpoint holds the write lock while it copies: the copy is made
+    // first without it.
+    run(query, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    // Its row: whether it was kept from finishing, the log's frames, those copied.
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next())
+        return false;
+    return query.value(0).toInt() == 0 && query.value(1).toInt() <= 0;
+}

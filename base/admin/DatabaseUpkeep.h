@@ -31,4 +31,12 @@ bool tidyAtStart(const QSqlDatabase &db, qint64 compactAtMostBytes = CompactAtSt
 // Truncates the write-ahead log and limits it for the rest of the connection's run.
 void limitWriteAheadLog(const QSqlDatabase &db);
 
+// Copies what the write-ahead log holds into the database and empties the log, for
+// a connection off the window's thread that wrote much (an index build): the next
+// commit of the station then finds no large log to copy on its own thread, nor
+// does the close at Exit. The copy takes no lock that the station's writes wait
+// for; the emptying waits for the readers of older rows for a moment only. Whether
+// the log is empty now; when a reader held it, a later call empties it.
+bool emptyWriteAheadLog(const QSqlDatabase &db);
+
 } // namespace DatabaseUpkeep

@@ -1,5 +1,6 @@
 #include "base/alarmlog/AlarmLogQuery.h"
 
+#include "base/alarmlog/AlarmRowRule.h"
 #include "base/logtables/DatabaseReader.h"
 #include "base/logtables/LogStamp.h"
 
@@ -17,56 +18,6 @@
 namespace {
 
 const QString selectRows = QStringLiteral("SELECT \"key\", datetime, site, source, reason, info FROM logAlarm");
-
-// AlarmLogFilter::stampDay's rule asked of column `datetime`: the stamp's layout as
-// a pattern, each number within its bounds and the day within its month, compared
-// as text (a count of half a million rows evaluates it for each one), then only
-// the stamp's blanks.
-QString validStampSql()
-{
-    using Field = AlarmLogFilter::StampField;
-    const auto text = [](const Field &field) {
-        return QStringLiteral("substr(datetime, %1, %2)").arg(field.from + 1).arg(field.digits);
-    };
-    const auto number = [](const Field &field, int value) {
-        return QStringLiteral("'%1'").arg(value, field.digits, 10, QLatin1Char('0'));
-    };
-    QString pattern;
-    for (QChar c : AlarmLogFilter::stampLayout)
-        pattern += c.isLetter() ? QStringLiteral("[0-9]") : QString(c);
-    QStringList terms{QStringLiteral("datetime GLOB '%1*'").arg(pattern)};
-    const Field &day = AlarmLogFilter::stampFields[AlarmLogFilter::Day];
-    const Field &month = AlarmLogFilter::stampFields[AlarmLogFilter::Month];
-    for (const Field &field : AlarmLogFilter::stampFields) {
-        if (&field != &day)
-            terms << QStringLiteral("%1 BETWEEN %2 AND %3")
-                         .arg(text(field), number(field, field.least), number(field, field.most));
-    }
-    // The days of each month by the calendar QDate keeps, in a leap year and not.
-    const QString year =
-        QStringLiteral("CAST(%1 AS INTEGER)").arg(text(AlarmLogFilter::stampFields[AlarmLogFilter::Year]));
-    const QString leap = QStringLiteral("((%1 % 4 = 0 AND %1 % 100 <> 0) OR %1 % 400 = 0)").arg(year);
-    QString lastDay = QStringLiteral("CASE %1").arg(text(month));
-    for (int m = month.least; m <= month.most; ++m) {
-        const int inLeapYear = QDate(2000, m, 1).daysInMonth();
-        const int otherwise = QDate(2001, m, 1).daysInMonth();
-        if (inLeapYear == day.most && otherwise == day.most)
-            continue;
-        lastDay += QStringLiteral(" WHEN %1 THEN ").arg(number(month, m));
-        lastDay += inLeapYear == otherwise ? number(day, otherwise)
-                                           : QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END")
-                                                 .arg(leap, number(day, inLeapYear), number(day, otherwise));
-    }
-    lastDay += QStringLiteral(" ELSE %1 END").arg(number(day, day.most));
-    terms << QStringLiteral("%1 BETWEEN %2 AND %3").arg(text(day), number(day, day.least), lastDay);
-    QStringList blanks;
-    for (char blank : AlarmLogFilter::stampBlanks)
-        blanks << QString::number(int(blank));
-    terms << QStringLiteral("trim(substr(datetime, %1), char(%2)) = ''")
-                 .arg(AlarmLogFilter::stampLayout.size() + 1)
-                 .arg(blanks.join(QStringLiteral(", ")));
-    return QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')');
-}
 
 // The first and the last second of a day as the stamp reads year first; written
 // out, so that the year 9999 is not followed by a year 10000. A day past the last
@@ -110,6 +61,7 @@ AlarmLogQuery::AlarmLogQuery(const AlarmLogFilter &filter, const AlarmLogOrder &
     , m_upToKey(upToKey)
     , m_connection(connection)
 {
+    AlarmRowRule::install(database());
     m_window = windowKind();
 }
 
@@ -140,6 +92,7 @@ AlarmLogQuery AlarmLogQuery::through(const QString &connection) const
 {
     AlarmLogQuery query(*this);
     query.m_connection = connection;
+    AlarmRowRule::install(query.database());
     return query;
 }
 
@@ -198,48 +151,30 @@ AlarmLogQuery::Sides AlarmLogQuery::standingIn(Sides compared) const
 
 QString AlarmLogQuery::windowClause(Index index, Sides setElsewhere, QVariantList &values) const
 {
-    const QString stamp = stampSql();
-    // A unary plus keeps SQLite from reading the window through the stamp's index.
-    const QString bounded = index == Index::Stamp ? stamp : QLatin1Char('+') + stamp;
-    const QString valid = validStampSql();
-    // A stamp without a date counts as earlier than every date: it passes only a
-    // window without a first day, and a window without a last day passes no date.
-    QString window;
-    if (m_filter.dateTo.isValid()) {
-        QStringList terms;
+    QStringList terms;
+    // The window's range of the stamp, so that a statement reads no more of an index
+    // than the window; the rule then judges each row of it. A window without a first
+    // day passes the rows without a date, whose stamps lie anywhere, and a window
+    // without a last day passes no date.
+    if (m_filter.dateFrom.isValid()) {
+        if (!m_filter.dateTo.isValid())
+            return QStringLiteral("0");
+        const QString stamp = stampSql();
+        // A unary plus keeps SQLite from reading the window through the stamp's index.
+        const QString bounded = index == Index::Stamp ? stamp : QLatin1Char('+') + stamp;
         // One bound a side: SQLite ranges its index by one of them only.
         if (!(setElsewhere & UpperSide)) {
             terms << bounded + QStringLiteral(" <= ?");
             values << dayEnd(m_filter.dateTo);
         }
-        if (!(setElsewhere & LowerSide) && m_filter.dateFrom.isValid()) {
+        if (!(setElsewhere & LowerSide)) {
             terms << bounded + QStringLiteral(" >= ?");
             values << dayStart(m_filter.dateFrom);
         }
-        terms << valid;
-        window = terms.join(QStringLiteral(" AND "));
-    } else {
-        window = QStringLiteral("0");
     }
-    if (!m_filter.dateFrom.isValid())
-        window = QStringLiteral("(NOT ifnull(%1, 0) OR (%2))").arg(valid, window);
-    return window;
-}
-
-QString AlarmLogQuery::passesClause() const
-{
-    using Term = AlarmLogFilter::PassTerm;
-    const QLatin1String columns[] = {QLatin1String("source"), QLatin1String("reason"), QLatin1String("info")};
-    QStringList passes;
-    for (const Term &term : AlarmLogFilter::passTerms) {
-        if (!m_filter.shows(term.level))
-            continue;
-        // The words are the station's own: nothing to quote.
-        const QLatin1String column = columns[term.field];
-        passes << (term.match == Term::Equals ? QStringLiteral("%1 = '%2'") : QStringLiteral("instr(%1, '%2') > 0"))
-                      .arg(column, term.word);
-    }
-    return QLatin1Char('(') + passes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    terms << AlarmRowRule::term();
+    values << AlarmRowRule::values(m_filter);
+    return terms.join(QStringLiteral(" AND "));
 }
 
 AlarmLogQuery::Window AlarmLogQuery::windowKind() const
@@ -358,7 +293,7 @@ QString AlarmLogQuery::pageStatement(Direction direction, const Keyset &keyset, 
                                      const QString &select) const
 {
     const Start from = start(direction, keyset);
-    QStringList terms{windowClause(route().index, standingIn(from.compared), values), passesClause()};
+    QStringList terms{windowClause(route().index, standingIn(from.compared), values)};
     if (m_upToKey >= 0) {
         // Kept out of the index: the page's range is the order's.
         terms << QStringLiteral("+\"key\" <= ?");
@@ -418,7 +353,7 @@ QVector<AlarmLogRow> AlarmLogQuery::rowsFromEnd(int fromEnd, int count) const
 QString AlarmLogQuery::countStatement(QVariantList &values) const
 {
     // Counted in the window's range of the stamp's index, whatever the order.
-    QStringList terms{windowClause(Index::Stamp, NoSide, values), passesClause()};
+    QStringList terms{windowClause(Index::Stamp, NoSide, values)};
     if (m_upToKey >= 0) {
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
@@ -486,7 +421,7 @@ int AlarmLogQuery::countPreceding(const AlarmLogRow &row) const
     // order ascends, and follow it when it descends.
     const bool up = m_order.order == Qt::AscendingOrder;
     QVariantList values;
-    QStringList terms{windowClause(route().index, standingIn(up ? UpperSide : LowerSide), values), passesClause()};
+    QStringList terms{windowClause(route().index, standingIn(up ? UpperSide : LowerSide), values)};
     if (m_upToKey >= 0) {
         terms << QStringLiteral("+\"key\" <= ?");
         values << m_upToKey;
@@ -581,6 +516,9 @@ int AlarmLogQuery::step(const QVector<QPair<QString, QVariantList>> &statements,
             if (value.type() == QVariant::String) {
                 const QByteArray bytes = value.toString().toUtf8();
                 sqlite3_bind_text(statement, bound + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            } else if (value.isNull()) {
+                // A filter's missing day (AlarmRowRule::values()).
+                sqlite3_bind_null(statement, bound + 1);
             } else {
                 sqlite3_bind_int64(statement, bound + 1, value.toLongLong());
             }

@@ -14,9 +14,9 @@
 #include <functional>
 
 // The alarm log's filter and order asked of the table logAlarm (through the
-// default connection, or the one named): the same rules as AlarmLogFilter and AlarmLogOrder, the day read
-// from the stored "dd.MM.yyyy hh:mm:ss " text, so that the database answers for
-// every row of the log and the panel pages what it returns. The date window and
+// default connection, or the one named): the filter's own rule, run by the database
+// on each stored row (AlarmRowRule), and AlarmLogOrder's order, so that the database
+// answers for every row of the log and the panel pages what it returns. The date window and
 // the Date/Time order go through the index on the stamp read year first
 // (stampSql()); the hidden key column, the panel's default, orders by time as
 // well; each text column is ordered as its text with an empty one for none
@@ -181,13 +181,13 @@ private:
     // Steps through `statements` one after the other for walk() and walkSorted().
     int step(const QVector<QPair<QString, QVariantList>> &statements, const std::function<bool(int index)> &wanted,
              const std::function<bool(int index, const AlarmLogRow &row)> &visit) const;
-    // The window's terms, read through `index`, without its bounds on the sides
-    // `setElsewhere` (a statement's own comparison on the stamp sets them).
+    // The window's terms and the rule's, the window read through `index`, without
+    // its bounds on the sides `setElsewhere` (a statement's own comparison on the
+    // stamp sets them).
     QString windowClause(Index index, Sides setElsewhere, QVariantList &values) const;
     // The sides a comparison on the order's value sets of the window, as the route
     // lets it stand in for the window's own bounds.
     Sides standingIn(Sides compared) const;
-    QString passesClause() const;
     QString countStatement(QVariantList &values) const;
     // The rows' columns, or those `select` names ("SELECT ... FROM logAlarm").
     QString pageStatement(Direction direction, const Keyset &keyset, QVariantList &values,

@@ -126,8 +126,8 @@ const char AlarmLogFilter::stampBlanks[6] = {' ', '\t', '\n', '\v', '\f', '\r'};
 const AlarmLogFilter::StampField AlarmLogFilter::stampFields[6] = {{0, 2, 1, 31},  {3, 2, 1, 12},  {6, 4, 1, 9999},
                                                                    {11, 2, 0, 23}, {14, 2, 0, 59}, {17, 2, 0, 59}};
 
-// One rule for the rows arriving now and the rows stored (AlarmLogQuery asks the
-// database the same): a blank before the stamp, a sign, a digit of another script
+// One rule for the rows arriving now and the rows stored (the database runs this
+// code on them: AlarmRowRule): a blank before the stamp, a sign, a digit of another script
 // has no date. Read digit by digit: Qt's date parser makes a local date and time
 // of each part, and a wave of rows is judged when it arrives.
 QDate AlarmLogFilter::stampDay(const QString &stamp)

@@ -12,8 +12,8 @@ struct AlarmLogRow;
 // losses and returns always pass within the window (passTerms). Every text test is
 // case-sensitive, a substring test but for the link reasons, matched whole; a
 // stamp that does not read as "dd.MM.yyyy hh:mm:ss" (stampDay) has no date, which
-// counts as earlier than every date. AlarmLogQuery builds the database's question
-// from the same tables.
+// counts as earlier than every date. The database judges the stored rows by the
+// same code (AlarmRowRule).
 struct AlarmLogFilter
 {
     QDate dateFrom;
@@ -34,7 +34,7 @@ struct AlarmLogFilter
         QLatin1String word;
         enum Level { Always, Ok, Warning, Critical } level;
     };
-    // Every way, in the order tried; AlarmLogQuery asks the database the same terms.
+    // Every way, in the order tried.
     static const PassTerm passTerms[15];
     // Whether the levels asked for let the terms of `level` pass a row.
     bool shows(PassTerm::Level level) const;

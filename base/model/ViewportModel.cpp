@@ -16,6 +16,7 @@ void ViewportModel::setSourceModel(QAbstractItemModel *source)
     m_connections.clear();
     m_source = source;
     m_top = 0;
+    m_wantedTop = 0;
     m_count = source ? source->rowCount() : 0;
     m_rows = shownRows(m_top, m_count, m_span);
     if (source) {
@@ -46,8 +47,20 @@ void ViewportModel::setSourceModel(QAbstractItemModel *source)
 void ViewportModel::setTop(int top)
 {
     top = std::clamp(top, 0, std::max(0, m_count - 1));
-    if (top != m_top)
+    m_wantedTop = top;
+    if (top != m_top && holds(top))
         follow(top, m_count, m_span, 0);
+}
+
+bool ViewportModel::holds(int top) const
+{
+    if (m_heldRole < 0 || !m_source)
+        return true;
+    // Each row asked for: a source that reads its rows later reads these now.
+    bool held = true;
+    for (int row = top; row < top + shownRows(top, m_count, m_span); ++row)
+        held = m_source->index(row, 0).data(m_heldRole).isValid() && held;
+    return held;
 }
 
 void ViewportModel::setSpan(int span)
@@ -157,6 +170,7 @@ void ViewportModel::sourceRowsRemoved(const QModelIndex &parent, int first, int 
         return;
     const int count = m_count - (last - first + 1);
     const int top = m_top;
+    m_wantedTop = std::min(m_wantedTop, std::max(0, count - 1));
     follow(std::min(m_top, std::max(0, count - 1)), count, m_span, first - m_top);
     if (m_top != top)
         emit topChanged(m_top);
@@ -171,6 +185,12 @@ void ViewportModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIn
     const int last = std::min(bottomRight.row() - m_top, rowCount() - 1);
     if (first <= last)
         emit dataChanged(index(first, topLeft.column()), index(last, bottomRight.column()), roles);
+    // The rows of the top asked for came.
+    if (m_wantedTop != m_top && bottomRight.row() >= m_wantedTop
+        && topLeft.row() < m_wantedTop + shownRows(m_wantedTop, m_count, m_span) && holds(m_wantedTop)) {
+        follow(m_wantedTop, m_count, m_span, 0);
+        emit topChanged(m_top);
+    }
 }
 
 void ViewportModel::sourceReset()
@@ -178,6 +198,7 @@ void ViewportModel::sourceReset()
     const bool moved = m_top != 0;
     const bool counted = m_source->rowCount() != m_count;
     m_top = 0;
+    m_wantedTop = 0;
     m_count = m_source->rowCount();
     m_rows = shownRows(m_top, m_count, m_span);
     endResetModel();

@@ -31,6 +31,14 @@ public:
     // The source row shown first; never past the source's last row.
     int top() const { return m_top; }
     void setTop(int top);
+    // A source row counts as held when its first column has data in `role`; a
+    // source that reads its rows later has none meanwhile. A top moved onto rows
+    // not all held keeps the rows shown (asking the source for the new ones) until
+    // the source holds them, so that a view never shows empty rows while they are
+    // read. Negative, as at first: every row is held.
+    void setHeldRole(int role) { m_heldRole = role; }
+    // The top last asked for, shown once its rows are held.
+    int wantedTop() const { return m_wantedTop; }
     // The most rows shown, at least one.
     int span() const { return m_span; }
     void setSpan(int span);
@@ -50,11 +58,14 @@ public:
 
 signals:
     void sourceRowCountChanged(int count);
-    // The top moved by the source (a reset, rows removed), not by setTop.
+    // The top moved by the source (a reset, rows removed), or to the top asked for
+    // once its rows came, not by setTop at once.
     void topChanged(int top);
 
 private:
     int shownRows(int top, int count, int span) const;
+    // Whether the source holds the rows shown from `top` (see setHeldRole).
+    bool holds(int top) const;
     // Takes a new top, source count and span, announcing the rows shown that come
     // or go at the end and those, from `changedFrom` on, whose source row changed.
     void follow(int top, int count, int span, int changedFrom);
@@ -66,6 +77,8 @@ private:
     QPointer<QAbstractItemModel> m_source;
     QVector<QMetaObject::Connection> m_connections;
     int m_top = 0;
+    int m_wantedTop = 0;
+    int m_heldRole = -1;
     int m_span = 1;
     int m_count = 0;
     // The rows shown, as announced so far.

@@ -83,25 +83,45 @@ AlarmCondition conditionFromSettings(const QSettings &settings, qint32 kind)
 }
 
 // Writes the conditions of one kind, in list order, as the array of the current group.
+// QSettings writes the whole file again at a sync once any key was set, even to the
+// value it holds, with a disk sync: a key is set only when what it holds differs.
+// Compared as text, as the file holds it; a value of a kind that is no text is set.
+void setChanged(QSettings &settings, const QString &key, const QVariant &value)
+{
+    if (settings.contains(key)) {
+        const QVariant stored = settings.value(key);
+        bool same = false;
+        if (value.type() == QVariant::StringList)
+            same = stored.toStringList() == value.toStringList();
+        else if (value.type() == QVariant::ByteArray)
+            same = stored.toByteArray() == value.toByteArray();
+        else if (value.canConvert<QString>() && stored.canConvert<QString>())
+            same = stored.toString() == value.toString();
+        if (same)
+            return;
+    }
+    settings.setValue(key, value);
+}
+
+// The array QSettings::beginWriteArray() writes, key by key.
 void writeConditionArray(QSettings &settings, const QList<AlarmCondition> &conditions, qint32 kind)
 {
     const QString group = conditionGroupName(kind);
-    settings.beginWriteArray(group);
     int index = 0;
     for (const AlarmCondition &condition : conditions) {
         if (condition.kind != kind)
             continue;
-        settings.setArrayIndex(index++);
-        settings.setValue(QStringLiteral("GroupName"), group);
-        settings.setValue(QStringLiteral("DeviceParamName"), condition.deviceParamName);
-        settings.setValue(QStringLiteral("AlarmHumanName"), condition.alarmHumanName);
-        settings.setValue(QStringLiteral("AlarmStatus"), condition.alarmStatus);
-        settings.setValue(QStringLiteral("AlarmStatusName"), condition.alarmStatusName);
-        settings.setValue(QStringLiteral("Active"), condition.active);
-        settings.setValue(QStringLiteral("SendEmail"), condition.sendEmail);
-        settings.setValue(QStringLiteral("AlarmColor"), storedColorText(condition.alarmColor));
+        const QString item = QStringLiteral("%1/%2/").arg(group).arg(++index);
+        setChanged(settings, item + QStringLiteral("GroupName"), group);
+        setChanged(settings, item + QStringLiteral("DeviceParamName"), condition.deviceParamName);
+        setChanged(settings, item + QStringLiteral("AlarmHumanName"), condition.alarmHumanName);
+        setChanged(settings, item + QStringLiteral("AlarmStatus"), condition.alarmStatus);
+        setChanged(settings, item + QStringLiteral("AlarmStatusName"), condition.alarmStatusName);
+        setChanged(settings, item + QStringLiteral("Active"), condition.active);
+        setChanged(settings, item + QStringLiteral("SendEmail"), condition.sendEmail);
+        setChanged(settings, item + QStringLiteral("AlarmColor"), storedColorText(condition.alarmColor));
     }
-    settings.endArray();
+    setChanged(settings, group + QStringLiteral("/size"), index);
 }
 
 const qint32 conditionKinds[] = {AlarmCondition::ParameterKind, AlarmCondition::SensorKind};
@@ -366,7 +386,7 @@ bool Configuration::saveSettings()
                 continue;
             m_keptTexts.remove(key.key);
         }
-        s.setValue(key.key, value);
+        setChanged(s, key.key, value);
     }
     // A load still under way gives the password that an untouched member stands for.
     if (isSmtpPasswordLoading() && smtpPassword == m_smtpPasswordAsLoaded)

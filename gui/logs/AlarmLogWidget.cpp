@@ -64,6 +64,8 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     // would stall the window. The viewport keeps nothing per row.
     auto *viewport = new ViewportModel(this);
     viewport->setSourceModel(model);
+    // A drag shows the rows it leaves until the page where it lands is read.
+    viewport->setHeldRole(AlarmLogModel::StoredRole);
     scroller = new ViewportScroller(ui->tableLog, viewport, ui->scrollLog, this);
     // The header's state holds its sections, so it is restored once they exist.
     QHeaderView *header = ui->tableLog->horizontalHeader();

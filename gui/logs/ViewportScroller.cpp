@@ -41,11 +41,14 @@ ViewportScroller::ViewportScroller(QTableView *table, ViewportModel *viewport, Q
     connect(tableBar, &QScrollBar::valueChanged, this, &ViewportScroller::pinTableBar);
 
     connect(viewport, &ViewportModel::sourceRowCountChanged, this, &ViewportScroller::followCount);
-    // The source moved the rows (a reset, rows removed): the bar follows them.
+    // The source moved the rows (a reset, rows removed): the bar follows them. Or
+    // the rows where the bar stands came: the cursor is shown among them.
     connect(viewport, &ViewportModel::topChanged, this, [this] {
         const int top = m_viewport->top();
         if (top != m_bar->value() - (m_atEnd ? 1 : 0))
             m_bar->setValue(top);
+        else
+            showCursor();
     });
     // A reset shows the source's first rows, whatever rows there are now.
     connect(viewport, &QAbstractItemModel::modelReset, this, [this] {

@@ -5,6 +5,7 @@
 #include "base/alarmlog/AlarmLogQuery.h"
 #include "base/logtables/DatabaseReader.h"
 
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -32,7 +33,8 @@ private slots:
     void anIndexBuildStopsWhenTheStationGoes();
 
 private:
-    // Drops the indexes built after the start and stores `rows` alarm rows.
+    // Drops the indexes built after the start, adds the index of old by the bare
+    // site, and stores `rows` alarm rows.
     static void keptFromAnEarlierVersion(int rows);
     static QString quickCheck();
 
@@ -62,6 +64,8 @@ void TestDatabaseReader::keptFromAnEarlierVersion(int rows)
     names.finish();
     for (const QString &index : qAsConst(indexes))
         QVERIFY2(query.exec(QStringLiteral("DROP INDEX \"%1\"").arg(index)), qPrintable(query.lastError().text()));
+    QVERIFY2(query.exec(QStringLiteral("CREATE INDEX logAlarm_site ON logAlarm (site)")),
+             qPrintable(query.lastError().text()));
     QSqlDatabase::database().transaction();
     // Rows of one day, as many as asked, made by the database itself.
     QVERIFY2(query.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
@@ -148,31 +152,35 @@ void TestDatabaseReader::aReaderGoesAtOnceWhateverItRuns()
     QCOMPARE(quickCheck(), QStringLiteral("ok"));
 }
 
-// A database kept from before the long indexes gets them after the start, one
-// after the other, each announced; the log reads the same rows meanwhile.
+// A database kept from before the long indexes has its index of old removed and
+// gets them after the start, one after the other, each announced; the log reads the
+// same rows meanwhile. What they wrote is out of the write-ahead log when the
+// builder is done, so that a commit or the close at Exit has none of it to copy.
 void TestDatabaseReader::indexesAreBuiltAfterTheStart()
 {
     keptFromAnEarlierVersion(2000);
-    const QVector<AppDatabase::LaterIndex> missing = AppDatabase::missingIndexes();
-    QVERIFY(missing.size() >= 5);
+    const QVector<AppDatabase::LaterIndex> changes = AppDatabase::laterChanges();
+    QVERIFY(changes.size() >= 6);
+    QCOMPARE(QLatin1String(changes.first().name), QLatin1String("logAlarm_site"));
     const AlarmLogFilter day{QDate(2024, 3, 3), QDate(2024, 3, 3)};
     const AlarmLogOrder bySite{AlarmLogModel::SiteColumn, Qt::AscendingOrder};
     const QVector<AlarmLogRow> without = AlarmLogQuery(day, bySite).rows(nullptr, 50);
     QCOMPARE(without.size(), 50);
 
     LogIndexBuilder builder;
-    QCOMPARE(builder.pending().size(), missing.size());
+    QCOMPARE(builder.pending().size(), changes.size());
     QSignalSpy building(&builder, &LogIndexBuilder::building);
     QSignalSpy built(&builder, &LogIndexBuilder::built);
     QSignalSpy finished(&builder, &LogIndexBuilder::finished);
     QVERIFY(finished.wait(30000));
-    QCOMPARE(building.count(), missing.size());
+    QCOMPARE(building.count(), changes.size());
     QCOMPARE(building.first().at(0).toInt(), 1);
-    QCOMPARE(building.last().at(1).toInt(), missing.size());
-    QCOMPARE(built.count(), missing.size());
+    QCOMPARE(building.last().at(1).toInt(), changes.size());
+    QCOMPARE(built.count(), changes.size());
     QVERIFY(builder.pending().isEmpty());
-    QVERIFY(AppDatabase::missingIndexes().isEmpty());
+    QVERIFY(AppDatabase::laterChanges().isEmpty());
     QCOMPARE(AppDatabase::missingAdditions(), QStringList());
+    QCOMPARE(QFileInfo(m_dir->file(QStringLiteral("velkor.db-wal"))).size(), 0);
     const QVector<AlarmLogRow> with = AlarmLogQuery(day, bySite).rows(nullptr, 50);
     QCOMPARE(with.size(), without.size());
     for (int row = 0; row < with.size(); ++row)
@@ -195,6 +203,8 @@ void TestDatabaseReader::anIndexBuildStopsWhenTheStationGoes()
     QSignalSpy finished(&again, &LogIndexBuilder::finished);
     QVERIFY(finished.wait(60000));
     QVERIFY(AppDatabase::missingIndexes().isEmpty());
+    // Built whole this time, and copied out of the write-ahead log by the builder.
+    QCOMPARE(QFileInfo(m_dir->file(QStringLiteral("velkor.db-wal"))).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseReader)

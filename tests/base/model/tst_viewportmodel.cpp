@@ -78,6 +78,7 @@ private slots:
     void showsTheSourceRowsFromItsTop_data();
     void showsTheSourceRowsFromItsTop();
     void forwardsCaptionsAndSorting();
+    void keepsItsRowsUntilTheNewOnesAreHeld();
 };
 
 void TestViewportModel::showsTheSourceRowsFromItsTop_data()
@@ -169,6 +170,50 @@ void TestViewportModel::forwardsCaptionsAndSorting()
     QCOMPARE(source.index(0, 0).data().toString(), QStringLiteral("r9"));
     QCOMPARE(viewport.index(0, 0).data().toString(), source.index(20, 0).data().toString());
     QCOMPARE(viewport.mapToSource(viewport.index(2, 1)), source.index(22, 1));
+}
+
+// A source that reads its rows later: a top moved onto rows it does not hold yet
+// keeps the rows shown, never empty ones, until the last of the new rows comes; a
+// top onto held rows moves at once.
+void TestViewportModel::keepsItsRowsUntilTheNewOnesAreHeld()
+{
+    constexpr int held = Qt::UserRole + 1;
+    QStandardItemModel source;
+    fill(source, 100);
+    for (int row = 0; row < 50; ++row)
+        source.setData(source.index(row, 0), true, held);
+    ViewportModel viewport;
+    QAbstractItemModelTester tester(&viewport, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    viewport.setSourceModel(&source);
+    viewport.setHeldRole(held);
+    viewport.setSpan(10);
+    viewport.setTop(20);
+    QCOMPARE(viewport.top(), 20);
+    FollowedRows followed(viewport);
+    QSignalSpy moved(&viewport, &ViewportModel::topChanged);
+
+    viewport.setTop(70);
+    QCOMPARE(viewport.top(), 20);
+    QCOMPARE(viewport.wantedTop(), 70);
+    QCOMPARE(followed.rows, texts(source, 20, 10));
+    for (int row = 70; row < 79; ++row)
+        source.setData(source.index(row, 0), true, held);
+    QCOMPARE(followed.rows, texts(source, 20, 10));
+    QVERIFY(moved.isEmpty());
+    source.setData(source.index(79, 0), true, held);
+    QCOMPARE(viewport.top(), 70);
+    QCOMPARE(followed.rows, texts(source, 70, 10));
+    QCOMPARE(moved.count(), 1);
+
+    // Back onto held rows, and onto rows not held and away again before they come.
+    viewport.setTop(30);
+    QCOMPARE(viewport.top(), 30);
+    viewport.setTop(85);
+    viewport.setTop(40);
+    QCOMPARE(viewport.top(), 40);
+    source.setData(source.index(85, 0), true, held);
+    QCOMPARE(viewport.top(), 40);
+    QCOMPARE(followed.rows, texts(source, 40, 10));
 }
 
 QTEST_MAIN(TestViewportModel)

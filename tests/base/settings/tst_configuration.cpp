@@ -142,6 +142,7 @@ private slots:
     void settingsFileIsOwnerOnly_data();
     void settingsFileIsOwnerOnly();
     void loadThenSaveKeepsTheFileByteForByte();
+    void aSaveThatChangesNothingWritesNothing();
     void windowBytesRoundTrip();
     void windowKeysNeedHandedBytes();
     void smtpSettingsRecord_data();
@@ -1067,6 +1068,34 @@ void TestConfiguration::loadThenSaveKeepsTheFileByteForByte()
     QCOMPARE(c.windowGeometry, QByteArray("\x01\xd9\xd0\xcb\0\x03", 6));
     QVERIFY(c.saveSettings());
     QCOMPARE(fileBytes(dir.file(QStringLiteral("setting.ini"))), before);
+}
+
+// A save of the same values (the main window saves at its first showing) leaves the
+// file alone, untouched and not replaced; one changed value writes it.
+void TestConfiguration::aSaveThatChangesNothingWritesNothing()
+{
+    TempAppDir dir;
+    const QByteArray path = QFile::encodeName(dir.file(QStringLiteral("setting.ini")));
+    const auto written = [&path] {
+        struct stat status {};
+        if (::stat(path.constData(), &status) != 0)
+            return std::pair<quint64, qint64>(0, 0);
+        return std::pair<quint64, qint64>(status.st_ino, status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec);
+    };
+    Configuration c(nullptr);
+    c.loadSettings();
+    c.windowGeometry = QByteArray("\x01\xd9\xd0\xcb", 4);
+    QVERIFY(c.saveSettings());
+    const auto first = written();
+    QVERIFY(first.first != 0);
+    const QByteArray bytes = fileBytes(QFile::decodeName(path));
+    QVERIFY(c.saveSettings());
+    QCOMPARE(written(), first);
+    c.scale += 1;
+    QVERIFY(c.saveSettings());
+    QVERIFY(written() != first);
+    QVERIFY(fileBytes(QFile::decodeName(path)) != bytes);
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("Scale")).toInt(), c.scale);
 }
 
 void TestConfiguration::windowBytesRoundTrip()

@@ -281,6 +281,7 @@ private slots:
     void settingsLinkToAFileNotSettingsIsNeverWritten_data();
     void settingsLinkToAFileNotSettingsIsNeverWritten();
     void aStartWithoutTheLongIndexesShowsTheLoginFirst();
+    void anOldFileIsRewrittenOnlyAfterTheLoginPage();
 
 private:
     QString databasePath() const { return m_dir->file(QStringLiteral("velkor.db")); }
@@ -473,6 +474,59 @@ void TestStartup::aStartWithoutTheLongIndexesShowsTheLoginFirst()
     QVERIFY2(said.contains(QLatin1String("Preparing the index of the ")) && said.contains(QLatin1String(" of 6)")),
              qPrintable(said));
     QCOMPARE(quickCheck(databasePath()), QStringLiteral("ok"));
+}
+
+// A database of an earlier version, with its index by the bare site and without the
+// text orders' indexes: the login page meets it as it was; the old index is removed
+// and the new ones built after it, in that order, off the window's thread.
+void TestStartup::anOldFileIsRewrittenOnlyAfterTheLoginPage()
+{
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    const QStringList textOrders{"logAlarm_bySite", "logAlarm_bySource", "logAlarm_byReason", "logAlarm_byInfo"};
+    QStringList statements{QStringLiteral("CREATE INDEX logAlarm_site ON logAlarm (site)")};
+    for (const QString &index : textOrders)
+        statements << QStringLiteral("DROP INDEX %1").arg(index);
+    alterDatabase(statements);
+    const auto indexes = [] {
+        QStringList names;
+        QSqlQuery query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'logAlarm'"));
+        while (query.next())
+            names << query.value(0).toString();
+        return names;
+    };
+    QStringList steps;
+    QStringList atLogin;
+    Startup startup;
+    startup.login = [&](QString &userName) {
+        steps << QStringLiteral("login page");
+        atLogin = indexes();
+        userName = QStringLiteral("guard");
+        return true;
+    };
+    QStringList afterwards;
+    startup.createMainWindow = [&](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
+        auto built = std::make_unique<MainWindow>(settingsFile);
+        auto *changes = built->findChild<LogIndexBuilder *>();
+        if (!changes)
+            return built;
+        QObject::connect(changes, &LogIndexBuilder::built, built.get(), [&steps](const QString &name) {
+            steps << name;
+        });
+        QObject::connect(changes, &LogIndexBuilder::finished, built.get(), [&, window = built.get()] {
+            afterwards = indexes();
+            window->close();
+        });
+        return built;
+    };
+    QCOMPARE(startup.run(), 0);
+    QVERIFY2(atLogin.contains(QLatin1String("logAlarm_site")), qPrintable(atLogin.join(' ')));
+    for (const QString &index : textOrders)
+        QVERIFY2(!atLogin.contains(index), qPrintable(index));
+    const QStringList inOrder = QStringList{QStringLiteral("login page"), QStringLiteral("logAlarm_site")} + textOrders;
+    QCOMPARE(steps, inOrder);
+    QVERIFY(!afterwards.contains(QLatin1String("logAlarm_site")));
+    for (const QString &index : textOrders)
+        QVERIFY2(afterwards.contains(index), qPrintable(index));
 }
 
 void TestStartup::alterDatabase(const QStringList &statements)
