@@ -21,6 +21,9 @@ ViewportScroller::ViewportScroller(QTableView *table, ViewportModel *viewport, Q
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The table would scroll its few rows to its current cell: the top is moved here.
     table->setAutoScroll(false);
+    // The table holds only the rows in sight: a selection of several rows would be
+    // places on the screen, not rows of the log. One row is selected, kept by its
+    // key as the view scrolls; nothing confirms, prints or deletes several at once.
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     // Before the table's own: while rows of the viewport go, its selection model moves
     // the current cell to another row, which is no move of the operator's.
