@@ -2,6 +2,7 @@
 
 #include "base/logtables/DatabaseReader.h"
 #include "base/logtables/LogStamp.h"
+#include "base/model/StationAlarmRow.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -239,6 +240,11 @@ QString AlarmLogQuery::passesClause() const
         passes << (term.match == Term::Equals ? QStringLiteral("%1 = '%2'") : QStringLiteral("instr(%1, '%2') > 0"))
                       .arg(column, term.word);
     }
+    QStringList stationSources;
+    for (const QLatin1String &subject : StationAlarmRow::subjectNames)
+        stationSources << QStringLiteral("'%1'").arg(subject);
+    passes << QStringLiteral("(site = '%1' AND source IN (%2))")
+                  .arg(StationAlarmRow::siteName, stationSources.join(QStringLiteral(", ")));
     return QLatin1Char('(') + passes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
