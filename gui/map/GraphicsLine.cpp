@@ -17,6 +17,9 @@
 
 namespace {
 constexpr double iconZAbove = 2;
+// A selected line is drawn over the lines of its own stacking, never over an item
+// its file puts above it.
+constexpr double selectionLift = 0.5;
 
 // The lightning mark at a fence's first point: a yellow bolt with a dark outline,
 // drawn once and shared by every line.
@@ -57,7 +60,7 @@ GraphicsLine::GraphicsLine()
     setVisualAlarm(0, QColor());
     setFlags(ItemIsSelectable | ItemSendsGeometryChanges);
     m_pen.setWidth(2);
-    setZValue(10);
+    setZValue(m_stacking);
     setAlarmVisible(1);
     setAcceptHoverEvents(true);
     setDesignMode(false);
@@ -233,11 +236,10 @@ void GraphicsLine::setLineSelected(bool selected)
     if (selected) {
         if (designMode())
             showHandles();
-        setZValue(3);
     } else {
         removeHandles();
-        setZValue(2);
     }
+    setZValue(m_stacking + (selected ? selectionLift : 0));
     setSelected(selected);
 }
 
@@ -397,6 +399,8 @@ QDomElement GraphicsLine::writeXml(QDomDocument &doc) const
 {
     QDomElement element = doc.createElement(QStringLiteral("Item"));
     writeCommonAttributes(element);
+    // The stacking as given, without the lift of a selection.
+    element.setAttribute(QStringLiteral("zvalue"), QString::number(m_stacking));
     element.setAttribute(QStringLiteral("itemType"), QStringLiteral("line"));
     element.setAttribute(QStringLiteral("borderColor"), colorToText(m_configuredColor));
     element.setAttribute(QStringLiteral("borderWidth"), QString::number(m_pen.width()));
@@ -414,6 +418,8 @@ QDomElement GraphicsLine::writeXml(QDomDocument &doc) const
 void GraphicsLine::readXml(const QDomElement &element)
 {
     readCommonAttributes(element);
+    m_stacking = int(zValue());
+    setZValue(m_stacking + (isSelected() ? selectionLift : 0));
     const QString colour = element.attribute(QStringLiteral("borderColor"));
     if (!colour.isEmpty())
         m_configuredColor = textToColor(colour);
@@ -438,6 +444,8 @@ void GraphicsLine::readPoints(const QByteArray &elementText)
     m_handles.clear();
     m_points.clear();
     QXmlStreamReader reader(elementText);
+    // The element's namespaces are declared outside it, in the file.
+    reader.setNamespaceProcessing(false);
     if (!reader.readNextStartElement())
         return;
     const QLatin1String x("x");

@@ -79,6 +79,9 @@ private:
     static constexpr int hitMarginY = 5;
 
     QGraphicsPixmapItem *m_icon;
+    // Where the line stands among the map's items, as its file gives it (a new line
+    // below sites and labels); a selection lifts it only while selected.
+    int m_stacking = 2;
     QColor m_lineColor = Qt::gray;
     QColor m_configuredColor = Qt::gray;
     QPen m_pen;
