@@ -239,7 +239,9 @@ void GraphicsLine::setLineSelected(bool selected)
     } else {
         removeHandles();
     }
+    m_lifting = true;
     setZValue(m_stacking + (selected ? selectionLift : 0));
+    m_lifting = false;
     setSelected(selected);
 }
 
@@ -376,6 +378,10 @@ QVariant GraphicsLine::itemChange(GraphicsItemChange change, const QVariant &val
     if (change == ItemPositionChange) {
         if (MapItemHost *s = host())
             s->itemAboutToMove(this);
+    } else if (change == ItemZValueHasChanged && !m_lifting) {
+        // A stacking given (read, set by an edit) is the line's own; the selection's
+        // lift is only its look.
+        m_stacking = value.toReal();
     } else if (change == ItemPositionHasChanged) {
         // Keyboard moves and undo steps place the line directly; a later drag must
         // start from where it stands, not from where it was last dragged to.
@@ -418,8 +424,6 @@ QDomElement GraphicsLine::writeXml(QDomDocument &doc) const
 void GraphicsLine::readXml(const QDomElement &element)
 {
     readCommonAttributes(element);
-    m_stacking = int(zValue());
-    setZValue(m_stacking + (isSelected() ? selectionLift : 0));
     const QString colour = element.attribute(QStringLiteral("borderColor"));
     if (!colour.isEmpty())
         m_configuredColor = textToColor(colour);
