@@ -8,7 +8,6 @@
 #   scripts/run.sh --no-demo   starts the station without the simulators
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/release
 station=${VELKOR_STATION_DIR:-$HOME/.local/share/velkor-palisor}
 
 prepare_only=false
@@ -22,12 +21,9 @@ for arg in "$@"; do
 done
 
 "$root/scripts/install-deps.sh"
-. "$root/scripts/compiler-cache.sh"
-# A configured tree re-runs cmake by itself when a CMakeLists.txt changes, so only a
-# new tree is configured here: a forced re-configure alone costs seconds per start.
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_TESTS=OFF "${launcher[@]}" >/dev/null
-fi
+# The one Release tree the benchmarks and the Release tests build too, configured
+# alike, so that each is served by what the others compiled.
+build=$("$root/scripts/configure-release.sh" --unless-configured)
 cmake --build "$build" --target velkor-palisor velkor-account velkordb velkorhelp velkor-controller-sim
 
 # The program, its tools and the files it reads beside itself are replaced by each
