@@ -489,6 +489,7 @@ void MainWindow::createPropertyEdits()
     connect(propertyFiller, &PropertyFiller::checkBoxClicked, propertyEdits, &PropertyEdits::chkClick);
     connect(propertyEdits, &PropertyEdits::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(workspaceTabs, &WorkspaceTabs::showParams, propertyEdits, &PropertyEdits::openEnergizerPage);
+    connect(alarmPopup, &CommonDlg::soundSwitched, propertyEdits, &PropertyEdits::showSoundSwitch);
 }
 
 void MainWindow::createWorkspaceTabs()

@@ -726,6 +726,7 @@ void CommonDlg::confirmAlarms()
         theConfiguration->soundAlarmActive = soundOn;
         messages.append({QStringLiteral("Workplace"), tr("SoundAlarmActive set to %1")
                                                           .arg(soundOn ? QStringLiteral("true") : QStringLiteral("false"))});
+        emit soundSwitched(soundOn);
     }
     soundSetByOperator = false;
     // A line listed a moment ago came under the pointer as OK was pressed: it stays,

@@ -97,6 +97,8 @@ signals:
     void writeUserActionLog(QString subject, QString message);
     // Audit lines stored together: the confirmed alarms and the sound switch.
     void writeUserActionLogList(ActionMsgList messageList);
+    // The operator switched the station's alarm sound on the pop-up.
+    void soundSwitched(bool on);
     // The energizer page's panel, shown and bound to its element; then each edit of
     // the operator, and the panel's going, before the dialog's.
     void energizerPanelShown(PropertySet *panel);
