@@ -532,6 +532,9 @@ void TestAlarmPopupWindows::popupCannotStayMinimised()
     QTRY_VERIFY(inView(nativeWindow(popup)));
     QTRY_VERIFY(popupAboveEveryWindow(popup));
     QVERIFY(QTest::qWaitFor([&] { return !inView(nativeWindow(popup)); }, 500) == false);
+    // The window manager took the main window along with the pop-up: it comes back too.
+    if (!withMainWindow)
+        QTRY_VERIFY(inView(nativeWindow(mainWindow)));
     QVERIFY(raiseAlarm(QStringLiteral("minimised, again")));
     QVERIFY(inView(nativeWindow(popup)));
     QVERIFY(QApplication::activeWindow() != popup);
