@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QModelIndex>
 #include <QSet>
+#include <QRect>
 #include <QVector>
 
 #include <functional>
@@ -19,6 +20,7 @@ class QGraphicsItem;
 class QtProperty;
 class RightsGate;
 class TreeModel;
+class PopupPlacement;
 class UnobtrusiveShow;
 class VariantManager;
 struct TimerEntry;
@@ -131,7 +133,9 @@ private:
     // The objects that show the alarm page, guard its keys and keep it in sight.
     void makeAlarmPageParts();
     void bringAlarmPageUp();
-    void placeAtTopOfWorkingArea();
+    void keepOffWindowsOnTop();
+    // Over the maps, at the top of their area, covering none of `avoid` where it can.
+    void placeAtTopOfWorkingArea(const QVector<QRect> &avoid);
     Node *proxyNode(const QModelIndex &proxyIndex) const;
     // A pop-up line must never reach a row that has gone: the lines of rows that
     // leave a state model are dropped as the model announces it.
@@ -165,6 +169,7 @@ private:
     QSet<QString> alarmLineTexts;
     // How the alarm page comes up; made when the dialog first shows that page.
     UnobtrusiveShow *alarmPageShow = nullptr;
+    PopupPlacement *alarmPagePlacement = nullptr;
     // The operator changed the alarm page's sound box since the page came up.
     bool soundSetByOperator = false;
     bool m_loginRefused = false;
