@@ -8,7 +8,6 @@
 #   scripts/run.sh --no-demo   starts the station without the simulators
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/release
 station=${VELKOR_STATION_DIR:-$HOME/.local/share/velkor-palisor}
 
 prepare_only=false
@@ -22,12 +21,9 @@ for arg in "$@"; do
 done
 
 "$root/scripts/install-deps.sh"
-. "$root/scripts/compiler-cache.sh"
-# A configured tree re-runs cmake by itself when a CMakeLists.txt changes, so only a
-# new tree is configured here: a forced re-configure alone costs seconds per start.
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKOR_TESTS=OFF "${launcher[@]}" >/dev/null
-fi
+# The one Release tree the benchmarks and the Release tests build too, configured
+# alike, so that each is served by what the others compiled.
+build=$("$root/scripts/configure-release.sh" --unless-configured)
 cmake --build "$build" --target velkor-palisor velkor-account velkordb velkorhelp velkor-controller-sim
 
 # The folder holds every account's password hash and the logs: it is the station
@@ -102,8 +98,10 @@ if ! $demo; then
   exec "$station/velkor-palisor"
 fi
 
-# The demo workspace's sites on 127.0.0.1: three energizer controllers, a taut-wire
-# sensor unit and a taut-wire node controller. Each pushes its states every second
+# The demo workspace's sites, each on a loopback address of its own (127.0.0.2 to
+# 127.0.0.6): three energizer controllers, a taut-wire sensor unit and a taut-wire
+# node controller. The station keeps a site's voltage history by its address, so
+# sites sharing one would share one history. Each pushes its states every second
 # and raises and clears an alarm now and then, so the station shows states move.
 sim=$build/tools/velkor-controller-sim
 work=$(mktemp -d)
@@ -117,12 +115,12 @@ stop_simulators() {
 trap stop_simulators EXIT
 trap 'exit 130' INT TERM
 
-# One simulator, raising an alarm on `address` `delay` seconds after its start and
-# ending it 20 seconds later, over and over (its --demo). The alarm is all it
-# changes: a zone the operator switched stays switched.
+# One simulator listening on `host`:`port`, raising an alarm on device `address`
+# `delay` seconds after its start and ending it 20 seconds later, over and over (its
+# --demo). The alarm is all it changes: a zone the operator switched stays switched.
 start_simulator() {
-  local name=$1 kind=$2 port=$3 address=$4 delay=$5
-  "$sim" --kind "$kind" --port "$port" --push-ms 1000 --demo "$address:${delay}000:20000" \
+  local name=$1 kind=$2 host=$3 port=$4 address=$5 delay=$6
+  "$sim" --kind "$kind" --address "$host" --port "$port" --push-ms 1000 --demo "$address:${delay}000:20000" \
     </dev/null >"$work/$name.log" 2>&1 &
   sim_pid[$name]=$!
   pids+=($!)
@@ -131,11 +129,11 @@ start_simulator() {
 # Every scripted alarm is on a device the demo's maps show: energizer 1 of each
 # energizer site (its zone 1 fence line), east sensor 3 (the second sector), node 1
 # (its first sensor, the control room's sector). The first rises soon after the start.
-start_simulator energizers-1 qx5 6201 1 8
-start_simulator energizers-2 qx5 6202 1 35
-start_simulator energizers-3 qx5 6203 1 50
-start_simulator sensors tws 6211 3 25
-start_simulator nodes twnc 6212 1 40
+start_simulator energizers-1 qx5 127.0.0.2 6201 1 8
+start_simulator energizers-2 qx5 127.0.0.3 6202 1 35
+start_simulator energizers-3 qx5 127.0.0.4 6203 1 50
+start_simulator sensors tws 127.0.0.5 6211 3 25
+start_simulator nodes twnc 127.0.0.6 6212 1 40
 
 # Each simulator says "listening <port>" once it accepts connections; one that
 # ended instead (its port taken) is reported and the others go on.

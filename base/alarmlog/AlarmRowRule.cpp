@@ -10,8 +10,8 @@
 namespace {
 
 const char functionName[] = "velkor_alarm_row_shown";
-// datetime, source, reason, info, then values().
-constexpr int argumentCount = 7;
+// datetime, site, source, reason, info, then values().
+constexpr int argumentCount = 8;
 
 enum Level { ShowOk = 1, ShowWarning = 2, ShowCritical = 4 };
 
@@ -31,13 +31,14 @@ QDate day(sqlite3_value *value)
 void rowShown(sqlite3_context *context, int, sqlite3_value **arguments)
 {
     AlarmLogFilter filter;
-    filter.dateFrom = day(arguments[4]);
-    filter.dateTo = day(arguments[5]);
-    const int levels = sqlite3_value_int(arguments[6]);
+    filter.dateFrom = day(arguments[5]);
+    filter.dateTo = day(arguments[6]);
+    const int levels = sqlite3_value_int(arguments[7]);
     filter.showOk = levels & ShowOk;
     filter.showWarning = levels & ShowWarning;
     filter.showCritical = levels & ShowCritical;
-    const bool shown = filter.accepts(text(arguments[0]), text(arguments[1]), text(arguments[2]), text(arguments[3]));
+    const bool shown = filter.accepts(text(arguments[0]), text(arguments[1]), text(arguments[2]), text(arguments[3]),
+                                      text(arguments[4]));
     sqlite3_result_int(context, shown ? 1 : 0);
 }
 
@@ -50,8 +51,8 @@ bool AlarmRowRule::install(const QSqlDatabase &database)
         return false;
     // Known already when a call of it compiles. Defining it again would fail while
     // a statement of the connection is under way, and is not needed.
-    const QByteArray probe = QByteArrayLiteral("SELECT ") + functionName + "(" + QByteArray("NULL,").repeated(6)
-                             + "NULL)";
+    const QByteArray probe =
+        QByteArrayLiteral("SELECT ") + functionName + "(" + QByteArray("NULL,").repeated(argumentCount - 1) + "NULL)";
     sqlite3_stmt *statement = nullptr;
     const bool known = sqlite3_prepare_v2(engine, probe.constData(), int(probe.size()), &statement, nullptr)
                        == SQLITE_OK;
@@ -69,7 +70,7 @@ bool AlarmRowRule::install(const QSqlDatabase &database)
 
 QString AlarmRowRule::term()
 {
-    return QStringLiteral("%1(datetime, source, reason, info, ?, ?, ?)").arg(QLatin1String(functionName));
+    return QStringLiteral("%1(datetime, site, source, reason, info, ?, ?, ?)").arg(QLatin1String(functionName));
 }
 
 QVariantList AlarmRowRule::values(const AlarmLogFilter &filter)

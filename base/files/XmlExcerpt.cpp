@@ -13,6 +13,10 @@ public:
         : m_reader(xml)
         , m_document(document)
     {
+        // An element is cut from a file whose namespaces are declared on elements
+        // outside it (the root, mostly): read by its names as written, a prefix it
+        // uses is no error that would end the reading before the elements after it.
+        m_reader.setNamespaceProcessing(false);
     }
 
     QDomDocument &document() { return m_document; }

@@ -2,6 +2,7 @@
 
 #include "base/diagnostics/Clock.h"
 #include "base/logtables/LogStamp.h"
+#include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/vocabulary/Velkor.h"
 
@@ -78,6 +79,11 @@ void VoltageLog::writeVoltageLog(QString site, Node *node)
     }
     // The window is counted on the monotonic clock: setting the system time neither
     // stops the sampling nor doubles it; the rows keep the wall clock's time.
+    // The reading is taken from the record the row held before the one arriving: a
+    // row that has held none yet (its first record arriving, or the first after a
+    // lost link) has no voltage to give, and 0 V would draw a fall that never was.
+    if (!AlarmVisualizer::recordHasData(node->deviceData))
+        return;
     if (!sampleNow(Clock::monotonicMsecs()))
         return;
     const int energizer = node->address();

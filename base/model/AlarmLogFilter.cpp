@@ -1,6 +1,7 @@
 #include "base/model/AlarmLogFilter.h"
 
 #include "base/model/AlarmLogRow.h"
+#include "base/model/StationAlarmRow.h"
 
 #include <QStringView>
 #include <QTime>
@@ -170,12 +171,14 @@ bool AlarmLogFilter::shows(PassTerm::Level level) const
     return true;
 }
 
-bool AlarmLogFilter::accepts(const QString &datetime, const QString &source, const QString &reason,
-                             const QString &info) const
+bool AlarmLogFilter::accepts(const QString &datetime, const QString &site, const QString &source,
+                             const QString &reason, const QString &info) const
 {
     const QDate day = stampDay(datetime);
     if (isEarlier(day, dateFrom) || isEarlier(dateTo, day))
         return false;
+    if (StationAlarmRow::isStationRow(site, source))
+        return true;
     const QString *fields[] = {&source, &reason, &info};
     return std::any_of(std::begin(passTerms), std::end(passTerms), [&](const PassTerm &term) {
         const QString &text = *fields[term.field];
@@ -185,7 +188,7 @@ bool AlarmLogFilter::accepts(const QString &datetime, const QString &source, con
 
 bool AlarmLogFilter::accepts(const AlarmLogRow &row) const
 {
-    return accepts(row.datetime, row.source, row.reason, row.info);
+    return accepts(row.datetime, row.site, row.source, row.reason, row.info);
 }
 
 QString AlarmLogOrder::yearFirst(const QString &stamp)

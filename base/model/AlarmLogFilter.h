@@ -9,7 +9,8 @@ struct AlarmLogRow;
 // Which rows of the alarm log the panel shows: the rows of a window of days (both
 // ends included) and, among the alarm rows, the levels asked for. Scheduled
 // commands ("Timer"), switching ("On", "Off"), sensor states, failures, link
-// losses and returns always pass within the window (passTerms). Every text test is
+// losses and returns always pass within the window (passTerms), and so does every
+// row the station wrote about itself (StationAlarmRow). Every text test is
 // case-sensitive, a substring test but for the link reasons, matched whole; a
 // stamp that does not read as "dd.MM.yyyy hh:mm:ss" (stampDay) has no date, which
 // counts as earlier than every date. The database judges the stored rows by the
@@ -22,7 +23,8 @@ struct AlarmLogFilter
     bool showWarning = true;
     bool showCritical = true;
 
-    bool accepts(const QString &datetime, const QString &source, const QString &reason, const QString &info) const;
+    bool accepts(const QString &datetime, const QString &site, const QString &source, const QString &reason,
+                 const QString &info) const;
     bool accepts(const AlarmLogRow &row) const;
 
     // One way for a row of the window to pass: its `field` holds `word` (Contains)

@@ -23,5 +23,5 @@ bool AlarmLogProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sour
 {
     const QAbstractItemModel *source = sourceModel();
     auto text = [&](int column) { return source->index(sourceRow, column, sourceParent).data().toString(); };
-    return filter().accepts(text(1), text(3), text(4), text(5));
+    return filter().accepts(text(1), text(2), text(3), text(4), text(5));
 }

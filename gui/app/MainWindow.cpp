@@ -15,6 +15,7 @@
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"
+#include "base/model/StationAlarmRow.h"
 #include "base/model/TreeModel.h"
 #include "base/settings/Configuration.h"
 #include "gui/admin/SettingDlg.h"
@@ -367,9 +368,8 @@ void MainWindow::watchLogStorage()
         connect(watch, &DatabaseFileWatch::changed, storage,
                 [storage](bool, const QString &problem) { storage->setDatabaseProblem(problem); });
         connect(watch, &DatabaseFileWatch::changed, this, [this, watch](bool lost, const QString &problem) {
-            emit writeAlarmLog(tr("Station"), QStringLiteral("Database"),
-                               lost ? tr("Database Fail") : tr("Database restored"),
-                               lost ? problem : tr("The database %1 is the station's own again").arg(watch->path()));
+            writeStationAlarm(lost ? StationAlarmRow::databaseLost(problem)
+                                   : StationAlarmRow::databaseBack(watch->path()));
         });
     }
 }
@@ -380,12 +380,16 @@ void MainWindow::showConditionFallbacks()
     if (fallbacks.isEmpty())
         return;
     for (const QString &fallback : fallbacks)
-        emit writeAlarmLog(tr("Station"), QStringLiteral("Settings"), tr("Fallback"),
-                           tr("Alarm conditions: %1").arg(fallback));
+        writeStationAlarm(StationAlarmRow::conditionFallback(fallback));
     auto *label = new FaultLabel(tr("Alarm conditions from a fallback: see the alarm log"), this);
     label->setObjectName(QStringLiteral("conditionFallbackStatus"));
     label->setToolTip(fallbacks.join(QLatin1Char('\n')));
     statusBar()->addPermanentWidget(label, 3);
+}
+
+void MainWindow::writeStationAlarm(const StationAlarmRow &row)
+{
+    emit writeAlarmLog(row.site, row.source, row.reason, row.info);
 }
 
 void MainWindow::showSettingsRefusal()
@@ -489,6 +493,7 @@ void MainWindow::createPropertyEdits()
     connect(propertyFiller, &PropertyFiller::checkBoxClicked, propertyEdits, &PropertyEdits::chkClick);
     connect(propertyEdits, &PropertyEdits::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(workspaceTabs, &WorkspaceTabs::showParams, propertyEdits, &PropertyEdits::openEnergizerPage);
+    connect(alarmPopup, &CommonDlg::soundSwitched, propertyEdits, &PropertyEdits::showSoundSwitch);
 }
 
 void MainWindow::createWorkspaceTabs()

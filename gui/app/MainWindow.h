@@ -13,6 +13,7 @@
 #include <memory>
 
 class CommonDlg;
+struct StationAlarmRow;
 class ConnectionStatus;
 class DataCenter;
 class ElementTreeProxyModel;
@@ -217,6 +218,7 @@ private:
     void watchLogStorage();
     // Alarm conditions from a fallback are a fault: the alarm log and the status bar say so.
     void showConditionFallbacks();
+    void writeStationAlarm(const StationAlarmRow &row);
     // The status bar's word that setting.ini was refused.
     void showSettingsRefusal();
     // The midnight clean-up of the three logs, audited through writeUserActionLog.

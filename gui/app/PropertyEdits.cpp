@@ -230,6 +230,14 @@ void PropertyEdits::setSoundAlarmActive(bool on)
                             tr("SoundAlarmActive set to %1").arg(on ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
+void PropertyEdits::showSoundSwitch(bool on)
+{
+    for (PropertySet *panel : *m_parts.panels) {
+        if (panel)
+            showAgain(*panel, QStringLiteral("SoundAlarmActive"), on);
+    }
+}
+
 void PropertyEdits::setTextAlarmLook(const QString &key, const QVariant &value)
 {
     if (VelkorPalisor::Configuration *settings = theConfiguration) {

@@ -106,6 +106,9 @@ public slots:
     // A fixed row was pressed: a user without the right that would let it change is
     // told so (and the refusal audited), not met with silence.
     void explainFixedRow(QtBrowserItem *item);
+    // The station's alarm sound, switched elsewhere (the alarm pop-up), in every
+    // panel that shows it.
+    void showSoundSwitch(bool on);
 
 signals:
     void writeUserActionLog(QString subject, QString message);

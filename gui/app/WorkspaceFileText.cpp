@@ -288,6 +288,8 @@ QDomDocument WorkspaceFileText::frame(const XmlExcerpt::Use &use, int *ignored) 
 QString WorkspaceFileText::attribute(const Workplace &workplace, const Span &span, const QString &name)
 {
     QXmlStreamReader reader(QByteArray::fromRawData(workplace.text.constData() + span.begin, span.end - span.begin));
+    // The element's namespaces are declared outside it, in the file.
+    reader.setNamespaceProcessing(false);
     reader.readNextStartElement();
     return reader.attributes().value(name).toString();
 }

@@ -23,6 +23,7 @@
 #include "gui/siteviews/SiteTrees.h"
 #include "gui/stationwindows/ClearOfControls.h"
 #include "gui/stationwindows/KeepInSight.h"
+#include "gui/stationwindows/PopupPlacement.h"
 #include "gui/stationwindows/ModalKeyGuard.h"
 #include "gui/stationwindows/Prompt.h"
 #include "gui/stationwindows/UnobtrusiveShow.h"
@@ -229,6 +230,7 @@ QString CommonDlg::login()
     }
     layout()->activate();
     setFixedHeight(std::max(140, sizeHint().height()));
+    keepOffWindowsOnTop();
 
     const bool confirmed = exec() == QDialog::Accepted;
     const QString name = ui->edtUseName->text();
@@ -495,9 +497,10 @@ void CommonDlg::queueAlarmLine(const QString &text, const QColor &color, Node *s
 }
 
 // The page comes up above the station's windows without taking the operator's keys
-// from wherever they are (UnobtrusiveShow), at the top of the station's working
-// area: dialogs and message boxes open in the window's middle and do not cover its
-// list, and the docks beside the maps stay in view.
+// from wherever they are (UnobtrusiveShow), beside the window being worked in, or
+// where the operator put it (PopupPlacement); over the main window, at the top of
+// the station's working area: dialogs and message boxes open in the window's middle
+// and do not cover its list, and the docks beside the maps stay in view.
 void CommonDlg::showAlarmPage()
 {
     ui->stackedWidget->setCurrentIndex(AlarmPage);
@@ -514,7 +517,7 @@ void CommonDlg::showAlarmPage()
     soundSetByOperator = false;
     if (theConfiguration)
         ui->chkSoundOn->setChecked(theConfiguration->soundAlarmActive);
-    placeAtTopOfWorkingArea();
+    alarmPagePlacement->place();
     alarmPageShow->show();
 }
 
@@ -525,6 +528,8 @@ void CommonDlg::makeAlarmPageParts()
     // The list holds the focus while the operator is elsewhere: Return, Enter and
     // Space there press nothing. Only a button the operator moved to answers them.
     alarmPageShow = new UnobtrusiveShow(this, ui->alarmTable);
+    alarmPagePlacement =
+        new PopupPlacement(this, [this](const QVector<QRect> &avoid) { placeAtTopOfWorkingArea(avoid); });
     new ModalKeyGuard(this);
     new KeepInSight(
         this, [this] { return ui->alarmTable->rowCount() > 0 || !pendingAlarmLines.isEmpty(); },
@@ -533,14 +538,27 @@ void CommonDlg::makeAlarmPageParts()
 
 void CommonDlg::bringAlarmPageUp()
 {
-    // Above a window that came since, the page moves off that window's controls.
-    const QRect placed = frameGeometry();
-    if (ClearOfControls::covers(placed, ClearOfControls::controlsBeside(this)))
-        placeAtTopOfWorkingArea();
+    // Above a window that came since, the page moves beside it, or off its controls.
+    alarmPagePlacement->clearTheWay();
     alarmPageShow->bringUp();
 }
 
-void CommonDlg::placeAtTopOfWorkingArea()
+// Centred on its owner as every dialog, but moved down off the buttons of a window
+// that stays on top as it does: at a locked station, the alarm pop-up's.
+void CommonDlg::keepOffWindowsOnTop()
+{
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QVector<QRect> above = ClearOfControls::controlsOnTop(this);
+    if (!owner || !owner->screen() || above.isEmpty())
+        return;
+    QRect centred(QPoint(), size());
+    centred.moveCenter(owner->frameGeometry().center());
+    const QRect placed = ClearOfControls::place(centred, above, owner->screen()->availableGeometry());
+    if (placed != centred)
+        move(placed.topLeft());
+}
+
+void CommonDlg::placeAtTopOfWorkingArea(const QVector<QRect> &avoid)
 {
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (!owner)
@@ -562,7 +580,7 @@ void CommonDlg::placeAtTopOfWorkingArea()
         placed.moveTop(std::max(placed.top(), available.top()));
         // Over a window that stands above the maps (a print preview, maximised, at a
         // locked station) the page keeps off that window's tool bar and buttons.
-        placed = ClearOfControls::place(placed, ClearOfControls::controlsBeside(this), available);
+        placed = ClearOfControls::place(placed, avoid, available);
     }
     move(placed.topLeft());
 }
@@ -726,6 +744,7 @@ void CommonDlg::confirmAlarms()
         theConfiguration->soundAlarmActive = soundOn;
         messages.append({QStringLiteral("Workplace"), tr("SoundAlarmActive set to %1")
                                                           .arg(soundOn ? QStringLiteral("true") : QStringLiteral("false"))});
+        emit soundSwitched(soundOn);
     }
     soundSetByOperator = false;
     // A line listed a moment ago came under the pointer as OK was pressed: it stays,

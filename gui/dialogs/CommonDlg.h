@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QModelIndex>
 #include <QSet>
+#include <QRect>
 #include <QVector>
 
 #include <functional>
@@ -19,6 +20,7 @@ class QGraphicsItem;
 class QtProperty;
 class RightsGate;
 class TreeModel;
+class PopupPlacement;
 class UnobtrusiveShow;
 class VariantManager;
 struct TimerEntry;
@@ -97,6 +99,8 @@ signals:
     void writeUserActionLog(QString subject, QString message);
     // Audit lines stored together: the confirmed alarms and the sound switch.
     void writeUserActionLogList(ActionMsgList messageList);
+    // The operator switched the station's alarm sound on the pop-up.
+    void soundSwitched(bool on);
     // The energizer page's panel, shown and bound to its element; then each edit of
     // the operator, and the panel's going, before the dialog's.
     void energizerPanelShown(PropertySet *panel);
@@ -129,7 +133,9 @@ private:
     // The objects that show the alarm page, guard its keys and keep it in sight.
     void makeAlarmPageParts();
     void bringAlarmPageUp();
-    void placeAtTopOfWorkingArea();
+    void keepOffWindowsOnTop();
+    // Over the maps, at the top of their area, covering none of `avoid` where it can.
+    void placeAtTopOfWorkingArea(const QVector<QRect> &avoid);
     Node *proxyNode(const QModelIndex &proxyIndex) const;
     // A pop-up line must never reach a row that has gone: the lines of rows that
     // leave a state model are dropped as the model announces it.
@@ -163,6 +169,7 @@ private:
     QSet<QString> alarmLineTexts;
     // How the alarm page comes up; made when the dialog first shows that page.
     UnobtrusiveShow *alarmPageShow = nullptr;
+    PopupPlacement *alarmPagePlacement = nullptr;
     // The operator changed the alarm page's sound box since the page came up.
     bool soundSetByOperator = false;
     bool m_loginRefused = false;

@@ -17,6 +17,9 @@
 
 namespace {
 constexpr double iconZAbove = 2;
+// A selected line is drawn over the lines of its own stacking, never over an item
+// its file puts above it.
+constexpr double selectionLift = 0.5;
 
 // The lightning mark at a fence's first point: a yellow bolt with a dark outline,
 // drawn once and shared by every line.
@@ -57,7 +60,7 @@ GraphicsLine::GraphicsLine()
     setVisualAlarm(0, QColor());
     setFlags(ItemIsSelectable | ItemSendsGeometryChanges);
     m_pen.setWidth(2);
-    setZValue(10);
+    setZValue(m_stacking);
     setAlarmVisible(1);
     setAcceptHoverEvents(true);
     setDesignMode(false);
@@ -233,11 +236,12 @@ void GraphicsLine::setLineSelected(bool selected)
     if (selected) {
         if (designMode())
             showHandles();
-        setZValue(3);
     } else {
         removeHandles();
-        setZValue(2);
     }
+    m_lifting = true;
+    setZValue(m_stacking + (selected ? selectionLift : 0));
+    m_lifting = false;
     setSelected(selected);
 }
 
@@ -374,6 +378,10 @@ QVariant GraphicsLine::itemChange(GraphicsItemChange change, const QVariant &val
     if (change == ItemPositionChange) {
         if (MapItemHost *s = host())
             s->itemAboutToMove(this);
+    } else if (change == ItemZValueHasChanged && !m_lifting) {
+        // A stacking given (read, set by an edit) is the line's own; the selection's
+        // lift is only its look.
+        m_stacking = value.toReal();
     } else if (change == ItemPositionHasChanged) {
         // Keyboard moves and undo steps place the line directly; a later drag must
         // start from where it stands, not from where it was last dragged to.
@@ -397,6 +405,8 @@ QDomElement GraphicsLine::writeXml(QDomDocument &doc) const
 {
     QDomElement element = doc.createElement(QStringLiteral("Item"));
     writeCommonAttributes(element);
+    // The stacking as given, without the lift of a selection.
+    element.setAttribute(QStringLiteral("zvalue"), QString::number(m_stacking));
     element.setAttribute(QStringLiteral("itemType"), QStringLiteral("line"));
     element.setAttribute(QStringLiteral("borderColor"), colorToText(m_configuredColor));
     element.setAttribute(QStringLiteral("borderWidth"), QString::number(m_pen.width()));
@@ -438,6 +448,8 @@ void GraphicsLine::readPoints(const QByteArray &elementText)
     m_handles.clear();
     m_points.clear();
     QXmlStreamReader reader(elementText);
+    // The element's namespaces are declared outside it, in the file.
+    reader.setNamespaceProcessing(false);
     if (!reader.readNextStartElement())
         return;
     const QLatin1String x("x");

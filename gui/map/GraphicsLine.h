@@ -79,6 +79,10 @@ private:
     static constexpr int hitMarginY = 5;
 
     QGraphicsPixmapItem *m_icon;
+    // Where the line stands among the map's items, as its file gives it (a new line
+    // below sites and labels); a selection lifts it only while selected.
+    qreal m_stacking = 2;
+    bool m_lifting = false;
     QColor m_lineColor = Qt::gray;
     QColor m_configuredColor = Qt::gray;
     QPen m_pen;

@@ -23,14 +23,13 @@ bool isControl(const QWidget *widget)
            || qobject_cast<const QComboBox *>(widget) || qobject_cast<const QScrollBar *>(widget);
 }
 
-} // namespace
-
-QVector<QRect> ClearOfControls::controlsBeside(const QWidget *window)
+QVector<QRect> controlsOf(const QWidget *window, bool onTopOnly)
 {
     QVector<QRect> controls;
     for (const QWidget *other : QApplication::topLevelWidgets()) {
         if (other == window || !other->isVisible() || other->isMinimized()
-            || other->windowType() == Qt::Popup || other->windowType() == Qt::ToolTip)
+            || other->windowType() == Qt::Popup || other->windowType() == Qt::ToolTip
+            || (onTopOnly && !other->windowFlags().testFlag(Qt::WindowStaysOnTopHint)))
             continue;
         for (const QWidget *child : other->findChildren<QWidget *>()) {
             // A tool bar counts whole; the buttons inside it count with it.
@@ -39,6 +38,18 @@ QVector<QRect> ClearOfControls::controlsBeside(const QWidget *window)
         }
     }
     return controls;
+}
+
+} // namespace
+
+QVector<QRect> ClearOfControls::controlsBeside(const QWidget *window)
+{
+    return controlsOf(window, false);
+}
+
+QVector<QRect> ClearOfControls::controlsOnTop(const QWidget *window)
+{
+    return controlsOf(window, true);
 }
 
 bool ClearOfControls::covers(const QRect &placed, const QVector<QRect> &controls)

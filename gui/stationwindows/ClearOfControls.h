@@ -14,6 +14,8 @@ class ClearOfControls
 public:
     // The controls of the shown windows other than `window`, in screen coordinates.
     static QVector<QRect> controlsBeside(const QWidget *window);
+    // The same of the shown windows that stay on top (the pop-up at a locked station).
+    static QVector<QRect> controlsOnTop(const QWidget *window);
     // `wanted` moved down, as little as it takes, to cover none of `controls` while
     // staying inside `bounds`; `wanted` itself when it covers none or no place fits.
     static QRect place(const QRect &wanted, const QVector<QRect> &controls, const QRect &bounds);

@@ -1,9 +1,15 @@
 #include "gui/stationwindows/KeepInSight.h"
 
+#include "base/diagnostics/Clock.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
+
+#include <algorithm>
+#include <utility>
 
 KeepInSight::KeepInSight(QWidget *window, std::function<bool()> needed, std::function<void()> bringUp)
     : QObject(window)
@@ -32,8 +38,8 @@ bool KeepInSight::eventFilter(QObject *watched, QEvent *event)
         // However it was minimised, on its own or with its owner (a window manager
         // minimises a window's dialogs with it, and a dialog's owner with the
         // dialog), it comes back at once.
-        if (widget == m_window && m_window->isMinimized())
-            bringUpSoon();
+        if (widget->isWindow() && widget->isMinimized())
+            minimised(widget, static_cast<QWindowStateChangeEvent *>(event)->oldState());
         return false;
     }
     // Menus and tool tips stand above every window for their moment anyway.
@@ -43,6 +49,37 @@ bool KeepInSight::eventFilter(QObject *watched, QEvent *event)
         return false;
     bringUpSoon();
     return false;
+}
+
+// The window manager minimises a group in one go: the windows minimised within a
+// moment of the one kept in sight, before or after it, went with it.
+void KeepInSight::minimised(QWidget *window, Qt::WindowStates before)
+{
+    constexpr qint64 momentMs = 1000;
+    const qint64 now = Clock::monotonicMsecs();
+    if (window != m_window) {
+        if (now <= m_groupUntilMs)
+            restore(window, before);
+        else
+            m_lately.append({window, now, before});
+        const auto past = [now](const Minimised &each) { return !each.window || now - each.atMs > momentMs; };
+        m_lately.erase(std::remove_if(m_lately.begin(), m_lately.end(), past), m_lately.end());
+        return;
+    }
+    if (!m_needed())
+        return;
+    bringUpSoon();
+    m_groupUntilMs = now + momentMs;
+    for (const Minimised &each : std::exchange(m_lately, {})) {
+        if (each.window && now - each.atMs <= momentMs)
+            restore(each.window, each.before);
+    }
+}
+
+void KeepInSight::restore(QWidget *window, Qt::WindowStates before)
+{
+    if (window->isMinimized())
+        window->setWindowState(before & ~Qt::WindowMinimized);
 }
 
 void KeepInSight::bringUpSoon()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QVector>
 
 #include <functional>
 
@@ -12,7 +15,10 @@ class QWidget;
 // station, or that window becoming active (a click on it, the window manager's
 // switch, a dialog that opens), brings it up above that window again, maximised or
 // not, modal or not; and when it is minimised all the same (with its owner, say) it
-// comes back at once.
+// comes back at once. A window manager that minimises a window's whole group with it
+// (openbox takes the owner and its other dialogs along) has the group's minimise
+// undone too: minimising the pop-up never leaves another window of the station
+// minimised.
 class KeepInSight : public QObject
 {
     Q_OBJECT
@@ -28,9 +34,23 @@ protected:
 private:
     // Brings the window up once the window system has raised the other one.
     void bringUpSoon();
+    // A window of the station was minimised, from `before`: when it went with the
+    // window kept in sight, it comes back as it was.
+    void minimised(QWidget *window, Qt::WindowStates before);
+    void restore(QWidget *window, Qt::WindowStates before);
 
     QWidget *m_window;
     std::function<bool()> m_needed;
     std::function<void()> m_bringUp;
     bool m_pending = false;
+    // The station's windows minimised lately, with when (monotonic ms) and their state
+    // before; and until when a window minimised goes with the one kept in sight.
+    struct Minimised
+    {
+        QPointer<QWidget> window;
+        qint64 atMs;
+        Qt::WindowStates before;
+    };
+    QVector<Minimised> m_lately;
+    qint64 m_groupUntilMs = 0;
 };

@@ -71,14 +71,14 @@ def free_ports(count):
 class Simulator:
     """One controller simulator: script lines in, event lines out."""
 
-    def __init__(self, program, kind, port, log_path):
+    def __init__(self, program, kind, address, port, log_path):
         self.kind = kind
         self.port = port
         self.lines = []
         self._cond = threading.Condition()
         self._log = open(log_path, "w")
         self.process = subprocess.Popen(
-            [program, "--kind", kind, "--port", str(port), "--push-ms", "1000"],
+            [program, "--kind", kind, "--address", address, "--port", str(port), "--push-ms", "1000"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -202,6 +202,8 @@ class Station:
     WIDTH, HEIGHT = 1600, 980
     SITE_PORTS = (6201, 6202, 6203, 6211, 6212)
     SITE_KINDS = ("qx5", "qx5", "qx5", "tws", "twnc")
+    # Each site of the demo on a loopback address of its own.
+    SITE_ADDRESSES = ("127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6")
 
     def __init__(self):
         self.source = os.environ["VELKOR_SOURCE_DIR"]
@@ -261,8 +263,8 @@ class Station:
 
     def start_simulators(self):
         program = os.path.join(self.tools, "velkor-controller-sim")
-        for kind, port in zip(self.SITE_KINDS, self.ports):
-            sim = Simulator(program, kind, port, os.path.join(self.work, "sim-%d.log" % port))
+        for kind, address, port in zip(self.SITE_KINDS, self.SITE_ADDRESSES, self.ports):
+            sim = Simulator(program, kind, address, port, os.path.join(self.work, "sim-%d.log" % port))
             self.simulators.append(sim)
         for sim in self.simulators:
             sim.wait_for(r"^listening ")

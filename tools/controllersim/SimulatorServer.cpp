@@ -26,7 +26,7 @@ SimulatorServer::SimulatorServer(SimulatedSite &site, const Options &options, QO
 
 bool SimulatorServer::listen()
 {
-    if (!m_server.listen(QHostAddress::LocalHost, m_options.port))
+    if (!m_server.listen(m_options.address, m_options.port))
         return false;
     if (m_options.demoAddress > 0)
         m_demoTimer.start(m_options.demoAfterMs);

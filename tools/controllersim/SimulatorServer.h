@@ -3,6 +3,7 @@
 #include "SimulatedSite.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
@@ -10,7 +11,9 @@
 
 class QTcpSocket;
 
-// One simulated controller on 127.0.0.1: it takes one station at a time, checks
+// One simulated controller on a loopback address (127.0.0.1 unless told another of
+// 127.0.0.0/8, so that sites of their own addresses can be simulated on one
+// machine): it takes one station at a time, checks
 // its hello, answers polls, applies commands and pushes status, and follows
 // script lines (see the program's help) to misbehave on purpose. Every frame it
 // receives is reported on standard output with the milliseconds since start.
@@ -20,6 +23,7 @@ class SimulatorServer : public QObject
 
 public:
     struct Options {
+        QHostAddress address = QHostAddress(QHostAddress::LocalHost);
         quint16 port = 0;
         int pushMs = 0;             // period of status pushes; 0 pushes on events only
         int pollDelayMs = 0;

@@ -1,5 +1,6 @@
 // A controller simulator for development and tests: one energizer-network
-// controller, taut-wire sensor unit or taut-wire node controller on 127.0.0.1.
+// controller, taut-wire sensor unit or taut-wire node controller on 127.0.0.1 (or
+// another loopback address, --address).
 //
 // It prints "listening <port>" once, then one line per event: "connected",
 // "hello ok" / "hello refused", "recv <ms> <hex>" for every frame from the
@@ -58,6 +59,8 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Simulated site controller on 127.0.0.1"));
     parser.addHelpOption();
     const QCommandLineOption kind("kind", "qx5, tws or twnc.", "kind", "qx5");
+    const QCommandLineOption address("address", "Loopback address to listen on (127.0.0.0/8).", "address",
+                                     "127.0.0.1");
     const QCommandLineOption port("port", "TCP port; 0 picks a free one (default: the kind's port).", "port");
     const QCommandLineOption energizers("energizers", "Energizers (qx5).", "n", "4");
     const QCommandLineOption ioCards("iocards", "I/O cards (qx5).", "n", "2");
@@ -73,7 +76,8 @@ int main(int argc, char *argv[])
                                   "over and over; what the station switches stays switched.",
                                   "address:after:hold");
     parser.addOptions(
-        {kind, port, energizers, ioCards, sensors, nodes, perChannel, pushMs, pollDelay, identify, hello, demo});
+        {kind, address, port, energizers, ioCards, sensors, nodes, perChannel, pushMs, pollDelay, identify, hello,
+         demo});
     parser.process(app);
 
     const KindDefaults *defaults = nullptr;
@@ -89,6 +93,12 @@ int main(int argc, char *argv[])
                        qBound(0, parser.value(ioCards).toInt(), 31), qBound(0, parser.value(sensors).toInt(), 64),
                        qBound(0, parser.value(nodes).toInt(), 63), qBound(0, parser.value(perChannel).toInt(), 31));
     SimulatorServer::Options options;
+    // A simulator is never reachable from another machine.
+    options.address = QHostAddress(parser.value(address));
+    if (!options.address.isLoopback() || options.address.protocol() != QAbstractSocket::IPv4Protocol) {
+        QTextStream(stderr) << "--address takes a loopback address of 127.0.0.0/8\n";
+        return 2;
+    }
     options.port = parser.isSet(port) ? quint16(parser.value(port).toUInt()) : defaults->port;
     options.pushMs = parser.value(pushMs).toInt();
     options.pollDelayMs = parser.value(pollDelay).toInt();
@@ -111,7 +121,7 @@ int main(int argc, char *argv[])
         out << line << Qt::endl;
     });
     if (!server.listen()) {
-        QTextStream(stderr) << "cannot listen on 127.0.0.1:" << options.port << '\n';
+        QTextStream(stderr) << "cannot listen on " << options.address.toString() << ':' << options.port << '\n';
         return 1;
     }
     out << "listening " << server.port() << Qt::endl;

@@ -1,7 +1,9 @@
 // Writes the demo workspace that the run command opens (resources/demo/VelkorDemo.xml):
-// three energizer-controller sites and one taut-wire unit of each kind, all on
-// 127.0.0.1 at the ports where scripts/run.sh starts the controller simulator, each
-// with the devices the simulator has by default. The layout is described here in
+// three energizer-controller sites and one taut-wire unit of each kind, each on a
+// loopback address of its own (siteAddress) at the port where scripts/run.sh starts
+// its controller simulator, each with the devices the simulator has by default. The
+// station keys a site's voltage history by its address: sites sharing one would
+// share one history. The layout is described here in
 // short, read by the station's own workspace reader and written by its writer, so
 // that the shipped file is exactly what the station writes.
 //
@@ -39,6 +41,14 @@ QString uuid(int kind, int number)
 }
 
 enum UuidKind { WorkspaceId = 1, SiteId, LineId, LabelId, ButtonId, SectorId, SensorId, NodeSensorId, UnitId };
+
+// The address of each controller: 127.0.0.2 to 127.0.0.4 the energizer sites by
+// number, then the sensor unit and the node controller.
+enum Controller { SensorUnitController = 4, NodeController };
+QString siteAddress(int controller)
+{
+    return QStringLiteral("127.0.0.%1").arg(controller + 1);
+}
 
 // A label's box is drawn inside a margin of 20 pixels and 3 more on its top left;
 // the box is sized to hold its caption in the label's font, with a little room.
@@ -94,11 +104,11 @@ QString button(int number, int x, int y, const QString &caption, const QString &
 // zones raise their fence line and label.
 QString site(int number, int x, int y, const QString &name, int line, int zoneLabel)
 {
-    QString xml = QStringLiteral("<Item itemType=\"TalvikOrn\" IP=\"127.0.0.1\" Port=\"%1\" AlarmSensorMode=\"0\" "
+    QString xml = QStringLiteral("<Item itemType=\"TalvikOrn\" IP=\"%6\" Port=\"%1\" AlarmSensorMode=\"0\" "
                                  "ReverseLogic=\"0\" logo=\"Velkor\" name=\"%2\" uuid=\"%3\" zvalue=\"10\" x=\"%4\" "
                                  "y=\"%5\" width=\"220\" height=\"130\">")
                       .arg(QString::number(6200 + number), name, uuid(SiteId, number), QString::number(x),
-                           QString::number(y));
+                           QString::number(y), siteAddress(number));
     for (int address = 1; address <= FirstIoCard + SimulatedIoCards - 1; ++address) {
         const bool energizer = address < FirstIoCard;
         const bool simulated = energizer ? address <= SimulatedEnergizers : true;
@@ -128,9 +138,9 @@ QString site(int number, int x, int y, const QString &name, int line, int zoneLa
 
 QString sensorUnit()
 {
-    QString xml = QStringLiteral("<TWSensors IP=\"127.0.0.1\" Port=\"6211\" AlarmSensorMode=\"0\" name=\"Taut wire "
+    QString xml = QStringLiteral("<TWSensors IP=\"%2\" Port=\"6211\" AlarmSensorMode=\"0\" name=\"Taut wire "
                                  "east\" enabled=\"1\" uuid=\"%1\">")
-                      .arg(uuid(UnitId, 1));
+                      .arg(uuid(UnitId, 1), siteAddress(SensorUnitController));
     for (int sensor = 1; sensor <= 31; ++sensor)
         xml += QStringLiteral("<Sensor name=\"East sensor %1\" uuid=\"%2\" enabled=\"%3\"/>")
                    .arg(sensor)
@@ -141,9 +151,9 @@ QString sensorUnit()
 
 QString nodeController()
 {
-    QString xml = QStringLiteral("<TWNC IP=\"127.0.0.1\" name=\"Taut wire north\" Port=\"6212\" AlarmSensorMode=\"0\" "
+    QString xml = QStringLiteral("<TWNC IP=\"%2\" name=\"Taut wire north\" Port=\"6212\" AlarmSensorMode=\"0\" "
                                  "enabled=\"1\" uuid=\"%1\">")
-                      .arg(uuid(UnitId, 2));
+                      .arg(uuid(UnitId, 2), siteAddress(NodeController));
     for (int node = 1; node <= SimulatedNodes; ++node) {
         xml += QStringLiteral("<TWN name=\"North node %1\" enabled=\"1\" id=\"%1\">").arg(node);
         for (int sensor = 1; sensor <= SimulatedSensorsPerChannel; ++sensor) {

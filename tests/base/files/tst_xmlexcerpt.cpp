@@ -75,6 +75,11 @@ void TestXmlExcerpt::takesWhatTheRulesSay_data()
     QTest::newRow("everything, without character data")
         << QByteArray("<U a=\"&lt;1&gt;\"><!-- c --><A>x<B c=\"2\"/><![CDATA[y]]></A></U>")
         << &XmlExcerpt::everything() << "U a=<1>\n  A\n    B c=2\n" << 0;
+    // Cut from a file that declares its prefixes on the root: an element of another
+    // program before the ones taken hides none of them.
+    QTest::newRow("prefixes declared outside the excerpt")
+        << QByteArray("<U><p:Note p:by=\"x\"/><Dev n=\"1\" q:a=\"2\"/><Map/></U>") << &byName
+        << "U\n  Dev n=1 q:a=2\n  Map\n" << 1;
 }
 
 // Only the children the rules take are built, with their attributes; what they pass

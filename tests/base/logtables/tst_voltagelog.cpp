@@ -25,6 +25,7 @@ private slots:
 
     void readingsLandInTheirWindows();
     void aTickOfManySitesIsOneTransaction();
+    void aRowWithoutARecordGivesNoSample();
     void aWallClockStepNeitherStopsNorDoublesSampling_data();
     void aWallClockStepNeitherStopsNorDoublesSampling();
     void summaries_data();
@@ -185,6 +186,27 @@ void TestVoltageLog::aTickOfManySitesIsOneTransaction()
     QVERIFY(query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && query.next());
     const int walFrames = query.value(1).toInt();
     QVERIFY2(walFrames > 0 && walFrames < sites * energizers * 3 / 10, qPrintable(QString::number(walFrames)));
+}
+
+// The reading is the record a row held before the one arriving: before its first
+// record (at the link's start, or after a lost link cleared it) there is none, and
+// no 0 V is written for it.
+void TestVoltageLog::aRowWithoutARecordGivesNoSample()
+{
+    VoltageLog log;
+    setClocks(230);
+    auto *fresh = new Node(QStringLiteral("Energ1"), m_site.get());
+    log.writeVoltageLog(QStringLiteral("127.0.0.5"), fresh);
+    fresh->deviceData.assign(32, 0); // cleared by a lost link
+    log.writeVoltageLog(QStringLiteral("127.0.0.5"), fresh);
+    QVERIFY(log.flush());
+    QCOMPARE(storedRows().size(), 0);
+
+    log.writeVoltageLog(QStringLiteral("127.0.0.5"), energizer(1, 13.5, 7400, 6100));
+    QVERIFY(log.flush());
+    const QList<Row> rows = storedRows();
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.first().voltage, 13.5);
 }
 
 void TestVoltageLog::aWallClockStepNeitherStopsNorDoublesSampling_data()

@@ -17,7 +17,7 @@ foreach(manager bare openbox)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/under_x.sh ${manager} $<TARGET_FILE:tst_lockedstation>
                    windowsAboveTheLockLeaveThePopupFree windowsOpenAtTheLockComeBack lockKeepsTheWindowAndItsDocks
                    alarmPopupStaysAboveTheLockedWindow unlockByAnotherUserContinuesAsThatUser
-                   keysTypedAtTheLoginNeverReachThePopup)
+                   keysTypedAtTheLoginNeverReachThePopup loginOpensOffThePopupsButtons)
   set_tests_properties(tst_lockedstation_${manager} PROPERTIES ENVIRONMENT "${VELKOR_TEST_ENV}" TIMEOUT 600
                        SKIP_RETURN_CODE 77)
 endforeach()

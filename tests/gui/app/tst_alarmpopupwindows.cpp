@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -142,6 +143,10 @@ private slots:
     void popupStaysAboveMaximisedWindows();
     void popupCannotStayMinimised_data();
     void popupCannotStayMinimised();
+    void popupStandsBesideTheWindowWorkedIn_data();
+    void popupStandsBesideTheWindowWorkedIn();
+    // Last: the place the operator gives the pop-up is kept for the session.
+    void popupStaysWhereTheOperatorPutIt();
 
 private:
     void setLocked(bool locked);
@@ -532,12 +537,82 @@ void TestAlarmPopupWindows::popupCannotStayMinimised()
     QTRY_VERIFY(inView(nativeWindow(popup)));
     QTRY_VERIFY(popupAboveEveryWindow(popup));
     QVERIFY(QTest::qWaitFor([&] { return !inView(nativeWindow(popup)); }, 500) == false);
+    // The window manager took the main window along with the pop-up: it comes back too.
+    if (!withMainWindow)
+        QTRY_VERIFY(inView(nativeWindow(mainWindow)));
     QVERIFY(raiseAlarm(QStringLiteral("minimised, again")));
     QVERIFY(inView(nativeWindow(popup)));
     QVERIFY(QApplication::activeWindow() != popup);
     QVERIFY(confirmations().isEmpty());
     mainWindow->showMaximized();
     QTRY_VERIFY(inView(nativeWindow(mainWindow)));
+}
+
+void TestAlarmPopupWindows::popupStandsBesideTheWindowWorkedIn_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("voltage diagram") << "voltage diagram date field";
+}
+
+// A line arriving while the operator works in a window of the station puts the
+// pop-up beside that window where the screen has room, else over it but off the
+// field that has the keyboard; a line coming again leaves it there.
+void TestAlarmPopupWindows::popupStandsBesideTheWindowWorkedIn()
+{
+    QFETCH(QString, window);
+    QVERIFY(whileOpen(window, false, [&](QWidget *shown, QWidget *field) {
+        CommonDlg *popup = raiseAlarm(QStringLiteral("beside"));
+        QVERIFY(popup);
+        const QRect screen = shown->screen()->availableGeometry();
+        const QRect work = shown->frameGeometry();
+        const QSize size = popup->frameGeometry().size();
+        const bool room = screen.right() - work.right() > size.width() + 8
+                          || work.left() - screen.left() > size.width() + 8
+                          || screen.bottom() - work.bottom() > size.height() + 8
+                          || work.top() - screen.top() > size.height() + 8;
+        const QRect typedInto(field->mapToGlobal(QPoint()), field->size());
+        QTRY_VERIFY2(!popup->frameGeometry().intersects(room ? work : typedInto),
+                     qPrintable(QStringLiteral("pop-up %1,%2 %3x%4, window %5,%6 %7x%8")
+                                    .arg(popup->frameGeometry().x())
+                                    .arg(popup->frameGeometry().y())
+                                    .arg(popup->frameGeometry().width())
+                                    .arg(popup->frameGeometry().height())
+                                    .arg(work.x())
+                                    .arg(work.y())
+                                    .arg(work.width())
+                                    .arg(work.height())));
+        QVERIFY(screen.contains(popup->frameGeometry()));
+        const QPoint placed = popup->pos();
+        QVERIFY(raiseAlarm(QStringLiteral("beside")));
+        QCOMPARE(popup->pos(), placed);
+        QVERIFY(field->hasFocus());
+    }));
+}
+
+// Moved by the operator (the window manager's move), the pop-up stays where it was
+// put: a line arriving, the same line again and the pop-up shown anew after its
+// lines were confirmed all find it there.
+void TestAlarmPopupWindows::popupStaysWhereTheOperatorPutIt()
+{
+    CommonDlg *popup = raiseAlarm(QStringLiteral("put"));
+    QVERIFY(popup);
+    const QPoint put(popup->pos().x() > 400 ? 40 : 600, 500);
+    QVERIFY(xdotool({"windowmove", "--sync", QString::number(nativeWindow(popup)), QString::number(put.x()),
+                     QString::number(put.y())}));
+    QTRY_VERIFY(popup->pos() != QPoint() && (popup->pos() - put).manhattanLength() <= 60);
+    const QPoint kept = popup->pos();
+    QVERIFY(raiseAlarm(QStringLiteral("put, another")));
+    QCOMPARE(popup->pos(), kept);
+    QVERIFY(raiseAlarm(QStringLiteral("put")));
+    QCOMPARE(popup->pos(), kept);
+    QVERIFY(whileOpen(QStringLiteral("user administration"), false, [&](QWidget *, QWidget *) {
+        QVERIFY(raiseAlarm(QStringLiteral("put, over a dialog")));
+        QTRY_COMPARE(popup->pos(), kept);
+    }));
+    popup->findChild<QTableWidget *>(QStringLiteral("alarmTable"))->setRowCount(0);
+    popup->hide();
+    QVERIFY(raiseAlarm(QStringLiteral("put, shown anew")));
+    QTRY_COMPARE(popup->pos(), kept);
 }
 
 QTEST_MAIN(TestAlarmPopupWindows)

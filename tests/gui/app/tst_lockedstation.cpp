@@ -170,6 +170,7 @@ private slots:
     void unlockByAnotherUserContinuesAsThatUser();
     void keysTypedAtTheLoginNeverReachThePopup_data();
     void keysTypedAtTheLoginNeverReachThePopup();
+    void loginOpensOffThePopupsButtons();
     void lockKeepsWhatTheViewStores();
     void everyPdfSaveIsOnRecordAndNoneReplacesAFileWhileLocked_data();
     void everyPdfSaveIsOnRecordAndNoneReplacesAFileWhileLocked();
@@ -645,6 +646,46 @@ void TestLockedStation::keysTypedAtTheLoginNeverReachThePopup()
     QVERIFY(loginAnswered);
     QVERIFY(mainWindow->stationModes->isLocked());
     QCOMPARE(applicationLines(), QStringList{"Screen locked by " + installer});
+    popup->hide();
+}
+
+// The lock's login and the alarm pop-up both stay on top of the locked window: the
+// login opening while the pop-up lists a line covers none of its buttons, nor the
+// pop-up the login's.
+void TestLockedStation::loginOpensOffThePopupsButtons()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("Where windows stand is the window manager's: run under tests/support/under_x.sh");
+    MainWindow *mainWindow = m_run.window.get();
+    setLocked(true);
+    CommonDlg *popup = raiseAlarm(QStringLiteral("before the login"));
+    QVERIFY(popup);
+    const auto buttonsUnder = [](const QWidget *window, const QWidget *over) {
+        QStringList covered;
+        for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && button->window() == window
+                && QRect(button->mapToGlobal(QPoint()), button->size()).intersects(over->frameGeometry()))
+                covered << button->text();
+        }
+        return covered;
+    };
+    bool apart = false;
+    QTimer::singleShot(0, mainWindow, [&] {
+        auto *login = qobject_cast<CommonDlg *>(QApplication::activeModalWidget());
+        if (!login || !QTest::qWaitForWindowExposed(login))
+            return;
+        apart = QTest::qWaitFor([&] {
+                    return buttonsUnder(popup, login).isEmpty() && buttonsUnder(login, popup).isEmpty();
+                });
+        if (!apart)
+            qWarning() << "pop-up buttons under the login:" << buttonsUnder(popup, login)
+                       << "login buttons under the pop-up:" << buttonsUnder(login, popup);
+        login->reject();
+    });
+    // The unlock's login.
+    mainWindow->ui->actLockFullscrren->trigger();
+    QVERIFY(apart);
+    popup->findChild<QTableWidget *>(QStringLiteral("alarmTable"))->setRowCount(0);
     popup->hide();
 }
 

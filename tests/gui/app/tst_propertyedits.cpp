@@ -352,6 +352,7 @@ private slots:
     void panelEditsNeedTheirRight();
     void programWritesChangeNothing_data();
     void programWritesChangeNothing();
+    void soundSwitchedElsewhereIsShown();
     void backgroundPictureChoice_data();
     void backgroundPictureChoice();
 
@@ -886,6 +887,20 @@ void TestPropertyEdits::programWritesChangeNothing()
     QCOMPARE(station.audit, QStringList());
     QCOMPARE(node->data(0).toString(), caption);
     expectNothingMoreSent(station, *m_simulator);
+}
+
+// The alarm sound switched on the pop-up shows in the panel at once, written as the
+// program writes: not audited a second time, the workspace unchanged.
+void TestPropertyEdits::soundSwitchedElsewhereIsShown()
+{
+    Station &station = *m_station;
+    station.fill(WorkspaceRoot);
+    QCOMPARE(station.panel.value(QStringLiteral("SoundAlarmActive")), QVariant(false));
+    theConfiguration->soundAlarmActive = true;
+    station.edits->showSoundSwitch(true);
+    QCOMPARE(station.panel.value(QStringLiteral("SoundAlarmActive")), QVariant(true));
+    QCOMPARE(station.audit, QStringList());
+    QVERIFY(!station.save.isEnabled());
 }
 
 void TestPropertyEdits::backgroundPictureChoice_data()

@@ -860,7 +860,8 @@ void TestWorkspaceFileSaving::olderFileIsMigratedAndOpens()
 }
 
 // The run command's workspace: three energizer-controller sites and one unit of each
-// taut-wire kind, each on the simulator port the run script starts.
+// taut-wire kind, each on a loopback address of its own (a site's voltage history
+// is kept by its address) at the simulator port the run script starts.
 void TestWorkspaceFileSaving::demoWorkspaceHoldsTheSimulatedSites()
 {
     buildWindow();
@@ -877,13 +878,13 @@ void TestWorkspaceFileSaving::demoWorkspaceHoldsTheSimulatedSites()
         sites << QStringLiteral("%1:%2 %3+%4").arg(unit->host()).arg(unit->port()).arg(energizerCount).arg(cardCount);
     }
     sites.sort();
-    QCOMPARE(sites, QStringList({"127.0.0.1:6201 4+2", "127.0.0.1:6202 4+2", "127.0.0.1:6203 4+2"}));
+    QCOMPARE(sites, QStringList({"127.0.0.2:6201 4+2", "127.0.0.3:6202 4+2", "127.0.0.4:6203 4+2"}));
     const auto address = [](int type) {
         const std::vector<ControlUnitAbstract *> units = theDataCenter->unitsOfType(type);
         return units.size() == 1 ? QStringLiteral("%1:%2").arg(units[0]->host()).arg(units[0]->port()) : QString();
     };
-    QCOMPARE(address(ControlUnitAbstract::TWS), QStringLiteral("127.0.0.1:6211"));
-    QCOMPARE(address(ControlUnitAbstract::TWNC), QStringLiteral("127.0.0.1:6212"));
+    QCOMPARE(address(ControlUnitAbstract::TWS), QStringLiteral("127.0.0.5:6211"));
+    QCOMPARE(address(ControlUnitAbstract::TWNC), QStringLiteral("127.0.0.6:6212"));
 }
 
 QList<QGraphicsItem *> TestWorkspaceFileSaving::mapItems() const
@@ -950,13 +951,14 @@ void TestWorkspaceFileSaving::demoButtonsDoWhatTheirCaptionsSay()
     QCOMPARE(buttons, 3);
 }
 
-// Each alarm the run command's script raises (scripts/run.sh, "start_simulator
-// <name> <kind> <port> <address> <delay>") is on a device an item of the maps shows.
+// Each simulator the run command's script starts (scripts/run.sh, "start_simulator
+// <name> <kind> <host> <port> <address> <delay>") listens where a site of the demo
+// connects, and the alarm it raises is on a device an item of the maps shows.
 void TestWorkspaceFileSaving::demoScriptedAlarmsAreOnTheMaps()
 {
     QFile script(TestSupport::sourceDir() + QStringLiteral("/scripts/run.sh"));
     QVERIFY(script.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QRegularExpression start(QStringLiteral("^start_simulator \\S+ (\\w+) (\\d+) (\\d+) \\d+$"),
+    const QRegularExpression start(QStringLiteral("^start_simulator \\S+ (\\w+) (\\S+) (\\d+) (\\d+) \\d+$"),
                                    QRegularExpression::MultilineOption);
     const auto shownOnAMap = [](const Node *element) {
         return element && element->graphicsItem && element->graphicsItem->scene();
@@ -965,12 +967,13 @@ void TestWorkspaceFileSaving::demoScriptedAlarmsAreOnTheMaps()
     for (auto it = start.globalMatch(QString::fromUtf8(script.readAll())); it.hasNext();) {
         const QRegularExpressionMatch line = it.next();
         const QString kind = line.captured(1);
-        const int port = line.captured(2).toInt();
-        const int address = line.captured(3).toInt();
+        const QString host = line.captured(2);
+        const int port = line.captured(3).toInt();
+        const int address = line.captured(4).toInt();
         ++alarms;
         ControlUnitAbstract *unit = nullptr;
         for (ControlUnitAbstract *candidate : theDataCenter->units()) {
-            if (candidate->port() == port)
+            if (candidate->host() == host && candidate->port() == port)
                 unit = candidate;
         }
         QVERIFY2(unit, qPrintable(line.captured(0)));

@@ -405,6 +405,8 @@ void TestCommonDlgAlarms::soundBoxFollowsAndSetsSetting()
     Installation site;
     CommonDlg popup;
     QSignalSpy audit(&popup, &CommonDlg::writeUserActionLogList);
+    // The panels that show the switch hear of each change.
+    QSignalSpy switched(&popup, &CommonDlg::soundSwitched);
     site.settings.soundAlarmActive = true;
     raiseAlarm(site.energizerRow(1), AlarmStatus::Critical, QStringLiteral("Short"));
     popup.addAlarm(site.energizerRow(1));
@@ -434,6 +436,7 @@ void TestCommonDlgAlarms::soundBoxFollowsAndSetsSetting()
     clickOK(popup);
     QCOMPARE(audit.count(), 3);
     QVERIFY(audit.at(2).at(0).value<ActionMsgList>().isEmpty());
+    QCOMPARE(switched, (QList<QVariantList>{{false}, {true}}));
 }
 
 void TestCommonDlgAlarms::soundBoxKeepsWhatTheOperatorSet_data()

@@ -84,7 +84,8 @@ void TestGraphicsLine::startsGreyAndSteady()
     QCOMPARE(line.penWidth(), 2);
     QCOMPARE(line.lineColor(), QColor(Qt::gray));
     QCOMPARE(line.visualAlarmState(), 0);
-    QCOMPARE(line.zValue(), 10.0);
+    // Below sites and labels, as every line drawn on the map has stood.
+    QCOMPARE(line.zValue(), 2.0);
     QCOMPARE(line.type(), int(MapItemType::Line));
     QVERIFY(line.flags() & QGraphicsItem::ItemIsSelectable);
     QVERIFY(line.flags() & QGraphicsItem::ItemSendsGeometryChanges);
@@ -312,8 +313,9 @@ void TestGraphicsLine::handlesOnlyInDesignMode()
 {
     GraphicsLine *line = place({{0, 0}, {100, 0}, {100, 80}}, QPointF(10, 10));
     line->setVisualAlarm(0, Qt::darkGreen);
+    // A selection lifts the line over the lines of its stacking, not over the next.
     line->setLineSelected(true);
-    QCOMPARE(line->zValue(), 3.0);
+    QCOMPARE(line->zValue(), 2.5);
     QVERIFY(!line->handle(0));
 
     line->setLineSelected(false);
