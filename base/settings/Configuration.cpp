@@ -395,7 +395,9 @@ bool Configuration::saveSettings()
         m_smtpPasswordKeeper.save(smtpPassword);
     saveAlarmConditions(s);
 
-    return s.save();
+    const bool saved = s.save();
+    emit settingsSaved(s.problem());
+    return saved;
 }
 
 void Configuration::setAlarmConditions(const QList<AlarmCondition> &conditions)

@@ -153,6 +153,9 @@ public:
     static std::unique_ptr<QSettings> openSettings();
 
 signals:
+    // A save of the settings wrote them (`problem` empty), or left setting.ini as it
+    // was and keeps them in force in memory only, for the reason `problem` names.
+    void settingsSaved(const QString &problem);
     // The password that loadSettings started reading is in smtpPassword.
     void smtpPasswordLoaded();
     // The secret store has answered for the password of the saves made so far:

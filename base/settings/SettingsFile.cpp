@@ -156,8 +156,10 @@ public:
         if (!copy.open(QIODevice::ReadOnly))
             return failed(copy.errorString());
         const QByteArray bytes = copy.readAll();
-        if (bytes == m_original)
+        if (bytes == m_original) {
+            m_problem.clear();
             return true;
+        }
         // Said once: closing the store after a failed save tries again, quietly.
         if (bytes == m_refused)
             return false;
@@ -167,6 +169,7 @@ public:
             return failed(error);
         }
         m_original = bytes;
+        m_problem.clear();
         return true;
     }
 
@@ -176,9 +179,10 @@ private:
         const QString link = m_target->settingsPath;
         const QString target = m_target->target;
         const QString through = target == link ? QString() : QStringLiteral(" (through the link %1)").arg(link);
-        reportWarning(logSource, QStringLiteral("The settings could not be written to %1%2: %3. They are kept while "
-                                                "the station runs and written at the next save.")
-                                     .arg(target, through, cause));
+        m_problem = QStringLiteral("The settings could not be written to %1%2: %3. They are kept while the station "
+                                   "runs and written at the next save.")
+                        .arg(target, through, cause);
+        reportWarning(logSource, m_problem);
         return false;
     }
 
@@ -282,9 +286,12 @@ bool SettingsStore::save()
 {
     // QSettings writes a new file beside the old one and renames it over it.
     sync();
-    if (status() != QSettings::AccessError)
+    if (status() != QSettings::AccessError) {
+        m_problem.clear();
         return true;
-    reportWarning(logSource, m_file.writeProblem());
+    }
+    m_problem = m_file.writeProblem();
+    reportWarning(logSource, m_problem);
     return false;
 }
 

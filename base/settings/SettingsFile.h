@@ -62,7 +62,11 @@ public:
     // Writes what the store holds to the file, whole or not at all; false, with a
     // warning naming the file, when the file keeps its old content.
     virtual bool save();
+    // Why the last save() left the file as it was, naming it; empty after one that wrote.
+    QString problem() const { return m_problem; }
 
+protected:
+    QString m_problem;
 
 private:
     const SettingsFile m_file;

@@ -395,12 +395,31 @@ void MainWindow::writeStationAlarm(const StationAlarmRow &row)
 void MainWindow::showSettingsRefusal()
 {
     const QString &refusal = theConfiguration->settingsRefusal;
-    if (refusal.isEmpty())
+    if (refusal.isEmpty()) {
+        // A file taken at the start may be refused at a save, its link turned elsewhere.
+        connect(theConfiguration, &VelkorPalisor::Configuration::settingsSaved, this,
+                &MainWindow::showUnsavedSettings);
         return;
+    }
     auto *label = new FaultLabel(tr("Settings file refused: default settings, no workspace was reopened"), this);
     label->setObjectName(QStringLiteral("settingsRefusalStatus"));
     label->setToolTip(refusal);
     statusBar()->addPermanentWidget(label, 3);
+}
+
+void MainWindow::showUnsavedSettings(const QString &problem)
+{
+    auto *label = statusBar()->findChild<FaultLabel *>(QStringLiteral("settingsSaveStatus"));
+    if (problem.isEmpty()) {
+        delete label;
+        return;
+    }
+    if (!label) {
+        label = new FaultLabel(tr("Settings not saved: in force until the station ends"), this);
+        label->setObjectName(QStringLiteral("settingsSaveStatus"));
+        statusBar()->addPermanentWidget(label, 3);
+    }
+    label->setToolTip(problem);
 }
 
 void MainWindow::showVDiagramms()

@@ -219,8 +219,9 @@ private:
     // Alarm conditions from a fallback are a fault: the alarm log and the status bar say so.
     void showConditionFallbacks();
     void writeStationAlarm(const StationAlarmRow &row);
-    // The status bar's word that setting.ini was refused.
+    // The status bar's word that setting.ini was refused, at the start or at a save.
     void showSettingsRefusal();
+    void showUnsavedSettings(const QString &problem);
     // The midnight clean-up of the three logs, audited through writeUserActionLog.
     void createLogRetention();
     void createEnergizerPanel();

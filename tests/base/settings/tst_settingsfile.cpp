@@ -209,6 +209,7 @@ void TestSettingsFile::aFailedSaveKeepsTheOldFile()
 
     c.smtpHost = QStringLiteral("relay.example");
     c.alarmConditions.removeLast();
+    QSignalSpy answers(&c, &Configuration::settingsSaved);
     {
         MessageCapture messages;
         bool saved = true;
@@ -223,6 +224,8 @@ void TestSettingsFile::aFailedSaveKeepsTheOldFile()
             readOnly.unseal();
         }
         QVERIFY(!saved);
+        QCOMPARE(answers.size(), 1);
+        QVERIFY2(answers.first().first().toString().contains(target), qPrintable(answers.first().first().toString()));
         QCOMPARE(fileBytes(target), before);
         QCOMPARE(entries(folder), filesBefore);
         QVERIFY2(!messages.messages().filter(target).isEmpty(), qPrintable(messages.messages().join('\n')));
@@ -230,6 +233,7 @@ void TestSettingsFile::aFailedSaveKeepsTheOldFile()
     QCOMPARE(QFileInfo(link).isSymLink(), linked);
 
     QVERIFY(c.saveSettings());
+    QCOMPARE(answers.last().first().toString(), QString());
     Configuration reloaded(nullptr);
     reloaded.loadSettings();
     QCOMPARE(reloaded.smtpHost, QStringLiteral("relay.example"));
@@ -466,6 +470,8 @@ void TestSettingsFile::aTargetThatStopsBeingSettingsTextIsNotWritten()
         const std::unique_ptr<SettingsStore> settings = settingsFile.open();
         settings->setValue(QStringLiteral("Station/name"), QStringLiteral("after"));
         QVERIFY(!settings->save());
+        QVERIFY2(settings->problem().contains(QLatin1String("holds no settings text")),
+                 qPrintable(settings->problem()));
     }
     QCOMPARE(fileBytes(top.filePath("shared/station.ini")), private_);
     const QString said = messages.messages().join(QLatin1Char('\n'));

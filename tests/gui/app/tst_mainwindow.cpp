@@ -153,6 +153,7 @@ private slots:
     void windowLook();
     void statusBar();
     void refusedSettingsAreShownInTheStatusBar();
+    void settingsRefusedAtASaveAreShownUntilSaved();
     void anIndexMissingAtTheStartIsBuiltWhileTheStationRuns();
     void toolBarCombos();
     void lineWidthFollowsTheSetting_data();
@@ -470,6 +471,54 @@ void TestMainWindow::refusedSettingsAreShownInTheStatusBar()
     QVERIFY2(label->toolTip().contains(settings + QStringLiteral(" is a FIFO")), qPrintable(label->toolTip()));
     destroyWindow();
     QVERIFY(!QFileInfo(settings).isFile());
+}
+
+// setting.ini a link whose target stops holding settings text while the station
+// runs: a save leaves the target as it is, and the status bar says the settings are
+// in force unsaved, naming why, until a save writes them again.
+void TestMainWindow::settingsRefusedAtASaveAreShownUntilSaved()
+{
+    destroyWindow();
+    const QString settings = m_dir->file(QStringLiteral("setting.ini"));
+    const QString target = m_dir->file(QStringLiteral("station-settings.ini"));
+    QVERIFY(QFile::rename(settings, target) || QFile(target).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(target, settings));
+    buildWindow();
+    const auto label = [this] {
+        return m_window->statusBar()->findChild<FaultLabel *>(QStringLiteral("settingsSaveStatus"));
+    };
+    QVERIFY(theConfiguration->saveSettings());
+    QVERIFY(!label());
+
+    const QByteArray notSettings("-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n");
+    const QByteArray settingsText = [&target] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const auto write = [&target](const QByteArray &bytes) {
+        QFile file(target);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(notSettings));
+    // Only a change is written: a save that changes nothing leaves the file alone.
+    theConfiguration->smtpHost = QStringLiteral("relay.example");
+    QVERIFY(!theConfiguration->saveSettings());
+    QVERIFY(label());
+    QVERIFY2(label()->toolTip().contains(target), qPrintable(label()->toolTip()));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), notSettings);
+    file.close();
+
+    QVERIFY(write(settingsText));
+    QVERIFY(theConfiguration->saveSettings());
+    QVERIFY(!label());
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().contains("relay.example"));
+    destroyWindow();
+    QFile::remove(settings);
+    QVERIFY(QFile::rename(target, settings));
 }
 
 // A start while another program holds the database's write lock cannot make the
