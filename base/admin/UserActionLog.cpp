@@ -91,7 +91,7 @@ void UserActionLog::addRecord(const QString &subject, const QString &message, bo
     m_writer.append({LogStamp::dayFirst(Clock::now()), m_userName, subject, message});
     showPending();
     if (doSubmit)
-        m_writer.storeOrKeep();
+        submit();
 }
 
 void UserActionLog::addRecordList(const ActionMsgList &messageList)
@@ -101,7 +101,15 @@ void UserActionLog::addRecordList(const ActionMsgList &messageList)
         m_writer.append({now, m_userName, subject, message});
     // A burst is one insertion into the view, and one submission.
     showPending();
+    submit();
+}
+
+void UserActionLog::submit()
+{
     m_writer.storeOrKeep();
+    // An operator's action is on record when it returns: the window waits for the
+    // commit on the writer's thread, as it waited for its own commit before.
+    m_writer.waitForBatch();
 }
 
 void UserActionLog::showPending()

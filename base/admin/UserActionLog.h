@@ -76,6 +76,8 @@ public slots:
 
 private:
     // Shows the pending rows not shown yet, as one insertion.
+    // Hands the rows waiting to the writer and waits for their commit.
+    void submit();
     void showPending();
     // The oldest stored rows get their keys; those not shown yet are shown, stored.
     void rowsStored(const QVector<QVariantList> &rows, const QVector<qint64> &keys);

@@ -58,6 +58,9 @@ public:
     // storing of an earlier run's rows is under way: the rows then only join those
     // kept on disk. Rows taken while a batch is being stored follow it.
     void storeOrKeep();
+    // Waits for the batch with the writer's thread, if any, and a lock of another
+    // connection only briefly: for an owner whose rows must be on disk when it returns.
+    void waitForBatch();
 
 signals:
     // The oldest rows.size() waiting rows were stored, with these keys; they wait
@@ -67,9 +70,6 @@ signals:
     void earlierRowsStored();
 
 private:
-    // Waits for the batch with the writer's thread, if any, and a lock of another
-    // connection only briefly.
-    void waitForBatch();
     struct Batch;
     // Rows of an earlier run are still being stored, or a stop at the exit left some
     // in the journal: this run's rows queue behind them on disk.

@@ -195,7 +195,9 @@ def main():
         loading_yard.send("drop")
         loading_yard.wait_for(r"^disconnected")
         lost = wait_until(lambda: link_rows("Link lost"), "the alarm row of the lost link")
-        check(len(lost) == 1 and lost[0][3].startswith("Link 127.0.0.1:"), "link-loss rows: %s" % lost)
+        # Loading yard is the demo's second site, on its own loopback address.
+        check(len(lost) == 1 and lost[0][3].startswith("Link %s:" % station.SITE_ADDRESSES[1]),
+              "link-loss rows: %s" % lost)
         station.find_window("^Alarm confirm$")
         station.photograph("link-lost.png")
         loading_yard.wait_for(r"^hello ok", times=2)

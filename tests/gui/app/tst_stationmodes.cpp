@@ -563,9 +563,13 @@ void TestStationModes::lockSwitchesOnlyForAUserWithTheRight()
     // A page not met is not left waiting for the next modal loop.
     QCoreApplication::processEvents();
     QCOMPARE(pagesMet, pages);
+    // The start's clean-up of the logs audits itself whenever its thread answers.
+    const QStringList cleanUps{QStringLiteral("AlarmLog"), QStringLiteral("UserActionLog"), QStringLiteral("VoltageLog")};
     QStringList written;
-    for (const QList<QVariant> &line : qAsConst(lines))
-        written << line.at(0).toString() + '|' + line.at(1).toString();
+    for (const QList<QVariant> &line : qAsConst(lines)) {
+        if (!cleanUps.contains(line.at(0).toString()))
+            written << line.at(0).toString() + '|' + line.at(1).toString();
+    }
     QCOMPARE(written, audit);
     QStringList texts;
     for (const Prompt::Shown &each : script.shown())

@@ -509,9 +509,10 @@ void TestAlarmLogWidget::aMoveReadsNothingOnTheWindowsThread()
     auto *view = part<QTableView>(*widget, "tableLog");
     QScrollBar *bar = part<QScrollBar>(*widget, "scrollLog");
     const QAbstractItemModel &model = allRows(*view);
+    // The view keeps the rows it holds until those where the bar landed are read.
     const auto landsRight = [&] {
+        QTRY_COMPARE_WITH_TIMEOUT(topRow(*view), bar->value(), WaitLimit::databaseReadMs);
         const int top = topRow(*view);
-        QCOMPARE(top, bar->value());
         QCOMPARE(readAt(model, top, AlarmLogModel::SourceColumn), QStringLiteral("Energ%1").arg(inWindow - 1 - top));
     };
 
@@ -529,6 +530,7 @@ void TestAlarmLogWidget::aMoveReadsNothingOnTheWindowsThread()
     view->sortByColumn(AlarmLogModel::SiteColumn, Qt::AscendingOrder);
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     bar->setSliderPosition(inWindow / 3);
+    QTRY_COMPARE_WITH_TIMEOUT(topRow(*view), bar->value(), WaitLimit::databaseReadMs);
     QCOMPARE(readAt(model, topRow(*view), AlarmLogModel::SiteColumn), QStringLiteral("Site2"));
     QCOMPARE(statements.ofTheAlarmLog(), QStringList());
 }

@@ -369,7 +369,7 @@ void TestVoltageDiagrammsDlg::readingAbandonedByAClose()
 {
     VoltageDiagrammsDlg dialog;
     dialog.showDiagram(&m_workspace->stateModel, VoltageLog::Battery);
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Asked before the event loop turns: the answer may come with the first turn.
     auto *reading = part<QLabel>(dialog, "lblReading");
     QVERIFY(dialog.isReading());
     QVERIFY(reading->isVisible());

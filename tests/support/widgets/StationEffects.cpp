@@ -193,13 +193,19 @@ Snapshot Station::snapshot() const
 {
     Snapshot now;
     now.workspace = canonical(window.workspaceFile->buildDocument().documentElement());
-    now.settings = canonical(theConfiguration->savedValues());
+    // The logs' clean-up runs on its own thread whenever one falls due, and records
+    // its date and an audit line: no effect of what a row does.
+    QVariantMap settings = theConfiguration->savedValues();
+    for (const char *key : {"AL_LastClear", "UL_LastClear", "VL_LastClear"})
+        settings.remove(QLatin1String(key));
+    now.settings = canonical(settings);
     now.accounts = queryText(QStringLiteral("SELECT * FROM users ORDER BY id_user"))
                    + queryText(QStringLiteral("SELECT * FROM rights ORDER BY id_right"));
     // The audit but its refusals, which the row checks itself (the router writes its
     // own line of a refused command beside the "Rights" line).
     now.audit = queryText(QStringLiteral("SELECT subject, info FROM logUserAction WHERE subject <> 'Rights'"
-                                         " AND info NOT LIKE '%refused: no right%' ORDER BY \"key\""));
+                                         " AND info NOT LIKE '%refused: no right%'"
+                                         " AND info NOT LIKE '%: rows removed from log%' ORDER BY \"key\""));
     now.tabs = ui.tabWidget->count();
     now.design = ui.actDesignMode->isChecked();
     now.unsaved = ui.actSave->isEnabled();
