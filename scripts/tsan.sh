@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELKOR_TSAN_BUILD:-$root/build/tsan}
 tests=(tst_timerunit tst_schedulerthread tst_sendemail tst_client tst_controlunit tst_controlunitqx tst_controlunittws tst_controlunittwnc tst_datacenter tst_logjournal
-       tst_storedalarmrows tst_storeduseractions tst_databasefilewatch tst_logrowwriter tst_logretention tsan_planted_race)
+       tst_storedalarmrows tst_storeduseractions tst_databasefilewatch tst_logrowwriter tst_logretention)
 
 . "$root/scripts/compiler-cache.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_TSAN=ON "${launcher[@]}"

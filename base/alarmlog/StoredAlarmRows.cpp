@@ -1,6 +1,5 @@
 #include "base/alarmlog/StoredAlarmRows.h"
 
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <limits>
@@ -49,7 +48,7 @@ void StoredAlarmRows::read(int rows, QObject *context, FirstRows firstRows, std:
                     const int count = sorted ? state->walk(counter, rows, true)
                                              : counter.count([state] { return !*state->abandoned; });
                     {
-                        QMutexLocker lock(&state->mutex);
+                        const std::lock_guard<std::mutex> lock(state->mutex);
                         state->count = count;
                     }
                     DatabaseReader::answer(asker, [count, counted] { counted(count); });
@@ -80,7 +79,7 @@ void StoredAlarmRows::rowsLater(int first, int count, const AlarmLogRow *previou
                                         : after ? query.rowsBefore(*after, count)
                                                 : state->rowsAt(query, first, count);
             if (page.size() == count) {
-                QMutexLocker lock(&state->mutex);
+                const std::lock_guard<std::mutex> lock(state->mutex);
                 state->anchors.insert(first + count - 1, page.last());
             }
             DatabaseReader::answer(asker, [state, abandon, rows, page = std::move(page)]() mutable {
@@ -116,7 +115,7 @@ void StoredAlarmRows::precedingLater(const AlarmLogRow &row, QObject *context, s
 AlarmLogQuery StoredAlarmRows::State::planned(const AlarmLogFilter &filter, const AlarmLogOrder &order,
                                               const QString &connection)
 {
-    QMutexLocker lock(&mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     if (!query)
         query.emplace(filter, order, AlarmLogQuery::newestKey(connection), connection);
     return query->through(connection);
@@ -126,7 +125,7 @@ int StoredAlarmRows::State::walk(const AlarmLogQuery &counter, int pageRows, boo
 {
     QMap<int, AlarmLogRow> batch;
     const auto note = [&] {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         anchors.insert(batch);
         batch.clear();
     };
@@ -147,7 +146,7 @@ int StoredAlarmRows::State::preceding(const AlarmLogQuery &query, const AlarmLog
     std::optional<AlarmLogRow> anchor;
     int anchorIndex = -1;
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         // Counted by its walk, a text order has an anchor at the end of every page.
         if (order.byTime() || count < 0)
             return query.countPreceding(row);
@@ -179,7 +178,7 @@ QVector<AlarmLogRow> StoredAlarmRows::State::rowsAt(const AlarmLogQuery &query, 
     int anchorIndex = -1;
     int total = -1;
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         total = count;
         auto below = anchors.lowerBound(first);
         if (below != anchors.begin()) {

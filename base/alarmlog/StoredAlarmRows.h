@@ -5,8 +5,8 @@
 #include "base/model/AlarmLogFilter.h"
 #include "base/model/AlarmLogModel.h"
 
+#include <mutex>
 #include <QMap>
-#include <QMutex>
 
 #include <functional>
 #include <memory>
@@ -59,7 +59,8 @@ private:
     {
         // Set on the window's thread when the reading is overtaken.
         const DatabaseReader::Abandon abandoned = DatabaseReader::abandonFlag();
-        QMutex mutex;
+        // A standard mutex: ThreadSanitizer sees it, where QMutex waits in ways it cannot.
+        std::mutex mutex;
         // Planned once, by the first job (the others follow it on the page reader).
         std::optional<AlarmLogQuery> query;
         // Written by the count reader; -1 until then.
