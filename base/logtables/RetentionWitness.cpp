@@ -34,6 +34,14 @@ qint64 single(QSqlDatabase &db, const QString &statement, std::initializer_list<
     return query.value(0).toLongLong();
 }
 
+// No machine has run thirty years since its boot; a boot clock reading more is
+// the wall clock in its place.
+bool mayBeUptime(qint64 bootMs)
+{
+    constexpr qint64 thirtyYearsMs = qint64(30) * 365 * 24 * 3600 * 1000;
+    return bootMs < thirtyYearsMs;
+}
+
 } // namespace
 
 bool RetentionWitness::count(QSqlDatabase &db, const QByteArray &bootId, qint64 bootMs, QSqlError &problem)
@@ -65,8 +73,11 @@ bool RetentionWitness::loadCount(QSqlDatabase &db, const QByteArray &bootId, qin
         const qint64 savedBootMs = query.value(1).toLongLong();
         m_countedAtLoad = query.value(2).toLongLong();
         // Within one boot the time stopped counts as well, as the boot clock tells it;
-        // after another boot nobody can tell how long the machine was off.
-        const bool sameBoot = !bootId.isEmpty() && query.value(0).toByteArray() == bootId && bootMs >= savedBootMs;
+        // after another boot nobody can tell how long the machine was off. A step
+        // between a boot clock and a reading that cannot be one (a clock tool in
+        // front of the station showing it the time since 1970 instead) counts nothing.
+        const bool sameBoot = !bootId.isEmpty() && query.value(0).toByteArray() == bootId && bootMs >= savedBootMs
+                              && mayBeUptime(bootMs) == mayBeUptime(savedBootMs);
         if (sameBoot)
             m_countedAtLoad += bootMs - savedBootMs;
     }

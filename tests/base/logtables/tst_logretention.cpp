@@ -55,7 +55,9 @@ private:
     // What happens to the station at a true time of a run of nights.
     struct Event
     {
-        enum Kind { SetWallOffset, Sleep, Stop, SwitchOff };
+        // FakedClocks: restarted under a clock tool that shows it the wall clock
+        // `secs` ahead and, in place of the boot clock, that time since 1970.
+        enum Kind { SetWallOffset, Sleep, Stop, SwitchOff, FakedClocks };
         qint64 atSecs; // true seconds since the start
         Kind kind;
         qint64 secs;   // the wall clock's offset from the true time, or how long
@@ -571,6 +573,8 @@ void TestLogRetention::nights_data()
         << 1 << 90 << qint64(0) << repeated(22 * hour, day, E::SwitchOff, 8 * hour, 90 * day) << false << true;
     QTest::newRow("switched off nightly, 30 days kept")
         << 30 << 90 << qint64(0) << repeated(22 * hour, day, E::SwitchOff, 8 * hour, 90 * day) << false << false;
+    QTest::newRow("restarted under a clock tool 45 days ahead, left so")
+        << 30 << 12 << qint64(0) << QList<qint64>{wrongFrom, E::FakedClocks, 45 * day} << false << false;
     QTest::newRow("upgrade, 45 days ahead for 2 days")
         << 30 << 70 << 45 * day << QList<qint64>{2 * day, E::SetWallOffset, 0} << true << false;
 }
@@ -677,6 +681,13 @@ void TestLogRetention::nights()
                 rightSince.reset();
                 if (secs == 0)
                     rightSince = m_trueSecs;
+            } else if (kind == Event::FakedClocks) {
+                m_retention.reset();
+                m_now = m_now.addSecs(secs - offset);
+                offset = secs;
+                rightSince.reset();
+                m_bootMs = m_now.toMSecsSinceEpoch();
+                startStation();
             } else if (kind == Event::SwitchOff) {
                 switchOff(secs);
                 startStation();
