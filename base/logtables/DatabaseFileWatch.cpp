@@ -91,7 +91,9 @@ bool DatabaseFileWatch::check()
                        "in the database of the next start; supervision is impaired until then.")
                         .arg(m_path);
     } else {
+        // Back at its name, the file takes its log again as SQLite writes it back.
         m_problem.clear();
+        m_notWritten.clear();
         reportWarning(QStringLiteral("Database"),
                       tr("The database %1 is the file the station opened again: the rows kept meanwhile are "
                          "stored in it.")
