@@ -75,10 +75,8 @@ bool DatabaseFileWatch::check()
     const bool deleted = !found && errno == ENOENT;
     const bool same = found && status.st_dev == m_opened.device && status.st_ino == m_opened.inode;
     if (same != m_lost) {
-        if (m_lost && m_writeBackPending && writeBack().isEmpty())
-            reportWarning(QStringLiteral("Database"),
-                          tr("The rows stored in the database %1 before it was moved are now written back into it.")
-                              .arg(m_path));
+        if (m_lost && !m_notWritten.isEmpty())
+            retryWriteBack();
         return same;
     }
     m_lost = !same;
@@ -93,7 +91,9 @@ bool DatabaseFileWatch::check()
                        "in the database of the next start; supervision is impaired until then.")
                         .arg(m_path);
     } else {
+        // Back at its name, the file takes its log again as SQLite writes it back.
         m_problem.clear();
+        m_notWritten.clear();
         reportWarning(QStringLiteral("Database"),
                       tr("The database %1 is the file the station opened again: the rows kept meanwhile are "
                          "stored in it.")
@@ -124,13 +124,28 @@ QString DatabaseFileWatch::writeBack()
         why = query.lastError().text();
     else if (query.value(0).toInt() != 0)
         why = tr("another program reads it");
-    m_writeBackPending = !why.isEmpty();
-    if (!m_writeBackPending)
+    if (why.isEmpty()) {
+        m_notWritten.clear();
         return QString();
+    }
     qWarning().noquote() << m_path << "write-back:" << why;
-    return tr("The rows stored in it before cannot all be written back into the file yet (%1): the station tries "
-              "again every few seconds; until then they are kept in %2-wal, which must not be removed.")
-        .arg(why, m_path);
+    m_notWritten = tr("The rows stored in it before cannot all be written back into the file yet (%1): the station "
+                      "tries again every few seconds; until then they are kept in %2-wal, which must not be removed.")
+                       .arg(why, m_path);
+    return m_notWritten;
+}
+
+void DatabaseFileWatch::retryWriteBack()
+{
+    const QString said = m_notWritten;
+    if (writeBack() == said)
+        return;
+    m_problem.replace(QLatin1Char(' ') + said, m_notWritten.isEmpty() ? QString() : QLatin1Char(' ') + m_notWritten);
+    if (m_notWritten.isEmpty())
+        reportWarning(QStringLiteral("Database"),
+                      tr("The rows stored in the database %1 before it was moved are now written back into it.")
+                          .arg(m_path));
+    emit problemChanged(m_problem);
 }
 
 QString DatabaseFileWatch::beingCopied() const

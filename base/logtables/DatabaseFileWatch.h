@@ -22,7 +22,8 @@ class QSqlDatabase;
 // file the station opened (SQLite no longer does so at the close of a file that moved)
 // and the checkpoint's answer checked, tried again on the timer while it is not
 // complete, so that a file renamed aside keeps every row stored in it and no log of it
-// is left beside the file put in its place. A file with no name left (deleted, or
+// is left beside the file put in its place. Once a retry completes, the problem stops
+// saying that rows wait in the log. A file with no name left (deleted, or
 // replaced by a rename over it) is first copied, from the connection that still holds
 // it, to a file beside the old name (DatabaseRescue): the problem says where, and is
 // told again on changed() once the copy has ended.
@@ -73,10 +74,16 @@ signals:
     // The file is let go: every other connection to it closes before this returns
     // (DatabaseReader connects to it across threads, blocking).
     void releasing();
+    // problem() changed while isLost() did not: the rows a read kept in the old file's
+    // log are written back into it at last, or what keeps them there changed.
+    void problemChanged(const QString &problem);
 
 private:
-    // Writes the log back into the file opened: empty when it is whole, else why not.
+    // Writes the log back into the file opened: empty when it is whole, else why not
+    // (kept as m_notWritten).
     QString writeBack();
+    // A write-back that a read delayed, tried again while the file stays lost.
+    void retryWriteBack();
     // For a file with no name left: a copy of what the connection holds, in steps.
     void startRescue();
     void rescued(const QString &copy, const QString &why);
@@ -86,7 +93,8 @@ private:
     const Identity m_opened;
     const QString m_connection;
     bool m_lost = false;
-    bool m_writeBackPending = false;
+    // What problem() says of the rows not yet written back; empty once they are.
+    QString m_notWritten;
     DatabaseRescue *m_rescue = nullptr;
     QString m_problem;
     QTimer m_timer;

@@ -363,10 +363,12 @@ void MainWindow::watchLogStorage()
         connect(compaction, &LogCompaction::finished, compaction, &QObject::deleteLater);
     });
     // The database deleted or replaced under the station: said in the status bar and
-    // as an alarm (the rows go on being kept beside it).
+    // as an alarm (the rows go on being kept beside it). The status bar follows the
+    // rest of the story too, such as the old file's rows written back at last.
     if (DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database())) {
         connect(watch, &DatabaseFileWatch::changed, storage,
                 [storage](bool, const QString &problem) { storage->setDatabaseProblem(problem); });
+        connect(watch, &DatabaseFileWatch::problemChanged, storage, &LogStorageStatus::setDatabaseProblem);
         connect(watch, &DatabaseFileWatch::changed, this, [this, watch](bool lost, const QString &problem) {
             writeStationAlarm(lost ? StationAlarmRow::databaseLost(problem)
                                    : StationAlarmRow::databaseBack(watch->path()));

@@ -160,16 +160,32 @@ void TestDatabaseFileWatch::aFileRenamedAsideUnderAReadIsLeftWhole()
     QVERIFY(QFile::rename(m_path, moved));
 
     MessageCapture capture;
+    QSignalSpy changes(watch, &DatabaseFileWatch::changed);
+    QSignalSpy retold(watch, &DatabaseFileWatch::problemChanged);
     QVERIFY(!watch->check());
     const bool delayed = reader == otherProgram;
     QCOMPARE(read->stoppedByTheStation(), !delayed);
-    QCOMPARE(watch->problem().contains(QStringLiteral("cannot all be written back into the file yet")), delayed);
+    const QString waiting = QStringLiteral("cannot all be written back into the file yet");
+    QCOMPARE(watch->problem().contains(waiting), delayed);
     if (delayed) {
         QVERIFY(watch->problem().contains(QStringLiteral("kept in %1-wal").arg(m_path)));
+        // A retry the read still delays changes nothing said.
+        QVERIFY(!watch->check());
+        QCOMPARE(retold.size(), 0);
         read->end();
         QVERIFY(!watch->check());
         QCOMPARE(capture.messages().filter(QStringLiteral("now written back into it")).size(), 1);
+        // The problem says no more that rows wait in the log, and says it once: the
+        // file is still lost, which is no new loss to tell.
+        QCOMPARE(retold.size(), 1);
+        QCOMPARE(retold.first().first().toString(), watch->problem());
+        QVERIFY2(!watch->problem().contains(waiting) && !watch->problem().contains(QStringLiteral("-wal")),
+                 qPrintable(watch->problem()));
+        QVERIFY(watch->problem().contains(QStringLiteral("nothing more is stored in it")));
+        QVERIFY(!watch->check());
+        QCOMPARE(retold.size(), 1);
     }
+    QCOMPARE(changes.size(), 1);
     QCOMPARE(QFileInfo(m_path + QStringLiteral("-wal")).size(), 0);
     // The file keeps its rows where it lies: no copy of it is made.
     QCOMPARE(DatabaseRescue::copiesBeside(m_path), QStringList());

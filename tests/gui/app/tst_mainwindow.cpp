@@ -1,4 +1,5 @@
 #include "MapTestItems.h"
+#include "MessageCapture.h"
 #include "SiteFixture.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
@@ -9,6 +10,7 @@
 #include "base/comms/CommandAction.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/TimerUnit.h"
+#include "base/logtables/DatabaseFileWatch.h"
 #include "base/model/AlarmLogModel.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/ElementTreeProxyModel.h"
@@ -155,6 +157,7 @@ private slots:
     void refusedSettingsAreShownInTheStatusBar();
     void settingsRefusedAtASaveAreShownUntilSaved();
     void anIndexMissingAtTheStartIsBuiltWhileTheStationRuns();
+    void rowsWrittenBackAtLastLeaveTheStatusBar();
     void toolBarCombos();
     void lineWidthFollowsTheSetting_data();
     void lineWidthFollowsTheSetting();
@@ -548,6 +551,50 @@ void TestMainWindow::anIndexMissingAtTheStartIsBuiltWhileTheStationRuns()
     QTRY_VERIFY(indexes->pending().isEmpty());
     QVERIFY(storage->isHidden());
     QCOMPARE(AppDatabase::missingAdditions(), QStringList());
+}
+
+// The database renamed aside while another program reads it: the status bar's
+// tooltip says that the rows stored before wait in the write-ahead log, and stops
+// saying so once a later check writes them back into the file renamed aside.
+void TestMainWindow::rowsWrittenBackAtLastLeaveTheStatusBar()
+{
+    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    const auto store = [](int count) {
+        QSqlQuery query;
+        for (int row = 0; row < count; ++row) {
+            if (!query.exec(QStringLiteral("INSERT INTO logAlarm (datetime, site, source, reason, info) VALUES "
+                                           "('02.03.2024 10:00:00 ', 'North', 'Energ1', 'Fence1 Alarm', 'Critical')")))
+                return false;
+        }
+        return true;
+    };
+    auto *storage = m_window->statusBar()->findChild<LogStorageStatus *>();
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+    QVERIFY(storage && watch);
+    const QString waiting = QStringLiteral("cannot all be written back into the file yet");
+    {
+        QVERIFY(store(5));
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QSqlQuery read(other);
+        QVERIFY(read.exec(QStringLiteral("SELECT source FROM logAlarm")) && read.next());
+        QVERIFY(store(20));
+        QVERIFY(QFile::rename(path, m_dir->file(QStringLiteral("moved.db"))));
+        QVERIFY(!watch->check());
+        QVERIFY(!storage->isHidden());
+        QVERIFY2(storage->toolTip().contains(waiting), qPrintable(storage->toolTip()));
+    }
+    AppDatabase::close(QStringLiteral("other"));
+
+    MessageCapture capture;
+    QVERIFY(!watch->check());
+    QCOMPARE(capture.messages().filter(QStringLiteral("now written back into it")).size(), 1);
+    QVERIFY2(!storage->toolTip().contains(waiting), qPrintable(storage->toolTip()));
+    // The file is still not at its place: the status bar goes on saying so.
+    QVERIFY(!storage->isHidden());
+    QVERIFY(storage->text().contains(QStringLiteral("The database file is gone")));
+    QVERIFY(storage->toolTip().contains(QStringLiteral("nothing more is stored in it")));
 }
 
 void TestMainWindow::toolBarCombos()
