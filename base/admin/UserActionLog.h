@@ -66,9 +66,9 @@ public slots:
     void addRecordList(const ActionMsgList &messageList);
     // Deletes the rows older than `days` + 1 days, or every row with 0, restarts the
     // key counter after the highest key left and audits the clean-up, saying whether
-    // it was done; cleared() follows. It runs on the writer's thread after the rows
-    // handed to it before; rows still pending then are stored after it. A failed one
-    // leaves the rows as they were.
+    // it was done; cleared() follows. It runs on the writer's thread after the batch
+    // that thread holds then; rows still waiting in memory (pending, or behind that
+    // batch) are stored after it. A failed one leaves the rows as they were.
     void clearLog(int days);
 
     // Stores the pending rows now, and ends a clean-up under way, waiting for the
