@@ -50,6 +50,30 @@ inline bool openBuiltDatabase(const QTemporaryDir &dir)
     return true;
 }
 
+// A benchmark's program over the built application database: the application, and
+// the database copied into a temporary folder and opened as openBuiltDatabase does
+// while it lives; closed when it goes.
+class DatabaseProgram
+{
+public:
+    DatabaseProgram(int &argc, char **argv)
+        : m_app(argc, argv)
+        , m_open(openBuiltDatabase(m_dir))
+    {
+    }
+    ~DatabaseProgram() { AppDatabase::close(); }
+    DatabaseProgram(const DatabaseProgram &) = delete;
+    DatabaseProgram &operator=(const DatabaseProgram &) = delete;
+
+    // False, the reason on standard error, when the database did not open.
+    bool isOpen() const { return m_open; }
+
+private:
+    QCoreApplication m_app;
+    QTemporaryDir m_dir;
+    const bool m_open;
+};
+
 // Both built databases copied into `dir` and the application database opened, as
 // openBuiltDatabase does; logged in as the installer. False, with the reason on
 // standard error, when that fails.

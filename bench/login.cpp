@@ -5,14 +5,11 @@
 // as a share of a known one's (goal: between 0.8 and 1.25).
 
 #include "base/admin/Accounts.h"
-#include "base/admin/AppDatabase.h"
 
 #include "StationFolder.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,9 +38,8 @@ double timedLogin(const QString &name)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!LoadedStation::openBuiltDatabase(dir))
+    const LoadedStation::DatabaseProgram program(argc, argv);
+    if (!program.isOpen())
         return 1;
     if (Accounts::addAccount(QStringLiteral("guard"), QStringLiteral("night-pass"), Operator)
             != Accounts::AddResult::Added
@@ -66,7 +62,6 @@ int main(int argc, char *argv[])
         unknown.push_back(u);
         inactive.push_back(i);
     }
-    AppDatabase::close();
 
     const double knownMedian = median(known);
     std::printf("%d refused logins of each kind (wrong password)\n", rounds);

@@ -6,7 +6,6 @@
 // to the window's thread meanwhile (goal at most 0.02 s): the commits and their
 // syncs happen on the writer's own thread.
 
-#include "base/admin/AppDatabase.h"
 #include "base/alarmlog/AlarmLogStore.h"
 
 #include "PostedEventProbe.h"
@@ -15,7 +14,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -36,9 +34,8 @@ qint64 storedRows()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!LoadedStation::openBuiltDatabase(dir))
+    const LoadedStation::DatabaseProgram program(argc, argv);
+    if (!program.isOpen())
         return 1;
     // As the start sets it: a committed log row survives a power cut.
     QSqlQuery(QStringLiteral("PRAGMA synchronous = FULL"));
@@ -65,7 +62,6 @@ int main(int argc, char *argv[])
         longestWaitNs = probe.longestWaitNs();
     }
     const qint64 stored = storedRows() - before;
-    AppDatabase::close();
     if (stored != taken) {
         std::fprintf(stderr, "%lld rows taken, %lld stored\n", taken, stored);
         return 1;

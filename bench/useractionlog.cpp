@@ -6,9 +6,10 @@
 // and the longest wait of an event posted to it until the log's first page and
 // count are in (goal at most 0.25 s each). Then 100 audit rows are stored one at a
 // time, each as one operator action is, and shown in the open dialog: the seconds
-// the slowest of them held the window's thread (goal at most 0.01 s), and the
-// slowest share of that spent showing the row, its commit apart. Last the
-// headline: the worst of the three as a share of its goal.
+// the slowest of them held the window's thread (goal at most 0.01 s), the larger of
+// handing it to the writer with its showing and the longest wait of a posted event
+// until its commit was answered. Last the headline: the worst of the three as a
+// share of its goal.
 
 #include "PostedEventProbe.h"
 #include "StationFolder.h"
@@ -70,7 +71,7 @@ int main(int argc, char *argv[])
 
     const RightsGate rights;
     QElapsedTimer step;
-    double built = 0, firstRow = 0, builtWait = 0, opened = 0, openedWait = 0, slowestRow = 0, slowestShown = 0;
+    double built = 0, firstRow = 0, builtWait = 0, opened = 0, openedWait = 0, slowestRow = 0, storedWait = 0;
     int shown = 0;
     {
         PostedEventProbe probe;
@@ -93,16 +94,18 @@ int main(int argc, char *argv[])
         settle(*dialog.log()->model());
         openedWait = probe.longestWaitNs() / 1e9;
 
+        // Each row handed to the writer as an operator's action hands it: the window
+        // goes on at once, and takes the commit's answer when it comes.
+        probe.reset();
         for (int action = 0; action < 100; ++action) {
             step.restart();
-            dialog.addRecord(QStringLiteral("Energizer"), QStringLiteral("Energizer %1 set to On").arg(action), false);
-            QApplication::processEvents();
-            const double shownOnly = step.nsecsElapsed() / 1e9;
-            dialog.log()->flush();
+            dialog.addRecord(QStringLiteral("Energizer"), QStringLiteral("Energizer %1 set to On").arg(action));
             QApplication::processEvents();
             slowestRow = std::max(slowestRow, step.nsecsElapsed() / 1e9);
-            slowestShown = std::max(slowestShown, shownOnly);
+            while (dialog.log()->pendingCount() > 0)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
+        storedWait = probe.longestWaitNs() / 1e9;
         shown = dialog.log()->model()->rowCount();
     }
     const bool ok = shown == rows + 101;
@@ -113,11 +116,13 @@ int main(int argc, char *argv[])
     std::printf("opened: %.3f s on the window's thread, longest posted-event wait until read %.3f s (goal at most "
                 "0.25 s)\n",
                 opened, openedWait);
+    const double slowestStored = std::max(slowestRow, storedWait);
     std::printf("one audit row stored and shown, the slowest of 100: %.4f s on the window's thread (goal at most "
-                "0.01 s), of which showing it without its commit %.4f s\n",
-                slowestRow, slowestShown);
+                "0.01 s): %.4f s handing it over and showing it, longest posted-event wait until its commit was "
+                "answered %.4f s\n",
+                slowestStored, slowestRow, storedWait);
     const double worst = std::max({std::max(built + firstRow, builtWait) / 0.25, std::max(opened, openedWait) / 0.25,
-                                   slowestRow / 0.01});
+                                   slowestStored / 0.01});
     if (!ok)
         std::fprintf(stderr, "%d rows shown, %d expected\n", shown, rows + 101);
     std::printf("worst window's-thread step of the user-action log as a share of its goal (goal at most 1): %.2f\n",

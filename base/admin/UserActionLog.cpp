@@ -65,7 +65,9 @@ UserActionLog::UserActionLog(QObject *parent)
 
 UserActionLog::~UserActionLog()
 {
-    // The writer stores what waits as it goes, after the model is no longer shown.
+    // A clean-up under way ends, audited, while this object is whole; the writer
+    // stores what waits as it goes, after the model is no longer shown.
+    m_writer.waitForBatch();
     m_writer.disconnect(this);
 }
 
@@ -91,7 +93,7 @@ void UserActionLog::addRecord(const QString &subject, const QString &message, bo
     m_writer.append({LogStamp::dayFirst(Clock::now()), m_userName, subject, message});
     showPending();
     if (doSubmit)
-        submit();
+        m_writer.storeOrKeep();
 }
 
 void UserActionLog::addRecordList(const ActionMsgList &messageList)
@@ -101,15 +103,7 @@ void UserActionLog::addRecordList(const ActionMsgList &messageList)
         m_writer.append({now, m_userName, subject, message});
     // A burst is one insertion into the view, and one submission.
     showPending();
-    submit();
-}
-
-void UserActionLog::submit()
-{
     m_writer.storeOrKeep();
-    // An operator's action is on record when it returns: the window waits for the
-    // commit on the writer's thread, as it waited for its own commit before.
-    m_writer.waitForBatch();
 }
 
 void UserActionLog::showPending()
@@ -123,17 +117,18 @@ void UserActionLog::showPending()
 
 void UserActionLog::rowsStored(const QVector<QVariantList> &rows, const QVector<qint64> &keys)
 {
-    const int stored = int(std::min(rows.size(), keys.size()));
-    const int wereShown = std::min(m_pendingShown, stored);
+    const int storedRows = int(std::min(rows.size(), keys.size()));
+    const int wereShown = std::min(m_pendingShown, storedRows);
     QVector<AlarmLogRow> keyed;
     QVector<AlarmLogRow> unseen;
-    for (int index = 0; index < stored; ++index) {
+    for (int index = 0; index < storedRows; ++index) {
         (index < wereShown ? keyed : unseen).append(rowOf(rows.at(index), keys.at(index), m_oldestSerial + quint64(index)));
     }
     m_model->markStored(keyed);
     m_model->addNewRows(std::move(unseen));
     m_pendingShown -= wereShown;
     m_oldestSerial += quint64(rows.size());
+    emit stored();
 }
 
 void UserActionLog::reload()
@@ -144,14 +139,24 @@ void UserActionLog::reload()
     showPending();
 }
 
-bool UserActionLog::clearLog(int days)
+void UserActionLog::clearLog(int days)
 {
-    const bool done = LogRetention::deleteExpired(LogRetention::UserActionLogTable, days) >= 0;
-    // Rows still pending are audit rows not stored yet: they stay and are stored
-    // with the clean-up's own line.
+    m_clearing = true;
+    // The rows handed to the writer before it go with the others; rows still
+    // pending are audit rows not stored yet: they stay and are stored after it.
+    m_writer.runInOrder(
+        [days](QSqlDatabase &db) {
+            return LogRetention::deleteExpired(LogRetention::UserActionLogTable, days, db) >= 0;
+        },
+        [this](bool done) { clearFinished(done); });
+}
+
+void UserActionLog::clearFinished(bool done)
+{
+    m_clearing = false;
     reload();
     addRecord(QStringLiteral("UserActionLog"),
               done ? translate("Clear user action log") : translate("Clear user action log: failed, see the text log"),
               true);
-    return done;
+    emit cleared(done);
 }

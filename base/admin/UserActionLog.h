@@ -20,13 +20,16 @@ using ActionMsgList = QList<QPair<QString, QString>>;
 // a page; a row added is shown at once at its place in the order, and once stored
 // gets its key, without the table being read again.
 //
-// Rows can be added as pending (shown, not yet stored) and are stored by the next
-// submission, one transaction per submission: a batch is stored whole or not at
-// all, and rows that could not be stored stay pending, so no audit row is lost to a
-// failed write. Pending rows wait on disk beside the database (LogRowWriter) and are
-// offered again after a short pause (not at every new row, so a locked database
-// costs one short wait per pause); rows kept by an earlier run are stored off the
-// window's thread at the start, and shown once they are in.
+// Rows can be added as pending (shown, not yet stored) and are handed to the
+// writer's thread by the next submission, one transaction per submission: a batch
+// is stored whole or not at all, and rows that could not be stored stay pending, so
+// no audit row is lost to a failed write. The window's thread does not wait for the
+// commit: a row is stored once stored() says so, and whoever needs the rows on disk
+// at a given moment (the exit, the lock, a print) asks flush(). Pending rows wait on
+// disk beside the database (LogRowWriter) and are offered again after a short
+// pause (not at every new row, so a locked database costs one short wait per
+// pause); rows kept by an earlier run are stored off the window's thread at the
+// start, and shown once they are in.
 class UserActionLog : public QObject
 {
     Q_OBJECT
@@ -63,22 +66,34 @@ public slots:
     void addRecordList(const ActionMsgList &messageList);
     // Deletes the rows older than `days` + 1 days, or every row with 0, restarts the
     // key counter after the highest key left and audits the clean-up, saying whether
-    // it was done; true when it was. A failed one leaves the rows as they were.
-    bool clearLog(int days);
+    // it was done; cleared() follows. It runs on the writer's thread after the batch
+    // that thread holds then; rows still waiting in memory (pending, or behind that
+    // batch) are stored after it. A failed one leaves the rows as they were.
+    void clearLog(int days);
 
-    // Stores the pending rows now; false when some still wait.
+    // Stores the pending rows now, and ends a clean-up under way, waiting for the
+    // disk; false when some rows still wait.
     bool flush();
+    // Whether a clean-up asked by clearLog() has not answered yet.
+    bool isClearing() const { return m_clearing; }
     // Counts the stored rows off the window's thread, for a print of them: their
     // count (-1 when the table cannot be read) and the newest key stored then, to
     // which the printed rows are held. Comes on the window's thread unless
     // `context` is gone.
     void countForPrint(QObject *context, std::function<void(int rows, qint64 upToKey)> counted);
 
+signals:
+    // Rows were committed: pendingCount() is what still waits.
+    void stored();
+    // The clean-up asked by clearLog() has ended, its audit row added; `done` when
+    // the rows went.
+    void cleared(bool done);
+
 private:
     // Shows the pending rows not shown yet, as one insertion.
-    // Hands the rows waiting to the writer and waits for their commit.
-    void submit();
     void showPending();
+    // The clean-up answered: the log is read afresh, and the clean-up audited.
+    void clearFinished(bool done);
     // The oldest stored rows get their keys; those not shown yet are shown, stored.
     void rowsStored(const QVector<QVariantList> &rows, const QVector<qint64> &keys);
     // Reads the table afresh (rows deleted, or stored by an earlier run's journal)
@@ -92,6 +107,7 @@ private:
     int m_pendingShown = 0;
     // Names the oldest pending row in the model; the others follow it.
     quint64 m_oldestSerial = 1;
+    bool m_clearing = false;
     // The count and the pages of the model's readings.
     DatabaseReader m_countReader;
     DatabaseReader m_pageReader;

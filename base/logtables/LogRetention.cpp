@@ -99,11 +99,10 @@ LogRetention::LogRetention(QObject *parent)
 
 LogRetention::~LogRetention() = default;
 
-int LogRetention::deleteExpired(Log log, int days)
+int LogRetention::deleteExpired(Log log, int days, QSqlDatabase db)
 {
     const LogTable &table = tableOf(log);
     const QString tableName = QString::fromLatin1(table.table);
-    QSqlDatabase db = QSqlDatabase::database();
     QSqlQuery query(db);
     bool deleted;
     if (days <= 0) {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -49,11 +50,12 @@ public:
     explicit LogRetention(QObject *parent = nullptr);
     ~LogRetention() override;
 
-    // Deletes the rows of `log` older than `days` + 1 days, or every row with 0, on the
-    // default connection, and restarts the table's key counter: the operator's own
-    // clean-up, with its own right. A failing statement is a warning; the other one
-    // still runs. The number of rows deleted, or -1 when a statement failed.
-    static int deleteExpired(Log log, int days);
+    // Deletes the rows of `log` older than `days` + 1 days, or every row with 0, on
+    // `db` (the default connection unless given), and restarts the table's key
+    // counter: the operator's own clean-up, with its own right. A failing statement
+    // is a warning; the other one still runs. The number of rows deleted, or -1 when
+    // a statement failed.
+    static int deleteExpired(Log log, int days, QSqlDatabase db = QSqlDatabase::database());
     // Whether a log kept `keepDays` days and last cleaned on `lastClear` is due on
     // `today`: once a day at most, when that many days have passed. An invalid date
     // counts as long ago; a date after today, written by a clock that was ahead,

@@ -32,14 +32,10 @@ QSqlDatabase defaultConnection()
 
 } // namespace
 
-// Rows handed to the writer's thread, and its answer. The answer is written on that
-// thread and read on the owner's once `done` is set, under the mutex.
-struct LogRowWriter::Batch
+// What the writer's thread was handed, answered there and taken on the owner's
+// thread once `done` is set, under the mutex.
+struct LogRowWriter::Job
 {
-    enum Outcome { Stored, Refused, Busy, FileLost };
-
-    QVector<QVariantList> rows;
-    RowShape::AlsoStore mark;
     // Set by the owner when it waits for the answer: a lock of another connection
     // is then waited for only briefly.
     std::atomic<bool> hurried{false};
@@ -47,9 +43,44 @@ struct LogRowWriter::Batch
     std::mutex mutex;
     std::condition_variable answered;
     bool done = false;
+
+    // On the writer's thread, once the answer is written: `tell` is posted to the
+    // owner before the answer is marked done, so that an owner that saw it done and
+    // goes is past this call, and the posted answer goes with it.
+    void finish(std::unique_lock<std::mutex> &lock, LogRowWriter *owner, std::function<void()> tell)
+    {
+        QMetaObject::invokeMethod(owner, std::move(tell), Qt::QueuedConnection);
+        done = true;
+        lock.unlock();
+        answered.notify_all();
+    }
+    void waitDone()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        answered.wait(lock, [this] { return done; });
+    }
+};
+
+// Rows handed to the writer's thread, and its answer.
+struct LogRowWriter::Batch : Job
+{
+    enum Outcome { Stored, Refused, Busy, FileLost };
+
+    QVector<QVariantList> rows;
+    RowShape::AlsoStore mark;
+
     Outcome outcome = Refused;
     QVector<qint64> keys;
     QString problem;
+};
+
+// Work run in the batches' order on the writer's connection, and its answer.
+struct LogRowWriter::Task : Job
+{
+    std::function<bool(QSqlDatabase &)> work;
+    std::function<void(bool)> finished;
+
+    bool succeeded = false;
 };
 
 namespace {
@@ -95,6 +126,21 @@ struct LockWait
     }
 };
 
+// Runs `work` on the writer's connection `db`, another connection's write waited
+// for as `wait` says.
+bool runWaiting(QSqlDatabase &db, LockWait &wait, const std::function<bool()> &work)
+{
+    sqlite3 *engine = DatabaseReader::engine(db);
+    if (engine)
+        sqlite3_busy_handler(engine, &LockWait::handle, &wait);
+    // Per connection, as on the station's own: a committed row survives a power cut.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    const bool done = work();
+    if (engine)
+        sqlite3_busy_handler(engine, nullptr, nullptr);
+    return done;
+}
+
 } // namespace
 
 LogRowWriter::LogRowWriter(const RowShape &shape, const QString &what, QObject *parent)
@@ -121,6 +167,11 @@ LogRowWriter::LogRowWriter(const RowShape &shape, const QString &what, QObject *
 
 LogRowWriter::~LogRowWriter()
 {
+    // The work handed over is done before the thread goes; its owner, going first,
+    // has taken every answer it wanted.
+    for (const std::shared_ptr<Task> &task : m_tasks)
+        task->finished = nullptr;
+    waitForBatch();
     const bool replaying = behindEarlierRows();
     m_journal.stopReplay();
     // Behind an earlier run's rows not all stored, the rows stay behind them on
@@ -150,10 +201,16 @@ bool LogRowWriter::store()
 
 void LogRowWriter::waitForBatch()
 {
-    // An answer taken may hand the next rows over at once.
-    while (m_batch) {
-        m_batch->hurried = true;
-        takeAnswer();
+    for (const std::shared_ptr<Task> &task : m_tasks)
+        task->hurried = true;
+    // An answer taken may hand the next rows or work over at once.
+    while (m_batch || !m_tasks.empty()) {
+        if (m_batch) {
+            m_batch->hurried = true;
+            takeAnswer();
+        } else {
+            takeTask();
+        }
     }
 }
 
@@ -208,32 +265,66 @@ void LogRowWriter::storeOnWriterThread(const std::shared_ptr<Batch> &batch, cons
     QVector<qint64> keys;
     QString problem;
     // Checked again here: the file may have gone since the batch was handed over.
-    if (m_opened.valid && DatabaseFileWatch::Identity::of(m_watchedPath) != m_opened) {
+    if (!fileStillOpened()) {
         outcome = Batch::FileLost;
     } else {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         LockWait wait(&batch->hurried, m_lockWaitMs, [this, batch] {
             QMetaObject::invokeMethod(this, [this, batch] { waitingForAnotherWriter(batch); }, Qt::QueuedConnection);
         });
-        sqlite3 *engine = DatabaseReader::engine(db);
-        if (engine)
-            sqlite3_busy_handler(engine, &LockWait::handle, &wait);
-        // Per connection, as on the station's own: a committed row survives a power cut.
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
-        const bool stored = m_shape.insert(db, batch->rows, &keys, problem, batch->mark);
-        if (engine)
-            sqlite3_busy_handler(engine, nullptr, nullptr);
+        const bool stored =
+            runWaiting(db, wait, [&] { return m_shape.insert(db, batch->rows, &keys, problem, batch->mark); });
         outcome = stored ? Batch::Stored : wait.gaveUp ? Batch::Busy : Batch::Refused;
     }
-    std::lock_guard<std::mutex> lock(batch->mutex);
+    std::unique_lock<std::mutex> lock(batch->mutex);
     batch->outcome = outcome;
     batch->keys = std::move(keys);
     batch->problem = std::move(problem);
-    // Posted before the answer is marked done: an owner that saw it done and goes
-    // is past this call, and the posted answer goes with it.
-    QMetaObject::invokeMethod(this, [this, batch] { answered(batch); }, Qt::QueuedConnection);
-    batch->done = true;
-    batch->answered.notify_all();
+    batch->finish(lock, this, [this, batch] { answered(batch); });
+}
+
+bool LogRowWriter::fileStillOpened() const
+{
+    return !m_opened.valid || DatabaseFileWatch::Identity::of(m_watchedPath) == m_opened;
+}
+
+void LogRowWriter::runInOrder(std::function<bool(QSqlDatabase &)> work, std::function<void(bool)> finished)
+{
+    auto task = std::make_shared<Task>();
+    task->work = std::move(work);
+    task->finished = std::move(finished);
+    m_tasks.push_back(task);
+    m_writer.post([this, task](const QString &connection) { runOnWriterThread(task, connection); });
+}
+
+void LogRowWriter::runOnWriterThread(const std::shared_ptr<Task> &task, const QString &connection)
+{
+    bool succeeded = false;
+    if (fileStillOpened()) {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        LockWait wait(&task->hurried, m_lockWaitMs, [] {});
+        succeeded = runWaiting(db, wait, [&] { return task->work(db); });
+    }
+    std::unique_lock<std::mutex> lock(task->mutex);
+    task->succeeded = succeeded;
+    task->finish(lock, this, [this, task] { taskAnswered(task); });
+}
+
+void LogRowWriter::taskAnswered(const std::shared_ptr<Task> &task)
+{
+    // Taken already by a wait for it.
+    if (m_tasks.empty() || m_tasks.front() != task)
+        return;
+    takeTask();
+}
+
+void LogRowWriter::takeTask()
+{
+    const std::shared_ptr<Task> task = m_tasks.front();
+    m_tasks.pop_front();
+    task->waitDone();
+    if (task->finished)
+        task->finished(task->succeeded);
 }
 
 void LogRowWriter::waitingForAnotherWriter(const std::shared_ptr<Batch> &batch)
@@ -257,10 +348,7 @@ void LogRowWriter::answered(const std::shared_ptr<Batch> &batch)
 bool LogRowWriter::takeAnswer()
 {
     const std::shared_ptr<Batch> batch = std::exchange(m_batch, nullptr);
-    {
-        std::unique_lock<std::mutex> lock(batch->mutex);
-        batch->answered.wait(lock, [&batch] { return batch->done; });
-    }
+    batch->waitDone();
     switch (batch->outcome) {
     case Batch::Stored: {
         // Every row kept on disk was in the batch: nothing is kept while one is out.

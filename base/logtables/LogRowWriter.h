@@ -9,10 +9,13 @@
 #include "base/logtables/RowShape.h"
 
 #include <QObject>
+#include <QSqlDatabase>
 #include <QTimer>
 #include <QVariantList>
 #include <QVector>
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 // How every log table of the application database takes its rows: the owner hands
@@ -58,9 +61,17 @@ public:
     // storing of an earlier run's rows is under way: the rows then only join those
     // kept on disk. Rows taken while a batch is being stored follow it.
     void storeOrKeep();
-    // Waits for the batch with the writer's thread, if any, and a lock of another
-    // connection only briefly: for an owner whose rows must be on disk when it returns.
+    // Waits for the batch with the writer's thread and the work run in order, if
+    // any, and a lock of another connection only briefly: for an owner whose rows
+    // must be on disk when it returns. An owner waits so before it goes, so that no
+    // work's `finished` comes into an object half destroyed.
     void waitForBatch();
+    // Runs `work` on the writer's thread and connection after every batch handed
+    // over before it (rows still waiting follow it), with the batches' durability
+    // and patience with another connection's write: work that must not cross the
+    // rows stored around it. `finished` gets whether it succeeded, on the owner's
+    // thread; false too when the database file is no longer the station's.
+    void runInOrder(std::function<bool(QSqlDatabase &)> work, std::function<void(bool)> finished);
 
 signals:
     // The oldest rows.size() waiting rows were stored, with these keys; they wait
@@ -70,7 +81,9 @@ signals:
     void earlierRowsStored();
 
 private:
+    struct Job;
     struct Batch;
+    struct Task;
     // Rows of an earlier run are still being stored, or a stop at the exit left some
     // in the journal: this run's rows queue behind them on disk.
     bool behindEarlierRows() const;
@@ -83,6 +96,14 @@ private:
     void waitingForAnotherWriter(const std::shared_ptr<Batch> &batch);
     // The writer's thread answered the batch.
     void answered(const std::shared_ptr<Batch> &batch);
+    // On the writer's thread: runs the task on `connection` and answers.
+    void runOnWriterThread(const std::shared_ptr<Task> &task, const QString &connection);
+    // Whether the file the station opened is still the one at its path.
+    bool fileStillOpened() const;
+    // The writer's thread answered the task: those before it answered first.
+    void taskAnswered(const std::shared_ptr<Task> &task);
+    // Takes the answer of the oldest task, waiting for it when it has not come.
+    void takeTask();
     // Takes the answer of the batch under way, waiting for it when it has not come;
     // true when its rows were stored.
     bool takeAnswer();
@@ -105,6 +126,8 @@ private:
     const int m_lockWaitMs;
     // The batch with the writer's thread; null when none is.
     std::shared_ptr<Batch> m_batch;
+    // The work handed to the writer's thread and not answered yet, oldest first.
+    std::deque<std::shared_ptr<Task>> m_tasks;
     // Goes first, ending its thread: no batch then answers into this object.
     DatabaseReader m_writer;
 };

@@ -607,6 +607,11 @@ void MainWindow::createStationModes()
     stationModes->setSaveWorkspace([this] { return saveFile(); });
     connect(stationModes, &StationModes::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(stationModes, &StationModes::lockApplied, alarmPopup, &CommonDlg::keepAlarmPageOnTop);
+    // A locked station is left alone: who locked it, and what closed, is on disk first.
+    connect(stationModes, &StationModes::lockApplied, this, [this](bool locked) {
+        if (locked)
+            userActionLogDlg->log()->flush();
+    });
     connect(stationModes, &StationModes::sessionUserChanged, this, &MainWindow::continueSessionAs);
     connect(ui->actDesignMode, &QAction::triggered, this, &MainWindow::setDesignMode);
     connect(ui->actFullScreen, &QAction::triggered, this, &MainWindow::fullScreenMode);

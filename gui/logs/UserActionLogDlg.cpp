@@ -37,6 +37,7 @@ UserActionLogDlg::UserActionLogDlg(const RightsGate &rights, QWidget *parent)
     btnClear = ui->btnClear;
     connect(ui->btnClear, &QToolButton::clicked, this, &UserActionLogDlg::clearAllLog);
     connect(ui->btnPrintPreview, &QToolButton::clicked, this, &UserActionLogDlg::print);
+    connect(m_log, &UserActionLog::cleared, this, &UserActionLogDlg::clearAnswered);
 
     // The table shows the rows in view only, and the dialog's scroll bar spans the
     // log's rows: a table over every row keeps a header section per row. A header
@@ -125,19 +126,22 @@ void UserActionLogDlg::addRecordList(ActionMsgList messageList)
     m_log->addRecordList(messageList);
 }
 
-void UserActionLogDlg::clearLog(int days)
+void UserActionLogDlg::clearAnswered(bool done)
 {
-    if (!m_log->clearLog(days))
+    if (!done)
         Prompt::warning(this, tr("Warning"), tr("The user-action log was not cleared: see the text log."));
 }
 
 void UserActionLogDlg::clearAllLog()
 {
+    // One clean-up at a time: the log shows the first one's outcome before another.
+    if (m_log->isClearing())
+        return;
     if (!m_rights.authorize(ClearLog, tr("clear the user-action log"), this))
         return;
     if (Prompt::question(this, tr("Warning"), tr("Realy clear all log?"), QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes)
-        clearLog(0);
+        m_log->clearLog(0);
 }
 
 void UserActionLogDlg::print()

@@ -51,7 +51,8 @@ public slots:
     void addRecord(QString subject, QString message, bool doSubmit);
     void addRecord(QString subject, QString message);
     void addRecordList(ActionMsgList messageList);
-    // The Clear button: needs `clear_log`, then asks before emptying the log.
+    // The Clear button: needs `clear_log`, then asks before emptying the log, which
+    // is done off the window's thread; a failure is said when it answers.
     void clearAllLog();
 
 protected:
@@ -62,7 +63,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private slots:
-    void clearLog(int days);
+    void clearAnswered(bool done);
     // Counts the rows to print first, off the window's thread; the report starts
     // when the count comes.
     void print();

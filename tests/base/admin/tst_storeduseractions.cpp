@@ -1,3 +1,4 @@
+#include "AuditRows.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
@@ -185,7 +186,7 @@ void TestStoredUserActions::aPrintCountsTheStoredRows()
     UserActionLog log;
     log.setUserName(QStringLiteral("Installer"));
     log.addRecord(QStringLiteral("Application"), QStringLiteral("printed"));
-    QCOMPARE(log.pendingCount(), 0);
+    QVERIFY(AuditRows::waitUntilStored(log));
     int counted = -2;
     qint64 upToKey = -2;
     auto *gone = new QObject;

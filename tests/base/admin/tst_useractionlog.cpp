@@ -2,6 +2,7 @@
 #include "base/admin/UserActionLog.h"
 #include "base/logtables/LogStamp.h"
 
+#include "AuditRows.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
 
@@ -90,6 +91,12 @@ void TestUserActionLog::rowCarriesStampUserAndSubject()
     m_log->addRecord(QStringLiteral("Application"), QStringLiteral("Application start"));
     m_now = m_now.addSecs(75);
     m_log->addRecord(QStringLiteral("Workplace"), QStringLiteral("Opening file north.xml"));
+    // Handed to the writer's thread: reported stored only by the event loop, once
+    // their commit has returned.
+    QSignalSpy stored(m_log.get(), &UserActionLog::stored);
+    QCOMPARE(m_log->pendingCount(), 2);
+    QCOMPARE(stored.count(), 0);
+    QVERIFY(AuditRows::waitUntilStored(*m_log));
 
     const QList<Row> rows = storedRows();
     QCOMPARE(rows.size(), 2);
@@ -121,6 +128,7 @@ void TestUserActionLog::listIsOneSubmissionInListOrder()
     QCOMPARE(reads.count(), 0);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(m_log->model()->rowCount(), 4);
+    QVERIFY(AuditRows::waitUntilStored(*m_log));
     const QList<Row> rows = storedRows();
     QCOMPARE(rows.size(), 4);
     for (int i = 1; i <= 3; ++i) {
@@ -140,6 +148,7 @@ void TestUserActionLog::emptyListStoresPendingRows()
     QVERIFY(storedRows().isEmpty());
 
     m_log->addRecordList({});
+    QVERIFY(AuditRows::waitUntilStored(*m_log));
     const QList<Row> rows = storedRows();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).info, QStringLiteral("first"));
@@ -154,6 +163,7 @@ void TestUserActionLog::burstIsStoredCompletely()
     for (int i = 0; i < 1000; ++i)
         burst.append({QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm %1 is confirmed").arg(i)});
     m_log->addRecordList(burst);
+    QVERIFY(AuditRows::waitUntilStored(*m_log));
     const QList<Row> rows = storedRows();
     QCOMPARE(rows.size(), 1000);
     for (int i = 0; i < 1000; ++i) {
@@ -173,6 +183,9 @@ void TestUserActionLog::failedBatchStaysPendingWhole()
     m_log->addRecordList({{QStringLiteral("ConfirmAlarm"), QStringLiteral("kept 1")},
                           {QStringLiteral("ConfirmAlarm"), QStringLiteral("refused")},
                           {QStringLiteral("ConfirmAlarm"), QStringLiteral("kept 2")}});
+    // Refused on the writer's thread: kept on disk once the answer comes.
+    QSignalSpy changed(m_log->pendingRows(), &PendingRows::changed);
+    QVERIFY(changed.wait(WaitLimit::databaseReadMs));
     QVERIFY(storedRows().isEmpty());
     QCOMPARE(m_log->pendingCount(), 3);
     QCOMPARE(m_log->model()->rowCount(), 3);
@@ -195,9 +208,19 @@ void TestUserActionLog::clearAllRestartsKeys()
 {
     for (int i = 0; i < 5; ++i)
         m_log->addRecord(QStringLiteral("Application"), QStringLiteral("row %1").arg(i));
+    QVERIFY(AuditRows::waitUntilStored(*m_log));
+    // Handed to the writer's thread, not committed yet: the clean-up comes after it.
+    m_log->addRecord(QStringLiteral("Application"), QStringLiteral("handed"));
     m_log->addRecord(QStringLiteral("UserControl"), QStringLiteral("pending"), false);
 
+    QSignalSpy cleared(m_log.get(), &UserActionLog::cleared);
     m_log->clearLog(0);
+    QVERIFY(m_log->isClearing());
+    // Off the window's thread: the log shows its rows until the answer comes.
+    QCOMPARE(m_log->model()->rowCount(), 7);
+    QVERIFY(cleared.wait(WaitLimit::databaseReadMs));
+    QCOMPARE(cleared.at(0).at(0).toBool(), true);
+    QVERIFY(AuditRows::waitUntilStored(*m_log));
     const QList<Row> rows = storedRows();
     // The pending row is no stored row to clean: it is kept and stored first.
     QCOMPARE(rows.size(), 2);
@@ -205,6 +228,7 @@ void TestUserActionLog::clearAllRestartsKeys()
     QCOMPARE(rows.at(0).info, QStringLiteral("pending"));
     QCOMPARE(rows.at(1).subject, QStringLiteral("UserActionLog"));
     QCOMPARE(rows.at(1).info, QStringLiteral("Clear user action log"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_log->model()->isReading() && !m_log->model()->isCounting(), WaitLimit::databaseReadMs);
     QCOMPARE(m_log->model()->rowCount(), 2);
 }
 
@@ -230,6 +254,7 @@ void TestUserActionLog::clearKeepsRecentRows()
     exec(QStringLiteral("INSERT INTO logUserAction (datetime, \"user\", subject, info) VALUES ('no date', "
                         "'Operator', 'Application', 'undated')"));
     m_log->clearLog(30);
+    QVERIFY(AuditRows::waitUntilStored(*m_log));
     QStringList infos;
     for (const Row &row : storedRows())
         infos << row.info;

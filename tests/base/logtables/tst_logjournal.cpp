@@ -1,5 +1,7 @@
+#include "ChildProgram.h"
 #include "DatabaseCheck.h"
 #include "MessageCapture.h"
+#include "OpenedDatabaseDir.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
@@ -273,15 +275,13 @@ private:
     void refuseWrites(bool refuse);
     QString journalOf(Table table) const;
 
-    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<OpenedDatabaseDir> m_dir;
 };
 
 void TestLogJournal::initTestCase()
 {
     Clock::setSource([] { return QDateTime(QDate(2024, 3, 3), QTime(9, 5, 7)); });
-    Intervals quick;
-    quick.logRetryMs = 20;
-    Intervals::setCurrent(quick);
+    Intervals::setCurrent(OpenedDatabaseDir::quickLogRetries());
 }
 
 void TestLogJournal::cleanupTestCase()
@@ -292,15 +292,13 @@ void TestLogJournal::cleanupTestCase()
 
 void TestLogJournal::init()
 {
-    m_dir = std::make_unique<TempAppDir>();
-    QVERIFY(m_dir->installDatabase());
-    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    m_dir = std::make_unique<OpenedDatabaseDir>();
+    QCOMPARE(m_dir->open(), QString());
 }
 
 void TestLogJournal::cleanup()
 {
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    AppDatabase::close();
     m_dir.reset();
 }
 
@@ -821,7 +819,7 @@ void TestLogJournal::databaseChangedUnderARunningStore()
 {
     QFETCH(QString, change);
     QFETCH(QString, said);
-    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    const QString path = m_dir->databaseFile();
     const QString moved = m_dir->file(QStringLiteral("moved.db"));
     const QString fresh = m_dir->file(QStringLiteral("fresh.db"));
     QVERIFY(QFile::copy(path, fresh));
@@ -905,7 +903,7 @@ void TestLogJournal::databaseChangedUnderARunningStore()
 // it is set aside, said, and the database stays sound with its own rows.
 void TestLogJournal::walOfAnotherDatabaseIsNeverRead()
 {
-    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    const QString path = m_dir->databaseFile();
     const QString other = m_dir->file(QStringLiteral("other.db"));
     // Another database, not a copy of this one (a copy is the same database): the
     // one the build lays beside the test programs.
@@ -942,10 +940,8 @@ void TestLogJournal::walOfAnotherDatabaseIsNeverRead()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--replay-child") == 0)
-        return replayChild(QFile::decodeName(argv[2]));
     TestLogJournal test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return ChildProgram::testOrChild(argc, argv, test, "--replay-child", replayChild);
 }
 #include "tst_logjournal.moc"

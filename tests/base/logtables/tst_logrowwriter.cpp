@@ -1,4 +1,6 @@
+#include "ChildProgram.h"
 #include "MessageCapture.h"
+#include "OpenedDatabaseDir.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
@@ -107,14 +109,12 @@ private:
     void holdWriteLock();
     void releaseWriteLock();
 
-    std::unique_ptr<TempAppDir> m_dir;
+    std::unique_ptr<OpenedDatabaseDir> m_dir;
 };
 
 void TestLogRowWriter::initTestCase()
 {
-    Intervals quick;
-    quick.logRetryMs = 20;
-    Intervals::setCurrent(quick);
+    Intervals::setCurrent(OpenedDatabaseDir::quickLogRetries());
 }
 
 void TestLogRowWriter::cleanupTestCase()
@@ -124,23 +124,21 @@ void TestLogRowWriter::cleanupTestCase()
 
 void TestLogRowWriter::init()
 {
-    m_dir = std::make_unique<TempAppDir>();
-    QVERIFY(m_dir->installDatabase());
-    QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
+    m_dir = std::make_unique<OpenedDatabaseDir>();
+    QCOMPARE(m_dir->open(), QString());
 }
 
 void TestLogRowWriter::cleanup()
 {
     if (QSqlDatabase::contains(otherWriter))
         AppDatabase::close(otherWriter);
-    AppDatabase::close();
     m_dir.reset();
 }
 
 void TestLogRowWriter::holdWriteLock()
 {
     QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), otherWriter);
-    other.setDatabaseName(m_dir->file(QStringLiteral("velkor.db")));
+    other.setDatabaseName(m_dir->databaseFile());
     QVERIFY(other.open());
     QSqlQuery begin(other);
     QVERIFY2(begin.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(begin.lastError().text()));
@@ -166,7 +164,7 @@ void TestLogRowWriter::rowsReportedStoredOutliveAKill_data()
 void TestLogRowWriter::rowsReportedStoredOutliveAKill()
 {
     QFETCH(int, reports);
-    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    const QString path = m_dir->databaseFile();
     AppDatabase::close();
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer-child"), m_dir->path()});
@@ -226,7 +224,7 @@ void TestLogRowWriter::rowsWaitWhileAnotherConnectionWrites()
     QTRY_COMPARE_WITH_TIMEOUT(writer.waitingCount(), 0, WaitLimit::databaseReadMs);
     QVERIFY(!journal->isBusy());
     QCOMPARE(journal->waiting(), 0);
-    QCOMPARE(storedTags(m_dir->file(QStringLiteral("velkor.db"))),
+    QCOMPARE(storedTags(m_dir->databaseFile()),
              (QStringList{tagOf(0), tagOf(1), tagOf(2), tagOf(3)}));
     QCOMPARE(messages.messages().filter(QStringLiteral("not stored")), QStringList());
     QCOMPARE(messages.messages().filter(QStringLiteral("does not take")), QStringList());
@@ -255,17 +253,15 @@ void TestLogRowWriter::exitWhileAnotherConnectionWritesKeepsRowsOnDisk()
     LogRowWriter next(AlarmLogStore::shape(), QStringLiteral("alarm log rows"));
     QSignalSpy earlier(&next, &LogRowWriter::earlierRowsStored);
     QTRY_COMPARE_WITH_TIMEOUT(earlier.count(), 1, WaitLimit::replayMs);
-    QCOMPARE(storedTags(m_dir->file(QStringLiteral("velkor.db"))), (QStringList{tagOf(0), tagOf(1)}));
+    QCOMPARE(storedTags(m_dir->databaseFile()), (QStringList{tagOf(0), tagOf(1)}));
     QVERIFY(!QFile::exists(journalFile));
 }
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--writer-child") == 0)
-        return writerChild(QFile::decodeName(argv[2]));
     TestLogRowWriter test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return ChildProgram::testOrChild(argc, argv, test, "--writer-child", writerChild);
 }
 #include "tst_logrowwriter.moc"

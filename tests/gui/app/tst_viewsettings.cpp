@@ -18,6 +18,7 @@
 #include "DialogSteps.h"
 #include "FormParts.h"
 #include "PdfTools.h"
+#include "AuditRows.h"
 #include "TestSupport.h"
 #include "UrlCatcher.h"
 
@@ -715,6 +716,7 @@ void TestViewSettings::auditSignalsReachTheLog()
             {{QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ1 is confirmed")},
              {QStringLiteral("ConfirmAlarm"), QStringLiteral("Alarm Energ2 is confirmed")}});
         emit theDataCenter->writeUserActionLog(QStringLiteral("Command"), QStringLiteral("GlobalEnerg"));
+        QVERIFY(AuditRows::waitUntilStored(*station.window.userActionLogDlg->log()));
 
         QSqlQuery query(QStringLiteral("SELECT \"user\", subject, info FROM logUserAction ORDER BY \"key\""));
         QStringList rows;

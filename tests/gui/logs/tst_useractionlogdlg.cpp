@@ -11,6 +11,7 @@
 #include "DialogSteps.h"
 #include "FormParts.h"
 #include "PdfTools.h"
+#include "AuditRows.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
 
@@ -175,15 +176,18 @@ void TestUserActionLogDlg::clearAsksFirst()
     account.addBindValue(role);
     QVERIFY(account.exec());
     QSqlQuery keeper;
-    // A real refusal of the delete: SQLite aborts it; new rows are still taken.
+    // A real refusal of the delete, on whichever connection: SQLite aborts it; new
+    // rows are still taken.
     if (refused)
-        QVERIFY(keeper.exec(QStringLiteral("CREATE TEMP TRIGGER keepAudit BEFORE DELETE ON logUserAction"
+        QVERIFY(keeper.exec(QStringLiteral("CREATE TRIGGER keepAudit BEFORE DELETE ON logUserAction"
                                            " BEGIN SELECT RAISE(ABORT, 'audit kept'); END")));
     currentUserName = QStringLiteral("clerk");
     UserActionLogDlg dialog(m_rights);
     dialog.setUserName(QStringLiteral("Installer"));
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("one"));
     dialog.addRecord(QStringLiteral("Application"), QStringLiteral("two"));
+    // Stored, as the operator's turn to the button lets them be.
+    QVERIFY(AuditRows::waitUntilStored(*dialog.log()));
     QAbstractItemModelTester tester(dialog.log()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     Prompt::Script prompts;
@@ -192,6 +196,8 @@ void TestUserActionLogDlg::clearAsksFirst()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Clean-up of logUserAction failed:")));
     dialog.btnClear->click();
     currentUserName.clear();
+    // The clean-up answers from the writer's thread; its failure is said then.
+    QVERIFY(AuditRows::waitUntilStored(*dialog.log()));
     QStringList texts;
     for (const Prompt::Shown &each : prompts.shown())
         texts << each.text;
@@ -289,6 +295,7 @@ void TestUserActionLogDlg::reportHoldsEveryRowInTheViewOrder()
     for (int i = 0; i < 300; ++i)
         rows.append({QStringLiteral("Subject%1").arg(299 - i, 3, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)});
     dialog.addRecordList(rows);
+    QVERIFY(AuditRows::waitUntilStored(*dialog.log()));
     QCOMPARE(storedRows(), 300);
     auto *table = part<QTableView>(dialog, "tableLog");
     table->sortByColumn(3, Qt::AscendingOrder);
@@ -327,6 +334,7 @@ void TestUserActionLogDlg::reportHoldsTheRowsOfItsStart()
     for (int i = 0; i < count; ++i)
         rows.append({QStringLiteral("Subject"), QStringLiteral("row %1").arg(i, 3, 10, QLatin1Char('0'))});
     dialog.addRecordList(rows);
+    QVERIFY(AuditRows::waitUntilStored(*dialog.log()));
     QCOMPARE(storedRows(), count);
     QTemporaryDir outside;
     const QString pdf = outside.filePath(QStringLiteral("pinned.pdf"));
@@ -335,6 +343,7 @@ void TestUserActionLogDlg::reportHoldsTheRowsOfItsStart()
     int laterRows = -1;
     DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
         dialog.addRecord(QStringLiteral("Late"), QStringLiteral("written while shown"));
+        dialog.log()->flush();
         laterRows = storedRows();
         preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
     });
@@ -554,6 +563,7 @@ void TestUserActionLogDlg::midnightTickUsesTheStoredSettings()
     retention.afterTimer();
     // The rows go on the clean-up's own thread.
     QTRY_COMPARE_WITH_TIMEOUT(configuration.ulLastClear, m_now.date(), WaitLimit::databaseReadMs);
+    QVERIFY(AuditRows::waitUntilStored(*dialog.log()));
     QCOMPARE(storedRows(), 2);
     // The view shows the audit line of the clean-up.
     QTRY_COMPARE(dialog.log()->model()->rowCount(), 2);

@@ -1,6 +1,8 @@
 #include "StationEffects.h"
 #include "MapTestItems.h"
 
+#include "AuditRows.h"
+
 #include "ui_MainWindow.h"
 
 #include "base/admin/AppDatabase.h"
@@ -199,6 +201,9 @@ Snapshot Station::snapshot() const
     for (const char *key : {"AL_LastClear", "UL_LastClear", "VL_LastClear"})
         settings.remove(QLatin1String(key));
     now.settings = canonical(settings);
+    // The audit rows the window handed over, once committed.
+    if (!AuditRows::waitUntilStored(*window.userActionLogDlg->log()))
+        QTest::qFail("the audit rows handed over were not stored", __FILE__, __LINE__);
     now.accounts = queryText(QStringLiteral("SELECT * FROM users ORDER BY id_user"))
                    + queryText(QStringLiteral("SELECT * FROM rights ORDER BY id_right"));
     // The audit but its refusals, which the row checks itself (the router writes its

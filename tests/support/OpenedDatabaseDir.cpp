@@ -1,0 +1,22 @@
+#include "OpenedDatabaseDir.h"
+
+#include "base/admin/AppDatabase.h"
+
+OpenedDatabaseDir::~OpenedDatabaseDir()
+{
+    AppDatabase::close();
+}
+
+QString OpenedDatabaseDir::open()
+{
+    if (!installDatabase())
+        return QStringLiteral("the built database could not be installed in %1").arg(path());
+    return AppDatabase::open(databaseFile());
+}
+
+Intervals OpenedDatabaseDir::quickLogRetries()
+{
+    Intervals quick;
+    quick.logRetryMs = 20;
+    return quick;
+}
