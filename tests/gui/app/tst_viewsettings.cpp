@@ -1,3 +1,4 @@
+#include "SettingsSaves.h"
 #include "SignedInUser.h"
 #include "base/admin/AppDatabase.h"
 #include "base/comms/DataCenter.h"
@@ -291,7 +292,7 @@ void TestViewSettings::fitsAreRestoredAfterARestart()
             station.window.findChild<QAction *>(fit)->trigger();
             // A fit is not saved by itself.
             QCOMPARE(storedSetting(QStringLiteral("Scale")).toString(), before);
-            QVERIFY(station.configuration->saveSettings());
+            QVERIFY(SettingsSaves::saved(*station.configuration));
             // Width fits (0, 0, w, w / 3), height (0, 0, h / 2, h) of the items' bounds:
             // that rectangle fills the viewport in one direction and fits in the other.
             const QRectF bounds = station.scene->itemsBoundingRect();
