@@ -78,6 +78,20 @@ private:
     QSemaphore m_go;
 };
 
+// setting.ini of a temporary station folder, made with `text`, and a writer on it
+// whose writes are held.
+struct HeldWriter
+{
+    explicit HeldWriter(const QByteArray &text) : made(writeText(path, text)) {}
+
+    TempAppDir dir;
+    const QString path = dir.file(QStringLiteral("setting.ini"));
+    const bool made;
+    SettingsWriter writer{SettingsFile(path)};
+    WriteHold hold{writer};
+    QSignalSpy answers{&writer, &SettingsWriter::written};
+};
+
 } // namespace
 
 class TestSettingsWriter : public QObject
@@ -96,54 +110,46 @@ private slots:
 // on the caller's thread.
 void TestSettingsWriter::aWriteRunsOnTheWritersThread()
 {
-    TempAppDir dir;
-    const QString path = dir.file(QStringLiteral("setting.ini"));
-    QVERIFY(writeText(path, "Scale=2\n"));
-    SettingsWriter writer{SettingsFile(path)};
-    WriteHold hold(writer);
-    QSignalSpy answers(&writer, &SettingsWriter::written);
+    HeldWriter held("Scale=2\n");
+    QVERIFY(held.made);
 
-    QCOMPARE(writer.write({{QStringLiteral("Scale"), 5}}), quint64(1));
-    QVERIFY(hold.waitForAStart());
-    QCOMPARE(fileBytes(path), QByteArray("Scale=2\n"));
-    hold.letOneGo();
-    QVERIFY(answers.wait(waitLimitMs));
+    QCOMPARE(held.writer.write({{QStringLiteral("Scale"), 5}}), quint64(1));
+    QVERIFY(held.hold.waitForAStart());
+    QCOMPARE(fileBytes(held.path), QByteArray("Scale=2\n"));
+    held.hold.letOneGo();
+    QVERIFY(held.answers.wait(waitLimitMs));
 
-    QCOMPARE(hold.threads.size(), 1);
-    QVERIFY(hold.threads.first() != QThread::currentThread());
-    QCOMPARE(answers.size(), 1);
-    QCOMPARE(answers.first().at(0).value<quint64>(), quint64(1));
-    QCOMPARE(answers.first().at(1).toString(), QString());
-    QCOMPARE(storedValue(path, QStringLiteral("Scale")).toInt(), 5);
+    QCOMPARE(held.hold.threads.size(), 1);
+    QVERIFY(held.hold.threads.first() != QThread::currentThread());
+    QCOMPARE(held.answers.size(), 1);
+    QCOMPARE(held.answers.first().at(0).value<quint64>(), quint64(1));
+    QCOMPARE(held.answers.first().at(1).toString(), QString());
+    QCOMPARE(storedValue(held.path, QStringLiteral("Scale")).toInt(), 5);
 }
 
 // Writes run in the order asked; what is asked while one waits for its turn joins it
 // (a later value of a key wins), and one answer covers those requests.
 void TestSettingsWriter::changesAskedMeanwhileJoinTheWaitingWrite()
 {
-    TempAppDir dir;
-    const QString path = dir.file(QStringLiteral("setting.ini"));
-    QVERIFY(writeText(path, "Scale=2\nPalette=Default\nSmtpPassword=c2VjcmV0\n"));
-    SettingsWriter writer{SettingsFile(path)};
-    WriteHold hold(writer);
-    QSignalSpy answers(&writer, &SettingsWriter::written);
+    HeldWriter held("Scale=2\nPalette=Default\nSmtpPassword=c2VjcmV0\n");
+    QVERIFY(held.made);
 
-    writer.write({{QStringLiteral("Scale"), 3}});
-    QVERIFY(hold.waitForAStart());
-    writer.write({{QStringLiteral("Scale"), 4}, {QStringLiteral("Palette"), QStringLiteral("Dark")}});
-    QCOMPARE(writer.write({{QStringLiteral("Scale"), 5}, {QStringLiteral("SmtpPassword"), QVariant()}}),
+    held.writer.write({{QStringLiteral("Scale"), 3}});
+    QVERIFY(held.hold.waitForAStart());
+    held.writer.write({{QStringLiteral("Scale"), 4}, {QStringLiteral("Palette"), QStringLiteral("Dark")}});
+    QCOMPARE(held.writer.write({{QStringLiteral("Scale"), 5}, {QStringLiteral("SmtpPassword"), QVariant()}}),
              quint64(3));
-    hold.letOneGo();
-    QVERIFY(hold.waitForAStart());
-    hold.letOneGo();
-    QVERIFY(QTest::qWaitFor([&answers] { return answers.size() == 2; }, waitLimitMs));
+    held.hold.letOneGo();
+    QVERIFY(held.hold.waitForAStart());
+    held.hold.letOneGo();
+    QVERIFY(QTest::qWaitFor([&held] { return held.answers.size() == 2; }, waitLimitMs));
 
-    QCOMPARE(hold.threads.size(), 2);
-    QCOMPARE(answers.at(0).at(0).value<quint64>(), quint64(1));
-    QCOMPARE(answers.at(1).at(0).value<quint64>(), quint64(3));
-    QCOMPARE(storedValue(path, QStringLiteral("Scale")).toInt(), 5);
-    QCOMPARE(storedValue(path, QStringLiteral("Palette")).toString(), QStringLiteral("Dark"));
-    QVERIFY(!storedValue(path, QStringLiteral("SmtpPassword")).isValid());
+    QCOMPARE(held.hold.threads.size(), 2);
+    QCOMPARE(held.answers.at(0).at(0).value<quint64>(), quint64(1));
+    QCOMPARE(held.answers.at(1).at(0).value<quint64>(), quint64(3));
+    QCOMPARE(storedValue(held.path, QStringLiteral("Scale")).toInt(), 5);
+    QCOMPARE(storedValue(held.path, QStringLiteral("Palette")).toString(), QStringLiteral("Dark"));
+    QVERIFY(!storedValue(held.path, QStringLiteral("SmtpPassword")).isValid());
 }
 
 // What was asked before the writer goes is on disk when it has gone, although no
