@@ -424,7 +424,7 @@ void TestSettingDlg::cancelStoresNothing()
     giveDistinctValues(*m_config);
     QSignalSpy saved(m_config.get(), &Configuration::smtpPasswordSaved);
     QVERIFY(SettingsSaves::saved(*m_config));
-    QVERIFY(saved.wait(20000));
+    QVERIFY(!saved.isEmpty() || saved.wait(20000));
     const QVariantMap before = settingsOf(*m_config);
     const QByteArray iniBefore = fileBytes(m_dir->file(QStringLiteral("setting.ini")));
 
@@ -1032,7 +1032,7 @@ void TestSettingDlg::warnsWhenThePasswordCannotBeKept()
     m_config->smtpPassword = SmtpPasswordKeeper::encode(QStringLiteral("earlier"));
     QSignalSpy saved(m_config.get(), &Configuration::smtpPasswordSaved);
     QVERIFY(SettingsSaves::saved(*m_config));
-    QVERIFY(saved.wait(20000));
+    QVERIFY(!saved.isEmpty() || saved.wait(20000));
     QVERIFY(!m_config->isSmtpPasswordPersisted());
 
     SettingDlg dialog(m_rights);

@@ -124,9 +124,11 @@ struct Station
     QGraphicsView *view;
 };
 
+// What setting.ini holds once the settings' writer has done the writes asked so far,
+// read without handling any event meanwhile: the window stays as the test left it.
 QVariant storedSetting(const QString &key)
 {
-    return QSettings(AppPaths::file(QStringLiteral("/setting.ini")), QSettings::IniFormat).value(key);
+    return VelkorPalisor::Configuration::openSettings()->value(key);
 }
 
 // The text of the current tab of the tab group that holds `dock`'s title.
