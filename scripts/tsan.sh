@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the tests whose code runs on several threads (the scheduler, e-mail
 # sending, the controller link, the replay of log journals, the log writers' own thread, the
-# alarm log's two readers, the readers let go of a database file taken away, the log clean-up) with
-# ThreadSanitizer in build/tsan and runs them; any data race fails them.
+# alarm log's two readers, the readers let go of a database file taken away, the log clean-up, the
+# settings' writer) with ThreadSanitizer in build/tsan and runs them; any data race fails them.
 # Arguments are passed to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELKOR_TSAN_BUILD:-$root/build/tsan}
 tests=(tst_timerunit tst_schedulerthread tst_sendemail tst_client tst_controlunit tst_controlunitqx tst_controlunittws tst_controlunittwnc tst_datacenter tst_logjournal
-       tst_storedalarmrows tst_storeduseractions tst_databasefilewatch tst_logrowwriter tst_logretention)
+       tst_storedalarmrows tst_storeduseractions tst_databasefilewatch tst_logrowwriter tst_logretention
+       tst_settingswriter tst_configuration)
 
 . "$root/scripts/compiler-cache.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_TSAN=ON "${launcher[@]}"

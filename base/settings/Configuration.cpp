@@ -8,6 +8,7 @@
 #include "base/model/Node.h"
 #include "base/model/Utilities.h"
 #include "base/settings/SettingsFile.h"
+#include "base/settings/SettingsWriter.h"
 #include "base/settings/SoundAlarmXml.h"
 #include "base/vocabulary/Velkor.h"
 
@@ -82,46 +83,29 @@ AlarmCondition conditionFromSettings(const QSettings &settings, qint32 kind)
     return condition;
 }
 
-// Writes the conditions of one kind, in list order, as the array of the current group.
-// QSettings writes the whole file again at a sync once any key was set, even to the
-// value it holds, with a disk sync: a key is set only when what it holds differs.
-// Compared as text, as the file holds it; a value of a kind that is no text is set.
-void setChanged(QSettings &settings, const QString &key, const QVariant &value)
-{
-    if (settings.contains(key)) {
-        const QVariant stored = settings.value(key);
-        bool same = false;
-        if (value.type() == QVariant::StringList)
-            same = stored.toStringList() == value.toStringList();
-        else if (value.type() == QVariant::ByteArray)
-            same = stored.toByteArray() == value.toByteArray();
-        else if (value.canConvert<QString>() && stored.canConvert<QString>())
-            same = stored.toString() == value.toString();
-        if (same)
-            return;
-    }
-    settings.setValue(key, value);
-}
-
-// The array QSettings::beginWriteArray() writes, key by key.
-void writeConditionArray(QSettings &settings, const QList<AlarmCondition> &conditions, qint32 kind)
+// The changes that write the conditions of one kind, in list order, as the array
+// QSettings::beginWriteArray() writes in the group of that name, key by key.
+SettingChanges conditionArray(const QList<AlarmCondition> &conditions, qint32 kind)
 {
     const QString group = conditionGroupName(kind);
+    const QString array = group + QLatin1Char('/') + group + QLatin1Char('/');
+    SettingChanges changes;
     int index = 0;
     for (const AlarmCondition &condition : conditions) {
         if (condition.kind != kind)
             continue;
-        const QString item = QStringLiteral("%1/%2/").arg(group).arg(++index);
-        setChanged(settings, item + QStringLiteral("GroupName"), group);
-        setChanged(settings, item + QStringLiteral("DeviceParamName"), condition.deviceParamName);
-        setChanged(settings, item + QStringLiteral("AlarmHumanName"), condition.alarmHumanName);
-        setChanged(settings, item + QStringLiteral("AlarmStatus"), condition.alarmStatus);
-        setChanged(settings, item + QStringLiteral("AlarmStatusName"), condition.alarmStatusName);
-        setChanged(settings, item + QStringLiteral("Active"), condition.active);
-        setChanged(settings, item + QStringLiteral("SendEmail"), condition.sendEmail);
-        setChanged(settings, item + QStringLiteral("AlarmColor"), storedColorText(condition.alarmColor));
+        const QString item = array + QString::number(++index) + QLatin1Char('/');
+        changes += {{item + QStringLiteral("GroupName"), group},
+                    {item + QStringLiteral("DeviceParamName"), condition.deviceParamName},
+                    {item + QStringLiteral("AlarmHumanName"), condition.alarmHumanName},
+                    {item + QStringLiteral("AlarmStatus"), condition.alarmStatus},
+                    {item + QStringLiteral("AlarmStatusName"), condition.alarmStatusName},
+                    {item + QStringLiteral("Active"), condition.active},
+                    {item + QStringLiteral("SendEmail"), condition.sendEmail},
+                    {item + QStringLiteral("AlarmColor"), storedColorText(condition.alarmColor)}};
     }
-    setChanged(settings, group + QStringLiteral("/size"), index);
+    changes.append({array + QStringLiteral("size"), index});
+    return changes;
 }
 
 const qint32 conditionKinds[] = {AlarmCondition::ParameterKind, AlarmCondition::SensorKind};
@@ -294,8 +278,10 @@ Configuration::Configuration(QObject *parent) : Configuration(SettingsFile(), pa
 Configuration::Configuration(const SettingsFile &settingsFile, QObject *parent)
     : QObject(parent)
     , m_settingsFile(settingsFile)
+    , m_writer(settingsFile)
 {
     theConfiguration = this;
+    connect(&m_writer, &SettingsWriter::written, this, &Configuration::takeSaveAnswer);
     connect(&m_smtpPasswordKeeper, &SmtpPasswordKeeper::loaded, this, &Configuration::takeLoadedPassword);
     connect(&m_smtpPasswordKeeper, &SmtpPasswordKeeper::saved, this, &Configuration::passwordSaved);
 }
@@ -309,11 +295,15 @@ Configuration::~Configuration()
 
 std::unique_ptr<QSettings> Configuration::openSettings()
 {
-    return theConfiguration ? theConfiguration->m_settingsFile.open() : SettingsFile().open();
+    if (!theConfiguration)
+        return SettingsFile().open();
+    theConfiguration->m_writer.waitUntilWritten();
+    return theConfiguration->m_settingsFile.open();
 }
 
 void Configuration::loadSettings()
 {
+    m_writer.waitUntilWritten();
     settingsRefusal = m_settingsFile.problem();
     if (!settingsRefusal.isEmpty())
         reportWarning(logSource, settingsRefusal + QStringLiteral(": the station runs on its default settings"));
@@ -371,10 +361,9 @@ QVariantMap Configuration::savedValues() const
     return values;
 }
 
-bool Configuration::saveSettings()
+void Configuration::saveSettings()
 {
-    const std::unique_ptr<SettingsStore> settings = m_settingsFile.open();
-    SettingsStore &s = *settings;
+    SettingChanges changes;
     for (const SettingKey &key : settingKeys()) {
         if (key.saving == Saving::Never)
             continue;
@@ -386,18 +375,41 @@ bool Configuration::saveSettings()
                 continue;
             m_keptTexts.remove(key.key);
         }
-        setChanged(s, key.key, value);
+        changes.append({key.key, value});
     }
     // A load still under way gives the password that an untouched member stands for.
     if (isSmtpPasswordLoading() && smtpPassword == m_smtpPasswordAsLoaded)
         m_smtpPasswordKeeper.saveLoadedPassword();
     else
         m_smtpPasswordKeeper.save(smtpPassword);
-    saveAlarmConditions(s);
+    for (const qint32 kind : conditionKinds)
+        changes += conditionArray(alarmConditions, kind);
+    m_savesAsked = m_writer.write(changes);
+}
 
-    const bool saved = s.save();
-    emit settingsSaved(s.problem());
-    return saved;
+void Configuration::whenSettingsSaved(QObject *context, std::function<void(const QString &problem)> use)
+{
+    if (m_savesAnswered >= m_savesAsked) {
+        use(m_lastSaveProblem);
+        return;
+    }
+    const quint64 asked = m_savesAsked;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &Configuration::settingsSaved, context,
+                          [this, connection, asked, use](const QString &problem) {
+                              // An answer for earlier saves only: this one is still on its way.
+                              if (m_savesAnswered < asked)
+                                  return;
+                              disconnect(*connection);
+                              use(problem);
+                          });
+}
+
+void Configuration::takeSaveAnswer(quint64 lastRequest, const QString &problem)
+{
+    m_savesAnswered = lastRequest;
+    m_lastSaveProblem = problem;
+    emit settingsSaved(problem);
 }
 
 void Configuration::setAlarmConditions(const QList<AlarmCondition> &conditions)
@@ -445,13 +457,8 @@ void Configuration::takeLoadedPassword(const QString &encodedPassword)
 void Configuration::passwordSaved(bool persisted)
 {
     // The store holds the password now: an older station's key in setting.ini goes.
-    if (persisted) {
-        const std::unique_ptr<QSettings> settings = m_settingsFile.open();
-        if (settings->contains(SmtpPasswordKeeper::legacyKey)) {
-            settings->remove(SmtpPasswordKeeper::legacyKey);
-            settings->sync();
-        }
-    }
+    if (persisted)
+        m_savesAsked = m_writer.write({{SmtpPasswordKeeper::legacyKey, QVariant()}});
     if (!isSmtpPasswordSaving())
         emit smtpPasswordSaved(persisted);
 }
@@ -503,9 +510,7 @@ void Configuration::loadAlarmConditions(QSettings &settings, const QDomDocument 
         if (!damaged && defaultsRead) {
             conditions = conditionsOf(root, group, kind);
             // The defaults go into setting.ini at once, so the file shows what is in force.
-            settings.beginGroup(group);
-            writeConditionArray(settings, conditions, kind);
-            settings.endGroup();
+            SettingsWriter::apply(settings, conditionArray(conditions, kind));
         } else if (damaged || nothingStored) {
             // An empty group beside stored conditions of the other kind is the
             // operator's choice; a station that stores none has never been set up.
@@ -582,15 +587,6 @@ void Configuration::reportFallback(const QString &message)
 {
     conditionFallbacks.append(message);
     reportWarning(logSource, message);
-}
-
-void Configuration::saveAlarmConditions(QSettings &settings) const
-{
-    for (const qint32 kind : conditionKinds) {
-        settings.beginGroup(conditionGroupName(kind));
-        writeConditionArray(settings, alarmConditions, kind);
-        settings.endGroup();
-    }
 }
 
 } // namespace VelkorPalisor

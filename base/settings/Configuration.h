@@ -6,6 +6,7 @@
 #include "base/mail/SmtpSettings.h"
 #include "base/model/AlarmCondition.h"
 #include "base/settings/SettingsFile.h"
+#include "base/settings/SettingsWriter.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -35,6 +36,11 @@ namespace VelkorPalisor {
 // notification. The settings file is opened anew by every operation. One key table
 // (Configuration.cpp) names each member's key, default and whether it is saved.
 //
+// A save never waits for the disk: the values are taken at once and written by the
+// settings' own writer thread (SettingsWriter), whose answer comes by
+// settingsSaved(). Opening the file again (loadSettings, openSettings) and the
+// object's end wait for the writes asked before.
+//
 // The SMTP password lives in the desktop's secret store, which is never waited for:
 // loadSettings returns at once and smtpPasswordLoaded() says when the password is in
 // smtpPassword; a save's password outcome comes by smtpPasswordSaved(). The window
@@ -55,11 +61,16 @@ public:
     // and starts reading the SMTP password (smtpPassword stays empty until
     // smtpPasswordLoaded()).
     void loadSettings();
-    // Writes every saved member and both condition groups, and starts bringing the
-    // secret store in line with smtpPassword. False when setting.ini could not be
-    // written (the members keep their values); the store's part is answered by
-    // smtpPasswordSaved().
-    bool saveSettings();
+    // Takes every saved member and both condition groups as they are now, hands them
+    // to the writer thread and starts bringing the secret store in line with
+    // smtpPassword; returns at once. settingsSaved() answers for setting.ini (the
+    // members keep their values when it could not be written), smtpPasswordSaved()
+    // for the store.
+    void saveSettings();
+    // Hands `use` the answer for setting.ini of the saves asked so far: at once when
+    // they are written, else when the writer answers, in the context of `context`
+    // (nothing when that has gone).
+    void whenSettingsSaved(QObject *context, std::function<void(const QString &problem)> use);
     // The value of every saved member under its key in setting.ini, as saveSettings
     // writes it: what a change of the settings is audited from.
     QVariantMap savedValues() const;
@@ -164,6 +175,7 @@ signals:
 
 private:
     void takeLoadedPassword(const QString &encodedPassword);
+    void takeSaveAnswer(quint64 lastRequest, const QString &problem);
     void passwordSaved(bool persisted);
     // False, reported, when DefaultParams.xml is missing, refused or malformed.
     static bool readDefaults(QDomDocument &defaults);
@@ -179,9 +191,14 @@ private:
     static QList<AlarmCondition> conditionsOf(const QDomElement &root, const QString &group, qint32 kind);
     static void readBuiltInDefaults(QDomDocument &builtIn);
     void reportFallback(const QString &message);
-    void saveAlarmConditions(QSettings &settings) const;
 
     const SettingsFile m_settingsFile;
+    // Its end waits for the last write: a change saved just before the station ends
+    // is on disk when it has ended.
+    SettingsWriter m_writer;
+    quint64 m_savesAsked = 0;
+    quint64 m_savesAnswered = 0;
+    QString m_lastSaveProblem;
     SmtpPasswordKeeper m_smtpPasswordKeeper;
     // What the load left in smtpPassword: a password given while the store was being
     // read differs from it and wins over the store's answer.

@@ -55,7 +55,7 @@ int SettingDlg::execSettings()
 
 void SettingDlg::accept()
 {
-    if (m_awaitedSave)
+    if (isSaving())
         return;
     if (!theConfiguration) {
         QDialog::accept();
@@ -85,7 +85,7 @@ bool SettingDlg::retentionAllowed()
 
 void SettingDlg::reject()
 {
-    if (!m_awaitedSave)
+    if (!isSaving())
         QDialog::reject();
 }
 
@@ -107,17 +107,40 @@ void SettingDlg::storeAndSave()
     emit writeUserActionLog(QStringLiteral("Settings"), changed.isEmpty()
                                                             ? tr("Settings saved")
                                                             : tr("Settings changed: %1").arg(changed.join(QStringLiteral(", "))));
-    if (!configuration.saveSettings())
-        Prompt::warning(this, tr("Warning"), tr("The settings could not be saved."));
+    m_settingsAwaited = true;
+    configuration.saveSettings();
+    configuration.whenSettingsSaved(this, [this](const QString &problem) { settingsSaved(problem); });
+}
+
+bool SettingDlg::isSaving() const
+{
+    return m_awaitedSave || m_settingsAwaited;
+}
+
+void SettingDlg::settingsSaved(const QString &problem)
+{
+    m_settingsAwaited = false;
+    m_settingsSaved = problem.isEmpty();
+    closeWhenSaved();
 }
 
 void SettingDlg::passwordSaved(bool persisted)
 {
     disconnect(m_awaitedSave);
     m_awaitedSave = {};
+    m_passwordPersisted = persisted;
+    closeWhenSaved();
+}
+
+void SettingDlg::closeWhenSaved()
+{
+    if (isSaving())
+        return;
     ui->btnOK->setEnabled(true);
     ui->btnCancel->setEnabled(true);
-    if (!persisted)
+    if (!m_settingsSaved)
+        Prompt::warning(this, tr("Warning"), tr("The settings could not be saved."));
+    if (!m_passwordPersisted)
         Prompt::warning(this, tr("Warning"),
                         tr("The desktop's secret store cannot be reached: the SMTP password is kept only "
                            "until the program ends."));

@@ -19,8 +19,9 @@ class SettingDlg;
 // fills itself from the settings object and stores itself back; the dialog runs
 // them together: everything is written, and the settings saved once, only when the
 // dialog is accepted, and nothing when it is cancelled. Accepting stores and saves
-// at once, then keeps the dialog open, its buttons disabled, until the secret store
-// has answered for the password, so the dialog itself shows when it could not keep it.
+// at once, then keeps the dialog open, its buttons disabled, until setting.ini is
+// written and the secret store has answered for the password, so the dialog itself
+// shows when either could not keep what was accepted.
 //
 // Accepting asks for `edit_workspace` again (the dialog stays usable while the station
 // runs, and the right may have gone meanwhile: a refusal closes it), and keeping any
@@ -56,7 +57,11 @@ private slots:
 
 private:
     void storeAndSave();
+    bool isSaving() const;
+    void settingsSaved(const QString &problem);
     void passwordSaved(bool persisted);
+    // Once both answers are in: says what could not be kept, and accepts.
+    void closeWhenSaved();
     // False, with the stored values shown again, when the form keeps a log fewer days
     // than now and the user may not clear logs.
     bool retentionAllowed();
@@ -67,5 +72,8 @@ private:
     AlarmConditionsPage *m_conditionsPage;
     VisualAlarmsPage *m_visualAlarmsPage;
     QMetaObject::Connection m_awaitedSave;
+    bool m_settingsAwaited = false;
+    bool m_settingsSaved = true;
+    bool m_passwordPersisted = true;
     const WindowRight m_right;
 };

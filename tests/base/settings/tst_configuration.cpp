@@ -1,6 +1,7 @@
 #include "base/settings/Configuration.h"
 
 #include "MessageCapture.h"
+#include "SettingsSaves.h"
 #include "TestSupport.h"
 #include "base/diagnostics/Clock.h"
 #include "base/diagnostics/Logger.h"
@@ -143,6 +144,9 @@ private slots:
     void settingsFileIsOwnerOnly();
     void loadThenSaveKeepsTheFileByteForByte();
     void aSaveThatChangesNothingWritesNothing();
+    void aSaveJustBeforeTheEndIsOnDisk();
+    void theFileOpenedAgainHoldsWhatWasSaved_data();
+    void theFileOpenedAgainHoldsWhatWasSaved();
     void windowBytesRoundTrip();
     void windowKeysNeedHandedBytes();
     void smtpSettingsRecord_data();
@@ -250,7 +254,7 @@ void TestConfiguration::saveWritesTheDocumentedKeys()
     c.loadSettings();
     c.windowGeometry = QByteArray("window geometry");
     c.windowState = QByteArray("dock state");
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
 
     const QStringList expected{
         "AL_KeepDays", "AL_LastClear", "AlarmCaption", "DockAlarmLog", "DockProperty", "DockTWNC", "DockTWS",
@@ -311,7 +315,7 @@ void TestConfiguration::saveLoadRoundTrip()
         c.smtpSender = QStringLiteral("station@example.org");
         c.smtpRecipients = QStringLiteral("a@example.org; b@example.org");
         c.smtpSubject = QStringLiteral("Test \u00e9");
-        QVERIFY(c.saveSettings());
+        QVERIFY(SettingsSaves::saved(c));
     }
     Configuration c(nullptr);
     c.loadSettings();
@@ -344,7 +348,7 @@ void TestConfiguration::saveLoadRoundTrip()
 
     // A single recent file comes back as a list of one.
     c.recentFileList = QStringList{QStringLiteral("/sites/only.xml")};
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
     Configuration again(nullptr);
     again.loadSettings();
     QCOMPARE(again.recentFileList, QStringList{QStringLiteral("/sites/only.xml")});
@@ -361,15 +365,15 @@ void TestConfiguration::lineWidthAndClearCmdCountAreNeverWritten()
     QCOMPARE(c.clearCmdCount, 4);
     c.lineWidth = 9;
     c.clearCmdCount = 9;
-    QVERIFY(c.saveSettings());
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
+    QVERIFY(SettingsSaves::saved(c));
     QCOMPARE(iniOf(dir)->value(QStringLiteral("LineWidth")).toInt(), 5);
     QCOMPARE(iniOf(dir)->value(QStringLiteral("ClearCmdCount")).toInt(), 4);
 
     TempAppDir fresh;
     Configuration other(nullptr);
     other.loadSettings();
-    QVERIFY(other.saveSettings());
+    QVERIFY(SettingsSaves::saved(other));
     QVERIFY(!iniOf(fresh)->contains(QStringLiteral("LineWidth")));
     QVERIFY(!iniOf(fresh)->contains(QStringLiteral("ClearCmdCount")));
 }
@@ -416,7 +420,7 @@ void TestConfiguration::emptyGroupComesFromDefaultsAndIsWrittenBack()
         c.loadSettings();
         // The operator keeps one alarm condition of his own and deletes every sensor condition.
         c.setAlarmConditions({condition(0, QStringLiteral("Service"), QStringLiteral("Mine"), 1, true, false, QColor(1, 1, 1))});
-        QVERIFY(c.saveSettings());
+        QVERIFY(SettingsSaves::saved(c));
         QCOMPARE(iniOf(dir)->value(QStringLiteral("AssignedSensorCondition/AssignedSensorCondition/size")).toInt(), 0);
     }
     Configuration c(nullptr);
@@ -508,7 +512,7 @@ void TestConfiguration::alarmConditionsComeFirstAfterLoad()
             condition(1, QStringLiteral("Alarm"), QStringLiteral("S2"), 2, true, true, QColor(255, 0, 0)),
             condition(0, QStringLiteral("Panic"), QStringLiteral("A2"), 2, true, true, QColor(2, 2, 2)),
         });
-        QVERIFY(c.saveSettings());
+        QVERIFY(SettingsSaves::saved(c));
     }
     Configuration c(nullptr);
     c.loadSettings();
@@ -525,9 +529,9 @@ void TestConfiguration::staleItemsBeyondCountAreNotRead()
         Configuration c(nullptr);
         c.setAlarmConditions({condition(0, QStringLiteral("MainsFail"), QStringLiteral("A1"), 1, true, false, QColor(1, 1, 1)),
                               condition(0, QStringLiteral("Panic"), QStringLiteral("A2"), 2, true, true, QColor(2, 2, 2))});
-        QVERIFY(c.saveSettings());
+        QVERIFY(SettingsSaves::saved(c));
         c.setAlarmConditions({condition(0, QStringLiteral("Service"), QStringLiteral("B1"), 1, true, false, QColor(3, 3, 3))});
-        QVERIFY(c.saveSettings());
+        QVERIFY(SettingsSaves::saved(c));
     }
     Configuration c(nullptr);
     c.loadSettings();
@@ -541,7 +545,7 @@ void TestConfiguration::invalidColourSurvivesRoundTrip()
     {
         Configuration c(nullptr);
         c.setAlarmConditions({condition(0, QStringLiteral("MainsFail"), QStringLiteral("No colour"), 1, true, false, QColor())});
-        QVERIFY(c.saveSettings());
+        QVERIFY(SettingsSaves::saved(c));
     }
     Configuration c(nullptr);
     c.loadSettings();
@@ -622,7 +626,7 @@ void TestConfiguration::refusedDefaultsFileKeepsCurrentState()
         Configuration stored(nullptr);
         stored.setAlarmConditions({condition(0, QStringLiteral("MainsFail"), QStringLiteral("Stored"), 1, true,
                                              false, QColor(1, 2, 3))});
-        QVERIFY(stored.saveSettings());
+        QVERIFY(SettingsSaves::saved(stored));
     }
     QVERIFY(writeFile(dir.file(QStringLiteral("DefaultParams.xml")), contents));
     Configuration c(nullptr);
@@ -804,7 +808,7 @@ void TestConfiguration::logSizeLimit()
     QCOMPARE(c.logMaxFileSize, megabytes);
     QCOMPARE(log.maxSize(), megabytes * 1024 * 1024);
     QCOMPARE(capture.messages().join(QLatin1Char('\n')).contains(QStringLiteral("LogMaxFileSize=")), warned);
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
     QCOMPARE(iniOf(dir)->value(QStringLiteral("LogMaxFileSize")).toString(), stored);
 }
 
@@ -856,7 +860,7 @@ void TestConfiguration::keepDaysFromTheFile()
     }
 
     c.ulKeepDays = 10;
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
     const QByteArray saved = fileBytes(ini);
     QVERIFY2(saved.contains("UL_KeepDays=10"), saved.constData());
     if (!warnedText.isEmpty())
@@ -866,7 +870,7 @@ void TestConfiguration::keepDaysFromTheFile()
 
     // Set by the user: the value replaces the text.
     c.alKeepDays = 12;
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
     QCOMPARE(iniOf(dir)->value(QStringLiteral("AL_KeepDays")).toString(), QStringLiteral("12"));
 }
 
@@ -887,7 +891,7 @@ void TestConfiguration::malformedSettingsFile()
     QCOMPARE(fileBytes(dir.file(QStringLiteral("setting.ini.malformed"))), broken);
     QCOMPARE(c.smtpPort, 587);
     QCOMPARE(c.dockTree, true);
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
     Configuration reloaded(nullptr);
     reloaded.loadSettings();
     QCOMPARE(reloaded.smtpPort, 587);
@@ -917,7 +921,7 @@ void TestConfiguration::settingsFileIsOwnerOnly()
     Configuration c(nullptr);
     c.loadSettings();
     c.smtpHost = QStringLiteral("relay.example");
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
 
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
     QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
@@ -931,7 +935,7 @@ void TestConfiguration::unwritableSettingsFileIsReported()
     Configuration c(nullptr);
     c.loadSettings();
     c.palette = QStringLiteral("Grey");
-    QVERIFY(!c.saveSettings());
+    QVERIFY(!SettingsSaves::saved(c));
     QCOMPARE(c.palette, QStringLiteral("Grey"));
 }
 
@@ -971,7 +975,7 @@ void TestConfiguration::refusedSettingsFileIsNeitherReadNorWritten()
     QVERIFY(c.recentFileList.isEmpty());
     QVERIFY(!c.alarmConditions.isEmpty());
     c.palette = QStringLiteral("Grey");
-    QVERIFY(!c.saveSettings());
+    QVERIFY(!SettingsSaves::saved(c));
     QCOMPARE(c.palette, QStringLiteral("Grey"));
     QVERIFY(!messages.messages().filter(path + QLatin1Char(' ') + cause).isEmpty());
 
@@ -1008,7 +1012,7 @@ void TestConfiguration::linkedSettingsFileKeepsItsTargetsModeAndOwner()
     QCOMPARE(c.settingsRefusal, QString());
     QCOMPARE(c.smtpHost, QStringLiteral("mail.example"));
     c.smtpHost = QStringLiteral("relay.example");
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
 
     struct stat after {};
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
@@ -1066,7 +1070,7 @@ void TestConfiguration::loadThenSaveKeepsTheFileByteForByte()
     Configuration c(nullptr);
     c.loadSettings();
     QCOMPARE(c.windowGeometry, QByteArray("\x01\xd9\xd0\xcb\0\x03", 6));
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
     QCOMPARE(fileBytes(dir.file(QStringLiteral("setting.ini"))), before);
 }
 
@@ -1085,17 +1089,73 @@ void TestConfiguration::aSaveThatChangesNothingWritesNothing()
     Configuration c(nullptr);
     c.loadSettings();
     c.windowGeometry = QByteArray("\x01\xd9\xd0\xcb", 4);
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
     const auto first = written();
     QVERIFY(first.first != 0);
     const QByteArray bytes = fileBytes(QFile::decodeName(path));
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
     QCOMPARE(written(), first);
     c.scale += 1;
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
     QVERIFY(written() != first);
     QVERIFY(fileBytes(QFile::decodeName(path)) != bytes);
     QCOMPARE(iniOf(dir)->value(QStringLiteral("Scale")).toInt(), c.scale);
+}
+
+// A save returns before the file is written; the station's end still finds it on
+// disk, although no event loop ran to hear the writer's answer.
+void TestConfiguration::aSaveJustBeforeTheEndIsOnDisk()
+{
+    TempAppDir dir;
+    {
+        Configuration c(nullptr);
+        c.loadSettings();
+        c.recentFileList = QStringList{QStringLiteral("/sites/north.xml")};
+        c.saveSettings();
+        c.scale = 4;
+        c.saveSettings();
+    }
+    QCOMPARE(iniOf(dir)->value(QStringLiteral("Scale")).toInt(), 4);
+    Configuration reloaded(nullptr);
+    reloaded.loadSettings();
+    QCOMPARE(reloaded.scale, 4);
+    QCOMPARE(reloaded.recentFileList, QStringList{QStringLiteral("/sites/north.xml")});
+}
+
+void TestConfiguration::theFileOpenedAgainHoldsWhatWasSaved_data()
+{
+    QTest::addColumn<bool>("byALoad");
+    QTest::newRow("a store of another part of the station") << false;
+    QTest::newRow("a load of the settings") << true;
+}
+
+// A store opened while a save is still on its way to the file would read the old
+// values, and write them back with its own key: opening waits for the save, so the
+// saved values and the other part's key both stay.
+void TestConfiguration::theFileOpenedAgainHoldsWhatWasSaved()
+{
+    QFETCH(bool, byALoad);
+    TempAppDir dir;
+    Configuration c(nullptr);
+    c.loadSettings();
+    c.scale = 5;
+    c.saveSettings();
+    if (byALoad) {
+        c.scale = 1;
+        c.loadSettings();
+        QCOMPARE(c.scale, 5);
+    } else {
+        const std::unique_ptr<QSettings> settings = Configuration::openSettings();
+        QCOMPARE(settings->value(QStringLiteral("Scale")).toInt(), 5);
+        settings->setValue(QStringLiteral("UserActionLogDlg/size"), QSize(640, 480));
+    }
+    c.smtpHost = QStringLiteral("relay.example");
+    QVERIFY(SettingsSaves::saved(c));
+    const std::unique_ptr<QSettings> stored = iniOf(dir);
+    QCOMPARE(stored->value(QStringLiteral("Scale")).toInt(), 5);
+    QCOMPARE(stored->value(QStringLiteral("SmtpHost")).toString(), QStringLiteral("relay.example"));
+    if (!byALoad)
+        QCOMPARE(stored->value(QStringLiteral("UserActionLogDlg/size")).toSize(), QSize(640, 480));
 }
 
 void TestConfiguration::windowBytesRoundTrip()
@@ -1110,7 +1170,7 @@ void TestConfiguration::windowBytesRoundTrip()
         QVERIFY(c.windowState.isEmpty());
         c.windowGeometry = geometry;
         c.windowState = state;
-        QVERIFY(c.saveSettings());
+        QVERIFY(SettingsSaves::saved(c));
     }
     Configuration c(nullptr);
     c.loadSettings();
@@ -1126,18 +1186,18 @@ void TestConfiguration::windowKeysNeedHandedBytes()
     {
         Configuration c(nullptr);
         c.loadSettings();
-        QVERIFY(c.saveSettings());
+        QVERIFY(SettingsSaves::saved(c));
         QVERIFY(!iniOf(dir)->contains(QStringLiteral("geometry")));
         QVERIFY(!iniOf(dir)->contains(QStringLiteral("windowState")));
         c.windowGeometry = QByteArray("kept");
         c.windowState = QByteArray("kept too");
-        QVERIFY(c.saveSettings());
+        QVERIFY(SettingsSaves::saved(c));
     }
     Configuration c(nullptr);
     c.loadSettings();
     c.windowGeometry.clear();
     c.windowState.clear();
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
     QCOMPARE(iniOf(dir)->value(QStringLiteral("geometry")).toByteArray(), QByteArray("kept"));
     QCOMPARE(iniOf(dir)->value(QStringLiteral("windowState")).toByteArray(), QByteArray("kept too"));
 }
@@ -1205,10 +1265,12 @@ void TestConfiguration::passwordWithoutStoreStaysInMemory()
     QSignalSpy saved(&c, &Configuration::smtpPasswordSaved);
     c.loadSettings();
     c.smtpPassword = encoded;
-    QVERIFY(c.saveSettings());
-    QVERIFY(c.saveSettings());
+    // Two saves asked in a row, the store answers once for both.
+    c.saveSettings();
+    c.saveSettings();
     QVERIFY(c.isSmtpPasswordSaving());
     QVERIFY(saved.wait());
+    QCOMPARE(SettingsSaves::written(c), QString());
     QCOMPARE(saved.count(), 1);
     QCOMPARE(saved.first().first().toBool(), false);
     QVERIFY(!c.isSmtpPasswordSaving());
@@ -1253,15 +1315,15 @@ void TestConfiguration::legacyPasswordKeptWhenStoreRefuses()
     QVERIFY(!c.isSmtpPasswordLoading());
     QCOMPARE(c.smtpPassword, encoded);
     QCOMPARE(c.smtpSettings().password, QStringLiteral("legacy-secret"));
-    QVERIFY(c.saveSettings());
-    QVERIFY(saved.wait());
+    QVERIFY(SettingsSaves::saved(c));
+    QVERIFY(!saved.isEmpty() || saved.wait());
     QCOMPARE(saved.takeFirst().first().toBool(), false);
     QCOMPARE(iniOf(dir)->value(QStringLiteral("SmtpPassword")).toString(), encoded);
 
     // A changed password is not written in the clear either; the old key stays as it was.
     c.smtpPassword = QString::fromLatin1(QByteArray("new-secret").toBase64());
-    QVERIFY(c.saveSettings());
-    QVERIFY(saved.wait());
+    QVERIFY(SettingsSaves::saved(c));
+    QVERIFY(!saved.isEmpty() || saved.wait());
     QCOMPARE(iniOf(dir)->value(QStringLiteral("SmtpPassword")).toString(), encoded);
     QVERIFY(!fileBytes(dir.file(QStringLiteral("setting.ini"))).contains(QByteArray("new-secret").toBase64()));
 }

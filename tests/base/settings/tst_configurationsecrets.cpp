@@ -1,6 +1,7 @@
 #include "base/settings/Configuration.h"
 
 #include "BlockingSecretStore.h"
+#include "SettingsSaves.h"
 #include "TestSupport.h"
 #include "base/diagnostics/Logger.h"
 
@@ -52,7 +53,10 @@ bool loadAndWait(Configuration &c)
 bool saveAndWait(Configuration &c, bool *persisted = nullptr)
 {
     QSignalSpy saved(&c, &Configuration::smtpPasswordSaved);
-    if (!c.saveSettings() || !saved.wait(20000))
+    if (!SettingsSaves::saved(c) || (saved.isEmpty() && !saved.wait(20000)))
+        return false;
+    // The store's confirmation asks for the older key's removal from setting.ini.
+    if (!SettingsSaves::written(c).isEmpty())
         return false;
     if (persisted)
         *persisted = saved.first().first().toBool();

@@ -3,6 +3,7 @@
 #include "base/settings/SettingsFile.h"
 
 #include "MessageCapture.h"
+#include "SettingsSaves.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -202,7 +203,7 @@ void TestSettingsFile::aFailedSaveKeepsTheOldFile()
     c.loadSettings();
     for (int file = 0; file < 10; ++file)
         c.recentFileList << QStringLiteral("/sites/perimeter-%1.xml").arg(file);
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
     const QByteArray before = fileBytes(target);
     QVERIFY2(before.size() > qint64(2 * diskRoom), qPrintable(QString::number(before.size())));
     const QStringList filesBefore = entries(folder);
@@ -216,11 +217,11 @@ void TestSettingsFile::aFailedSaveKeepsTheOldFile()
         if (diskFull) {
             FileSizeLimit limit(diskRoom);
             QVERIFY(limit.isSet());
-            saved = c.saveSettings();
+            saved = SettingsSaves::saved(c);
         } else {
             if (!readOnly.seal())
                 QSKIP("Nothing here can make a folder read-only for root.");
-            saved = c.saveSettings();
+            saved = SettingsSaves::saved(c);
             readOnly.unseal();
         }
         QVERIFY(!saved);
@@ -232,7 +233,7 @@ void TestSettingsFile::aFailedSaveKeepsTheOldFile()
     }
     QCOMPARE(QFileInfo(link).isSymLink(), linked);
 
-    QVERIFY(c.saveSettings());
+    QVERIFY(SettingsSaves::saved(c));
     QCOMPARE(answers.last().first().toString(), QString());
     Configuration reloaded(nullptr);
     reloaded.loadSettings();

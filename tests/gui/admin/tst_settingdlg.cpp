@@ -9,6 +9,7 @@
 #include "gui/stationwindows/Prompt.h"
 
 #include "BlockingSecretStore.h"
+#include "SettingsSaves.h"
 #include "SignedInUser.h"
 #include "SmtpTestServer.h"
 #include "TestSupport.h"
@@ -422,8 +423,8 @@ void TestSettingDlg::cancelStoresNothing()
 {
     giveDistinctValues(*m_config);
     QSignalSpy saved(m_config.get(), &Configuration::smtpPasswordSaved);
-    QVERIFY(m_config->saveSettings());
-    QVERIFY(saved.wait(20000));
+    QVERIFY(SettingsSaves::saved(*m_config));
+    QVERIFY(!saved.isEmpty() || saved.wait(20000));
     const QVariantMap before = settingsOf(*m_config);
     const QByteArray iniBefore = fileBytes(m_dir->file(QStringLiteral("setting.ini")));
 
@@ -1030,8 +1031,8 @@ void TestSettingDlg::warnsWhenThePasswordCannotBeKept()
     // its settings at every start).
     m_config->smtpPassword = SmtpPasswordKeeper::encode(QStringLiteral("earlier"));
     QSignalSpy saved(m_config.get(), &Configuration::smtpPasswordSaved);
-    QVERIFY(m_config->saveSettings());
-    QVERIFY(saved.wait(20000));
+    QVERIFY(SettingsSaves::saved(*m_config));
+    QVERIFY(!saved.isEmpty() || saved.wait(20000));
     QVERIFY(!m_config->isSmtpPasswordPersisted());
 
     SettingDlg dialog(m_rights);

@@ -1,5 +1,6 @@
 #include "MapTestItems.h"
 #include "MessageCapture.h"
+#include "SettingsSaves.h"
 #include "SiteFixture.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
@@ -490,7 +491,7 @@ void TestMainWindow::settingsRefusedAtASaveAreShownUntilSaved()
     const auto label = [this] {
         return m_window->statusBar()->findChild<FaultLabel *>(QStringLiteral("settingsSaveStatus"));
     };
-    QVERIFY(theConfiguration->saveSettings());
+    QVERIFY(SettingsSaves::saved(*theConfiguration));
     QVERIFY(!label());
 
     const QByteArray notSettings("-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n");
@@ -505,7 +506,12 @@ void TestMainWindow::settingsRefusedAtASaveAreShownUntilSaved()
     QVERIFY(write(notSettings));
     // Only a change is written: a save that changes nothing leaves the file alone.
     theConfiguration->smtpHost = QStringLiteral("relay.example");
-    QVERIFY(!theConfiguration->saveSettings());
+    // The save returns before the writer has looked at the target: the label comes
+    // with its answer.
+    theConfiguration->saveSettings();
+    QVERIFY(!label());
+    QTRY_VERIFY_WITH_TIMEOUT(label(), 60000);
+    QVERIFY(!SettingsSaves::saved(*theConfiguration));
     QVERIFY(label());
     QVERIFY2(label()->toolTip().contains(target), qPrintable(label()->toolTip()));
     QFile file(target);
@@ -514,7 +520,7 @@ void TestMainWindow::settingsRefusedAtASaveAreShownUntilSaved()
     file.close();
 
     QVERIFY(write(settingsText));
-    QVERIFY(theConfiguration->saveSettings());
+    QVERIFY(SettingsSaves::saved(*theConfiguration));
     QVERIFY(!label());
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));

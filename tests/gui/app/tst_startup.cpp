@@ -2,6 +2,7 @@
 #include "base/admin/AppDatabase.h"
 #include "base/admin/LogIndexBuilder.h"
 #include "base/files/AppPaths.h"
+#include "base/settings/Configuration.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Startup.h"
 #include "gui/dialogs/CommonDlg.h"
@@ -280,6 +281,7 @@ private slots:
     void lockFileRemovedWhileAStationRunsIsTakenBack();
     void settingsLinkToAFileNotSettingsIsNeverWritten_data();
     void settingsLinkToAFileNotSettingsIsNeverWritten();
+    void aSettingSavedJustBeforeExitIsOnDisk();
     void aStartWithoutTheLongIndexesShowsTheLoginFirst();
     void anOldFileIsRewrittenOnlyAfterTheLoginPage();
 
@@ -973,6 +975,32 @@ void TestStartup::settingsLinkToAFileNotSettingsIsNeverWritten()
         QCOMPARE(after, before);
     QVERIFY(QFileInfo(m_dir->file(QStringLiteral("setting.ini"))).isSymLink());
     QCOMPARE(quickCheck(databasePath()), QStringLiteral("ok"));
+}
+
+// The settings are written on a thread of their own: a change saved in the same turn
+// as Exit, with no event left for its answer, is on disk once the station has ended.
+void TestStartup::aSettingSavedJustBeforeExitIsOnDisk()
+{
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/DefaultParams.xml")));
+    Prompt::Script script;
+    Startup startup;
+    startup.login = [](QString &userName) {
+        userName = QStringLiteral("guard");
+        return true;
+    };
+    startup.createMainWindow = [](const SettingsFile &settingsFile) -> std::unique_ptr<QWidget> {
+        auto built = std::make_unique<MainWindow>(settingsFile);
+        QTimer::singleShot(0, built.get(), [window = built.get()] {
+            theConfiguration->smtpHost = QStringLiteral("relay.example");
+            theConfiguration->saveSettings();
+            window->close();
+        });
+        return built;
+    };
+    QCOMPARE(startup.run(), 0);
+    QSettings stored(m_dir->file(QStringLiteral("setting.ini")), QSettings::IniFormat);
+    QCOMPARE(stored.value(QStringLiteral("SmtpHost")).toString(), QStringLiteral("relay.example"));
+    QVERIFY(!stored.value(QStringLiteral("geometry")).toByteArray().isEmpty());
 }
 
 // The tests, or with VELKOR_TEST_SECOND_STATION set, a second station on that folder.

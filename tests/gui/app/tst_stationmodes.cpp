@@ -25,6 +25,7 @@
 #include "gui/stationwindows/Prompt.h"
 #include "ui_MainWindow.h"
 
+#include "SettingsSaves.h"
 #include "TestSupport.h"
 
 #include <QAbstractProxyModel>
@@ -87,8 +88,18 @@ QList<QDockWidget *> docksOf(Ui::MainWindow *ui)
     return {ui->dockTWNCState, ui->dockTWSState, ui->dockAlarmStates, ui->dockLogs, ui->dockAllList, ui->dockProperties};
 }
 
+// setting.ini of `dir` once the settings' writer has done the writes asked so far.
+QString settingsOnDisk(const TempAppDir &dir)
+{
+    if (theConfiguration)
+        SettingsSaves::written(*theConfiguration);
+    return dir.file(QStringLiteral("setting.ini"));
+}
+
 QVariant storedSetting(const QString &key)
 {
+    if (theConfiguration)
+        SettingsSaves::written(*theConfiguration);
     QSettings settings(AppPaths::file(QStringLiteral("/setting.ini")), QSettings::IniFormat);
     return settings.value(key);
 }
@@ -418,13 +429,13 @@ void TestStationModes::runModeSavesTheSettingsAndStopsTheAutoSave()
     QFETCH(bool, byUser);
     buildWindow();
     // Every start returns to run mode, which writes the settings.
-    QVERIFY(QFile::exists(m_dir->file(QStringLiteral("setting.ini"))));
+    QVERIFY(QFile::exists(settingsOnDisk(*m_dir)));
     QVERIFY(!m_window->stationModes->autoSaveTimer()->isActive());
 
     Prompt::Script script;
     m_ui->actDesignMode->trigger();
     QVERIFY(m_window->stationModes->autoSaveTimer()->isActive());
-    QVERIFY(QFile::remove(m_dir->file(QStringLiteral("setting.ini"))));
+    QVERIFY(QFile::remove(settingsOnDisk(*m_dir)));
     m_ui->dockAllList->hide();
     if (byUser)
         m_ui->actDesignMode->trigger();
@@ -817,7 +828,7 @@ void TestStationModes::closingAsksToSaveUnsavedChanges()
         return saveSucceeds;
     });
     m_ui->actSave->setEnabled(unsaved);
-    QVERIFY(QFile::remove(m_dir->file(QStringLiteral("setting.ini"))));
+    QVERIFY(QFile::remove(settingsOnDisk(*m_dir)));
     QSignalSpy spy(m_window.get(), &MainWindow::writeUserActionLog);
     Prompt::Script script;
     script.answer(answer);
@@ -835,7 +846,7 @@ void TestStationModes::closingAsksToSaveUnsavedChanges()
     QCOMPARE(savesMade, saves);
     QCOMPARE(auditMessages(spy), closed ? QStringList{"Application closed"} : QStringList());
     QCOMPARE(m_exitCodes, closed ? QList<int>{0} : QList<int>());
-    QCOMPARE(QFile::exists(m_dir->file(QStringLiteral("setting.ini"))), closed);
+    QCOMPARE(QFile::exists(settingsOnDisk(*m_dir)), closed);
     if (closed)
         return;
     // The window stays with its changes; the next close asks again.

@@ -1,3 +1,4 @@
+#include "SettingsSaves.h"
 #include "SignedInUser.h"
 #include "base/admin/AppDatabase.h"
 #include "base/comms/DataCenter.h"
@@ -124,9 +125,11 @@ struct Station
     QGraphicsView *view;
 };
 
+// What setting.ini holds once the settings' writer has done the writes asked so far,
+// read without handling any event meanwhile: the window stays as the test left it.
 QVariant storedSetting(const QString &key)
 {
-    return QSettings(AppPaths::file(QStringLiteral("/setting.ini")), QSettings::IniFormat).value(key);
+    return VelkorPalisor::Configuration::openSettings()->value(key);
 }
 
 // The text of the current tab of the tab group that holds `dock`'s title.
@@ -292,7 +295,7 @@ void TestViewSettings::fitsAreRestoredAfterARestart()
             station.window.findChild<QAction *>(fit)->trigger();
             // A fit is not saved by itself.
             QCOMPARE(storedSetting(QStringLiteral("Scale")).toString(), before);
-            QVERIFY(station.configuration->saveSettings());
+            QVERIFY(SettingsSaves::saved(*station.configuration));
             // Width fits (0, 0, w, w / 3), height (0, 0, h / 2, h) of the items' bounds:
             // that rectangle fills the viewport in one direction and fits in the other.
             const QRectF bounds = station.scene->itemsBoundingRect();
