@@ -66,13 +66,15 @@ DatabaseReader::DatabaseReader(const QString &name, Access access)
                          Qt::DirectConnection);
         QObject::connect(
             watch, &DatabaseFileWatch::releasing, m_host,
-            [this] {
+            [this, watch] {
                 closeConnection();
                 m_releasing = false;
+                announceDone(watch);
             },
             Qt::BlockingQueuedConnection);
     }
     m_thread.setObjectName(name);
+    announceEndAtFinish(&m_thread);
     m_host->moveToThread(&m_thread);
     m_thread.start();
 }
@@ -85,7 +87,7 @@ DatabaseReader::~DatabaseReader()
         closeConnection();
         m_thread.quit();
     });
-    m_thread.wait();
+    waitForEnd(&m_thread);
     delete m_host;
 }
 
