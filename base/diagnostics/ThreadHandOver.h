@@ -33,10 +33,10 @@ void postTo(QObject *context, Work &&work)
 }
 
 // Work done on one thread that another learns is over through Qt's own locks, which
-// ThreadSanitizer cannot see (QThread::wait(), the return of a blocking queued
-// signal): the working thread announces it on `token` at its last step in our code,
-// and the other learns it on the same token once Qt told it so. What the first did
-// up to the announcement then happens before what the second does after.
+// ThreadSanitizer cannot see (QThread::wait()): the working thread announces it on
+// `token` at its last step in our code, and the other learns it on the same token
+// once Qt told it so. What the first did up to the announcement then happens before
+// what the second does after.
 inline void announceDone([[maybe_unused]] const QObject *token)
 {
 #if defined(__SANITIZE_THREAD__)

@@ -2,7 +2,6 @@
 
 #include "base/diagnostics/Clock.h"
 #include "base/diagnostics/Diagnostics.h"
-#include "base/diagnostics/ThreadHandOver.h"
 #include "base/logtables/DatabaseRescue.h"
 
 #include <QCoreApplication>
@@ -102,8 +101,6 @@ bool DatabaseFileWatch::check()
     }
     if (m_lost) {
         emit releasing();
-        // The readers closed their connections on their own threads.
-        learnDone(this);
         // A file with no name left is copied first; its log is written back after.
         // One renamed aside keeps its rows where it lies.
         const int names = namesLeft(m_opened);

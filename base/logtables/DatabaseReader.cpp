@@ -66,10 +66,9 @@ DatabaseReader::DatabaseReader(const QString &name, Access access)
                          Qt::DirectConnection);
         QObject::connect(
             watch, &DatabaseFileWatch::releasing, m_host,
-            [this, watch] {
+            [this] {
                 closeConnection();
                 m_releasing = false;
-                announceDone(watch);
             },
             Qt::BlockingQueuedConnection);
     }
