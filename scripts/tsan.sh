@@ -2,7 +2,8 @@
 # Builds the tests whose code runs on several threads (the scheduler, e-mail
 # sending, the controller link, the replay of log journals, the log writers' own thread, the
 # alarm log's two readers, the readers let go of a database file taken away, the log clean-up, the
-# settings' writer) with ThreadSanitizer in build/tsan and runs them; any data race fails them.
+# settings' writer) with ThreadSanitizer in build/tsan and runs them; any data race fails them. A race
+# planted in a posted job must be reported.
 # Arguments are passed to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,10 +11,14 @@ build=${VELKOR_TSAN_BUILD:-$root/build/tsan}
 tests=(tst_timerunit tst_schedulerthread tst_sendemail tst_client tst_controlunit tst_controlunitqx tst_controlunittws tst_controlunittwnc tst_datacenter tst_logjournal
        tst_storedalarmrows tst_storeduseractions tst_databasefilewatch tst_logrowwriter tst_logretention
        tst_settingswriter tst_configuration)
+# The proof that the suppressions hide no race in a posted job or its answer: one
+# program, a test for each side, each passing only when the race is reported.
+planted=(tsan_planted_race_job tsan_planted_race_answer)
 
 . "$root/scripts/compiler-cache.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_TSAN=ON "${launcher[@]}"
-cmake --build "$build" --target "${tests[@]}" velkor-controller-sim
-regex="^($(IFS='|'; echo "${tests[*]}"))\$"
+cmake --build "$build" --target "${tests[@]}" tsan_planted_race velkor-controller-sim
+checked=("${tests[@]}" "${planted[@]}")
+regex="^($(IFS='|'; echo "${checked[*]}"))\$"
 cd "$build"
 "$root/scripts/loopback-only.sh" ctest --no-tests=error --output-on-failure -j"$(nproc)" -R "$regex" "$@"

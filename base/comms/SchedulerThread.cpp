@@ -4,6 +4,7 @@
 #include "base/comms/ControlUnitAbstract.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/TimerUnit.h"
+#include "base/diagnostics/ThreadHandOver.h"
 #include "base/model/Node.h"
 
 #include <QThread>
@@ -16,6 +17,9 @@ SchedulerThread::SchedulerThread(QObject *parent)
     m_thread->setObjectName(QStringLiteral("TimerUnitThread"));
     connect(m_thread, &QThread::started, m_unit, &TimerUnit::run);
     connect(m_thread, &QThread::finished, m_unit, &QObject::deleteLater);
+    // The unit is deleted on its thread after the thread's loop ended: the thread's
+    // last step in our code.
+    connect(m_unit, &QObject::destroyed, m_thread, [thread = m_thread] { announceDone(thread); }, Qt::DirectConnection);
     m_unit->moveToThread(m_thread);
 }
 
@@ -38,7 +42,7 @@ void SchedulerThread::stop()
 {
     if (m_thread->isRunning()) {
         m_thread->quit();
-        m_thread->wait();
+        waitForEnd(m_thread);
     }
     // A thread that never ran has no loop to delete the unit in.
     delete m_unit;

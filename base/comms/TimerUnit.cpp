@@ -87,6 +87,10 @@ TimerUnit::~TimerUnit()
 {
     if (theTimerUnit == this)
         theTimerUnit = nullptr;
+    // Deleted on the scheduler's thread once its loop ended, the list was last
+    // replaced by the GUI thread: it goes under the lock it was replaced under.
+    const std::lock_guard<std::mutex> locker(m_lock);
+    m_entries.clear();
 }
 
 QList<TimerEntry> TimerUnit::timers() const

@@ -73,6 +73,7 @@ DatabaseReader::DatabaseReader(const QString &name, Access access)
             Qt::BlockingQueuedConnection);
     }
     m_thread.setObjectName(name);
+    announceEndAtFinish(&m_thread);
     m_host->moveToThread(&m_thread);
     m_thread.start();
 }
@@ -85,7 +86,7 @@ DatabaseReader::~DatabaseReader()
         closeConnection();
         m_thread.quit();
     });
-    m_thread.wait();
+    waitForEnd(&m_thread);
     delete m_host;
 }
 

@@ -1,6 +1,7 @@
 #include "base/mail/MailQueue.h"
 
 #include "base/diagnostics/Logger.h"
+#include "base/diagnostics/ThreadHandOver.h"
 
 #include <mutex>
 
@@ -8,6 +9,7 @@ MailQueue::MailQueue(QObject *parent)
     : QObject(parent)
 {
     m_thread.setObjectName(QStringLiteral("Alert mails"));
+    announceEndAtFinish(&m_thread);
     m_sender.moveToThread(&m_thread);
 }
 
@@ -17,7 +19,7 @@ MailQueue::~MailQueue()
     // the mails still waiting go with the program.
     m_thread.requestInterruption();
     m_thread.quit();
-    m_thread.wait();
+    waitForEnd(&m_thread);
 }
 
 bool MailQueue::sameAccount(const SmtpSettings &a, const SmtpSettings &b)
