@@ -230,7 +230,6 @@ QString CommonDlg::login()
     }
     layout()->activate();
     setFixedHeight(std::max(140, sizeHint().height()));
-    keepOffWindowsOnTop();
 
     const bool confirmed = exec() == QDialog::Accepted;
     const QString name = ui->edtUseName->text();
@@ -519,6 +518,8 @@ void CommonDlg::showAlarmPage()
         ui->chkSoundOn->setChecked(theConfiguration->soundAlarmActive);
     alarmPagePlacement->place();
     alarmPageShow->show();
+    // A window that stays on top (the lock's login) made way as it could once shown.
+    alarmPagePlacement->clearTheWay();
 }
 
 void CommonDlg::makeAlarmPageParts()
@@ -541,21 +542,6 @@ void CommonDlg::bringAlarmPageUp()
     // Above a window that came since, the page moves beside it, or off its controls.
     alarmPagePlacement->clearTheWay();
     alarmPageShow->bringUp();
-}
-
-// Centred on its owner as every dialog, but moved down off the buttons of a window
-// that stays on top as it does: at a locked station, the alarm pop-up's.
-void CommonDlg::keepOffWindowsOnTop()
-{
-    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    const QVector<QRect> above = ClearOfControls::controlsOnTop(this);
-    if (!owner || !owner->screen() || above.isEmpty())
-        return;
-    QRect centred(QPoint(), size());
-    centred.moveCenter(owner->frameGeometry().center());
-    const QRect placed = ClearOfControls::place(centred, above, owner->screen()->availableGeometry());
-    if (placed != centred)
-        move(placed.topLeft());
 }
 
 void CommonDlg::placeAtTopOfWorkingArea(const QVector<QRect> &avoid)

@@ -133,7 +133,6 @@ private:
     // The objects that show the alarm page, guard its keys and keep it in sight.
     void makeAlarmPageParts();
     void bringAlarmPageUp();
-    void keepOffWindowsOnTop();
     // Over the maps, at the top of their area, covering none of `avoid` where it can.
     void placeAtTopOfWorkingArea(const QVector<QRect> &avoid);
     Node *proxyNode(const QModelIndex &proxyIndex) const;

@@ -102,10 +102,14 @@ void PopupPlacement::placeOverTheWork(const QWidget *work, const QVector<QRect> 
 
 void PopupPlacement::place()
 {
-    if (m_operatorPlace) {
+    if (m_operatorPlace)
         moveTo(*m_operatorPlace);
-        return;
-    }
+    else
+        placeByStation();
+}
+
+void PopupPlacement::placeByStation()
+{
     const QWidget *worked = work();
     const QScreen *screen = worked ? worked->screen() : m_window->screen();
     const QVector<QRect> avoid = keepOff(worked);
@@ -121,16 +125,34 @@ void PopupPlacement::place()
 
 void PopupPlacement::clearTheWay()
 {
-    if (m_operatorPlace || m_window->isActiveWindow())
+    if (m_window->isActiveWindow())
         return;
-    const QWidget *worked = work();
     const QRect standing = m_window->frameGeometry();
+    if (m_operatorPlace) {
+        // The operator's place holds unless it covers the lock's login, which has made
+        // way where the screen had room: then the window stands aside until the login
+        // has gone, and goes back.
+        if (coversLogin(standing))
+            placeByStation();
+        else if (standing.topLeft() != *m_operatorPlace
+                 && !coversLogin(QRect(*m_operatorPlace, standing.size())))
+            moveTo(*m_operatorPlace);
+        return;
+    }
+    const QWidget *worked = work();
     const QScreen *screen = worked ? worked->screen() : nullptr;
     const QVector<QRect> avoid = keepOff(worked);
     const bool overTheWork = worked && standing.intersects(worked->frameGeometry()) && screen
                              && beside(standing.size(), worked->frameGeometry(), screen->availableGeometry(), avoid);
     if (overTheWork || ClearOfControls::covers(standing, avoid))
         place();
+}
+
+bool PopupPlacement::coversLogin(const QRect &placed) const
+{
+    const QWidget *worked = work();
+    return worked && worked->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && worked->isModal()
+           && ClearOfControls::covers(placed, ClearOfControls::controlsIn(worked));
 }
 
 void PopupPlacement::moveTo(const QPoint &topLeft)

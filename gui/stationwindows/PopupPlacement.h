@@ -18,7 +18,10 @@ class QWidget;
 // has room: right of it, left, below or above, first where it covers no control of
 // the station's other windows. Where there is no room, it stands over the work as
 // `overTheWork` places it, moved off the focused field. A window that stands where
-// it was placed keeps its place while nothing comes in its way.
+// it was placed keeps its place while nothing comes in its way. The lock's login,
+// on top as this window is, counts as the window worked in; it makes way for this
+// window itself where it can (ApartFromWindowsOnTop), and only where it could not
+// does this window leave the operator's place, for as long as the login is there.
 class PopupPlacement : public QObject
 {
     Q_OBJECT
@@ -31,7 +34,8 @@ public:
     // Places the window for a showing.
     void place();
     // Places it again when it stands in the way: over the window being worked in
-    // while there is room beside it, or over a control or the focused field.
+    // while there is room beside it, or over a control or the focused field; where
+    // the operator put it, only over the lock's login's fields and buttons.
     void clearTheWay();
     bool placedByOperator() const { return m_operatorPlace.has_value(); }
 
@@ -47,6 +51,11 @@ private:
     // The window the operator works in: a modal dialog, the active one, else the owner.
     const QWidget *work() const;
     QVector<QRect> keepOff(const QWidget *work) const;
+    // Whether the window at `placed` would cover a field or button of a modal window
+    // that stays on top as it does (the lock's login), which could not be reached.
+    bool coversLogin(const QRect &placed) const;
+    // Beside the window worked in, else over the work: where the operator's place is not.
+    void placeByStation();
     void placeOverTheWork(const QWidget *work, const QVector<QRect> &avoid);
     void moveTo(const QPoint &topLeft);
 
