@@ -132,10 +132,10 @@ void PopupPlacement::clearTheWay()
         // The operator's place holds unless it covers the lock's login, which has made
         // way where the screen had room: then the window stands aside until the login
         // has gone, and goes back.
-        if (coversLogin(standing))
+        if (coversModalOnTop(standing))
             placeByStation();
         else if (standing.topLeft() != *m_operatorPlace
-                 && !coversLogin(QRect(*m_operatorPlace, standing.size())))
+                 && !coversModalOnTop(QRect(*m_operatorPlace, standing.size())))
             moveTo(*m_operatorPlace);
         return;
     }
@@ -148,7 +148,7 @@ void PopupPlacement::clearTheWay()
         place();
 }
 
-bool PopupPlacement::coversLogin(const QRect &placed) const
+bool PopupPlacement::coversModalOnTop(const QRect &placed) const
 {
     const QWidget *worked = work();
     return worked && worked->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && worked->isModal()

@@ -53,7 +53,7 @@ private:
     QVector<QRect> keepOff(const QWidget *work) const;
     // Whether the window at `placed` would cover a field or button of a modal window
     // that stays on top as it does (the lock's login), which could not be reached.
-    bool coversLogin(const QRect &placed) const;
+    bool coversModalOnTop(const QRect &placed) const;
     // Beside the window worked in, else over the work: where the operator's place is not.
     void placeByStation();
     void placeOverTheWork(const QWidget *work, const QVector<QRect> &avoid);

@@ -11,6 +11,8 @@
 #include "gui/logs/UserActionLogDlg.h"
 #include "gui/stationwindows/Prompt.h"
 
+#include "WindowsApart.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -591,7 +593,8 @@ void TestAlarmPopupWindows::popupStandsBesideTheWindowWorkedIn()
 
 // Moved by the operator (the window manager's move), the pop-up stays where it was
 // put: a line arriving, the same line again and the pop-up shown anew after its
-// lines were confirmed all find it there.
+// lines were confirmed all find it there; the lock's login, opening over it, moves
+// off it instead.
 void TestAlarmPopupWindows::popupStaysWhereTheOperatorPutIt()
 {
     CommonDlg *popup = raiseAlarm(QStringLiteral("put"));
@@ -613,6 +616,27 @@ void TestAlarmPopupWindows::popupStaysWhereTheOperatorPutIt()
     popup->hide();
     QVERIFY(raiseAlarm(QStringLiteral("put, shown anew")));
     QTRY_COMPARE(popup->pos(), kept);
+    // The lock's login, on top as the pop-up is, makes way for it there.
+    setLocked(true);
+    bool settled = false;
+    QStringList covered;
+    QTimer::singleShot(0, this, [&] {
+        auto *login = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!login)
+            return;
+        settled = QTest::qWaitForWindowActive(login) && QTest::qWaitFor([&] {
+                      return WindowsApart::framed(popup) && WindowsApart::framed(login)
+                             && WindowsApart::controlsCovered(popup, login).isEmpty();
+                  });
+        // What the login's activation set off has run by now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        covered = WindowsApart::controlsCovered(popup, login);
+        login->reject();
+    });
+    m_run.window->ui->actLockFullscrren->trigger();
+    QVERIFY2(settled && covered.isEmpty(), qPrintable(covered.join(QLatin1String(", "))));
+    QCOMPARE(popup->pos(), kept);
 }
 
 QTEST_MAIN(TestAlarmPopupWindows)

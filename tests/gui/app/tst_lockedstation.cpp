@@ -13,6 +13,7 @@
 #include "gui/session/CurrentUser.h"
 
 #include "DialogSteps.h"
+#include "WindowsApart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -673,20 +674,6 @@ void TestLockedStation::loginOpensOffThePopupsButtons()
     setLocked(true);
     CommonDlg *popup = listingBefore ? raiseAlarm(QStringLiteral("before the login")) : nullptr;
     QCOMPARE(popup != nullptr, listingBefore);
-    const auto controlsUnder = [](const QWidget *window, const QWidget *over) {
-        QStringList covered;
-        for (const QWidget *control : window->findChildren<QWidget *>()) {
-            if ((control->inherits("QAbstractButton") || control->inherits("QLineEdit")) && control->isVisible()
-                && control->window() == window
-                && QRect(control->mapToGlobal(QPoint()), control->size()).intersects(over->frameGeometry()))
-                covered << control->objectName();
-        }
-        return covered;
-    };
-    // Framed: the window manager has told the frame it draws around the window.
-    const auto framed = [](QWidget *window) {
-        return QTest::qWaitForWindowExposed(window) && window->frameGeometry() != window->geometry();
-    };
     QStringList overlaps;
     bool looked = false;
     QTimer::singleShot(0, mainWindow, [&] {
@@ -695,13 +682,15 @@ void TestLockedStation::loginOpensOffThePopupsButtons()
             return;
         if (lineAtTheLogin)
             popup = raiseAlarm(QStringLiteral("at the login"));
-        const auto overlapping = [&] { return controlsUnder(popup, login) + controlsUnder(login, popup); };
-        looked = popup && QTest::qWaitFor([&] { return framed(popup) && framed(login) && overlapping().isEmpty(); });
+        looked = popup && QTest::qWaitFor([&] {
+                     return WindowsApart::framed(popup) && WindowsApart::framed(login)
+                            && WindowsApart::controlsCovered(popup, login).isEmpty();
+                 });
         // What the activation and the line set off has run by now.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         if (popup)
-            overlaps = overlapping();
+            overlaps = WindowsApart::controlsCovered(popup, login);
         login->reject();
     });
     // The unlock's login.
