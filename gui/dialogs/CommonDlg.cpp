@@ -530,7 +530,7 @@ void CommonDlg::makeAlarmPageParts()
     // Space there press nothing. Only a button the operator moved to answers them.
     alarmPageShow = new UnobtrusiveShow(this, ui->alarmTable);
     alarmPagePlacement =
-        new PopupPlacement(this, [this](const QVector<QRect> &avoid) { placeAtTopOfWorkingArea(avoid); });
+        new PopupPlacement(this, [this](const QVector<QRect> &avoid) { return placeAtTopOfWorkingArea(avoid); });
     new ModalKeyGuard(this);
     new KeepInSight(
         this, [this] { return ui->alarmTable->rowCount() > 0 || !pendingAlarmLines.isEmpty(); },
@@ -544,11 +544,11 @@ void CommonDlg::bringAlarmPageUp()
     alarmPageShow->bringUp();
 }
 
-void CommonDlg::placeAtTopOfWorkingArea(const QVector<QRect> &avoid)
+QPoint CommonDlg::placeAtTopOfWorkingArea(const QVector<QRect> &avoid) const
 {
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (!owner)
-        return;
+        return pos();
     // The maps' area, below the owner's menus and tool bars and between its docks.
     QRect area = owner->geometry();
     if (const auto *mainWindow = qobject_cast<const QMainWindow *>(owner); mainWindow && mainWindow->centralWidget()) {
@@ -568,7 +568,7 @@ void CommonDlg::placeAtTopOfWorkingArea(const QVector<QRect> &avoid)
         // locked station) the page keeps off that window's tool bar and buttons.
         placed = ClearOfControls::place(placed, avoid, available);
     }
-    move(placed.topLeft());
+    return placed.topLeft();
 }
 
 void CommonDlg::listPendingAlarms()

@@ -27,9 +27,9 @@ class PopupPlacement : public QObject
     Q_OBJECT
 
 public:
-    // `window` owns this object; `overTheWork(avoid)` places it over the work,
-    // covering none of `avoid` where it can.
-    PopupPlacement(QWidget *window, std::function<void(const QVector<QRect> &avoid)> overTheWork);
+    // `window` owns this object; `overTheWork(avoid)` is where its frame's top left
+    // stands over the work, covering none of `avoid` where it can.
+    PopupPlacement(QWidget *window, std::function<QPoint(const QVector<QRect> &avoid)> overTheWork);
 
     // Places the window for a showing.
     void place();
@@ -58,9 +58,13 @@ private:
     void placeByStation();
     void placeOverTheWork(const QWidget *work, const QVector<QRect> &avoid);
     void moveTo(const QPoint &topLeft);
+    // Whether the window at `topLeft` stands where the station lately put it.
+    bool placedByStation(const QPoint &topLeft) const;
 
     QWidget *m_window;
-    std::function<void(const QVector<QRect> &)> m_overTheWork;
+    std::function<QPoint(const QVector<QRect> &)> m_overTheWork;
     std::optional<QPoint> m_placed;
+    // Where the station put the window lately, newest last.
+    QVector<QPoint> m_stationPlaces;
     std::optional<QPoint> m_operatorPlace;
 };

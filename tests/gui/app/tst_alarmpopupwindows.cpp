@@ -9,6 +9,7 @@
 #include "base/settings/Configuration.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/logs/UserActionLogDlg.h"
+#include "gui/stationwindows/PopupPlacement.h"
 #include "gui/stationwindows/Prompt.h"
 
 #include "WindowsApart.h"
@@ -599,6 +600,14 @@ void TestAlarmPopupWindows::popupStaysWhereTheOperatorPutIt()
 {
     CommonDlg *popup = raiseAlarm(QStringLiteral("put"));
     QVERIFY(popup);
+    // The station's own moves, over a window with no room beside it, however the
+    // window system reports them, are not taken for the operator's.
+    const auto *placement = popup->findChild<PopupPlacement *>();
+    QVERIFY(whileOpen(QStringLiteral("user administration"), false, [&](QWidget *shown, QWidget *) {
+        QVERIFY(raiseAlarm(QStringLiteral("over the work")));
+        QTRY_VERIFY(popup->frameGeometry().intersects(shown->frameGeometry()));
+    }));
+    QVERIFY(!placement->placedByOperator());
     const QPoint put(popup->pos().x() > 400 ? 40 : 600, 500);
     QVERIFY(xdotool({"windowmove", "--sync", QString::number(nativeWindow(popup)), QString::number(put.x()),
                      QString::number(put.y())}));
