@@ -12,6 +12,7 @@
 #include "gui/stationwindows/PopupPlacement.h"
 #include "gui/stationwindows/Prompt.h"
 
+#include "WaitLimits.h"
 #include "WindowsApart.h"
 
 #include <QAbstractItemView>
@@ -633,10 +634,10 @@ void TestAlarmPopupWindows::popupStaysWhereTheOperatorPutIt()
         auto *login = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!login)
             return;
-        settled = QTest::qWaitForWindowActive(login) && QTest::qWaitFor([&] {
+        settled = QTest::qWaitForWindowActive(login, WaitLimit::windowManagerMs) && QTest::qWaitFor([&] {
                       return WindowsApart::framed(popup) && WindowsApart::framed(login)
                              && WindowsApart::controlsCovered(popup, login).isEmpty();
-                  });
+                  }, WaitLimit::windowManagerMs);
         // What the login's activation set off has run by now.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

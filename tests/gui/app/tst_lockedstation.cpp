@@ -13,6 +13,7 @@
 #include "gui/session/CurrentUser.h"
 
 #include "DialogSteps.h"
+#include "WaitLimits.h"
 #include "WindowsApart.h"
 
 #include <QAction>
@@ -678,25 +679,36 @@ void TestLockedStation::loginOpensOffThePopupsButtons()
     bool looked = false;
     QTimer::singleShot(0, mainWindow, [&] {
         auto *login = qobject_cast<CommonDlg *>(QApplication::activeModalWidget());
-        if (!login || !QTest::qWaitForWindowActive(login))
+        if (!login || !QTest::qWaitForWindowActive(login, WaitLimit::windowManagerMs))
             return;
         if (lineAtTheLogin)
             popup = raiseAlarm(QStringLiteral("at the login"));
         looked = popup && QTest::qWaitFor([&] {
                      return WindowsApart::framed(popup) && WindowsApart::framed(login)
                             && WindowsApart::controlsCovered(popup, login).isEmpty();
-                 });
+                 }, WaitLimit::windowManagerMs);
         // What the activation and the line set off has run by now.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        if (popup)
+        if (popup) {
             overlaps = WindowsApart::controlsCovered(popup, login);
+            overlaps << QStringLiteral("pop-up at %1,%2 %3x%4, login at %5,%6 %7x%8")
+                            .arg(popup->frameGeometry().x())
+                            .arg(popup->frameGeometry().y())
+                            .arg(popup->frameGeometry().width())
+                            .arg(popup->frameGeometry().height())
+                            .arg(login->frameGeometry().x())
+                            .arg(login->frameGeometry().y())
+                            .arg(login->frameGeometry().width())
+                            .arg(login->frameGeometry().height());
+        }
         login->reject();
     });
     // The unlock's login.
     mainWindow->ui->actLockFullscrren->trigger();
     QVERIFY(popup);
-    QVERIFY2(looked && overlaps.isEmpty(), qPrintable(overlaps.join(QLatin1String(", "))));
+    // The last entry tells where both stood.
+    QVERIFY2(looked && overlaps.size() == 1, qPrintable(overlaps.join(QLatin1String(", "))));
     QVERIFY(popup->isVisible());
     popup->findChild<QTableWidget *>(QStringLiteral("alarmTable"))->setRowCount(0);
     popup->hide();
