@@ -669,8 +669,8 @@ void TestLockedStation::loginOpensOffThePopupsButtons()
 {
     QFETCH(bool, listingBefore);
     QFETCH(bool, lineAtTheLogin);
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("Where windows stand is the window manager's: run under tests/support/under_x.sh");
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !WindowsApart::windowManagerRuns())
+        QSKIP("Where windows stand is the window manager's: run under tests/support/under_x.sh openbox");
     MainWindow *mainWindow = m_run.window.get();
     setLocked(true);
     CommonDlg *popup = listingBefore ? raiseAlarm(QStringLiteral("before the login")) : nullptr;

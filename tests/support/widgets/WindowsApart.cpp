@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRect>
 #include <QTest>
 #include <QWidget>
@@ -23,6 +24,13 @@ QStringList controlsUnder(const QWidget *window, const QWidget *over)
 QStringList controlsCovered(const QWidget *a, const QWidget *b)
 {
     return controlsUnder(a, b) + controlsUnder(b, a);
+}
+
+bool windowManagerRuns()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
 }
 
 bool framed(QWidget *window)

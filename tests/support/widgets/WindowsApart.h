@@ -12,6 +12,9 @@ namespace WindowsApart {
 QStringList controlsUnder(const QWidget *window, const QWidget *over);
 // Both ways: `a`'s controls under `b`, then `b`'s under `a`.
 QStringList controlsCovered(const QWidget *a, const QWidget *b);
+// Whether a window manager runs on the X display: without one no window is framed
+// or placed by anyone but the station.
+bool windowManagerRuns();
 // Shown, and the window manager has told the frame it draws around it: where the
 // window stands once it has placed it.
 bool framed(QWidget *window);
