@@ -9,6 +9,7 @@
 #include "gui/session/CurrentUser.h"
 #include "gui/session/PrivilegedWindows.h"
 #include "gui/session/RightsGate.h"
+#include "gui/stationwindows/ApartFromWindowsOnTop.h"
 #include "gui/stationwindows/FlagsInPlace.h"
 #include "gui/stationwindows/Prompt.h"
 #include "ui_MainWindow.h"
@@ -252,9 +253,11 @@ void StationModes::lockViewEntries(bool locked)
 bool StationModes::loginOnTop(QString &userName, bool locking)
 {
     // A dialog of the main window, centred on it like every dialog the station opens:
-    // a window manager keeps it above the window, full screen and on top or not.
+    // a window manager keeps it above the window, full screen and on top or not. The
+    // alarm pop-up stays on top too: the login makes way for it.
     CommonDlg dialog(m_parts.window);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    new ApartFromWindowsOnTop(&dialog);
     userName = dialog.login();
     if (dialog.loginRefused()) {
         m_backOff.countRefusal();

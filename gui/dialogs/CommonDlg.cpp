@@ -230,7 +230,6 @@ QString CommonDlg::login()
     }
     layout()->activate();
     setFixedHeight(std::max(140, sizeHint().height()));
-    keepOffWindowsOnTop();
 
     const bool confirmed = exec() == QDialog::Accepted;
     const QString name = ui->edtUseName->text();
@@ -519,6 +518,8 @@ void CommonDlg::showAlarmPage()
         ui->chkSoundOn->setChecked(theConfiguration->soundAlarmActive);
     alarmPagePlacement->place();
     alarmPageShow->show();
+    // A window that stays on top (the lock's login) made way as it could once shown.
+    alarmPagePlacement->clearTheWay();
 }
 
 void CommonDlg::makeAlarmPageParts()
@@ -529,7 +530,7 @@ void CommonDlg::makeAlarmPageParts()
     // Space there press nothing. Only a button the operator moved to answers them.
     alarmPageShow = new UnobtrusiveShow(this, ui->alarmTable);
     alarmPagePlacement =
-        new PopupPlacement(this, [this](const QVector<QRect> &avoid) { placeAtTopOfWorkingArea(avoid); });
+        new PopupPlacement(this, [this](const QVector<QRect> &avoid) { return placeAtTopOfWorkingArea(avoid); });
     new ModalKeyGuard(this);
     new KeepInSight(
         this, [this] { return ui->alarmTable->rowCount() > 0 || !pendingAlarmLines.isEmpty(); },
@@ -543,26 +544,11 @@ void CommonDlg::bringAlarmPageUp()
     alarmPageShow->bringUp();
 }
 
-// Centred on its owner as every dialog, but moved down off the buttons of a window
-// that stays on top as it does: at a locked station, the alarm pop-up's.
-void CommonDlg::keepOffWindowsOnTop()
-{
-    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    const QVector<QRect> above = ClearOfControls::controlsOnTop(this);
-    if (!owner || !owner->screen() || above.isEmpty())
-        return;
-    QRect centred(QPoint(), size());
-    centred.moveCenter(owner->frameGeometry().center());
-    const QRect placed = ClearOfControls::place(centred, above, owner->screen()->availableGeometry());
-    if (placed != centred)
-        move(placed.topLeft());
-}
-
-void CommonDlg::placeAtTopOfWorkingArea(const QVector<QRect> &avoid)
+QPoint CommonDlg::placeAtTopOfWorkingArea(const QVector<QRect> &avoid) const
 {
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (!owner)
-        return;
+        return pos();
     // The maps' area, below the owner's menus and tool bars and between its docks.
     QRect area = owner->geometry();
     if (const auto *mainWindow = qobject_cast<const QMainWindow *>(owner); mainWindow && mainWindow->centralWidget()) {
@@ -582,7 +568,7 @@ void CommonDlg::placeAtTopOfWorkingArea(const QVector<QRect> &avoid)
         // locked station) the page keeps off that window's tool bar and buttons.
         placed = ClearOfControls::place(placed, avoid, available);
     }
-    move(placed.topLeft());
+    return placed.topLeft();
 }
 
 void CommonDlg::listPendingAlarms()

@@ -133,9 +133,9 @@ private:
     // The objects that show the alarm page, guard its keys and keep it in sight.
     void makeAlarmPageParts();
     void bringAlarmPageUp();
-    void keepOffWindowsOnTop();
-    // Over the maps, at the top of their area, covering none of `avoid` where it can.
-    void placeAtTopOfWorkingArea(const QVector<QRect> &avoid);
+    // Over the maps, at the top of their area, covering none of `avoid` where it can:
+    // the top left of the frame there.
+    QPoint placeAtTopOfWorkingArea(const QVector<QRect> &avoid) const;
     Node *proxyNode(const QModelIndex &proxyIndex) const;
     // A pop-up line must never reach a row that has gone: the lines of rows that
     // leave a state model are dropped as the model announces it.

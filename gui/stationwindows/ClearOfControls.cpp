@@ -31,16 +31,23 @@ QVector<QRect> controlsOf(const QWidget *window, bool onTopOnly)
             || other->windowType() == Qt::Popup || other->windowType() == Qt::ToolTip
             || (onTopOnly && !other->windowFlags().testFlag(Qt::WindowStaysOnTopHint)))
             continue;
-        for (const QWidget *child : other->findChildren<QWidget *>()) {
-            // A tool bar counts whole; the buttons inside it count with it.
-            if (isControl(child) && child->isVisible() && child->window() == other)
-                controls.append(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()));
-        }
+        controls += ClearOfControls::controlsIn(other);
     }
     return controls;
 }
 
 } // namespace
+
+QVector<QRect> ClearOfControls::controlsIn(const QWidget *window)
+{
+    QVector<QRect> controls;
+    for (const QWidget *child : window->findChildren<QWidget *>()) {
+        // A tool bar counts whole; the buttons inside it count with it.
+        if (isControl(child) && child->isVisible() && child->window() == window)
+            controls.append(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()));
+    }
+    return controls;
+}
 
 QVector<QRect> ClearOfControls::controlsBeside(const QWidget *window)
 {

@@ -12,6 +12,8 @@ class QWidget;
 class ClearOfControls
 {
 public:
+    // The controls of `window` itself, in screen coordinates.
+    static QVector<QRect> controlsIn(const QWidget *window);
     // The controls of the shown windows other than `window`, in screen coordinates.
     static QVector<QRect> controlsBeside(const QWidget *window);
     // The same of the shown windows that stay on top (the pop-up at a locked station).

@@ -7,10 +7,15 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 // Between the pop-up and the window beside it, so that their frames read apart.
 constexpr int gap = 8;
+// The station's last places of the window whose moves the window system may still report.
+constexpr int recentPlaces = 4;
 
 // The field that holds the keyboard in `window`, in screen coordinates; empty for none.
 QRect focusedField(const QWidget *window)
@@ -23,7 +28,7 @@ QRect focusedField(const QWidget *window)
 
 } // namespace
 
-PopupPlacement::PopupPlacement(QWidget *window, std::function<void(const QVector<QRect> &)> overTheWork)
+PopupPlacement::PopupPlacement(QWidget *window, std::function<QPoint(const QVector<QRect> &)> overTheWork)
     : QObject(window)
     , m_window(window)
     , m_overTheWork(std::move(overTheWork))
@@ -91,21 +96,28 @@ void PopupPlacement::placeOverTheWork(const QWidget *work, const QVector<QRect> 
     const QVector<QRect> onTop = ClearOfControls::controlsOnTop(m_window);
     const QVector<QVector<QRect>> tries = {avoid, QVector<QRect>(onTop) << field, {field},
                                            ClearOfControls::controlsBeside(m_window)};
+    // Tried without moving: every place the window passes through would come back
+    // from the window system as a move of its own.
+    QPoint at = m_window->pos();
     for (const QVector<QRect> &keptOff : tries) {
-        m_overTheWork(keptOff);
-        const QRect placed = m_window->frameGeometry();
+        at = m_overTheWork(keptOff);
+        const QRect placed(at, m_window->frameGeometry().size());
         if (!placed.intersects(field) && !ClearOfControls::covers(placed, onTop))
             break;
     }
-    m_placed = m_window->pos();
+    moveTo(at);
 }
 
 void PopupPlacement::place()
 {
-    if (m_operatorPlace) {
+    if (m_operatorPlace)
         moveTo(*m_operatorPlace);
-        return;
-    }
+    else
+        placeByStation();
+}
+
+void PopupPlacement::placeByStation()
+{
     const QWidget *worked = work();
     const QScreen *screen = worked ? worked->screen() : m_window->screen();
     const QVector<QRect> avoid = keepOff(worked);
@@ -121,10 +133,21 @@ void PopupPlacement::place()
 
 void PopupPlacement::clearTheWay()
 {
-    if (m_operatorPlace || m_window->isActiveWindow())
+    if (m_window->isActiveWindow())
         return;
-    const QWidget *worked = work();
     const QRect standing = m_window->frameGeometry();
+    if (m_operatorPlace) {
+        // The operator's place holds unless it covers the lock's login, which has made
+        // way where the screen had room: then the window stands aside until the login
+        // has gone, and goes back.
+        if (coversModalOnTop(standing))
+            placeByStation();
+        else if (standing.topLeft() != *m_operatorPlace
+                 && !coversModalOnTop(QRect(*m_operatorPlace, standing.size())))
+            moveTo(*m_operatorPlace);
+        return;
+    }
+    const QWidget *worked = work();
     const QScreen *screen = worked ? worked->screen() : nullptr;
     const QVector<QRect> avoid = keepOff(worked);
     const bool overTheWork = worked && standing.intersects(worked->frameGeometry()) && screen
@@ -133,18 +156,41 @@ void PopupPlacement::clearTheWay()
         place();
 }
 
+bool PopupPlacement::coversModalOnTop(const QRect &placed) const
+{
+    const QWidget *worked = work();
+    return worked && worked->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && worked->isModal()
+           && ClearOfControls::covers(placed, ClearOfControls::controlsIn(worked));
+}
+
 void PopupPlacement::moveTo(const QPoint &topLeft)
 {
     m_placed = topLeft;
+    m_stationPlaces.append(topLeft);
+    if (m_stationPlaces.size() > recentPlaces)
+        m_stationPlaces.removeFirst();
     m_window->move(topLeft);
+}
+
+bool PopupPlacement::placedByStation(const QPoint &topLeft) const
+{
+    // The window manager may put the frame a border's width off the place asked for,
+    // as it reckons the frame around the window: within that, the place is the one
+    // the station asked for.
+    const int border = std::max(m_window->geometry().left() - m_window->frameGeometry().left(), 1);
+    return std::any_of(m_stationPlaces.cbegin(), m_stationPlaces.cend(), [&](const QPoint &place) {
+        return std::abs(place.x() - topLeft.x()) <= border && std::abs(place.y() - topLeft.y()) <= border;
+    });
 }
 
 bool PopupPlacement::eventFilter(QObject *watched, QEvent *event)
 {
     // A move the station did not ask for is the operator's (a drag of the title bar,
-    // the window manager's keys): that place is kept.
+    // the window manager's keys): that place is kept. The window system reports each
+    // move the station asked for, also after the station has asked for the next one:
+    // a window at one of those places was not moved by the operator.
     if (watched == m_window && event->type() == QEvent::Move && m_window->isVisible() && m_placed
-        && m_window->pos() != *m_placed && !m_window->isMinimized())
+        && !placedByStation(m_window->pos()) && !m_window->isMinimized())
         m_operatorPlace = m_window->pos();
     return false;
 }

@@ -22,5 +22,8 @@ constexpr int linkConnectMs = 30000;
 constexpr int simulatorAnswerMs = 30000;
 // A print preview laid out page by page, or a print, with the pages it holds.
 constexpr int printMs = 60000;
+// A window mapped, framed and placed by the window manager, with the station's
+// answers to it (windows moving off one another).
+constexpr int windowManagerMs = 30000;
 
 } // namespace WaitLimit

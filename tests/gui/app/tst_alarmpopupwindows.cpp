@@ -9,7 +9,11 @@
 #include "base/settings/Configuration.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/logs/UserActionLogDlg.h"
+#include "gui/stationwindows/PopupPlacement.h"
 #include "gui/stationwindows/Prompt.h"
+
+#include "WaitLimits.h"
+#include "WindowsApart.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -591,11 +595,20 @@ void TestAlarmPopupWindows::popupStandsBesideTheWindowWorkedIn()
 
 // Moved by the operator (the window manager's move), the pop-up stays where it was
 // put: a line arriving, the same line again and the pop-up shown anew after its
-// lines were confirmed all find it there.
+// lines were confirmed all find it there; the lock's login, opening over it, moves
+// off it instead.
 void TestAlarmPopupWindows::popupStaysWhereTheOperatorPutIt()
 {
     CommonDlg *popup = raiseAlarm(QStringLiteral("put"));
     QVERIFY(popup);
+    // The station's own moves, over a window with no room beside it, however the
+    // window system reports them, are not taken for the operator's.
+    const auto *placement = popup->findChild<PopupPlacement *>();
+    QVERIFY(whileOpen(QStringLiteral("user administration"), false, [&](QWidget *shown, QWidget *) {
+        QVERIFY(raiseAlarm(QStringLiteral("over the work")));
+        QTRY_VERIFY(popup->frameGeometry().intersects(shown->frameGeometry()));
+    }));
+    QVERIFY(!placement->placedByOperator());
     const QPoint put(popup->pos().x() > 400 ? 40 : 600, 500);
     QVERIFY(xdotool({"windowmove", "--sync", QString::number(nativeWindow(popup)), QString::number(put.x()),
                      QString::number(put.y())}));
@@ -613,6 +626,27 @@ void TestAlarmPopupWindows::popupStaysWhereTheOperatorPutIt()
     popup->hide();
     QVERIFY(raiseAlarm(QStringLiteral("put, shown anew")));
     QTRY_COMPARE(popup->pos(), kept);
+    // The lock's login, on top as the pop-up is, makes way for it there.
+    setLocked(true);
+    bool settled = false;
+    QStringList covered;
+    QTimer::singleShot(0, this, [&] {
+        auto *login = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!login)
+            return;
+        settled = QTest::qWaitForWindowActive(login, WaitLimit::windowManagerMs) && QTest::qWaitFor([&] {
+                      return WindowsApart::framed(popup) && WindowsApart::framed(login)
+                             && WindowsApart::controlsCovered(popup, login).isEmpty();
+                  }, WaitLimit::windowManagerMs);
+        // What the login's activation set off has run by now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        covered = WindowsApart::controlsCovered(popup, login);
+        login->reject();
+    });
+    m_run.window->ui->actLockFullscrren->trigger();
+    QVERIFY2(settled && covered.isEmpty(), qPrintable(covered.join(QLatin1String(", "))));
+    QCOMPARE(popup->pos(), kept);
 }
 
 QTEST_MAIN(TestAlarmPopupWindows)

@@ -13,6 +13,8 @@
 #include "gui/session/CurrentUser.h"
 
 #include "DialogSteps.h"
+#include "WaitLimits.h"
+#include "WindowsApart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,6 +172,7 @@ private slots:
     void unlockByAnotherUserContinuesAsThatUser();
     void keysTypedAtTheLoginNeverReachThePopup_data();
     void keysTypedAtTheLoginNeverReachThePopup();
+    void loginOpensOffThePopupsButtons_data();
     void loginOpensOffThePopupsButtons();
     void lockKeepsWhatTheViewStores();
     void everyPdfSaveIsOnRecordAndNoneReplacesAFileWhileLocked_data();
@@ -649,46 +652,64 @@ void TestLockedStation::keysTypedAtTheLoginNeverReachThePopup()
     popup->hide();
 }
 
+void TestLockedStation::loginOpensOffThePopupsButtons_data()
+{
+    QTest::addColumn<bool>("listingBefore");
+    QTest::addColumn<bool>("lineAtTheLogin");
+    QTest::newRow("pop-up listing when the login opens") << true << false;
+    QTest::newRow("first line while the login is open") << false << true;
+    QTest::newRow("another line while the login is open") << true << true;
+}
+
 // The lock's login and the alarm pop-up both stay on top of the locked window: the
-// login opening while the pop-up lists a line covers none of its buttons, nor the
-// pop-up the login's.
+// login opening while the pop-up lists a line, or a line coming while the login is
+// open, leaves none of the pop-up's buttons and fields under the login, nor the
+// login's under the pop-up, once the window manager has framed both.
 void TestLockedStation::loginOpensOffThePopupsButtons()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("Where windows stand is the window manager's: run under tests/support/under_x.sh");
-    // The pop-up's own placement beside the window worked in may still move it over the
-    // login's buttons once the login is up (seen in a Release run under openbox):
-    // until the two are placed as one, this check would fail by the placement's timing.
-    QSKIP("The pop-up can still be placed over the lock's login after it opens");
+    QFETCH(bool, listingBefore);
+    QFETCH(bool, lineAtTheLogin);
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !WindowsApart::windowManagerRuns())
+        QSKIP("Where windows stand is the window manager's: run under tests/support/under_x.sh openbox");
     MainWindow *mainWindow = m_run.window.get();
     setLocked(true);
-    CommonDlg *popup = raiseAlarm(QStringLiteral("before the login"));
-    QVERIFY(popup);
-    const auto buttonsUnder = [](const QWidget *window, const QWidget *over) {
-        QStringList covered;
-        for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
-            if (button->isVisible() && button->window() == window
-                && QRect(button->mapToGlobal(QPoint()), button->size()).intersects(over->frameGeometry()))
-                covered << button->text();
-        }
-        return covered;
-    };
-    bool apart = false;
+    CommonDlg *popup = listingBefore ? raiseAlarm(QStringLiteral("before the login")) : nullptr;
+    QCOMPARE(popup != nullptr, listingBefore);
+    QStringList overlaps;
+    bool looked = false;
     QTimer::singleShot(0, mainWindow, [&] {
         auto *login = qobject_cast<CommonDlg *>(QApplication::activeModalWidget());
-        if (!login || !QTest::qWaitForWindowExposed(login))
+        if (!login || !QTest::qWaitForWindowActive(login, WaitLimit::windowManagerMs))
             return;
-        apart = QTest::qWaitFor([&] {
-                    return buttonsUnder(popup, login).isEmpty() && buttonsUnder(login, popup).isEmpty();
-                });
-        if (!apart)
-            qWarning() << "pop-up buttons under the login:" << buttonsUnder(popup, login)
-                       << "login buttons under the pop-up:" << buttonsUnder(login, popup);
+        if (lineAtTheLogin)
+            popup = raiseAlarm(QStringLiteral("at the login"));
+        looked = popup && QTest::qWaitFor([&] {
+                     return WindowsApart::framed(popup) && WindowsApart::framed(login)
+                            && WindowsApart::controlsCovered(popup, login).isEmpty();
+                 }, WaitLimit::windowManagerMs);
+        // What the activation and the line set off has run by now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (popup) {
+            overlaps = WindowsApart::controlsCovered(popup, login);
+            overlaps << QStringLiteral("pop-up at %1,%2 %3x%4, login at %5,%6 %7x%8")
+                            .arg(popup->frameGeometry().x())
+                            .arg(popup->frameGeometry().y())
+                            .arg(popup->frameGeometry().width())
+                            .arg(popup->frameGeometry().height())
+                            .arg(login->frameGeometry().x())
+                            .arg(login->frameGeometry().y())
+                            .arg(login->frameGeometry().width())
+                            .arg(login->frameGeometry().height());
+        }
         login->reject();
     });
     // The unlock's login.
     mainWindow->ui->actLockFullscrren->trigger();
-    QVERIFY(apart);
+    QVERIFY(popup);
+    // The last entry tells where both stood.
+    QVERIFY2(looked && overlaps.size() == 1, qPrintable(overlaps.join(QLatin1String(", "))));
+    QVERIFY(popup->isVisible());
     popup->findChild<QTableWidget *>(QStringLiteral("alarmTable"))->setRowCount(0);
     popup->hide();
 }
