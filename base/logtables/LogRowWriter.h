@@ -9,10 +9,13 @@
 #include "base/logtables/RowShape.h"
 
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 // How every log table of the application database takes its rows: the owner hands
@@ -61,6 +64,12 @@ public:
     // Waits for the batch with the writer's thread, if any, and a lock of another
     // connection only briefly: for an owner whose rows must be on disk when it returns.
     void waitForBatch();
+    // Hands every waiting row to the writer's thread now, a refusal's pause cut
+    // short and a lock of another connection waited for only briefly, and calls
+    // `then` once no batch is with the thread any more: the rows waiting now are
+    // stored, or kept on disk when refused. At once when nothing is to be stored;
+    // never when `context` is gone by then.
+    void storeThen(QObject *context, std::function<void()> then);
 
 signals:
     // The oldest rows.size() waiting rows were stored, with these keys; they wait
@@ -86,6 +95,9 @@ private:
     // Takes the answer of the batch under way, waiting for it when it has not come;
     // true when its rows were stored.
     bool takeAnswer();
+    // Tells those waiting in storeThen once no batch is with the writer's thread,
+    // after handing it the rows that wait.
+    void tellSettled();
     // Keeps the rows not on disk yet, and says how many wait.
     void keep(bool refused);
     void replayFinished();
@@ -105,6 +117,8 @@ private:
     const int m_lockWaitMs;
     // The batch with the writer's thread; null when none is.
     std::shared_ptr<Batch> m_batch;
+    // Told once no batch is with the writer's thread (storeThen).
+    QVector<QPair<QPointer<QObject>, std::function<void()>>> m_whenSettled;
     // Goes first, ending its thread: no batch then answers into this object.
     DatabaseReader m_writer;
 };
