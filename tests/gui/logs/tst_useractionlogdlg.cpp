@@ -336,7 +336,7 @@ void TestUserActionLogDlg::reportHoldsTheRowsOfItsStart()
     DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
         dialog.addRecord(QStringLiteral("Late"), QStringLiteral("written while shown"));
         laterRows = storedRows();
-        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+        QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf"));
     });
     part<QToolButton>(dialog, "btnPrintPreview")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!script.shown().isEmpty(), 60000);
@@ -464,7 +464,7 @@ void TestUserActionLogDlg::pdfNeverReplacesAFileOfTheStation()
     script.answer(database);
     bool previewStayed = false;
     DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
-        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+        QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf"));
         previewStayed = preview.isVisible();
     });
     part<QToolButton>(dialog, "btnPrintPreview")->click();
@@ -512,9 +512,8 @@ void TestUserActionLogDlg::everyPdfSaveIsOnRecord()
     }
     Prompt::Script script;
     script.answer(pdf);
-    DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
-        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
-    });
+    DialogSteps::whenShown("ReportPreviewDialog",
+                           [](QDialog &preview) { QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf")); });
     part<QToolButton>(dialog, "btnPrintPreview")->click();
     QTRY_VERIFY(!script.shown().isEmpty());
 
