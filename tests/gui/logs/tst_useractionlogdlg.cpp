@@ -428,7 +428,7 @@ void TestUserActionLogDlg::printPathReachesNoFileChooserThatChangesFiles()
             files.selectFile(pdf);
             QMetaObject::invokeMethod(&files, "accept");
         });
-        savePdf->trigger();
+        QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf"));
     });
     part<QToolButton>(dialog, "btnPrintPreview")->click();
     // The preview runs on a later turn; saving the PDF closes it.
