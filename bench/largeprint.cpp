@@ -24,6 +24,7 @@
 #include "base/logtables/LogStamp.h"
 #include "base/model/AlarmLogModel.h"
 #include "gui/platform/report/DataSetInfo.h"
+#include "gui/platform/report/ReportPreviewDialog.h"
 #include "gui/printing/ReportPrint.h"
 #include "gui/stationwindows/Prompt.h"
 
@@ -112,6 +113,7 @@ public:
 public slots:
     void setDSInfo(DataSetInfo &info) { info.recordCount = m_rows->recordCount(); }
     void setValue(int recNo, QString paramName, QVariant &paramValue, int) { m_rows->answer(recNo, paramName, paramValue); }
+    void setRecordAtHand(int recNo, bool &atHand, int) { atHand = m_rows->isAtHand(recNo); }
 
 private:
     std::unique_ptr<AlarmLogReportRows> m_rows;
@@ -140,6 +142,7 @@ Figures print(const QString &pdf, const QDate &from, int days, const AlarmLogOrd
     Prompt::Script prompts;
     prompts.answer(QMessageBox::Yes); // a long report's question, where it is asked
     QElapsedTimer clock;
+    QElapsedTimer saving;
     // Watches for the preview: its first page painted, then "Save as PDF".
     struct Watcher : QObject
     {
@@ -148,7 +151,7 @@ Figures print(const QString &pdf, const QDate &from, int days, const AlarmLogOrd
         {
             auto *dialog = qobject_cast<QDialog *>(watched);
             if (event->type() == QEvent::Show && dialog &&
-                (dialog->inherits("QPrintPreviewDialog") || dialog->inherits("ReportPreviewDialog"))) {
+                dialog->inherits("ReportPreviewDialog")) {
                 qApp->removeEventFilter(this);
                 QTimer::singleShot(0, dialog, [this, dialog] { shown(*dialog); });
             }
@@ -161,14 +164,17 @@ Figures print(const QString &pdf, const QDate &from, int days, const AlarmLogOrd
         // The file's name is the next answer, whether a question came first or not.
         Prompt::Script naming;
         naming.answer(pdf);
-        QElapsedTimer saving;
         saving.start();
+        // The save goes on in pieces in the event loop once the action returns.
+        QObject::connect(qobject_cast<ReportPreviewDialog *>(&preview), &ReportPreviewDialog::workEnded, &preview,
+                         [&] {
+                             figures.pdf = saving.nsecsElapsed() / 1e9;
+                             figures.total = clock.nsecsElapsed() / 1e9;
+                             if (preview.isVisible())
+                                 preview.reject();
+                         });
         if (QAction *save = preview.findChild<QAction *>(QStringLiteral("savePdf")))
             save->trigger();
-        figures.pdf = saving.nsecsElapsed() / 1e9;
-        figures.total = clock.nsecsElapsed() / 1e9;
-        if (preview.isVisible())
-            preview.reject();
     };
     qApp->installEventFilter(&watcher);
     {

@@ -77,6 +77,12 @@ bool UserActionLog::flush()
     return m_writer.store();
 }
 
+void UserActionLog::storeThen(QObject *context, std::function<void()> then)
+{
+    showPending();
+    m_writer.storeThen(context, std::move(then));
+}
+
 void UserActionLog::countForPrint(QObject *context, std::function<void(int, qint64)> counted)
 {
     const QPointer<QObject> asker(context);

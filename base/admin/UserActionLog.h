@@ -76,6 +76,10 @@ public slots:
     bool flush();
     // Whether a clean-up asked by clearLog() has not answered yet.
     bool isClearing() const { return m_clearing; }
+    // Hands the pending rows to the writer now, without waiting for the disk;
+    // `then` comes once they are stored (or kept on disk, refused), at once when
+    // none is pending, never once `context` is gone.
+    void storeThen(QObject *context, std::function<void()> then);
     // Counts the stored rows off the window's thread, for a print of them: their
     // count (-1 when the table cannot be read) and the newest key stored then, to
     // which the printed rows are held. Comes on the window's thread unless

@@ -2,6 +2,7 @@
 
 #include "base/model/AlarmLogModel.h"
 
+#include <chrono>
 #include <memory>
 
 AlarmLogReportRows::AlarmLogReportRows(const AlarmLogQuery &query, int count)
@@ -62,20 +63,43 @@ const AlarmLogRow *AlarmLogReportRows::rowAt(int recNo)
     if (recNo < 0 || recNo >= m_count)
         return nullptr;
     const int piece = recNo / pieceRows;
-    if (piece != m_pieceIndex) {
-        const bool readAhead = m_ahead && m_ahead->number == piece;
-        // Waits only for what the reader has not finished yet.
-        m_piece = (readAhead ? *m_ahead : ask(piece)).rows.get();
-        m_pieceIndex = piece;
-        m_ahead.reset();
-        if (m_piece.size() == pieceRows)
-            m_pieceEnds.insert(piece, m_piece.last());
-        // The report lays out its records in order: the next piece is read meanwhile.
-        if ((piece + 1) * pieceRows < m_count && m_pieceEnds.contains(piece))
-            m_ahead = ask(piece + 1);
-    }
+    if (piece != m_pieceIndex)
+        take(piece);
     const int index = recNo - piece * pieceRows;
     return index < m_piece.size() ? &m_piece.at(index) : nullptr;
+}
+
+bool AlarmLogReportRows::isAtHand(int recNo)
+{
+    if (recNo < 0 || recNo >= m_count)
+        return true;
+    const int piece = recNo / pieceRows;
+    if (piece == m_pieceIndex)
+        return true;
+    const auto read = [this] { return m_ahead->rows.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    // The piece after the one read ahead: the one read ahead, once in, is the
+    // current one and this one is read ahead.
+    if (m_ahead && m_ahead->number + 1 == piece && read())
+        take(m_ahead->number);
+    if (piece == m_pieceIndex)
+        return true;
+    if (!m_ahead || m_ahead->number != piece)
+        m_ahead = ask(piece);
+    return read();
+}
+
+void AlarmLogReportRows::take(int number)
+{
+    const bool readAhead = m_ahead && m_ahead->number == number;
+    // Waits only for what the reader has not finished yet.
+    m_piece = (readAhead ? *m_ahead : ask(number)).rows.get();
+    m_pieceIndex = number;
+    m_ahead.reset();
+    if (m_piece.size() == pieceRows)
+        m_pieceEnds.insert(number, m_piece.last());
+    // The report lays out its records in order: the next piece is read meanwhile.
+    if ((number + 1) * pieceRows < m_count && m_pieceEnds.contains(number))
+        m_ahead = ask(number + 1);
 }
 
 AlarmLogReportRows::Piece AlarmLogReportRows::ask(int number)

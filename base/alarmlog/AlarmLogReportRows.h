@@ -45,6 +45,10 @@ public:
     void answer(int recNo, const QString &fieldName, QVariant &value);
     // The row of record `recNo`; null past the rows.
     const AlarmLogRow *rowAt(int recNo);
+    // Whether rowAt(recNo) answers without waiting for the reader; when not, its
+    // piece is being read. Records asked for in order (each piece's first and last
+    // before the next one's) are read ahead.
+    bool isAtHand(int recNo);
 
 private:
     struct Piece
@@ -54,6 +58,9 @@ private:
     };
     // Asks the reader for piece `number`.
     Piece ask(int number);
+    // Makes piece `number` the current one, waiting for it where it is not read
+    // yet, and asks for the next one.
+    void take(int number);
 
     ReadPiece m_read;
     int m_count = 0;

@@ -88,6 +88,13 @@ bool AlarmLogStore::flush()
     return m_writer.store();
 }
 
+void AlarmLogStore::storeThen(QObject *context, std::function<void()> then)
+{
+    m_flushTimer.stop();
+    showNew();
+    m_writer.storeThen(context, std::move(then));
+}
+
 void AlarmLogStore::rowsStored(const QVector<QVariantList> &rows, const QVector<qint64> &keys)
 {
     // The rows already shown get their keys; those stored before the end of their

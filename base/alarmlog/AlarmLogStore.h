@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class PendingRows;
 
 // The alarm log's table logAlarm in the application database (default connection):
@@ -48,6 +50,10 @@ public slots:
     void append(const QString &site, const QString &source, const QString &reason, const QString &message);
     // Stores every waiting row now, in one transaction; false when some still wait.
     bool flush();
+    // Shows the rows of this turn and hands every waiting row to the writer now,
+    // without waiting for the disk; `then` comes once they are stored (or kept on
+    // disk, refused), at once when none waits, never once `context` is gone.
+    void storeThen(QObject *context, std::function<void()> then);
     // Reads the first page of the table again (after rows were deleted behind the
     // model, or rows of an earlier run were stored).
     void reload();

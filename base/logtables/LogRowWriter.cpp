@@ -212,6 +212,24 @@ void LogRowWriter::waitForBatch()
             takeTask();
         }
     }
+    // The answer taken here is not taken again where it is posted: those waiting
+    // for it are told in a later turn, once the caller's own storing is over.
+    if (!m_whenSettled.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_batch)
+                    tellSettled();
+            },
+            Qt::QueuedConnection);
+}
+
+void LogRowWriter::storeThen(QObject *context, std::function<void()> then)
+{
+    // A refusal's pause is cut short: the rows are offered now.
+    m_retryTimer.stop();
+    m_whenSettled.append({context, std::move(then)});
+    tellSettled();
 }
 
 void LogRowWriter::storeOrKeep()
@@ -343,6 +361,24 @@ void LogRowWriter::answered(const std::shared_ptr<Batch> &batch)
     takeAnswer();
     if (!m_batch && !m_rows.isEmpty() && !m_retryTimer.isActive())
         send(false);
+    tellSettled();
+}
+
+void LogRowWriter::tellSettled()
+{
+    if (m_whenSettled.isEmpty())
+        return;
+    // Rows taken while the batch was out follow it before the waiters are told.
+    if (!m_batch && !m_rows.isEmpty() && !m_retryTimer.isActive())
+        send(true);
+    if (m_batch) {
+        m_batch->hurried = true;
+        return;
+    }
+    for (const auto &waiter : std::exchange(m_whenSettled, {})) {
+        if (waiter.first)
+            waiter.second();
+    }
 }
 
 bool LogRowWriter::takeAnswer()

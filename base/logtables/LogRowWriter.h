@@ -10,6 +10,8 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QPair>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantList>
 #include <QVector>
@@ -72,6 +74,12 @@ public:
     // rows stored around it. `finished` gets whether it succeeded, on the owner's
     // thread; false too when the database file is no longer the station's.
     void runInOrder(std::function<bool(QSqlDatabase &)> work, std::function<void(bool)> finished);
+    // Hands every waiting row to the writer's thread now, a refusal's pause cut
+    // short and a lock of another connection waited for only briefly, and calls
+    // `then` once no batch is with the thread any more: the rows waiting now are
+    // stored, or kept on disk when refused. At once when nothing is to be stored;
+    // never when `context` is gone by then.
+    void storeThen(QObject *context, std::function<void()> then);
 
 signals:
     // The oldest rows.size() waiting rows were stored, with these keys; they wait
@@ -107,6 +115,9 @@ private:
     // Takes the answer of the batch under way, waiting for it when it has not come;
     // true when its rows were stored.
     bool takeAnswer();
+    // Tells those waiting in storeThen once no batch is with the writer's thread,
+    // after handing it the rows that wait.
+    void tellSettled();
     // Keeps the rows not on disk yet, and says how many wait.
     void keep(bool refused);
     void replayFinished();
@@ -128,6 +139,8 @@ private:
     std::shared_ptr<Batch> m_batch;
     // The work handed to the writer's thread and not answered yet, oldest first.
     std::deque<std::shared_ptr<Task>> m_tasks;
+    // Told once no batch is with the writer's thread (storeThen).
+    QVector<QPair<QPointer<QObject>, std::function<void()>>> m_whenSettled;
     // Goes first, ending its thread: no batch then answers into this object.
     DatabaseReader m_writer;
 };

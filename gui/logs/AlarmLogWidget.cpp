@@ -152,7 +152,6 @@ void AlarmLogWidget::placeCursorAtTop()
 
 AlarmLogWidget::~AlarmLogWidget()
 {
-    store->flush();
     PanelHeaderState::save(*ui->tableLog->horizontalHeader(), settingsKey);
 }
 
@@ -234,15 +233,17 @@ void AlarmLogWidget::filtering()
 
 void AlarmLogWidget::print()
 {
-    // Rows still waiting for the end of this turn are stored, so they are printed too.
-    store->flush();
-    // One print at a time: the event loop runs while the rows are counted and while
-    // a long report is laid out.
+    // One print at a time: the event loop runs while the rows are stored and
+    // counted and while a long report is laid out.
     ui->btnPrintPreview->setEnabled(false);
+    // Every row shown is printed: those not stored yet are counted once the
+    // writer has them in the table, the window's thread never waiting for the disk.
     const AlarmLogModel *model = store->model();
-    printCount = std::make_unique<AlarmLogReportCount>(model->filter(), model->order());
-    connect(printCount.get(), &AlarmLogReportCount::counted, this, &AlarmLogWidget::printCounted);
-    showReading();
+    store->storeThen(this, [this, filter = model->filter(), order = model->order()] {
+        printCount = std::make_unique<AlarmLogReportCount>(filter, order);
+        connect(printCount.get(), &AlarmLogReportCount::counted, this, &AlarmLogWidget::printCounted);
+        showReading();
+    });
 }
 
 void AlarmLogWidget::printCounted(int rows)
@@ -281,6 +282,11 @@ void AlarmLogWidget::cancelPrint()
 void AlarmLogWidget::setDSInfo(DataSetInfo &dsInfo)
 {
     dsInfo.recordCount = reportRows ? reportRows->recordCount() : 0;
+}
+
+void AlarmLogWidget::setRecordAtHand(int recNo, bool &atHand, int)
+{
+    atHand = !reportRows || reportRows->isAtHand(recNo);
 }
 
 void AlarmLogWidget::setValue(int recNo, QString paramName, QVariant &paramValue, int)

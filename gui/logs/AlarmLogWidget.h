@@ -72,6 +72,7 @@ private slots:
     void cancelPrint();
     void setDSInfo(DataSetInfo &dsInfo);
     void setValue(int recNo, QString paramName, QVariant &paramValue, int reportPage);
+    void setRecordAtHand(int recNo, bool &atHand, int reportPage);
     void filtering();
 
 private:

@@ -150,12 +150,15 @@ void UserActionLogDlg::print()
     if (!ui->btnPrintPreview->isEnabled())
         return;
     ui->btnPrintPreview->setEnabled(false);
-    // Rows still pending are stored, so that they are printed too; the report
-    // holds the rows stored now, in the order shown: a line written or a sort
-    // made while the preview is open moves nothing on its pages.
-    m_log->flush();
+    // Rows still pending are printed too, counted once the writer has them in the
+    // table, the window's thread never waiting for the disk; the report holds the
+    // rows stored then, in the order shown: a line written or a sort made while
+    // the preview is open moves nothing on its pages.
     const AlarmLogOrder order = m_log->model()->order();
-    m_log->countForPrint(this, [this, order](int rows, qint64 upToKey) { printCounted(order, rows, upToKey); });
+    m_log->storeThen(this, [this, order] {
+        m_log->countForPrint(this,
+                             [this, order](int rows, qint64 upToKey) { printCounted(order, rows, upToKey); });
+    });
 }
 
 void UserActionLogDlg::printCounted(const AlarmLogOrder &order, int rows, qint64 upToKey)
@@ -182,6 +185,11 @@ void UserActionLogDlg::printCounted(const AlarmLogOrder &order, int rows, qint64
 void UserActionLogDlg::setDSInfo(DataSetInfo &dsInfo)
 {
     dsInfo.recordCount = m_printRows ? m_printRows->recordCount() : 0;
+}
+
+void UserActionLogDlg::setRecordAtHand(int recNo, bool &atHand, int)
+{
+    atHand = !m_printRows || m_printRows->isAtHand(recNo);
 }
 
 void UserActionLogDlg::setValue(int recNo, QString paramName, QVariant &paramValue, int)

@@ -69,6 +69,7 @@ private slots:
     void print();
     void setDSInfo(DataSetInfo &dsInfo);
     void setValue(int recNo, QString paramName, QVariant &paramValue, int reportPage);
+    void setRecordAtHand(int recNo, bool &atHand, int reportPage);
 
 private:
     void printCounted(const AlarmLogOrder &order, int rows, qint64 upToKey);

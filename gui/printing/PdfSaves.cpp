@@ -1,10 +1,11 @@
 #include "gui/printing/PdfSaves.h"
 
 #include "base/files/SafeSaveFile.h"
-#include "gui/platform/report/ReportEngine.h"
 #include "gui/stationwindows/Prompt.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 namespace {
 
@@ -48,31 +49,45 @@ void PdfSaves::recordFailed(const QString &path, const QString &why) const
         m_audit(QStringLiteral("Print"), QObject::tr("Report not saved as PDF to %1: %2").arg(path, why));
 }
 
-bool PdfSaves::save(QWidget *parent, const std::function<int(QIODevice &out)> &write,
-                    const std::function<QString()> &whyNotWritten) const
+void PdfSaves::save(QWidget *parent, const ReportEngine::PdfWrite &write,
+                    const std::function<QString()> &whyNotWritten, const std::function<void(bool)> &saved) const
 {
     const QString path = choose(parent);
-    if (path.isEmpty())
-        return false;
-    const std::unique_ptr<SafeSaveFile> out = file(path);
+    if (path.isEmpty()) {
+        saved(false);
+        return;
+    }
+    // Shared with the end of the write, which comes in a later turn of the event loop.
+    const std::shared_ptr<SafeSaveFile> out = file(path);
     out->expectFolder(SafeSaveFile::folderOf(path));
-    QString why;
-    int pages = 0;
-    if (!out->open(QIODevice::WriteOnly))
-        why = out->errorString();
-    else if ((pages = write(*out)) == ReportEngine::cancelled) {
-        // The operator stopped it: nothing was saved and nothing went wrong.
-        out->cancel();
-        return false;
-    } else if (pages < 0)
-        why = whyNotWritten();
-    else if (!out->commit())
-        why = out->errorString();
+    if (!out->open(QIODevice::WriteOnly)) {
+        saved(finish(parent, *out, path, out->errorString()));
+        return;
+    }
+    const QPointer<QWidget> over(parent);
+    write(*out, [saves = *this, over, out, path, whyNotWritten, saved](int pages) {
+        if (pages == ReportEngine::cancelled) {
+            // The operator stopped it: nothing was saved and nothing went wrong.
+            out->cancel();
+            saved(false);
+            return;
+        }
+        QString why;
+        if (pages < 0)
+            why = whyNotWritten();
+        else if (!out->commit())
+            why = out->errorString();
+        saved(saves.finish(over, *out, path, why));
+    });
+}
+
+bool PdfSaves::finish(QWidget *parent, SafeSaveFile &out, const QString &path, QString why) const
+{
     if (why.isEmpty()) {
         recordSaved(path);
         return true;
     }
-    out->cancel();
+    out.cancel();
     recordFailed(path, why);
     Prompt::critical(parent, title(), QObject::tr("%1 could not be written:\n%2").arg(path, why));
     return false;

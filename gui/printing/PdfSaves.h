@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/platform/report/ReportEngine.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,8 +17,8 @@ class SafeSaveFile;
 // over anything but a PDF), and every save, done or failed, writes a user-action line
 // naming the file. While the station is locked a PDF never replaces a file.
 //
-// A writer that draws a report in pieces uses choose() and file() and then
-// recordSaved() or recordFailed(); save() does all of it for a report drawn at once.
+// save() does all of it for a report written a piece at a time in the event loop;
+// its parts (choose(), file(), recordSaved(), recordFailed()) serve a writer of its own.
 class PdfSaves
 {
 public:
@@ -35,14 +37,18 @@ public:
     void recordSaved(const QString &path) const;
     void recordFailed(const QString &path, const QString &why) const;
 
-    // Chooses the file, writes it through `write` (the pages, or -1 with
-    // `whyNotWritten` saying why) and commits it; a failure is told over `parent`.
-    // True when saved.
-    bool save(QWidget *parent, const std::function<int(QIODevice &out)> &write,
-              const std::function<QString()> &whyNotWritten) const;
+    // Chooses the file, writes it through `write` (which tells the pages, or -1
+    // with `whyNotWritten` saying why, or ReportEngine::cancelled) and commits it; a
+    // failure is told over `parent`. Then `saved` is told whether it was saved: at
+    // once when no file was chosen or it could not be opened.
+    void save(QWidget *parent, const ReportEngine::PdfWrite &write, const std::function<QString()> &whyNotWritten,
+              const std::function<void(bool saved)> &saved) const;
 
 private:
     bool locked() const { return m_locked && m_locked(); }
+    // Commits a written file, or drops it; true when saved. A failure is told
+    // over `parent`.
+    bool finish(QWidget *parent, SafeSaveFile &out, const QString &path, QString why) const;
 
     AuditSink m_audit;
     LockQuery m_locked;

@@ -71,6 +71,10 @@ void ReportPrint::run(const QString &templateName, QObject *answerer, QObject *r
     QObject::connect(report, SIGNAL(setValue(int, QString, QVariant &, int)), answerer,
                      SLOT(setValue(int, QString, QVariant &, int)));
     QObject::connect(report, SIGNAL(setDSInfo(DataSetInfo &)), answerer, SLOT(setDSInfo(DataSetInfo &)));
+    // An answerer that reads its rows on a thread says which are at hand.
+    if (answerer->metaObject()->indexOfSlot("setRecordAtHand(int,bool&,int)") >= 0)
+        QObject::connect(report, SIGNAL(setRecordAtHand(int, bool &, int)), answerer,
+                         SLOT(setRecordAtHand(int, bool &, int)));
     attachPrompts(*report, pdfSaves);
     {
         const OnePrint one(answerer);
@@ -81,8 +85,9 @@ void ReportPrint::run(const QString &templateName, QObject *answerer, QObject *r
 
 void ReportPrint::attachPrompts(ReportEngine &report, const PdfSaves &pdfSaves)
 {
-    report.setPdfSaver([&report, pdfSaves](QWidget *parent, const ReportEngine::PdfWrite &write) {
-        return pdfSaves.save(parent, write, [&report] { return report.errorString(); });
+    report.setPdfSaver([&report, pdfSaves](QWidget *parent, const ReportEngine::PdfWrite &write,
+                                           const std::function<void(bool)> &saved) {
+        pdfSaves.save(parent, write, [&report] { return report.errorString(); }, saved);
     });
     report.setFailureNotice(&Prompt::warning);
     report.setQuestion([](QWidget *parent, const QString &title, const QString &text) {

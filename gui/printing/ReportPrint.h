@@ -10,7 +10,8 @@ class ReportEngine;
 
 // Runs one of the station's reports: the template of that name from the application
 // directory, answered by `answerer`'s slots setDSInfo(DataSetInfo&) and
-// setValue(int,QString,QVariant&,int), shown in the print preview, maximised, on
+// setValue(int,QString,QVariant&,int), and setRecordAtHand(int,bool&,int) where it has
+// it (ReportEngine::setRecordAtHand), shown in the print preview, maximised, on
 // the default printer. A template that cannot be read is reported as "Report file
 // not found" in the debug output and to the operator, and no preview opens.
 class ReportPrint

@@ -5,12 +5,11 @@
 #include "gui/platform/report/ReportPainter.h"
 #include "gui/platform/report/RptPageObject.h"
 
-#include <QPainter>
-
 #include <cmath>
 
 ReportDocument::ReportDocument(ReportEngine &engine)
-    : m_metrics(&m_nowhere)
+    : m_engine(engine)
+    , m_metrics(&m_nowhere)
     , m_layout(engine, m_metrics, engine.pageList())
 {
     m_nowhere.open(QIODevice::WriteOnly);
@@ -28,6 +27,32 @@ bool ReportDocument::count(int sheets)
             m_kept = QVector<LaidSheet>();
     }
     return m_layout.atEnd();
+}
+
+bool ReportDocument::recordsAtHand(const ReportLayout::Position &from, int last)
+{
+    // Records not counted yet are asked for as the sheet starts.
+    if (from.records <= 0 || from.record >= from.records)
+        return true;
+    last = std::min(last, from.records - 1);
+    return m_engine.recordAtHand(from.record, from.page)
+           && (last <= from.record || m_engine.recordAtHand(last, from.page));
+}
+
+bool ReportDocument::nextSheetAtHand()
+{
+    if (m_layout.atEnd())
+        return true;
+    const ReportLayout::Position &next = m_layout.position();
+    const bool samePage = !m_starts.isEmpty() && m_starts.last().page == next.page;
+    return recordsAtHand(next, samePage ? 2 * next.record - m_starts.last().record : next.record);
+}
+
+bool ReportDocument::sheetAtHand(int index)
+{
+    const ReportLayout::Position &from = m_starts.at(index);
+    const bool followed = index + 1 < m_starts.size() && m_starts.at(index + 1).page == from.page;
+    return recordsAtHand(from, followed ? m_starts.at(index + 1).record : from.records - 1);
 }
 
 int ReportDocument::expectedSheets() const
@@ -60,34 +85,56 @@ LaidSheet ReportDocument::sheet(int index)
     return laid;
 }
 
-int ReportDocument::paint(QPagedPaintDevice &device, const Step &step)
+ReportDocument::Painting::Painting(ReportDocument &document, QPagedPaintDevice &device)
+    : m_document(document)
+    , m_device(device)
+    , m_sheets(document.m_starts.size())
+    , m_kept(document.m_kept.size() == m_sheets)
 {
-    const int sheets = m_starts.size();
-    if (sheets == 0)
-        return 0;
-    const bool kept = m_kept.size() == sheets;
-    m_layout.seek(m_starts.first());
-    const RptPageObject *layoutPage = nullptr;
-    QPainter painter;
+}
+
+bool ReportDocument::Painting::paintPiece()
+{
+    ReportLayout &layout = m_document.m_layout;
+    // The preview may lay out a sheet it shows between two pieces: each piece
+    // goes on from its own sheet's start and leaves the layout where counting left it.
+    const ReportLayout::Position counting = layout.position();
+    if (!m_kept && !done())
+        layout.seek(m_document.m_starts.at(m_painted));
     // On the station's clock, so that a test can cut the pieces short however fast
     // the machine draws.
-    qint64 pieceStart = Clock::monotonicMsecs();
-    for (int i = 0; i < sheets; ++i) {
-        const LaidSheet sheet = kept ? m_kept.at(i) : m_layout.nextSheet();
-        if (sheet.page != layoutPage) {
-            device.setPageLayout(sheet.page->pageLayout());
-            layoutPage = sheet.page;
+    const qint64 pieceStart = Clock::monotonicMsecs();
+    bool painted = true;
+    m_waiting = false;
+    while (!done()) {
+        if (!m_kept && !m_document.sheetAtHand(m_painted)) {
+            m_waiting = true;
+            break;
         }
-        if (i == 0 ? !painter.begin(&device) : !device.newPage())
-            return -1;
-        ReportPainter::paintSheet(painter, sheet, sheets);
-        if (i + 1 < sheets && Clock::monotonicMsecs() - pieceStart > pieceMs) {
-            if (!step(i + 1)) {
-                painter.end();
-                return -1;
-            }
-            pieceStart = Clock::monotonicMsecs();
-        }
+        if (!(painted = paintNext()) || Clock::monotonicMsecs() - pieceStart > pieceMs)
+            break;
     }
-    return painter.end() ? sheets : -1;
+    layout.seek(counting);
+    return painted;
+}
+
+bool ReportDocument::Painting::paintNext()
+{
+    const LaidSheet sheet = m_kept ? m_document.m_kept.at(m_painted) : m_document.m_layout.nextSheet();
+    if (sheet.page != m_layoutPage) {
+        m_device.setPageLayout(sheet.page->pageLayout());
+        m_layoutPage = sheet.page;
+    }
+    if (m_painted == 0 ? !m_painter.begin(&m_device) : !m_device.newPage())
+        return false;
+    ReportPainter::paintSheet(m_painter, sheet, m_sheets);
+    ++m_painted;
+    return true;
+}
+
+int ReportDocument::Painting::finish()
+{
+    if (!m_painter.isActive())
+        return m_sheets == 0 ? 0 : -1;
+    return m_painter.end() && done() ? m_sheets : -1;
 }

@@ -61,17 +61,22 @@ int ReportEngine::printPDF(const QString &fileName)
     return writePdfFile(fileName, [this](QPagedPaintDevice &writer) { return render(writer); });
 }
 
-int ReportEngine::writePdf(const PiecewisePaint &paint, QIODevice &out, const Step &step)
+std::unique_ptr<QPdfWriter> ReportEngine::pdfWriter(QIODevice &out)
 {
-    bool stopped = false;
-    const int pages = writePdfInto(out, [&](QPagedPaintDevice &writer) {
-        return paint(writer, [&](int done) { return !(stopped = !step(done)); });
-    });
-    if (stopped) {
+    auto writer = std::make_unique<QPdfWriter>(&out);
+    writer->setResolution(pdfResolution);
+    writer->setCreator(QStringLiteral("Velkor Palisor"));
+    return writer;
+}
+
+int ReportEngine::pdfNotWritten(const QIODevice &out, bool wasCancelled)
+{
+    if (wasCancelled) {
         m_error = tr("The PDF was not written: it was cancelled.");
         return cancelled;
     }
-    return pages;
+    m_error = out.errorString().isEmpty() ? tr("the pages could not be drawn") : out.errorString();
+    return -1;
 }
 
 int ReportEngine::writePdfFile(const QString &fileName, const std::function<int(QPagedPaintDevice &)> &paintOn)
@@ -95,16 +100,10 @@ int ReportEngine::writePdfInto(QIODevice &out, const std::function<int(QPagedPai
 {
     int sheets = -1;
     {
-        QPdfWriter writer(&out);
-        writer.setResolution(pdfResolution);
-        writer.setCreator(QStringLiteral("Velkor Palisor"));
-        sheets = paintOn(writer);
+        const std::unique_ptr<QPdfWriter> writer = pdfWriter(out);
+        sheets = paintOn(*writer);
     }
-    if (sheets < 0) {
-        m_error = out.errorString().isEmpty() ? tr("the pages could not be drawn") : out.errorString();
-        return -1;
-    }
-    return sheets;
+    return sheets < 0 ? pdfNotWritten(out, false) : sheets;
 }
 
 int ReportEngine::recordCount(int reportPage)
@@ -123,6 +122,13 @@ void ReportEngine::fieldValue(int recNo, const QString &name, QVariant &value, i
 void ReportEngine::fieldImage(int recNo, const QString &name, QImage &image, int reportPage)
 {
     emit setValueImage(recNo, name, image, reportPage);
+}
+
+bool ReportEngine::recordAtHand(int recNo, int reportPage)
+{
+    bool atHand = true;
+    emit setRecordAtHand(recNo, atHand, reportPage);
+    return atHand;
 }
 
 void ReportEngine::fieldChart(RptFieldObject &field)

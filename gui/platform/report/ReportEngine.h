@@ -17,10 +17,12 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class QIODevice;
 class QImage;
 class QPagedPaintDevice;
+class QPdfWriter;
 class QWidget;
 class RptFieldObject;
 class RptPageObject;
@@ -58,24 +60,26 @@ public:
     // Paints laid sheets, one device page each; the number of sheets, or -1 when
     // the device could not be painted on.
     static int paint(QVector<LaidSheet> sheets, QPagedPaintDevice &device);
-    // Called between pieces of painting with the sheets done so far; false stops it.
-    using Step = std::function<bool(int done)>;
-    // Paints sheets on the device a piece at a time, calling `step` between pieces:
-    // the number of sheets, or -1 when the device failed or `step` stopped it.
-    using PiecewisePaint = std::function<int(QPagedPaintDevice &device, const Step &step)>;
-    // Writes what `paint` paints (a counted document of this report) as PDF into
-    // `out`, open for writing, a piece at a time; the caller commits `out` or drops
-    // it. Its pages; -1 on failure; `cancelled` when `step` stopped it.
-    static constexpr int cancelled = -2;
-    int writePdf(const PiecewisePaint &paint, QIODevice &out, const Step &step);
 
+    // A PDF writer into `out`, open for writing, set as every PDF of the engine is.
+    static std::unique_ptr<QPdfWriter> pdfWriter(QIODevice &out);
+    // The pages of a PDF that was not written: `cancelled` when the operator stopped
+    // it, or -1; errorString() says why, `out` naming the failure it knows.
+    static constexpr int cancelled = -2;
+    int pdfNotWritten(const QIODevice &out, bool wasCancelled);
+
+    // Called once a preview's PDF is written with its pages, `cancelled`, or -1 with
+    // errorString() saying why.
+    using PdfWritten = std::function<void(int pages)>;
     // Writes the report a preview shows as PDF into `out` (open for writing; the
-    // caller commits it): its pages, `cancelled`, or -1 with errorString() saying why.
-    using PdfWrite = std::function<int(QIODevice &out)>;
+    // caller commits it) a piece at a time in the event loop, and calls `written`
+    // once done; `out` is written until then.
+    using PdfWrite = std::function<void(QIODevice &out, const PdfWritten &written)>;
     // Saves the report shown as PDF from the preview (over `parent`): asks for the
-    // file the owner's way, opens it and writes it through `write`; true when
-    // written. Unset, the preview offers no PDF.
-    using PdfSaver = std::function<bool(QWidget *parent, const PdfWrite &write)>;
+    // file the owner's way, opens it, writes it through `write` and then calls
+    // `saved` with true when written (at once when no file was chosen). Unset, the
+    // preview offers no PDF.
+    using PdfSaver = std::function<void(QWidget *parent, const PdfWrite &write, const std::function<void(bool)> &saved)>;
     void setPdfSaver(PdfSaver saver) { m_pdfSaver = std::move(saver); }
     const PdfSaver &pdfSaver() const { return m_pdfSaver; }
     // Tells the operator the owner's way that a print did not reach the printer.
@@ -98,6 +102,10 @@ signals:
     void setValueImage(const int recNo, const QString paramName, QImage &paramValue, const int reportPage);
     // Asked for each diagram field with the field's own chart.
     void setChart(RptFieldObject &fieldObject, QtCharts::QChart &chart);
+    // Asked before records are laid out: `atHand` (true unless answered) says
+    // whether their values come without waiting for a read, else the layout comes
+    // back for them a little later.
+    void setRecordAtHand(const int recNo, bool &atHand, const int reportPage);
 
 private:
     // Lays the report out through the answers.
@@ -107,6 +115,7 @@ private:
     void fieldValue(int recNo, const QString &name, QVariant &value, int reportPage) override;
     void fieldImage(int recNo, const QString &name, QImage &image, int reportPage) override;
     void fieldChart(RptFieldObject &field) override;
+    bool recordAtHand(int recNo, int reportPage) override;
 
     // Writes a PDF file whole or not at all with what `paintOn` paints into it.
     int writePdfFile(const QString &fileName, const std::function<int(QPagedPaintDevice &)> &paintOn);

@@ -27,6 +27,9 @@ public:
     virtual void fieldValue(int recNo, const QString &name, QVariant &value, int reportPage) = 0;
     virtual void fieldImage(int recNo, const QString &name, QImage &image, int reportPage) = 0;
     virtual void fieldChart(RptFieldObject &field) = 0;
+    // Whether record `recNo`'s values are at hand: asking for them now waits for no
+    // read of the program's.
+    virtual bool recordAtHand(int recNo, int reportPage) = 0;
 };
 
 // One band placed on a sheet, its field texts filled in and fitted (one entry per

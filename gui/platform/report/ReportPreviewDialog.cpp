@@ -1,7 +1,5 @@
 #include "gui/platform/report/ReportPreviewDialog.h"
 
-#include "gui/platform/report/ReportDocument.h"
-#include "gui/platform/report/ReportEngine.h"
 #include "gui/platform/report/ReportPageView.h"
 #include "gui/platform/report/ReportPainter.h"
 #include "gui/platform/report/ReportProgress.h"
@@ -27,6 +25,9 @@
 namespace {
 
 constexpr qreal zoomStep = 1.25;
+// The pause before another look at records being read: short beside the read,
+// long enough to leave the cores to the reader meanwhile.
+constexpr int readWaitMs = 5;
 
 // A sheet painted into an image at `dotsPerInch`, white where nothing is drawn.
 QImage pageImage(ReportDocument &document, int index, int pageCount, qreal dotsPerInch)
@@ -54,6 +55,7 @@ ReportPreviewDialog::ReportPreviewDialog(ReportEngine &engine, ReportDocument &d
     , m_printer(printer)
     , m_view(new ReportPageView(this))
     , m_counting(new QTimer(this))
+    , m_working(new QTimer(this))
 {
     setWindowTitle(tr("Print Preview"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -73,8 +75,18 @@ ReportPreviewDialog::ReportPreviewDialog(ReportEngine &engine, ReportDocument &d
     // A zero timer: the rest of the station's events run between two pieces.
     m_counting->setInterval(0);
     connect(m_counting, &QTimer::timeout, this, &ReportPreviewDialog::countPiece);
+    // Each piece of a print or a save is started by the last, after the station's
+    // events that came meanwhile.
+    m_working->setSingleShot(true);
+    connect(m_working, &QTimer::timeout, this, &ReportPreviewDialog::workPiece);
     if (!document.counted())
         m_counting->start();
+}
+
+ReportPreviewDialog::~ReportPreviewDialog()
+{
+    if (m_work)
+        endWork(ReportEngine::cancelled);
 }
 
 int ReportPreviewDialog::pageCount() const
@@ -92,13 +104,17 @@ int ReportPreviewDialog::pageTotal() const
     return m_document.expectedSheets();
 }
 
-void ReportPreviewDialog::countPiece()
+bool ReportPreviewDialog::countPiece()
 {
     QElapsedTimer piece;
     piece.start();
-    while (!m_document.count(1) && !piece.hasExpired(ReportDocument::pieceMs)) {
+    bool atHand = true;
+    while ((atHand = m_document.nextSheetAtHand()) && !m_document.count(1)
+           && !piece.hasExpired(ReportDocument::pieceMs)) {
     }
+    m_counting->setInterval(atHand ? 0 : readWaitMs);
     showPageCount();
+    return atHand;
 }
 
 void ReportPreviewDialog::showPageCount()
@@ -117,29 +133,6 @@ void ReportPreviewDialog::showPageCount()
     m_pageTotal->setText(tr(" of %1 ").arg(QLocale().toString(counted)));
     // The pages shown so far named the total expected then.
     m_view->repaintPages();
-}
-
-bool ReportPreviewDialog::finishCounting(ReportProgress &progress)
-{
-    m_counting->stop();
-    QElapsedTimer piece;
-    piece.start();
-    while (!m_document.count(1)) {
-        if (!piece.hasExpired(ReportDocument::pieceMs))
-            continue;
-        const QString text = tr("Laying out page %1 of about %2")
-                                 .arg(QLocale().toString(m_document.countedSheets() + 1),
-                                      QLocale().toString(m_document.expectedSheets()));
-        if (!progress.step(text, m_document.countedSheets(), m_document.expectedSheets())) {
-            // What was counted stays; the rest is counted on in the background.
-            showPageCount();
-            m_counting->start();
-            return false;
-        }
-        piece.start();
-    }
-    showPageCount();
-    return true;
 }
 
 void ReportPreviewDialog::buildToolBar()
@@ -199,69 +192,128 @@ void ReportPreviewDialog::print()
     printDialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     if (printDialog.exec() != QDialog::Accepted)
         return;
-    ReportProgress progress(this, tr("Printing"));
-    setWorking(&progress);
-    int printed = -1;
-    if (finishCounting(progress)) {
-        const int pages = m_document.countedSheets();
-        printed = m_document.paint(m_printer, [&](int done) {
-            return progress.step(
-                tr("Printing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(pages)), done, pages);
-        });
-    }
-    setWorking(nullptr);
-    if (progress.cancelled()) {
-        // What went to the printer so far is withdrawn where the printer can.
-        m_printer.abort();
-        return;
-    }
-    if (printed < 0 || m_printer.printerState() == QPrinter::Error) {
-        // Nothing is lost: the operator may try again or save the PDF.
-        emit printFailed();
-        return;
-    }
-    accept();
+    startWork(tr("Printing"), m_printer, tr("Printing page %1 of %2"), [this](int sheets) {
+        if (sheets == ReportEngine::cancelled) {
+            // What went to the printer so far is withdrawn where the printer can.
+            m_printer.abort();
+            return;
+        }
+        if (sheets < 0 || m_printer.printerState() == QPrinter::Error) {
+            // Nothing is lost: the operator may try again or save the PDF.
+            emit printFailed();
+            return;
+        }
+        accept();
+    });
 }
 
-int ReportPreviewDialog::writePdf(QIODevice &out)
+void ReportPreviewDialog::writePdf(QIODevice &out, const ReportEngine::PdfWritten &written)
 {
-    ReportProgress progress(this, tr("Saving as PDF"));
-    setWorking(&progress);
-    int pages = ReportEngine::cancelled;
-    if (finishCounting(progress)) {
-        const int total = m_document.countedSheets();
-        const auto paint = [this](QPagedPaintDevice &device, const ReportEngine::Step &step) {
-            return m_document.paint(device, step);
-        };
-        pages = m_engine.writePdf(paint, out, [&](int done) {
-            return progress.step(tr("Writing page %1 of %2").arg(QLocale().toString(done + 1), QLocale().toString(total)),
-                                 done, total);
-        });
-    }
-    setWorking(nullptr);
-    return pages;
+    std::unique_ptr<QPdfWriter> pdf = ReportEngine::pdfWriter(out);
+    startWork(tr("Saving as PDF"), *pdf, tr("Writing page %1 of %2"), [this, &out, written](int sheets) {
+        written(sheets < 0 ? m_engine.pdfNotWritten(out, sheets == ReportEngine::cancelled) : sheets);
+    });
+    m_work->pdf = std::move(pdf);
 }
 
-void ReportPreviewDialog::setWorking(ReportProgress *progress)
+void ReportPreviewDialog::startWork(const QString &title, QPagedPaintDevice &device, const QString &pageText,
+                                    std::function<void(int sheets)> ended)
 {
-    m_working = progress;
+    m_counting->stop();
+    m_work = std::make_unique<Work>();
+    m_work->progress = std::make_unique<ReportProgress>(this, title);
+    m_work->device = &device;
+    m_work->pageText = pageText;
+    m_work->ended = std::move(ended);
+    setWorking(true);
+    postWorkPiece(true);
+}
+
+void ReportPreviewDialog::postWorkPiece(bool atHand)
+{
+    m_working->start(atHand ? 0 : readWaitMs);
+}
+
+void ReportPreviewDialog::workPiece()
+{
+    if (!m_work)
+        return;
+    if (m_work->progress->cancelled()) {
+        endWork(ReportEngine::cancelled);
+        return;
+    }
+    if (!m_document.counted()) {
+        const bool atHand = countPiece();
+        const QString text = tr("Laying out page %1 of about %2")
+                                 .arg(QLocale().toString(m_document.countedSheets() + 1),
+                                      QLocale().toString(m_document.expectedSheets()));
+        m_work->progress->show(text, m_document.countedSheets(), m_document.expectedSheets());
+        postWorkPiece(atHand);
+        return;
+    }
+    if (paintPiece())
+        postWorkPiece(!m_work->painting->waitsForRecords());
+}
+
+bool ReportPreviewDialog::paintPiece()
+{
+    Work &work = *m_work;
+    if (!work.painting)
+        work.painting = std::make_unique<ReportDocument::Painting>(m_document, *work.device);
+    ReportDocument::Painting &painting = *work.painting;
+    if (!painting.paintPiece()) {
+        endWork(-1);
+        return false;
+    }
+    if (painting.done()) {
+        endWork(painting.finish());
+        return false;
+    }
+    const int done = painting.paintedSheets();
+    const int total = painting.sheets();
+    work.progress->show(work.pageText.arg(QLocale().toString(done + 1), QLocale().toString(total)), done, total);
+    return true;
+}
+
+void ReportPreviewDialog::endWork(int sheets)
+{
+    // The painter ends, then the file's writer, then the progress, before the end
+    // is told: a save's file is whole by then, and an end that closes the preview
+    // finds no work under way.
+    const std::function<void(int)> ended = std::move(m_work->ended);
+    m_work.reset();
+    m_working->stop();
+    setWorking(false);
+    // What was counted stays; the rest is counted on in the background.
+    if (!m_document.counted())
+        m_counting->start();
+    ended(sheets);
+    emit workEnded();
+}
+
+void ReportPreviewDialog::setWorking(bool working)
+{
     // Actions, not only their buttons: a shortcut would start another print.
     for (QAction *action : m_toolBar->actions())
-        action->setEnabled(!progress);
-    m_pageNumber->setEnabled(!progress);
-    m_view->setEnabled(!progress);
+        action->setEnabled(!working);
+    m_pageNumber->setEnabled(!working);
+    m_view->setEnabled(!working);
 }
 
 void ReportPreviewDialog::reject()
 {
-    if (m_working)
-        m_working->cancel();
+    if (m_work)
+        endWork(ReportEngine::cancelled);
     QDialog::reject();
 }
 
 void ReportPreviewDialog::savePdf()
 {
-    const ReportEngine::PdfWrite write = [this](QIODevice &out) { return writePdf(out); };
-    if (m_engine.pdfSaver()(this, write))
-        accept();
+    const ReportEngine::PdfWrite write = [this](QIODevice &out, const ReportEngine::PdfWritten &written) {
+        writePdf(out, written);
+    };
+    m_engine.pdfSaver()(this, write, [this](bool saved) {
+        if (saved)
+            accept();
+    });
 }

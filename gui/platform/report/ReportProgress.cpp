@@ -1,6 +1,5 @@
 #include "gui/platform/report/ReportProgress.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 
 #include <algorithm>
@@ -32,13 +31,12 @@ bool ReportProgress::HideWatch::eventFilter(QObject *, QEvent *event)
     return false;
 }
 
-bool ReportProgress::step(const QString &text, int done, int total)
+bool ReportProgress::show(const QString &text, int done, int total)
 {
     if (cancelled())
         return false;
     m_dialog.setLabelText(text);
     m_dialog.setMaximum(std::max(total, 1));
     m_dialog.setValue(std::min(done, m_dialog.maximum()));
-    QCoreApplication::processEvents();
-    return !cancelled();
+    return true;
 }

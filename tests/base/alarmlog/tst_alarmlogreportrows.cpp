@@ -7,6 +7,7 @@
 #include "base/model/AlarmLogModel.h"
 
 #include <QSqlError>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -42,6 +43,7 @@ private slots:
     void rowsStoredDuringThePrintAreNotPrinted();
     void anyRecordReadsAsInOrder();
     void piecesBySiteAreTheDatabasesOrder();
+    void recordsAtHandWaitForNoRead();
 
 private:
     // Stores rows "src<first>" to "src<first + count - 1>", one second apart on
@@ -245,6 +247,59 @@ void TestAlarmLogReportRows::piecesBySiteAreTheDatabasesOrder()
     sqlite3_trace_v2(windowConnection, 0, nullptr, nullptr);
     QCOMPARE(printed, expected);
     QCOMPARE(statements.load(), 0);
+}
+
+// A report asks whether a sheet's first and last records are at hand before it
+// lays the sheet out: a piece the reader has not finished is not at hand (and is
+// being read), a record said at hand is answered from a piece already read, and
+// the piece after the one laid out is read ahead meanwhile.
+void TestAlarmLogReportRows::recordsAtHandWaitForNoRead()
+{
+    const int piece = AlarmLogReportRows::pieceRows;
+    const int count = piece * 3 + 7;
+    // Each release lets the reader finish one piece.
+    QSemaphore released;
+    std::atomic<int> finished{0};
+    const auto rowOf = [](int record) {
+        AlarmLogRow row;
+        row.key = record + 1;
+        row.source = QString::number(record);
+        return row;
+    };
+    AlarmLogReportRows rows(
+        [&](const QString &, const AlarmLogRow *after, int first, int size) {
+            released.acquire();
+            const int from = after ? int(after->key) : first;
+            QVector<AlarmLogRow> read;
+            for (int record = from; record < std::min(from + size, count); ++record)
+                read.append(rowOf(record));
+            ++finished;
+            return read;
+        },
+        count);
+    // The reader goes with the rows: none of its pieces may be left held.
+    const auto releaseAll = qScopeGuard([&released] { released.release(100); });
+
+    QVERIFY(!rows.isAtHand(0));
+    QVERIFY(!rows.isAtHand(0));
+    released.release();
+    QTRY_VERIFY_WITH_TIMEOUT(rows.isAtHand(0), WaitLimit::databaseReadMs);
+    QCOMPARE(finished.load(), 1);
+    QCOMPARE(rows.rowAt(0)->source, QStringLiteral("0"));
+    // The next piece is asked for once the first is laid out, and held.
+    QVERIFY(rows.isAtHand(piece - 1));
+    QVERIFY(!rows.isAtHand(piece));
+    for (int next = 1; next * piece < count; ++next) {
+        released.release();
+        QTRY_VERIFY_WITH_TIMEOUT(rows.isAtHand(next * piece), WaitLimit::databaseReadMs);
+        QCOMPARE(finished.load(), next + 1);
+    }
+    QVERIFY(rows.isAtHand(count - 1));
+    // Read again from the start, as a print's second pass reads: in order, every row.
+    released.release(100);
+    for (int record = 0; record < count; ++record)
+        QCOMPARE(rows.rowAt(record)->source, QString::number(record));
+    QVERIFY(rows.isAtHand(count));
 }
 
 QTEST_MAIN(TestAlarmLogReportRows)

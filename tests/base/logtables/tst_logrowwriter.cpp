@@ -103,6 +103,8 @@ private slots:
     void rowsReportedStoredOutliveAKill();
     void rowsWaitWhileAnotherConnectionWrites();
     void exitWhileAnotherConnectionWritesKeepsRowsOnDisk();
+    void storeThenComesOnceTheRowsAreAnswered_data();
+    void storeThenComesOnceTheRowsAreAnswered();
 
 private:
     // A second connection to the database that holds its write lock.
@@ -255,6 +257,72 @@ void TestLogRowWriter::exitWhileAnotherConnectionWritesKeepsRowsOnDisk()
     QTRY_COMPARE_WITH_TIMEOUT(earlier.count(), 1, WaitLimit::replayMs);
     QCOMPARE(storedTags(m_dir->databaseFile()), (QStringList{tagOf(0), tagOf(1)}));
     QVERIFY(!QFile::exists(journalFile));
+}
+
+namespace {
+enum class Waiting { Nothing, Rows, RowsBehindABatch, RowsWhileAnotherWrites };
+}
+Q_DECLARE_METATYPE(Waiting)
+
+void TestLogRowWriter::storeThenComesOnceTheRowsAreAnswered_data()
+{
+    QTest::addColumn<Waiting>("waiting");
+    QTest::addColumn<int>("storedRows");
+    QTest::newRow("nothing waits") << Waiting::Nothing << 0;
+    QTest::newRow("rows wait") << Waiting::Rows << 3;
+    QTest::newRow("rows behind a batch under way") << Waiting::RowsBehindABatch << 5;
+    QTest::newRow("rows while another connection writes") << Waiting::RowsWhileAnotherWrites << 0;
+}
+
+// Whoever must find the rows in the table (a print) is told once every row that
+// waited when it asked has its answer, without waiting on its own thread: at once
+// when nothing waits, after their commit, or once the rows went to disk behind
+// another connection's write, briefly waited for.
+void TestLogRowWriter::storeThenComesOnceTheRowsAreAnswered()
+{
+    QFETCH(Waiting, waiting);
+    QFETCH(int, storedRows);
+    if (waiting == Waiting::RowsWhileAnotherWrites)
+        holdWriteLock();
+    LogRowWriter writer(AlarmLogStore::shape(), QStringLiteral("alarm log rows"));
+    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    if (waiting == Waiting::RowsBehindABatch) {
+        for (int index = 0; index < 3; ++index)
+            appendTagged(writer, index);
+        writer.storeOrKeep();
+        for (int index = 3; index < 5; ++index)
+            appendTagged(writer, index);
+    } else if (waiting != Waiting::Nothing) {
+        for (int index = 0; index < 3; ++index)
+            appendTagged(writer, index);
+    }
+    QObject context;
+    int told = 0;
+    QStringList inTheTable;
+    int stillWaiting = -1;
+    writer.storeThen(&context, [&] {
+        ++told;
+        inTheTable = storedTags(path);
+        stillWaiting = writer.waitingCount();
+    });
+    if (waiting == Waiting::Nothing)
+        QCOMPARE(told, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(told, 1, WaitLimit::databaseReadMs);
+
+    QStringList expected;
+    for (int index = 0; index < storedRows; ++index)
+        expected << tagOf(index);
+    QCOMPARE(inTheTable, expected);
+    QCOMPARE(stillWaiting, waiting == Waiting::RowsWhileAnotherWrites ? 3 : 0);
+    if (waiting == Waiting::RowsWhileAnotherWrites) {
+        QCOMPARE(writer.journal()->waiting(), 3);
+        releaseWriteLock();
+    }
+    // Told once only.
+    appendTagged(writer, 9);
+    writer.storeOrKeep();
+    QTRY_COMPARE_WITH_TIMEOUT(writer.waitingCount(), 0, WaitLimit::databaseReadMs);
+    QCOMPARE(told, 1);
 }
 
 int main(int argc, char **argv)

@@ -1039,9 +1039,8 @@ void TestLockedStation::everyPdfSaveIsOnRecordAndNoneReplacesAFileWhileLocked()
     m_run.audit->clear();
     Prompt::Script script;
     script.answer(pdf);
-    DialogSteps::whenShown("ReportPreviewDialog", [](QDialog &preview) {
-        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
-    });
+    DialogSteps::whenShown("ReportPreviewDialog",
+                           [](QDialog &preview) { QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf")); });
     printing->findChild<QToolButton *>(QStringLiteral("btnPrintPreview"))->click();
     QTRY_VERIFY(!script.shown().isEmpty());
     QCOMPARE(script.shown().first().kind, Prompt::Kind::SaveFile);

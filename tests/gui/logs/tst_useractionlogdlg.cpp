@@ -345,7 +345,7 @@ void TestUserActionLogDlg::reportHoldsTheRowsOfItsStart()
         dialog.addRecord(QStringLiteral("Late"), QStringLiteral("written while shown"));
         dialog.log()->flush();
         laterRows = storedRows();
-        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+        QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf"));
     });
     part<QToolButton>(dialog, "btnPrintPreview")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!script.shown().isEmpty(), 60000);
@@ -437,7 +437,7 @@ void TestUserActionLogDlg::printPathReachesNoFileChooserThatChangesFiles()
             files.selectFile(pdf);
             QMetaObject::invokeMethod(&files, "accept");
         });
-        savePdf->trigger();
+        QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf"));
     });
     part<QToolButton>(dialog, "btnPrintPreview")->click();
     // The preview runs on a later turn; saving the PDF closes it.
@@ -473,7 +473,7 @@ void TestUserActionLogDlg::pdfNeverReplacesAFileOfTheStation()
     script.answer(database);
     bool previewStayed = false;
     DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
-        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+        QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf"));
         previewStayed = preview.isVisible();
     });
     part<QToolButton>(dialog, "btnPrintPreview")->click();
@@ -521,9 +521,8 @@ void TestUserActionLogDlg::everyPdfSaveIsOnRecord()
     }
     Prompt::Script script;
     script.answer(pdf);
-    DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
-        preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
-    });
+    DialogSteps::whenShown("ReportPreviewDialog",
+                           [](QDialog &preview) { QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf")); });
     part<QToolButton>(dialog, "btnPrintPreview")->click();
     QTRY_VERIFY(!script.shown().isEmpty());
 

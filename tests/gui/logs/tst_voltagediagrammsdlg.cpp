@@ -342,9 +342,8 @@ void TestVoltageDiagrammsDlg::printedChartPage()
     if (fromPreview) {
         Prompt::Script prompts;
         prompts.answer(pdf);
-        DialogSteps::whenShown("ReportPreviewDialog", [](QDialog &preview) {
-            preview.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
-        });
+        DialogSteps::whenShown("ReportPreviewDialog",
+                               [](QDialog &preview) { QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf")); });
         QMetaObject::invokeMethod(&chart, "print");
         QCOMPARE(prompts.shown().size(), 1);
         QCOMPARE(PdfTools::pageCount(pdf), 1);

@@ -1,9 +1,14 @@
 #include "DialogSteps.h"
 
+#include "WaitLimits.h"
+#include "gui/platform/report/ReportPreviewDialog.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -69,4 +74,14 @@ void DialogSteps::whenNestedOpens(QDialog &dialog, std::function<void()> step)
 void DialogSteps::whenShown(const char *className, std::function<void(QDialog &)> step)
 {
     new ShowWatcher(className, std::move(step));
+}
+
+bool DialogSteps::runPreviewAction(QDialog &preview, const char *name)
+{
+    auto *action = preview.findChild<QAction *>(QLatin1String(name));
+    if (!action)
+        return false;
+    QPointer<ReportPreviewDialog> shown = qobject_cast<ReportPreviewDialog *>(&preview);
+    action->trigger();
+    return QTest::qWaitFor([&shown] { return !shown || !shown->isWorking(); }, WaitLimit::printMs);
 }

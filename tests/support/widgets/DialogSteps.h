@@ -22,4 +22,9 @@ void whenNestedOpens(QDialog &dialog, std::function<void()> step);
 // the step did not. For dialogs a test cannot reach before they open.
 void whenShown(const char *className, std::function<void(QDialog &)> step);
 
+// Triggers the print preview's action `name` ("print", "savePdf") and returns once
+// the print or save it started has ended, its pieces run by the event loop; false
+// when it did not end within the print's wait limit.
+bool runPreviewAction(QDialog &preview, const char *name);
+
 } // namespace DialogSteps

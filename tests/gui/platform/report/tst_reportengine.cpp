@@ -844,13 +844,6 @@ void TestReportEngine::logReportsFollowTheView()
 namespace {
 
 // The preview's Print, or the station's "Save as PDF".
-QAction *previewAction(QDialog &preview, Route route)
-{
-    if (route == Route::SavePdf)
-        return preview.findChild<QAction *>(QStringLiteral("savePdf"));
-    return preview.findChild<QAction *>(QStringLiteral("print"));
-}
-
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
@@ -948,9 +941,7 @@ void TestReportEngine::previewGoesOutAsShown()
                 printDialog.done(QDialog::Accepted);
             });
         }
-        QAction *action = previewAction(preview, route);
-        QVERIFY(action);
-        action->trigger();
+        QVERIFY(DialogSteps::runPreviewAction(preview, route == Route::SavePdf ? "savePdf" : "print"));
         stayed = preview.isVisible();
     });
     ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &answerer, this);
@@ -1075,7 +1066,7 @@ void TestReportEngine::pdfReplacesOnlyAPdfOutsideTheStation()
     prompts.answer(target);
     bool stayed = false;
     DialogSteps::whenShown("ReportPreviewDialog", [&](QDialog &preview) {
-        previewAction(preview, Route::SavePdf)->trigger();
+        QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf"));
         stayed = preview.isVisible();
     });
     ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &answerer, this, saves);
@@ -1157,7 +1148,7 @@ void TestReportEngine::aRefusedNameLeavesTheChooserOpen()
             files.selectFile(chosenNext);
             QMetaObject::invokeMethod(&files, "accept");
         });
-        previewAction(preview, Route::SavePdf)->trigger();
+        QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf"));
     });
     ReportPrint::run(QStringLiteral("UserActionLogReport.xml"), &answerer, this, saves);
 

@@ -1,3 +1,4 @@
+#include "DeliveryDepthApplication.h"
 #include "DialogSteps.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -101,6 +103,8 @@ private slots:
     void longReportIsAskedForFirst();
     void pdfIsWrittenInPieces_data();
     void pdfIsWrittenInPieces();
+    void reportIsWorkedWithoutANestedLoop_data();
+    void reportIsWorkedWithoutANestedLoop();
     void previewLeavesTheStationAnswering();
     void previewGoesWithItsWindow();
 
@@ -247,7 +251,7 @@ void TestReportPreview::pdfIsWrittenInPieces()
             // loop; the progress is the one that stops the save.
             DialogSteps::whenShown("QProgressDialog", [](QDialog &progress) { progress.hide(); });
         }
-        save->trigger();
+        QVERIFY(DialogSteps::runPreviewAction(preview, "savePdf"));
         stayed = preview.isVisible();
         pages = shownPreview.pageCount();
     });
@@ -276,6 +280,100 @@ void TestReportPreview::pdfIsWrittenInPieces()
     QVector<int> expected(records);
     std::iota(expected.begin(), expected.end(), 0);
     QCOMPARE(subjectNumbers(PdfTools::pageTexts(target).join(QLatin1Char('\n'))), expected);
+}
+
+void TestReportPreview::reportIsWorkedWithoutANestedLoop_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("saved whole") << false;
+    QTest::newRow("cancelled half way") << true;
+}
+
+// A save's pieces are posted to the event loop one after the other: what the
+// station's threads post meanwhile (a link's event, a pop-up line) is served
+// straight from the loop between two pieces, never from inside one, and Cancel
+// stops the work before another row is laid out.
+void TestReportPreview::reportIsWorkedWithoutANestedLoop()
+{
+    QFETCH(bool, cancelled);
+    // Pieces of a few pages however fast the machine draws (see pdfIsWrittenInPieces).
+    qint64 clockMs = 0;
+    Clock::setMonotonicSource([&clockMs] { return clockMs += 10; });
+    const auto systemClock = qScopeGuard([] { Clock::setMonotonicSource({}); });
+    LongLog log(600);
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("long.pdf"));
+    Prompt::Script prompts;
+    prompts.answer(target);
+
+    int servedWhileWorking = 0;
+    int nested = 0;
+    bool cancelAsked = false;
+    QVector<int> askedAfterCancel;
+    bool stayed = false;
+    QObject receiver;
+    QPointer<ReportPreviewDialog> preview;
+    // What a link's thread does, without one: an event posted again each time it
+    // is served, queued among the save's pieces while the save goes on.
+    std::function<void()> linkEvent = [&] {
+        if (!preview || !preview->isWorking())
+            return;
+        nested += DeliveryDepthApplication::depth() != 1 || QThread::currentThread()->loopLevel() != 1 ? 1 : 0;
+        ++servedWhileWorking;
+        auto *progress = preview->findChild<QProgressDialog *>();
+        const bool halfWritten = progress && progress->labelText().startsWith(QLatin1String("Writing"))
+                                 && progress->value() >= progress->maximum() / 2;
+        if (cancelled && !cancelAsked && halfWritten) {
+            progress->cancel();
+            cancelAsked = true;
+            log.takeAsked();
+        }
+        QMetaObject::invokeMethod(&receiver, linkEvent, Qt::QueuedConnection);
+    };
+    // Not DialogSteps: its step returns only once the work is over, and the
+    // preview would be closed after it.
+    struct PreviewWatch : QObject
+    {
+        std::function<void(ReportPreviewDialog &)> shown;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *dialog = qobject_cast<ReportPreviewDialog *>(watched);
+            if (event->type() == QEvent::Show && dialog) {
+                qApp->removeEventFilter(this);
+                QTimer::singleShot(0, dialog, [this, dialog] { shown(*dialog); });
+            }
+            return false;
+        }
+    } watch;
+    watch.shown = [&](ReportPreviewDialog &dialog) {
+        preview = &dialog;
+        connect(&dialog, &ReportPreviewDialog::workEnded, &dialog, [&] {
+            askedAfterCancel = log.takeAsked();
+            stayed = dialog.isVisible();
+            dialog.reject();
+        });
+        dialog.findChild<QAction *>(QStringLiteral("savePdf"))->trigger();
+        QVERIFY(dialog.isWorking());
+        QMetaObject::invokeMethod(&receiver, linkEvent, Qt::QueuedConnection);
+    };
+    qApp->installEventFilter(&watch);
+    ReportPrint::run(tallRowsName, &log);
+    qApp->removeEventFilter(&watch);
+    QCoreApplication::removePostedEvents(&receiver);
+
+    QCOMPARE(nested, 0);
+    // Served between several pieces, not only before or after the save.
+    QVERIFY2(servedWhileWorking > 10, qPrintable(QString::number(servedWhileWorking)));
+    // A save that is done closes the preview; a cancelled one leaves it open.
+    QCOMPARE(stayed, cancelled);
+    if (!cancelled) {
+        QVERIFY(QFile::exists(target));
+        QCOMPARE(subjectNumbers(PdfTools::pageTexts(target).join(QLatin1Char('\n'))).size(), 600);
+        return;
+    }
+    QVERIFY(cancelAsked);
+    QCOMPARE(askedAfterCancel, QVector<int>());
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // A long report shows its first page at once, its page total filling in as the
@@ -340,5 +438,12 @@ void TestReportPreview::previewGoesWithItsWindow()
     QVERIFY(!log.takeAsked().isEmpty());
 }
 
-QTEST_MAIN(TestReportPreview)
+int main(int argc, char *argv[])
+{
+    DeliveryDepthApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestReportPreview test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_reportpreview.moc"
