@@ -77,16 +77,11 @@ void postClick(QWidget *widget, const QPoint &at)
 
 } // namespace
 
-class TestWorkspaceOpening : public QObject, protected WorkspaceFileStation
+class TestWorkspaceOpening : public WorkspaceFileStation
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startSuite(); }
-    void cleanupTestCase() { endSuite(); }
-    void init() { startCase(); }
-    void cleanup() { endCase(); }
-
     void eventsMeetNoHalfDoneStep_data();
     void eventsMeetNoHalfDoneStep();
     void startEndsFromTheEventLoop();
