@@ -134,8 +134,12 @@ MainWindow::MainWindow(const SettingsFile &settingsFile, QWidget *parent)
     createWorkspaceFile();
     // The signals queued so far are handled before the start-up goes on, by the
     // station's own event loop: a loop turned here would run them inside the making
-    // of the window.
-    QMetaObject::invokeMethod(this, &MainWindow::completeStartup, Qt::QueuedConnection);
+    // of the window. The window system's answers to the window's showing come after
+    // the posted events of a turn: the rest of the start-up waits a turn more, to
+    // find the window as the window system left it.
+    QMetaObject::invokeMethod(
+        this, [this] { QMetaObject::invokeMethod(this, &MainWindow::completeStartup, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow()
