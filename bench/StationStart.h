@@ -45,6 +45,18 @@ inline void showLoginPage()
     QCoreApplication::processEvents();
 }
 
+// Turns the event loop until `window` has ended its start-up, which it does from the
+// event loop, as a running station has long before anything is measured on it.
+inline void finishStartup(MainWindow &window)
+{
+    bool finished = false;
+    const QMetaObject::Connection told =
+        QObject::connect(&window, &MainWindow::startupCompleted, [&finished] { finished = true; });
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(told);
+}
+
 // The start of a station whose settings reopen `path`, in the prepared station
 // folder `dir`: the login page shown, then, from the main window's making on, a
 // probe of posted events running and clicks posted to the window, which is made

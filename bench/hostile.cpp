@@ -293,6 +293,7 @@ int openInWindow(ClickTimedApplication &app, const QString &path, const QString 
     app.startClicking();
     MainWindow window;
     window.show();
+    StationStart::finishStartup(window);
     WorkspaceFile &file = *window.workspaceFile;
     QElapsedTimer clock;
     clock.start();
