@@ -8,6 +8,7 @@
 #include "../tools/controllersim/SimulatedSite.h"
 #include "../tools/controllersim/SimulatorServer.h"
 #include "StationFolder.h"
+#include "StationStart.h"
 
 #include "base/admin/AppDatabase.h"
 #include "base/comms/Client.h"
@@ -112,10 +113,12 @@ private:
 
 // Draws one site per controller on the window's current workspace, in a grid of
 // ten a row, each with all its devices enabled and pointed at its controller and
-// named "Site n" (log rows name their site). The units are not connected yet.
+// named "Site n" (log rows name their site), once the window has ended its start.
+// The units are not connected yet.
 inline std::vector<ControlUnitQX *> drawSites(MainWindow &window, const SimulatedControllers &controllers,
                                               int devicesPerSite)
 {
+    StationStart::finishStartup(window);
     std::vector<ControlUnitQX *> units;
     window.workspaceTabs->setSiteSetup([&](ControlUnitQX *unit) {
         for (int address = 1; address <= devicesPerSite; ++address)

@@ -40,6 +40,7 @@
 
 #include "ChildProcess.h"
 #include "ClickProbe.h"
+#include "MedianTime.h"
 #include "PostedEventProbe.h"
 #include "PostedEventWait.h"
 #include "ProcStatus.h"
@@ -98,23 +99,10 @@ qint64 peakGrowth(const std::function<void()> &operation)
     return (statusKb("VmHWM:") - before) * 1024;
 }
 
-double medianMs(const std::function<void()> &operation)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        operation();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 // The median time of a bare DOM parse of the bytes, in milliseconds.
 double bareParseMs(const QByteArray &bytes)
 {
-    return medianMs([&bytes] {
+    return medianMs(runs, [&bytes] {
         QDomDocument document;
         document.setContent(bytes);
     });
@@ -305,6 +293,7 @@ int openInWindow(ClickTimedApplication &app, const QString &path, const QString 
     app.startClicking();
     MainWindow window;
     window.show();
+    StationStart::finishStartup(window);
     WorkspaceFile &file = *window.workspaceFile;
     QElapsedTimer clock;
     clock.start();
@@ -352,24 +341,17 @@ int reopenAtStart(ClickTimedApplication &app, const QString &path)
     QTemporaryDir dir;
     if (!LoadedStation::prepare(dir))
         return 1;
-    StationStart::reopenAtStart(dir, path);
-    Prompt::Script prompts;
-    StationStart::showLoginPage();
-    PostedEventProbe probe;
-    app.startClicking();
-    QElapsedTimer start;
-    start.start();
-    MainWindow window;
-    window.show();
+    StationStart::ReopenedStart station(app, dir, path);
+    MainWindow &window = station.window();
     // The window opens the workspace from its event loop's first turn on.
     openToTheEnd(*window.workspaceFile, [] { return true; });
-    const double usableMs = settle(start) / 1e6;
+    const double usableMs = settle(station.clock()) / 1e6;
     app.stopClicking();
     int items = 0;
     for (int tab = 0; tab < window.workspaceTabs->count(); ++tab)
         items += window.workspaceTabs->sceneOf(tab)->items().size();
-    std::printf("%f %f %f %d %d\n", usableMs, probe.longestWaitNs() / 1e6, app.longestWaitNs() / 1e6, app.refused(),
-                items);
+    std::printf("%f %f %f %d %d\n", usableMs, station.probe().longestWaitNs() / 1e6, app.longestWaitNs() / 1e6,
+                app.refused(), items);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 
 #include "ChildProcess.h"
 #include "ClickProbe.h"
+#include "MedianTime.h"
 #include "LoadedStation.h"
 #include "PostedEventProbe.h"
 #include "StationFolder.h"
@@ -47,19 +48,6 @@ using namespace WorkspaceFixture;
 
 const Shape shape;
 constexpr int runs = 5;
-
-double medianMs(const std::function<void()> &operation)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        operation();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -108,16 +96,11 @@ int reopenAtStart(ClickTimedApplication &app)
     if (!controllers.listening() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return 1;
     file.close();
-    StationStart::reopenAtStart(dir, path);
-    Prompt::Script prompts;
-    StationStart::showLoginPage();
-    PostedEventProbe probe;
-    app.startClicking();
-    QElapsedTimer start;
-    start.start();
-    MainWindow window;
-    window.show();
+    StationStart::ReopenedStart station(app, dir, path);
+    const QElapsedTimer &start = station.clock();
     const qint64 madeNs = start.nsecsElapsed();
+    MainWindow &window = station.window();
+    PostedEventProbe &probe = station.probe();
     // What waited for the window's making is told apart: it is handled in the
     // event loop's first turn, before this.
     qint64 makingWaitNs = 0;
@@ -198,16 +181,16 @@ int main(int argc, char *argv[])
     // Saves go to the file opened.
     station.open(path);
 
-    const double parseMs = medianMs([&] {
+    const double parseMs = medianMs(runs, [&] {
         QDomDocument document;
         document.setContent(bytes);
     });
-    const double saveMs = medianMs([&] {
+    const double saveMs = medianMs(runs, [&] {
         station.saveAction().setEnabled(true);
         if (!file.save())
             std::fprintf(stderr, "save failed\n");
     });
-    const double openMs = medianMs([&] {
+    const double openMs = medianMs(runs, [&] {
         if (!station.open(path))
             std::fprintf(stderr, "open failed\n");
     });

@@ -464,15 +464,47 @@ void ControlUnitTWNC::saveXml(QDomDocument &document, QDomNode &parent)
     }
 }
 
-void ControlUnitTWNC::loadXml(const QDomElement &element, const std::function<void()> &pause)
+void ControlUnitTWNC::loadXml(const QDomElement &element)
 {
-    setAddress(element.attribute(QStringLiteral("IP")),
-               element.attribute(QStringLiteral("Port"), QString::number(DefaultPort)).toInt());
-    setAlarmSensorMode(flagAttribute(element, QStringLiteral("AlarmSensorMode"), QStringLiteral("0")));
-    m_siteUuid = QUuid(uuidAttribute(element, QStringLiteral("uuid")));
-    if (!m_stateRoot)
+    const auto read = [this, &element] {
+        XmlReading reading(*this, element);
+        while (reading.readNextNode()) {
+        }
+    };
+    if (m_stateRoot)
+        editOutsideModels(read);
+    else
+        read();
+}
+
+ControlUnitTWNC::XmlReading::XmlReading(ControlUnitTWNC &unit, const QDomElement &element)
+    : m_unit(unit)
+    , m_read(NodeCount, false)
+{
+    unit.setAddress(element.attribute(QStringLiteral("IP")),
+                    element.attribute(QStringLiteral("Port"), QString::number(DefaultPort)).toInt());
+    unit.setAlarmSensorMode(flagAttribute(element, QStringLiteral("AlarmSensorMode"), QStringLiteral("0")));
+    unit.m_siteUuid = QUuid(uuidAttribute(element, QStringLiteral("uuid")));
+    if (!unit.m_stateRoot)
         return;
-    editOutsideModels([&] { readTree(element, pause); });
+    unit.readUnitRows(element);
+    m_next = element.firstChildElement();
+    if (!m_next.isNull())
+        unit.ensureRows();
+}
+
+bool ControlUnitTWNC::XmlReading::readNextNode()
+{
+    if (m_next.isNull())
+        return false;
+    const QDomElement nodeElement = m_next;
+    m_next = m_next.nextSiblingElement();
+    const int id = nodeElement.attribute(QStringLiteral("id")).toInt();
+    if (id >= 1 && id <= NodeCount && !m_read.at(id - 1)) {
+        m_read[id - 1] = true;
+        m_unit.readNode(m_unit.m_stateRoot->child(id - 1), nodeElement);
+    }
+    return true;
 }
 
 const XmlExcerpt::Use &ControlUnitTWNC::elementUse()
@@ -485,7 +517,7 @@ const XmlExcerpt::Use &ControlUnitTWNC::elementUse()
     return nodes;
 }
 
-void ControlUnitTWNC::readTree(const QDomElement &element, const std::function<void()> &pause)
+void ControlUnitTWNC::readUnitRows(const QDomElement &element)
 {
     const QString name = element.attribute(QStringLiteral("name"));
     m_stateRoot->setData(0, name);
@@ -495,47 +527,35 @@ void ControlUnitTWNC::readTree(const QDomElement &element, const std::function<v
     m_siteNode->setData(0, name);
     m_siteNode->setData(1, host());
     m_siteNode->enabled = m_stateRoot->enabled;
+}
 
-    if (element.firstChildElement().isNull())
-        return;
-    ensureRows();
-    // The first element of each node counts; a repeated one is passed by.
-    QVector<bool> read(NodeCount, false);
-    for (QDomElement twElement = element.firstChildElement(); !twElement.isNull();
-         twElement = twElement.nextSiblingElement()) {
-        if (pause)
-            pause();
-        const int id = twElement.attribute(QStringLiteral("id")).toInt();
-        if (id < 1 || id > NodeCount || read.at(id - 1))
-            continue;
-        read[id - 1] = true;
-        Node *node = m_stateRoot->child(id - 1);
-        Node *siteTwin = node->twin;
-        setColumn(node, 0, twElement.attribute(QStringLiteral("name")));
-        node->setEnabled(flagAttribute(twElement, QStringLiteral("enabled")));
-        setColumn(siteTwin, 1, node->caption);
-        setColumn(siteTwin, 0, node->caption);
-        if (!twElement.firstChildElement().isNull())
-            ensureSensorRows(node);
+void ControlUnitTWNC::readNode(Node *node, const QDomElement &nodeElement)
+{
+    Node *siteTwin = node->twin;
+    setColumn(node, 0, nodeElement.attribute(QStringLiteral("name")));
+    node->setEnabled(flagAttribute(nodeElement, QStringLiteral("enabled")));
+    setColumn(siteTwin, 1, node->caption);
+    setColumn(siteTwin, 0, node->caption);
+    if (!nodeElement.firstChildElement().isNull())
+        ensureSensorRows(node);
 
-        int k = 0;
-        for (QDomElement sensorElement = twElement.firstChildElement(); !sensorElement.isNull() && k < SensorsPerChannel;
-             sensorElement = sensorElement.nextSiblingElement(), ++k) {
-            Node *row = node->child(k);
-            Node *ch1 = row->stateNodes.value(0);
-            Node *ch2 = row->stateNodes.value(1);
-            const bool enabled = flagAttribute(sensorElement, QStringLiteral("enabled"));
-            const QString name1 = sensorElement.attribute(QStringLiteral("name1"));
-            setColumn(row, 0, name1);
-            showState(row, 1, Velkor::SensorState::Inactive);
-            showState(row, 2, Velkor::SensorState::Inactive);
-            row->enabled = enabled;
-            setColumn(ch1, 0, name1);
-            ch1->setData(2, sensorUuidAttribute(sensorElement, QStringLiteral("uuid1")));
-            ch1->enabled = enabled;
-            setColumn(ch2, 0, sensorElement.attribute(QStringLiteral("name2")));
-            ch2->setData(2, sensorUuidAttribute(sensorElement, QStringLiteral("uuid2")));
-            ch2->enabled = enabled;
-        }
+    int k = 0;
+    for (QDomElement sensorElement = nodeElement.firstChildElement(); !sensorElement.isNull() && k < SensorsPerChannel;
+         sensorElement = sensorElement.nextSiblingElement(), ++k) {
+        Node *row = node->child(k);
+        Node *ch1 = row->stateNodes.value(0);
+        Node *ch2 = row->stateNodes.value(1);
+        const bool enabled = flagAttribute(sensorElement, QStringLiteral("enabled"));
+        const QString name1 = sensorElement.attribute(QStringLiteral("name1"));
+        setColumn(row, 0, name1);
+        showState(row, 1, Velkor::SensorState::Inactive);
+        showState(row, 2, Velkor::SensorState::Inactive);
+        row->enabled = enabled;
+        setColumn(ch1, 0, name1);
+        ch1->setData(2, sensorUuidAttribute(sensorElement, QStringLiteral("uuid1")));
+        ch1->enabled = enabled;
+        setColumn(ch2, 0, sensorElement.attribute(QStringLiteral("name2")));
+        ch2->setData(2, sensorUuidAttribute(sensorElement, QStringLiteral("uuid2")));
+        ch2->enabled = enabled;
     }
 }

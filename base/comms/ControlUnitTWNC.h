@@ -6,11 +6,9 @@
 #include "base/sdk/DeviceData.h"
 #include "base/vocabulary/Velkor.h"
 
+#include <QDomElement>
 #include <QVariant>
-
-#include <functional>
-
-class QDomElement;
+#include <QVector>
 
 // The control unit of one taut-wire node-controller site: up to 63 nodes with two
 // channels of up to 31 sensors each. Every sensor exists three times: once as a
@@ -50,9 +48,25 @@ public:
     void ensureRows() override;
     // Reads a "TWNC" element into the built tree; the link is not touched. A node
     // element is read when its id names a node (the first element of each), with
-    // its first SensorsPerChannel children as the node's sensors. `pause`, when
-    // given, is called between two nodes: the unit is then outside its models.
-    void loadXml(const QDomElement &element, const std::function<void()> &pause = {});
+    // its first SensorsPerChannel children as the node's sensors.
+    void loadXml(const QDomElement &element);
+    // The same read in parts, for a reader that takes breaks between them: the
+    // unit's own attributes as it is made, then one node element a call. The unit's
+    // rows are edited where they stand: a unit read before it joins its models is
+    // announced once, as it joins them.
+    class XmlReading
+    {
+    public:
+        XmlReading(ControlUnitTWNC &unit, const QDomElement &element);
+        // Reads the next node element; false once none is left.
+        bool readNextNode();
+
+    private:
+        ControlUnitTWNC &m_unit;
+        QDomElement m_next;
+        // The first element of each node counts; a repeated one is passed by.
+        QVector<bool> m_read;
+    };
     // What loadXml uses of a "TWNC" element.
     static const XmlExcerpt::Use &elementUse();
     void saveXml(QDomDocument &document, QDomNode &parent) override;
@@ -79,6 +93,8 @@ private:
     void showNodeSummary(Node *node);
     // The sensor rows of a node (its state row), in both trees; once.
     void ensureSensorRows(Node *node);
-    // The tree part of loadXml: names, uuids and enabled flags.
-    void readTree(const QDomElement &element, const std::function<void()> &pause);
+    // The tree part of a read: the unit's names and enabled flags, then each node's
+    // with its sensors' names and uuids.
+    void readUnitRows(const QDomElement &element);
+    void readNode(Node *node, const QDomElement &nodeElement);
 };

@@ -132,14 +132,14 @@ MainWindow::MainWindow(const SettingsFile &settingsFile, QWidget *parent)
 
     startScheduler();
     createWorkspaceFile();
-    // Repaints and the signals queued so far are handled before the start-up goes on.
-    QCoreApplication::processEvents();
-    stationModes->applyRightsGating();
-    stationModes->completeStartup();
-    viewSettings->applyStoredScale();
-    // The last workspace (or the auto-saved one) opens once the window is shown and
-    // the event loop runs, which serves the station between the open's steps.
-    QMetaObject::invokeMethod(this, &MainWindow::openLastWorkspace, Qt::QueuedConnection);
+    // The signals queued so far are handled before the start-up goes on, by the
+    // station's own event loop: a loop turned here would run them inside the making
+    // of the window. The window system's answers to the window's showing come after
+    // the posted events of a turn: the rest of the start-up waits a turn more, to
+    // find the window as the window system left it.
+    QMetaObject::invokeMethod(
+        this, [this] { QMetaObject::invokeMethod(this, &MainWindow::completeStartup, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow()
@@ -800,6 +800,17 @@ void MainWindow::createWorkspaceFile()
     for (QAction *entry : qAsConst(recentFileActions))
         connect(entry, &QAction::triggered, this, &MainWindow::openRecentFile);
     updateRecentFileActions();
+}
+
+void MainWindow::completeStartup()
+{
+    stationModes->applyRightsGating();
+    stationModes->completeStartup();
+    viewSettings->applyStoredScale();
+    emit startupCompleted();
+    // The last workspace (or the auto-saved one) opens from the event loop's next
+    // turn on, which serves the station between the open's steps.
+    QMetaObject::invokeMethod(this, &MainWindow::openLastWorkspace, Qt::QueuedConnection);
 }
 
 void MainWindow::openLastWorkspace()

@@ -165,6 +165,9 @@ signals:
     void writeUserActionLog(QString subject, QString message);
     // Audit entries stored together, each with the logged-in user and the time.
     void writeUserActionLogList(ActionMsgList messageList);
+    // The window is in its mode, gated by the user's rights, at its stored scale:
+    // the start's last step from the event loop, before the last workspace opens.
+    void startupCompleted();
 
 protected:
     // Every show re-applies the stored theme, dock visibility, geometry and state.
@@ -239,6 +242,9 @@ private:
     void createEditingCommands();
     // The workspace file, after the scheduler whose schedule it saves.
     void createWorkspaceFile();
+    // The rest of the start-up, from the event loop: the rights, the modes and the
+    // scale, then the last workspace.
+    void completeStartup();
     // The end of start-up, from the event loop: the previous run's workspace, or the
     // auto-saved one.
     void openLastWorkspace();

@@ -22,6 +22,7 @@
 #include "gui/stationwindows/Prompt.h"
 
 #include <QAction>
+#include <QDomDocument>
 #include <QHash>
 #include <QSet>
 #include <QTabWidget>
@@ -59,6 +60,22 @@ struct WorkspaceOpening::References
     QSet<Node *> placed;
 };
 
+struct WorkspaceOpening::ControllerReading
+{
+    ControllerReading(ControlUnitTWNC *unit, QDomDocument element)
+        : unit(unit)
+        , document(std::move(element))
+        , reading(*unit, document.documentElement())
+    {
+    }
+    // Gone with its workspace, should anything take the workspace away between two
+    // slices.
+    QPointer<ControlUnitTWNC> unit;
+    // Lives while the nodes are read.
+    QDomDocument document;
+    ControlUnitTWNC::XmlReading reading;
+};
+
 struct WorkspaceOpening::Workplace
 {
     // Gone with its tab, should anything take the tab away between two slices.
@@ -69,6 +86,7 @@ struct WorkspaceOpening::Workplace
     // Each element is a document only while its objects are made, and holds only
     // what its reader uses.
     std::unique_ptr<WorkspaceElementFeed> feed;
+    std::unique_ptr<ControllerReading> controller;
 };
 
 WorkspaceOpening::WorkspaceOpening(const WorkspaceFile::Parts &parts, std::function<void()> clearWorkspaces,
@@ -137,12 +155,24 @@ void WorkspaceOpening::readFrame()
         first->setAlarmCaption(m_text.alarmCaption());
     if (theConfiguration)
         theConfiguration->loadSoundAlarms(m_text.frame(frameUse(), &m_read.ignored).documentElement());
+    m_next = 0;
+    post(&WorkspaceOpening::readTimers);
+}
+
+void WorkspaceOpening::readTimers()
+{
+    m_progress->startSlice();
     if (m_parts.timers) {
-        QList<TimerEntry> entries;
-        QStringList problems;
-        for (const WorkspaceFileText::Span &span : m_text.timers())
-            entries << TimerEntry::fromElement(m_text.element(span, {}, &m_read.ignored).documentElement(), &problems);
-        m_parts.timers->load(std::move(entries), problems);
+        const QVector<WorkspaceFileText::Span> &spans = m_text.timers();
+        for (; m_next < spans.size(); ++m_next) {
+            if (m_progress->sliceIsOver()) {
+                post(&WorkspaceOpening::readTimers);
+                return;
+            }
+            m_timers << TimerEntry::fromElement(m_text.element(spans.at(m_next), {}, &m_read.ignored).documentElement(),
+                                                &m_timerProblems);
+        }
+        m_parts.timers->load(std::exchange(m_timers, {}), std::exchange(m_timerProblems, {}));
     }
     m_next = 0;
     post(&WorkspaceOpening::beginWorkplace);
@@ -155,6 +185,8 @@ void WorkspaceOpening::beginWorkplace()
 {
     m_progress->startSlice();
     if (m_next >= m_text.workplaces().size()) {
+        m_references = std::make_unique<References>();
+        m_next = 0;
         post(&WorkspaceOpening::indexReferenced);
         return;
     }
@@ -189,17 +221,21 @@ void WorkspaceOpening::readElements()
     m_progress->startSlice();
     WorkspaceElementFeed::Element element;
     while (m_workplace->scene) {
-        switch (m_workplace->feed->next(element)) {
-        case WorkspaceElementFeed::Next::Waiting:
-            m_progress->waitingForThread();
-            m_workplace->feed->whenReady([this] { readElements(); });
-            return;
-        case WorkspaceElementFeed::Next::End:
-            endWorkplace();
-            return;
-        case WorkspaceElementFeed::Next::Taken:
-            readElement(element);
-            break;
+        if (m_workplace->controller) {
+            readControllerNode();
+        } else {
+            switch (m_workplace->feed->next(element)) {
+            case WorkspaceElementFeed::Next::Waiting:
+                m_progress->waitingForThread();
+                m_workplace->feed->whenReady([this] { readElements(); });
+                return;
+            case WorkspaceElementFeed::Next::End:
+                endWorkplace();
+                return;
+            case WorkspaceElementFeed::Next::Taken:
+                readElement(element);
+                break;
+            }
         }
         if (m_progress->sliceIsOver()) {
             post(&WorkspaceOpening::readElements);
@@ -215,32 +251,50 @@ void WorkspaceOpening::readElement(WorkspaceElementFeed::Element &element)
     m_read.ignored += element.ignored;
     GraphicsScene *scene = m_workplace->scene;
     Node *root = scene->rootNode();
-    const QDomElement read = element.document.documentElement();
-    TautWireUnit *unit = nullptr;
     if (element.kind == WorkspaceElementFeed::Kind::NodeController) {
+        // Its rows are read before it joins the panel of their states.
         auto *controller = new ControlUnitTWNC(root, nullptr);
-        controller->stateModel = m_parts.twncStates;
         controller->buildTree();
-        controller->loadXml(read);
-        unit = controller;
+        addUnit(controller);
+        m_workplace->controller = std::make_unique<ControllerReading>(controller, std::move(element.document));
     } else if (element.kind == WorkspaceElementFeed::Kind::SensorUnit) {
         auto *sensors = new ControlUnitTWS(root, nullptr);
         sensors->stateModel = m_parts.twsStates;
         sensors->buildTree();
-        sensors->loadXml(read);
-        unit = sensors;
-    } else if (!readItem(element, scene, m_read, m_workplace->referencing, m_workplace->lines)) {
+        sensors->loadXml(element.document.documentElement());
+        addUnit(sensors);
+    } else if (!readItem(element, scene, m_workplace->referencing, m_workplace->lines)) {
         ++m_read.ignored;
     }
-    if (unit) {
-        if (m_parts.dataCenter)
-            m_parts.dataCenter->addUnit(unit);
-        m_read.units << unit;
+}
+
+void WorkspaceOpening::readControllerNode()
+{
+    ControllerReading &controller = *m_workplace->controller;
+    if (!controller.unit || !controller.reading.readNextNode())
+        endControllerReading();
+}
+
+void WorkspaceOpening::endControllerReading()
+{
+    if (ControlUnitTWNC *unit = m_workplace->controller->unit) {
+        unit->stateModel = m_parts.twncStates;
+        unit->joinModels();
     }
+    m_workplace->controller.reset();
+}
+
+void WorkspaceOpening::addUnit(ControlUnitAbstract *unit)
+{
+    if (m_parts.dataCenter)
+        m_parts.dataCenter->addUnit(unit);
+    m_read.units << unit;
 }
 
 void WorkspaceOpening::endWorkplace()
 {
+    if (m_workplace->controller)
+        endControllerReading();
     if (GraphicsScene *scene = m_workplace->scene) {
         m_read.pendingReferences << m_workplace->referencing;
         scene->blockSignals(false);
@@ -255,7 +309,7 @@ void WorkspaceOpening::endWorkplace()
     post(&WorkspaceOpening::beginWorkplace);
 }
 
-bool WorkspaceOpening::readItem(WorkspaceElementFeed::Element &read, GraphicsScene *scene, Reading &reading,
+bool WorkspaceOpening::readItem(WorkspaceElementFeed::Element &read, GraphicsScene *scene,
                                 QList<QObject *> &referencing, FenceLineIndex &lines)
 {
     const QDomElement element = read.document.documentElement();
@@ -316,9 +370,7 @@ bool WorkspaceOpening::readItem(WorkspaceElementFeed::Element &read, GraphicsSce
         auto *unit = new ControlUnitQX(site->site(), root, nullptr);
         unit->stateModel = m_parts.energizerStates;
         unit->joinModels();
-        if (m_parts.dataCenter)
-            m_parts.dataCenter->addUnit(unit);
-        reading.units << unit;
+        addUnit(unit);
         referencing.prepend(site);
     } else {
         return false;
@@ -327,14 +379,18 @@ bool WorkspaceOpening::readItem(WorkspaceElementFeed::Element &read, GraphicsSce
 }
 
 // Sites and sectors name their actions and members by uuid; any element of any
-// workspace of the file may be one, wherever the file has it.
+// workspace of the file may be one, wherever the file has it. A workspace of units
+// holds thousands of rows: the slice may end between two workspaces.
 void WorkspaceOpening::indexReferenced()
 {
     m_progress->startSlice();
-    m_references = std::make_unique<References>();
     WorkspaceTabs *tabs = m_parts.workspaces;
-    for (int tab = 0; tab < tabs->count(); ++tab) {
-        if (GraphicsScene *scene = tabs->sceneOf(tab))
+    for (; m_next < tabs->count(); ++m_next) {
+        if (m_progress->sliceIsOver()) {
+            post(&WorkspaceOpening::indexReferenced);
+            return;
+        }
+        if (GraphicsScene *scene = tabs->sceneOf(m_next))
             indexByUuid(scene->rootNode(), m_references->byUuid);
     }
     m_next = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/comms/TimerEntry.h"
 #include "gui/app/LoadProgress.h"
 #include "gui/app/WorkspaceElementFeed.h"
 #include "gui/app/WorkspaceFile.h"
@@ -11,11 +12,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class ControlUnitAbstract;
+class ControlUnitTWNC;
 class FenceLineIndex;
 class GraphicsScene;
 
@@ -82,13 +85,21 @@ private:
     struct Workplace;
     // What references are resolved with.
     struct References;
+    // A node controller whose nodes are being read.
+    struct ControllerReading;
 
     void post(void (WorkspaceOpening::*step)());
     void takeReading();
     void readFrame();
+    void readTimers();
     void beginWorkplace();
     void readElements();
     void readElement(WorkspaceElementFeed::Element &element);
+    // A node controller holds thousands of rows: its nodes are read one at a time.
+    void readControllerNode();
+    // The unit is read whole: it joins the panel of the node controllers' states.
+    void endControllerReading();
+    void addUnit(ControlUnitAbstract *unit);
     void endWorkplace();
     void indexReferenced();
     void resolveReferences();
@@ -103,8 +114,8 @@ private:
     // Reads one map item of a workspace into its scene (a background picture's
     // decoded picture is taken from `read`); false when the station has no item of
     // its kind.
-    bool readItem(WorkspaceElementFeed::Element &read, GraphicsScene *scene, Reading &reading,
-                  QList<QObject *> &referencing, FenceLineIndex &lines);
+    bool readItem(WorkspaceElementFeed::Element &read, GraphicsScene *scene, QList<QObject *> &referencing,
+                  FenceLineIndex &lines);
     void embedWidgetsOfShownMaps() const;
     // Tells the operator, once, what the open left out.
     void reportLeftOut() const;
@@ -118,6 +129,9 @@ private:
     Reading m_read;
     std::unique_ptr<Workplace> m_workplace;
     std::unique_ptr<References> m_references;
-    // Where the step at work has come: a workspace, a tab, a unit.
+    // The schedule's entries, read a slice at a time, and what was wrong with them.
+    QList<TimerEntry> m_timers;
+    QStringList m_timerProblems;
+    // Where the step at work has come: a timer, a workspace, a tab, a unit.
     int m_next = 0;
 };

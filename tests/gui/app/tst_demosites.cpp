@@ -34,15 +34,13 @@ QMap<QString, int> samplesPerSite()
 
 // The run command's demo workspace against controller simulators on its sites'
 // addresses, as the run command starts them.
-class TestDemoSites : public QObject, protected WorkspaceFileStation
+class TestDemoSites : public WorkspaceFileStation
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void init() { startCase(); }
-    void cleanup() { endCase(); }
 
     void eachSiteKeepsAVoltageHistoryOfItsOwn();
 };

@@ -282,6 +282,8 @@ void TestStationModes::buildWindow()
     });
     guard.start();
     m_window = std::make_unique<MainWindow>();
+    // The start ends from the event loop, the guard still watching for a modal loop.
+    QVERIFY(QSignalSpy(m_window.get(), &MainWindow::startupCompleted).wait());
     m_ui = m_window->ui;
     m_window->stationModes->setEventLoopExit([this](int code) { m_exitCodes << code; });
 }

@@ -90,6 +90,9 @@ struct Station
 {
     Station()
     {
+        // The window's start ends from the event loop, where it is shown anew at its
+        // stored scale: over before the test sets its own.
+        QVERIFY(QSignalSpy(&window, &MainWindow::startupCompleted).wait());
         configuration = theConfiguration;
         const QList<QAction *> zoomBar = window.ui->zoomToolBar->actions();
         zoomCombo = qobject_cast<QComboBox *>(

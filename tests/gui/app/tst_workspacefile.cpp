@@ -119,16 +119,11 @@ QProgressDialog *shownProgress()
 } // namespace
 
 // Reading and writing workspace files through the whole main window.
-class TestWorkspaceFile : public QObject, protected WorkspaceFileStation
+class TestWorkspaceFile : public WorkspaceFileStation
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startSuite(); }
-    void cleanupTestCase() { endSuite(); }
-    void init() { startCase(); }
-    void cleanup() { endCase(); }
-
     void everyKindSurvivesARoundTripByteForByte();
     void namesAtTheBoundAreKeptWhole_data();
     void namesAtTheBoundAreKeptWhole();

@@ -69,16 +69,11 @@ QMap<QString, QString> savedStacking(const QByteArray &file)
 // A workspace file keeps what it holds through an open and a save: the elements of
 // the station wherever another program's stand among them, and each item's stacking
 // whatever was selected meanwhile.
-class TestWorkspaceFileKeeps : public QObject, protected WorkspaceFileStation
+class TestWorkspaceFileKeeps : public WorkspaceFileStation
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startSuite(); }
-    void cleanupTestCase() { endSuite(); }
-    void init() { startCase(); }
-    void cleanup() { endCase(); }
-
     void prefixedElementsHideNothing();
     void linesKeepTheirStacking();
 

@@ -141,16 +141,11 @@ private:
 
 // Saves, the auto-save, the start-up's file and the file choosers, through the
 // whole main window.
-class TestWorkspaceFileSaving : public QObject, protected WorkspaceFileStation
+class TestWorkspaceFileSaving : public WorkspaceFileStation
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startSuite(); }
-    void cleanupTestCase() { endSuite(); }
-    void init() { startCase(); }
-    void cleanup() { endCase(); }
-
     void failedSaveLeavesTheWorkspacesUnsaved_data();
     void failedSaveLeavesTheWorkspacesUnsaved();
     void failedRequestedSaveStopsWhatFollows_data();

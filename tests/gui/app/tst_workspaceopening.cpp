@@ -77,18 +77,14 @@ void postClick(QWidget *widget, const QPoint &at)
 
 } // namespace
 
-class TestWorkspaceOpening : public QObject, protected WorkspaceFileStation
+class TestWorkspaceOpening : public WorkspaceFileStation
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startSuite(); }
-    void cleanupTestCase() { endSuite(); }
-    void init() { startCase(); }
-    void cleanup() { endCase(); }
-
     void eventsMeetNoHalfDoneStep_data();
     void eventsMeetNoHalfDoneStep();
+    void startEndsFromTheEventLoop();
 
 private:
     CommonDlg *alarmPopup() const;
@@ -182,6 +178,27 @@ void TestWorkspaceOpening::eventsMeetNoHalfDoneStep()
     QCOMPARE(onThePopup.presses, whileOpening);
     QVERIFY(onThePopup.whileOpening > 0);
     QVERIFY(popup->findChild<QTableWidget *>(QStringLiteral("alarmTable"))->rowCount() >= 1);
+}
+
+// The window's making turns no event loop: an event posted before it waits for the
+// station's own loop, and is handled there before the rest of the start-up, which
+// runs straight from that loop too.
+void TestWorkspaceOpening::startEndsFromTheEventLoop()
+{
+    QObject receiver;
+    QStringList order;
+    int nested = 0;
+    const auto note = [&](const QString &what) {
+        order << what;
+        nested += deliveryDepth != 1 || QThread::currentThread()->loopLevel() != 1 ? 1 : 0;
+    };
+    QMetaObject::invokeMethod(&receiver, [&] { note(QStringLiteral("posted before")); }, Qt::QueuedConnection);
+    m_window = std::make_unique<MainWindow>();
+    QCOMPARE(order, QStringList());
+    connect(m_window.get(), &MainWindow::startupCompleted, &receiver, [&] { note(QStringLiteral("start completed")); });
+    QVERIFY(QSignalSpy(m_window.get(), &MainWindow::startupCompleted).wait());
+    QCOMPARE(order, (QStringList{QStringLiteral("posted before"), QStringLiteral("start completed")}));
+    QCOMPARE(nested, 0);
 }
 
 int main(int argc, char *argv[])

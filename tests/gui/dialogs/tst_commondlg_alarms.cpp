@@ -72,6 +72,9 @@ struct Installation
         energizerStatesModel = &energizers;
         twsStatesModel = &sensors;
         twncStatesModel = &nodes;
+        // The window's start ends from the event loop, where it hides and shows the
+        // window: over before a dialog of the test is shown.
+        QVERIFY(QSignalSpy(&window, &MainWindow::startupCompleted).wait());
     }
     ~Installation()
     {

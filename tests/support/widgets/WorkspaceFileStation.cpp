@@ -294,6 +294,8 @@ void WorkspaceFileStation::endCase()
 void WorkspaceFileStation::buildWindow()
 {
     m_window = std::make_unique<MainWindow>();
+    // The start ends from the event loop: the rights and the modes are applied there.
+    QVERIFY(QSignalSpy(m_window.get(), &MainWindow::startupCompleted).wait());
     // Fatal, not QtTest: the testers walk the whole tree on every change, and the
     // QtTest mode formats a message for each check that passes, which made a file
     // of many sites take a minute to open. A broken model still stops the test,

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -41,18 +42,25 @@ QStringList siteShape(const Node *site);
 
 // The station a workspace-file test case runs: a fresh application directory per
 // case, started from another fresh folder, and the main window the case builds
-// once it has laid out what the start-up reads. The test classes call these from
-// their own initTestCase, init, cleanup and cleanupTestCase.
-class WorkspaceFileStation
+// once it has laid out what the start-up reads. A test class derives from it and
+// gets its initTestCase, init, cleanup and cleanupTestCase; one that does more
+// there declares its own and calls these.
+class WorkspaceFileStation : public QObject
 {
+    Q_OBJECT
+
 public:
     // A large file's open under the sanitizers on a busy machine.
     static constexpr int OpenWaitMs = 120000;
 
     WorkspaceFileStation();
-    ~WorkspaceFileStation();
-    WorkspaceFileStation(const WorkspaceFileStation &) = delete;
-    WorkspaceFileStation &operator=(const WorkspaceFileStation &) = delete;
+    ~WorkspaceFileStation() override;
+
+private slots:
+    void initTestCase() { startSuite(); }
+    void cleanupTestCase() { endSuite(); }
+    void init() { startCase(); }
+    void cleanup() { endCase(); }
 
 protected:
     void startSuite();
