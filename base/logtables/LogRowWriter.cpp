@@ -1,6 +1,7 @@
 #include "base/logtables/LogRowWriter.h"
 
 #include "base/diagnostics/Clock.h"
+#include "base/diagnostics/ThreadHandOver.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -49,7 +50,7 @@ struct LogRowWriter::Job
     // goes is past this call, and the posted answer goes with it.
     void finish(std::unique_lock<std::mutex> &lock, LogRowWriter *owner, std::function<void()> tell)
     {
-        QMetaObject::invokeMethod(owner, std::move(tell), Qt::QueuedConnection);
+        postTo(owner, std::move(tell));
         done = true;
         lock.unlock();
         answered.notify_all();
@@ -288,7 +289,7 @@ void LogRowWriter::storeOnWriterThread(const std::shared_ptr<Batch> &batch, cons
     } else {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         LockWait wait(&batch->hurried, m_lockWaitMs, [this, batch] {
-            QMetaObject::invokeMethod(this, [this, batch] { waitingForAnotherWriter(batch); }, Qt::QueuedConnection);
+            postTo(this, [this, batch] { waitingForAnotherWriter(batch); });
         });
         const bool stored =
             runWaiting(db, wait, [&] { return m_shape.insert(db, batch->rows, &keys, problem, batch->mark); });
