@@ -1,3 +1,4 @@
+#include "DeliveryDepthApplication.h"
 #include "WorkspaceFileStation.h"
 #include "TestSupport.h"
 
@@ -11,7 +12,6 @@
 #include "gui/stationwindows/Prompt.h"
 #include "ui_MainWindow.h"
 
-#include <QApplication>
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QSettings>
@@ -24,26 +24,6 @@
 using namespace WorkspaceFiles;
 
 namespace {
-
-// How deep the deliveries of events nest on this thread: a handler that finds
-// itself at depth one runs straight from the event loop, with no other event's
-// handler (an open's step running the event loop) beneath it. Every thread's
-// events pass the application's notify, each counted on its own thread.
-thread_local int deliveryDepth = 0;
-
-class DeliveryDepthApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        ++deliveryDepth;
-        const bool handled = QApplication::notify(receiver, event);
-        --deliveryDepth;
-        return handled;
-    }
-};
 
 // Counts the presses that reach a widget, and those of them that came while a
 // workspace file was opening.
@@ -147,7 +127,7 @@ void TestWorkspaceOpening::eventsMeetNoHalfDoneStep()
     // What a link's thread does: it posts its events to the window's thread.
     std::atomic<bool> linkDown{false};
     const auto linkEvent = [&] {
-        nested += deliveryDepth != 1 || QThread::currentThread()->loopLevel() != 1 ? 1 : 0;
+        nested += DeliveryDepthApplication::depth() != 1 || QThread::currentThread()->loopLevel() != 1 ? 1 : 0;
         if (!m_window->workspaceFile->isOpening())
             return;
         // A few lines: each one brings the pop-up's page to view.
@@ -190,7 +170,7 @@ void TestWorkspaceOpening::startEndsFromTheEventLoop()
     int nested = 0;
     const auto note = [&](const QString &what) {
         order << what;
-        nested += deliveryDepth != 1 || QThread::currentThread()->loopLevel() != 1 ? 1 : 0;
+        nested += DeliveryDepthApplication::depth() != 1 || QThread::currentThread()->loopLevel() != 1 ? 1 : 0;
     };
     QMetaObject::invokeMethod(&receiver, [&] { note(QStringLiteral("posted before")); }, Qt::QueuedConnection);
     m_window = std::make_unique<MainWindow>();
