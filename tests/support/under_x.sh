@@ -26,14 +26,21 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY=:$(cat "$work/display")
+# Tells a test which manager it was started under, so that one expecting openbox
+# fails rather than skips when openbox never took the screen.
+export VELKOR_X_MANAGER=$manager
 if [ "$manager" = openbox ]; then
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm=$!
-  # The manager owns the screen once it has set its check window on the root.
-  for _ in $(seq 100); do
+  # The manager owns the screen once it has set its check window on the root; on a
+  # loaded machine that may take a while, and a test must not begin before it.
+  for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$wm" 2>/dev/null || break
     sleep 0.1
   done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    { echo "openbox did not take the screen: $(cat "$work/openbox.log")" >&2; exit 1; }
 fi
 export QT_QPA_PLATFORM=xcb
 # The X keyboard library reads a string past its end under AddressSanitizer's strict

@@ -669,8 +669,13 @@ void TestLockedStation::loginOpensOffThePopupsButtons()
 {
     QFETCH(bool, listingBefore);
     QFETCH(bool, lineAtTheLogin);
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !WindowsApart::windowManagerRuns())
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("Where windows stand is the window manager's: run under tests/support/under_x.sh openbox");
+    if (!WindowsApart::windowManagerRuns()) {
+        // A run started under openbox must not pass unchecked because it never managed.
+        QVERIFY2(qgetenv("VELKOR_X_MANAGER") != "openbox", "openbox was started for this run but manages no window");
+        QSKIP("Where windows stand is the window manager's: run under tests/support/under_x.sh openbox");
+    }
     MainWindow *mainWindow = m_run.window.get();
     setLocked(true);
     CommonDlg *popup = listingBefore ? raiseAlarm(QStringLiteral("before the login")) : nullptr;
