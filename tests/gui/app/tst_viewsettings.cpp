@@ -724,7 +724,10 @@ void TestViewSettings::auditSignalsReachTheLog()
         emit theDataCenter->writeUserActionLog(QStringLiteral("Command"), QStringLiteral("GlobalEnerg"));
         QVERIFY(AuditRows::waitUntilStored(*station.window.userActionLogDlg->log()));
 
-        QSqlQuery query(QStringLiteral("SELECT \"user\", subject, info FROM logUserAction ORDER BY \"key\""));
+        // The clean-up's own audit rows come with its first pass, a tick after the
+        // start: on a slow machine before this reading, on a fast one after it.
+        QSqlQuery query(QStringLiteral("SELECT \"user\", subject, info FROM logUserAction"
+                                       " WHERE info NOT LIKE '%: rows removed from log%' ORDER BY \"key\""));
         QStringList rows;
         while (query.next())
             rows << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()}.join('|');
