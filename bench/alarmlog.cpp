@@ -32,10 +32,10 @@
 // multiple of the first page's, the worse of the two orders.
 
 #include "base/admin/AppDatabase.h"
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/alarmlog/AlarmLogQuery.h"
 #include "base/alarmlog/AlarmLogStore.h"
 #include "base/diagnostics/Clock.h"
-#include "base/model/AlarmLogModel.h"
 #include "base/model/ViewportModel.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/platform/report/ReportPreview.h"

@@ -18,11 +18,11 @@
 #include "ProcStatus.h"
 #include "StationFolder.h"
 
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/alarmlog/AlarmLogReportCount.h"
 #include "base/alarmlog/AlarmLogReportRows.h"
 #include "base/alarmlog/AlarmLogStore.h"
 #include "base/logtables/LogStamp.h"
-#include "base/model/AlarmLogModel.h"
 #include "gui/platform/report/DataSetInfo.h"
 #include "gui/platform/report/ReportPreviewDialog.h"
 #include "gui/printing/ReportPrint.h"

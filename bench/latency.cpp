@@ -12,8 +12,8 @@
 
 #include "LoadedStation.h"
 
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/comms/DataCenter.h"
-#include "base/model/AlarmLogModel.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"

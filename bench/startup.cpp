@@ -33,8 +33,8 @@
 
 #include "base/admin/DatabaseUpkeep.h"
 #include "base/admin/LogIndexBuilder.h"
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/logtables/LogStamp.h"
-#include "base/model/AlarmLogModel.h"
 #include "gui/app/MainWindow.h"
 #include "gui/logs/AlarmLogWidget.h"
 

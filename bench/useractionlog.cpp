@@ -15,8 +15,8 @@
 #include "StationFolder.h"
 
 #include "base/admin/UserActionLog.h"
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/diagnostics/Clock.h"
-#include "base/model/AlarmLogModel.h"
 #include "gui/logs/UserActionLogDlg.h"
 #include "gui/session/RightsGate.h"
 

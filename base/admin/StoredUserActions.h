@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/logtables/DatabaseReader.h"
-#include "base/model/AlarmLogModel.h"
 
 #include <memory>
 

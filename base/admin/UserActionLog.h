@@ -5,9 +5,9 @@
 #include <QPair>
 #include <QString>
 
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/logtables/DatabaseReader.h"
 #include "base/logtables/LogRowWriter.h"
-#include "base/model/AlarmLogModel.h"
 
 // Several audit entries stored together: (subject, message) pairs.
 using ActionMsgList = QList<QPair<QString, QString>>;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/model/AlarmLogFilter.h"
-#include "base/model/AlarmLogRow.h"
+#include "base/alarmlog/AlarmLogFilter.h"
+#include "base/alarmlog/AlarmLogRow.h"
 
 #include <QSqlDatabase>
 #include <QString>

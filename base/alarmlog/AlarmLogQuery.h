@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/model/AlarmLogFilter.h"
-#include "base/model/AlarmLogModel.h"
+#include "base/alarmlog/AlarmLogFilter.h"
+#include "base/alarmlog/AlarmLogModel.h"
 
 #include <QSqlDatabase>
 #include <QString>

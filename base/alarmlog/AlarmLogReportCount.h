@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/alarmlog/AlarmLogFilter.h"
 #include "base/alarmlog/AlarmLogQuery.h"
 #include "base/logtables/DatabaseReader.h"
-#include "base/model/AlarmLogFilter.h"
 
 #include <QObject>
 #include <QSqlDatabase>

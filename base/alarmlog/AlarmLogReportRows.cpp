@@ -1,6 +1,6 @@
 #include "base/alarmlog/AlarmLogReportRows.h"
 
-#include "base/model/AlarmLogModel.h"
+#include "base/alarmlog/AlarmLogModel.h"
 
 #include <chrono>
 #include <memory>

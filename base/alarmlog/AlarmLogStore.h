@@ -1,11 +1,12 @@
-// base/alarmlog: the alarm log, stored and read back a page at a time by the database,
-// and the answers of the printed reports (the alarm log's and any table's).
+// base/alarmlog: the alarm log, its model, filter and order, stored and read back a
+// page at a time by the database, and the answers of the printed reports (the alarm
+// log's and any table's).
 #pragma once
 
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/logtables/DatabaseReader.h"
 #include "base/logtables/LogRowWriter.h"
 #include "base/logtables/LogStamp.h"
-#include "base/model/AlarmLogModel.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "base/alarmlog/AlarmRowRule.h"
 
+#include "base/alarmlog/AlarmLogFilter.h"
 #include "base/logtables/DatabaseReader.h"
-#include "base/model/AlarmLogFilter.h"
 
 #include <QtDebug>
 

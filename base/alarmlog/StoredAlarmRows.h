@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/alarmlog/AlarmLogFilter.h"
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/alarmlog/AlarmLogQuery.h"
 #include "base/logtables/DatabaseReader.h"
-#include "base/model/AlarmLogFilter.h"
-#include "base/model/AlarmLogModel.h"
 
 #include <mutex>
 #include <QMap>

@@ -1,8 +1,8 @@
 #include "base/admin/AppDatabase.h"
+#include "base/alarmlog/AlarmLogFilter.h"
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/alarmlog/AlarmLogQuery.h"
 #include "base/alarmlog/AlarmLogReportRows.h"
-#include "base/model/AlarmLogFilter.h"
-#include "base/model/AlarmLogModel.h"
 
 #include "TestSupport.h"
 

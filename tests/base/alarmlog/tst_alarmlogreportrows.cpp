@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 #include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/alarmlog/AlarmLogReportCount.h"
 #include "base/alarmlog/AlarmLogReportRows.h"
 #include "base/logtables/DatabaseReader.h"
-#include "base/model/AlarmLogModel.h"
 
 #include <QSqlError>
 #include <QSemaphore>

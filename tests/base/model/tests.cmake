@@ -1,8 +1,3 @@
 # The flattening proxy is checked under the views of the state panels too.
 velkor_add_test(${CMAKE_CURRENT_LIST_DIR}/tst_ungroupproxymodel.cpp WITH_WIDGETS)
 list(APPEND VELKOR_SPECIAL_TESTS tst_ungroupproxymodel)
-
-# The alarm-log model is checked under a table view too: a drag, a trough click and
-# End land where the view shows them.
-velkor_add_test(${CMAKE_CURRENT_LIST_DIR}/tst_alarmlogmodel.cpp WITH_WIDGETS)
-list(APPEND VELKOR_SPECIAL_TESTS tst_alarmlogmodel)

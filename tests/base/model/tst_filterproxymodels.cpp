@@ -1,5 +1,5 @@
 #include "ModelRows.h"
-#include "base/model/AlarmLogProxyModel.h"
+#include "base/alarmlog/AlarmLogProxyModel.h"
 #include "base/model/AlarmStatesProxyModel.h"
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"

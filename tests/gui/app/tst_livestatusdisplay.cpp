@@ -5,12 +5,12 @@
 #include "WaitLimits.h"
 
 #include "base/admin/AppDatabase.h"
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/comms/DataCenter.h"
 #include "base/diagnostics/Clock.h"
-#include "base/model/AlarmLogModel.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/MetaTypes.h"

@@ -3,6 +3,7 @@
 #include "SignedInUser.h"
 #include "TestSupport.h"
 
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
@@ -10,7 +11,6 @@
 #include "base/comms/EnergizerSite.h"
 #include "base/comms/TimerUnit.h"
 #include "base/logtables/VoltageLog.h"
-#include "base/model/AlarmLogModel.h"
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"

@@ -3,10 +3,10 @@
 #include "WaitLimits.h"
 #include "base/admin/AppDatabase.h"
 #include "base/admin/UserActionLog.h"
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/diagnostics/Clock.h"
 #include "base/logtables/PendingRows.h"
 #include "base/logtables/VoltageLog.h"
-#include "base/model/AlarmLogModel.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/logs/LogStorageStatus.h"
 

@@ -1,6 +1,6 @@
-#include "base/model/AlarmLogProxyModel.h"
+#include "base/alarmlog/AlarmLogProxyModel.h"
 
-#include "base/model/AlarmLogModel.h"
+#include "base/alarmlog/AlarmLogModel.h"
 
 AlarmLogProxyModel::AlarmLogProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)

@@ -1,4 +1,4 @@
-#include "base/model/AlarmLogModel.h"
+#include "base/alarmlog/AlarmLogModel.h"
 #include "base/model/ViewportModel.h"
 #include "gui/logs/ViewportScroller.h"
 

@@ -1,4 +1,4 @@
-#include "base/model/AlarmLogModel.h"
+#include "base/alarmlog/AlarmLogModel.h"
 
 #include <QFont>
 #include <QHash>

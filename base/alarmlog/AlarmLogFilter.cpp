@@ -1,6 +1,6 @@
-#include "base/model/AlarmLogFilter.h"
+#include "base/alarmlog/AlarmLogFilter.h"
 
-#include "base/model/AlarmLogRow.h"
+#include "base/alarmlog/AlarmLogRow.h"
 #include "base/model/StationAlarmRow.h"
 
 #include <QStringView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/model/AlarmLogFilter.h"
+#include "base/alarmlog/AlarmLogFilter.h"
 
 #include <QDate>
 #include <QSortFilterProxyModel>
