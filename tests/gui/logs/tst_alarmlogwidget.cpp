@@ -374,8 +374,8 @@ void TestAlarmLogWidget::rowIsStoredWithItsStamp()
         captions << view->model()->headerData(column, Qt::Horizontal).toString();
     QCOMPARE(captions, (QStringList{"Date/Time", "Site", "Source", "Reason", "Info"}));
     QVERIFY(view->isColumnHidden(0));
-    // The key the database gave is the model's.
-    QCOMPARE(widget->tableModel()->index(0, 0).data().toInt(), 2);
+    // The key the database gave is the model's, once the writer's answer has come.
+    QTRY_COMPARE_WITH_TIMEOUT(widget->tableModel()->index(0, 0).data().toInt(), 2, WaitLimit::databaseReadMs);
     QVERIFY(!part<QToolButton>(*widget, "btnClear")->isVisible());
     QVERIFY(!part<QToolButton>(*widget, "btnClear")->isEnabled());
 }
