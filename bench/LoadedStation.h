@@ -10,9 +10,9 @@
 #include "StationFolder.h"
 #include "StationStart.h"
 
-#include "base/admin/AppDatabase.h"
 #include "base/comms/Client.h"
 #include "base/comms/ControlUnitQX.h"
+#include "base/database/AppDatabase.h"
 #include "base/files/AppPaths.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/MetaTypes.h"

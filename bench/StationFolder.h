@@ -5,7 +5,7 @@
 // installer logged in, or the application database alone. Header-only, as every bench/*.cpp is a program of its own.
 
 #include "base/admin/Accounts.h"
-#include "base/admin/AppDatabase.h"
+#include "base/database/AppDatabase.h"
 #include "base/files/AppPaths.h"
 #include "base/model/MetaTypes.h"
 #include "gui/app/Startup.h"

@@ -31,10 +31,10 @@
 // at most 0.05). The headline, last, is the cost of a page at the end of the window as a
 // multiple of the first page's, the worse of the two orders.
 
-#include "base/admin/AppDatabase.h"
 #include "base/alarmlog/AlarmLogModel.h"
 #include "base/alarmlog/AlarmLogQuery.h"
 #include "base/alarmlog/AlarmLogStore.h"
+#include "base/database/AppDatabase.h"
 #include "base/diagnostics/Clock.h"
 #include "base/model/ViewportModel.h"
 #include "gui/logs/AlarmLogWidget.h"

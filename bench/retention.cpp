@@ -8,8 +8,8 @@
 // 0.1 s). The database is made once under the build folder (bench-retention-10m/)
 // by the database itself, and copied for each run, which changes it.
 
-#include "base/admin/AppDatabase.h"
 #include "base/alarmlog/AlarmLogStore.h"
+#include "base/database/AppDatabase.h"
 #include "base/diagnostics/Clock.h"
 #include "base/files/AppPaths.h"
 #include "base/logtables/LogRetention.h"

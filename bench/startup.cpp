@@ -31,9 +31,9 @@
 #include "LoadedStation.h"
 #include "PostedEventProbe.h"
 
-#include "base/admin/DatabaseUpkeep.h"
-#include "base/admin/LogIndexBuilder.h"
 #include "base/alarmlog/AlarmLogModel.h"
+#include "base/database/DatabaseUpkeep.h"
+#include "base/database/LogIndexBuilder.h"
 #include "base/logtables/LogStamp.h"
 #include "gui/app/MainWindow.h"
 #include "gui/logs/AlarmLogWidget.h"

@@ -9,7 +9,7 @@
 // window's reading runs (both summaries, on the voltage log's reader thread, as the
 // window asks for them; goal at most 0.1 s).
 
-#include "base/admin/AppDatabase.h"
+#include "base/database/AppDatabase.h"
 #include "base/logtables/LogStamp.h"
 #include "base/logtables/VoltageLog.h"
 
@@ -128,7 +128,7 @@ double readingWait(const QDate &from, const QDate &to)
     int answers = 0;
     QObject receiver;
     for (const VoltageLog::Kind kind : {VoltageLog::Battery, VoltageLog::Outputs}) {
-        log.readSummaries(hostOf(0), from, to, kind, &receiver, DatabaseReader::abandonFlag(),
+        log.readSummaries(hostOf(0), from, to, kind, &receiver, ConnectionThread::abandonFlag(),
                           [&answers](const QVector<VoltageLog::Summary> &) {
                               if (++answers == 2)
                                   QCoreApplication::quit();

@@ -4,7 +4,8 @@
 #
 # The base library links no Qt Widgets: our SMTP and secret-store layers, the
 # device vocabulary, the parameter codec, the site tree and models, the station's
-# files, the text log and the clocks, e-mail, the settings, the log tables, the
+# files, the text log and the clocks, e-mail, the settings, the database (its
+# opening, watch, upkeep and the threads that own a connection), the log tables, the
 # alarm log, accounts and rights, links and control units with their registry,
 # router and scheduler.
 set(VELKOR_BASE_DIRS
@@ -17,6 +18,7 @@ set(VELKOR_BASE_DIRS
   base/diagnostics
   base/mail
   base/settings
+  base/database
   base/logtables
   base/alarmlog
   base/admin

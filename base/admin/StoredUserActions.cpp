@@ -9,7 +9,7 @@
 
 struct StoredUserActions::Reading
 {
-    const DatabaseReader::Abandon abandoned = DatabaseReader::abandonFlag();
+    const ConnectionThread::Abandon abandoned = ConnectionThread::abandonFlag();
     // The newest key when the first job ran; set by it, before it posts the count.
     std::atomic<qint64> upToKey{-1};
 };
@@ -24,14 +24,14 @@ using Job = std::function<std::function<void()>(const QString &connection)>;
 // Posts `job` to `reader`, unless `abandon` is set first; its answer runs on the
 // window's thread unless the reading or `abandon` is given up by then, or
 // `context` is gone.
-void ask(DatabaseReader &reader, const std::shared_ptr<Reading> &reading, const QPointer<QObject> &context,
-         const DatabaseReader::Abandon &abandon, Job job)
+void ask(ConnectionThread &reader, const std::shared_ptr<Reading> &reading, const QPointer<QObject> &context,
+         const ConnectionThread::Abandon &abandon, Job job)
 {
     reader.post(
         [reading, context, abandon, job = std::move(job)](const QString &connection) {
             if (*reading->abandoned)
                 return;
-            DatabaseReader::answer(context, [reading, abandon, answer = job(connection)] {
+            ConnectionThread::answer(context, [reading, abandon, answer = job(connection)] {
                 if (!*reading->abandoned && !*abandon)
                     answer();
             });
@@ -41,8 +41,8 @@ void ask(DatabaseReader &reader, const std::shared_ptr<Reading> &reading, const 
 
 } // namespace
 
-StoredUserActions::StoredUserActions(const AlarmLogOrder &order, DatabaseReader &pageReader,
-                                     DatabaseReader &countReader)
+StoredUserActions::StoredUserActions(const AlarmLogOrder &order, ConnectionThread &pageReader,
+                                     ConnectionThread &countReader)
     : m_order(order)
     , m_pageReader(pageReader)
     , m_countReader(countReader)
@@ -59,7 +59,7 @@ void StoredUserActions::read(int rows, QObject *context, FirstRows firstRows, st
 {
     const std::shared_ptr<Reading> reading = m_reading;
     const QPointer<QObject> asker(context);
-    DatabaseReader *countReader = &m_countReader;
+    ConnectionThread *countReader = &m_countReader;
     ask(m_pageReader, reading, asker, reading->abandoned,
         [reading, asker, countReader, order = m_order, rows, firstRows, counted](const QString &connection) {
             const qint64 upToKey = UserActionQuery::newestKey(connection);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/alarmlog/AlarmLogModel.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@
 // reader, each next page a range of the order from its neighbour read before; the
 // count, and the place of a new row under a text order (a scan of the table), by
 // the count reader, so that they never hold a page. Answers come on the window's
-// thread (DatabaseReader::answer); those of a reading given up, and those for a
+// thread (ConnectionThread::answer); those of a reading given up, and those for a
 // context gone meanwhile, are dropped there.
 //
 // The window's thread makes this object, calls its methods (each only posts a
@@ -23,7 +23,7 @@
 class StoredUserActions : public AlarmLogPages
 {
 public:
-    StoredUserActions(const AlarmLogOrder &order, DatabaseReader &pageReader, DatabaseReader &countReader);
+    StoredUserActions(const AlarmLogOrder &order, ConnectionThread &pageReader, ConnectionThread &countReader);
     ~StoredUserActions() override;
 
     void read(int rows, QObject *context, FirstRows firstRows, std::function<void(int)> counted) override;
@@ -35,7 +35,7 @@ public:
 
 private:
     const AlarmLogOrder m_order;
-    DatabaseReader &m_pageReader;
-    DatabaseReader &m_countReader;
+    ConnectionThread &m_pageReader;
+    ConnectionThread &m_countReader;
     const std::shared_ptr<Reading> m_reading;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/database/LaterTables.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -17,9 +19,7 @@ class UnlockBackOff
 public:
     // The table, which a database from before it gets at a start that may write it
     // (AppDatabase), or else at its first refusal.
-    static constexpr const char *TableStatement = "CREATE TABLE IF NOT EXISTS unlockBackOff "
-                                                  "(account TEXT PRIMARY KEY, failures INTEGER NOT NULL, "
-                                                  "lastRefused INTEGER NOT NULL)";
+    static constexpr const char *TableStatement = LaterTables::UnlockBackOff;
 
     // Reads the row of `account` (the station's system account when empty).
     explicit UnlockBackOff(const QString &account = QString(),

@@ -89,7 +89,7 @@ void UserActionLog::countForPrint(QObject *context, std::function<void(int, qint
     m_countReader.post([asker, counted = std::move(counted)](const QString &connection) {
         const qint64 upToKey = UserActionQuery::newestKey(connection);
         const int rows = upToKey < 0 ? -1 : UserActionQuery({}, upToKey, connection).count();
-        DatabaseReader::answer(asker, [counted, rows, upToKey] { counted(rows, upToKey); });
+        ConnectionThread::answer(asker, [counted, rows, upToKey] { counted(rows, upToKey); });
     });
 }
 

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "base/alarmlog/AlarmLogModel.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 #include "base/logtables/LogRowWriter.h"
 
 // Several audit entries stored together: (subject, message) pairs.
@@ -113,6 +113,6 @@ private:
     quint64 m_oldestSerial = 1;
     bool m_clearing = false;
     // The count and the pages of the model's readings.
-    DatabaseReader m_countReader;
-    DatabaseReader m_pageReader;
+    ConnectionThread m_countReader;
+    ConnectionThread m_pageReader;
 };

@@ -1,7 +1,7 @@
 #include "base/admin/UserActionQuery.h"
 
 #include "base/alarmlog/AlarmLogQuery.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 #include "base/logtables/LogStamp.h"
 
 #include <QSqlError>
@@ -145,7 +145,7 @@ int UserActionQuery::counted(const QString &statement, const QVariantList &value
     if (query.exec() && query.next())
         return query.value(0).toInt();
     // A count given up (its reading was overtaken, or the station goes) is no fault.
-    if (!DatabaseReader::wasInterrupted(query.lastError().nativeErrorCode()))
+    if (!ConnectionThread::wasInterrupted(query.lastError().nativeErrorCode()))
         qWarning().noquote() << "User action log not counted:" << query.lastError().text();
     return -1;
 }

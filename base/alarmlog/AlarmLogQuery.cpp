@@ -1,7 +1,7 @@
 #include "base/alarmlog/AlarmLogQuery.h"
 
 #include "base/alarmlog/AlarmRowRule.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 #include "base/logtables/LogStamp.h"
 
 #include <QSqlDatabase>
@@ -48,7 +48,7 @@ QString dayEnd(const QDate &day)
 // A statement given up (its reading was overtaken, or the station goes) is no fault.
 void warnUnlessInterrupted(const char *what, const QSqlQuery &query)
 {
-    if (!DatabaseReader::wasInterrupted(query.lastError().nativeErrorCode()))
+    if (!ConnectionThread::wasInterrupted(query.lastError().nativeErrorCode()))
         qWarning().noquote() << what << query.lastError().text();
 }
 
@@ -495,7 +495,7 @@ int AlarmLogQuery::step(const QVector<QPair<QString, QVariantList>> &statements,
                         const std::function<bool(int)> &wanted,
                         const std::function<bool(int, const AlarmLogRow &)> &visit) const
 {
-    sqlite3 *engine = DatabaseReader::engine(database());
+    sqlite3 *engine = ConnectionThread::engine(database());
     if (!engine)
         return -1;
     const auto text = [](sqlite3_stmt *statement, int column) {

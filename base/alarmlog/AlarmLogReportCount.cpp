@@ -9,7 +9,7 @@ AlarmLogReportCount::AlarmLogReportCount(const AlarmLogFilter &filter, const Ala
     , m_upToKey(AlarmLogQuery::newestKey())
     , m_reader(QStringLiteral("alarm print counter"))
 {
-    DatabaseReader *reader = &m_reader;
+    ConnectionThread *reader = &m_reader;
     m_reader.post([this, reader](const QString &connection) {
         const AlarmLogQuery query(m_filter, m_order, m_upToKey, connection);
         const int rows = query.count([reader] { return !reader->isClosing(); });

@@ -2,7 +2,7 @@
 
 #include "base/alarmlog/AlarmLogFilter.h"
 #include "base/alarmlog/AlarmLogQuery.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -40,5 +40,5 @@ private:
     const qint64 m_upToKey;
     std::optional<AlarmLogQuery> m_query;
     // Last, so that it goes first: its job may still answer this object.
-    DatabaseReader m_reader;
+    ConnectionThread m_reader;
 };

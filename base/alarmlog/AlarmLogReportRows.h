@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/alarmlog/AlarmLogQuery.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 
 #include <QHash>
 #include <QString>
@@ -71,5 +71,5 @@ private:
     // The last row of each whole piece read, by piece.
     QHash<int, AlarmLogRow> m_pieceEnds;
     // Last, so that it goes first: its job may still be filling a piece.
-    DatabaseReader m_reader;
+    ConnectionThread m_reader;
 };

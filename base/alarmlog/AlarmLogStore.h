@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/alarmlog/AlarmLogModel.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 #include "base/logtables/LogRowWriter.h"
 #include "base/logtables/LogStamp.h"
 
@@ -78,6 +78,6 @@ private:
     QTimer m_flushTimer;
     // The counts and the first pages of the model's readings, off the window's
     // thread; the page reader, which hands each count to the count reader, goes first.
-    DatabaseReader m_countReader;
-    DatabaseReader m_pageReader;
+    ConnectionThread m_countReader;
+    ConnectionThread m_pageReader;
 };

@@ -1,7 +1,7 @@
 #include "base/alarmlog/AlarmRowRule.h"
 
 #include "base/alarmlog/AlarmLogFilter.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 
 #include <QtDebug>
 
@@ -46,7 +46,7 @@ void rowShown(sqlite3_context *context, int, sqlite3_value **arguments)
 
 bool AlarmRowRule::install(const QSqlDatabase &database)
 {
-    sqlite3 *engine = DatabaseReader::engine(database);
+    sqlite3 *engine = ConnectionThread::engine(database);
     if (!engine)
         return false;
     // Known already when a call of it compiles. Defining it again would fail while

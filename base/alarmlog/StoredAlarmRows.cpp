@@ -5,7 +5,7 @@
 #include <limits>
 
 StoredAlarmRows::StoredAlarmRows(const AlarmLogFilter &filter, const AlarmLogOrder &order,
-                                 DatabaseReader &pageReader, DatabaseReader &countReader)
+                                 ConnectionThread &pageReader, ConnectionThread &countReader)
     : m_filter(filter)
     , m_order(order)
     , m_pageReader(pageReader)
@@ -24,7 +24,7 @@ void StoredAlarmRows::read(int rows, QObject *context, FirstRows firstRows, std:
     const std::shared_ptr<State> state = m_state;
     const AlarmLogFilter filter = m_filter;
     const AlarmLogOrder order = m_order;
-    DatabaseReader *countReader = &m_countReader;
+    ConnectionThread *countReader = &m_countReader;
     const QPointer<QObject> asker(context);
     m_pageReader.post(
         [=](const QString &connection) {
@@ -32,7 +32,7 @@ void StoredAlarmRows::read(int rows, QObject *context, FirstRows firstRows, std:
             const qint64 upToKey = query.upToKey();
             // Without its bound the table was not read: nothing to count either.
             QVector<AlarmLogRow> first = upToKey < 0 ? QVector<AlarmLogRow>() : query.rows(nullptr, rows);
-            DatabaseReader::answer(asker, [first = std::move(first), upToKey, firstRows]() mutable {
+            ConnectionThread::answer(asker, [first = std::move(first), upToKey, firstRows]() mutable {
                 firstRows(std::move(first), upToKey);
             });
             if (upToKey < 0)
@@ -51,7 +51,7 @@ void StoredAlarmRows::read(int rows, QObject *context, FirstRows firstRows, std:
                         const std::lock_guard<std::mutex> lock(state->mutex);
                         state->count = count;
                     }
-                    DatabaseReader::answer(asker, [count, counted] { counted(count); });
+                    ConnectionThread::answer(asker, [count, counted] { counted(count); });
                     if (!sorted && count > rows)
                         state->walk(counter, rows, false);
                 },
@@ -82,7 +82,7 @@ void StoredAlarmRows::rowsLater(int first, int count, const AlarmLogRow *previou
                 const std::lock_guard<std::mutex> lock(state->mutex);
                 state->anchors.insert(first + count - 1, page.last());
             }
-            DatabaseReader::answer(asker, [state, abandon, rows, page = std::move(page)]() mutable {
+            ConnectionThread::answer(asker, [state, abandon, rows, page = std::move(page)]() mutable {
                 if (!*abandon && !*state->abandoned)
                     rows(std::move(page));
             });
@@ -99,12 +99,12 @@ void StoredAlarmRows::precedingLater(const AlarmLogRow &row, QObject *context, s
     // asked after the count, on the count reader: the page reader goes on serving
     // the view meanwhile. A place in time order is a range of the stamp's index,
     // asked on the page reader, idle once the first page is read.
-    DatabaseReader &reader = order.byTime() ? m_pageReader : m_countReader;
+    ConnectionThread &reader = order.byTime() ? m_pageReader : m_countReader;
     const QPointer<QObject> asker(context);
     reader.post(
         [=](const QString &connection) {
             const int place = state->preceding(state->planned(filter, order, connection), order, row);
-            DatabaseReader::answer(asker, [state, place, counted] {
+            ConnectionThread::answer(asker, [state, place, counted] {
                 if (!*state->abandoned)
                     counted(place);
             });

@@ -3,7 +3,7 @@
 #include "base/alarmlog/AlarmLogFilter.h"
 #include "base/alarmlog/AlarmLogModel.h"
 #include "base/alarmlog/AlarmLogQuery.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 
 #include <mutex>
 #include <QMap>
@@ -36,7 +36,7 @@
 //   State::count; the count reader's job writes State::count and notes anchors as
 //   it walks. Everything in State but `abandoned` (an atomic flag) is read and
 //   written under State::mutex only, a batch of anchors at a time.
-// - Answers go back to the window's thread (DatabaseReader::answer): they run
+// - Answers go back to the window's thread (ConnectionThread::answer): they run
 //   there, never on a reader's thread, and an answer of a reading given up
 //   meanwhile is dropped there (a page's own abandon flag, or State::abandoned),
 //   as is an answer for a `context` gone meanwhile (a model deleted while the
@@ -44,8 +44,8 @@
 class StoredAlarmRows : public AlarmLogPages
 {
 public:
-    StoredAlarmRows(const AlarmLogFilter &filter, const AlarmLogOrder &order, DatabaseReader &pageReader,
-                    DatabaseReader &countReader);
+    StoredAlarmRows(const AlarmLogFilter &filter, const AlarmLogOrder &order, ConnectionThread &pageReader,
+                    ConnectionThread &countReader);
     ~StoredAlarmRows() override;
 
     void read(int rows, QObject *context, FirstRows firstRows, std::function<void(int)> counted) override;
@@ -58,7 +58,7 @@ private:
     struct State
     {
         // Set on the window's thread when the reading is overtaken.
-        const DatabaseReader::Abandon abandoned = DatabaseReader::abandonFlag();
+        const ConnectionThread::Abandon abandoned = ConnectionThread::abandonFlag();
         // A standard mutex: ThreadSanitizer sees it, where QMutex waits in ways it cannot.
         std::mutex mutex;
         // Planned once, by the first job (the others follow it on the page reader).
@@ -84,7 +84,7 @@ private:
 
     AlarmLogFilter m_filter;
     AlarmLogOrder m_order;
-    DatabaseReader &m_pageReader;
-    DatabaseReader &m_countReader;
+    ConnectionThread &m_pageReader;
+    ConnectionThread &m_countReader;
     std::shared_ptr<State> m_state;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/database/LaterTables.h"
+
 #include <QString>
 
 class QSqlDatabase;
@@ -17,8 +19,7 @@ class JournalProgress
 public:
     // The marks' table, which a database from before it gets at a start that may
     // write it (AppDatabase), or else with its first mark.
-    static constexpr const char *TableStatement = "CREATE TABLE IF NOT EXISTS journalProgress "
-                                                  "(journal TEXT PRIMARY KEY, done INTEGER NOT NULL, tail BLOB NOT NULL)";
+    static constexpr const char *TableStatement = LaterTables::JournalProgress;
 
     explicit JournalProgress(const QString &journal);
 

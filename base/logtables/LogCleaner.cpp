@@ -43,7 +43,7 @@ void LogCleaner::run(const Reading &now, const QVector<Log> &logs)
 {
     // Made at the first pass, on the database the station has open by then.
     if (!m_thread)
-        m_thread = std::make_unique<DatabaseReader>(QStringLiteral("log clean-up"), DatabaseReader::Access::Writes);
+        m_thread = std::make_unique<ConnectionThread>(QStringLiteral("log clean-up"), ConnectionThread::Access::Writes);
     m_running = true;
     m_thread->post([this, now, logs](const QString &connection) {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
@@ -227,7 +227,7 @@ bool LogCleaner::inTransaction(QSqlDatabase &db, const std::function<bool(QSqlEr
         } else {
             problem = db.lastError();
         }
-        if (!DatabaseReader::isBusy(problem))
+        if (!ConnectionThread::isBusy(problem))
             return false;
         QThread::msleep(busyRetryMs);
     }

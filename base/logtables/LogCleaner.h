@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 #include "base/logtables/LogStamp.h"
 #include "base/logtables/RetentionWitness.h"
 
@@ -79,5 +79,5 @@ private:
     RetentionWitness m_witness;
     int m_batchRows;
     // Last, so that it goes first: its job may still use the members above.
-    std::unique_ptr<DatabaseReader> m_thread;
+    std::unique_ptr<ConnectionThread> m_thread;
 };

@@ -131,7 +131,7 @@ struct LockWait
 // for as `wait` says.
 bool runWaiting(QSqlDatabase &db, LockWait &wait, const std::function<bool()> &work)
 {
-    sqlite3 *engine = DatabaseReader::engine(db);
+    sqlite3 *engine = ConnectionThread::engine(db);
     if (engine)
         sqlite3_busy_handler(engine, &LockWait::handle, &wait);
     // Per connection, as on the station's own: a committed row survives a power cut.
@@ -150,7 +150,7 @@ LogRowWriter::LogRowWriter(const RowShape &shape, const QString &what, QObject *
     , m_what(what)
     , m_journal(shape, what)
     , m_lockWaitMs(Intervals::current().logLockWaitMs)
-    , m_writer(what + QStringLiteral(" writer"), DatabaseReader::Access::Writes)
+    , m_writer(what + QStringLiteral(" writer"), ConnectionThread::Access::Writes)
 {
     if (const DatabaseFileWatch *watch = DatabaseFileWatch::of(defaultConnection())) {
         m_watchedPath = watch->path();

@@ -3,8 +3,8 @@
 // are cleaned up; the voltage log.
 #pragma once
 
-#include "base/logtables/DatabaseFileWatch.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
+#include "base/database/DatabaseFileWatch.h"
 #include "base/logtables/PendingRows.h"
 #include "base/logtables/RowShape.h"
 
@@ -142,5 +142,5 @@ private:
     // Told once no batch is with the writer's thread (storeThen).
     QVector<QPair<QPointer<QObject>, std::function<void()>>> m_whenSettled;
     // Goes first, ending its thread: no batch then answers into this object.
-    DatabaseReader m_writer;
+    ConnectionThread m_writer;
 };

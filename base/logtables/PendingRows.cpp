@@ -1,5 +1,6 @@
 #include "base/logtables/PendingRows.h"
 
+#include "base/database/RowJournals.h"
 #include "base/diagnostics/Clock.h"
 #include "base/diagnostics/Diagnostics.h"
 #include "base/files/RegularFile.h"
@@ -44,43 +45,13 @@ PendingRows::PendingRows(const RowShape &shape, const QString &what, QObject *pa
     const QString database = databaseFile();
     if (database.isEmpty())
         return;
-    m_fileName = journalFileName(database, shape.table());
+    m_fileName = RowJournals::fileName(database, shape.table());
     m_refusal = RegularFile::refusal(m_fileName, RegularFile::RefuseLinks);
     if (!m_refusal.isEmpty()) {
         reportWarning(logSource, QStringLiteral("%1 %2: the %3 it may keep are not read, and new ones wait in "
                                                 "memory only")
                                      .arg(m_fileName, m_refusal, m_what));
     }
-}
-
-QString PendingRows::journalFileName(const QString &database, const QString &table)
-{
-    return database + QLatin1Char('.') + table + QStringLiteral(".pending");
-}
-
-qint64 PendingRows::keptRowCount(const QString &fileName)
-{
-    if (!RegularFile::exists(fileName))
-        return 0;
-    RegularFile file;
-    if (!file.open(fileName, RegularFile::Read, RegularFile::RefuseLinks))
-        return -1;
-    qint64 rows = 0;
-    bool lineHasText = false;
-    QByteArray piece(64 * 1024, Qt::Uninitialized);
-    qint64 offset = 0;
-    for (qint64 read; (read = file.readAt(offset, piece.data(), piece.size())) > 0; offset += read) {
-        for (qint64 index = 0; index < read; ++index) {
-            const char c = piece.at(int(index));
-            if (c == '\n') {
-                rows += lineHasText ? 1 : 0;
-                lineHasText = false;
-            } else if (c != ' ' && c != '\r' && c != '\t') {
-                lineHasText = true;
-            }
-        }
-    }
-    return rows + (lineHasText ? 1 : 0);
 }
 
 PendingRows::~PendingRows()

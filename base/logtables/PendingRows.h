@@ -36,12 +36,6 @@ public:
     // Stops a replay under way; its rows stay in the file.
     ~PendingRows() override;
 
-    // The journal of `table` beside the database file `database`.
-    static QString journalFileName(const QString &database, const QString &table);
-    // The rows a journal holds that are not marked stored (its lines that are not
-    // blank); 0 when there is no such file, -1 when it cannot be read.
-    static qint64 keptRowCount(const QString &fileName);
-
     // Empty when no database was open: rows then wait in memory only.
     QString fileName() const { return m_fileName; }
     QString damagedFileName() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/database/LaterTables.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -27,12 +29,8 @@ class QSqlError;
 class RetentionWitness
 {
 public:
-    static constexpr const char *ClockTableStatement =
-        "CREATE TABLE IF NOT EXISTS retentionClock (id INTEGER PRIMARY KEY CHECK (id = 1), bootId TEXT NOT NULL, "
-        "bootMs INTEGER NOT NULL, counted INTEGER NOT NULL)";
-    static constexpr const char *MarksTableStatement =
-        "CREATE TABLE IF NOT EXISTS retentionMarks (log TEXT NOT NULL, counted INTEGER NOT NULL, "
-        "highestKey INTEGER NOT NULL, PRIMARY KEY (log, counted))";
+    static constexpr const char *ClockTableStatement = LaterTables::RetentionClock;
+    static constexpr const char *MarksTableStatement = LaterTables::RetentionMarks;
     // A new mark for a log that took rows comes no sooner than this after its last.
     static constexpr qint64 MarkEveryMs = 60 * 60 * 1000;
     static constexpr qint64 NotMarked = -1;

@@ -137,7 +137,7 @@ QVector<VoltageLog::Summary> VoltageLog::summaries(const QString &host, const QD
     query.addBindValue(dayBound(to.addDays(1)));
     if (!query.exec()) {
         // A read given up is no failure.
-        if (!DatabaseReader::wasInterrupted(query.lastError().nativeErrorCode()))
+        if (!ConnectionThread::wasInterrupted(query.lastError().nativeErrorCode()))
             qWarning().noquote() << "Voltage summary:" << query.lastError().text() << statement;
         return result;
     }
@@ -176,7 +176,7 @@ QVector<QPointF> VoltageLog::samples(const QString &host, const QDate &first, co
 
 template <typename Result>
 void VoltageLog::readThenAnswer(std::function<Result(const QString &connection)> read, QObject *receiver,
-                                const DatabaseReader::Abandon &abandon, std::function<void(const Result &)> answer)
+                                const ConnectionThread::Abandon &abandon, std::function<void(const Result &)> answer)
 {
     // Answered through this object, which outlives its reader's thread; the receiver
     // is looked at on its own thread only.
@@ -196,7 +196,7 @@ void VoltageLog::readThenAnswer(std::function<Result(const QString &connection)>
 }
 
 void VoltageLog::readSummaries(const QString &host, const QDate &from, const QDate &to, Kind kind, QObject *receiver,
-                               const DatabaseReader::Abandon &abandon,
+                               const ConnectionThread::Abandon &abandon,
                                std::function<void(const QVector<Summary> &)> answer)
 {
     readThenAnswer<QVector<Summary>>(
@@ -205,7 +205,7 @@ void VoltageLog::readSummaries(const QString &host, const QDate &from, const QDa
 }
 
 void VoltageLog::readSamples(const QString &host, const QDate &first, const QDate &last, int energizer, int sector,
-                             QObject *receiver, const DatabaseReader::Abandon &abandon,
+                             QObject *receiver, const ConnectionThread::Abandon &abandon,
                              std::function<void(const QVector<QPointF> &)> answer)
 {
     readThenAnswer<QVector<QPointF>>(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 #include "base/logtables/LogRowWriter.h"
 #include "base/logtables/LogStamp.h"
 
@@ -77,9 +77,9 @@ public:
     // object's thread, unless `abandon` was set or `receiver` went meanwhile. A read
     // abandoned stops within a tenth of a second.
     void readSummaries(const QString &host, const QDate &from, const QDate &to, Kind kind, QObject *receiver,
-                       const DatabaseReader::Abandon &abandon, std::function<void(const QVector<Summary> &)> answer);
+                       const ConnectionThread::Abandon &abandon, std::function<void(const QVector<Summary> &)> answer);
     void readSamples(const QString &host, const QDate &first, const QDate &last, int energizer, int sector,
-                     QObject *receiver, const DatabaseReader::Abandon &abandon,
+                     QObject *receiver, const ConnectionThread::Abandon &abandon,
                      std::function<void(const QVector<QPointF> &)> answer);
 
 public slots:
@@ -97,12 +97,12 @@ private:
     // Runs `read` on the reader thread and hands its result to `answer` here.
     template <typename Result>
     void readThenAnswer(std::function<Result(const QString &connection)> read, QObject *receiver,
-                        const DatabaseReader::Abandon &abandon, std::function<void(const Result &)> answer);
+                        const ConnectionThread::Abandon &abandon, std::function<void(const Result &)> answer);
 
     qint64 m_cycleStartMs;
     SecondStamp m_stamp{LogStamp::YearFirst};
     LogRowWriter m_writer;
     QTimer m_flushTimer;
     // Goes first: no read answers into this object once it is going.
-    DatabaseReader m_reader;
+    ConnectionThread m_reader;
 };

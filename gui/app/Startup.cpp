@@ -1,8 +1,8 @@
 #include "gui/app/Startup.h"
 
 #include "base/admin/Accounts.h"
-#include "base/admin/AppDatabase.h"
-#include "base/admin/DatabaseUpkeep.h"
+#include "base/database/AppDatabase.h"
+#include "base/database/DatabaseUpkeep.h"
 #include "base/diagnostics/Clock.h"
 #include "base/diagnostics/Diagnostics.h"
 #include "base/diagnostics/Logger.h"

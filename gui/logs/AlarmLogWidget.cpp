@@ -1,10 +1,10 @@
 #include "gui/logs/AlarmLogWidget.h"
 
-#include "base/admin/LogIndexBuilder.h"
 #include "base/alarmlog/AlarmLogQuery.h"
 #include "base/alarmlog/AlarmLogReportCount.h"
 #include "base/alarmlog/AlarmLogReportRows.h"
 #include "base/alarmlog/AlarmLogStore.h"
+#include "base/database/LogIndexBuilder.h"
 #include "base/diagnostics/Clock.h"
 #include "base/model/ViewportModel.h"
 #include "gui/logs/ViewportScroller.h"

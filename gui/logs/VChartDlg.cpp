@@ -115,7 +115,7 @@ void VChartDlg::prepareChart(const QDateTime &firstDay, const QDateTime &lastDay
     abandonReading();
     m_samples.clear();
     if (m_voltageLog) {
-        m_reading = DatabaseReader::abandonFlag();
+        m_reading = ConnectionThread::abandonFlag();
         m_voltageLog->readSamples(m_host, m_firstDay.date(), m_lastDay.date(), m_energizer, m_sector, this, m_reading,
                                   [this](const QVector<QPointF> &samples) { samplesRead(samples); });
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 #include "gui/printing/PdfSaves.h"
 
 #include <QDateTime>
@@ -82,5 +82,5 @@ private:
     PdfSaves m_pdfSaves;
     QVector<QPointF> m_samples;
     // Set to give up the samples being read; null while none are.
-    DatabaseReader::Abandon m_reading;
+    ConnectionThread::Abandon m_reading;
 };

@@ -147,7 +147,7 @@ void VoltageDiagrammsDlg::loadData()
     m_loadedFrom = ui->dtpStart->date();
     m_loadedTo = ui->dtpEnd->date();
     const auto kind = m_kind == VoltageLog::Outputs ? VoltageLog::Outputs : VoltageLog::Battery;
-    m_reading = DatabaseReader::abandonFlag();
+    m_reading = ConnectionThread::abandonFlag();
     ui->lblReading->show();
     // The site is looked at again when the answer comes: it may have gone meanwhile.
     QPointer<ControlUnitAbstract> reading = unit;

@@ -100,5 +100,5 @@ private:
     QDate m_loadedTo;
     PdfSaves m_pdfSaves;
     // Set to give up the summaries being read; null while none are.
-    DatabaseReader::Abandon m_reading;
+    ConnectionThread::Abandon m_reading;
 };

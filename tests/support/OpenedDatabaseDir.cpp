@@ -1,6 +1,6 @@
 #include "OpenedDatabaseDir.h"
 
-#include "base/admin/AppDatabase.h"
+#include "base/database/AppDatabase.h"
 
 OpenedDatabaseDir::~OpenedDatabaseDir()
 {

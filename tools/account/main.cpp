@@ -9,7 +9,7 @@
 // could read it. Neither the password nor its hash is ever printed.
 
 #include "base/admin/Accounts.h"
-#include "base/admin/AppDatabase.h"
+#include "base/database/AppDatabase.h"
 #include "base/files/AppPaths.h"
 #include "base/vocabulary/Characters.h"
 #include "base/vocabulary/Velkor.h"

@@ -1,5 +1,5 @@
 #include "base/admin/Accounts.h"
-#include "base/admin/AppDatabase.h"
+#include "base/database/AppDatabase.h"
 #include "base/vocabulary/Velkor.h"
 
 #include "TestSupport.h"

@@ -1,4 +1,4 @@
-#include "base/admin/AppDatabase.h"
+#include "base/database/AppDatabase.h"
 
 #include "TestSupport.h"
 

@@ -1,11 +1,11 @@
 #include "AuditRows.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
-#include "base/admin/AppDatabase.h"
 #include "base/admin/StoredUserActions.h"
 #include "base/admin/UserActionLog.h"
 #include "base/admin/UserActionQuery.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/AppDatabase.h"
+#include "base/database/ConnectionThread.h"
 
 #include <QAbstractItemModelTester>
 #include <QSemaphore>
@@ -68,8 +68,8 @@ QVector<qint64> databaseOrder(const AlarmLogOrder &order)
 // A model over the table, read by readers of its own, one of them held on request.
 struct ReadLog
 {
-    DatabaseReader pageReader{QStringLiteral("test page reader")};
-    DatabaseReader countReader{QStringLiteral("test count reader")};
+    ConnectionThread pageReader{QStringLiteral("test page reader")};
+    ConnectionThread countReader{QStringLiteral("test count reader")};
     AlarmLogModel model;
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
 

@@ -1,5 +1,5 @@
-#include "base/admin/AppDatabase.h"
 #include "base/admin/UserActionLog.h"
+#include "base/database/AppDatabase.h"
 #include "base/logtables/LogStamp.h"
 
 #include "AuditRows.h"

@@ -1,8 +1,8 @@
-#include "base/admin/AppDatabase.h"
 #include "base/alarmlog/AlarmLogFilter.h"
 #include "base/alarmlog/AlarmLogModel.h"
 #include "base/alarmlog/AlarmLogQuery.h"
 #include "base/alarmlog/AlarmLogReportRows.h"
+#include "base/database/AppDatabase.h"
 
 #include "TestSupport.h"
 

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 #include "WaitLimits.h"
-#include "base/admin/AppDatabase.h"
 #include "base/alarmlog/AlarmLogModel.h"
 #include "base/alarmlog/AlarmLogReportCount.h"
 #include "base/alarmlog/AlarmLogReportRows.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/AppDatabase.h"
+#include "base/database/ConnectionThread.h"
 
 #include <QSqlError>
 #include <QSemaphore>
@@ -241,7 +241,7 @@ void TestAlarmLogReportRows::piecesBySiteAreTheDatabasesOrder()
     const auto print = printRows(filter, AlarmLogOrder{AlarmLogModel::SiteColumn, Qt::DescendingOrder});
     QVERIFY(print);
     std::atomic<int> statements{0};
-    sqlite3 *windowConnection = DatabaseReader::engine(QSqlDatabase::database());
+    sqlite3 *windowConnection = ConnectionThread::engine(QSqlDatabase::database());
     sqlite3_trace_v2(windowConnection, SQLITE_TRACE_STMT, &traced, &statements);
     const QStringList printed = printedSources(*print);
     sqlite3_trace_v2(windowConnection, 0, nullptr, nullptr);

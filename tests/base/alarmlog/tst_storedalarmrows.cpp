@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 #include "WaitLimits.h"
-#include "base/admin/AppDatabase.h"
 #include "base/alarmlog/AlarmLogQuery.h"
 #include "base/alarmlog/StoredAlarmRows.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/AppDatabase.h"
+#include "base/database/ConnectionThread.h"
 
 #include <QSemaphore>
 #include <QSqlError>
@@ -122,10 +122,10 @@ void TestStoredAlarmRows::aDragAfterTheCountLandsOnItsRows()
     QVERIFY(total > 15000);
 
     std::atomic<int> statements{0};
-    sqlite3 *windowConnection = DatabaseReader::engine(QSqlDatabase::database());
+    sqlite3 *windowConnection = ConnectionThread::engine(QSqlDatabase::database());
     QVERIFY(windowConnection);
-    DatabaseReader pageReader(QStringLiteral("test page reader"));
-    DatabaseReader countReader(QStringLiteral("test count reader"));
+    ConnectionThread pageReader(QStringLiteral("test page reader"));
+    ConnectionThread countReader(QStringLiteral("test count reader"));
     StoredAlarmRows stored(window, order, pageReader, countReader);
     QThread *const windowThread = QThread::currentThread();
     bool elsewhere = false;
@@ -152,7 +152,7 @@ void TestStoredAlarmRows::aDragAfterTheCountLandsOnItsRows()
     int answered = 0;
     for (int asked = 0; asked < places.size(); ++asked) {
         stored.rowsLater(places.at(asked), std::min(pageRows, total - places.at(asked)), nullptr, nullptr, this,
-                         DatabaseReader::abandonFlag(), [&, asked](QVector<AlarmLogRow> rows) {
+                         ConnectionThread::abandonFlag(), [&, asked](QVector<AlarmLogRow> rows) {
                              onWindowThread();
                              answers[asked] = std::move(rows);
                              ++answered;
@@ -173,16 +173,16 @@ void TestStoredAlarmRows::aDragAfterTheCountLandsOnItsRows()
 void TestStoredAlarmRows::aPageGivenUpNeverAnswers()
 {
     const AlarmLogOrder order{AlarmLogModel::SiteColumn, Qt::AscendingOrder};
-    DatabaseReader pageReader(QStringLiteral("test page reader"));
-    DatabaseReader countReader(QStringLiteral("test count reader"));
+    ConnectionThread pageReader(QStringLiteral("test page reader"));
+    ConnectionThread countReader(QStringLiteral("test count reader"));
     StoredAlarmRows stored(window, order, pageReader, countReader);
     bool olderAnswered = false;
     QVector<AlarmLogRow> newer;
-    const AlarmLogAbandon older = DatabaseReader::abandonFlag();
+    const AlarmLogAbandon older = ConnectionThread::abandonFlag();
     stored.rowsLater(12000, pageRows, nullptr, nullptr, this, older,
                      [&](QVector<AlarmLogRow>) { olderAnswered = true; });
     *older = true;
-    stored.rowsLater(200, pageRows, nullptr, nullptr, this, DatabaseReader::abandonFlag(),
+    stored.rowsLater(200, pageRows, nullptr, nullptr, this, ConnectionThread::abandonFlag(),
                      [&](QVector<AlarmLogRow> rows) { newer = std::move(rows); });
     QTRY_VERIFY_WITH_TIMEOUT(!newer.isEmpty(), WaitLimit::databaseReadMs);
     // The answers come in the order asked: the older one would have come first.
@@ -198,8 +198,8 @@ void TestStoredAlarmRows::aSortedCountGivenUpStopsMidStatement()
     int visited = 0;
     QSemaphore done;
     {
-        DatabaseReader reader(QStringLiteral("test count reader"));
-        const DatabaseReader::Abandon abandon = DatabaseReader::abandonFlag();
+        ConnectionThread reader(QStringLiteral("test count reader"));
+        const ConnectionThread::Abandon abandon = ConnectionThread::abandonFlag();
         reader.post(
             [&, abandon](const QString &connection) {
                 // Given up as the count starts: only the statement itself can see it.
@@ -255,10 +255,10 @@ void TestStoredAlarmRows::aNewRowsPlaceIsFoundFromTheAnchors()
 
     // Before the readers, whose connections it is traced from until they close.
     std::atomic<int> counts{0};
-    DatabaseReader pageReader(QStringLiteral("test page reader"));
-    DatabaseReader countReader(QStringLiteral("test count reader"));
+    ConnectionThread pageReader(QStringLiteral("test page reader"));
+    ConnectionThread countReader(QStringLiteral("test count reader"));
     countReader.post([&counts](const QString &connection) {
-        sqlite3_trace_v2(DatabaseReader::engine(QSqlDatabase::database(connection, false)), SQLITE_TRACE_STMT,
+        sqlite3_trace_v2(ConnectionThread::engine(QSqlDatabase::database(connection, false)), SQLITE_TRACE_STMT,
                          &tracedCount, &counts);
     });
     StoredAlarmRows stored(window, order, pageReader, countReader);
@@ -279,8 +279,8 @@ void TestStoredAlarmRows::aNewRowsPlaceIsFoundFromTheAnchors()
 void TestStoredAlarmRows::answersForAContextGoneAreDropped()
 {
     const AlarmLogOrder order{AlarmLogModel::SiteColumn, Qt::AscendingOrder};
-    DatabaseReader pageReader(QStringLiteral("test page reader"));
-    DatabaseReader countReader(QStringLiteral("test count reader"));
+    ConnectionThread pageReader(QStringLiteral("test page reader"));
+    ConnectionThread countReader(QStringLiteral("test count reader"));
     StoredAlarmRows stored(window, order, pageReader, countReader);
     // Every job of the gone context runs after it went.
     QSemaphore going;
@@ -288,7 +288,7 @@ void TestStoredAlarmRows::answersForAContextGoneAreDropped()
     int answers = 0;
     auto *gone = new QObject;
     stored.read(pageRows, gone, [&](QVector<AlarmLogRow>, qint64) { ++answers; }, [&](int) { ++answers; });
-    stored.rowsLater(pageRows * 3, pageRows, nullptr, nullptr, gone, DatabaseReader::abandonFlag(),
+    stored.rowsLater(pageRows * 3, pageRows, nullptr, nullptr, gone, ConnectionThread::abandonFlag(),
                      [&](QVector<AlarmLogRow>) { ++answers; });
     stored.precedingLater(AlarmLogRow{0, QString(), QStringLiteral("Site 20"), QString(), QString(), QString(), 0}, gone, [&](int) { ++answers; });
     delete gone;

@@ -4,11 +4,12 @@
 #include "OpenedDatabaseDir.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
-#include "base/admin/AppDatabase.h"
 #include "base/admin/UserActionLog.h"
 #include "base/alarmlog/AlarmLogStore.h"
+#include "base/database/AppDatabase.h"
+#include "base/database/DatabaseFileWatch.h"
+#include "base/database/RowJournals.h"
 #include "base/diagnostics/Clock.h"
-#include "base/logtables/DatabaseFileWatch.h"
 #include "base/logtables/JournalProgress.h"
 #include "base/logtables/PendingRows.h"
 #include "base/logtables/RowShape.h"
@@ -889,7 +890,7 @@ void TestLogJournal::databaseChangedUnderARunningStore()
         return;
     }
     QCOMPARE(stored, after);
-    QCOMPARE(PendingRows::keptRowCount(journalOf(Alarm)), 0);
+    QCOMPARE(RowJournals::keptRowCount(journalOf(Alarm)), 0);
     if (change == QLatin1String("renamed over")) {
         // The file moved aside holds what was stored in it, its log written back into it.
         QStringList kept;

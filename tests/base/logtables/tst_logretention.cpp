@@ -1,4 +1,4 @@
-#include "base/admin/AppDatabase.h"
+#include "base/database/AppDatabase.h"
 #include "base/diagnostics/Clock.h"
 #include "base/diagnostics/Logger.h"
 #include "base/logtables/LogRetention.h"

@@ -3,8 +3,9 @@
 #include "OpenedDatabaseDir.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
-#include "base/admin/AppDatabase.h"
 #include "base/alarmlog/AlarmLogStore.h"
+#include "base/database/AppDatabase.h"
+#include "base/database/RowJournals.h"
 #include "base/diagnostics/Clock.h"
 #include "base/logtables/LogRowWriter.h"
 #include "base/logtables/PendingRows.h"
@@ -247,7 +248,7 @@ void TestLogRowWriter::exitWhileAnotherConnectionWritesKeepsRowsOnDisk()
         QTRY_VERIFY_WITH_TIMEOUT(writer.journal()->isBusy(), WaitLimit::databaseReadMs);
         appendTagged(writer, 1);
     }
-    QCOMPARE(PendingRows::keptRowCount(journalFile), qint64(2));
+    QCOMPARE(RowJournals::keptRowCount(journalFile), qint64(2));
     QCOMPARE(messages.messages().filter(QStringLiteral("2 alarm log rows could not be stored; they are kept in")).size(),
              1);
     releaseWriteLock();

@@ -1,4 +1,4 @@
-#include "base/admin/AppDatabase.h"
+#include "base/database/AppDatabase.h"
 #include "base/logtables/VoltageLog.h"
 #include "base/model/Node.h"
 #include "base/sdk/EnergizerEncoder.h"

@@ -1,6 +1,6 @@
 #include "base/admin/Accounts.h"
-#include "base/admin/AppDatabase.h"
 #include "base/admin/UserRights.h"
+#include "base/database/AppDatabase.h"
 #include "base/vocabulary/Velkor.h"
 #include "gui/admin/UserAdminDlg.h"
 #include "gui/admin/mDelegate.h"

@@ -1,5 +1,5 @@
-#include "base/admin/AppDatabase.h"
 #include "base/comms/DataCenter.h"
+#include "base/database/AppDatabase.h"
 #include "gui/admin/SettingDlg.h"
 #include "gui/admin/UserAdminDlg.h"
 #include "gui/app/AboutDlg.h"

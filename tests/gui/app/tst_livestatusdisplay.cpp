@@ -4,12 +4,12 @@
 #include "TestSupport.h"
 #include "WaitLimits.h"
 
-#include "base/admin/AppDatabase.h"
 #include "base/alarmlog/AlarmLogModel.h"
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/comms/DataCenter.h"
+#include "base/database/AppDatabase.h"
 #include "base/diagnostics/Clock.h"
 #include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"

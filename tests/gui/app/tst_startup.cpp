@@ -1,6 +1,6 @@
 #include "base/admin/Accounts.h"
-#include "base/admin/AppDatabase.h"
-#include "base/admin/LogIndexBuilder.h"
+#include "base/database/AppDatabase.h"
+#include "base/database/LogIndexBuilder.h"
 #include "base/files/AppPaths.h"
 #include "base/settings/Configuration.h"
 #include "gui/app/MainWindow.h"

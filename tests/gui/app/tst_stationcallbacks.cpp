@@ -1,7 +1,7 @@
 #include "base/admin/Accounts.h"
-#include "base/admin/AppDatabase.h"
 #include "base/comms/CommandAction.h"
 #include "base/comms/DataCenter.h"
+#include "base/database/AppDatabase.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/settings/Configuration.h"

@@ -1,7 +1,7 @@
 #include "base/admin/Accounts.h"
-#include "base/admin/AppDatabase.h"
 #include "base/admin/UnlockBackOff.h"
 #include "base/comms/DataCenter.h"
+#include "base/database/AppDatabase.h"
 #include "base/diagnostics/Clock.h"
 #include "base/files/AppPaths.h"
 #include "base/model/MetaTypes.h"

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "base/admin/AppDatabase.h"
 #include "base/alarmlog/AlarmLogStore.h"
+#include "base/database/AppDatabase.h"
 #include "base/diagnostics/Clock.h"
 #include "base/logtables/PendingRows.h"
 #include "gui/app/StationShutdown.h"

@@ -1,8 +1,8 @@
 #include "SettingsSaves.h"
 #include "SignedInUser.h"
-#include "base/admin/AppDatabase.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/TimerUnit.h"
+#include "base/database/AppDatabase.h"
 #include "base/files/AppPaths.h"
 #include "base/model/Node.h"
 #include "base/settings/Configuration.h"
@@ -16,10 +16,10 @@
 #include "gui/stationwindows/Prompt.h"
 #include "ui_MainWindow.h"
 
+#include "AuditRows.h"
 #include "DialogSteps.h"
 #include "FormParts.h"
 #include "PdfTools.h"
-#include "AuditRows.h"
 #include "TestSupport.h"
 #include "UrlCatcher.h"
 

@@ -1,6 +1,6 @@
 #include "base/admin/Accounts.h"
-#include "base/admin/AppDatabase.h"
 #include "base/admin/PasswordHash.h"
+#include "base/database/AppDatabase.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/stationwindows/Prompt.h"
 

@@ -3,14 +3,14 @@
 #include "TestSupport.h"
 #include "UnitSite.h"
 #include "WaitLimits.h"
-#include "base/admin/AppDatabase.h"
 #include "base/alarmlog/AlarmLogModel.h"
 #include "base/alarmlog/AlarmLogStore.h"
 #include "base/alarmlog/StoredAlarmRows.h"
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
+#include "base/database/AppDatabase.h"
+#include "base/database/ConnectionThread.h"
 #include "base/diagnostics/Clock.h"
-#include "base/logtables/DatabaseReader.h"
 #include "base/logtables/LogRetention.h"
 #include "base/model/Node.h"
 #include "base/model/ViewportModel.h"
@@ -244,8 +244,8 @@ QStringList rowNumbers(const QString &text)
 class UncountedRows : public AlarmLogPages
 {
 public:
-    UncountedRows(const AlarmLogFilter &filter, const AlarmLogOrder &order, DatabaseReader &pageReader,
-                  DatabaseReader &countReader)
+    UncountedRows(const AlarmLogFilter &filter, const AlarmLogOrder &order, ConnectionThread &pageReader,
+                  ConnectionThread &countReader)
         : m_rows(filter, order, pageReader, countReader)
     {
     }
@@ -470,7 +470,7 @@ class WindowStatements
 {
 public:
     WindowStatements()
-        : m_engine(DatabaseReader::engine(QSqlDatabase::database()))
+        : m_engine(ConnectionThread::engine(QSqlDatabase::database()))
     {
         sqlite3_trace_v2(m_engine, SQLITE_TRACE_STMT, &WindowStatements::traced, this);
     }
@@ -990,8 +990,8 @@ void TestAlarmLogWidget::failedCountIsSaid()
     for (int i = 0; i < stored; ++i)
         rows << QStringList{"02.03.2024 10:00:00 ", "North", QStringLiteral("Energ%1").arg(i), "Fence1 Alarm", "OK"};
     storeRows(rows);
-    DatabaseReader pageReader(QStringLiteral("test page reader"));
-    DatabaseReader countReader(QStringLiteral("test count reader"));
+    ConnectionThread pageReader(QStringLiteral("test page reader"));
+    ConnectionThread countReader(QStringLiteral("test count reader"));
     auto widget = makeWidget();
     QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
     AlarmLogModel *model = widget->tableModel();

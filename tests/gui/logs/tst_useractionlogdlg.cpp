@@ -1,4 +1,4 @@
-#include "base/admin/AppDatabase.h"
+#include "base/database/AppDatabase.h"
 #include "base/logtables/LogRetention.h"
 #include "base/settings/Configuration.h"
 #include "gui/logs/UserActionLogDlg.h"
@@ -8,10 +8,10 @@
 #include "gui/session/RightsGate.h"
 #include "gui/stationwindows/Prompt.h"
 
+#include "AuditRows.h"
 #include "DialogSteps.h"
 #include "FormParts.h"
 #include "PdfTools.h"
-#include "AuditRows.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
 

@@ -1,5 +1,5 @@
-#include "base/admin/AppDatabase.h"
 #include "base/comms/ControlUnitQX.h"
+#include "base/database/AppDatabase.h"
 #include "base/model/Node.h"
 #include "gui/logs/VChartDlg.h"
 #include "gui/logs/VoltageDiagrammsDlg.h"
@@ -378,7 +378,7 @@ void TestVoltageDiagrammsDlg::readingAbandonedByAClose()
     // A later read on the same reader answers after the abandoned one would have.
     bool answered = false;
     dialog.voltageLog()->readSummaries(m_host, QDate(2026, 12, 1), QDate(2026, 12, 28), VoltageLog::Battery, this,
-                                       DatabaseReader::abandonFlag(),
+                                       ConnectionThread::abandonFlag(),
                                        [&answered](const QVector<VoltageLog::Summary> &) { answered = true; });
     QTRY_VERIFY_WITH_TIMEOUT(answered, WaitLimit::databaseReadMs);
     QCOMPARE(part<QTableWidget>(dialog, "tableWidget")->rowCount(), 0);

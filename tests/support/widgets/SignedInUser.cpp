@@ -1,6 +1,6 @@
 #include "SignedInUser.h"
 
-#include "base/admin/AppDatabase.h"
+#include "base/database/AppDatabase.h"
 #include "gui/session/CurrentUser.h"
 
 #include <QCoreApplication>

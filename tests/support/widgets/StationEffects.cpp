@@ -1,15 +1,15 @@
-#include "StationEffects.h"
 #include "MapTestItems.h"
+#include "StationEffects.h"
 
 #include "AuditRows.h"
 
 #include "ui_MainWindow.h"
 
-#include "base/admin/AppDatabase.h"
 #include "base/comms/ControlUnitQX.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/comms/DataCenter.h"
 #include "base/comms/EnergizerSite.h"
+#include "base/database/AppDatabase.h"
 #include "base/files/AppPaths.h"
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/MetaTypes.h"

@@ -3,8 +3,8 @@
 #include "TestSupport.h"
 
 #include "base/admin/Accounts.h"
-#include "base/admin/AppDatabase.h"
 #include "base/comms/DataCenter.h"
+#include "base/database/AppDatabase.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"

@@ -1,6 +1,6 @@
-#include "base/admin/LogIndexBuilder.h"
+#include "base/database/LogIndexBuilder.h"
 
-#include "base/admin/DatabaseUpkeep.h"
+#include "base/database/DatabaseUpkeep.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -22,7 +22,7 @@ constexpr int busyRetryMs = 200;
 LogIndexBuilder::LogIndexBuilder(QObject *parent)
     : QObject(parent)
     , m_changes(AppDatabase::laterChanges())
-    , m_builder(QStringLiteral("index builder"), DatabaseReader::Access::Writes)
+    , m_builder(QStringLiteral("index builder"), ConnectionThread::Access::Writes)
 {
     for (const AppDatabase::LaterIndex &change : qAsConst(m_changes))
         m_pending << QLatin1String(change.name);
@@ -52,7 +52,7 @@ void LogIndexBuilder::buildNext()
     }
     const AppDatabase::LaterIndex change = m_changes.at(m_next++);
     emit building(m_next, m_changes.size(), QCoreApplication::translate("AppDatabase", change.serves));
-    DatabaseReader *builder = &m_builder;
+    ConnectionThread *builder = &m_builder;
     m_builder.post([this, builder, change](const QString &connection) {
         const QSqlDatabase db = QSqlDatabase::database(connection, false);
         QSqlQuery query(db);
@@ -62,7 +62,7 @@ void LogIndexBuilder::buildNext()
         // an index holds, its table holds too.
         query.exec(QStringLiteral("PRAGMA secure_delete = FAST"));
         bool done = query.exec(QLatin1String(change.statement));
-        while (!done && DatabaseReader::isBusy(query.lastError()) && !builder->isClosing()) {
+        while (!done && ConnectionThread::isBusy(query.lastError()) && !builder->isClosing()) {
             QThread::msleep(busyRetryMs);
             done = query.exec(QLatin1String(change.statement));
         }
@@ -71,7 +71,7 @@ void LogIndexBuilder::buildNext()
         // The log then holds one change at most; a reader of older rows may keep it
         // for later.
         if (done) {
-            m_copying = DatabaseReader::engine(db);
+            m_copying = ConnectionThread::engine(db);
             DatabaseUpkeep::emptyWriteAheadLog(db);
             m_copying = nullptr;
         }
@@ -91,7 +91,7 @@ void LogIndexBuilder::buildNext()
 void LogIndexBuilder::emptyWriteAheadLog(const QString &connection)
 {
     const QSqlDatabase db = QSqlDatabase::database(connection, false);
-    m_copying = DatabaseReader::engine(db);
+    m_copying = ConnectionThread::engine(db);
     while (!DatabaseUpkeep::emptyWriteAheadLog(db) && !m_builder.isClosing())
         QThread::msleep(busyRetryMs);
     m_copying = nullptr;

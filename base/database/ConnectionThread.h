@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/logtables/DatabaseFileWatch.h"
+#include "base/database/DatabaseFileWatch.h"
 
 #include <QPointer>
 #include <QSqlDatabase>
@@ -32,7 +32,7 @@ struct sqlite3;
 // lets the old file go (DatabaseFileWatch::releasing), the statement under way stops
 // as when this object goes and the connection closes, so that no snapshot of the
 // reader's keeps the log from being written back into the old file.
-class DatabaseReader
+class ConnectionThread
 {
 public:
     using Job = std::function<void(const QString &connection)>;
@@ -41,10 +41,10 @@ public:
     enum class Access { ReadOnly, Writes };
 
     // `name` tells the thread and its connection from others.
-    explicit DatabaseReader(const QString &name, Access access = Access::ReadOnly);
-    ~DatabaseReader();
-    DatabaseReader(const DatabaseReader &) = delete;
-    DatabaseReader &operator=(const DatabaseReader &) = delete;
+    explicit ConnectionThread(const QString &name, Access access = Access::ReadOnly);
+    ~ConnectionThread();
+    ConnectionThread(const ConnectionThread &) = delete;
+    ConnectionThread &operator=(const ConnectionThread &) = delete;
 
     static Abandon abandonFlag() { return std::make_shared<std::atomic<bool>>(false); }
 

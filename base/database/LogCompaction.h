@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 
 #include <QObject>
 
@@ -26,5 +26,5 @@ private:
     void compact();
 
     // Last, so that it goes first: its job may still answer this object.
-    DatabaseReader m_compactor;
+    ConnectionThread m_compactor;
 };

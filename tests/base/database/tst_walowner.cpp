@@ -2,8 +2,8 @@
 #include "MessageCapture.h"
 #include "SavedFiles.h"
 #include "TestSupport.h"
-#include "base/admin/AppDatabase.h"
-#include "base/admin/WalOwner.h"
+#include "base/database/AppDatabase.h"
+#include "base/database/WalOwner.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 #include "WaitLimits.h"
-#include "base/admin/AppDatabase.h"
-#include "base/admin/LogIndexBuilder.h"
 #include "base/alarmlog/AlarmLogQuery.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/AppDatabase.h"
+#include "base/database/ConnectionThread.h"
+#include "base/database/LogIndexBuilder.h"
 
 #include <QFileInfo>
 #include <QSemaphore>
@@ -18,7 +18,7 @@
 // The threads that read the database for the window, and the one that builds its
 // indexes: a reader never writes, and every job of theirs stops at once when it is
 // given up or when its thread goes (Exit), leaving the database whole.
-class TestDatabaseReader : public QObject
+class TestConnectionThread : public QObject
 {
     Q_OBJECT
 
@@ -41,20 +41,20 @@ private:
     std::unique_ptr<TempAppDir> m_dir;
 };
 
-void TestDatabaseReader::init()
+void TestConnectionThread::init()
 {
     m_dir = std::make_unique<TempAppDir>();
     QVERIFY(m_dir->installDatabase());
     QCOMPARE(AppDatabase::open(m_dir->file(QStringLiteral("velkor.db"))), QString());
 }
 
-void TestDatabaseReader::cleanup()
+void TestConnectionThread::cleanup()
 {
     AppDatabase::close();
     m_dir.reset();
 }
 
-void TestDatabaseReader::keptFromAnEarlierVersion(int rows)
+void TestConnectionThread::keptFromAnEarlierVersion(int rows)
 {
     QSqlQuery query;
     QSqlQuery names(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
@@ -77,20 +77,20 @@ void TestDatabaseReader::keptFromAnEarlierVersion(int rows)
     QSqlDatabase::database().commit();
 }
 
-QString TestDatabaseReader::quickCheck()
+QString TestConnectionThread::quickCheck()
 {
     QSqlQuery check(QStringLiteral("PRAGMA quick_check"));
     return check.next() ? check.value(0).toString() : check.lastError().text();
 }
 
 // A reader's connection refuses every write, whatever its job asks.
-void TestDatabaseReader::aReaderOnlyReads()
+void TestConnectionThread::aReaderOnlyReads()
 {
     bool written = true;
     QString refusal;
     QSemaphore done;
     {
-        DatabaseReader reader(QStringLiteral("test reader"));
+        ConnectionThread reader(QStringLiteral("test reader"));
         reader.post([&](const QString &connection) {
             QSqlQuery query(QSqlDatabase::database(connection));
             written = query.exec(QStringLiteral(
@@ -107,7 +107,7 @@ void TestDatabaseReader::aReaderOnlyReads()
 
 // A count whose reading is given up while it runs stops within its statement, not
 // at the end of a piece of the window: a window of one day is one piece.
-void TestDatabaseReader::aCountGivenUpStopsMidStatement()
+void TestConnectionThread::aCountGivenUpStopsMidStatement()
 {
     keptFromAnEarlierVersion(50000);
     const AlarmLogFilter day{QDate(2024, 3, 3), QDate(2024, 3, 3)};
@@ -115,8 +115,8 @@ void TestDatabaseReader::aCountGivenUpStopsMidStatement()
     int counted = 0;
     QSemaphore done;
     {
-        DatabaseReader reader(QStringLiteral("test counter"));
-        const DatabaseReader::Abandon abandon = DatabaseReader::abandonFlag();
+        ConnectionThread reader(QStringLiteral("test counter"));
+        const ConnectionThread::Abandon abandon = ConnectionThread::abandonFlag();
         reader.post(
             [&, abandon](const QString &connection) {
                 // Given up as the count starts: only the statement itself can see it.
@@ -133,18 +133,18 @@ void TestDatabaseReader::aCountGivenUpStopsMidStatement()
 }
 
 // A reader whose statement would never end goes when its owner does.
-void TestDatabaseReader::aReaderGoesAtOnceWhateverItRuns()
+void TestConnectionThread::aReaderGoesAtOnceWhateverItRuns()
 {
     QSemaphore started;
     bool ended = false;
     {
-        DatabaseReader reader(QStringLiteral("test endless"));
+        ConnectionThread reader(QStringLiteral("test endless"));
         reader.post([&](const QString &connection) {
             QSqlQuery query(QSqlDatabase::database(connection));
             started.release();
             ended = query.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
                                               "SELECT count(*) FROM n"));
-            QVERIFY(DatabaseReader::wasInterrupted(query.lastError().nativeErrorCode()));
+            QVERIFY(ConnectionThread::wasInterrupted(query.lastError().nativeErrorCode()));
         });
         started.acquire();
     }
@@ -156,7 +156,7 @@ void TestDatabaseReader::aReaderGoesAtOnceWhateverItRuns()
 // gets them after the start, one after the other, each announced; the log reads the
 // same rows meanwhile. What they wrote is out of the write-ahead log when the
 // builder is done, so that a commit or the close at Exit has none of it to copy.
-void TestDatabaseReader::indexesAreBuiltAfterTheStart()
+void TestConnectionThread::indexesAreBuiltAfterTheStart()
 {
     keptFromAnEarlierVersion(2000);
     const QVector<AppDatabase::LaterIndex> changes = AppDatabase::laterChanges();
@@ -189,7 +189,7 @@ void TestDatabaseReader::indexesAreBuiltAfterTheStart()
 
 // Exit while an index is built: the build stops at once and is rolled back whole;
 // the database is sound and the next start builds it again.
-void TestDatabaseReader::anIndexBuildStopsWhenTheStationGoes()
+void TestConnectionThread::anIndexBuildStopsWhenTheStationGoes()
 {
     keptFromAnEarlierVersion(200000);
     auto *builder = new LogIndexBuilder;
@@ -207,5 +207,5 @@ void TestDatabaseReader::anIndexBuildStopsWhenTheStationGoes()
     QCOMPARE(QFileInfo(m_dir->file(QStringLiteral("velkor.db-wal"))).size(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestDatabaseReader)
-#include "tst_databasereader.moc"
+QTEST_GUILESS_MAIN(TestConnectionThread)
+#include "tst_connectionthread.moc"

@@ -1,4 +1,4 @@
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/ConnectionThread.h"
 
 #include "base/diagnostics/ThreadHandOver.h"
 
@@ -20,20 +20,20 @@ constexpr int stepsBetweenLooks = 1000;
 
 // The default connection's options (its busy timeout among them), read-only unless
 // the connection writes.
-QString connectOptions(const QString &options, DatabaseReader::Access access)
+QString connectOptions(const QString &options, ConnectionThread::Access access)
 {
     QStringList kept = options.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     kept.removeAll(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (access == DatabaseReader::Access::ReadOnly)
+    if (access == ConnectionThread::Access::ReadOnly)
         kept << QStringLiteral("QSQLITE_OPEN_READONLY");
     return kept.join(QLatin1Char(';'));
 }
 
 // The default connection's file, read-only when it is named by a URI and the
 // connection only reads, so that the URI does not ask for more than the flags allow.
-QString databaseName(const QString &name, DatabaseReader::Access access)
+QString databaseName(const QString &name, ConnectionThread::Access access)
 {
-    if (!name.startsWith(QLatin1String("file:")) || access == DatabaseReader::Access::Writes)
+    if (!name.startsWith(QLatin1String("file:")) || access == ConnectionThread::Access::Writes)
         return name;
     QUrl uri(name);
     QUrlQuery query(uri);
@@ -50,7 +50,7 @@ QSqlDatabase defaultDatabase()
 
 } // namespace
 
-DatabaseReader::DatabaseReader(const QString &name, Access access)
+ConnectionThread::ConnectionThread(const QString &name, Access access)
     : m_connection(QStringLiteral("%1 %2").arg(name, QString::number(quintptr(this))))
     , m_databaseName(databaseName(defaultDatabase().databaseName(), access))
     , m_connectOptions(connectOptions(defaultDatabase().connectOptions(), access))
@@ -78,7 +78,7 @@ DatabaseReader::DatabaseReader(const QString &name, Access access)
     m_thread.start();
 }
 
-DatabaseReader::~DatabaseReader()
+ConnectionThread::~ConnectionThread()
 {
     // Stops the statement under way; the jobs still queued see it and do nothing.
     m_closing = true;
@@ -90,7 +90,7 @@ DatabaseReader::~DatabaseReader()
     delete m_host;
 }
 
-void DatabaseReader::post(Job job, Abandon abandon)
+void ConnectionThread::post(Job job, Abandon abandon)
 {
     postTo(m_host, [this, job = std::move(job), abandon = std::move(abandon)] {
         // A connection that does not open fails the job's queries: it answers as
@@ -104,7 +104,7 @@ void DatabaseReader::post(Job job, Abandon abandon)
     });
 }
 
-void DatabaseReader::answer(const QPointer<QObject> &context, std::function<void()> answer)
+void ConnectionThread::answer(const QPointer<QObject> &context, std::function<void()> answer)
 {
     // The application outlives every asker: the call is queued to it, and the
     // guard is looked at once the call runs, on that thread.
@@ -114,25 +114,25 @@ void DatabaseReader::answer(const QPointer<QObject> &context, std::function<void
     });
 }
 
-bool DatabaseReader::wasInterrupted(const QString &nativeErrorCode)
+bool ConnectionThread::wasInterrupted(const QString &nativeErrorCode)
 {
     return nativeErrorCode.toInt() == SQLITE_INTERRUPT;
 }
 
-bool DatabaseReader::isBusy(const QSqlError &error)
+bool ConnectionThread::isBusy(const QSqlError &error)
 {
     // With or without their extended codes.
     const int code = error.nativeErrorCode().toInt() & 0xff;
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
-int DatabaseReader::progress(void *reader)
+int ConnectionThread::progress(void *reader)
 {
-    const auto *self = static_cast<const DatabaseReader *>(reader);
+    const auto *self = static_cast<const ConnectionThread *>(reader);
     return self->m_closing || self->m_releasing || (self->m_running && *self->m_running) ? 1 : 0;
 }
 
-void DatabaseReader::open()
+void ConnectionThread::open()
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (db.isOpen())
@@ -153,10 +153,10 @@ void DatabaseReader::open()
         return;
     }
     if (sqlite3 *connection = engine(db))
-        sqlite3_progress_handler(connection, stepsBetweenLooks, &DatabaseReader::progress, this);
+        sqlite3_progress_handler(connection, stepsBetweenLooks, &ConnectionThread::progress, this);
 }
 
-void DatabaseReader::closeConnection()
+void ConnectionThread::closeConnection()
 {
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
@@ -164,7 +164,7 @@ void DatabaseReader::closeConnection()
     }
 }
 
-sqlite3 *DatabaseReader::engine(const QSqlDatabase &database)
+sqlite3 *ConnectionThread::engine(const QSqlDatabase &database)
 {
     const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)

@@ -17,7 +17,7 @@ class QSqlDatabase;
 // nobody will read again. A file that comes back is told too.
 //
 // At that moment the old file is let go whole. The other connections to it (the
-// readers' threads, DatabaseReader) are closed first, since a reader's snapshot keeps
+// readers' threads, ConnectionThread) are closed first, since a reader's snapshot keeps
 // the write-ahead log from being written back; then the log is written back into the
 // file the station opened (SQLite no longer does so at the close of a file that moved)
 // and the checkpoint's answer checked, tried again on the timer while it is not
@@ -72,7 +72,7 @@ signals:
     // isLost() changed; `problem` as problem().
     void changed(bool lost, const QString &problem);
     // The file is let go: every other connection to it closes before this returns
-    // (DatabaseReader connects to it across threads, blocking).
+    // (ConnectionThread connects to it across threads, blocking).
     void releasing();
     // problem() changed while isLost() did not: the rows a read kept in the old file's
     // log are written back into it at last, or what keeps them there changed.

@@ -1,13 +1,11 @@
-#include "base/admin/AppDatabase.h"
+#include "base/database/AppDatabase.h"
 
-#include "base/admin/UnlockBackOff.h"
-#include "base/admin/WalOwner.h"
+#include "base/database/DatabaseFileWatch.h"
+#include "base/database/DatabaseRescue.h"
+#include "base/database/LaterTables.h"
+#include "base/database/RowJournals.h"
+#include "base/database/WalOwner.h"
 #include "base/diagnostics/Diagnostics.h"
-#include "base/logtables/DatabaseFileWatch.h"
-#include "base/logtables/DatabaseRescue.h"
-#include "base/logtables/JournalProgress.h"
-#include "base/logtables/PendingRows.h"
-#include "base/logtables/RetentionWitness.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,22 +29,17 @@ namespace {
 // The tables the station reads and writes.
 const char *const requiredTables[] = {"users", "rights", "logAlarm", "logUserAction", "logVoltage"};
 
-// Small tables added after the first stations were installed, each with the name of
-// what it makes; a database kept from then gets them at its next opening that may
-// write it. The same statements stand in install/velkor.sql.
+// The later tables, each with the name of what it makes.
 struct Addition
 {
     const char *name;
     const char *statement;
 };
 const Addition laterAdditions[] = {
-    // How far each journal of pending rows is stored.
-    {"journalProgress", JournalProgress::TableStatement},
-    // The lock's refused log-ins, which a restart goes on counting.
-    {"unlockBackOff", UnlockBackOff::TableStatement},
-    // The station's own record of when it stored the rows of its logs.
-    {"retentionClock", RetentionWitness::ClockTableStatement},
-    {"retentionMarks", RetentionWitness::MarksTableStatement},
+    {"journalProgress", LaterTables::JournalProgress},
+    {"unlockBackOff", LaterTables::UnlockBackOff},
+    {"retentionClock", LaterTables::RetentionClock},
+    {"retentionMarks", LaterTables::RetentionMarks},
 };
 
 // Indexes of earlier versions that no longer serve: removing one rewrites its pages
@@ -178,8 +171,8 @@ QString journalRows(const QString &path)
 {
     QStringList kept;
     for (const char *table : requiredTables) {
-        const QString journal = PendingRows::journalFileName(path, QLatin1String(table));
-        const qint64 rows = PendingRows::keptRowCount(journal);
+        const QString journal = RowJournals::fileName(path, QLatin1String(table));
+        const qint64 rows = RowJournals::keptRowCount(journal);
         if (rows > 0)
             kept << translate("%1 (%2 rows)").arg(journal, QString::number(rows));
         else if (rows < 0)

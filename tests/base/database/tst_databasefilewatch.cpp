@@ -2,10 +2,10 @@
 #include "MessageCapture.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
-#include "base/admin/AppDatabase.h"
-#include "base/logtables/DatabaseFileWatch.h"
-#include "base/logtables/DatabaseReader.h"
-#include "base/logtables/DatabaseRescue.h"
+#include "base/database/AppDatabase.h"
+#include "base/database/ConnectionThread.h"
+#include "base/database/DatabaseFileWatch.h"
+#include "base/database/DatabaseRescue.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +55,7 @@ public:
                 m_otherRead->next();
             return;
         }
-        m_reader = std::make_unique<DatabaseReader>(QStringLiteral("alarm panel"));
+        m_reader = std::make_unique<ConnectionThread>(QStringLiteral("alarm panel"));
         m_reader->post([this](const QString &connection) {
             QSqlQuery held(QSqlDatabase::database(connection));
             held.setForwardOnly(true);
@@ -66,7 +66,7 @@ public:
             QSqlQuery endless(QSqlDatabase::database(connection));
             endless.exec(QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n"));
-            m_interrupted = DatabaseReader::wasInterrupted(endless.lastError().nativeErrorCode());
+            m_interrupted = ConnectionThread::wasInterrupted(endless.lastError().nativeErrorCode());
             m_ended.release();
         });
         m_holding.acquire();
@@ -85,7 +85,7 @@ public:
     }
 
 private:
-    std::unique_ptr<DatabaseReader> m_reader;
+    std::unique_ptr<ConnectionThread> m_reader;
     std::unique_ptr<QSqlQuery> m_otherRead;
     QSemaphore m_holding;
     QSemaphore m_ended;

@@ -1,7 +1,7 @@
-#include "base/admin/WalOwner.h"
+#include "base/database/WalOwner.h"
 
+#include "base/database/DatabaseFileWatch.h"
 #include "base/files/SafeSaveFile.h"
-#include "base/logtables/DatabaseFileWatch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

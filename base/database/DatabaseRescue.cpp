@@ -1,8 +1,8 @@
-#include "base/logtables/DatabaseRescue.h"
+#include "base/database/DatabaseRescue.h"
 
+#include "base/database/ConnectionThread.h"
 #include "base/diagnostics/Clock.h"
 #include "base/files/RegularFile.h"
-#include "base/logtables/DatabaseReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +31,7 @@ DatabaseRescue::DatabaseRescue(const QSqlDatabase &db, const QString &path, QObj
 {
     m_steps.setInterval(0);
     connect(&m_steps, &QTimer::timeout, this, [this] { step(pagesPerStep); });
-    const QString why = start(DatabaseReader::engine(db));
+    const QString why = start(ConnectionThread::engine(db));
     if (why.isEmpty())
         m_steps.start();
     else

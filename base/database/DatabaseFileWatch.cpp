@@ -1,8 +1,8 @@
-#include "base/logtables/DatabaseFileWatch.h"
+#include "base/database/DatabaseFileWatch.h"
 
+#include "base/database/DatabaseRescue.h"
 #include "base/diagnostics/Clock.h"
 #include "base/diagnostics/Diagnostics.h"
-#include "base/logtables/DatabaseRescue.h"
 
 #include <QCoreApplication>
 #include <QFile>

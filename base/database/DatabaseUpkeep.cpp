@@ -1,4 +1,4 @@
-#include "base/admin/DatabaseUpkeep.h"
+#include "base/database/DatabaseUpkeep.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,6 +1,6 @@
-#include "base/admin/LogCompaction.h"
+#include "base/database/LogCompaction.h"
 
-#include "base/admin/DatabaseUpkeep.h"
+#include "base/database/DatabaseUpkeep.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -17,7 +17,7 @@ constexpr int busyRetryMs = 200;
 
 LogCompaction::LogCompaction(QObject *parent)
     : QObject(parent)
-    , m_compactor(QStringLiteral("compaction"), DatabaseReader::Access::Writes)
+    , m_compactor(QStringLiteral("compaction"), ConnectionThread::Access::Writes)
 {
     // Started from the event loop, so that whoever made this object hears its end.
     QMetaObject::invokeMethod(this, &LogCompaction::compact, Qt::QueuedConnection);
@@ -25,14 +25,14 @@ LogCompaction::LogCompaction(QObject *parent)
 
 void LogCompaction::compact()
 {
-    DatabaseReader *compactor = &m_compactor;
+    ConnectionThread *compactor = &m_compactor;
     m_compactor.post([this, compactor](const QString &connection) {
         const QSqlDatabase db = QSqlDatabase::database(connection, false);
         bool compacted = false;
         if (db.isOpen() && DatabaseUpkeep::compactionDue(db)) {
             QSqlQuery query(db);
             compacted = query.exec(QStringLiteral("VACUUM"));
-            while (!compacted && DatabaseReader::isBusy(query.lastError()) && !compactor->isClosing()) {
+            while (!compacted && ConnectionThread::isBusy(query.lastError()) && !compactor->isClosing()) {
                 QThread::msleep(busyRetryMs);
                 compacted = query.exec(QStringLiteral("VACUUM"));
             }

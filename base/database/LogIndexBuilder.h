@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/admin/AppDatabase.h"
-#include "base/logtables/DatabaseReader.h"
+#include "base/database/AppDatabase.h"
+#include "base/database/ConnectionThread.h"
 
 #include <QObject>
 #include <QString>
@@ -54,5 +54,5 @@ private:
     // interruption stops at once.
     std::atomic<sqlite3 *> m_copying{nullptr};
     // Last, so that it goes first: its job may still answer this object.
-    DatabaseReader m_builder;
+    ConnectionThread m_builder;
 };
