@@ -2,6 +2,7 @@
 
 #include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"
+#include "base/model/EnergizerStatusWords.h"
 #include "base/model/Utilities.h"
 #include "base/sdk/EnergizerDecoder.h"
 #include "base/sdk/IOCardDecoder.h"
@@ -29,71 +30,6 @@ QHash<const Node *, std::function<void()>> &rowMakers()
     return makers;
 }
 
-// The words of an energizer's status, gathered while its record's parameters are
-// read: those of the energizer as a whole and those of each zone, with the highest
-// level met. The row's wish for e-mail and its colour are written as it goes.
-class StatusWords
-{
-public:
-    enum Part { General, Zone1, Zone2 };
-
-    StatusWords(const AlarmVisualizer::EnergizerLooks &looks, bool &sendEmail, QColor &color)
-        : m_looks(looks)
-        , m_sendEmail(sendEmail)
-        , m_color(color)
-    {
-    }
-
-    // A parameter that is on: its wish for e-mail, its word and, when its level is
-    // higher, its level and colour.
-    void add(int param, const QString &word, Part part)
-    {
-        wantEmail(param);
-        QString &target = m_parts[part];
-        if (!target.isEmpty())
-            target += QLatin1String(", ");
-        target += word;
-        if (raiseLevel(param))
-            m_color = m_looks.alarmColor(param);
-    }
-    void wantEmail(int param) { m_sendEmail = m_sendEmail || m_looks.sendsEmail(param); }
-    bool outranks(int param) const { return m_looks.alarmStatus(param) > m_level; }
-    // Takes the parameter's level when it is higher, leaving the colour to the caller.
-    bool raiseLevel(int param)
-    {
-        if (!outranks(param))
-            return false;
-        m_level = m_looks.alarmStatus(param);
-        return true;
-    }
-    int level() const { return m_level; }
-
-    // The general words, then each zone's after the zone's caption, which is asked
-    // for only for a zone that has something to say.
-    template <typename CaptionOf>
-    void writeText(QString &text, CaptionOf captionOf) const
-    {
-        text = m_parts[General];
-        for (int zone = 0; zone < 2; ++zone) {
-            const QString &zoneText = m_parts[Zone1 + zone];
-            if (zoneText.isEmpty())
-                continue;
-            if (!text.isEmpty())
-                text += QLatin1String(", ");
-            text += QStringLiteral("%1: %2").arg(captionOf(zone), zoneText);
-        }
-        if (text.isEmpty())
-            text = QStringLiteral("All On/Hi");
-    }
-
-private:
-    const AlarmVisualizer::EnergizerLooks &m_looks;
-    bool &m_sendEmail;
-    QColor &m_color;
-    QString m_parts[3];
-    int m_level = AlarmStatus::OK;
-};
-
 bool isOn(Node &node, int param)
 {
     return node.energizerParam(param).toBool();
@@ -112,42 +48,6 @@ int statusWithoutData(Node &node, const AlarmVisualizer::EnergizerLooks &looks)
     return AlarmStatus::Off;
 }
 
-void addSupplyWords(Node &node, StatusWords &words)
-{
-    if (isOn(node, Velkor::Panic))
-        words.add(Velkor::Panic, QStringLiteral("Panic"), StatusWords::General);
-    if (isOn(node, Velkor::Service))
-        words.add(Velkor::Service, QStringLiteral("Service"), StatusWords::General);
-    if (isOn(node, Velkor::MainsFail))
-        words.add(Velkor::MainsFail, QStringLiteral("MainsFail"), StatusWords::General);
-}
-
-void addFenceAlarmWords(Node &node, StatusWords &words)
-{
-    if (isOn(node, Velkor::FenceAlarm_1))
-        words.add(Velkor::FenceAlarm_1, QStringLiteral("Alarm"), StatusWords::Zone1);
-    if (isOn(node, Velkor::FenceAlarm_2))
-        words.add(Velkor::FenceAlarm_2, QStringLiteral("Alarm"), StatusWords::Zone2);
-    // The status word "Bad" is fence status 3; its number is read, the word's
-    // conditions apply.
-    constexpr int fenceBad = 3;
-    if (node.energizerParam(Velkor::FenceStatusInt_1).toInt() == fenceBad)
-        words.add(Velkor::FenceStatus_1, QStringLiteral("Bad"), StatusWords::Zone1);
-    if (node.energizerParam(Velkor::FenceStatusInt_2).toInt() == fenceBad)
-        words.add(Velkor::FenceStatus_2, QStringLiteral("Bad"), StatusWords::Zone2);
-}
-
-void addZoneSettingWords(Node &node, StatusWords &words, bool zone1On, bool zone2On)
-{
-    if (!zone1On)
-        words.add(Velkor::FenceOnOff_1, QStringLiteral("Off"), StatusWords::Zone1);
-    if (!zone2On)
-        words.add(Velkor::FenceOnOff_2, QStringLiteral("Off"), StatusWords::Zone2);
-    if (node.energizerParam(Velkor::ZoneHiLo_1).toInt() == 1)
-        words.add(Velkor::ZoneHiLo_1, QStringLiteral("Lo"), StatusWords::Zone1);
-    if (node.energizerParam(Velkor::ZoneHiLo_2).toInt() == 1)
-        words.add(Velkor::ZoneHiLo_2, QStringLiteral("Lo"), StatusWords::Zone2);
-}
 } // namespace
 
 // The inputs of a state row's evaluations and what each found under them. Any
@@ -674,8 +574,8 @@ int Node::evaluateStatus()
 
     // The parameters are read in this order: the first of the highest level gives
     // the colour.
-    StatusWords words(looks, sendEmail, statusColor);
-    addSupplyWords(*this, words);
+    EnergizerStatusWords words(looks, sendEmail, statusColor);
+    words.addSupplyWords(*this);
     const bool commsFail = isOn(*this, Velkor::ECommsFail);
     if (commsFail && words.outranks(Velkor::ECommsFail)) {
         // Without communication the rest of the record means nothing.
@@ -685,20 +585,20 @@ int Node::evaluateStatus()
         return AlarmStatus::Failure;
     }
     if (commsFail)
-        words.add(Velkor::ECommsFail, QStringLiteral("CommsFail"), StatusWords::General);
+        words.add(Velkor::ECommsFail, QStringLiteral("CommsFail"), EnergizerStatusWords::General);
     if (isOn(*this, Velkor::SyncLoss))
-        words.add(Velkor::SyncLoss, QStringLiteral("SyncLoss"), StatusWords::General);
+        words.add(Velkor::SyncLoss, QStringLiteral("SyncLoss"), EnergizerStatusWords::General);
     const bool tamper = isOn(*this, Velkor::TmprSw);
     if (tamper)
-        words.add(Velkor::TmprSw, QStringLiteral("Tamper"), StatusWords::General);
-    addFenceAlarmWords(*this, words);
+        words.add(Velkor::TmprSw, QStringLiteral("Tamper"), EnergizerStatusWords::General);
+    words.addFenceAlarmWords(*this);
     if (isOn(*this, Velkor::GateAlarm))
-        words.add(Velkor::GateAlarm, captionRead(2) + QLatin1String(":GateAlarm"), StatusWords::General);
+        words.add(Velkor::GateAlarm, captionRead(2) + QLatin1String(":GateAlarm"), EnergizerStatusWords::General);
     if (isOn(*this, Velkor::GateAlarmHsty) && words.raiseLevel(Velkor::GateAlarmHsty))
         gateColor = looks.alarmColor(Velkor::GateAlarmHsty);
     const bool zone1On = isOn(*this, Velkor::FenceOnOff_1);
     const bool zone2On = isOn(*this, Velkor::FenceOnOff_2);
-    addZoneSettingWords(*this, words, zone1On, zone2On);
+    words.addZoneSettingWords(*this, zone1On, zone2On);
     words.writeText(statusText, [this](int zone) { return captionRead(zone); });
 
     if (zone1On || zone2On) {

@@ -15,27 +15,24 @@
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"
-#include "base/model/StationAlarmRow.h"
 #include "base/model/TreeModel.h"
 #include "base/settings/Configuration.h"
-#include "gui/admin/SettingDlg.h"
-#include "gui/admin/UserAdminDlg.h"
-#include "gui/app/AboutDlg.h"
 #include "gui/app/AlarmActionEditor.h"
 #include "gui/app/LiveStatusDisplay.h"
 #include "gui/app/MapEditCommands.h"
 #include "gui/app/MediaSoundPlayer.h"
+#include "gui/app/MenuDialogs.h"
 #include "gui/app/PropertyEdits.h"
 #include "gui/app/StationCallbacks.h"
 #include "gui/app/StationModes.h"
 #include "gui/app/StationShutdown.h"
+#include "gui/app/StorageHealth.h"
 #include "gui/app/UnitWiring.h"
 #include "gui/app/ViewSettings.h"
 #include "gui/app/WorkspaceFile.h"
 #include "gui/app/WorkspaceTabs.h"
 #include "gui/dialogs/CommonDlg.h"
 #include "gui/logs/AlarmLogWidget.h"
-#include "gui/logs/LogStorageStatus.h"
 #include "gui/logs/UserActionLogDlg.h"
 #include "gui/logs/VoltageDiagrammsDlg.h"
 #include "gui/map/GraphicsScene.h"
@@ -46,14 +43,11 @@
 #include "gui/properties/VariantManager.h"
 #include "gui/session/PrivilegedWindows.h"
 #include "gui/session/RightsGate.h"
-#include "gui/setup/SetupDlgTWNC.h"
-#include "gui/setup/SetupDlgTWS.h"
 #include "gui/setup/StatesQX5_Widget.h"
 #include "gui/setup/StatesTWNC_Widget.h"
 #include "gui/setup/StatesTWS_Widget.h"
 #include "gui/siteviews/ConnectionStatus.h"
 #include "gui/siteviews/SiteTrees.h"
-#include "gui/widgets/FaultLabel.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
@@ -62,10 +56,8 @@
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsView>
-#include <QLabel>
 #include <QMediaPlayer>
 #include <QMetaType>
-#include <QSqlDatabase>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -101,17 +93,13 @@ MainWindow::MainWindow(const SettingsFile &settingsFile, QWidget *parent)
     buildToolBarWidgets();
     buildRecentFileEntries();
     connectViewSettings();
-    connectDialogLaunchers();
     createTreeModels();
     createStatePanels();
     createAlarmLog();
     createUserActionLog();
     emit writeUserActionLog(QStringLiteral("Application"), tr("Application start"));
     createVoltageLog();
-    watchLogStorage();
-    showConditionFallbacks();
-    showSettingsRefusal();
-    createLogRetention();
+    createStorageHealth();
     createEnergizerPanel();
     createPropertyPanel();
     tabifyDockWidget(ui->dockLogs, ui->dockTWSState);
@@ -127,6 +115,7 @@ MainWindow::MainWindow(const SettingsFile &settingsFile, QWidget *parent)
     createEditingCommands();
     createPropertyEdits();
     createStationModes();
+    createMenuDialogs();
     // The docks hold their panels now: their stored layout once more.
     viewSettings->restore();
 
@@ -229,65 +218,6 @@ void MainWindow::connectViewSettings()
     });
 }
 
-void MainWindow::connectDialogLaunchers()
-{
-    connect(ui->actUserAdministration, &QAction::triggered, this, &MainWindow::showUserAdmin);
-    connect(ui->actAbout, &QAction::triggered, this, &MainWindow::showAbout);
-    connect(ui->actTalvikOrnSetup, &QAction::triggered, this, &MainWindow::showTalvikOrnSetup);
-    connect(ui->actTWSensorsSetup, &QAction::triggered, this, &MainWindow::showTWS_Setup);
-    connect(ui->actTWNC_setup, &QAction::triggered, this, &MainWindow::showTWNC_Setup);
-    connect(ui->actSetting, &QAction::triggered, this, &MainWindow::showSettingDlg);
-}
-
-void MainWindow::showUserAdmin()
-{
-    if (!rights.authorize(EditUsers, tr("administer users"), this))
-        return;
-    UserAdminDlg dialog(rights, this);
-    connect(&dialog, &UserAdminDlg::writeUserActionLog, this, &MainWindow::writeUserActionLog);
-    privilegedWindows->add(&dialog, tr("user administration"));
-    dialog.exec();
-}
-
-void MainWindow::showTalvikOrnSetup()
-{
-    // The dialog's edits apply at once to the live sites.
-    if (workspaceTabs->runSiteSetupDialog(nullptr))
-        ui->actSave->setEnabled(true);
-}
-
-void MainWindow::showTWS_Setup()
-{
-    SetupDlgTWS dialog(rights, this);
-    workspaceTabs->runTautWireSetup(dialog, twsStatesWidget);
-}
-
-void MainWindow::showTWNC_Setup()
-{
-    SetupDlgTWNC dialog(rights, this);
-    workspaceTabs->runTautWireSetup(dialog, twncStatesWidget);
-}
-
-void MainWindow::showSettingDlg()
-{
-    SettingDlg dialog(rights, this);
-    connect(&dialog, &SettingDlg::writeUserActionLog, this, &MainWindow::writeUserActionLog);
-    privilegedWindows->add(&dialog, tr("settings"));
-    if (dialog.execSettings() < 0)
-        return;
-    TreeModel *elements = siteTrees->workspaceModel;
-    ui->treeView->setCurrentIndex(elementProxy->mapFromSource(elements->index(0, 0)));
-    applyTextAlarmSettings();
-}
-
-void MainWindow::showAbout()
-{
-    AboutDlg dialog(this);
-    // The box stays open while the station runs: the lock is asked at each link.
-    dialog.setLinksAllowed([this] { return !stationModes->isLocked(); });
-    dialog.exec();
-}
-
 void MainWindow::createTreeModels()
 {
     ui->treeView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -332,128 +262,19 @@ void MainWindow::createVoltageLog()
 {
     voltageDiagrammsDlg = new VoltageDiagrammsDlg(this);
     voltageDiagrammsDlg->setPdfSaves(pdfSaves);
-    connect(ui->actBatteryDiagram, &QAction::triggered, this, &MainWindow::showVDiagramms);
-    connect(ui->actOutputDiagram, &QAction::triggered, this, &MainWindow::showVDiagramms);
 }
 
-void MainWindow::watchLogStorage()
+void MainWindow::createStorageHealth()
 {
-    auto *storage = new LogStorageStatus(this);
-    statusBar()->addPermanentWidget(storage, 3);
-    storage->watch(alarmLogWidget->pendingRows());
-    storage->watch(userActionLogDlg->log()->pendingRows());
-    storage->watch(voltageDiagrammsDlg->voltageLog()->pendingRows());
-    // The long indexes a database kept from an earlier version lacks are built now,
-    // while the station supervises; the status bar names those that could not be.
-    auto *indexes = new LogIndexBuilder(this);
-    alarmLogWidget->watchIndexBuild(indexes);
-    QStringList missing = AppDatabase::missingAdditions();
-    for (const QString &building : indexes->pending())
-        missing.removeAll(building);
-    storage->setMissingAdditions(missing);
-    connect(indexes, &LogIndexBuilder::finished, storage, [storage] {
-        storage->setMissingAdditions(AppDatabase::missingAdditions());
-    });
-    // A file left mostly free, too large to compact before the login page, is
-    // compacted once the indexes, which take the same lock, are built.
-    connect(indexes, &LogIndexBuilder::finished, this, [this] {
-        if (!DatabaseUpkeep::compactionDue(QSqlDatabase::database()))
-            return;
-        auto *compaction = new LogCompaction(this);
-        connect(compaction, &LogCompaction::finished, compaction, &QObject::deleteLater);
-    });
-    // The database deleted or replaced under the station: said in the status bar and
-    // as an alarm (the rows go on being kept beside it). The status bar follows the
-    // rest of the story too, such as the old file's rows written back at last.
-    if (DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database())) {
-        connect(watch, &DatabaseFileWatch::changed, storage,
-                [storage](bool, const QString &problem) { storage->setDatabaseProblem(problem); });
-        connect(watch, &DatabaseFileWatch::problemChanged, storage, &LogStorageStatus::setDatabaseProblem);
-        connect(watch, &DatabaseFileWatch::changed, this, [this, watch](bool lost, const QString &problem) {
-            writeStationAlarm(lost ? StationAlarmRow::databaseLost(problem)
-                                   : StationAlarmRow::databaseBack(watch->path()));
-        });
-    }
-}
-
-void MainWindow::showConditionFallbacks()
-{
-    const QStringList &fallbacks = theConfiguration->conditionFallbacks;
-    if (fallbacks.isEmpty())
-        return;
-    for (const QString &fallback : fallbacks)
-        writeStationAlarm(StationAlarmRow::conditionFallback(fallback));
-    auto *label = new FaultLabel(tr("Alarm conditions from a fallback: see the alarm log"), this);
-    label->setObjectName(QStringLiteral("conditionFallbackStatus"));
-    label->setToolTip(fallbacks.join(QLatin1Char('\n')));
-    statusBar()->addPermanentWidget(label, 3);
-}
-
-void MainWindow::writeStationAlarm(const StationAlarmRow &row)
-{
-    emit writeAlarmLog(row.site, row.source, row.reason, row.info);
-}
-
-void MainWindow::showSettingsRefusal()
-{
-    const QString &refusal = theConfiguration->settingsRefusal;
-    if (refusal.isEmpty()) {
-        // A file taken at the start may be refused at a save, its link turned elsewhere.
-        connect(theConfiguration, &VelkorPalisor::Configuration::settingsSaved, this,
-                &MainWindow::showUnsavedSettings);
-        return;
-    }
-    auto *label = new FaultLabel(tr("Settings file refused: default settings, no workspace was reopened"), this);
-    label->setObjectName(QStringLiteral("settingsRefusalStatus"));
-    label->setToolTip(refusal);
-    statusBar()->addPermanentWidget(label, 3);
-}
-
-void MainWindow::showUnsavedSettings(const QString &problem)
-{
-    auto *label = statusBar()->findChild<FaultLabel *>(QStringLiteral("settingsSaveStatus"));
-    if (problem.isEmpty()) {
-        delete label;
-        return;
-    }
-    if (!label) {
-        label = new FaultLabel(tr("Settings not saved: in force until the station ends"), this);
-        label->setObjectName(QStringLiteral("settingsSaveStatus"));
-        statusBar()->addPermanentWidget(label, 3);
-    }
-    label->setToolTip(problem);
-}
-
-void MainWindow::showVDiagramms()
-{
-    // The entries' menu is disabled without the right; the entries themselves are not.
-    if (!rights.authorize(VoltageDiagrams, tr("show the voltage diagrams"), this))
-        return;
-    const int kind = sender() == ui->actOutputDiagram ? VoltageLog::Outputs : VoltageLog::Battery;
-    voltageDiagrammsDlg->showDiagram(energizerStatesModel, kind);
-}
-
-void MainWindow::createLogRetention()
-{
-    logRetention = new LogRetention(this);
-    connect(logRetention, &LogRetention::writeUserActionLog, this, &MainWindow::writeUserActionLog);
-    auto *waiting = new QLabel(this);
-    waiting->setObjectName(QStringLiteral("retentionWaitStatus"));
-    // Never wider than the bar leaves it: a long text would widen a full-screen window.
-    waiting->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    waiting->hide();
-    statusBar()->addPermanentWidget(waiting, 2);
-    connect(logRetention, &LogRetention::waitChanged, waiting,
-            [waiting](const QString &summary, const QString &reason) {
-                // Which logs wait and until when; the tip says why.
-                waiting->setText(summary);
-                waiting->setToolTip(reason);
-                waiting->setVisible(!summary.isEmpty());
-            });
-    connect(logRetention, &LogRetention::cleared, alarmLogWidget, [this](LogRetention::Log log) {
-        if (log == LogRetention::AlarmLogTable)
-            alarmLogWidget->reloadLog();
-    });
+    StorageHealth::Parts parts;
+    parts.statusBar = statusBar();
+    parts.alarmLog = alarmLogWidget;
+    parts.pendingRows = {alarmLogWidget->pendingRows(), userActionLogDlg->log()->pendingRows(),
+                         voltageDiagrammsDlg->voltageLog()->pendingRows()};
+    storageHealth = new StorageHealth(parts, this);
+    connect(storageHealth, &StorageHealth::writeAlarmLog, this, &MainWindow::writeAlarmLog);
+    connect(storageHealth, &StorageHealth::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    storageHealth->start();
 }
 
 void MainWindow::createEnergizerPanel()
@@ -626,6 +447,28 @@ void MainWindow::createStationModes()
     connect(workspaceTabs, &WorkspaceTabs::tautWireUnitsChanged, this, &MainWindow::updateAddTwSectorAction);
 }
 
+void MainWindow::createMenuDialogs()
+{
+    MenuDialogs::Parts parts;
+    parts.dialogParent = this;
+    parts.workspaces = workspaceTabs;
+    parts.twsPanel = twsStatesWidget;
+    parts.twncPanel = twncStatesWidget;
+    parts.voltageDiagrams = voltageDiagrammsDlg;
+    parts.privilegedWindows = privilegedWindows;
+    parts.rights = &rights;
+    parts.isLocked = [this] { return stationModes->isLocked(); };
+    auto *dialogs = new MenuDialogs(parts, this);
+    dialogs->connectActions(*ui);
+    connect(dialogs, &MenuDialogs::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    connect(dialogs, &MenuDialogs::sitesEdited, ui->actSave, [this] { ui->actSave->setEnabled(true); });
+    connect(dialogs, &MenuDialogs::settingsChanged, this, [this] {
+        TreeModel *elements = siteTrees->workspaceModel;
+        ui->treeView->setCurrentIndex(elementProxy->mapFromSource(elements->index(0, 0)));
+        applyTextAlarmSettings();
+    });
+}
+
 void MainWindow::continueSessionAs(const QString &userName)
 {
     currentUserName = userName;
@@ -763,7 +606,7 @@ void MainWindow::startScheduler()
     connect(scheduler, &SchedulerThread::writeAlarmLog, this, &MainWindow::writeAlarmLog);
     connect(timerUnit, &TimerUnit::timerTick, dataCenter, &DataCenter::afterTimer);
     connect(timerUnit, &TimerUnit::timerTick, alarmLogWidget, &AlarmLogWidget::afterTimer);
-    connect(timerUnit, &TimerUnit::timerTick, logRetention, &LogRetention::afterTimer);
+    connect(timerUnit, &TimerUnit::timerTick, storageHealth->retention(), &LogRetention::afterTimer);
     workspaceTabs->setTickSource(timerUnit);
     scheduler->start();
     timerUnit->createDefaultTimers();

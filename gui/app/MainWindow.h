@@ -13,7 +13,6 @@
 #include <memory>
 
 class CommonDlg;
-struct StationAlarmRow;
 class ConnectionStatus;
 class DataCenter;
 class ElementTreeProxyModel;
@@ -40,6 +39,7 @@ class SchedulerThread;
 class SiteTrees;
 class StationModes;
 class StationShutdown;
+class StorageHealth;
 class StatesQX5_Widget;
 class StatesTWNC_Widget;
 class StatesTWS_Widget;
@@ -47,7 +47,6 @@ class TimerUnit;
 class TreeModel;
 class UnitWiring;
 class UserActionLogDlg;
-class LogRetention;
 class VoltageDiagrammsDlg;
 class VariantManager;
 class ViewSettings;
@@ -177,21 +176,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
-    // User administration, for a user who holds `edit_users`; anyone else is refused
-    // with a message, whatever reached the action.
-    void showUserAdmin();
-    void showAbout();
-    // The energizer-site set-up of any site, for a user who holds `orn_setup`.
-    void showTalvikOrnSetup();
-    // "Voltage diagrams": the battery summary, or the output one from its action, for
-    // a user who holds `voltage_diagramms`.
-    void showVDiagramms();
-    // The set-up of the taut-wire sensor units and of the node controllers, for a
-    // user who holds `sensors_setup`.
-    void showTWS_Setup();
-    void showTWNC_Setup();
-    // The settings dialog, for a user who holds `edit_workspace`.
-    void showSettingDlg();
     // The session goes on in the name and with the rights of `userName`, who unlocked
     // the station: the audit's name, the gated actions and the title follow.
     void continueSessionAs(const QString &userName);
@@ -207,7 +191,6 @@ private:
     void buildRecentFileEntries();
     // The view's actions, by viewSettings, and the audit log's.
     void connectViewSettings();
-    void connectDialogLaunchers();
     void createTreeModels();
     void createStatePanels();
     // The alarm log in the Logs dock, receiving the window's alarm-log lines.
@@ -217,16 +200,9 @@ private:
     void createUserActionLog();
     // The voltage summary window, hidden; its voltage log samples from the start.
     void createVoltageLog();
-    // The status bar's word while the logs' rows wait for the database.
-    void watchLogStorage();
-    // Alarm conditions from a fallback are a fault: the alarm log and the status bar say so.
-    void showConditionFallbacks();
-    void writeStationAlarm(const StationAlarmRow &row);
-    // The status bar's word that setting.ini was refused, at the start or at a save.
-    void showSettingsRefusal();
-    void showUnsavedSettings(const QString &problem);
-    // The midnight clean-up of the three logs, audited through writeUserActionLog.
-    void createLogRetention();
+    // The status bar's words on the logs' database and the settings file, and the
+    // logs' midnight clean-up, audited through writeUserActionLog.
+    void createStorageHealth();
     void createEnergizerPanel();
     void createPropertyPanel();
     // Filling and edits of the property panels; after the workspace tabs they act on.
@@ -235,6 +211,8 @@ private:
     // workspace; before the scheduler, which then reaches every tab's scene.
     void createWorkspaceTabs();
     void createStationModes();
+    // The dialogs of the menu entries, with the panels and workspaces they act on.
+    void createMenuDialogs();
     // The receiver of every unit's heartbeats and ticks; before the first unit is wired.
     void createLiveStatusDisplay();
     void startScheduler();
@@ -262,7 +240,7 @@ private:
     StatesTWNC_Widget *twncStatesWidget = nullptr;
     AlarmLogWidget *alarmLogWidget = nullptr;
     VoltageDiagrammsDlg *voltageDiagrammsDlg = nullptr;
-    LogRetention *logRetention = nullptr;
+    StorageHealth *storageHealth = nullptr;
     QAction *recentSeparator = nullptr;
     QMenu *treeContextMenu = nullptr;
     QMediaPlayer *mediaPlayer = nullptr;

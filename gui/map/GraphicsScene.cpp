@@ -4,18 +4,18 @@
 #include "base/model/PictureReader.h"
 #include "gui/map/AbstractGraphics.h"
 #include "gui/map/AddCommand.h"
+#include "gui/map/BlinkPhase.h"
 #include "gui/map/DelItemCommand.h"
 #include "gui/map/GraphicsBox.h"
 #include "gui/map/GraphicsCircle.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/LineHelper.h"
+#include "gui/map/MapItemShapes.h"
 #include "gui/map/MapItemType.h"
-#include "gui/map/MoveItemCommand.h"
-#include "gui/map/MoveLineCommand.h"
+#include "gui/map/WidgetEmbedding.h"
 
 #include <QAction>
 #include <QDomElement>
-#include <QElapsedTimer>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
@@ -24,7 +24,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSet>
-#include <QTimer>
 #include <QUndoStack>
 #include <QVarLengthArray>
 
@@ -35,30 +34,21 @@ bool exactly(Qt::KeyboardModifier modifier)
 {
     return QGuiApplication::keyboardModifiers() == modifier;
 }
-
-// Qt's scene index leaves a list of items unsorted for this order.
-constexpr auto UnsortedOrder = Qt::SortOrder(-1);
-
-// Map items come in two shapes: rectangular ones built on AbstractGraphics (resize
-// handles, width and height) and fence lines (points).
-
-AbstractGraphics *asRectangular(QGraphicsItem *item)
-{
-    return GraphicsHelperClass::of(item) ? dynamic_cast<AbstractGraphics *>(item) : nullptr;
-}
-
-LineHelper *asLine(QGraphicsItem *item)
-{
-    return dynamic_cast<LineHelper *>(item);
-}
 } // namespace
+
+using MapItemShapes::asLine;
+using MapItemShapes::asRectangular;
 
 GraphicsScene::GraphicsScene(const QString &name, int columnCount, QObject *parent)
     : QGraphicsScene(parent)
     , m_undoStack(new QUndoStack(this))
+    , m_moves(*m_undoStack)
     , m_name(name)
     , m_columnCount(columnCount == 0 ? 1 : columnCount)
+    , m_widgets(new WidgetEmbedding(*this))
+    , m_blink(new BlinkPhase(*this))
 {
+    connect(m_blink, &BlinkPhase::shown, this, &GraphicsScene::timerTick);
     setWorkspace(name);
 }
 
@@ -226,26 +216,7 @@ void GraphicsScene::assignDefaultName(QGraphicsItem *item)
 
 void GraphicsScene::recordItemState(QGraphicsItem *item)
 {
-    if (!item)
-        return;
-    const bool recorded = std::any_of(m_moveRecords.cbegin(), m_moveRecords.cend(),
-                                      [item](const ItemMoveRecord *r) { return r->item == item; });
-    if (m_recording && !recorded) {
-        if (AbstractGraphics *rectangular = asRectangular(item)) {
-            auto *record = new ItemMoveRecord;
-            record->item = item;
-            record->oldPos = item->pos();
-            record->oldWidth = rectangular->width();
-            record->oldHeight = rectangular->height();
-            m_moveRecords.append(record);
-        } else if (LineHelper *line = asLine(item)) {
-            auto *record = new ItemMoveRecord;
-            record->item = item;
-            record->oldPos = item->pos();
-            record->oldPoints = line->points();
-            m_moveRecords.append(record);
-        }
-    }
+    m_moves.record(item);
 }
 
 void GraphicsScene::itemAboutToMove(QGraphicsItem *item)
@@ -262,8 +233,7 @@ void GraphicsScene::setDesignMode(bool on, const std::function<void()> &pause)
             pause();
     };
     if (on) {
-        m_blinkPhase = true;
-        showBlinkPhase();
+        m_blink->restart();
         // Edits move and add items: the scene's rect grows with them, as Qt keeps it.
         // Qt takes in what joined while the rect was fixed only once an item joins.
         setSceneRect(QRectF());
@@ -274,8 +244,8 @@ void GraphicsScene::setDesignMode(bool on, const std::function<void()> &pause)
         // Run mode shows no handles, and its history of edits ends with design mode:
         // an undo must never move the map while it is supervised.
         deselectAll();
-        clearMoveRecords();
-        m_recording = false;
+        m_moves.clear();
+        m_moves.setRecording(false);
         m_undoStack->clear();
         between();
     }
@@ -309,60 +279,17 @@ bool GraphicsScene::mayEdit() const
 
 void GraphicsScene::deferWidgets()
 {
-    m_widgetsDeferred = true;
-    m_unembedded.clear();
+    m_widgets->defer();
 }
 
 void GraphicsScene::embedWidgets()
 {
-    if (!m_widgetsDeferred)
-        return;
-    m_widgetsDeferred = false;
-    QRectF shown;
-    const QList<QGraphicsView *> shownBy = views();
-    for (const QGraphicsView *view : shownBy) {
-        if (view->isVisible())
-            shown |= view->mapToScene(view->viewport()->rect()).boundingRect();
-    }
-    QVector<GraphicsBox *> inSight;
-    QVector<GraphicsBox *> outOfSight;
-    const QList<QGraphicsItem *> all = everyItem();
-    for (QGraphicsItem *item : all) {
-        if (item->type() == MapItemType::Box)
-            (shown.intersects(item->sceneBoundingRect()) ? inSight : outOfSight) << static_cast<GraphicsBox *>(item);
-    }
-    std::sort(inSight.begin(), inSight.end(), [](const GraphicsBox *one, const GraphicsBox *other) {
-        const QPointF a = one->scenePos();
-        const QPointF b = other->scenePos();
-        return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x());
-    });
-    m_unembedded.clear();
-    m_unembedded.reserve(inSight.size() + outOfSight.size());
-    for (const QVector<GraphicsBox *> *boxes : {&inSight, &outOfSight}) {
-        for (GraphicsBox *box : *boxes)
-            m_unembedded.append(box);
-    }
-    embedNextWidgets();
+    m_widgets->embed();
 }
 
-void GraphicsScene::embedNextWidgets()
+bool GraphicsScene::widgetsDeferred() const
 {
-    QElapsedTimer slice;
-    slice.start();
-    while (!m_unembedded.isEmpty() && slice.elapsed() < EmbedSliceMs) {
-        const QPointer<GraphicsBox> box = m_unembedded.takeFirst();
-        // One deleted, or taken out by an edit, meanwhile embeds as it comes back.
-        if (box && box->scene() == this)
-            box->createWidgets();
-    }
-    if (m_unembedded.isEmpty())
-        return;
-    if (!m_embedding) {
-        m_embedding = new QTimer(this);
-        m_embedding->setSingleShot(true);
-        connect(m_embedding, &QTimer::timeout, this, &GraphicsScene::embedNextWidgets);
-    }
-    m_embedding->start(0);
+    return m_widgets->deferred();
 }
 
 void GraphicsScene::setAlarmCaption(const QString &caption)
@@ -389,42 +316,19 @@ void GraphicsScene::setTextAlarmColor(const QColor &color)
     update();
 }
 
+bool GraphicsScene::blinkPhase() const
+{
+    return m_blink->isOn();
+}
+
+quint64 GraphicsScene::blinkTicks() const
+{
+    return m_blink->ticks();
+}
+
 void GraphicsScene::afterTimer()
 {
-    if (m_designMode) {
-        m_blinkPhase = true;
-        return;
-    }
-    // Each item repaints itself when its look changes, the blink phase included:
-    // a scene-wide repaint would draw every site and fence each second.
-    m_blinkPhase = !m_blinkPhase;
-    showBlinkPhase();
-}
-
-void GraphicsScene::showBlinkPhase()
-{
-    ++m_blinkTicks;
-    repaintShownBlinkingItems();
-    emit timerTick(m_blinkPhase);
-}
-
-// An item drawn later, as a view scrolls or its tab comes up, is drawn as it
-// stands. The area is repainted, not the item: a repaint asked of an item costs the
-// scene a pass over all its items.
-void GraphicsScene::repaintShownBlinkingItems()
-{
-    const QList<QGraphicsView *> shownBy = views();
-    for (QGraphicsView *view : shownBy) {
-        if (!view->isVisible())
-            continue;
-        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
-        const QList<QGraphicsItem *> inView = items(shown, Qt::IntersectsItemBoundingRect, UnsortedOrder);
-        for (QGraphicsItem *item : inView) {
-            const GraphicsHelperClass *helper = GraphicsHelperClass::of(item);
-            if (helper && helper->blinks() && item->isVisible())
-                update(item->sceneBoundingRect());
-        }
-    }
+    m_blink->tick(m_designMode);
 }
 
 void GraphicsScene::deselectAll()
@@ -529,12 +433,12 @@ void GraphicsScene::forgetItems()
         if (auto *box = item->type() == MapItemType::Box ? dynamic_cast<GraphicsBox *>(item) : nullptr)
             boxes << box;
     }
-    m_unembedded.clear();
+    m_widgets->forget();
     for (GraphicsBox *box : qAsConst(boxes))
         box->dropWidgets();
     m_undoStack->clear();
-    clearMoveRecords();
-    m_recording = false;
+    m_moves.clear();
+    m_moves.setRecording(false);
     m_lineInProgress = nullptr;
     m_backgroundItem = nullptr;
 }
@@ -579,12 +483,6 @@ void GraphicsScene::setBackgroundImage(const QPixmap &picture)
     m_backgroundItem = background;
 }
 
-void GraphicsScene::clearMoveRecords()
-{
-    qDeleteAll(m_moveRecords);
-    m_moveRecords.clear();
-}
-
 void GraphicsScene::enableSave()
 {
     if (m_saveAction)
@@ -612,8 +510,8 @@ void GraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
     }
     if (m_mode == SelectMode) {
         if (!exactly(Qt::ControlModifier)) {
-            clearMoveRecords();
-            m_recording = true;
+            m_moves.clear();
+            m_moves.setRecording(true);
         }
         QGraphicsItem *item = itemAt(at, QTransform());
         recordItemState(item);
@@ -681,17 +579,17 @@ void GraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         LineHelper *line = m_lineInProgress;
         m_lineInProgress = nullptr;
         emit line->selected(line->graphicsItem());
-        clearMoveRecords();
+        m_moves.clear();
         QGraphicsScene::mouseReleaseEvent(event);
-        m_recording = false;
+        m_moves.setRecording(false);
         return;
     }
     if (m_mode == SelectMode)
         selectUnderCursor(at);
-    if (m_recording)
+    if (m_moves.isRecording())
         pushMoveCommands();
     QGraphicsScene::mouseReleaseEvent(event);
-    m_recording = false;
+    m_moves.setRecording(false);
 }
 
 void GraphicsScene::finishLine()
@@ -722,28 +620,9 @@ void GraphicsScene::selectUnderCursor(QPointF at)
     }
 }
 
-// A plain click records its item too and gives its undo step as before; only an
-// item that really moved or changed size is an unsaved change.
 void GraphicsScene::pushMoveCommands()
 {
-    bool changed = false;
-    for (ItemMoveRecord *record : qAsConst(m_moveRecords)) {
-        if (AbstractGraphics *rectangular = asRectangular(record->item)) {
-            record->newWidth = rectangular->width();
-            record->newHeight = rectangular->height();
-            record->newPos = rectangular->pos();
-            changed = changed || record->newPos != record->oldPos || record->newWidth != record->oldWidth
-                      || record->newHeight != record->oldHeight;
-            m_undoStack->push(new MoveItemCommand(record));
-        } else if (LineHelper *line = asLine(record->item)) {
-            record->newPoints = line->points();
-            record->newPos = record->item->pos();
-            changed = changed || record->newPos != record->oldPos || record->newPoints != record->oldPoints;
-            m_undoStack->push(new MoveLineCommand(record));
-        }
-    }
-    clearMoveRecords();
-    if (changed && m_designMode)
+    if (m_moves.pushMoveCommands() && m_designMode)
         enableSave();
 }
 

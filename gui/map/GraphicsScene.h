@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/map/ItemMoveRecord.h"
 #include "gui/map/MapEditTarget.h"
+#include "gui/map/MoveRecorder.h"
 
 #include <QColor>
 #include <QGraphicsScene>
@@ -11,7 +11,7 @@
 #include <functional>
 
 class AbstractGraphics;
-class GraphicsBox;
+class BlinkPhase;
 class GraphicsCircle;
 class LineHelper;
 class Node;
@@ -19,9 +19,9 @@ class QAction;
 class QDomDocument;
 class QDomElement;
 class QPixmap;
-class QTimer;
 class QUndoStack;
 class TreeModel;
+class WidgetEmbedding;
 struct CommandAction;
 
 // The drawing surface of one workspace: it holds the map items, lets the operator
@@ -92,12 +92,12 @@ public:
     int handleSize() const override { return m_handleSize; }
     bool attachToLine() const override { return m_attachToLine; }
     void setAttachToLine(bool on) { m_attachToLine = on; }
-    bool blinkPhase() const override { return m_blinkPhase; }
+    bool blinkPhase() const override;
     // The ticks that turned the blink phase so far.
-    quint64 blinkTicks() const override { return m_blinkTicks; }
+    quint64 blinkTicks() const override;
     Mode mode() const { return m_mode; }
     LineHelper *lineInProgress() const { return m_lineInProgress; }
-    bool isRecording() const { return m_recording; }
+    bool isRecording() const { return m_moves.isRecording(); }
 
     void setBackgroundItem(AbstractGraphics *item) { m_backgroundItem = item; }
     AbstractGraphics *backgroundItem() const { return m_backgroundItem; }
@@ -161,12 +161,14 @@ public:
     static constexpr int EmbedSliceMs = 15;
     void deferWidgets();
     void embedWidgets();
-    bool widgetsDeferred() const override { return m_widgetsDeferred; }
+    bool widgetsDeferred() const override;
     void deselectAll();
     // Every item, in no particular order: for the passes that visit each item once.
     // The stacking order that items() sorts by costs a pass over a map of 50,000
     // items a tenth of a second more.
     QList<QGraphicsItem *> everyItem() const;
+    // Qt's scene index leaves a list of items unsorted for this order.
+    static constexpr auto UnsortedOrder = Qt::SortOrder(-1);
     void deleteSelected();
     bool nameExists(const QGraphicsItem *leftOut, const QString &name) const;
     // The map item drawn for an element node; null when none of this scene is.
@@ -218,11 +220,9 @@ private slots:
 
 private:
     bool mayEdit() const;
-    // A tick: the blinking items take the current phase; then the tick is told.
-    void showBlinkPhase();
-    void repaintShownBlinkingItems();
 
     QUndoStack *m_undoStack;
+    MoveRecorder m_moves;
     QString m_name;
     int m_gridSize = 25;
     Mode m_mode = SelectMode;
@@ -230,17 +230,12 @@ private:
     Node *m_rootNode = nullptr;
     AbstractGraphics *m_backgroundItem = nullptr;
     bool m_designMode = false;
-    bool m_recording = false;
-    QList<ItemMoveRecord *> m_moveRecords;
     bool m_snapToGrid = false;
-    bool m_blinkPhase = true;
-    quint64 m_blinkTicks = 0;
     QAction *m_saveAction = nullptr;
     QAction *m_selectAction = nullptr;
     TreeModel *m_model = nullptr;
     QColor m_textAlarmColor;
     QString m_alarmCaption;
-    bool m_widgetsDeferred = false;
     int m_textAlarmMode = 0;
     int m_nameColumn = 0;
     int m_columnCount;
@@ -257,7 +252,6 @@ private:
     void finishLine();
     void selectUnderCursor(QPointF at);
     void pushMoveCommands();
-    void clearMoveRecords();
     void forgetItems();
     void discardBackgroundNode();
     // Settles the nodes of the scene's items before the items are destroyed.
@@ -265,8 +259,6 @@ private:
     void releaseNodes(QGraphicsItem *item);
     void enableSave();
     bool isBackground(const QGraphicsItem *item) const;
-    void embedNextWidgets();
-    // The boxes whose widgets are still to come, in the order they come.
-    QList<QPointer<GraphicsBox>> m_unembedded;
-    QTimer *m_embedding = nullptr;
+    WidgetEmbedding *m_widgets;
+    BlinkPhase *m_blink;
 };
