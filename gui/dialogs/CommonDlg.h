@@ -3,25 +3,18 @@
 #include "base/admin/UserActionLog.h"
 #include "base/comms/CommandAction.h"
 
-#include <QColor>
 #include <QDialog>
 #include <QModelIndex>
-#include <QSet>
-#include <QRect>
-#include <QVector>
 
-#include <functional>
 #include <memory>
 
+class AlarmConfirmPage;
 class ElementTreeProxyModel;
 class Node;
 class PropertySet;
 class QGraphicsItem;
 class QtProperty;
 class RightsGate;
-class TreeModel;
-class PopupPlacement;
-class UnobtrusiveShow;
 class VariantManager;
 struct TimerEntry;
 
@@ -117,8 +110,6 @@ protected:
 
 private slots:
     void clickOK();
-    void listPendingAlarms();
-    void forgetLineTexts(const QModelIndex &parent, int first, int last);
     void showCommands(const QModelIndex &index);
     void selectFile();
     void selectCard();
@@ -127,24 +118,7 @@ private:
     bool passwordsAcceptable();
     bool saveUser(const RightsGate &rights);
     bool selectedNodeAcceptable();
-    void confirmAlarms();
-    void queueAlarmLine(const QString &text, const QColor &color, Node *stateRow);
-    void showAlarmPage();
-    // The objects that show the alarm page, guard its keys and keep it in sight.
-    void makeAlarmPageParts();
-    void bringAlarmPageUp();
-    // Over the maps, at the top of their area, covering none of `avoid` where it can:
-    // the top left of the frame there.
-    QPoint placeAtTopOfWorkingArea(const QVector<QRect> &avoid) const;
     Node *proxyNode(const QModelIndex &proxyIndex) const;
-    // A pop-up line must never reach a row that has gone: the lines of rows that
-    // leave a state model are dropped as the model announces it.
-    void watchStateModels();
-    void dropLinesOfSender();
-    void dropLinesOf(const QObject *model);
-    void dropLinesUnder(const QModelIndex &parent, int first, int last);
-    // Drops every line, listed or on its way, whose state model and row `goes` names.
-    void dropLines(const std::function<bool(const void *model, const Node *row)> &goes);
     void closeIfElementLeaves(const QModelIndex &parent, int first, int last);
 
     Ui::CommonDlg *ui;
@@ -154,23 +128,7 @@ private:
     // The energizer page's panel, bound in the main window while the page lives.
     PropertySet *energizerPanel = nullptr;
     std::unique_ptr<VariantManager> energizerManager;
-    // Alarm lines on their way to the table, in the order they were added; the
-    // table takes them in one insertion when the events in hand are handled.
-    struct PendingAlarmLine
-    {
-        QString text;
-        // The line's level colour; invalid for a line at OK.
-        QColor color;
-        Node *row;
-        TreeModel *model;
-    };
-    QVector<PendingAlarmLine> pendingAlarmLines;
-    // The texts of the lines listed or on their way: an equal line is not added.
-    QSet<QString> alarmLineTexts;
-    // How the alarm page comes up; made when the dialog first shows that page.
-    UnobtrusiveShow *alarmPageShow = nullptr;
-    PopupPlacement *alarmPagePlacement = nullptr;
-    // The operator changed the alarm page's sound box since the page came up.
-    bool soundSetByOperator = false;
+    // The alarm confirmation pop-up's page, a child of the dialog.
+    AlarmConfirmPage *alarmPage = nullptr;
     bool m_loginRefused = false;
 };
