@@ -76,7 +76,8 @@ public:
         thread.setObjectName(QStringLiteral("TimerUnitThread"));
         QObject::connect(&thread, &QThread::started, unit, &TimerUnit::run);
         QObject::connect(&thread, &QThread::finished, unit, &QObject::deleteLater);
-        QObject::connect(&thread, &QThread::finished, [this] { const std::lock_guard<std::mutex> passed(ended); });
+        // The unit goes on its thread after `finished`, as the thread's last step.
+        QObject::connect(unit, &QObject::destroyed, [this] { const std::lock_guard<std::mutex> passed(ended); });
         unit->moveToThread(&thread);
     }
     ~SchedulerThread()
@@ -85,8 +86,8 @@ public:
         thread.wait();
         // QThread::wait() learns of the end under Qt's own locks, which
         // ThreadSanitizer cannot see: the thread's last step passes this mutex, taken
-        // here too, so that its reads of the test's clock end before the next test
-        // reuses the clock's place on the stack.
+        // here too, so that its reads of the test's clock, and the unit's farewell to
+        // the station's scheduler, end before the next test reuses them.
         const std::lock_guard<std::mutex> joined(ended);
         Intervals::setCurrent(Intervals());
     }
