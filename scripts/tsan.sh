@@ -13,7 +13,7 @@ tests=(tst_timerunit tst_schedulerthread tst_sendemail tst_client tst_controluni
        tst_settingswriter tst_configuration)
 # The proof that the suppressions hide no race in a posted job or its answer: one
 # program, a test for each side, each passing only when the race is reported.
-planted=(tsan_planted_race_job tsan_planted_race_answer)
+planted=(tsan_planted_race_job tsan_planted_race_answer tsan_planted_race_here)
 
 . "$root/scripts/compiler-cache.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_TSAN=ON "${launcher[@]}"

@@ -4,10 +4,54 @@
 #include <QObject>
 #include <QThread>
 
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+namespace ThreadHandOverDetail {
+
+// The functor Qt holds for a posted piece of work. Qt keeps it in an object counted
+// by both threads with atomics ThreadSanitizer cannot see, and whichever lets go last
+// frees it: the poster, inside QMetaObject::invokeMethod, when the work ran already.
+// The receiving thread therefore takes the work out of Qt's object and announces,
+// on that object, that it is done with it before the work runs; the object's end
+// learns of it. What the work itself does is announced to no one: a race between
+// the work and the poster's later steps is still reported.
+template <typename Work>
+class Handed
+{
+public:
+    Handed(QObject *context, Work &&work)
+        : m_context(context)
+        , m_work(std::move(work))
+    {
+    }
+    Handed(Handed &&other) noexcept(std::is_nothrow_move_constructible_v<Work>)
+        : m_context(other.m_context)
+        , m_work(std::move(other.m_work))
+    {
+    }
+    ~Handed() { __tsan_acquire(this); }
+
+    void operator()()
+    {
+        __tsan_acquire(m_context);
+        std::optional<Work> work = std::exchange(m_work, std::nullopt);
+        __tsan_release(this);
+        (*work)();
+    }
+
+private:
+    QObject *m_context;
+    std::optional<Work> m_work;
+};
+
+} // namespace ThreadHandOverDetail
 #endif
 
 // Work handed from one thread to another through Qt's event queue: `work` runs on
@@ -23,10 +67,8 @@ void postTo(QObject *context, Work &&work)
 {
 #if defined(__SANITIZE_THREAD__)
     __tsan_release(context);
-    QMetaObject::invokeMethod(context, [context, work = std::forward<Work>(work)]() mutable {
-        __tsan_acquire(context);
-        work();
-    });
+    QMetaObject::invokeMethod(
+        context, ThreadHandOverDetail::Handed<std::decay_t<Work>>(context, std::decay_t<Work>(std::forward<Work>(work))));
 #else
     QMetaObject::invokeMethod(context, std::forward<Work>(work));
 #endif

@@ -5,8 +5,10 @@
 // project's suppressions, the race must be reported: whatever hides it would hide
 // the same race in the readers, whose every job and answer runs in such a functor.
 //
-// The argument picks the side: "job" (the worker's job against the poster) or
-// "answer" (the answer on the application's thread against the worker).
+// The argument picks the side: "job" (the worker's job against the poster),
+// "answer" (the answer on the application's thread against the worker) or "here"
+// (work handed to an object of the poster's own thread, which runs at once inside
+// Qt's call, against the worker).
 #include "base/diagnostics/ThreadHandOver.h"
 
 #include <QCoreApplication>
@@ -40,24 +42,34 @@ void raceInAnswer(QObject *worker)
     });
 }
 
+void raceHere(QObject *worker)
+{
+    postTo(worker, [] {
+        sharedCount = sharedCount + 2;
+        postTo(QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    });
+    postTo(QCoreApplication::instance(), [] { sharedCount = sharedCount + 1; });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool inJob = argc == 2 && std::strcmp(argv[1], "job") == 0;
-    if (!inJob && !(argc == 2 && std::strcmp(argv[1], "answer") == 0)) {
-        std::fprintf(stderr, "usage: %s job|answer\n", argv[0]);
+    const char *side = argc == 2 ? argv[1] : "";
+    void (*plant)(QObject *) = std::strcmp(side, "job") == 0      ? raceInJob
+                               : std::strcmp(side, "answer") == 0 ? raceInAnswer
+                               : std::strcmp(side, "here") == 0   ? raceHere
+                                                                  : nullptr;
+    if (!plant) {
+        std::fprintf(stderr, "usage: %s job|answer|here\n", argv[0]);
         return 2;
     }
     QThread thread;
     QObject worker;
     worker.moveToThread(&thread);
     thread.start();
-    if (inJob)
-        raceInJob(&worker);
-    else
-        raceInAnswer(&worker);
+    plant(&worker);
     const int status = app.exec();
     thread.quit();
     thread.wait();
