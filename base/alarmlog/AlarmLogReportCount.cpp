@@ -1,6 +1,7 @@
 #include "base/alarmlog/AlarmLogReportCount.h"
 
 #include "base/alarmlog/AlarmLogQuery.h"
+#include "base/diagnostics/ThreadHandOver.h"
 
 AlarmLogReportCount::AlarmLogReportCount(const AlarmLogFilter &filter, const AlarmLogOrder &order, QObject *parent)
     : QObject(parent)
@@ -14,7 +15,7 @@ AlarmLogReportCount::AlarmLogReportCount(const AlarmLogFilter &filter, const Ala
         const AlarmLogQuery query(m_filter, m_order, m_upToKey, connection);
         const int rows = query.count([reader] { return !reader->isClosing(); });
         // Dropped with this object when it goes before the answer is taken.
-        QMetaObject::invokeMethod(this, [this, rows, query] {
+        postTo(this, [this, rows, query] {
             m_query.emplace(query.through(QLatin1String(QSqlDatabase::defaultConnection)));
             emit counted(rows);
         });

@@ -1,6 +1,7 @@
 #include "base/database/LogCompaction.h"
 
 #include "base/database/DatabaseUpkeep.h"
+#include "base/diagnostics/ThreadHandOver.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -41,6 +42,6 @@ void LogCompaction::compact()
             else if (!compactor->isClosing())
                 qWarning().noquote() << "Database not compacted:" << query.lastError().text();
         }
-        QMetaObject::invokeMethod(this, [this, compacted] { emit finished(compacted); });
+        postTo(this, [this, compacted] { emit finished(compacted); });
     });
 }

@@ -1,6 +1,7 @@
 #include "base/database/LogIndexBuilder.h"
 
 #include "base/database/DatabaseUpkeep.h"
+#include "base/diagnostics/ThreadHandOver.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -46,7 +47,7 @@ void LogIndexBuilder::buildNext()
         }
         m_builder.post([this](const QString &connection) {
             emptyWriteAheadLog(connection);
-            QMetaObject::invokeMethod(this, &LogIndexBuilder::finished);
+            postTo(this, [this] { emit finished(); });
         });
         return;
     }
@@ -76,7 +77,7 @@ void LogIndexBuilder::buildNext()
             m_copying = nullptr;
         }
         // A change that failed (a database that takes no write) leaves the rest unmade too.
-        QMetaObject::invokeMethod(this, [this, done, change] {
+        postTo(this, [this, done, change] {
             if (!done) {
                 emit finished();
                 return;

@@ -1,6 +1,7 @@
 #include "base/logtables/VoltageLog.h"
 
 #include "base/diagnostics/Clock.h"
+#include "base/diagnostics/ThreadHandOver.h"
 #include "base/logtables/LogStamp.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
@@ -184,13 +185,10 @@ void VoltageLog::readThenAnswer(std::function<Result(const QString &connection)>
         [this, read = std::move(read), receiver = QPointer<QObject>(receiver), abandon,
          answer = std::move(answer)](const QString &connection) {
             Result result = read(connection);
-            QMetaObject::invokeMethod(
-                this,
-                [receiver, abandon, answer, result = std::move(result)] {
-                    if (receiver && !(abandon && *abandon))
-                        answer(result);
-                },
-                Qt::QueuedConnection);
+            postTo(this, [receiver, abandon, answer, result = std::move(result)] {
+                if (receiver && !(abandon && *abandon))
+                    answer(result);
+            });
         },
         abandon);
 }
