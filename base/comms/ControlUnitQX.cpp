@@ -171,7 +171,12 @@ ControlUnitQX::ControlUnitQX(EnergizerSite *site, Node *workspace, QObject *pare
     }
     setObjectName(QStringLiteral("ControlUnit"));
 
+    // The pace is the least gap after the frame last sent: a repeating timer keeps
+    // its schedule after a late tick and would then send two frames nearly back to
+    // back, and a coarse one may fire early.
     m_clearTimer = new QTimer(this);
+    m_clearTimer->setSingleShot(true);
+    m_clearTimer->setTimerType(Qt::PreciseTimer);
     connect(m_clearTimer, &QTimer::timeout, this, &ControlUnitQX::globalClsAlrmCmd);
 
     m_link = new ClientQX5(0, this);
@@ -498,9 +503,9 @@ void ControlUnitQX::globalClsAlrmCmd()
         if (Node *energizer = site->child(m_clearIndex); energizer && energizer->twin)
             command(energizer->twin, Velkor::ClrAlms, 0);
         site->clearAlarmLatches();
+        m_clearTimer->start(Intervals::current().clearAlarmPaceMs);
         return;
     }
-    m_clearTimer->stop();
     m_clearIndex = -1;
     m_clearSweeps = 0;
 }

@@ -17,6 +17,7 @@
 
 #include <QDeadlineTimer>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
@@ -427,6 +428,12 @@ void TestControlUnitQX::clearSweepPacesItsFrames()
     Site s;
     s.connectAndSweep();
     s.row(2)->setAlarmLatch(1, true);
+    // The gaps the unit leaves between the frames it hands to its link: a busy
+    // machine can only widen them, never narrow them below the pace.
+    QElapsedTimer sinceStart;
+    QList<qint64> sentAt;
+    connect(s.unit, &ControlUnitQX::sendCmd, s.unit, [&] { sentAt << sinceStart.elapsed(); });
+    sinceStart.start();
     {
         // A clear is audited by its caller; the unit itself prints nothing.
         const MessageCapture printed;
@@ -436,21 +443,16 @@ void TestControlUnitQX::clearSweepPacesItsFrames()
         QCOMPARE(printed.messages(), QStringList());
     }
     QStringList frames;
-    QList<qint64> times;
-    for (int i = 0; i < 6; ++i) {
-        qint64 at = 0;
-        frames << s.sim.nextCommand(&at);
-        times << at;
-    }
+    for (int i = 0; i < 6; ++i)
+        frames << s.sim.nextCommand();
     QCOMPARE(frames, (QStringList{frameHex(1, 3, 3, 3), frameHex(2, 3, 3, 3), frameHex(3, 3, 3, 3),
                                   frameHex(1, 3, 3, 3), frameHex(2, 3, 3, 3), frameHex(3, 3, 3, 3)}));
-    // Arrival times carry the send queue's jitter; the pace shows over the sweep.
-    QVERIFY2(times.last() - times.first() >= 5 * ClearPaceMs * 9 / 10,
-             qPrintable(QStringLiteral("six frames in %1 ms").arg(times.last() - times.first())));
-    for (int i = 1; i < times.size(); ++i)
-        QVERIFY2(times.at(i) - times.at(i - 1) >= ClearPaceMs / 2,
-                 qPrintable(QStringLiteral("frames %1 ms apart").arg(times.at(i) - times.at(i - 1))));
     QTRY_VERIFY(!s.unit->isClearSweepRunning());
+    QCOMPARE(sentAt.size(), 6);
+    QVERIFY2(sentAt.first() >= ClearPaceMs, qPrintable(QStringLiteral("first frame after %1 ms").arg(sentAt.first())));
+    for (int i = 1; i < sentAt.size(); ++i)
+        QVERIFY2(sentAt.at(i) - sentAt.at(i - 1) >= ClearPaceMs,
+                 qPrintable(QStringLiteral("frames %1 ms apart").arg(sentAt.at(i) - sentAt.at(i - 1))));
     QVERIFY(!s.row(2)->alarmLatched(1));
     QVERIFY(s.sim.nextCommand(nullptr, 3 * ClearPaceMs).isEmpty());
 }
