@@ -12,6 +12,7 @@
 // seconds from the links' connection until every first report is shown and posted
 // events are handled at once again (goal: under 5 s).
 
+#include "Check.h"
 #include "LoadedStation.h"
 #include "PostedEventWait.h"
 
@@ -56,7 +57,8 @@ int main(int argc, char *argv[])
     MainWindow window;
     LoadedStation::raiseFenceAlarmsOnly();
     const std::vector<ControlUnitQX *> units = LoadedStation::drawSites(window, controllers, kEnergizers + kIoCards);
-    if (int(units.size()) != kSites)
+    if (!check(int(units.size()) == kSites, "every site is drawn",
+               QStringLiteral("%1 of %2").arg(units.size()).arg(kSites)))
         return 1;
     const auto allHaveData = [&] {
         return std::all_of(units.begin(), units.end(), [](ControlUnitQX *unit) {

@@ -8,12 +8,14 @@
 // open that process pays the station's fixed costs once, as a running station has
 // (a small workspace opened and closed, a small template laid out); the figure is
 // then the growth of the resident set from there to its peak during the open, as a
-// multiple of the file's size. Beside it each file's row gives the growth of what the
-// allocator holds: for a file of a few kilobytes the resident figure is mostly a
-// matter of where the open's objects land (in free fragments the warm-up left
-// resident, or on pages given back before the open), which any change to the
-// warm-up's allocations moves by a hundred kilobytes or more; the heap's figure is
-// not. The open time of a 20,000-item workspace is the median of three opens into
+// multiple of the file's size or of 1 MB, whichever is larger: a few hundred
+// kilobytes of objects over a file of a few kilobytes is a large ratio but no cost.
+// Beside it each file's row gives the growth of what the allocator holds: for a
+// file of a few kilobytes the resident figure is mostly a matter of where the
+// open's objects land (in free fragments the warm-up left resident, or on pages
+// given back before the open), which any change to the warm-up's allocations moves
+// by a hundred kilobytes or more; the heap's figure is not. The open time of a
+// 20,000-item workspace is the median of three opens into
 // an empty station, as a multiple of a bare QDomDocument parse of the same bytes
 // (goal at most 10).
 //
@@ -37,6 +39,10 @@
 //
 // Last, the headline: the largest memory multiple of all the files (goal at most 20;
 // a fence line of as many points as a file may hold is among them).
+//
+// A case whose process ends without its figures stops the benchmark there: it
+// names the case (the process's own words are above it) and exits non-zero, with
+// no figure printed for what it did not measure.
 
 #include "ChildProcess.h"
 #include "ClickProbe.h"
@@ -83,6 +89,20 @@ namespace {
 using namespace WorkspaceFixture;
 
 constexpr int runs = 3;
+
+// The peak growth of an open against the file it read, over a floor of 1 MB.
+double memoryMultiple(double growthBytes, qsizetype fileBytes)
+{
+    constexpr double floorBytes = 1024.0 * 1024.0;
+    return growthBytes / std::max(double(fileBytes), floorBytes);
+}
+
+// Says which case gave no figures; the benchmark stops there.
+int caseFailed(const char *where, const char *name)
+{
+    std::printf("check failed: %s%s ended without its figures (its process's own words are above)\n", where, name);
+    return 1;
+}
 
 // Peak growth of the resident set while `operation` runs, in bytes.
 qint64 peakGrowth(const std::function<void()> &operation)
@@ -434,8 +454,9 @@ struct Longest
 using CaseRunner = std::function<QList<QByteArray>(const char *name, const QString &path, const QByteArray &bytes,
                                                    const QStringList &arguments)>;
 
-// Each workspace reopened as the station starts, in a process of its own.
-void runStartCases(const CaseRunner &runCase, const QDir &dir, Longest &longest)
+// Each workspace reopened as the station starts, in a process of its own; false,
+// said, at the first that gave no figures.
+bool runStartCases(const CaseRunner &runCase, const QDir &dir, Longest &longest)
 {
     for (size_t index = 0; index < startCases().size(); ++index) {
         const StartCase &which = startCases()[index];
@@ -443,9 +464,8 @@ void runStartCases(const CaseRunner &runCase, const QDir &dir, Longest &longest)
         const QString path = dir.filePath(QStringLiteral("start%1.xml").arg(index));
         const QList<QByteArray> result = runCase(which.name, path, bytes, {QStringLiteral("--start"), path});
         if (result.size() != 5) {
-            std::printf("reopened at start: %-22s failed\n", which.name);
-            longest.startWaitMs = longest.clickMs = 1e9;
-            continue;
+            caseFailed("reopened at start: ", which.name);
+            return false;
         }
         const double waitMs = result.at(1).toDouble();
         const double clickMs = result.at(2).toDouble();
@@ -457,6 +477,7 @@ void runStartCases(const CaseRunner &runCase, const QDir &dir, Longest &longest)
                     which.name, bytes.size() / 1e6, result.at(0).toDouble() / 1e3, result.at(4).constData(),
                     waitMs / 1e3, clickMs / 1e3, result.at(3).constData());
     }
+    return true;
 }
 
 void printStartFigures(const Longest &longest)
@@ -515,7 +536,8 @@ int main(int argc, char *argv[])
 
     if (reopenedOnly) {
         Longest longest;
-        runStartCases(runCase, dir, longest);
+        if (!runStartCases(runCase, dir, longest))
+            return 1;
         printStartFigures(longest);
         return 0;
     }
@@ -535,8 +557,13 @@ int main(int argc, char *argv[])
     // The open time first, while the machine is as quiet as this run makes it.
     const QString largePath = dir.filePath(QStringLiteral("large.xml"));
     const QByteArray large = largeInstallation();
-    write(largePath, large);
+    if (!write(largePath, large)) {
+        std::printf("check failed: the 20,000-item workspace could not be written\n");
+        return 1;
+    }
     const QList<QByteArray> timing = runChild({QStringLiteral("--time"), largePath});
+    if (timing.size() != 2)
+        return caseFailed("", "the open of the 20,000-item workspace");
 
     double worst = 0;
     for (size_t index = 0; index < cases().size(); ++index) {
@@ -547,14 +574,12 @@ int main(int argc, char *argv[])
             runCase(which.name, path, bytes,
                     {QStringLiteral("--open"), QString::number(index), path,
                      which.workspace ? smallWorkspace : smallTemplate});
-        if (result.size() != 3) {
-            std::printf("%-34s failed\n", which.name);
-            worst = std::max(worst, 1e9);
-            continue;
-        }
-        const double multiple = result.at(0).toDouble() / bytes.size();
+        if (result.size() != 3)
+            return caseFailed("", which.name);
+        const double multiple = memoryMultiple(result.at(0).toDouble(), bytes.size());
         worst = std::max(worst, multiple);
-        std::printf("%-34s %7.1f MB  %-8s peak memory %6.1f x file size  (resident +%.0f kB, heap held +%.0f kB)\n",
+        std::printf("%-34s %7.1f MB  %-8s peak memory %6.1f x max(file, 1 MB)  "
+                    "(resident +%.0f kB, heap held +%.0f kB)\n",
                     which.name, bytes.size() / 1e6, result.at(1) == "1" ? "read" : "refused", multiple,
                     result.at(0).toDouble() / 1024, result.at(2).toDouble() / 1024);
     }
@@ -568,14 +593,9 @@ int main(int argc, char *argv[])
         const QString path = dir.filePath(QStringLiteral("window%1.xml").arg(index));
         const QList<QByteArray> result =
             runCase(which.name, path, bytes, {QStringLiteral("--window"), path, smallWorkspace});
-        if (result.size() != 8) {
-            std::printf("%-34s failed\n", which.name);
-            worst = std::max(worst, 1e9);
-            slowest = std::max(slowest, 1e9);
-            longest.waitMs = longest.clickMs = 1e9;
-            continue;
-        }
-        const double multiple = result.at(0).toDouble() / bytes.size();
+        if (result.size() != 8)
+            return caseFailed("", which.name);
+        const double multiple = memoryMultiple(result.at(0).toDouble(), bytes.size());
         const double usableMs = result.at(2).toDouble();
         const double reopenedMs = result.at(3).toDouble();
         const double parseMs = result.at(4).toDouble();
@@ -589,31 +609,30 @@ int main(int argc, char *argv[])
         slowest = std::max({slowest, usableMs / parseMs, reopenedMs / parseMs});
         std::printf("%-34s %7.1f MB  %-8s usable after %5.2f x parse (%.0f ms), over itself %5.2f x  "
                     "longest posted-event wait %.3f s  longest click wait %.3f s (%s refused)  peak memory %5.1f x "
-                    "file size\n",
+                    "max(file, 1 MB)\n",
                     which.name, bytes.size() / 1e6, result.at(1) == "1" ? "read" : "refused", usableMs / parseMs,
                     usableMs, reopenedMs / parseMs, waitMs / 1e3, clickMs / 1e3, result.at(7).constData(), multiple);
     }
 
-    runStartCases(runCase, dir, longest);
+    if (!runStartCases(runCase, dir, longest))
+        return 1;
 
-    if (timing.size() == 2) {
-        const double parseMs = timing.at(0).toDouble();
-        const double openMs = timing.at(1).toDouble();
-        std::printf("bare parse of the 20,000-item workspace (%.1f MB): %.1f ms\n", large.size() / 1e6, parseMs);
-        std::printf("open of the 20,000-item workspace into an empty station: %.2f x parse (%.1f ms, goal <= 10)\n",
-                    openMs / parseMs, openMs);
-    } else {
-        std::printf("open of the 20,000-item workspace failed\n");
-    }
+    const double parseMs = timing.at(0).toDouble();
+    const double openMs = timing.at(1).toDouble();
+    std::printf("bare parse of the 20,000-item workspace (%.1f MB): %.1f ms\n", large.size() / 1e6, parseMs);
+    std::printf("open of the 20,000-item workspace into an empty station: %.2f x parse (%.1f ms, goal <= 10)\n",
+                openMs / parseMs, openMs);
     std::printf("slowest window case until usable: %.2f x parse (goal <= 10)\n", slowest);
-    if (everyBoundWaitMs >= 0)
-        std::printf("longest wait of a posted event while the workspace at every bound opens: %.3f s (goal <= 0.25)\n",
-                    everyBoundWaitMs / 1e3);
-    else
-        std::printf("longest wait of a posted event while the workspace at every bound opens: failed\n");
+    if (everyBoundWaitMs < 0) {
+        std::printf("check failed: no window case opens the workspace at every bound\n");
+        return 1;
+    }
+    std::printf("longest wait of a posted event while the workspace at every bound opens: %.3f s (goal <= 0.25)\n",
+                everyBoundWaitMs / 1e3);
     printStartFigures(longest);
     std::printf("longest wait of a posted event while any workspace opens: %.3f s (goal <= 0.25)\n",
                 longest.waitMs / 1e3);
-    std::printf("largest peak memory growth of an open: %.1f x file size (goal <= 20)\n", worst);
+    std::printf("largest peak memory growth of an open: %.1f x file size or 1 MB, whichever is larger (goal <= 20)\n",
+                worst);
     return 0;
 }

@@ -197,6 +197,19 @@ Figures print(const QString &pdf, const QDate &from, int days, const AlarmLogOrd
     return figures;
 }
 
+// Whether the print of `what` showed its preview and wrote its PDF with `rows`
+// rows (any when negative); says what it saw when not.
+bool printedWhole(const char *what, const Figures &figures, int rows = -1)
+{
+    if (figures.firstPage >= 0 && figures.total > 0 && figures.pdfWritten && figures.rows > 0
+        && (rows < 0 || figures.rows == rows))
+        return true;
+    std::printf("check failed: the print of %s: %d rows counted%s, preview %s, PDF %s\n", what, figures.rows,
+                rows < 0 ? "" : qPrintable(QStringLiteral(" (%1 asked)").arg(rows)),
+                figures.firstPage >= 0 ? "shown" : "never shown", figures.pdfWritten ? "written" : "not written");
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -220,10 +233,14 @@ int main(int argc, char *argv[])
     // The small window twice: fonts and caches warm, then the yardstick.
     print(pdf, smallDay, 1);
     const Figures small = print(pdf, smallDay, 1);
+    if (!printedWhole("the small window", small, smallRows))
+        return 1;
     const Figures large = print(pdf, firstDay, windowDays);
+    if (!printedWhole("the large window", large))
+        return 1;
     const Figures bySite = print(pdf, firstDay, windowDays, AlarmLogOrder{AlarmLogModel::SiteColumn, Qt::AscendingOrder});
-    const bool ok = small.total > 0 && large.total > 0 && large.pdfWritten && bySite.pdfWritten
-                    && small.rows == smallRows;
+    if (!printedWhole("the large window sorted by Site", bySite, large.rows))
+        return 1;
     std::printf("log of %d rows; window of %d rows: first preview page after %.2f s, Save as PDF %.2f s, "
                 "print to PDF in all %.2f s\n",
                 logRows, large.rows, large.firstPage, large.pdf, large.total);
@@ -238,12 +255,10 @@ int main(int argc, char *argv[])
     std::printf("the window of %d rows sorted by Site: print to PDF in all %.2f s, longest wait of a posted event "
                 "while the report is laid out, shown and written (goal at most 0.1 s): %.3f s\n",
                 bySite.rows, bySite.total, bySite.longestWait);
-    const double perHundred = large.rows > 0 ? large.total / (large.rows / 100.0) : 0;
+    const double perHundred = large.total / (large.rows / 100.0);
     std::printf("seconds per 100 rows printed to PDF as a multiple of a %d-row print (goal at most 1.5): %.2f\n",
-                smallRows, small.total > 0 ? perHundred / (small.total / (small.rows / 100.0)) : 0);
-    if (!ok)
-        std::fprintf(stderr, "the preview did not show or the PDF was not written\n");
-    return ok ? 0 : 1;
+                smallRows, perHundred / (small.total / (small.rows / 100.0)));
+    return 0;
 }
 
 #include "largeprint.moc"

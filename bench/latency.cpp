@@ -10,6 +10,7 @@
 // Prints p50 and p99 of both delays at both rates, in seconds; the headline, last,
 // is the p99 at 100 alarms per second until the map shows it (goal: <= 0.5 s).
 
+#include "Check.h"
 #include "LoadedStation.h"
 
 #include "base/alarmlog/AlarmLogModel.h"
@@ -100,7 +101,8 @@ int main(int argc, char *argv[])
         LoadedStation::raiseFenceAlarmsOnly();
 
         const std::vector<ControlUnitQX *> units = LoadedStation::drawSites(window, controllers, kEnergizers + kIoCards);
-        if (int(units.size()) != kSites)
+        if (!check(int(units.size()) == kSites, "every site is drawn",
+                   QStringLiteral("%1 of %2").arg(units.size()).arg(kSites)))
             return 1;
         GraphicsScene *scene = window.liveStatus->currentScene();
 
@@ -139,7 +141,7 @@ int main(int argc, char *argv[])
             << std::count_if(units.begin(), units.end(),
                              [](ControlUnitQX *u) { return u->stateNode()->child(kEnergizers - 1)->hasData; })
             << " of " << kSites << Qt::endl;
-        if (!allHaveData())
+        if (!check(allHaveData(), "every site's rows have data"))
             return 1;
         // Every energizer's first state has been popped up, logged and mailed; the
         // alarms are raised once the station has worked through it: when a posted

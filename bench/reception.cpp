@@ -4,6 +4,7 @@
 // only finds the frames. Prints bytes per second of both and their ratio; the
 // goal is at least a quarter of the deframer's rate.
 
+#include "Check.h"
 #include "base/comms/DeviceTable.h"
 #include "base/comms/LinkFrames.h"
 #include "base/comms/Qx5Reception.h"
@@ -175,8 +176,12 @@ int main()
         const double plain = bytesPerSecond(run.stream, [&](const char *d, int n) { codes += deframer.feed(d, n); });
         const double ratio = engine / plain;
         worst = std::min(worst, ratio);
-        if (sink.events == 0 || codes == 0)
-            return 1; // nothing was parsed: the figures would mean nothing
+        if (!check(sink.events > 0 && codes > 0, "the stream was parsed",
+                   QStringLiteral("%1: %2 events, %3 frames by the plain deframer")
+                       .arg(run.name)
+                       .arg(sink.events)
+                       .arg(codes)))
+            return 1;
         out << QString("%1: reception %2 MB/s, plain deframer %3 MB/s, ratio %4")
                    .arg(run.name)
                    .arg(engine / 1e6, 0, 'f', 1)

@@ -116,16 +116,19 @@ Watch watch(QCoreApplication &app, bool probing)
 }
 
 // Runs the event loop until posted events have been handled at once, and `ready`
-// has held, for kSettledNs on end; false, with a line on standard error, when that
+// has held, for kSettledNs on end; false, with the failed check said, when that
 // has not come kGiveUpNs after `clock` started.
 bool settle(const QElapsedTimer &clock, const std::function<bool()> &ready)
 {
+    qint64 waited = 0;
     for (qint64 quickSince = -1; quickSince < 0 || clock.nsecsElapsed() - quickSince < kSettledNs;) {
         if (clock.nsecsElapsed() > kGiveUpNs) {
-            std::fprintf(stderr, "not settled after %.0f s\n", kGiveUpNs / 1e9);
+            std::printf("check failed: not settled after %.0f s (every row reported: %s, last posted-event wait "
+                        "%.3f s)\n",
+                        kGiveUpNs / 1e9, ready() ? "yes" : "no", waited / 1e9);
             return false;
         }
-        const qint64 waited = postedEventWait();
+        waited = postedEventWait();
         if (!ready() || waited >= kQuickNs)
             quickSince = -1;
         else if (quickSince < 0)
@@ -182,14 +185,24 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     // The other stations first, while this one does not run yet.
     const QList<QByteArray> figures = runStation(QStringLiteral("--node-controllers"));
+    if (figures.isEmpty()) {
+        std::printf("check failed: the station of %d node controllers gave no figures (its own words are above)\n",
+                    kNodeControllers);
+        return 1;
+    }
     const QList<QByteArray> stillMap = runStation(QStringLiteral("--still-map"));
+    if (stillMap.isEmpty()) {
+        std::printf("check failed: the station with a map of %d items gave no figures (its own words are above)\n",
+                    kStillMapItems);
+        return 1;
+    }
 
     QTemporaryDir dir;
     if (!LoadedStation::prepare(dir))
         return 1;
     const LoadedStation::SimulatedControllers controllers(kSites, kEnergizers, kIoCards);
     if (!controllers.listening()) {
-        std::fprintf(stderr, "a simulator cannot listen\n");
+        std::printf("check failed: a simulator cannot listen\n");
         return 1;
     }
 
@@ -197,8 +210,10 @@ int main(int argc, char *argv[])
     LoadedStation::raiseFenceAlarmsOnly();
     window.show();
     const std::vector<ControlUnitQX *> units = LoadedStation::drawSites(window, controllers, kEnergizers + kIoCards);
-    if (int(units.size()) != kSites)
+    if (int(units.size()) != kSites) {
+        std::printf("check failed: %d sites drawn of %d\n", int(units.size()), kSites);
         return 1;
+    }
     const auto allHaveData = [&] {
         return std::all_of(units.begin(), units.end(), [](ControlUnitQX *unit) {
             const Node *state = unit->stateNode();
@@ -237,23 +252,15 @@ int main(int argc, char *argv[])
     out << "longest wait of a posted event (s, goal <= " << kWaitGoal << "): "
         << fixed(probed.longestWait / 1e9, 4) << Qt::endl;
 
-    if (!figures.isEmpty()) {
-        out << kNodeControllers << " node controllers, every row built, links refused (settled after "
-            << fixed(figures.at(2).toDouble(), 1) << " s from the open): busiest second "
-            << fixed(figures.at(0).toDouble(), 4) << " (goal <= " << kNodeControllerGoal
-            << "), longest wait of a posted event " << fixed(figures.at(1).toDouble(), 4)
-            << " s (goal <= " << kNodeControllerGoal << ")" << Qt::endl;
-    } else {
-        out << kNodeControllers << " node controllers: failed" << Qt::endl;
-    }
-    if (!stillMap.isEmpty()) {
-        out << "map of " << kStillMapItems << " items, nothing changing (settled after "
-            << fixed(stillMap.at(2).toDouble(), 1) << " s from the open): busiest second "
-            << fixed(stillMap.at(0).toDouble(), 4) << " (goal <= " << kStillMapGoal
-            << "), longest wait of a posted event " << fixed(stillMap.at(1).toDouble(), 4) << " s" << Qt::endl;
-    } else {
-        out << "map of " << kStillMapItems << " items: failed" << Qt::endl;
-    }
+    out << kNodeControllers << " node controllers, every row built, links refused (settled after "
+        << fixed(figures.at(2).toDouble(), 1) << " s from the open): busiest second "
+        << fixed(figures.at(0).toDouble(), 4) << " (goal <= " << kNodeControllerGoal
+        << "), longest wait of a posted event " << fixed(figures.at(1).toDouble(), 4)
+        << " s (goal <= " << kNodeControllerGoal << ")" << Qt::endl;
+    out << "map of " << kStillMapItems << " items, nothing changing (settled after "
+        << fixed(stillMap.at(2).toDouble(), 1) << " s from the open): busiest second "
+        << fixed(stillMap.at(0).toDouble(), 4) << " (goal <= " << kStillMapGoal
+        << "), longest wait of a posted event " << fixed(stillMap.at(1).toDouble(), 4) << " s" << Qt::endl;
     out << "main thread's busy share of the busiest second (goal <= " << kBusyGoal << "): " << fixed(busiest, 4)
         << Qt::endl;
     return 0;

@@ -10,6 +10,7 @@
 // nothing configured (its rows not yet wanted), once its rows are made, and for
 // each node a file configures (names, uuids).
 
+#include "Check.h"
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ReceptionSink.h"
 #include "base/comms/TwncReception.h"
@@ -210,8 +211,9 @@ int main(int argc, char *argv[])
         reception.feed(push.constData(), push.size());
     };
     const double changing = secondsPerPush(changingPush);
-    if (heartbeats == 0 || logLines == 0)
-        return 1; // nothing was evaluated: the figures would mean nothing
+    if (!check(heartbeats > 0 && logLines > 0, "a changing push is evaluated",
+               QStringLiteral("%1 heartbeats, %2 log lines").arg(heartbeats).arg(logLines)))
+        return 1;
     // As the station's state views are set up: every row one line beside an icon.
     view.setUniformRowHeights(true);
     const double changingUniform = secondsPerPush(changingPush);
@@ -221,8 +223,9 @@ int main(int argc, char *argv[])
         changingPush(); // back to the ready states
     const long long beatsBefore = heartbeats;
     const double steady = secondsPerPush([&] { reception.feed(ready.constData(), ready.size()); });
-    if (heartbeats != beatsBefore)
-        return 1; // a steady push must announce nothing
+    if (!check(heartbeats == beatsBefore, "a steady push announces nothing",
+               QStringLiteral("%1 heartbeats").arg(heartbeats - beatsBefore)))
+        return 1;
 
     QTextStream out(stdout);
     const auto line = [&out](const char *what, double seconds) {
