@@ -11,6 +11,7 @@
 get_filename_component(VELKOR_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 include(${CMAKE_CURRENT_LIST_DIR}/VelkorLayers.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/VelkorPrecompiled.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/VelkorResources.cmake)
 
 find_package(Qt5 5.15 REQUIRED COMPONENTS
   Core Gui Widgets Network Sql Xml PrintSupport Concurrent Multimedia Charts Svg)
@@ -46,10 +47,10 @@ function(velkor_add_station_libraries prefix)
   endif()
 
   velkor_collect_sources(base_sources ${VELKOR_BASE_DIRS})
+  add_library(${prefix}base STATIC ${exclude} ${base_sources})
+  set_target_properties(${prefix}base PROPERTIES AUTOMOC ON AUTORCC OFF AUTOUIC OFF)
   # The embedded icons and style pictures: the models show icons too.
-  file(GLOB resources CONFIGURE_DEPENDS ${VELKOR_ROOT}/resources/*.qrc)
-  add_library(${prefix}base STATIC ${exclude} ${base_sources} ${resources})
-  set_target_properties(${prefix}base PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC OFF)
+  velkor_add_resources(${prefix}base)
   target_include_directories(${prefix}base PUBLIC ${VELKOR_ROOT})
   target_link_libraries(${prefix}base PUBLIC
     Qt5::Core Qt5::Gui Qt5::Network Qt5::Sql Qt5::Xml Qt5::Concurrent
