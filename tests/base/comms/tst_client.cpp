@@ -251,10 +251,10 @@ void TestClient::untakenReportsCloseTheLinkUntilTaken()
     };
     for (int pushes = 0; pushes < 500000 && !disconnected(); pushes += 1000)
         sim.run("pushes 1000");
-    QTRY_VERIFY(disconnected());
+    QTRY_VERIFY_WITH_TIMEOUT(disconnected(), WaitLimit::simulatorAnswerMs);
 
     stalled.start();
-    QTRY_VERIFY(closed);
+    QTRY_VERIFY_WITH_TIMEOUT(closed, WaitLimit::simulatorAnswerMs);
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
     // One record a push: the link held no more than its bound and the read that
     // passed it (without the bound, all 500,000).
@@ -297,7 +297,7 @@ void TestClient::nestedEventLoopKeepsTheBound()
     // the read that passed it (without the bound, all 500,000).
     QVERIFY2(records > int(Client::MaxWaitingReports) / 2 && records <= int(Client::MaxWaitingReports) + Client::ReadSize,
              qPrintable(QString("%1 records held").arg(records)));
-    QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(status).contains(Client::ClosedByServer), WaitLimit::simulatorAnswerMs);
     QCOMPARE(link.linesSaying("has not taken").size(), 1);
     // Published, the reports let the link open again.
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
@@ -385,7 +385,7 @@ void TestClient::sweepFillsRowsByAddress()
     QSignalSpy status(client.get(), &Client::commStatus);
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
     client->connectToServer();
-    QVERIFY(table.wait(10000));
+    QVERIFY(table.wait(WaitLimit::simulatorAnswerMs));
 
     QList<int> registers;
     for (QString frame = sim.nextFrame(); !frame.isEmpty(); frame = sim.nextFrame()) {
@@ -460,22 +460,22 @@ void TestClient::firstValidFrameEstablishesTheLink()
     client->connectToServer();
     if (!answers) {
         // Two connections closed at once: none was an answer.
-        QTRY_VERIFY(heard.count("status 2") >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.count("status 2") >= 2, WaitLimit::simulatorAnswerMs);
         QVERIFY(!heard.contains("established"));
         QCOMPARE(heard.mid(0, 3), (QStringList{"status 0", "status 5", "status 2"}));
         return;
     }
-    QTRY_VERIFY(heard.contains("record") || heard.contains("table"));
+    QTRY_VERIFY_WITH_TIMEOUT(heard.contains("record") || heard.contains("table"), WaitLimit::simulatorAnswerMs);
     QCOMPARE(heard.mid(0, 3), (QStringList{"status 0", "status 5", "established"}));
     sim.run("push");
     sim.run("push");
-    QTRY_VERIFY(heard.count("record") + heard.count("table") >= 3);
+    QTRY_VERIFY_WITH_TIMEOUT(heard.count("record") + heard.count("table") >= 3, WaitLimit::simulatorAnswerMs);
     QCOMPARE(heard.count("established"), 1);
 
     // A new connection is a new answer.
     heard.clear();
     sim.run("drop");
-    QTRY_VERIFY(heard.contains("established"));
+    QTRY_VERIFY_WITH_TIMEOUT(heard.contains("established"), WaitLimit::simulatorAnswerMs);
     QCOMPARE(heard.mid(heard.indexOf("status 0"), 3), (QStringList{"status 0", "status 5", "established"}));
 }
 
@@ -504,23 +504,24 @@ void TestClient::heartbeatFollowsTheMonotonicClock()
 
     m_wallOffsetSecs = wallStepSecs;
     // Within the limit, heartbeat checks come and go without a word: each reads
-    // the clock. The room left is more than a busy machine takes to get here
-    // from the last push.
-    constexpr int roomMs = 5000;
+    // the clock. The room left is half the limit: the real time from the last
+    // answer to here and through three checks, however busy the machine, stays
+    // inside it.
+    constexpr int roomMs = Client::HeartbeatLimitSecs * 1000 / 2;
     m_monotonicOffsetMs += Client::HeartbeatLimitSecs * 1000 - roomMs;
     const int reads = m_monotonicReads;
-    QTRY_VERIFY(m_monotonicReads >= reads + 3);
+    QTRY_VERIFY_WITH_TIMEOUT(m_monotonicReads >= reads + 3, WaitLimit::simulatorAnswerMs);
     QCOMPARE(client->status(), Client::DataUpdated);
     QVERIFY(status.isEmpty());
 
     m_monotonicOffsetMs += roomMs;
-    QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(status).contains(Client::ClosedByServer), WaitLimit::simulatorAnswerMs);
     // The next attempt may follow at once: the close is what came first.
     QCOMPARE(statuses(status).mid(0, 2), (QList<int>{Client::HeartbeatTimedOut, Client::ClosedByServer}));
     QVERIFY(!sim.waitFor("disconnected").isEmpty());
 
     // Reconnected after the (scaled) reconnect delay.
-    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::Connected, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::Connected, WaitLimit::linkConnectMs);
     QCOMPARE(statuses(status).mid(2, 2), (QList<int>{Client::Connecting, Client::Connected}));
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
 }
@@ -529,8 +530,9 @@ void TestClient::unansweredPollReopensTheLink()
 {
     Intervals intervals = Intervals::current();
     // Answered requests must never time out, however busy the machine: one
-    // close is counted. The link reopens after its own short pause only.
-    intervals.pollReplyTimeoutMs = 1000;
+    // close is counted, so the answers have the station's own patience. The link
+    // reopens after its own short pause only.
+    intervals.pollReplyTimeoutMs = Intervals().pollReplyTimeoutMs;
     intervals.pollRetryMs = 20;
     intervals.reconnectMs = 600000;
     Intervals::setCurrent(intervals);
@@ -543,7 +545,7 @@ void TestClient::unansweredPollReopensTheLink()
 
     QVERIFY(!sim.waitFor("disconnected").isEmpty());
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), WaitLimit::simulatorAnswerMs);
     // The loss shows as a close, the new connection as any other; the zeroed
     // table of the close comes before the swept one.
     const QList<int> seen = statuses(status);
@@ -588,7 +590,7 @@ void TestClient::unansweredPollsBackOff()
     const int before = pauses().size();
     sim.run("swallow 1");
     sim.run("drop");
-    QTRY_VERIFY_WITH_TIMEOUT(pauses().size() > before, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pauses().size() > before, WaitLimit::simulatorAnswerMs);
     QCOMPARE(pauses().at(before), QString("20 ms"));
     QTRY_VERIFY_WITH_TIMEOUT(client->isDataValid(), 30000);
 }
@@ -615,7 +617,9 @@ void TestClient::peerThatReadsNothingIsClosed()
     QTRY_VERIFY_WITH_TIMEOUT(closed(), 30000);
     QCOMPARE(link.linesSaying("takes none of the bytes sent").size(), 1);
     // The next attempt comes on the link's schedule.
-    QTRY_VERIFY(statuses(status).mid(statuses(status).indexOf(Client::ClosedByServer)).contains(Client::Connecting));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        statuses(status).mid(statuses(status).indexOf(Client::ClosedByServer)).contains(Client::Connecting),
+        WaitLimit::simulatorAnswerMs);
 }
 
 void TestClient::splitAndCoalescedReads()
@@ -654,7 +658,7 @@ void TestClient::lyingLengthLeavesTheTable()
     auto client = makeClient<ClientQX5TW>(2, sim.port());
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
     client->connectToServer();
-    QVERIFY(table.wait(5000));
+    QVERIFY(table.wait(WaitLimit::linkConnectMs));
     const DeviceDataVector before = client->deviceRecords();
     QCOMPARE(int(before.at(1).at(0)), 2);
 
@@ -666,10 +670,10 @@ void TestClient::lyingLengthLeavesTheTable()
     sim.run("raw 000000010007015a0900ffffff");
     sim.run("raw 000000010029011000a000200001020304050607080910111213141516171819202122232425262728293031320000");
     sim.run("raw 000000010020011000a000200001020304050607080910111213141516171819202122232425262728293031");
-    QTRY_VERIFY(!log.readLog().filter("cannot start a frame").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!log.readLog().filter("cannot start a frame").isEmpty(), WaitLimit::simulatorAnswerMs);
     // The next true push is the sentinel: the frames before it changed nothing.
     sim.run("sensor 1 e0");
-    QTRY_VERIFY(!table.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!table.isEmpty(), WaitLimit::simulatorAnswerMs);
     QCOMPARE(table.size(), 1);
     DeviceDataVector expected = before;
     expected[0][1] = 0xE0;
@@ -677,8 +681,8 @@ void TestClient::lyingLengthLeavesTheTable()
 
     QSignalSpy status(client.get(), &Client::commStatus);
     sim.run("drop"); // a fresh connection starts with a clean buffer
-    QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
-    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(status).contains(Client::ClosedByServer), WaitLimit::simulatorAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::DataUpdated, WaitLimit::linkConnectMs);
     QCOMPARE(int(client->deviceRecords().at(1).at(1)), 0xFF);
 }
 
@@ -702,7 +706,7 @@ void TestClient::unfinishedFrameIsDroppedInTime()
 
     // A push that announces 8,000 bytes and brings sixteen.
     sim.run("raw 000000011f3a015a0100aabbccddeeff");
-    QTRY_VERIFY(!log.readLog().filter("partial frame").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!log.readLog().filter("partial frame").isEmpty(), WaitLimit::simulatorAnswerMs);
     QVERIFY2(log.readLog().filter("partial frame").first().contains("8000 announced"),
              qPrintable(log.readLog().filter("partial frame").first()));
     // The link hears the next push.
@@ -724,7 +728,7 @@ void TestClient::droppedFrameIsLogged()
     QVERIFY(!sim.waitFor("hello ok").isEmpty());
     sim.run("raw 000000010003016401");
     const QString source = QString("Link 127.0.0.1:%1").arg(sim.port());
-    QTRY_VERIFY(!log.readLog().filter(source).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!log.readLog().filter(source).isEmpty(), WaitLimit::simulatorAnswerMs);
     const QString line = log.readLog().filter(source).first();
     QVERIFY2(line.startsWith("SystemError;" + source + ";"), qPrintable(line));
     QVERIFY(line.contains("function code 100"));
@@ -748,7 +752,7 @@ void TestClient::peerCloseIsHandledOnce()
     });
     sim.run("drop");
     // The next attempt to connect is the sentinel: until then the close ran once.
-    QTRY_VERIFY(statuses(status).contains(Client::Connecting));
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(status).contains(Client::Connecting), WaitLimit::simulatorAnswerMs);
     QCOMPARE(statuses(status).first(), int(Client::ClosedByServer));
     QCOMPARE(statuses(status).mid(1, 1), QList<int>{Client::Connecting});
     QCOMPARE(tablesBeforeReconnect, 1);
@@ -784,7 +788,7 @@ void TestClient::refusedConnection()
     auto client = makeClient<ClientQX5>(0, port);
     QSignalSpy status(client.get(), &Client::commStatus);
     client->connectToServer();
-    QTRY_VERIFY(statuses(status).contains(Client::ClosedByServer));
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(status).contains(Client::ClosedByServer), WaitLimit::simulatorAnswerMs);
     // The next attempt may follow at once: the failed one is what came first.
     QCOMPARE(statuses(status).mid(0, 3), (QList<int>{Client::Connecting, Client::SocketError, Client::ClosedByServer}));
     // The system's own words, for the operator, with the address and port tried.
@@ -793,7 +797,7 @@ void TestClient::refusedConnection()
     QCOMPARE(client->linkEnd().port, int(port));
     // And tries again after the reconnect delay (the test may hear more than
     // one attempt in one turn of its event loop).
-    QTRY_VERIFY_WITH_TIMEOUT(statuses(status).count(Client::Connecting) >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(status).count(Client::Connecting) >= 2, WaitLimit::linkConnectMs);
 }
 
 void TestClient::sensorUnitPublishesItsTable()
@@ -802,9 +806,9 @@ void TestClient::sensorUnitPublishesItsTable()
     auto client = makeClient<ClientQX5TW>(2, sim.port());
     QSignalSpy table(client.get(), &Client::tcpInUpdate);
     client->connectToServer();
-    QVERIFY(table.wait(5000));
+    QVERIFY(table.wait(WaitLimit::linkConnectMs));
     sim.run("alarm 2");
-    QTRY_COMPARE(table.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(table.size(), 2, WaitLimit::simulatorAnswerMs);
     const DeviceDataVector rows = table.last().at(0).value<DeviceDataVector>();
     QCOMPARE(rows.size(), 64);
     QCOMPARE(DeviceData(rows.at(0).begin(), rows.at(0).begin() + 2), (DeviceData{1, 0xFF}));
@@ -813,7 +817,7 @@ void TestClient::sensorUnitPublishesItsTable()
     QCOMPARE(rows.at(3), zeroRow());
     // Nothing is ever answered: the simulator got the hello only.
     sim.run("push");
-    QTRY_COMPARE(table.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(table.size(), 3, WaitLimit::simulatorAnswerMs);
     QCOMPARE(sim.takenLines().filter("recv ").size(), 1);
 }
 
@@ -823,9 +827,9 @@ void TestClient::nodeControllerRecords()
     auto client = makeClient<ClientQX5NC>(1, sim.port());
     QSignalSpy records(client.get(), &Client::dataUpdate);
     client->connectToServer();
-    QTRY_COMPARE(records.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(records.size(), 2, WaitLimit::simulatorAnswerMs);
     sim.run("alarm 2");
-    QTRY_COMPARE(records.size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(records.size(), 4, WaitLimit::simulatorAnswerMs);
     const DeviceData node2 = records.at(3).at(0).value<DeviceData>();
     QCOMPARE(int(node2.size()), 10 + 3 + 3);
     QCOMPARE(int(node2.at(0)), 2);
