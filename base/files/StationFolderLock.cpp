@@ -220,10 +220,11 @@ bool StationFolderLock::lockFolder()
                 other = holder;
                 continue;
             }
-            const QString who = holder.pid > 0 ? translate("process %1, %2").arg(QString::number(holder.pid), holder.program)
-                                               : translate("a process this station cannot see");
-            m_problem = translate("Another station already runs on the station folder %1 (%2 holds the folder's "
-                                  "lock). A second station on it would store the same log rows twice; this one "
+            const QString who = holder.pid > 0
+                                    ? translate("process %1 (%2)").arg(QString::number(holder.pid), holder.program)
+                                    : translate("a process this station cannot see");
+            m_problem = translate("Another station already runs on the station folder %1. The folder's lock is held "
+                                  "by %2; a second station on it would store the same log rows twice, so this one "
                                   "does not start.")
                             .arg(m_folder, who);
             return false;

@@ -164,6 +164,7 @@ public:
         }
         return QString::fromLocal8Bit(m_process.readLine()).trimmed();
     }
+    qint64 pid() const { return m_process.processId(); }
     // Ends it at once, as a crash would (SIGKILL), and waits until it has gone.
     void kill()
     {
@@ -192,6 +193,7 @@ public:
     StationFolderLock::Outcome outcome() const { return m_outcome; }
     QString problem() const { return m_problem; }
     ChildProcess &process() { return m_child; }
+    qint64 pid() const { return m_child.pid(); }
 
 private:
     ChildProcess m_child;
@@ -442,10 +444,9 @@ void TestStationFolderLock::secondStartWhileTheNameIsGoneIsRefused()
         QVERIFY(disturb(Disturbance(disturbance), folder));
         SecondStart second(folder.path());
         QCOMPARE(second.outcome(), StationFolderLock::Outcome::Refused);
-        QVERIFY2(second.problem().contains(QStringLiteral("Another station already runs on the station folder %1 ("
-                                                          "process ")
-                                               .arg(folder.path()))
-                     && second.problem().contains(QLatin1String("holds the folder's lock")),
+        QVERIFY2(second.problem().startsWith(QStringLiteral("Another station already runs on the station folder %1. "
+                                                            "The folder's lock is held by process %2 (")
+                                                 .arg(folder.path(), QString::number(station.pid()))),
                  qPrintable(second.problem()));
     }
 }
