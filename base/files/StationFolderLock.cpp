@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTimer>
-
 #include <QVector>
 
 #include <cerrno>

@@ -23,8 +23,8 @@ class QTimer;
 // file was readable to it can hold no more than a read lock, which no station takes:
 // a start that finds the file read-locked puts a new file of its own in its place and
 // locks that one, so an open descriptor of another account never blocks a start.
-// (The whole-file lock of flock() is left aside: any descriptor, even a read-only
-// one, can hold it, and it never conflicts with the write lock.)
+// (On the lock file, the whole-file lock of flock() is left aside: any descriptor,
+// even a read-only one, can hold it, and it never conflicts with the write lock.)
 //
 // Whatever else stands at the name (a link, a directory, a FIFO, a file of another
 // account, which may be the lock of that account's station) refuses the start with

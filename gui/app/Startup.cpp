@@ -257,8 +257,12 @@ int Startup::run()
     if (!databaseProblem.isEmpty()) {
         qWarning().noquote() << databaseProblem;
         logger.write(Logger::SystemError, QLatin1String(sourceName), databaseProblem);
+        // A database of another account was put aside just now: the way back is said with it.
+        const QString putAside = putAsideText(privacy);
+        const QString wayBack = putAside.isEmpty() ? QString() : putAside + QLatin1Char('\n');
         Prompt::critical(nullptr, translate("Error"),
-                         databaseProblem + QLatin1Char('\n') + translate("The station cannot start without it."));
+                         databaseProblem + QLatin1Char('\n') + wayBack
+                             + translate("The station cannot start without it."));
         AppDatabase::close();
         return 1;
     }

@@ -279,6 +279,7 @@ private slots:
     void folderAndItsFilesEndPrivate();
     void folderThatCannotBeMadePrivateIsInTheStatusBar();
     void textLogOfAnotherAccountIsPutAsideAndSaidOnce();
+    void databaseOfAnotherAccountIsPutAsideAndTheWayBackSaid();
     void lockFileRemovedWhileAStationRunsIsTakenBack();
     void settingsLinkToAFileNotSettingsIsNeverWritten_data();
     void settingsLinkToAFileNotSettingsIsNeverWritten();
@@ -954,6 +955,39 @@ void TestStartup::textLogOfAnotherAccountIsPutAsideAndSaidOnce()
     QVERIFY2(shown.startsWith(QLatin1String("Files of other accounts in the station folder put aside|")),
              qPrintable(shown));
     QVERIFY2(shown.contains(named), qPrintable(shown));
+}
+
+// A database another account owns could hold accounts that account put there: it
+// is put aside with its write-ahead log, whole, and the start ends saying where it
+// is and how to put it back.
+void TestStartup::databaseOfAnotherAccountIsPutAsideAndTheWayBackSaid()
+{
+    if (::geteuid() != 0)
+        QSKIP("Needs a file of another account: the test must run as root to give one to uid 65534.");
+    const QByteArray database = QFile::encodeName(databasePath());
+    QCOMPARE(::chown(database.constData(), ActingUser::nobody, ActingUser::nobody), 0);
+    QVERIFY(writeText(databasePath() + QLatin1String("-wal"), QByteArray()));
+    const QByteArray before = readFile(databasePath());
+
+    Prompt::Script script;
+    Startup startup;
+    int loginRuns = 0;
+    startup.login = [&loginRuns](QString &) { return ++loginRuns, false; };
+    QCOMPARE(startup.run(), 1);
+    QCOMPARE(loginRuns, 0);
+    const QStringList aside =
+        QDir(m_dir->path()).entryList({QStringLiteral("velkor.db.of-account-65534-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(m_dir->file(aside.first())), before);
+    const QString stamp = aside.first().mid(QStringLiteral("velkor.db").size());
+    QVERIFY(QFileInfo::exists(m_dir->file(QLatin1String("velkor.db-wal") + stamp)));
+    QVERIFY(!QFileInfo::exists(databasePath()));
+    QVERIFY(!QFileInfo::exists(databasePath() + QLatin1String("-wal")));
+    QCOMPARE(script.shown().size(), 1);
+    const QString said = script.shown().first().text;
+    QVERIFY2(said.contains(QStringLiteral("velkor.db (user id 65534) as %1").arg(aside.first()))
+                 && said.contains(QLatin1String("rename it back while no station runs")),
+             qPrintable(said));
 }
 
 // An operator removes the lock file of a running station (it looks stale): a start
