@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QVector>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +63,66 @@ void tightenHeld(int fd)
         ::fchmod(fd, 0600);
 }
 
+// A process that holds the whole-file lock of a folder, as the kernel lists it.
+struct Holder
+{
+    // Zero when the kernel cannot show it: a process of another pid namespace, or
+    // one gone while a descriptor it handed on keeps its lock.
+    pid_t pid = 0;
+    uid_t account = 0;
+    QString program;
+};
+
+QByteArray readProcFile(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The account (its effective user id) and name of a running process; false when it
+// has gone meanwhile.
+bool describe(Holder &holder)
+{
+    const QString process = QStringLiteral("/proc/%1/").arg(holder.pid);
+    const QList<QByteArray> lines = readProcFile(process + QLatin1String("status")).split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> ids = line.simplified().split(' ');
+        bool read = false;
+        holder.account = ids.size() > 2 ? uid_t(ids.at(2).toULong(&read)) : 0;
+        holder.program = QString::fromLocal8Bit(readProcFile(process + QLatin1String("comm")).trimmed());
+        return read;
+    }
+    return false;
+}
+
+// Who holds a whole-file lock on the inode `inode`, the waiters left aside. Matched
+// by inode alone: the device the kernel lists is not always the one stat() tells
+// (subvolumes, overlays), and a stray match can only make a start more careful.
+// Processes gone meanwhile are left out, their locks with them; a list that cannot
+// be read names one holder that cannot be seen.
+QVector<Holder> wholeFileLockHolders(ino_t inode)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return {Holder{}};
+    QVector<Holder> holders;
+    const QList<QByteArray> lines = locks.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) != "FLOCK"
+            || fields.at(5).mid(fields.at(5).lastIndexOf(':') + 1).toULongLong() != inode)
+            continue;
+        Holder holder;
+        holder.pid = pid_t(fields.at(4).toInt());
+        if (holder.pid <= 0 || describe(holder))
+            holders << holder;
+    }
+    return holders;
+}
+
 } // namespace
 
 StationFolderLock::StationFolderLock(const QString &folder, QObject *parent)
@@ -103,8 +165,9 @@ StationFolderLock::Outcome StationFolderLock::tryLock()
     if (m_fd >= 0)
         return Outcome::Locked;
     if (m_folderFd < 0) {
-        // Every name below is looked up in the folder opened here: a folder swapped
-        // for another after the start leaves the lock where it was taken.
+        // Every name below is looked up in the folder opened here, and the folder's
+        // own lock is held through it: a folder swapped for another after the start
+        // leaves the lock where it was taken.
         m_folderFd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_folderFd < 0) {
             m_problem = translate("The station folder %1 cannot be opened (%2): the station does not start on it.")
@@ -112,8 +175,13 @@ StationFolderLock::Outcome StationFolderLock::tryLock()
             return Outcome::Refused;
         }
     }
+    if (!lockFolder())
+        return Outcome::Refused;
+    const QString folderNote = m_problem;
     const Attempt attempt = acquire(false);
     m_fd = attempt.fd;
+    if (attempt.outcome == Outcome::Refused)
+        ::flock(m_folderFd, LOCK_UN);
     if (attempt.heldByStation)
         m_problem = translate("Another station already runs on the station folder %1. A second station on it would "
                               "store the same log rows twice; this one does not start.")
@@ -123,8 +191,59 @@ StationFolderLock::Outcome StationFolderLock::tryLock()
                               "lock's name while no station runs on the folder.")
                         .arg(attempt.problem, m_folder);
     else
-        m_problem = attempt.problem;
+        m_problem = attempt.problem.isEmpty() ? folderNote : attempt.problem;
     return attempt.outcome;
+}
+
+bool StationFolderLock::lockFolder()
+{
+    m_problem.clear();
+    struct stat folder {};
+    if (::fstat(m_folderFd, &folder) != 0)
+        return true;
+    Holder other;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (::flock(m_folderFd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            m_problem = translate("The station folder %1 takes no lock on itself (%2): only its lock file keeps a "
+                                  "second station out, and not while that file is removed.")
+                            .arg(m_folder, systemError(errno));
+            return true;
+        }
+        const QVector<Holder> holders = wholeFileLockHolders(folder.st_ino);
+        for (const Holder &holder : holders) {
+            if (holder.pid > 0 && holder.account != ::geteuid()) {
+                other = holder;
+                continue;
+            }
+            const QString who = holder.pid > 0
+                                    ? translate("process %1 (%2)").arg(QString::number(holder.pid), holder.program)
+                                    : translate("a process this station cannot see");
+            m_problem = translate("Another station already runs on the station folder %1. The folder's lock is held "
+                                  "by %2; a second station on it would store the same log rows twice, so this one "
+                                  "does not start.")
+                            .arg(m_folder, who);
+            return false;
+        }
+        // Only other accounts: a shared lock beside theirs is enough for a second
+        // start of this account to see this one.
+        if (!holders.isEmpty() && ::flock(m_folderFd, LOCK_SH | LOCK_NB) == 0)
+            return true;
+    }
+    if (other.pid <= 0) {
+        m_problem = translate("The lock of the station folder %1 kept changing hands while the station took it; this "
+                              "one does not start.")
+                        .arg(m_folder);
+        return false;
+    }
+    m_problem = translate("The station folder %1 is locked by another account (user id %2, process %3, %4): only its "
+                          "lock file keeps a second station out, and not while that file is removed. Ending that "
+                          "process lets the next start lock the folder.")
+                    .arg(m_folder, QString::number(other.account), QString::number(other.pid), other.program);
+    return true;
 }
 
 StationFolderLock::Attempt StationFolderLock::acquire(bool takingBack) const

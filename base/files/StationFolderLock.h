@@ -23,8 +23,8 @@ class QTimer;
 // file was readable to it can hold no more than a read lock, which no station takes:
 // a start that finds the file read-locked puts a new file of its own in its place and
 // locks that one, so an open descriptor of another account never blocks a start.
-// (The whole-file lock of flock() is left aside: any descriptor, even a read-only
-// one, can hold it, and it never conflicts with the write lock.)
+// (On the lock file, the whole-file lock of flock() is left aside: any descriptor,
+// even a read-only one, can hold it, and it never conflicts with the write lock.)
 //
 // Whatever else stands at the name (a link, a directory, a FIFO, a file of another
 // account, which may be the lock of that account's station) refuses the start with
@@ -32,6 +32,17 @@ class QTimer;
 // saying that a second station could start beside it. While the station runs, watch()
 // checks that the name still names the file it holds and takes the name back when it
 // was removed or replaced.
+//
+// A name can be removed or replaced, and until the watch takes it back a second start
+// would find it free. So the station also holds the whole-file lock (flock()) of the
+// folder itself, through the descriptor it opened the folder with once at the start;
+// no name leads to that lock but the folder's own. Any account that could ever open
+// the folder can take that lock too, so a start that finds it taken asks the kernel
+// who holds it: a process of the station's own account (or one it cannot see) is
+// taken for a station and refuses the start; another account's lock is let be, the
+// station then holding a shared lock beside it, which a second start sees all the
+// same, or, when that account holds it exclusively, the lock file alone, which the
+// start says.
 class StationFolderLock : public QObject
 {
     Q_OBJECT
@@ -95,6 +106,10 @@ private:
     bool namesIdentity(const Identity &identity) const;
     QString lockFile() const;
     Attempt refused(const QString &problem, int fdToClose = -1) const;
+    // Takes the folder's own lock; false when a station holds it, m_problem then
+    // naming the holder. A lock this station cannot take for another cause leaves a
+    // note in m_problem and the start goes on with the lock file alone.
+    bool lockFolder();
 
     QString m_folder;
     int m_folderFd = -1;

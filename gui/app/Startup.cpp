@@ -106,9 +106,24 @@ void announceUnlockedFolder(Logger &logger, const StationFolderLock &lock)
     logger.write(Logger::SystemError, QLatin1String(sourceName), lock.problem());
 }
 
+// What of other accounts was put aside, and how to use it again; empty when nothing was.
+QString putAsideText(const AppPaths::Privacy &privacy)
+{
+    if (privacy.putAside.isEmpty())
+        return QString();
+    return translate("Files of other accounts stood at the station's names in the station folder %1 and are not "
+                     "used: put aside %2. The station makes its own in their place; to use one again, give it to "
+                     "the station's account and rename it back while no station runs.")
+        .arg(AppPaths::appDir(), privacy.putAside.join(QStringLiteral(", ")));
+}
+
 // Said once, in one line: the next start finds nothing more to tighten.
 void announcePrivacy(Logger &logger, const AppPaths::Privacy &privacy)
 {
+    if (const QString text = putAsideText(privacy); !text.isEmpty()) {
+        qWarning().noquote() << text;
+        logger.write(Logger::SystemError, QLatin1String(sourceName), text);
+    }
     if (!privacy.tightened.isEmpty()) {
         const QString text = translate("The station folder %1 was open to other accounts: made owner-only: %2.")
                                  .arg(AppPaths::appDir(), privacy.tightened.join(QStringLiteral(", ")));
@@ -169,6 +184,8 @@ void showFolderFaults(const StationFolderLock &lock, const AppPaths::Privacy &pr
                     translate("Station folder not locked: a second station could start on it"), lock.problem());
     showFolderFault(window, QStringLiteral("folderPrivacyStatus"),
                     translate("Station folder not private: other accounts may read it"), privacy.problem);
+    showFolderFault(window, QStringLiteral("folderPutAsideStatus"),
+                    translate("Files of other accounts in the station folder put aside"), putAsideText(privacy));
 }
 
 } // namespace
@@ -240,8 +257,12 @@ int Startup::run()
     if (!databaseProblem.isEmpty()) {
         qWarning().noquote() << databaseProblem;
         logger.write(Logger::SystemError, QLatin1String(sourceName), databaseProblem);
+        // A database of another account was put aside just now: the way back is said with it.
+        const QString putAside = putAsideText(privacy);
+        const QString wayBack = putAside.isEmpty() ? QString() : putAside + QLatin1Char('\n');
         Prompt::critical(nullptr, translate("Error"),
-                         databaseProblem + QLatin1Char('\n') + translate("The station cannot start without it."));
+                         databaseProblem + QLatin1Char('\n') + wayBack
+                             + translate("The station cannot start without it."));
         AppDatabase::close();
         return 1;
     }

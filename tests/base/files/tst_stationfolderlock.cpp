@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,9 +73,12 @@ QString lockFileOf(const QTemporaryDir &folder)
     return folder.filePath(QLatin1String(StationFolderLock::fileName));
 }
 
-// Set to a folder, this program is a second start on it instead of running the tests:
-// it says "<outcome> <problem>" and holds what it took until its input ends.
+// Set to a folder, this program is a start on it instead of running the tests: it
+// says "<outcome> <problem>", checks the lock's name every VELKOR_TEST_WATCH_MS when
+// that is set (saying "taken back" each time it takes the name back), and holds what
+// it took until its input ends.
 const char *const secondStartFolder = "VELKOR_TEST_SECOND_START";
+const char *const watchInterval = "VELKOR_TEST_WATCH_MS";
 // Set to a file, this program holds a lock of VELKOR_TEST_HOLD_KIND ("flock" or "read")
 // on it through a read-only descriptor, says "held", and keeps it until its input ends.
 const char *const heldFile = "VELKOR_TEST_HOLD_FILE";
@@ -87,14 +91,25 @@ void waitForEndOfInput()
     }
 }
 
-int runSecondStart(const QString &folder)
+int runStart(const QString &folder)
 {
     StationFolderLock lock(folder);
     const StationFolderLock::Outcome outcome = lock.tryLock();
+    QObject::connect(&lock, &StationFolderLock::takenBack, [] {
+        std::printf("taken back\n");
+        std::fflush(stdout);
+    });
+    if (const int interval = qEnvironmentVariableIntValue(watchInterval); interval > 0)
+        lock.watch(std::chrono::milliseconds(interval));
     std::printf("%d %s\n", int(outcome), qPrintable(lock.problem()));
     std::fflush(stdout);
-    waitForEndOfInput();
-    return 0;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [] {
+        char byte;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0)
+            QCoreApplication::quit();
+    });
+    return QCoreApplication::exec();
 }
 
 int holdLock(const QByteArray &file, const QByteArray &kind)
@@ -149,17 +164,26 @@ public:
         }
         return QString::fromLocal8Bit(m_process.readLine()).trimmed();
     }
+    qint64 pid() const { return m_process.processId(); }
+    // Ends it at once, as a crash would (SIGKILL), and waits until it has gone.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(60000);
+    }
 
 private:
     QProcess m_process;
 };
 
-// A second start on `folder` in a process of its own, holding what it took while it lives.
+// A start on `folder` in a process of its own, holding what it took while it lives and
+// checking every `watchMs` (when above 0) that the lock's name names what it holds.
 class SecondStart
 {
 public:
-    explicit SecondStart(const QString &folder)
-        : m_child(QMap<QString, QString>{{QLatin1String(secondStartFolder), folder}})
+    explicit SecondStart(const QString &folder, int watchMs = 0)
+        : m_child(QMap<QString, QString>{{QLatin1String(secondStartFolder), folder},
+                                         {QLatin1String(watchInterval), QString::number(watchMs)}})
     {
         const QString said = m_child.firstLine();
         m_outcome = StationFolderLock::Outcome(said.section(QLatin1Char(' '), 0, 0).toInt());
@@ -168,6 +192,8 @@ public:
 
     StationFolderLock::Outcome outcome() const { return m_outcome; }
     QString problem() const { return m_problem; }
+    ChildProcess &process() { return m_child; }
+    qint64 pid() const { return m_child.pid(); }
 
 private:
     ChildProcess m_child;
@@ -177,6 +203,32 @@ private:
 
 // What stands at the lock's name before the first start.
 enum class AtTheName { Nothing, StationsFile, Link, Directory, Fifo, OthersFile, RemovedWhileRunning, ReplacedByLinkWhileRunning, SharedFlockOfOther, ReadLockOfOther };
+
+// What happens to the lock's name while a station runs.
+enum class Disturbance { Removed, ReplacedByOwnFile, ReplacedByLink, ReplacedByDirectory };
+
+// Does to the lock's name of `folder` what `disturbance` names, whatever stands there
+// (the running station may take the name back at any moment).
+bool disturb(Disturbance disturbance, const QTemporaryDir &folder)
+{
+    const QByteArray name = QFile::encodeName(lockFileOf(folder));
+    const QByteArray fresh = QFile::encodeName(folder.filePath(QStringLiteral("fresh")));
+    switch (disturbance) {
+    case Disturbance::Removed:
+        return ::unlink(name.constData()) == 0 || errno == ENOENT;
+    case Disturbance::ReplacedByOwnFile: {
+        const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return fd >= 0 && ::close(fd) == 0 && ::rename(fresh.constData(), name.constData()) == 0;
+    }
+    case Disturbance::ReplacedByLink:
+        return ::symlink("velkor.db", fresh.constData()) == 0 && ::rename(fresh.constData(), name.constData()) == 0;
+    case Disturbance::ReplacedByDirectory:
+        if (::rmdir(name.constData()) != 0)
+            ::unlink(name.constData());
+        return ::mkdir(name.constData(), 0700) == 0;
+    }
+    return false;
+}
 
 bool needsOtherAccount(AtTheName atTheName)
 {
@@ -195,6 +247,10 @@ private slots:
     void atMostOneStationWhateverStandsAtTheName_data();
     void atMostOneStationWhateverStandsAtTheName();
     void nameThatCannotBeTakenBackIsSaidOnce();
+    void secondStartWhileTheNameIsGoneIsRefused_data();
+    void secondStartWhileTheNameIsGoneIsRefused();
+    void folderIsFreeOnceItsStationIsKilled_data();
+    void folderIsFreeOnceItsStationIsKilled();
     void secondHolderIsRefusedUntilTheFirstIsGone();
     void anotherAccountCannotKeepTheStationFromStarting_data();
     void anotherAccountCannotKeepTheStationFromStarting();
@@ -361,6 +417,64 @@ void TestStationFolderLock::nameThatCannotBeTakenBackIsSaidOnce()
     QCOMPARE(SecondStart(folder.path()).outcome(), StationFolderLock::Outcome::Refused);
 }
 
+void TestStationFolderLock::secondStartWhileTheNameIsGoneIsRefused_data()
+{
+    QTest::addColumn<int>("disturbance");
+    QTest::addColumn<int>("watchMs");
+    QTest::newRow("removed, not taken back") << int(Disturbance::Removed) << 0;
+    QTest::newRow("removed, taken back every 2 ms") << int(Disturbance::Removed) << 2;
+    QTest::newRow("replaced by a free file, not taken back") << int(Disturbance::ReplacedByOwnFile) << 0;
+    QTest::newRow("replaced by a free file, taken back every 2 ms") << int(Disturbance::ReplacedByOwnFile) << 2;
+    QTest::newRow("replaced by a link, taken back every 2 ms") << int(Disturbance::ReplacedByLink) << 2;
+    QTest::newRow("replaced by a directory, not taken back") << int(Disturbance::ReplacedByDirectory) << 0;
+}
+
+// A running station (a process of its own) whose lock file is removed or replaced
+// keeps the folder all the same: a second start in the time before the name is taken
+// back (for good when it is not watched, or racing the watch) is refused, again and
+// again, naming the station that holds the folder.
+void TestStationFolderLock::secondStartWhileTheNameIsGoneIsRefused()
+{
+    QFETCH(int, disturbance);
+    QFETCH(int, watchMs);
+    QTemporaryDir folder;
+    SecondStart station(folder.path(), watchMs);
+    QCOMPARE(station.outcome(), StationFolderLock::Outcome::Locked);
+    for (int start = 0; start < 5; ++start) {
+        QVERIFY(disturb(Disturbance(disturbance), folder));
+        SecondStart second(folder.path());
+        QCOMPARE(second.outcome(), StationFolderLock::Outcome::Refused);
+        QVERIFY2(second.problem().startsWith(QStringLiteral("Another station already runs on the station folder %1. "
+                                                            "The folder's lock is held by process %2 (")
+                                                 .arg(folder.path(), QString::number(station.pid()))),
+                 qPrintable(second.problem()));
+    }
+}
+
+void TestStationFolderLock::folderIsFreeOnceItsStationIsKilled_data()
+{
+    QTest::addColumn<bool>("nameRemoved");
+    QTest::newRow("lock file in place") << false;
+    QTest::newRow("lock file removed") << true;
+}
+
+// A station that crashes leaves the folder free at once, its lock file in place or not.
+void TestStationFolderLock::folderIsFreeOnceItsStationIsKilled()
+{
+    QFETCH(bool, nameRemoved);
+    QTemporaryDir folder;
+    SecondStart station(folder.path());
+    QCOMPARE(station.outcome(), StationFolderLock::Outcome::Locked);
+    if (nameRemoved)
+        QVERIFY(QFile::remove(lockFileOf(folder)));
+    QCOMPARE(SecondStart(folder.path()).outcome(), StationFolderLock::Outcome::Refused);
+    station.process().kill();
+
+    StationFolderLock next(folder.path());
+    QCOMPARE(next.tryLock(), StationFolderLock::Outcome::Locked);
+    QVERIFY2(next.problem().isEmpty(), qPrintable(next.problem()));
+}
+
 // A second process, and a second lock in this process, find the folder in use; once
 // the first lets it go, the folder is free.
 void TestStationFolderLock::secondHolderIsRefusedUntilTheFirstIsGone()
@@ -397,16 +511,21 @@ void TestStationFolderLock::secondHolderIsRefusedUntilTheFirstIsGone()
 void TestStationFolderLock::anotherAccountCannotKeepTheStationFromStarting_data()
 {
     QTest::addColumn<int>("lock");
-    QTest::newRow("shared lock on the folder") << LOCK_SH;
-    QTest::newRow("exclusive lock on the folder") << LOCK_EX;
+    QTest::addColumn<QString>("said");
+    QTest::newRow("shared lock on the folder") << LOCK_SH << QString();
+    QTest::newRow("exclusive lock on the folder")
+        << LOCK_EX << QStringLiteral("is locked by another account (user id 65534, process ");
 }
 
 // Another account that may read the folder takes the kernel's lock on the folder
 // itself: the station starts all the same, and that account cannot open the lock
-// file to hold its lock.
+// file to hold its lock. Beside a shared lock the station still keeps a second start
+// out while its lock file is gone; an exclusive one leaves it the lock file alone,
+// which it says.
 void TestStationFolderLock::anotherAccountCannotKeepTheStationFromStarting()
 {
     QFETCH(int, lock);
+    QFETCH(QString, said);
     if (::geteuid() != 0)
         QSKIP("Needs another account: the test must run as root to act as uid 65534.");
     QTemporaryDir folder;
@@ -422,6 +541,8 @@ void TestStationFolderLock::anotherAccountCannotKeepTheStationFromStarting()
 
     StationFolderLock station(folder.path());
     QCOMPARE(station.tryLock(), StationFolderLock::Outcome::Locked);
+    QVERIFY2(said.isEmpty() ? station.problem().isEmpty() : station.problem().contains(said),
+             qPrintable(station.problem()));
 
     const QByteArray lockFile = QFile::encodeName(lockFileOf(folder));
     HoldingProcess intruder([&] {
@@ -430,6 +551,12 @@ void TestStationFolderLock::anotherAccountCannotKeepTheStationFromStarting()
         return ::open(lockFile.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) < 0 && errno == EACCES ? '+' : '-';
     });
     QCOMPARE(intruder.said(), '+');
+    if (said.isEmpty()) {
+        QVERIFY(QFile::remove(lockFileOf(folder)));
+        const SecondStart second(folder.path());
+        QCOMPARE(second.outcome(), StationFolderLock::Outcome::Refused);
+        QVERIFY2(second.problem().contains(QLatin1String("Another station already runs")), qPrintable(second.problem()));
+    }
 }
 
 // A program the station starts outlives it: the lock goes with the station all the
@@ -502,7 +629,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     if (const QString folder = qEnvironmentVariable(secondStartFolder); !folder.isEmpty())
-        return runSecondStart(folder);
+        return runStart(folder);
     if (const QByteArray file = qgetenv(heldFile); !file.isEmpty())
         return holdLock(file, qgetenv(heldKind));
     TestStationFolderLock test;

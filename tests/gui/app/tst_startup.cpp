@@ -278,6 +278,8 @@ private slots:
     void folderAndItsFilesEndPrivate_data();
     void folderAndItsFilesEndPrivate();
     void folderThatCannotBeMadePrivateIsInTheStatusBar();
+    void textLogOfAnotherAccountIsPutAsideAndSaidOnce();
+    void databaseOfAnotherAccountIsPutAsideAndTheWayBackSaid();
     void lockFileRemovedWhileAStationRunsIsTakenBack();
     void settingsLinkToAFileNotSettingsIsNeverWritten_data();
     void settingsLinkToAFileNotSettingsIsNeverWritten();
@@ -901,23 +903,116 @@ void TestStartup::folderThatCannotBeMadePrivateIsInTheStatusBar()
     QVERIFY2(shown.contains(QLatin1String("belongs to another account (user id 65534)")), qPrintable(shown));
 }
 
-// An operator removes the lock file of a running station (it looks stale): the
-// station makes it anew within a few seconds, and a start after that is refused.
+// A text log another account left in the folder while it was open to all is not
+// written on: it is put aside whole, the station starts a log of its own, and the
+// text log and the status bar say so at that start alone.
+void TestStartup::textLogOfAnotherAccountIsPutAsideAndSaidOnce()
+{
+    if (::geteuid() != 0)
+        QSKIP("Needs a file of another account: the test must run as root to give one to uid 65534.");
+    QSettings(m_dir->file(QStringLiteral("setting.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("LoggerOn"), true);
+    const QString log = m_dir->file(QStringLiteral("Log.txt"));
+    QVERIFY(writeText(log, "their line\n"));
+    QCOMPARE(::chmod(QFile::encodeName(log).constData(), 0666), 0);
+    QCOMPARE(::chown(QFile::encodeName(log).constData(), ActingUser::nobody, ActingUser::nobody), 0);
+
+    QString shown;
+    Startup first;
+    first.login = [](QString &userName) {
+        userName = QStringLiteral("guard");
+        return true;
+    };
+    first.createMainWindow = [&shown](const SettingsFile &) -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<QMainWindow>();
+        QTimer::singleShot(0, window.get(), [&shown, window = window.get()] {
+            if (auto *label = window->findChild<QLabel *>(QStringLiteral("folderPutAsideStatus")))
+                shown = label->text() + QLatin1Char('|') + label->toolTip();
+            QCoreApplication::exit(0);
+        });
+        return window;
+    };
+    QCOMPARE(first.run(), 0);
+    Startup second;
+    second.login = [](QString &) { return false; };
+    QCOMPARE(second.run(), 0);
+
+    const QStringList aside =
+        QDir(m_dir->path()).entryList({QStringLiteral("Log.txt.of-account-65534-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(m_dir->file(aside.first())), QByteArray("their line\n"));
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(log).constData(), &status), 0);
+    QCOMPARE(status.st_uid, ::geteuid());
+    QCOMPARE(status.st_mode & 07777, mode_t(0600));
+    const QByteArray written = readFile(log);
+    QVERIFY2(!written.contains("their line"), written.constData());
+    QCOMPARE(linesContaining(written, "App starting").size(), 2);
+    const QList<QByteArray> said = linesContaining(written, "put aside");
+    QCOMPARE(said.size(), 1);
+    const QString named = QStringLiteral("Log.txt (user id 65534) as %1").arg(aside.first());
+    QVERIFY2(said.first().contains(named.toUtf8()), said.first().constData());
+    QVERIFY2(shown.startsWith(QLatin1String("Files of other accounts in the station folder put aside|")),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(named), qPrintable(shown));
+}
+
+// A database another account owns could hold accounts that account put there: it
+// is put aside with its write-ahead log, whole, and the start ends saying where it
+// is and how to put it back.
+void TestStartup::databaseOfAnotherAccountIsPutAsideAndTheWayBackSaid()
+{
+    if (::geteuid() != 0)
+        QSKIP("Needs a file of another account: the test must run as root to give one to uid 65534.");
+    const QByteArray database = QFile::encodeName(databasePath());
+    QCOMPARE(::chown(database.constData(), ActingUser::nobody, ActingUser::nobody), 0);
+    QVERIFY(writeText(databasePath() + QLatin1String("-wal"), QByteArray()));
+    const QByteArray before = readFile(databasePath());
+
+    Prompt::Script script;
+    Startup startup;
+    int loginRuns = 0;
+    startup.login = [&loginRuns](QString &) { return ++loginRuns, false; };
+    QCOMPARE(startup.run(), 1);
+    QCOMPARE(loginRuns, 0);
+    const QStringList aside =
+        QDir(m_dir->path()).entryList({QStringLiteral("velkor.db.of-account-65534-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(m_dir->file(aside.first())), before);
+    const QString stamp = aside.first().mid(QStringLiteral("velkor.db").size());
+    QVERIFY(QFileInfo::exists(m_dir->file(QLatin1String("velkor.db-wal") + stamp)));
+    QVERIFY(!QFileInfo::exists(databasePath()));
+    QVERIFY(!QFileInfo::exists(databasePath() + QLatin1String("-wal")));
+    QCOMPARE(script.shown().size(), 1);
+    const QString said = script.shown().first().text;
+    QVERIFY2(said.contains(QStringLiteral("velkor.db (user id 65534) as %1").arg(aside.first()))
+                 && said.contains(QLatin1String("rename it back while no station runs")),
+             qPrintable(said));
+}
+
+// An operator removes the lock file of a running station (it looks stale): a start
+// right after is refused all the same, the station makes the file anew within a few
+// seconds, and a start after that is refused.
 void TestStartup::lockFileRemovedWhileAStationRunsIsTakenBack()
 {
     StationProcess station(m_dir->path());
     QVERIFY2(station.reachesLogin(), qPrintable(station.output()));
+    const auto secondStartIsRefused = [] {
+        Prompt::Script script;
+        Startup second;
+        second.login = [](QString &) { return false; };
+        QCOMPARE(second.run(), 1);
+        QCOMPARE(script.shown().size(), 1);
+        QVERIFY2(script.shown().first().text.startsWith(QLatin1String("Another station already runs")),
+                 qPrintable(script.shown().first().text));
+    };
     const QString lockFile = m_dir->file(QStringLiteral(".station.lock"));
     QVERIFY(QFile::remove(lockFile));
+    secondStartIsRefused();
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockFile), 30000);
-
-    Prompt::Script script;
-    Startup second;
-    second.login = [](QString &) { return false; };
-    QCOMPARE(second.run(), 1);
-    QCOMPARE(script.shown().size(), 1);
-    QVERIFY2(script.shown().first().text.startsWith(QLatin1String("Another station already runs")),
-             qPrintable(script.shown().first().text));
+    secondStartIsRefused();
     QCOMPARE(station.exitCode(), 0);
 }
 
