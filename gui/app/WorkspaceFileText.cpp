@@ -90,7 +90,6 @@ void WorkspaceFileText::keepAsUtf8(const QString &text, const QByteArray &utf8, 
         for (Span &span : spans)
             places << &span.begin << &span.end;
     };
-    places << &m_root.begin << &m_root.end;
     add(m_frame);
     add(m_timers);
     for (Workplace &workplace : m_workplaces) {
@@ -204,7 +203,6 @@ bool WorkspaceFileText::Scan::readProject(QString *reason)
     // The root is the station's: the namespace it is in, if any, is the one the file
     // declares for the station's names.
     m_station = m_reader.namespaceUri().toString();
-    m_loaded.m_root.begin = beginOfElement();
     m_loaded.m_names = XmlNamespaces(m_station).within(m_reader.namespaceDeclarations());
     const QXmlStreamAttributes project = m_reader.attributes();
     m_loaded.m_version = project.hasAttribute(QLatin1String("Version"))
@@ -236,7 +234,6 @@ bool WorkspaceFileText::Scan::readProject(QString *reason)
                 return false;
         }
     }
-    m_loaded.m_root.end = int(m_reader.characterOffset());
     if (m_reader.hasError()) {
         if (reason)
             *reason = QStringLiteral("is not well-formed XML: %1 (line %2, column %3)")
@@ -418,11 +415,9 @@ void WorkspaceFileText::dropWorkplace(int index)
 
 QDomDocument WorkspaceFileText::whole() const
 {
-    // From the root on: the text is in UTF-8 whatever encoding a declaration before
-    // it names.
-    return XmlExcerpt::read(
-        QByteArray::fromRawData(m_text.constData() + m_root.begin, m_root.end - m_root.begin),
-        XmlExcerpt::everything(), nullptr, XmlNamespaces(m_names.station()));
+    QDomDocument document;
+    document.setContent(QString::fromUtf8(m_text));
+    return document;
 }
 
 int WorkspaceFileText::foreignCount() const

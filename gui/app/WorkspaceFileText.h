@@ -104,8 +104,9 @@ public:
     // `pause`, when given, is called before each workspace's text is copied.
     void separateWorkplaces(const std::function<void()> &pause = {});
     void dropWorkplace(int index);
-    // The whole file as one document of the station's elements (no character data),
-    // for what must change it as a whole.
+    // The whole file as one document, as it is (another program's elements too: a
+    // conversion keeps a copy of the file as it was), for what must change it as a
+    // whole; reload() takes the station's elements of the result.
     QDomDocument whole() const;
 
 private:
@@ -118,7 +119,6 @@ private:
     QString m_version;
     QString m_alarmCaption;
     XmlNamespaces m_names;
-    Span m_root;
     QMap<QString, int> m_foreign;
     QVector<Span> m_frame;
     QVector<Span> m_timers;

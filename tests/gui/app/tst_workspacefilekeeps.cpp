@@ -121,6 +121,7 @@ private slots:
     void prefixedElementsHideNothing();
     void theStationsElementsAreReadByTheirNamespace_data();
     void theStationsElementsAreReadByTheirNamespace();
+    void anOlderFileKeepsAnotherProgramsElementsInItsCopyOnly();
     void linesKeepTheirStacking();
 
 private:
@@ -235,6 +236,37 @@ void TestWorkspaceFileKeeps::theStationsElementsAreReadByTheirNamespace()
     QVERIFY(openFile(path("rewritten.xml")));
     QVERIFY(m_window->workspaceFile->save(false));
     QCOMPARE(readAll(path("rewritten.xml")), savedBytes);
+}
+
+// An older file is converted as a whole: its copy as it was keeps another program's
+// elements, and the station still leaves them out and names them.
+void TestWorkspaceFileKeeps::anOlderFileKeepsAnotherProgramsElementsInItsCopyOnly()
+{
+    buildWindow();
+    QByteArray file = rewritten(QStringLiteral("xmlns:p=\"urn:example:notes\""), QString(),
+                                foreignInEveryContainer(QStringLiteral("p:")));
+    file.replace("Version=\"2.6.9\"", "Version=\"2.5.0\"");
+    QVERIFY(writeAll(path("older.xml"), file));
+    Prompt::Script prompts;
+    prompts.answer(QMessageBox::Yes);
+    QVERIFY(openFile(path("older.xml")));
+    QStringList shown;
+    for (const Prompt::Shown &prompt : prompts.shown())
+        shown << prompt.text;
+    const QStringList copies = shown.filter(QStringLiteral("The old file was saved as\n"));
+    QCOMPARE(copies.size(), 1);
+    const QByteArray copy = readAll(copies.first().section(QLatin1Char('\n'), 1));
+    QVERIFY2(copy.contains("<p:TWSensors") && copy.contains("<p:Point"), copy.constData());
+    QCOMPARE(shown.filter(QStringLiteral("11 element(s) of another program were left out")).size(), 1);
+    QCOMPARE(tabTexts(), (QStringList{"North fence", "South"}));
+
+    QVERIFY(m_window->workspaceFile->save(false));
+    const QByteArray saved = readAll(path("older.xml"));
+    QVERIFY2(!saved.contains("p:") && !saved.contains("urn:example:notes"), saved.constData());
+    QDomDocument document;
+    QVERIFY(XmlGate::parse(saved, document));
+    QCOMPARE(count(document, QStringLiteral("TWSensors")), 1);
+    QCOMPARE(count(document, QStringLiteral("Workplace")), 2);
 }
 
 void TestWorkspaceFileKeeps::linesKeepTheirStacking()
