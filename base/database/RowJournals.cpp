@@ -4,7 +4,34 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace RowJournals {
+
+bool isRow(const char *begin, qint64 size, int maxLine)
+{
+    const char *end = begin + std::min<qint64>(size, qint64(maxLine) + 1);
+    return std::any_of(begin, end, [](char byte) { return byte != ' '; });
+}
+
+RowCount::RowCount(int maxLine)
+    : m_maxLine(maxLine)
+{
+}
+
+void RowCount::add(const char *begin, qint64 size)
+{
+    for (const char *byte = begin; byte < begin + size; ++byte) {
+        if (*byte == '\n') {
+            m_rows += m_lineIsRow ? 1 : 0;
+            m_length = 0;
+            m_lineIsRow = false;
+        } else if (m_length <= m_maxLine) {
+            ++m_length;
+            m_lineIsRow = m_lineIsRow || *byte != ' ';
+        }
+    }
+}
 
 QString fileName(const QString &database, const QString &table)
 {
@@ -18,22 +45,13 @@ qint64 keptRowCount(const QString &journal)
     RegularFile file;
     if (!file.open(journal, RegularFile::Read, RegularFile::RefuseLinks))
         return -1;
-    qint64 rows = 0;
-    bool lineHasText = false;
+    RowCount count;
     QByteArray piece(64 * 1024, Qt::Uninitialized);
     qint64 offset = 0;
-    for (qint64 read; (read = file.readAt(offset, piece.data(), piece.size())) > 0; offset += read) {
-        for (qint64 index = 0; index < read; ++index) {
-            const char c = piece.at(int(index));
-            if (c == '\n') {
-                rows += lineHasText ? 1 : 0;
-                lineHasText = false;
-            } else if (c != ' ' && c != '\r' && c != '\t') {
-                lineHasText = true;
-            }
-        }
-    }
-    return rows + (lineHasText ? 1 : 0);
+    qint64 read = 0;
+    for (; (read = file.readAt(offset, piece.data(), piece.size())) > 0; offset += read)
+        count.add(piece.constData(), read);
+    return read < 0 ? -1 : count.rows();
 }
 
 } // namespace RowJournals

@@ -9,14 +9,14 @@ namespace {
 class ExcerptReader
 {
 public:
-    ExcerptReader(const QByteArray &xml, QDomDocument &document)
+    ExcerptReader(const QByteArray &xml, QDomDocument &document, const XmlNamespaces &names)
         : m_reader(xml)
         , m_document(document)
+        , m_names(names)
     {
         // An element is cut from a file whose namespaces are declared on elements
-        // outside it (the root, mostly): read by its names as written, a prefix it
-        // uses is no error that would end the reading before the elements after it.
-        m_reader.setNamespaceProcessing(false);
+        // outside it (the root, mostly): they are declared to the reader first.
+        names.prepare(m_reader);
     }
 
     QDomDocument &document() { return m_document; }
@@ -25,10 +25,14 @@ public:
 
     QDomElement takeCurrent()
     {
-        QDomElement element = m_document.createElement(m_reader.qualifiedName().toString());
+        QDomElement element = m_document.createElement(m_reader.name().toString());
+        // The station's attributes are in no namespace, whatever its elements are in;
+        // another program's (prefixed) are not the station's to keep.
         const QXmlStreamAttributes attributes = m_reader.attributes();
-        for (const QXmlStreamAttribute &attribute : attributes)
-            element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+        for (const QXmlStreamAttribute &attribute : attributes) {
+            if (attribute.namespaceUri().isEmpty())
+                element.setAttribute(attribute.name().toString(), attribute.value().toString());
+        }
         return element;
     }
 
@@ -39,7 +43,11 @@ public:
         QVector<int> taken(use.size(), 0);
         QVector<QSet<QString>> keys(use.size());
         while (m_reader.readNextStartElement()) {
-            const int rule = ruleOf(use, m_reader.qualifiedName());
+            if (!m_names.isStations(m_reader)) {
+                m_reader.skipCurrentElement();
+                continue;
+            }
+            const int rule = ruleOf(use, m_reader.name());
             if (rule < 0 || taken.at(rule) >= use.at(rule).most || !keyIsNew(use.at(rule), keys[rule])) {
                 passBy();
                 continue;
@@ -87,6 +95,10 @@ private:
         for (int depth = 1; depth > 0 && !m_reader.atEnd();) {
             switch (m_reader.readNext()) {
             case QXmlStreamReader::StartElement:
+                if (!m_names.isStations(m_reader)) {
+                    m_reader.skipCurrentElement();
+                    break;
+                }
                 ++m_ignored;
                 ++depth;
                 break;
@@ -101,6 +113,7 @@ private:
 
     QXmlStreamReader m_reader;
     QDomDocument &m_document;
+    const XmlNamespaces &m_names;
     int m_ignored = 0;
 };
 
@@ -112,10 +125,10 @@ const XmlExcerpt::Use &XmlExcerpt::everything()
     return all;
 }
 
-QDomDocument XmlExcerpt::read(const QByteArray &xml, const Use &use, int *ignored)
+QDomDocument XmlExcerpt::read(const QByteArray &xml, const Use &use, int *ignored, const XmlNamespaces &names)
 {
     QDomDocument document;
-    ExcerptReader excerpt(xml, document);
+    ExcerptReader excerpt(xml, document, names);
     if (!excerpt.reader().readNextStartElement())
         return document;
     QDomElement root = excerpt.takeCurrent();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/files/XmlNamespaces.h"
+
 #include <QDomDocument>
 #include <QString>
 #include <QVector>
@@ -14,6 +16,12 @@ class QXmlStreamAttributes;
 // id no node controller has), and a document of them costs far more than the text.
 // What a reader uses is described by rules; everything else is passed by, counted,
 // and never kept. Character data is never kept: no reader of the station uses it.
+//
+// Only the station's elements are read (XmlNamespaces), each under its local name
+// and with its attributes of no namespace: a reader finds them as they would stand in
+// a file of the station's own, whatever prefix the file gave them. An element of
+// another program is passed by with all it holds, uncounted: whoever cut the element
+// from its file names those once, for the whole file.
 //
 // Widget-free: Core and Xml only.
 class XmlExcerpt
@@ -39,6 +47,9 @@ public:
 
     // The element at the start of `xml` (UTF-8, well-formed: it passed the XML
     // gate) as a document of its own, with its attributes and the children `use`
-    // takes. `ignored`, when given, grows by the number of elements passed by.
-    static QDomDocument read(const QByteArray &xml, const Use &use, int *ignored = nullptr);
+    // takes; `names` says which are the station's and holds the prefixes declared
+    // around the element. `ignored`, when given, grows by the number of the station's
+    // elements passed by.
+    static QDomDocument read(const QByteArray &xml, const Use &use, int *ignored = nullptr,
+                             const XmlNamespaces &names = XmlNamespaces());
 };

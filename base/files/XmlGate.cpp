@@ -112,6 +112,10 @@ QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits, con
     int depth = 0;
     qint64 elements = 0;
     QVector<qint64> counts(limits.size(), 0);
+    // A reader's limits by name are on the kinds of elements it reads: the station's,
+    // in the namespace of the root (XmlNamespaces). Another program's elements count
+    // among all elements only.
+    QString station;
     for (int tokens = 1; !reader.atEnd(); ++tokens) {
         if (pause && tokens % PauseTokens == 0)
             pause();
@@ -127,9 +131,13 @@ QString XmlGate::refusal(const QByteArray &xml, const ElementLimits &limits, con
                 return QStringLiteral("nests elements deeper than %1 levels%2").arg(MaxDepth).arg(at(reader));
             if (++elements > MaxElements)
                 return QStringLiteral("holds more than %1 elements").arg(MaxElements);
+            if (elements == 1)
+                station = reader.namespaceUri().toString();
             for (int i = 0; i < limits.size(); ++i) {
                 const ElementLimit &limit = limits.at(i);
-                if ((limit.name.isEmpty() || reader.name() == limit.name) && ++counts[i] > limit.most)
+                const bool ofKind =
+                    limit.name.isEmpty() || (reader.name() == limit.name && reader.namespaceUri() == station);
+                if (ofKind && ++counts[i] > limit.most)
                     return limit.name.isEmpty()
                                ? QStringLiteral("holds more than %1 elements").arg(limit.most)
                                : QStringLiteral("holds more than %1 \"%2\" elements").arg(limit.most).arg(limit.name);

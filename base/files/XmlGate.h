@@ -30,7 +30,8 @@ public:
 
     // A reader's own bound on the elements of one name (every element when `name` is
     // empty), checked with the others before any document is built: what a reader
-    // makes of each element costs more than the element's bytes.
+    // makes of each element costs more than the element's bytes. A name is a local
+    // name in the root's namespace, whatever the prefix: the kind a reader takes.
     struct ElementLimit
     {
         QString name;

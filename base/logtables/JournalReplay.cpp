@@ -1,5 +1,6 @@
 #include "base/logtables/JournalReplay.h"
 
+#include "base/database/RowJournals.h"
 #include "base/files/RegularFile.h"
 #include "base/logtables/JournalProgress.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -134,7 +136,7 @@ private:
             }
             const char *begin = piece.constData();
             if (at == line.start && read > m_maxLine)
-                line.blank = std::all_of(begin, begin + m_maxLine + 1, [](char byte) { return byte == ' '; });
+                line.blank = !RowJournals::isRow(begin, read, m_maxLine);
             const auto *newline = static_cast<const char *>(std::memchr(begin, '\n', size_t(read)));
             if (newline) {
                 line.end = at + (newline - begin);
@@ -160,18 +162,14 @@ private:
     bool m_failed = false;
 };
 
-bool isBlank(const QByteArray &text)
+// The rows of the journal's bytes [start, end), by the rule the replay takes its
+// lines by; a damaged one is counted until it is found out. The lines before `start`
+// are added to `linesBefore`, which numbers those after. Stops early when `stopping`
+// is set.
+int countRows(RegularFile &journal, qint64 start, qint64 end, int maxLine, const std::atomic<bool> &stopping,
+              qint64 &linesBefore)
 {
-    return std::all_of(text.cbegin(), text.cend(), [](char byte) { return byte == ' '; });
-}
-
-// The rows of the journal's bytes [start, end): every line that is not blank; a
-// damaged one is counted until it is found out. The lines before `start` are added
-// to `linesBefore`, which numbers those after. Stops early when `stopping` is set.
-int countRows(RegularFile &journal, qint64 start, qint64 end, const std::atomic<bool> &stopping, qint64 &linesBefore)
-{
-    int rows = 0;
-    bool lineStart = true;
+    RowJournals::RowCount rows(maxLine);
     QByteArray piece(readPiece, Qt::Uninitialized);
     for (qint64 at = 0; at < end && !stopping.load();) {
         const qint64 read = journal.readAt(at, piece.data(), qMin<qint64>(readPiece, end - at));
@@ -180,16 +178,10 @@ int countRows(RegularFile &journal, qint64 start, qint64 end, const std::atomic<
         const char *begin = piece.constData();
         const qint64 before = qBound<qint64>(0, start - at, read);
         linesBefore += std::count(begin, begin + before, '\n');
-        if (before > 0)
-            lineStart = begin[before - 1] == '\n';
-        for (const char *byte = begin + before; byte < begin + read; ++byte) {
-            if (lineStart && *byte != ' ' && *byte != '\n')
-                ++rows;
-            lineStart = *byte == '\n';
-        }
+        rows.add(begin + before, read - before);
         at += read;
     }
-    return rows;
+    return int(qMin<qint64>(rows.rows(), std::numeric_limits<int>::max()));
 }
 
 // The replay's own connection to the database, under a name of its own.
@@ -413,7 +405,7 @@ bool JournalReplay::Replay::run()
     }
     m_recorded = start;
     m_spanStart = m_spanEnd = start;
-    m_remaining = countRows(m_journal, start, m_setup.end, m_owner.m_stopping, m_linesBefore);
+    m_remaining = countRows(m_journal, start, m_setup.end, m_setup.maxLineBytes, m_owner.m_stopping, m_linesBefore);
     const bool counted = !stopping();
     report();
     if (!opened) {
@@ -456,7 +448,7 @@ bool JournalReplay::Replay::replayLines(LineReader &lines)
 void JournalReplay::Replay::take(const Line &line)
 {
     m_spanEnd = line.next();
-    if (isBlank(line.text))
+    if (!RowJournals::isRow(line.text.constData(), line.text.size(), m_setup.maxLineBytes))
         return;
     QVariantList row;
     QString problem;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/database/RowJournals.h"
 #include "base/logtables/RowShape.h"
 
 #include <QMutex>
@@ -41,7 +42,7 @@ public:
         RowShape shape;
         int batchRows = 5000;
         int batchBytes = 4 * 1024 * 1024;
-        int maxLineBytes = 64 * 1024;
+        int maxLineBytes = RowJournals::MaxLineBytes;
         int retryMs = 1000;
     };
 

@@ -4,6 +4,7 @@
 #include "base/files/AppPaths.h"
 #include "base/files/RegularFile.h"
 #include "base/files/SafeSaveFile.h"
+#include "base/settings/IniText.h"
 #include "base/settings/SettingsTargetCheck.h"
 
 #include <QFile>
@@ -132,7 +133,9 @@ bool replaceWhole(SettingsTarget &pinned, const QByteArray &bytes, QString *erro
 // A store on setting.ini that works on a private copy and puts it whole in the
 // place of the settings' target (the file itself, or a link's target), with the
 // target's mode: QSettings would write beside a link a new file in its place, and
-// follow a folder swapped after the start.
+// follow a folder swapped after the start. The copy is the file's escaped form
+// (IniText), read and written without a codec, so that every character of every
+// value comes back as it was set; the file itself gets its UTF-8 form.
 class SavedSettings : public SettingsStore
 {
 public:
@@ -156,6 +159,7 @@ public:
         if (!copy.open(QIODevice::ReadOnly))
             return failed(copy.errorString());
         const QByteArray bytes = copy.readAll();
+        // Unchanged, the file is left as it was, in whatever form it had.
         if (bytes == m_original) {
             m_problem.clear();
             return true;
@@ -164,7 +168,7 @@ public:
         if (bytes == m_refused)
             return false;
         QString error;
-        if (!replaceWhole(*m_target, bytes, &error)) {
+        if (!replaceWhole(*m_target, IniText::utf8(bytes), &error)) {
             m_refused = bytes;
             return failed(error);
         }
@@ -213,7 +217,8 @@ std::unique_ptr<SettingsStore> openCopy(const SettingsFile &file, std::shared_pt
     if (!copy->open())
         return nullptr;
     // A file not made yet is made at the first save.
-    const QByteArray bytes = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+    const QByteArray bytes =
+        IniText::escaped(original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray());
     if (copy->write(bytes) != bytes.size() || !copy->flush())
         return nullptr;
     copy->close();
@@ -265,9 +270,11 @@ std::unique_ptr<SettingsStore> SettingsFile::open() const
             keepOwnerOnly(file);
         settings = openCopy(*this, m_target);
     }
-    if (!settings)
+    // Only a store on the file itself reads it with its codec: the copy is escaped.
+    if (!settings) {
         settings = std::make_unique<SettingsStore>(file, *this);
-    settings->setIniCodec("UTF-8");
+        settings->setIniCodec("UTF-8");
+    }
     return settings;
 }
 

@@ -57,14 +57,28 @@ bool isStationsOwn(const QString &target)
     return false;
 }
 
+bool isSectionLine(const QByteArray &text)
+{
+    // A journal's JSON array starts and ends alike, but quotes and separates its columns.
+    return text.size() > 2 && text.startsWith('[') && text.endsWith(']') && text.count('[') == 1
+           && text.count(']') == 1 && !text.contains('"') && !text.contains(',');
+}
+
+// The station's own setting.ini, by its place (a link there is not followed): empty,
+// it is one the station made and has not written yet.
+bool isStationsSettings(const QString &target)
+{
+    const QString folder = QFileInfo(AppPaths::appDir()).canonicalFilePath();
+    return !folder.isEmpty() && QFileInfo(target).absoluteFilePath() == folder + QStringLiteral("/setting.ini");
+}
+
 bool isSettingsLine(const QByteArray &line)
 {
     const QByteArray text = line.trimmed();
     if (text.isEmpty() || text.startsWith(';') || text.startsWith('#'))
         return true;
-    // A journal's JSON array starts and ends alike, but quotes and separates its columns.
     if (text.startsWith('[') && text.endsWith(']'))
-        return text.count('[') == 1 && text.count(']') == 1 && !text.contains('"') && !text.contains(',');
+        return isSectionLine(text);
     const int equals = text.indexOf('=');
     if (equals <= 0)
         return false;
@@ -82,12 +96,16 @@ bool SettingsTargetCheck::isSettingsText(const QByteArray &bytes)
 {
     if (bytes.contains('\0'))
         return false;
+    // A sequence cut at the end is no invalid character to the decoder: it waits for
+    // the rest, which never comes.
     QTextCodec::ConverterState state;
     QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars != 0)
+    if (state.invalidChars != 0 || state.remainingChars != 0)
         return false;
     const QList<QByteArray> lines = bytes.split('\n');
-    return std::all_of(lines.cbegin(), lines.cend(), isSettingsLine);
+    return std::all_of(lines.cbegin(), lines.cend(), isSettingsLine)
+           && std::any_of(lines.cbegin(), lines.cend(),
+                          [](const QByteArray &line) { return isSectionLine(line.trimmed()); });
 }
 
 QString SettingsTargetCheck::refusal(const QString &target)
@@ -99,6 +117,12 @@ QString SettingsTargetCheck::refusal(const QString &target)
     if (!QFileInfo(target).isFile())
         return QString();
     QFile file(target);
+    if (file.size() == 0) {
+        if (isStationsSettings(target))
+            return QString();
+        return QCoreApplication::translate("SettingsFile", "its target %1 is empty, and holds no settings text")
+            .arg(target);
+    }
     if (file.size() > largestSettings || !file.open(QIODevice::ReadOnly) || !isSettingsText(file.readAll()))
         return QCoreApplication::translate("SettingsFile", "its target %1 holds no settings text").arg(target);
     return QString();

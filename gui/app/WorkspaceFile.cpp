@@ -354,7 +354,7 @@ void WorkspaceFile::takeOpenedFile(const QString &fileName, WorkspaceFileText &t
         // An older file is converted, and saved again, as a whole.
         QDomDocument document = text.whole();
         WorkspaceMigration::adaptXML_version(document, fileName, version, m_parts.window);
-        text.load(document.toByteArray(), MaxUnits, nullptr);
+        text.reload(document, MaxUnits, nullptr);
     }
     updateTitle();
     emit writeUserActionLog(QStringLiteral("Application"), tr("Opening file %1").arg(fileName));

@@ -75,10 +75,10 @@ int utf8Length(const QString &text, int &index)
 
 // What `use` takes of the element at `span` of `text`, as a document of its own.
 QDomDocument excerpt(const QByteArray &text, const WorkspaceFileText::Span &span, const XmlExcerpt::Use &use,
-                     int *ignored)
+                     int *ignored, const XmlNamespaces &names)
 {
     return XmlExcerpt::read(QByteArray::fromRawData(text.constData() + span.begin, span.end - span.begin), use,
-                            ignored);
+                            ignored, names);
 }
 
 } // namespace
@@ -113,7 +113,9 @@ void WorkspaceFileText::keepAsUtf8(const QString &text, const QByteArray &utf8, 
 }
 
 // One read of a workspace file: where its elements stand is found through the
-// reader in the decoded text, and written into the file text being loaded.
+// reader in the decoded text, and written into the file text being loaded. The
+// reader resolves every prefix: an element is taken by its namespace and local name
+// together, and one of another program is left out, wherever it stands.
 class WorkspaceFileText::Scan
 {
 public:
@@ -130,7 +132,7 @@ public:
     bool readProject(QString *reason);
 
 private:
-    bool readWorkplaces(QString *reason);
+    bool readWorkplaces(const XmlNamespaces &names, QString *reason);
     bool readWorkplaceChildren(Workplace &workplace, QString *reason);
     // A start tag holds no "<" of its own (an attribute value may not): its element
     // begins at the last one before the reader's place.
@@ -141,18 +143,38 @@ private:
     // Past the current element's end tag.
     Span skipFrom(int begin)
     {
-        m_reader.skipCurrentElement();
+        passChildren(false);
         return Span{begin, int(m_reader.characterOffset())};
     }
-    // The same for an element no reader takes, counted with what it holds.
+    // The same for an element of the station's that no reader takes, counted with
+    // the station's elements it holds.
     void ignore()
+    {
+        passChildren(true);
+        ++m_loaded.m_ignored;
+    }
+    // Past the end tag of the current element, noting every element of another
+    // program inside it (with what it holds, as one).
+    void passChildren(bool countStations)
     {
         for (int depth = 1; depth > 0 && !m_reader.atEnd();) {
             const QXmlStreamReader::TokenType token = m_reader.readNext();
-            depth += token == QXmlStreamReader::StartElement ? 1 : token == QXmlStreamReader::EndElement ? -1 : 0;
-            m_loaded.m_ignored += token == QXmlStreamReader::StartElement ? 1 : 0;
+            if (token == QXmlStreamReader::EndElement) {
+                --depth;
+            } else if (token == QXmlStreamReader::StartElement && !isStations()) {
+                leaveOut();
+            } else if (token == QXmlStreamReader::StartElement) {
+                ++depth;
+                m_loaded.m_ignored += countStations ? 1 : 0;
+            }
         }
-        ++m_loaded.m_ignored;
+    }
+    bool isStations() const { return m_reader.namespaceUri() == m_station; }
+    // An element of another program, with everything it holds.
+    void leaveOut()
+    {
+        ++m_loaded.m_foreign[m_reader.qualifiedName().toString()];
+        m_reader.skipCurrentElement();
     }
     void pauseNowAndThen()
     {
@@ -166,6 +188,7 @@ private:
     const int m_maxSites;
     const std::function<void()> &m_pause;
     WorkspaceFileText &m_loaded;
+    QString m_station;
     int m_elements = 0; // read since the last pause
     int m_sites = 0;
 };
@@ -177,6 +200,10 @@ bool WorkspaceFileText::Scan::readProject(QString *reason)
             *reason = tr("its root element is not \"Project\"");
         return false;
     }
+    // The root is the station's: the namespace it is in, if any, is the one the file
+    // declares for the station's names.
+    m_station = m_reader.namespaceUri().toString();
+    m_loaded.m_names = XmlNamespaces(m_station).within(m_reader.namespaceDeclarations());
     const QXmlStreamAttributes project = m_reader.attributes();
     m_loaded.m_version = project.hasAttribute(QLatin1String("Version"))
                              ? project.value(QLatin1String("Version")).toString()
@@ -184,12 +211,16 @@ bool WorkspaceFileText::Scan::readProject(QString *reason)
     bool firstChild = true;
     bool workplacesRead = false;
     while (m_reader.readNextStartElement()) {
+        pauseNowAndThen();
+        if (!isStations()) {
+            leaveOut();
+            continue;
+        }
         const int begin = beginOfElement();
         const QString name = m_reader.name().toString();
         if (firstChild && name == QLatin1String("ColorStatus"))
             m_loaded.m_alarmCaption = m_reader.attributes().value(QLatin1String("alarmCaption")).toString();
         firstChild = false;
-        pauseNowAndThen();
         if (name == QLatin1String("Timer")) {
             m_loaded.m_timers << skipFrom(begin);
         } else if (name != QLatin1String("Workplaces")) {
@@ -199,7 +230,7 @@ bool WorkspaceFileText::Scan::readProject(QString *reason)
             ignore();
         } else {
             workplacesRead = true;
-            if (!readWorkplaces(reason))
+            if (!readWorkplaces(m_loaded.m_names.within(m_reader.namespaceDeclarations()), reason))
                 return false;
         }
     }
@@ -213,11 +244,17 @@ bool WorkspaceFileText::Scan::readProject(QString *reason)
     return true;
 }
 
-bool WorkspaceFileText::Scan::readWorkplaces(QString *reason)
+// Every child of the station's is a workspace, whatever its name.
+bool WorkspaceFileText::Scan::readWorkplaces(const XmlNamespaces &names, QString *reason)
 {
     while (m_reader.readNextStartElement()) {
+        if (!isStations()) {
+            leaveOut();
+            continue;
+        }
         Workplace workplace;
         workplace.whole.begin = beginOfElement();
+        workplace.names = names.within(m_reader.namespaceDeclarations());
         const QXmlStreamAttributes attributes = m_reader.attributes();
         workplace.name = attributes.value(QLatin1String("name")).toString();
         workplace.uuid = attributes.value(QLatin1String("uuid")).toString();
@@ -233,6 +270,10 @@ bool WorkspaceFileText::Scan::readWorkplaceChildren(Workplace &workplace, QStrin
 {
     while (m_reader.readNextStartElement()) {
         pauseNowAndThen();
+        if (!isStations()) {
+            leaveOut();
+            continue;
+        }
         const int elementBegin = beginOfElement();
         const QStringRef tag = m_reader.name();
         QVector<Span> *spans = nullptr;
@@ -277,12 +318,20 @@ bool WorkspaceFileText::load(const QByteArray &xml, int maxSites, QString *reaso
     return true;
 }
 
+bool WorkspaceFileText::reload(const QDomDocument &converted, int maxSites, QString *reason)
+{
+    QMap<QString, int> foreign = std::move(m_foreign);
+    const bool loaded = load(converted.toByteArray(), maxSites, reason);
+    m_foreign = std::move(foreign);
+    return loaded;
+}
+
 QDomDocument WorkspaceFileText::frame(const XmlExcerpt::Use &use, int *ignored) const
 {
     QByteArray text = "<Project>";
     for (const Span &span : m_frame)
         text.append(m_text.constData() + span.begin, span.end - span.begin);
-    return XmlExcerpt::read(text + "</Project>", use, ignored);
+    return XmlExcerpt::read(text + "</Project>", use, ignored, m_names);
 }
 
 QString WorkspaceFileText::attribute(const Workplace &workplace, const Span &span, const QString &name)
@@ -312,13 +361,13 @@ int WorkspaceFileText::unitCount() const
 
 QDomDocument WorkspaceFileText::element(const Span &span, const XmlExcerpt::Use &use, int *ignored) const
 {
-    return excerpt(m_text, span, use, ignored);
+    return excerpt(m_text, span, use, ignored, m_names);
 }
 
 QDomDocument WorkspaceFileText::element(const Workplace &workplace, const Span &span, const XmlExcerpt::Use &use,
                                         int *ignored)
 {
-    return excerpt(workplace.text, span, use, ignored);
+    return excerpt(workplace.text, span, use, ignored, workplace.names);
 }
 
 QByteArray WorkspaceFileText::elementText(const Workplace &workplace, const Span &span)
@@ -369,4 +418,28 @@ QDomDocument WorkspaceFileText::whole() const
     QDomDocument document;
     document.setContent(QString::fromUtf8(m_text));
     return document;
+}
+
+int WorkspaceFileText::foreignCount() const
+{
+    int count = 0;
+    for (const int each : m_foreign)
+        count += each;
+    return count;
+}
+
+QString WorkspaceFileText::foreignNote() const
+{
+    if (m_foreign.isEmpty())
+        return QString();
+    // The names that tell the operator which program wrote them; a file of thousands
+    // of names is told by its first few.
+    constexpr int MostNames = 8;
+    QStringList names;
+    for (auto it = m_foreign.cbegin(); it != m_foreign.cend() && names.size() < MostNames; ++it)
+        names << QStringLiteral("%1 (%2)").arg(it.key()).arg(it.value());
+    if (m_foreign.size() > MostNames)
+        names << tr("%n more name(s)", nullptr, m_foreign.size() - MostNames);
+    return tr("%n element(s) of another program were left out and will not be saved: %1.", nullptr, foreignCount())
+        .arg(names.join(QStringLiteral(", ")));
 }

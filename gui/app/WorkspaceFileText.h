@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QMap>
 #include <QString>
 #include <QVector>
 
@@ -16,6 +17,11 @@
 // its own only when it is read, holding only what its reader uses, and goes when
 // its objects are made: a document of the whole file weighs some fifteen times its
 // bytes, far more than the text kept here.
+//
+// Only the station's elements are taken, by namespace and local name (XmlNamespaces:
+// those of the namespace of the root "Project", whatever prefix they are written
+// with); every element of another program is left out wherever it stands, named in
+// foreignNote(), and no document this hands out holds it.
 //
 // The text must have passed the XML gate: it is well-formed and free of entities.
 class WorkspaceFileText
@@ -29,12 +35,15 @@ public:
         int begin = 0;
         int end = 0;
     };
-    // A "Workplace" element (or any child of the first "Workplaces"), with its
-    // taut-wire units and map items in file order.
+    // A "Workplace" element (or any child of the station's of the first
+    // "Workplaces"), with its taut-wire units and map items in file order.
     struct Workplace
     {
         QString name;
         QString uuid;
+        // The station's names, and the prefixes declared around the workspace's
+        // elements, for readers of their text.
+        XmlNamespaces names;
         QVector<Span> nodeControllers; // "TWNC"
         QVector<Span> sensorUnits;     // "TWSensors"
         QVector<Span> items;           // "Item"
@@ -50,6 +59,10 @@ public:
     // given, is called between elements now and then, so that a caller may break a
     // long read up.
     bool load(const QByteArray &xml, int maxSites, QString *reason, const std::function<void()> &pause = {});
+
+    // Reads `converted`, a document made from this text's whole() and changed, in its
+    // place; what the file's open left out is still told.
+    bool reload(const QDomDocument &converted, int maxSites, QString *reason);
 
     // The root's "Version" attribute; "0.0.0" when it has none.
     QString version() const { return m_version; }
@@ -67,6 +80,10 @@ public:
     // Elements that no reader takes: children of a workspace of no kind the station
     // has, and every list of workspaces after the first, each counted with what it holds.
     int ignored() const { return m_ignored; }
+    // Elements of another program, each counted with what it holds as one, and a
+    // sentence naming them for the open's notice (empty when there are none).
+    int foreignCount() const;
+    QString foreignNote() const;
     // An attribute of the element at `span` of a workspace; only its start tag is read.
     // This and the other readers of a workspace's elements use the workspace alone,
     // so that a thread of its own may read them from a copy of it.
@@ -87,7 +104,9 @@ public:
     // `pause`, when given, is called before each workspace's text is copied.
     void separateWorkplaces(const std::function<void()> &pause = {});
     void dropWorkplace(int index);
-    // The whole file as one document, for what must change it as a whole.
+    // The whole file as one document, as it is (another program's elements too: a
+    // conversion keeps a copy of the file as it was), for what must change it as a
+    // whole; reload() takes the station's elements of the result.
     QDomDocument whole() const;
 
 private:
@@ -99,6 +118,8 @@ private:
     QByteArray m_text;
     QString m_version;
     QString m_alarmCaption;
+    XmlNamespaces m_names;
+    QMap<QString, int> m_foreign;
     QVector<Span> m_frame;
     QVector<Span> m_timers;
     QVector<Workplace> m_workplaces;

@@ -344,7 +344,7 @@ bool WorkspaceOpening::readItem(WorkspaceElementFeed::Element &read, GraphicsSce
         }
         helper->readXml(element);
         if (type == QLatin1String("line"))
-            static_cast<GraphicsLine *>(item)->readPoints(read.text);
+            static_cast<GraphicsLine *>(item)->readPoints(read.text, m_text.workplaces().at(m_next).names);
         scene->addMapItem(item, false, false);
         linkNode(helper);
         if (type == QLatin1String("line"))
@@ -517,6 +517,8 @@ void WorkspaceOpening::embedWidgetsOfShownMaps() const
 void WorkspaceOpening::reportLeftOut() const
 {
     QStringList notes;
+    if (m_text.foreignCount() > 0)
+        notes << m_text.foreignNote();
     if (m_read.ignored > 0)
         notes << tr("%n element(s) of the file were ignored: the station does not use them (sensors or nodes "
                     "past those a unit has, repeated nodes and sectors, elements of no kind it reads).",

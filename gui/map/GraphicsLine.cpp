@@ -441,22 +441,25 @@ void GraphicsLine::readXml(const QDomElement &element)
     rebuildHitPolygon();
 }
 
-// Every child element is a point, whatever its tag, as in readXml.
-void GraphicsLine::readPoints(const QByteArray &elementText)
+// Every child element of the station's is a point, whatever its tag, as in readXml
+// (whose document holds no other); another program's are no points.
+void GraphicsLine::readPoints(const QByteArray &elementText, const XmlNamespaces &names)
 {
     removeHandles();
     m_handles.clear();
     m_points.clear();
     QXmlStreamReader reader(elementText);
     // The element's namespaces are declared outside it, in the file.
-    reader.setNamespaceProcessing(false);
+    names.prepare(reader);
     if (!reader.readNextStartElement())
         return;
     const QLatin1String x("x");
     const QLatin1String y("y");
     while (reader.readNextStartElement()) {
-        const QXmlStreamAttributes attributes = reader.attributes();
-        m_points.append(QPointF(attributes.value(x).toInt(), attributes.value(y).toInt()));
+        if (names.isStations(reader)) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            m_points.append(QPointF(attributes.value(x).toInt(), attributes.value(y).toInt()));
+        }
         reader.skipCurrentElement();
     }
     rebuildHitPolygon();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/files/XmlNamespaces.h"
 #include "gui/map/LineHelper.h"
 
 #include <QGraphicsPolygonItem>
@@ -65,7 +66,9 @@ public:
     // Takes the points of the line's element from its text (UTF-8, well-formed), as
     // readXml takes them from a document: a line may hold as many points as a file
     // has elements, and a document of them weighs some fifty times their text.
-    void readPoints(const QByteArray &elementText);
+    // `names` says which children are the station's and holds the prefixes declared
+    // around the element in its file.
+    void readPoints(const QByteArray &elementText, const XmlNamespaces &names = XmlNamespaces());
 
 protected:
     bool sceneEventFilter(QGraphicsItem *watched, QEvent *event) override;

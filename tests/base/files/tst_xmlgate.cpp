@@ -38,6 +38,8 @@ private slots:
     void gate();
     void textLimit_data();
     void textLimit();
+    void elementLimitsCountTheStationsKinds_data();
+    void elementLimitsCountTheStationsKinds();
     void refusedDocumentStaysAsItWas();
     void oversizedFileIsNotRead();
     void fileIsReadWholeInPieces();
@@ -135,6 +137,36 @@ void TestXmlGate::textLimit()
     const QString reason = XmlGate::refusal(xml, {}, limit);
     QVERIFY2(refusal.isEmpty() ? reason.isEmpty() : reason.contains(refusal), qPrintable(reason));
     QVERIFY(XmlGate::refusal(xml).isEmpty());
+}
+
+void TestXmlGate::elementLimitsCountTheStationsKinds_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("reason");
+
+    const QString refused = QStringLiteral("holds more than 2 \"Item\" elements");
+    QTest::newRow("the station's, unprefixed") << QByteArray("<P><Item/><Item/><Item/></P>") << refused;
+    QTest::newRow("the station's under a prefix")
+        << QByteArray("<v:P xmlns:v=\"urn:v\"><v:Item/><v:Item/><v:Item/></v:P>") << refused;
+    QTest::newRow("the station's by default")
+        << QByteArray("<P xmlns=\"urn:v\"><Item/><Item/><Q><Item/></Q></P>") << refused;
+    QTest::newRow("another program's of the same name")
+        << QByteArray("<P xmlns:p=\"urn:p\"><Item/><Item/><p:Item/><p:Item/></P>") << QString();
+    QTest::newRow("no namespace in a file of the station's")
+        << QByteArray("<P xmlns=\"urn:v\"><Item/><Item/><Item xmlns=\"\"/></P>") << QString();
+    QTest::newRow("every element counts among all")
+        << QByteArray("<P xmlns:p=\"urn:p\"><p:A/><p:A/><p:A/><p:A/><p:A/></P>")
+        << QStringLiteral("holds more than 5 elements");
+}
+
+// A reader's bound on one kind counts that kind of the station's, whatever its
+// prefix, and no element of another program; the bound on all counts them all.
+void TestXmlGate::elementLimitsCountTheStationsKinds()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, reason);
+    const XmlGate::ElementLimits limits = {{QString(), 5}, {QStringLiteral("Item"), 2}};
+    QCOMPARE(XmlGate::refusal(xml, limits), reason);
 }
 
 void TestXmlGate::refusedDocumentStaysAsItWas()

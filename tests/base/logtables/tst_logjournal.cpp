@@ -256,6 +256,8 @@ private slots:
 
     void earlierRunsRowsStoredOnce_data();
     void earlierRunsRowsStoredOnce();
+    void countIsWhatTheReplayTakes_data();
+    void countIsWhatTheReplayTakes();
     void journalThatIsNoFileIsRefused_data();
     void journalThatIsNoFileIsRefused();
     void failuresNeitherLoseNorRepeatRows_data();
@@ -412,6 +414,51 @@ void TestLogJournal::earlierRunsRowsStoredOnce()
     QCOMPARE(messages.messages().filter(QStringLiteral("is damaged")).size(), damaged.size());
     for (const QString &message : messages.messages().filter(QStringLiteral("is damaged")))
         QVERIFY2(message.contains(damagedFile), qPrintable(message));
+}
+
+void TestLogJournal::countIsWhatTheReplayTakes_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<int>("rows");
+
+    const QByteArray one = alarmLine(1), two = alarmLine(2);
+    const QByteArray longLine = '[' + QByteArray(100 * 1024, 'x') + ']';
+    QTest::newRow("whole rows") << one + two << 2;
+    QTest::newRow("lines of tabs and carriage returns") << one + "\t\t\n\r\n \t\n" + two << 5;
+    QTest::newRow("a row after a leading blank") << ' ' + one + two << 2;
+    QTest::newRow("a row after blanks, no newline") << one + "   " + withoutNewline(two) << 2;
+    QTest::newRow("blank and empty lines") << QByteArray("   \n\n \n") << 0;
+    QTest::newRow("a line over the bound") << one + longLine + '\n' + two << 3;
+    QTest::newRow("the rest of a long line moved before")
+        << one + QByteArray(64 * 1024 + 1, ' ') + longLine + '\n' + two << 2;
+    QTest::newRow("a long line of spaces moved before") << one + QByteArray(100 * 1024, ' ') + '\n' + two << 2;
+    QTest::newRow("a line at the bound with a row at its end")
+        << one + QByteArray(64 * 1024 - 2, ' ') + "[]\n" + two << 3;
+    QTest::newRow("a cut last line") << one + two.left(10) << 2;
+}
+
+// What a start without its database names as kept, what the replay counts before
+// its first batch, and what it then stores or moves aside are one number.
+void TestLogJournal::countIsWhatTheReplayTakes()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(int, rows);
+    const QString journalFile = journalOf(Alarm);
+    QVERIFY(writeFile(journalFile, journal));
+    QCOMPARE(RowJournals::keptRowCount(journalFile), qint64(rows));
+
+    MessageCapture messages;
+    int mostWaiting = 0;
+    {
+        Log log(Alarm);
+        PendingRows *pending = log.journal();
+        QObject::connect(pending, &PendingRows::changed, pending,
+                         [pending, &mostWaiting] { mostWaiting = qMax(mostWaiting, pending->waiting()); });
+        QTRY_VERIFY_WITH_TIMEOUT(log.settled(), WaitLimit::databaseReadMs);
+        QCOMPARE(mostWaiting, rows);
+        QCOMPARE(storedLines(Alarm).size() + pending->damagedLines(), rows);
+    }
+    QVERIFY(!QFile::exists(journalFile));
 }
 
 void TestLogJournal::journalThatIsNoFileIsRefused_data()

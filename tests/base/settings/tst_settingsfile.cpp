@@ -134,6 +134,11 @@ private slots:
     void aTargetThatTakesNoSettingsIsNeitherReadNorWritten_data();
     void aTargetThatTakesNoSettingsIsNeitherReadNorWritten();
     void aTargetThatStopsBeingSettingsTextIsNotWritten();
+    void everyCharacterReadsBackAsSet_data();
+    void everyCharacterReadsBackAsSet();
+    void aFileOfEarlierVersionsReadsAndStaysReadable();
+    void theStationsSettingsKeepEveryCharacter_data();
+    void theStationsSettingsKeepEveryCharacter();
 };
 
 namespace {
@@ -412,6 +417,16 @@ void TestSettingsFile::aTargetThatTakesNoSettingsIsNeitherReadNorWritten_data()
                                  << QByteArray("<?xml version=\"1.0\"?>\n<workspace name=\"a\"/>\n") << false << noText;
     QTest::newRow("a journal's lines") << "shared/rows.ini" << QByteArray("[\"a\",1]\n[\"b\",2]\n") << false << noText;
     QTest::newRow("binary") << "shared/station.ini" << QByteArray("name=\xff\xfe\n") << false << noText;
+    QTest::newRow("a shell profile of name=value lines")
+        << "shared/profile" << QByteArray("EDITOR=vim\nexport PAGER=less\n# colours\nLS_COLORS=di=34\n") << false
+        << noText;
+    QTest::newRow("another folder's empty file") << "shared/Log.txt" << QByteArray() << false << noText;
+    QTest::newRow("another folder's lock, empty") << "shared/.lock" << QByteArray() << false << noText;
+    QTest::newRow("a UTF-8 sequence cut at the end")
+        << "shared/station.ini" << QByteArray("[General]\nAlarmCaption=Nord\xc3") << false << noText;
+    QTest::newRow("a UTF-8 sequence cut inside") << "shared/station.ini"
+                                                  << QByteArray("[General]\nAlarmCaption=\xe2\x82\n") << false
+                                                  << noText;
 }
 
 // A link to one of the station's own files, or to a file that holds no settings text,
@@ -477,6 +492,148 @@ void TestSettingsFile::aTargetThatStopsBeingSettingsTextIsNotWritten()
     QCOMPARE(fileBytes(top.filePath("shared/station.ini")), private_);
     const QString said = messages.messages().join(QLatin1Char('\n'));
     QVERIFY2(said.contains(QLatin1String("holds no settings text")), qPrintable(said));
+}
+
+void TestSettingsFile::everyCharacterReadsBackAsSet_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+
+    const QString bell = QString::fromUtf8("\xF0\x9F\x94\x94");
+    QTest::newRow("a recent file past U+FFFF")
+        << "RecentFiles" << QVariant(QStringList{QStringLiteral("/srv/sites/North %1.xml").arg(bell),
+                                                 QStringLiteral("/srv/sites/South.xml")});
+    QTest::newRow("a caption past U+FFFF") << "AlarmCaption" << QVariant(QStringLiteral("ALARM ") + bell);
+    QTest::newRow("U+FEFF first") << "AlarmCaption" << QVariant(QChar(0xFEFF) + QStringLiteral("ALARM"));
+    QTest::newRow("U+FEFF first in a list") << "RecentFiles"
+                                            << QVariant(QStringList{QChar(0xFEFF) + QStringLiteral("a.xml")});
+    QTest::newRow("NUL in a list") << "RecentFiles"
+                                   << QVariant(QStringList{QStringLiteral("a.xml"), QStringLiteral("b") + QChar(0) + QStringLiteral("c")});
+    QTest::newRow("NUL in a list of one") << "RecentFiles"
+                                          << QVariant(QStringList{QStringLiteral("b") + QChar(0) + QStringLiteral("c")});
+    QTest::newRow("NUL first in a list") << "RecentFiles"
+                                         << QVariant(QStringList{QString(QChar(0)), QStringLiteral("c,d")});
+    QTest::newRow("NUL in a text") << "AlarmCaption" << QVariant(QStringLiteral("A") + QChar(0) + QStringLiteral("B"));
+    QTest::newRow("hex digits after a character past ASCII")
+        << "AlarmCaption" << QVariant(QString::fromUtf8("Ворота 1A, \xC3\xA9" "f; \"x\"=") + bell + "beef");
+    QTest::newRow("a surrogate without its pair") << "AlarmCaption" << QVariant(QChar(0xD83D) + QStringLiteral("a"));
+    QTest::newRow("U+FFFF and U+FFFE") << "AlarmCaption" << QVariant(QString(QChar(0xFFFF)) + QChar(0xFFFE));
+    QTest::newRow("bytes past ASCII") << "Secret" << QVariant(QByteArray("\x00\xff\x80 \xc3\xa9", 6));
+    QTest::newRow("a key past ASCII") << QString::fromUtf8("Станция/имя %1").arg(bell)
+                                      << QVariant(QString::fromUtf8("Север ") + bell);
+    QTest::newRow("an escape's look-alike") << "Path" << QVariant(QStringLiteral("C:\\x41\\xd83d"));
+}
+
+// Whatever a value holds, a new start reads it back as it was set; and so does a
+// station of an earlier version, which reads setting.ini as UTF-8.
+void TestSettingsFile::everyCharacterReadsBackAsSet()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QTemporaryDir w;
+    const QString path = w.filePath(QStringLiteral("setting.ini"));
+    QVERIFY(writeText(path, "[General]\nScale=2\n"));
+    {
+        const std::unique_ptr<SettingsStore> settings = SettingsFile(path).open();
+        settings->setValue(key, value);
+        QVERIFY(settings->save());
+    }
+    const std::unique_ptr<SettingsStore> restarted = SettingsFile(path).open();
+    QCOMPARE(restarted->value(key), value);
+    QCOMPARE(restarted->value(QStringLiteral("Scale")).toInt(), 2);
+    QSettings earlier(path, QSettings::IniFormat);
+    earlier.setIniCodec("UTF-8");
+    QCOMPARE(earlier.value(key), value);
+}
+
+// A file an earlier version wrote, or a hand edited, in UTF-8: every value reads as
+// it did, and a save keeps the file UTF-8 text that such a version reads alike.
+void TestSettingsFile::aFileOfEarlierVersionsReadsAndStaysReadable()
+{
+    QTemporaryDir w;
+    const QString path = w.filePath(QStringLiteral("setting.ini"));
+    const QByteArray earlier = QByteArray("\xEF\xBB\xBF[General]\r\n")
+                               + "AlarmCaption=\xD0\xA2\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE\xD0\xB3\xD0\xB0 1A\r\n"
+                               + "; \xC3\xA9t\xC3\xA9 = comment\r\n"
+                               + "RecentFiles=\"/srv/\xC3\xA9t\xC3\xA9, Nord.xml\", /srv/b.xml\r\n"
+                               + "Note=caf\xC3\xA9 ; trailing \xC3\xA9\r\n"
+                               + "[Cond\xC3\xA9]\r\nk\xC3\xA9y=\xC3\xA9\r\n";
+    QVERIFY(writeText(path, earlier));
+    QSettings asEarlier(path, QSettings::IniFormat);
+    asEarlier.setIniCodec("UTF-8");
+    QVariantMap expected;
+    for (const QString &key : asEarlier.allKeys())
+        expected.insert(key, asEarlier.value(key));
+    QCOMPARE(expected.value(QStringLiteral("AlarmCaption")).toString(), QString::fromUtf8("Тревога 1A"));
+    QCOMPARE(expected.value(QStringLiteral("RecentFiles")).toStringList(),
+             (QStringList{QString::fromUtf8("/srv/été, Nord.xml"), QStringLiteral("/srv/b.xml")}));
+
+    const auto read = [&path] {
+        QVariantMap values;
+        const std::unique_ptr<SettingsStore> settings = SettingsFile(path).open();
+        for (const QString &key : settings->allKeys())
+            values.insert(key, settings->value(key));
+        return values;
+    };
+    QCOMPARE(read(), expected);
+    {
+        const std::unique_ptr<SettingsStore> settings = SettingsFile(path).open();
+        settings->setValue(QStringLiteral("Scale"), 3);
+        QVERIFY(settings->save());
+    }
+    expected.insert(QStringLiteral("Scale"), QStringLiteral("3"));
+    QCOMPARE(read(), expected);
+    const QByteArray saved = fileBytes(path);
+    QVERIFY2(saved.contains("AlarmCaption=\xD0\xA2\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE\xD0\xB3\xD0\xB0 1A"),
+             saved.constData());
+    QSettings againAsEarlier(path, QSettings::IniFormat);
+    againAsEarlier.setIniCodec("UTF-8");
+    QVariantMap readAsEarlier;
+    for (const QString &key : againAsEarlier.allKeys())
+        readAsEarlier.insert(key, againAsEarlier.value(key));
+    QCOMPARE(readAsEarlier, expected);
+}
+
+void TestSettingsFile::theStationsSettingsKeepEveryCharacter_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("recentFiles");
+
+    const QString bell = QString::fromUtf8("\xF0\x9F\x94\x94");
+    QTest::newRow("past U+FFFF") << QStringLiteral("ALARM ") + bell
+                                 << QStringList{QStringLiteral("/srv/sites/North %1.xml").arg(bell)};
+    QTest::newRow("U+FEFF first") << QChar(0xFEFF) + QStringLiteral("ALARM")
+                                  << QStringList{QChar(0xFEFF) + QStringLiteral("/srv/a.xml"), QStringLiteral("b")};
+    QTest::newRow("NUL in a list") << QStringLiteral("ALARM")
+                                   << QStringList{QStringLiteral("/srv/a.xml"),
+                                                  QStringLiteral("/srv/b") + QChar(0) + QStringLiteral(".xml")};
+    QTest::newRow("NUL alone in a list") << QStringLiteral("ALARM")
+                                         << QStringList{QStringLiteral("/srv/b") + QChar(0) + QStringLiteral(".xml")};
+}
+
+// The station's own save and a new start: the caption and the recent files are
+// what the operator had.
+void TestSettingsFile::theStationsSettingsKeepEveryCharacter()
+{
+    QFETCH(QString, caption);
+    QFETCH(QStringList, recentFiles);
+    TempAppDir dir;
+    {
+        Configuration c(nullptr);
+        c.loadSettings();
+        c.alarmCaption = caption;
+        c.recentFileList = recentFiles;
+        QVERIFY(SettingsSaves::saved(c));
+    }
+    // Twice: a save of what a start read keeps it too.
+    for (int start = 0; start < 2; ++start) {
+        Configuration restarted(nullptr);
+        restarted.loadSettings();
+        QCOMPARE(restarted.alarmCaption, caption);
+        QCOMPARE(restarted.recentFileList, recentFiles);
+        restarted.smtpHost = QStringLiteral("relay%1.example").arg(start);
+        QVERIFY(SettingsSaves::saved(restarted));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -34,6 +34,8 @@ private slots:
     void pointsOfAnyTagAreRead();
     void pointsFromTextAsFromDocument_data();
     void pointsFromTextAsFromDocument();
+    void pointsAreTheStationsChildrenOnly_data();
+    void pointsAreTheStationsChildrenOnly();
     void dragMovesWholeLineWithUndo();
     void keyboardMoveThenDragStartsWhereLineStands();
     void handlesOnlyInDesignMode();
@@ -274,6 +276,42 @@ void TestGraphicsLine::pointsFromTextAsFromDocument()
     QCOMPARE(fromText.hitPolygon(), fromDocument.hitPolygon());
     delete fromDocument.node();
     delete fromText.node();
+}
+
+void TestGraphicsLine::pointsAreTheStationsChildrenOnly_data()
+{
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QList<QPointF>>("points");
+
+    // The file declares "p" for another program on its root, and "v" for the station.
+    const QString own = QStringLiteral("urn:example:velkor");
+    QTest::newRow("another program's children of any name")
+        << QString() << "<Item itemType='line'><Point x='1' y='1'/><p:Point x='9' y='9'/><p:Note/><P x='2' y='2'/></Item>"
+        << QList<QPointF>{{1, 1}, {2, 2}};
+    QTest::newRow("the station's under its prefix")
+        << own << "<v:Item itemType='line'><v:Point x='1' y='1'/><Point x='9' y='9'/><v:Point x='2' y='2'/></v:Item>"
+        << QList<QPointF>{{1, 1}, {2, 2}};
+    QTest::newRow("the station's by default")
+        << own << "<Item xmlns='urn:example:velkor' itemType='line'><Point x='1' y='1'/><Point xmlns='' x='9' y='9'/>"
+                  "<p:Point x='8' y='8'/></Item>"
+        << QList<QPointF>{{1, 1}};
+}
+
+// A fence line read from its file's text takes the station's children for points,
+// whatever prefix they are written with, and no child of another program.
+void TestGraphicsLine::pointsAreTheStationsChildrenOnly()
+{
+    QFETCH(QString, station);
+    QFETCH(QString, element);
+    QFETCH(QList<QPointF>, points);
+    QXmlStreamNamespaceDeclarations declared;
+    declared << QXmlStreamNamespaceDeclaration(QStringLiteral("p"), QStringLiteral("urn:example:notes"))
+             << QXmlStreamNamespaceDeclaration(QStringLiteral("v"), QStringLiteral("urn:example:velkor"));
+    GraphicsLine line;
+    line.readPoints(element.toUtf8(), XmlNamespaces(station).within(declared));
+    QCOMPARE(line.points(), points);
+    delete line.node();
 }
 
 void TestGraphicsLine::dragMovesWholeLineWithUndo()
