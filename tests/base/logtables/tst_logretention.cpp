@@ -3,6 +3,7 @@
 #include "base/diagnostics/Logger.h"
 #include "base/logtables/LogRetention.h"
 #include "base/logtables/LogStamp.h"
+#include "base/logtables/RetentionWitness.h"
 #include "base/settings/Configuration.h"
 
 #include "TestSupport.h"
@@ -14,8 +15,9 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <optional>
+#include <limits>
 #include <memory>
+#include <optional>
 
 // The daily clean-up of the three log tables against a real application database,
 // driven by the station's clocks (wall, boot with its boot id, monotonic): when it
@@ -47,6 +49,8 @@ private slots:
     void timeAsleepCounts();
     void untrueRecordIsNoWitness_data();
     void untrueRecordIsNoWitness();
+    void countsStopAtTheBounds_data();
+    void countsStopAtTheBounds();
     void nights_data();
     void nights();
 
@@ -737,6 +741,34 @@ void TestLogRetention::untrueRecordIsNoWitness()
     QCOMPARE(said.size(), untrue ? 1 : 0);
 }
 
+void TestLogRetention::countsStopAtTheBounds_data()
+{
+    QTest::addColumn<qint64>("a");
+    QTest::addColumn<qint64>("b");
+    QTest::addColumn<qint64>("sum");
+    QTest::addColumn<qint64>("difference");
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    constexpr qint64 thirtyDays = qint64(30) * 24 * 3600 * 1000;
+    QTest::newRow("within") << qint64(5) << qint64(3) << qint64(8) << qint64(2);
+    QTest::newRow("a count at the top, less the days kept") << most << thirtyDays << most << most - thirtyDays;
+    QTest::newRow("a count at the bottom, less the days kept") << least << thirtyDays << least + thirtyDays << least;
+    QTest::newRow("the top less the bottom") << most << least << qint64(-1) << most;
+    QTest::newRow("the bottom less the top") << least << most << qint64(-1) << least;
+}
+
+// Whatever a count holds, sums and differences of counts stop at the bounds: a
+// count at the top less the days kept never comes out as a mark long ago.
+void TestLogRetention::countsStopAtTheBounds()
+{
+    QFETCH(qint64, a);
+    QFETCH(qint64, b);
+    QFETCH(qint64, sum);
+    QFETCH(qint64, difference);
+    QCOMPARE(RetentionWitness::plus(a, b), sum);
+    QCOMPARE(RetentionWitness::minus(a, b), difference);
+}
+
 namespace {
 
 constexpr qint64 hour = 3600;
@@ -812,8 +844,22 @@ void TestLogRetention::nights_data()
         << 1 << 90 << qint64(0) << repeated(22 * hour, day, E::SwitchOff, 8 * hour, 90 * day) << false << true;
     QTest::newRow("switched off nightly, 30 days kept")
         << 30 << 90 << qint64(0) << repeated(22 * hour, day, E::SwitchOff, 8 * hour, 90 * day) << false << false;
+    // Stopped twenty hours a day on a machine that stays up: the time stopped counts.
+    QTest::newRow("run 4 hours a day, machine up")
+        << 1 << 90 << qint64(0) << repeated(2 * hour, day, E::Stop, 20 * hour, 90 * day) << false << true;
+    QTest::newRow("run 4 hours a day, machine up, 30 days kept")
+        << 30 << 90 << qint64(0) << repeated(2 * hour, day, E::Stop, 20 * hour, 90 * day) << false << false;
     QTest::newRow("restarted under a clock tool 45 days ahead, left so")
         << 30 << 12 << qint64(0) << QList<qint64>{wrongFrom, E::FakedClocks, 45 * day} << false << false;
+    QTest::newRow("restarted under a clock tool 45 days ahead, every clock faked, left so")
+        << 30 << 12 << qint64(0) << QList<qint64>{wrongFrom, E::FakedAllClocks, 45 * day} << false << false;
+    // A boot clock shown ahead at one start and not at the next counts nothing.
+    const qint64 toolFrom = 20 * day + 10 * hour;
+    QTest::newRow("a clock tool 15 days ahead, on and off at restarts")
+        << 30 << 50 << qint64(0)
+        << QList<qint64>{toolFrom,           E::ClockTool, 15 * day, toolFrom + 120, E::ClockTool, 0,
+                         toolFrom + 240,     E::ClockTool, 15 * day, toolFrom + 360, E::ClockTool, 0}
+        << false << false;
     QTest::newRow("upgrade, 45 days ahead for 2 days")
         << 30 << 70 << 45 * day << QList<qint64>{2 * day, E::SetWallOffset, 0} << true << false;
 }
@@ -920,12 +966,23 @@ void TestLogRetention::nights()
                 rightSince.reset();
                 if (secs == 0)
                     rightSince = m_trueSecs;
-            } else if (kind == Event::FakedClocks) {
+            } else if (kind == Event::FakedClocks || kind == Event::FakedAllClocks) {
                 m_retention.reset();
                 m_now = m_now.addSecs(secs - offset);
                 offset = secs;
                 rightSince.reset();
                 m_bootMs = m_now.toMSecsSinceEpoch();
+                if (kind == Event::FakedAllClocks)
+                    m_monotonicMs = m_bootMs;
+                startStation();
+            } else if (kind == Event::ClockTool) {
+                m_retention.reset();
+                m_now = m_now.addSecs(secs - offset);
+                offset = secs;
+                m_bootShownAheadMs = secs * 1000;
+                rightSince.reset();
+                if (secs == 0)
+                    rightSince = m_trueSecs;
                 startStation();
             } else if (kind == Event::SwitchOff) {
                 switchOff(secs);
