@@ -174,6 +174,14 @@ void LogRetention::afterTimer()
     m_cleaner.run({wall, {Clock::bootId(), nowMs, Clock::monotonicMsecs()}}, logs);
 }
 
+void LogRetention::retryFailed()
+{
+    for (auto wait = m_waits.cbegin(); wait != m_waits.cend(); ++wait) {
+        if (wait->cause == Wait::Failed)
+            m_retryAtMs.remove(wait.key());
+    }
+}
+
 void LogRetention::reviewWaits()
 {
     const QDate today = Clock::today();

@@ -77,6 +77,9 @@ public slots:
     // The scheduler's one-second tick (a tick may come late or not at all while the
     // station is stopped or the machine sleeps).
     void afterTimer();
+    // A clean-up that failed is tried again at the next tick: what held the database
+    // (the index build of the first start) has let it go.
+    void retryFailed();
 
 signals:
     // Rows of `log` were deleted behind whatever shows them.

@@ -522,10 +522,15 @@ void TestLogRetention::aFailedCleanUpIsTriedAgainWithinTheHour()
              qPrintable(m_retention->waitReason()));
     QCOMPARE(texts(QStringLiteral("logAlarm")), QStringList{"old"});
 
-    if (indexBuild)
+    if (indexBuild) {
+        // Built: the clean-up runs at the next tick.
         QVERIFY(hold->exec(QStringLiteral("COMMIT")));
-    else
+        m_retention->retryFailed();
+        tick();
+        QCOMPARE(m_configuration->alLastClear, m_now.date());
+    } else {
         QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TRIGGER refuse")));
+    }
     for (int minute = 0; minute < 60 && m_configuration->alLastClear == lastClear; ++minute) {
         tick();
         pass(60);
