@@ -242,7 +242,7 @@ void LogRetention::takeOutcomes(const LogCleaner::Outcomes &outcomes, const QStr
         // the rows behind them come of age.
         m_retryAtMs.insert(log, nowMs + std::max(outcome.heldForMs, RetentionWitness::MarkEveryMs));
         m_waits.insert(log, {outcome.recordTooYoung ? Wait::RecordTooYoung : Wait::ClockAhead,
-                             RetentionWitness::plus(nowMs, outcome.heldForMs), keepDays, QString()});
+                             RetentionWitness::plus(m_lastPassMs, outcome.heldForMs), keepDays, QString()});
     }
     tellWaits();
     emit passFinished();

@@ -27,8 +27,10 @@
 // (RetentionWitness): a row goes only when both say it is old, so that a wall clock
 // set wrong, however long, never removes a row younger than the days to keep. Rows
 // the wall clock calls old that the count holds back wait; waitSummary(), the full
-// waitReason() and the text log say which logs wait, until when and why, and the
-// clean-up runs again then. Every log keeps at least MinimumKeepDays, whatever the
+// waitReason() and the text log say which logs wait, until when and why (the dates
+// following the wall clock when it is set, the wait measured again when the days to
+// keep change), and the clean-up runs again then. A clean-up that failed is said
+// there too, and in its audit line, with its cause in the operator's words. Every log keeps at least MinimumKeepDays, whatever the
 // settings say.
 //
 // The rows go on a thread of their own (LogCleaner), in short batches; the date of

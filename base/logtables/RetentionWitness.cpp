@@ -106,6 +106,7 @@ bool RetentionWitness::count(QSqlDatabase &db, const Reading &now, QSqlError &pr
 
 bool RetentionWitness::loadCount(QSqlDatabase &db, const Reading &now, QSqlError &problem)
 {
+    m_begunAgain.clear();
     if (!makeTables(db, problem))
         return false;
     // Only what the station itself could have written is taken: anything else
