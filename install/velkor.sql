@@ -126,12 +126,14 @@ CREATE TABLE unlockBackOff (
 
 -- The station's own record of when it stored the rows of its logs, so that the
 -- clean-up never rests on the wall clock alone: the time the station has counted
--- (milliseconds, on the boot clock of boot `bootId`, read `bootMs` then) ...
+-- (milliseconds, on the boot clock of boot `bootId`, read `bootMs` then, with the
+-- monotonic clock beside it reading `monotonicMs`) ...
 CREATE TABLE retentionClock (
-    id      INTEGER PRIMARY KEY CHECK (id = 1),
-    bootId  TEXT NOT NULL,
-    bootMs  INTEGER NOT NULL,
-    counted INTEGER NOT NULL
+    id          INTEGER PRIMARY KEY CHECK (id = 1),
+    bootId      TEXT NOT NULL,
+    bootMs      INTEGER NOT NULL,
+    counted     INTEGER NOT NULL,
+    monotonicMs INTEGER
 );
 -- ... and, at most once an hour, each log's highest key with the count of then.
 CREATE TABLE retentionMarks (

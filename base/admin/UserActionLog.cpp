@@ -150,19 +150,22 @@ void UserActionLog::clearLog(int days)
     m_clearing = true;
     // The rows handed to the writer before it go with the others; rows still
     // pending are audit rows not stored yet: they stay and are stored after it.
+    // Written on the writer's thread, read once it answered.
+    const auto problem = std::make_shared<QString>();
     m_writer.runInOrder(
-        [days](QSqlDatabase &db) {
-            return LogRetention::deleteExpired(LogRetention::UserActionLogTable, days, db) >= 0;
+        [days, problem](QSqlDatabase &db) {
+            return LogRetention::deleteExpired(LogRetention::UserActionLogTable, days, db, problem.get()) >= 0;
         },
-        [this](bool done) { clearFinished(done); });
+        [this, problem](bool done) { clearFinished(done, *problem); });
 }
 
-void UserActionLog::clearFinished(bool done)
+void UserActionLog::clearFinished(bool done, const QString &problem)
 {
     m_clearing = false;
     reload();
     addRecord(QStringLiteral("UserActionLog"),
-              done ? translate("Clear user action log") : translate("Clear user action log: failed, see the text log"),
+              done ? translate("Clear user action log")
+                   : translate("Clear user action log: failed, %1").arg(problem),
               true);
-    emit cleared(done);
+    emit cleared(done, problem);
 }

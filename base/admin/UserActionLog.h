@@ -90,14 +90,14 @@ signals:
     // Rows were committed: pendingCount() is what still waits.
     void stored();
     // The clean-up asked by clearLog() has ended, its audit row added; `done` when
-    // the rows went.
-    void cleared(bool done);
+    // the rows went, or else why not in the operator's words.
+    void cleared(bool done, const QString &problem);
 
 private:
     // Shows the pending rows not shown yet, as one insertion.
     void showPending();
     // The clean-up answered: the log is read afresh, and the clean-up audited.
-    void clearFinished(bool done);
+    void clearFinished(bool done, const QString &problem);
     // The oldest stored rows get their keys; those not shown yet are shown, stored.
     void rowsStored(const QVector<QVariantList> &rows, const QVector<qint64> &keys);
     // Reads the table afresh (rows deleted, or stored by an earlier run's journal)

@@ -16,7 +16,7 @@ constexpr const char *UnlockBackOff = "CREATE TABLE IF NOT EXISTS unlockBackOff 
 // its logs (RetentionWitness).
 constexpr const char *RetentionClock =
     "CREATE TABLE IF NOT EXISTS retentionClock (id INTEGER PRIMARY KEY CHECK (id = 1), bootId TEXT NOT NULL, "
-    "bootMs INTEGER NOT NULL, counted INTEGER NOT NULL)";
+    "bootMs INTEGER NOT NULL, counted INTEGER NOT NULL, monotonicMs INTEGER)";
 constexpr const char *RetentionMarks =
     "CREATE TABLE IF NOT EXISTS retentionMarks (log TEXT NOT NULL, counted INTEGER NOT NULL, "
     "highestKey INTEGER NOT NULL, PRIMARY KEY (log, counted))";

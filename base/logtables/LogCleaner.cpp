@@ -1,5 +1,6 @@
 #include "base/logtables/LogCleaner.h"
 
+#include "base/database/AppDatabase.h"
 #include "base/diagnostics/ThreadHandOver.h"
 
 #include <QElapsedTimer>
@@ -26,7 +27,7 @@ constexpr int busyTries = 40;
 
 qint64 keepMs(const LogCleaner::Log &log)
 {
-    return log.keepDays * msecsPerDay;
+    return qint64(log.keepDays) * msecsPerDay;
 }
 
 } // namespace
@@ -49,45 +50,58 @@ void LogCleaner::run(const Reading &now, const QVector<Log> &logs)
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         Outcomes outcomes;
         for (const Log &log : logs) {
-            if (log.due)
-                outcomes.append(Outcome{log.table});
+            if (!log.due)
+                continue;
+            Outcome outcome;
+            outcome.table = log.table;
+            outcomes.append(outcome);
         }
+        QString begunAgain;
         if (db.isOpen()) {
             // A commit that waits for the disk holds the lock the station's own
             // writes wait for. What a pass writes, a power cut may undo without harm
             // (a count or a mark lost makes rows wait longer, rows not deleted go at the
             // next pass), and the write-ahead log keeps the file whole without it.
             QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-            pass(db, now, logs, outcomes);
+            begunAgain = pass(db, now, logs, outcomes);
+        } else {
+            for (Outcome &outcome : outcomes)
+                outcome.problem = tr("the database is not open");
         }
-        postTo(this, [this, outcomes] {
+        postTo(this, [this, outcomes, begunAgain] {
             m_running = false;
-            emit finished(outcomes);
+            emit finished(outcomes, begunAgain);
         });
     });
 }
 
-void LogCleaner::pass(QSqlDatabase &db, const Reading &now, const QVector<Log> &logs, Outcomes &outcomes)
+QString LogCleaner::pass(QSqlDatabase &db, const Reading &now, const QVector<Log> &logs, Outcomes &outcomes)
 {
-    if (!countAndMark(db, now, logs))
-        return;
+    QSqlError problem;
+    if (!countAndMark(db, now, logs, problem)) {
+        // What the pass wrote was rolled back: the record is read again at the next.
+        m_witness.forget();
+        for (Outcome &outcome : outcomes)
+            fail(db, QStringLiteral("the record of when rows were stored was not kept"), problem, outcome);
+        return QString();
+    }
     int next = 0;
     for (const Log &log : logs) {
         if (!log.due)
             continue;
         if (m_thread->isClosing())
-            return;
+            break;
         clean(db, now, log, outcomes[next++]);
     }
+    return m_witness.takeBegunAgain();
 }
 
-bool LogCleaner::countAndMark(QSqlDatabase &db, const Reading &now, const QVector<Log> &logs)
+bool LogCleaner::countAndMark(QSqlDatabase &db, const Reading &now, const QVector<Log> &logs, QSqlError &problem)
 {
-    QSqlError problem;
-    const bool done = inTransaction(
+    return inTransaction(
         db,
         [&](QSqlError &failure) {
-            if (!m_witness.count(db, now.bootId, now.bootMs, failure))
+            if (!m_witness.count(db, now.clocks, failure))
                 return false;
             for (const Log &log : logs) {
                 if (!m_witness.mark(db, log.table, keepMs(log), failure))
@@ -96,20 +110,29 @@ bool LogCleaner::countAndMark(QSqlDatabase &db, const Reading &now, const QVecto
             return true;
         },
         problem);
-    if (!done && !m_thread->isClosing())
-        qWarning().noquote() << "Log clean-up: the record of when rows were stored was not kept:" << problem.text();
-    return done;
+}
+
+void LogCleaner::fail(QSqlDatabase &db, const QString &what, const QSqlError &problem, Outcome &outcome)
+{
+    if (m_thread->isClosing())
+        return;
+    qWarning().noquote() << "Clean-up of" << outcome.table << "failed:" << what + ':' << problem.text();
+    outcome.problem = operatorCause(problem, db);
 }
 
 void LogCleaner::clean(QSqlDatabase &db, const Reading &now, const Log &log, Outcome &outcome)
 {
     const qint64 counted = m_witness.counted();
-    const qint64 witnessed = RetentionWitness::keyStoredBy(db, log.table, counted - keepMs(log));
+    const qint64 witnessed =
+        RetentionWitness::keyStoredBy(db, log.table, RetentionWitness::minus(counted, keepMs(log)));
     // A row goes when it is more than `days` + 1 days old by the wall clock.
     const QString cutOff = LogStamp::yearFirst(now.wall.addDays(-(qint64(log.keepDays) + 1)));
-    if (witnessed != RetentionWitness::NotMarked && !deleteUpTo(db, log, witnessed, cutOff, outcome.removed))
-        return;
     QSqlError problem;
+    if (witnessed != RetentionWitness::NotMarked
+        && !deleteUpTo(db, log, witnessed, cutOff, outcome.removed, problem)) {
+        fail(db, QStringLiteral("rows not removed"), problem, outcome);
+        return;
+    }
     // The AUTOINCREMENT counter restarts after the highest key left, at 1 when empty,
     // and the marks come down with it.
     const bool reset = inTransaction(
@@ -124,8 +147,7 @@ void LogCleaner::clean(QSqlDatabase &db, const Reading &now, const Log &log, Out
         },
         problem);
     if (!reset) {
-        if (!m_thread->isClosing())
-            qWarning().noquote() << "Key counter of" << log.table << "not reset:" << problem.text();
+        fail(db, QStringLiteral("key counter not reset"), problem, outcome);
         return;
     }
     // Rows the wall clock calls old that are left: by the stamp index where there is
@@ -138,21 +160,36 @@ void LogCleaner::clean(QSqlDatabase &db, const Reading &now, const Log &log, Out
     held.addBindValue(cutOff);
     held.addBindValue(std::max<qint64>(witnessed, 0));
     if (!held.exec()) {
-        if (!m_thread->isClosing())
-            qWarning().noquote() << "Clean-up of" << log.table << "failed:" << held.lastError().text();
+        fail(db, QStringLiteral("rows held back not read"), held.lastError(), outcome);
         return;
     }
     outcome.failed = false;
     outcome.heldBack = held.next();
     if (outcome.heldBack) {
         const qint64 firstMark = RetentionWitness::firstMarkAbove(db, log.table, std::max<qint64>(witnessed, 0));
-        outcome.heldForMs = std::max<qint64>(0, (firstMark == RetentionWitness::NotMarked ? counted : firstMark)
-                                                     + keepMs(log) - counted);
-        outcome.recordTooYoung = witnessed == RetentionWitness::NotMarked;
+        const qint64 dueAt = RetentionWitness::plus(firstMark == RetentionWitness::NotMarked ? counted : firstMark,
+                                                    keepMs(log));
+        outcome.heldForMs = std::max<qint64>(0, RetentionWitness::minus(dueAt, counted));
+        outcome.recordTooYoung = counted < keepMs(log);
     }
 }
 
-bool LogCleaner::deleteUpTo(QSqlDatabase &db, const Log &log, qint64 lastKey, const QString &cutOff, qint64 &removed)
+QString LogCleaner::operatorCause(const QSqlError &problem, const QSqlDatabase &db)
+{
+    if (ConnectionThread::isBusy(problem)) {
+        // The indexes a database of an earlier version lacks are built at the start,
+        // each holding the database for tens of seconds.
+        if (!AppDatabase::laterChanges(db.connectionName()).isEmpty())
+            return tr("the station is busy building the indexes of its logs (a database kept from an earlier "
+                      "version), which holds the database for a while");
+        return tr("the database was busy: another program, or a long task of the station, held it");
+    }
+    const QString said = problem.databaseText().isEmpty() ? problem.text() : problem.databaseText();
+    return tr("the database refused it (%1)").arg(said);
+}
+
+bool LogCleaner::deleteUpTo(QSqlDatabase &db, const Log &log, qint64 lastKey, const QString &cutOff, qint64 &removed,
+                            QSqlError &problem)
 {
     const QString stamp = LogStamp::yearFirstSql(log.stampFormat);
     QSqlQuery end(db);
@@ -173,7 +210,6 @@ bool LogCleaner::deleteUpTo(QSqlDatabase &db, const Log &log, qint64 lastKey, co
         QElapsedTimer took;
         took.start();
         qint64 batchEnd = lastKey;
-        QSqlError problem;
         const bool done = inTransaction(
             db,
             [&](QSqlError &failure) {
@@ -197,11 +233,8 @@ bool LogCleaner::deleteUpTo(QSqlDatabase &db, const Log &log, qint64 lastKey, co
                 return true;
             },
             problem);
-        if (!done) {
-            if (!m_thread->isClosing())
-                qWarning().noquote() << "Clean-up of" << log.table << "failed:" << problem.text();
+        if (!done)
             return false;
-        }
         after = batchEnd;
         const qint64 elapsed = took.elapsed();
         m_batchRows = elapsed > batchTargetMs ? std::max(fewestBatchRows, m_batchRows / 2)

@@ -36,20 +36,22 @@ public:
     {
         QString table;
         bool failed = true;
+        // Why it failed, in the operator's words.
+        QString problem;
         qint64 removed = 0;
         // Rows old by the wall clock are kept, as the station has not counted the days
         // since it stored them: counted milliseconds until the first of them may go.
         bool heldBack = false;
         qint64 heldForMs = 0;
-        // Held back because no mark was old enough: the record began too recently.
+        // Held back while the record itself is younger than the days kept: it began
+        // too recently for any row to be witnessed that old.
         bool recordTooYoung = false;
     };
     using Outcomes = QVector<Outcome>;
     struct Reading
     {
         QDateTime wall;
-        QByteArray bootId;
-        qint64 bootMs = 0;
+        RetentionWitness::Reading clocks;
     };
 
     explicit LogCleaner(QObject *parent = nullptr);
@@ -59,17 +61,24 @@ public:
     void run(const Reading &now, const QVector<Log> &logs);
     bool isRunning() const { return m_running; }
 
+    // What `problem`, met on `db`, means for the operator.
+    static QString operatorCause(const QSqlError &problem, const QSqlDatabase &db);
+
 signals:
-    // An outcome for each due log of the pass.
-    void finished(const LogCleaner::Outcomes &outcomes);
+    // An outcome for each due log of the pass; `begunAgain` says, once, why the record
+    // of when rows were stored was found untrue and begun again.
+    void finished(const LogCleaner::Outcomes &outcomes, const QString &begunAgain);
 
 private:
-    // On the cleaner's thread.
-    void pass(QSqlDatabase &db, const Reading &now, const QVector<Log> &logs, Outcomes &outcomes);
-    bool countAndMark(QSqlDatabase &db, const Reading &now, const QVector<Log> &logs);
+    // On the cleaner's thread. Why the record was begun again, if it was.
+    QString pass(QSqlDatabase &db, const Reading &now, const QVector<Log> &logs, Outcomes &outcomes);
+    bool countAndMark(QSqlDatabase &db, const Reading &now, const QVector<Log> &logs, QSqlError &problem);
     void clean(QSqlDatabase &db, const Reading &now, const Log &log, Outcome &outcome);
+    // Says why `outcome` failed, unless the station is ending.
+    void fail(QSqlDatabase &db, const QString &what, const QSqlError &problem, Outcome &outcome);
     // Deletes the rows of `log` with keys up to `lastKey` stamped before `cutOff`.
-    bool deleteUpTo(QSqlDatabase &db, const Log &log, qint64 lastKey, const QString &cutOff, qint64 &removed);
+    bool deleteUpTo(QSqlDatabase &db, const Log &log, qint64 lastKey, const QString &cutOff, qint64 &removed,
+                    QSqlError &problem);
     // Runs `work` in a transaction of its own, again while another connection holds
     // the lock for a moment.
     bool inTransaction(QSqlDatabase &db, const std::function<bool(QSqlError &problem)> &work, QSqlError &problem);

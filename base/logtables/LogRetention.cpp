@@ -14,6 +14,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -99,7 +100,7 @@ LogRetention::LogRetention(QObject *parent)
 
 LogRetention::~LogRetention() = default;
 
-int LogRetention::deleteExpired(Log log, int days, QSqlDatabase db)
+int LogRetention::deleteExpired(Log log, int days, QSqlDatabase db, QString *problem)
 {
     const LogTable &table = tableOf(log);
     const QString tableName = QString::fromLatin1(table.table);
@@ -117,16 +118,22 @@ int LogRetention::deleteExpired(Log log, int days, QSqlDatabase db)
         deleted = query.exec();
     }
     const int removed = deleted ? query.numRowsAffected() : -1;
-    if (!deleted)
+    if (!deleted) {
         qWarning().noquote() << "Clean-up of" << tableName << "failed:" << query.lastError().text();
+        if (problem)
+            *problem = LogCleaner::operatorCause(query.lastError(), db);
+    }
     // The AUTOINCREMENT counter restarts after the highest key left, at 1 when empty;
     // the record of when rows were stored comes down with it (a database without
     // that record has nothing to lower).
     query.prepare(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
     query.addBindValue(tableName);
     const bool reset = query.exec();
-    if (!reset)
+    if (!reset) {
         qWarning().noquote() << "Key counter of" << tableName << "not reset:" << query.lastError().text();
+        if (problem && deleted)
+            *problem = LogCleaner::operatorCause(query.lastError(), db);
+    }
     RetentionWitness::forgetKeysAbove(db, tableName);
     return reset ? removed : -1;
 }
@@ -142,7 +149,11 @@ bool LogRetention::isDue(const QDate &today, int keepDays, const QDate &lastClea
 
 void LogRetention::afterTimer()
 {
-    if (!theConfiguration || m_cleaner.isRunning())
+    if (!theConfiguration)
+        return;
+    reviewWaits();
+    tellWaits();
+    if (m_cleaner.isRunning())
         return;
     const qint64 nowMs = Clock::bootMsecs();
     const QDateTime wall = Clock::now();
@@ -160,23 +171,59 @@ void LogRetention::afterTimer()
     m_passed = true;
     m_lastPassMs = nowMs;
     m_passDate = wall.date();
-    m_passWall = wall;
-    m_cleaner.run({wall, Clock::bootId(), Clock::bootMsecs()}, logs);
+    m_cleaner.run({wall, {Clock::bootId(), nowMs, Clock::monotonicMsecs()}}, logs);
 }
 
-void LogRetention::takeOutcomes(const LogCleaner::Outcomes &outcomes)
+void LogRetention::retryFailed()
+{
+    for (auto wait = m_waits.cbegin(); wait != m_waits.cend(); ++wait) {
+        if (wait->cause == Wait::Failed)
+            m_retryAtMs.remove(wait.key());
+    }
+}
+
+void LogRetention::reviewWaits()
+{
+    const QDate today = Clock::today();
+    for (auto wait = m_waits.begin(); wait != m_waits.end();) {
+        const LogTable &table = tableOf(Log(wait.key()));
+        const int keepDays = keepDaysOf(table);
+        if (!isDue(today, keepDays, theConfiguration->*table.lastClear)) {
+            // Days kept raised, or a clean-up date set by hand: nothing waits now.
+            m_retryAtMs.remove(wait.key());
+            wait = m_waits.erase(wait);
+            continue;
+        }
+        // Measured with other days kept: measured again at once.
+        if (wait->keepDays != keepDays && wait->cause != Wait::Failed)
+            m_retryAtMs.remove(wait.key());
+        ++wait;
+    }
+}
+
+void LogRetention::takeOutcomes(const LogCleaner::Outcomes &outcomes, const QString &begunAgain)
 {
     const qint64 nowMs = Clock::bootMsecs();
+    if (!begunAgain.isEmpty()) {
+        m_begunAgain = begunAgain;
+        reportWarning(QStringLiteral("LogRetention"),
+                      tr("The station's record of when it stored the rows of its logs could not be true (%1): it "
+                         "was begun again, and no row is removed before the station has counted the days kept "
+                         "since storing it.")
+                          .arg(begunAgain));
+    }
     for (const LogCleaner::Outcome &outcome : outcomes) {
         const LogTable *table = tableNamed(outcome.table);
         if (!table)
             continue;
         const Log log = table->log;
+        const int keepDays = keepDaysOf(*table);
         if (outcome.failed) {
             m_retryAtMs.insert(log, nowMs + RetryAfterMs);
+            m_waits.insert(log, {Wait::Failed, nowMs + RetryAfterMs, keepDays, outcome.problem});
             // Once until it succeeds: it is tried again every few minutes.
             if (!m_failureSaid.contains(log))
-                audit(log, -1, true);
+                audit(log, -1, outcome.problem);
             m_failureSaid.insert(log);
             continue;
         }
@@ -184,7 +231,7 @@ void LogRetention::takeOutcomes(const LogCleaner::Outcomes &outcomes)
         if (outcome.removed > 0)
             emit cleared(log);
         if (outcome.removed > 0 || !outcome.heldBack)
-            audit(log, outcome.removed, false);
+            audit(log, outcome.removed, QString());
         if (!outcome.heldBack) {
             theConfiguration->*table->lastClear = m_passDate;
             m_retryAtMs.remove(log);
@@ -194,53 +241,78 @@ void LogRetention::takeOutcomes(const LogCleaner::Outcomes &outcomes)
         // Again when the first rows held back may go, and at least every hour, as
         // the rows behind them come of age.
         m_retryAtMs.insert(log, nowMs + std::max(outcome.heldForMs, RetentionWitness::MarkEveryMs));
-        m_waits.insert(log, {m_passWall.addMSecs(outcome.heldForMs), outcome.recordTooYoung});
+        m_waits.insert(log, {outcome.recordTooYoung ? Wait::RecordTooYoung : Wait::ClockAhead,
+                             RetentionWitness::plus(m_lastPassMs, outcome.heldForMs), keepDays, QString()});
     }
     tellWaits();
     emit passFinished();
 }
 
-void LogRetention::audit(Log log, qint64 removed, bool failed)
+void LogRetention::audit(Log log, qint64 removed, const QString &problem)
 {
     const LogTable &table = tableOf(log);
     const QString action = QCoreApplication::translate(table.translationContext, table.auditMessage);
     const QString outcome =
-        failed ? QCoreApplication::translate("LogRetention", "%1: failed, see the text log").arg(action)
-               : QCoreApplication::translate("LogRetention", "%1: rows removed from %2: %3")
-                     .arg(action, QString::fromLatin1(table.table), QString::number(removed));
+        removed < 0 ? QCoreApplication::translate("LogRetention", "%1: failed, %2; tried again within the hour")
+                          .arg(action, problem)
+                    : QCoreApplication::translate("LogRetention", "%1: rows removed from %2: %3")
+                          .arg(action, QString::fromLatin1(table.table), QString::number(removed));
     emit writeUserActionLog(QString::fromLatin1(table.auditSubject), outcome);
+}
+
+QString LogRetention::waitText(Wait::Cause cause) const
+{
+    if (cause == Wait::RecordTooYoung && !m_begunAgain.isEmpty()) {
+        return tr("the station's record of when it stored the rows of this database could not be true (%1) and "
+                  "was begun again at this start; the station removes no row before it has itself counted the days "
+                  "kept since storing it")
+            .arg(m_begunAgain);
+    }
+    if (cause == Wait::RecordTooYoung) {
+        return tr("this database records when the station stored its rows only since the station first ran on it "
+                  "with this version, or began that record again; the station removes no row before it has itself "
+                  "counted the days kept since storing it");
+    }
+    return tr("rows the clock calls older than the days kept were stored more recently than that as the station "
+              "itself counts (the clock may be set ahead, or have been); they are removed once the station has "
+              "counted the days kept since storing them");
 }
 
 void LogRetention::tellWaits()
 {
-    // Logs that wait alike are named together.
-    QMap<QPair<QDateTime, bool>, QList<int>> alike;
-    for (auto wait = m_waits.cbegin(); wait != m_waits.cend(); ++wait)
-        alike[qMakePair(wait->until, wait->recordTooYoung)] << wait.key();
+    // The dates follow the wall clock when it is set, not the milliseconds it
+    // drifts from the boot clock.
+    const qint64 offsetMs = Clock::msecsSinceEpoch() - Clock::bootMsecs();
+    if (std::abs(offsetMs - m_wallOffsetMs) > ClockStepMs)
+        m_wallOffsetMs = offsetMs;
+    // Logs that wait alike are named together, the soonest first.
+    QMap<QPair<QString, int>, QList<int>> alike;
+    for (auto wait = m_waits.cbegin(); wait != m_waits.cend(); ++wait) {
+        const QDateTime until = QDateTime::fromMSecsSinceEpoch(RetentionWitness::plus(wait->untilBootMs, m_wallOffsetMs));
+        alike[qMakePair(minuteText(until), int(wait->cause))] << wait.key();
+    }
     QStringList reasons;
+    QString failedSummary;
     for (auto group = alike.cbegin(); group != alike.cend(); ++group) {
-        const QString until = minuteText(group.key().first);
-        const QString why =
-            group.key().second
-                ? tr("this database records when the station stored its rows only since the station first ran on it "
-                     "with this version; the station removes no row before it has itself counted the days kept since "
-                     "storing it")
-                : tr("rows the clock calls older than the days kept were stored more recently than that as the "
-                     "station itself counts (the clock may be set ahead, or have been); they are removed once the "
-                     "station has counted the days kept since storing them");
-        reasons << tr("Clean-up of %1 waits until %2: %3.").arg(operatorNames(group.value()), until, why);
+        const QString names = operatorNames(group.value());
+        const QString &until = group.key().first;
+        const Wait &first = m_waits[group.value().first()];
+        if (first.cause != Wait::Failed) {
+            reasons << tr("Clean-up of %1 waits until %2: %3.").arg(names, until, waitText(first.cause));
+            continue;
+        }
+        reasons << tr("Clean-up of %1 failed, %2; it is tried again at %3.").arg(names, first.problem, until);
+        if (failedSummary.isEmpty())
+            failedSummary = tr("Clean-up of %1 failed; tried again at %2").arg(names, until);
     }
-    QString summary;
-    if (m_waits.size() == 1) {
-        summary = tr("Clean-up of %1 waits until %2")
-                      .arg(operatorNames(m_waits.keys()), minuteText(m_waits.first().until));
-    } else if (!m_waits.isEmpty()) {
-        summary = tr("Clean-up of %1 logs waits until %2")
-                      .arg(m_waits.size())
-                      .arg(minuteText(alike.firstKey().first));
-    }
+    // A failure first; the waits are in the tip.
+    QString summary = failedSummary;
+    if (summary.isEmpty() && m_waits.size() == 1)
+        summary = tr("Clean-up of %1 waits until %2").arg(operatorNames(m_waits.keys()), alike.firstKey().first);
+    else if (summary.isEmpty() && !m_waits.isEmpty())
+        summary = tr("Clean-up of %1 logs waits until %2").arg(m_waits.size()).arg(alike.firstKey().first);
     const QString reason = reasons.join(QLatin1Char(' '));
-    if (reason == m_waitReason)
+    if (reason == m_waitReason && summary == m_waitSummary)
         return;
     m_waitSummary = summary;
     m_waitReason = reason;

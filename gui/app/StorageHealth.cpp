@@ -39,6 +39,7 @@ void StorageHealth::watchLogStorage()
     // The long indexes a database kept from an earlier version lacks are built now,
     // while the station supervises; the status bar names those that could not be.
     auto *indexes = new LogIndexBuilder(this);
+    m_indexes = indexes;
     m_parts.alarmLog->watchIndexBuild(indexes);
     QStringList missing = AppDatabase::missingAdditions();
     for (const QString &building : indexes->pending())
@@ -130,11 +131,13 @@ void StorageHealth::createLogRetention()
     m_parts.statusBar->addPermanentWidget(waiting, 2);
     connect(m_retention, &LogRetention::waitChanged, waiting,
             [waiting](const QString &summary, const QString &reason) {
-                // Which logs wait and until when; the tip says why.
+                // Which logs wait or failed, and until when; the tip says why.
                 waiting->setText(summary);
                 waiting->setToolTip(reason);
                 waiting->setVisible(!summary.isEmpty());
             });
+    // A clean-up the index build held back runs once it is done, not an hour later.
+    connect(m_indexes, &LogIndexBuilder::finished, m_retention, &LogRetention::retryFailed);
     connect(m_retention, &LogRetention::cleared, m_parts.alarmLog, [this](LogRetention::Log log) {
         if (log == LogRetention::AlarmLogTable)
             m_parts.alarmLog->reloadLog();

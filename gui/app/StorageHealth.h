@@ -5,6 +5,7 @@
 #include <QString>
 
 class AlarmLogWidget;
+class LogIndexBuilder;
 class LogRetention;
 class PendingRows;
 class QStatusBar;
@@ -51,5 +52,7 @@ private:
     void createLogRetention();
 
     const Parts m_parts;
+    // Builds the indexes a database of an earlier version lacks, holding it meanwhile.
+    LogIndexBuilder *m_indexes = nullptr;
     LogRetention *m_retention = nullptr;
 };

@@ -126,10 +126,10 @@ void UserActionLogDlg::addRecordList(ActionMsgList messageList)
     m_log->addRecordList(messageList);
 }
 
-void UserActionLogDlg::clearAnswered(bool done)
+void UserActionLogDlg::clearAnswered(bool done, const QString &problem)
 {
     if (!done)
-        Prompt::warning(this, tr("Warning"), tr("The user-action log was not cleared: see the text log."));
+        Prompt::warning(this, tr("Warning"), tr("The user-action log was not cleared: %1.").arg(problem));
 }
 
 void UserActionLogDlg::clearAllLog()

@@ -63,7 +63,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private slots:
-    void clearAnswered(bool done);
+    void clearAnswered(bool done, const QString &problem);
     // Counts the rows to print first, off the window's thread; the report starts
     // when the count comes.
     void print();

@@ -1,5 +1,6 @@
 #include "base/admin/UserActionLog.h"
 #include "base/database/AppDatabase.h"
+#include "base/diagnostics/Clock.h"
 #include "base/logtables/LogStamp.h"
 
 #include "AuditRows.h"
@@ -32,6 +33,7 @@ private slots:
     void clearAllRestartsKeys();
     void clearKeepsRecentRows_data();
     void clearKeepsRecentRows();
+    void clearDuringTheIndexBuildSaysSo();
 
 private:
     struct Row
@@ -262,6 +264,45 @@ void TestUserActionLog::clearKeepsRecentRows()
     if (kept)
         expected.prepend(QStringLiteral("old"));
     QCOMPARE(infos, expected);
+}
+
+// At the first start on a database of an earlier version, the indexes it lacks are
+// built, each holding the database for a while: a Clear then fails, and says why in
+// the operator's words, on record and to the dialog.
+void TestUserActionLog::clearDuringTheIndexBuildSaysSo()
+{
+    const Intervals before = Intervals::current();
+    Intervals quick = before;
+    quick.logLockWaitMs = 300;
+    Intervals::setCurrent(quick);
+    m_tester.reset();
+    m_log = std::make_unique<UserActionLog>();
+    m_log->setUserName(QStringLiteral("Installer"));
+    exec(QStringLiteral("DROP INDEX logAlarm_stamp"));
+    const QString holder = QStringLiteral("index builder of the test");
+    {
+        QSqlDatabase builder = QSqlDatabase::cloneDatabase(QSqlDatabase::database(), holder);
+        QVERIFY(builder.open());
+    }
+    auto build = std::make_unique<QSqlQuery>(QSqlDatabase::database(holder));
+    QVERIFY(build->exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QSignalSpy cleared(m_log.get(), &UserActionLog::cleared);
+
+    m_log->clearLog(0);
+    const bool answered = cleared.wait(WaitLimit::databaseReadMs);
+    QVERIFY(build->exec(QStringLiteral("COMMIT")));
+    build.reset();
+    QSqlDatabase::removeDatabase(holder);
+    Intervals::setCurrent(before);
+
+    QVERIFY(answered);
+    const QString cause = QStringLiteral("the station is busy building the indexes of its logs (a database kept "
+                                         "from an earlier version), which holds the database for a while");
+    QCOMPARE(cleared.first(), QVariantList({false, cause}));
+    QVERIFY(AuditRows::waitUntilStored(*m_log));
+    const QList<Row> rows = storedRows();
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.last().info, QStringLiteral("Clear user action log: failed, %1").arg(cause));
 }
 
 QTEST_GUILESS_MAIN(TestUserActionLog)

@@ -3,6 +3,7 @@
 #include "base/diagnostics/Logger.h"
 #include "base/logtables/LogRetention.h"
 #include "base/logtables/LogStamp.h"
+#include "base/logtables/RetentionWitness.h"
 #include "base/settings/Configuration.h"
 
 #include "TestSupport.h"
@@ -14,8 +15,9 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <optional>
+#include <limits>
 #include <memory>
+#include <optional>
 
 // The daily clean-up of the three log tables against a real application database,
 // driven by the station's clocks (wall, boot with its boot id, monotonic): when it
@@ -36,10 +38,19 @@ private slots:
     void expiredRowsGoInEachStampFormat();
     void everyLogKeepsADay_data();
     void everyLogKeepsADay();
+    void keysStartedAgainAreNotTakenForOld_data();
     void keysStartedAgainAreNotTakenForOld();
+    void rowsGoOnceTheirMarkIsOldEnough_data();
+    void rowsGoOnceTheirMarkIsOldEnough();
+    void aFailedCleanUpIsTriedAgainWithinTheHour_data();
     void aFailedCleanUpIsTriedAgainWithinTheHour();
     void upgradeWaitsUntilWitnessed();
+    void raisedDaysKeptWithTheClockAheadBlameTheClock();
     void timeAsleepCounts();
+    void untrueRecordIsNoWitness_data();
+    void untrueRecordIsNoWitness();
+    void countsStopAtTheBounds_data();
+    void countsStopAtTheBounds();
     void nights_data();
     void nights();
 
@@ -56,8 +67,11 @@ private:
     struct Event
     {
         // FakedClocks: restarted under a clock tool that shows it the wall clock
-        // `secs` ahead and, in place of the boot clock, that time since 1970.
-        enum Kind { SetWallOffset, Sleep, Stop, SwitchOff, FakedClocks };
+        // `secs` ahead and, in place of the boot clock, that time since 1970;
+        // FakedAllClocks: the same, the monotonic clock too. ClockTool: restarted
+        // under a clock tool that shows it the wall and boot clocks `secs` ahead (0:
+        // without it), the monotonic clock as it is.
+        enum Kind { SetWallOffset, Sleep, Stop, SwitchOff, FakedClocks, FakedAllClocks, ClockTool };
         qint64 atSecs; // true seconds since the start
         Kind kind;
         qint64 secs;   // the wall clock's offset from the true time, or how long
@@ -100,6 +114,8 @@ private:
     std::unique_ptr<Logger> m_textLog;
     QDateTime m_now;
     qint64 m_bootMs = 0;
+    // How far a clock tool shows the boot clock ahead.
+    qint64 m_bootShownAheadMs = 0;
     qint64 m_monotonicMs = 0;
     QByteArray m_bootId;
     // The run's true time and what it stored.
@@ -135,12 +151,13 @@ void TestLogRetention::init()
     QVERIFY(QSqlQuery().exec(QStringLiteral("PRAGMA synchronous = OFF")));
     m_now = QDateTime(QDate(2026, 12, 14), QTime(0, 0, 0));
     m_bootMs = 5000;
+    m_bootShownAheadMs = 0;
     m_monotonicMs = 1000;
     m_bootId = "first boot";
     m_stored.clear();
     m_offSecs = 0;
     Clock::setSource([this] { return m_now; });
-    Clock::setBootSource([this] { return m_bootMs; });
+    Clock::setBootSource([this] { return m_bootMs + m_bootShownAheadMs; });
     Clock::setMonotonicSource([this] { return m_monotonicMs; });
     Clock::setBootIdSource([this] { return m_bootId; });
     m_textLog = std::make_unique<Logger>(m_dir->file(QStringLiteral("Log.txt")));
@@ -365,20 +382,45 @@ void TestLogRetention::everyLogKeepsADay()
         QCOMPARE(texts(log.table), QStringList({"before midnight", "after the clean-up"}));
 }
 
-// The operator empties the logs and their keys start again at 1: with the wall clock
-// then set a year ahead, the new rows under keys the station once recorded as old
-// are still a day young, and stay.
+void TestLogRetention::keysStartedAgainAreNotTakenForOld_data()
+{
+    QTest::addColumn<bool>("behindItsBack");
+    QTest::newRow("emptied by the operator") << false;
+    QTest::newRow("emptied by another program while the station was stopped") << true;
+}
+
+// The logs are emptied and their keys start again at 1: with the wall clock then set
+// a year ahead, the new rows under keys the station once recorded as old are still a
+// day young, and stay.
 void TestLogRetention::keysStartedAgainAreNotTakenForOld()
 {
+    QFETCH(bool, behindItsBack);
     for (const Log &log : logs()) {
         for (int row = 0; row < 5; ++row)
             insert(log.table, LogStamp::format(log.format, m_now), QStringLiteral("before"));
     }
     startWitnessed(m_now, 1);
+    if (behindItsBack)
+        m_retention.reset();
     for (const Log &log : logs()) {
-        QCOMPARE(LogRetention::deleteExpired(log.log, 0), 5);
-        // More rows than the record once held, so that the keys pass its marks.
-        for (int row = 0; row < 7; ++row)
+        if (!behindItsBack) {
+            QCOMPARE(LogRetention::deleteExpired(log.log, 0), 5);
+            continue;
+        }
+        QVERIFY(QSqlQuery().exec(QStringLiteral("DELETE FROM %1").arg(log.table)));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(log.table)));
+        // Fewer rows than the record held, as the station next sees them.
+        for (int row = 0; row < 3; ++row)
+            insert(log.table, LogStamp::format(log.format, m_now), QStringLiteral("new"));
+    }
+    if (behindItsBack) {
+        keepDays(1, m_now.date());
+        m_retention = std::make_unique<LogRetention>();
+        tick();
+    }
+    // More rows than the record once held, so that the keys pass its marks.
+    for (const Log &log : logs()) {
+        while (texts(log.table).size() < 7)
             insert(log.table, LogStamp::format(log.format, m_now), QStringLiteral("new"));
     }
     m_now = m_now.addYears(1);
@@ -391,38 +433,114 @@ void TestLogRetention::keysStartedAgainAreNotTakenForOld()
         QCOMPARE(texts(log.table), sevenNew);
 }
 
+void TestLogRetention::rowsGoOnceTheirMarkIsOldEnough_data()
+{
+    QTest::addColumn<qint64>("countedSecs");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("counted the days kept less an hour") << qint64(30 * 24 * 3600 - 3600) << false;
+    QTest::newRow("counted the days kept less a second") << qint64(30 * 24 * 3600 - 1) << false;
+    QTest::newRow("counted the days kept") << qint64(30 * 24 * 3600) << true;
+}
+
+// Rows the wall clock calls old go when the mark covering them is as old as the days
+// kept by the station's count, not an hour sooner.
+void TestLogRetention::rowsGoOnceTheirMarkIsOldEnough()
+{
+    QFETCH(qint64, countedSecs);
+    QFETCH(bool, removed);
+    for (const Log &log : logs())
+        insert(log.table, LogStamp::format(log.format, m_now), QStringLiteral("stored"));
+    keepDays(30, m_now.date());
+    m_retention = std::make_unique<LogRetention>();
+    tick();
+    pass(countedSecs);
+    m_now = m_now.addDays(40);
+    keepDays(30, m_now.date().addDays(-30));
+
+    tick();
+
+    for (const Log &log : logs())
+        QCOMPARE(texts(log.table), removed ? QStringList() : QStringList{"stored"});
+}
+
+void TestLogRetention::aFailedCleanUpIsTriedAgainWithinTheHour_data()
+{
+    QTest::addColumn<bool>("indexBuild");
+    QTest::addColumn<int>("failingMinutes");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("refused by the database") << false << 30 << "the database refused it (busy elsewhere)";
+    // At the first start on a database of an earlier version.
+    QTest::newRow("held by the index build")
+        << true << 1
+        << "the station is busy building the indexes of its logs (a database kept from an earlier version), which "
+           "holds the database for a while";
+}
+
 // A clean-up the database refuses leaves the date of the last one as it was, says so
-// once, and is tried again within the hour until it succeeds.
+// once with its cause where the operator reads it, and is tried again within the hour
+// until it succeeds.
 void TestLogRetention::aFailedCleanUpIsTriedAgainWithinTheHour()
 {
+    QFETCH(bool, indexBuild);
+    QFETCH(int, failingMinutes);
+    QFETCH(QString, cause);
     insert(QStringLiteral("logAlarm"), LogStamp::dayFirst(m_now.addDays(-40)), QStringLiteral("old"));
     startWitnessed(m_now, 30);
     const QDate lastClear = m_now.date().addDays(-30);
     keepDays(30, m_now.date());
     m_configuration->alLastClear = lastClear;
-    QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON logAlarm "
-                                            "BEGIN SELECT RAISE(ABORT, 'busy elsewhere'); END")));
+    const QString holder = QStringLiteral("index builder of the test");
+    {
+        QSqlDatabase builder = QSqlDatabase::cloneDatabase(QSqlDatabase::database(), holder);
+        QVERIFY(builder.open());
+    }
+    auto hold = std::make_unique<QSqlQuery>(QSqlDatabase::database(holder));
+    if (indexBuild) {
+        // An index the database lacks, being built: its write holds the database.
+        QVERIFY(QSqlQuery().exec(QStringLiteral("DROP INDEX logAlarm_stamp")));
+        QVERIFY(hold->exec(QStringLiteral("BEGIN IMMEDIATE")));
+    } else {
+        QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON logAlarm "
+                                                "BEGIN SELECT RAISE(ABORT, 'busy elsewhere'); END")));
+    }
     QSignalSpy audit(m_retention.get(), &LogRetention::writeUserActionLog);
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^Clean-up of logAlarm failed:.*busy elsewhere")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Clean-up of logAlarm failed:")));
 
-    for (int minute = 0; minute < 30; ++minute) {
+    for (int minute = 0; minute < failingMinutes; ++minute) {
         tick();
         pass(60);
     }
     QCOMPARE(m_configuration->alLastClear, lastClear);
     QCOMPARE(audit.size(), 1);
-    QCOMPARE(audit.first().at(1).toString(), QStringLiteral("Clear log alarm: failed, see the text log"));
+    QCOMPARE(audit.first().at(1).toString(),
+             QStringLiteral("Clear log alarm: failed, %1; tried again within the hour").arg(cause));
+    QVERIFY2(m_retention->waitSummary().startsWith(QLatin1String("Clean-up of the alarm log failed; tried again at ")),
+             qPrintable(m_retention->waitSummary()));
+    QVERIFY2(m_retention->waitReason().startsWith(QStringLiteral("Clean-up of the alarm log failed, %1; it is tried "
+                                                                 "again at ")
+                                                      .arg(cause)),
+             qPrintable(m_retention->waitReason()));
     QCOMPARE(texts(QStringLiteral("logAlarm")), QStringList{"old"});
 
-    QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TRIGGER refuse")));
+    if (indexBuild) {
+        // Built: the clean-up runs at the next tick.
+        QVERIFY(hold->exec(QStringLiteral("COMMIT")));
+        m_retention->retryFailed();
+        tick();
+        QCOMPARE(m_configuration->alLastClear, m_now.date());
+    } else {
+        QVERIFY(QSqlQuery().exec(QStringLiteral("DROP TRIGGER refuse")));
+    }
     for (int minute = 0; minute < 60 && m_configuration->alLastClear == lastClear; ++minute) {
         tick();
         pass(60);
     }
+    hold.reset();
+    QSqlDatabase::removeDatabase(holder);
     QCOMPARE(m_configuration->alLastClear, m_now.date());
     QCOMPARE(texts(QStringLiteral("logAlarm")), QStringList());
     QCOMPARE(audit.last().at(1).toString(), QStringLiteral("Clear log alarm: rows removed from logAlarm: 1"));
+    QCOMPARE(m_retention->waitSummary(), QString());
 }
 
 // A database from before the record, opened with the clock 45 days ahead and left so
@@ -461,23 +579,64 @@ void TestLogRetention::upgradeWaitsUntilWitnessed()
     for (const Log &log : logs())
         QCOMPARE(texts(log.table), QStringList({"40 days", "20 days"}));
 
-    // Set right; the count goes on.
+    // Set right; the count goes on, and the date said follows the clock at its next
+    // tick, long before the next pass.
     m_now = m_now.addDays(-45);
     for (const Log &log : logs())
         insert(log.table, LogStamp::format(log.format, m_now), QStringLiteral("new"));
-    for (int day = 2; day < 31; ++day) {
+    tick();
+    QCOMPARE(waits.size(), 2);
+    QCOMPARE(m_retention->waitSummary(), QStringLiteral("Clean-up of 3 logs waits until 2027-01-13 23:58"));
+    QVERIFY2(m_retention->waitReason().contains(QLatin1String("waits until 2027-01-13 23:58: this database records")),
+             qPrintable(m_retention->waitReason()));
+    pass(24 * 3600);
+    for (int day = 3; day < 31; ++day) {
         tick();
         pass(24 * 3600);
     }
     tick();
     QCOMPARE(audit.size(), 3);
     QCOMPARE(m_retention->waitSummary(), QString());
-    QCOMPARE(waits.size(), 2);
+    QCOMPARE(waits.size(), 3);
     for (const Log &log : logs())
         QCOMPARE(texts(log.table), QStringList({"new"}));
     const QStringList said = endTextLog().filter(QStringLiteral("waits until"));
-    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.size(), 2);
     QVERIFY2(said.first().startsWith(QLatin1String("SystemError;LogRetention;")), qPrintable(said.first()));
+    QVERIFY2(said.last().contains(QLatin1String("2027-01-13 23:58")), qPrintable(said.last()));
+}
+
+// The days kept raised from one to thirty while the clock is 35 days ahead: the rows
+// the clock calls old wait, and the reason said is the clock, not an upgrade; set
+// back to one day, the wait is measured again at the next tick.
+void TestLogRetention::raisedDaysKeptWithTheClockAheadBlameTheClock()
+{
+    keepDays(1, m_now.date());
+    m_retention = std::make_unique<LogRetention>();
+    for (int halfDay = 0; halfDay < 80; ++halfDay) {
+        for (const Log &log : logs())
+            insert(log.table, LogStamp::format(log.format, m_now), QStringLiteral("stored"));
+        tick();
+        pass(12 * 3600);
+    }
+    const int before = texts(QStringLiteral("logAlarm")).size();
+    m_now = m_now.addDays(35);
+    VelkorPalisor::Configuration &c = *m_configuration;
+    c.alKeepDays = c.ulKeepDays = c.vlKeepDays = 30;
+
+    tick();
+
+    QCOMPARE(texts(QStringLiteral("logAlarm")).size(), before);
+    const QString reason = m_retention->waitReason();
+    QVERIFY2(reason.contains(QLatin1String("the clock may be set ahead")), qPrintable(reason));
+    QVERIFY2(!reason.contains(QLatin1String("first ran on it")), qPrintable(reason));
+    const QString summary = m_retention->waitSummary();
+    QVERIFY2(summary.startsWith(QLatin1String("Clean-up of 3 logs waits until ")), qPrintable(summary));
+
+    c.alKeepDays = c.ulKeepDays = c.vlKeepDays = 1;
+    tick();
+    QVERIFY(texts(QStringLiteral("logAlarm")).size() < before);
+    QVERIFY2(m_retention->waitSummary() != summary, qPrintable(m_retention->waitSummary()));
 }
 // The machine suspended longer than the days kept: the station counts the time
 // asleep as it passed, and the rows it stored before go at the first tick after the wake.
@@ -496,6 +655,123 @@ void TestLogRetention::timeAsleepCounts()
 
     for (const Log &log : logs())
         QCOMPARE(texts(log.table), QStringList());
+}
+
+void TestLogRetention::untrueRecordIsNoWitness_data()
+{
+    QTest::addColumn<QStringList>("damage");
+    QTest::addColumn<bool>("untrue");
+    const auto clock = [](const char *set) {
+        return QStringList{QStringLiteral("UPDATE retentionClock SET %1").arg(QLatin1String(set))};
+    };
+    const auto mark = [](const char *values) {
+        return QStringList{QStringLiteral("INSERT INTO retentionMarks VALUES (%1)").arg(QLatin1String(values))};
+    };
+    QTest::newRow("whole") << QStringList() << false;
+    // The tables as the version before this one made them.
+    QTest::newRow("clock of the version before")
+        << QStringList{"DROP TABLE retentionClock",
+                       "CREATE TABLE retentionClock (id INTEGER PRIMARY KEY CHECK (id = 1), bootId TEXT NOT NULL, "
+                       "bootMs INTEGER NOT NULL, counted INTEGER NOT NULL)",
+                       "INSERT INTO retentionClock VALUES (1, 'first boot', 7205000, 7200000)"}
+        << false;
+    QTest::newRow("count a real past the bounds") << clock("counted = 1e300") << true;
+    QTest::newRow("count at the lowest bound") << clock("counted = -9223372036854775808") << true;
+    QTest::newRow("count at the highest bound") << clock("counted = 9223372036854775807") << true;
+    QTest::newRow("count negative") << clock("counted = -1") << true;
+    QTest::newRow("count past thirty years") << clock("counted = 946080000001") << true;
+    QTest::newRow("count not whole") << clock("counted = 5.5") << true;
+    QTest::newRow("count a text") << clock("counted = 'a day'") << true;
+    QTest::newRow("count a blob") << clock("counted = x'0102'") << true;
+    QTest::newRow("boot clock at the lowest bound") << clock("bootMs = -9223372036854775808") << true;
+    QTest::newRow("boot clock a text") << clock("bootMs = 'soon'") << true;
+    QTest::newRow("monotonic clock negative") << clock("monotonicMs = -1") << true;
+    QTest::newRow("boot id a blob") << clock("bootId = x'00'") << true;
+    QTest::newRow("mark at the lowest bound") << mark("'logAlarm', -9223372036854775808, 1000000") << true;
+    QTest::newRow("mark a real past the bounds") << mark("'logVoltage', -1e300, 1000000") << true;
+    QTest::newRow("mark ahead of the count") << mark("'logUserAction', 86400000, 3") << true;
+    QTest::newRow("mark of a negative key") << QStringList{"UPDATE retentionMarks SET highestKey = -1"} << true;
+    QTest::newRow("mark of a text key") << QStringList{"UPDATE retentionMarks SET highestKey = 'all'"} << true;
+    QTest::newRow("mark of a blob log") << mark("x'41', 0, 1") << true;
+    QTest::newRow("clock of another hand")
+        << QStringList{"DROP TABLE retentionClock",
+                       "CREATE TABLE retentionClock (id INTEGER PRIMARY KEY, started TEXT, counted INTEGER)",
+                       "INSERT INTO retentionClock VALUES (1, 'first boot', 9223372036854775807)"}
+        << true;
+    QTest::newRow("marks of another hand")
+        << QStringList{"DROP TABLE retentionMarks", "CREATE TABLE retentionMarks (log, counted, highestKey, note)",
+                       "INSERT INTO retentionMarks VALUES ('logAlarm', -5, 1000000, 'all')"}
+        << true;
+}
+
+// Whatever the record holds, no row younger than the days kept goes, however far
+// ahead the wall clock: a record that cannot be true is begun again, said once in the
+// text log and where the wait is told, and the database waits as an upgraded one does.
+void TestLogRetention::untrueRecordIsNoWitness()
+{
+    QFETCH(QStringList, damage);
+    QFETCH(bool, untrue);
+    for (const Log &log : logs())
+        insert(log.table, LogStamp::format(log.format, m_now), QStringLiteral("young"));
+    keepDays(30, m_now.date());
+    m_retention = std::make_unique<LogRetention>();
+    tick();
+    pass(2 * 3600);
+    tick();
+    m_retention.reset();
+    for (const QString &statement : qAsConst(damage)) {
+        QSqlQuery query;
+        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+    }
+    pass(60);
+    m_now = m_now.addDays(40);
+    keepDays(30, m_now.date().addDays(-30));
+    m_retention = std::make_unique<LogRetention>();
+
+    for (int hour = 0; hour < 3; ++hour) {
+        tick();
+        pass(3600);
+    }
+    const QString reason = m_retention->waitReason();
+    // Two hours old or begun again, the record is younger than the days kept.
+    QVERIFY2(reason.contains(QLatin1String("was begun again at this start")) == untrue, qPrintable(reason));
+    QVERIFY2(reason.contains(QLatin1String("first ran on it")) != untrue, qPrintable(reason));
+    // Restarted, it finds the record it began whole.
+    m_retention = std::make_unique<LogRetention>();
+    tick();
+
+    for (const Log &log : logs())
+        QCOMPARE(texts(log.table), QStringList{"young"});
+    const QStringList said = endTextLog().filter(QStringLiteral("rows of its logs could not be true"));
+    QCOMPARE(said.size(), untrue ? 1 : 0);
+}
+
+void TestLogRetention::countsStopAtTheBounds_data()
+{
+    QTest::addColumn<qint64>("a");
+    QTest::addColumn<qint64>("b");
+    QTest::addColumn<qint64>("sum");
+    QTest::addColumn<qint64>("difference");
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    constexpr qint64 thirtyDays = qint64(30) * 24 * 3600 * 1000;
+    QTest::newRow("within") << qint64(5) << qint64(3) << qint64(8) << qint64(2);
+    QTest::newRow("a count at the top, less the days kept") << most << thirtyDays << most << most - thirtyDays;
+    QTest::newRow("a count at the bottom, less the days kept") << least << thirtyDays << least + thirtyDays << least;
+    QTest::newRow("the top less the bottom") << most << least << qint64(-1) << most;
+    QTest::newRow("the bottom less the top") << least << most << qint64(-1) << least;
+}
+
+// Whatever a count holds, sums and differences of counts stop at the bounds: a
+// count at the top less the days kept never comes out as a mark long ago.
+void TestLogRetention::countsStopAtTheBounds()
+{
+    QFETCH(qint64, a);
+    QFETCH(qint64, b);
+    QFETCH(qint64, sum);
+    QFETCH(qint64, difference);
+    QCOMPARE(RetentionWitness::plus(a, b), sum);
+    QCOMPARE(RetentionWitness::minus(a, b), difference);
 }
 
 namespace {
@@ -573,8 +849,22 @@ void TestLogRetention::nights_data()
         << 1 << 90 << qint64(0) << repeated(22 * hour, day, E::SwitchOff, 8 * hour, 90 * day) << false << true;
     QTest::newRow("switched off nightly, 30 days kept")
         << 30 << 90 << qint64(0) << repeated(22 * hour, day, E::SwitchOff, 8 * hour, 90 * day) << false << false;
+    // Stopped twenty hours a day on a machine that stays up: the time stopped counts.
+    QTest::newRow("run 4 hours a day, machine up")
+        << 1 << 90 << qint64(0) << repeated(2 * hour, day, E::Stop, 20 * hour, 90 * day) << false << true;
+    QTest::newRow("run 4 hours a day, machine up, 30 days kept")
+        << 30 << 90 << qint64(0) << repeated(2 * hour, day, E::Stop, 20 * hour, 90 * day) << false << false;
     QTest::newRow("restarted under a clock tool 45 days ahead, left so")
         << 30 << 12 << qint64(0) << QList<qint64>{wrongFrom, E::FakedClocks, 45 * day} << false << false;
+    QTest::newRow("restarted under a clock tool 45 days ahead, every clock faked, left so")
+        << 30 << 12 << qint64(0) << QList<qint64>{wrongFrom, E::FakedAllClocks, 45 * day} << false << false;
+    // A boot clock shown ahead at one start and not at the next counts nothing.
+    const qint64 toolFrom = 20 * day + 10 * hour;
+    QTest::newRow("a clock tool 15 days ahead, on and off at restarts")
+        << 30 << 50 << qint64(0)
+        << QList<qint64>{toolFrom,           E::ClockTool, 15 * day, toolFrom + 120, E::ClockTool, 0,
+                         toolFrom + 240,     E::ClockTool, 15 * day, toolFrom + 360, E::ClockTool, 0}
+        << false << false;
     QTest::newRow("upgrade, 45 days ahead for 2 days")
         << 30 << 70 << 45 * day << QList<qint64>{2 * day, E::SetWallOffset, 0} << true << false;
 }
@@ -681,12 +971,23 @@ void TestLogRetention::nights()
                 rightSince.reset();
                 if (secs == 0)
                     rightSince = m_trueSecs;
-            } else if (kind == Event::FakedClocks) {
+            } else if (kind == Event::FakedClocks || kind == Event::FakedAllClocks) {
                 m_retention.reset();
                 m_now = m_now.addSecs(secs - offset);
                 offset = secs;
                 rightSince.reset();
                 m_bootMs = m_now.toMSecsSinceEpoch();
+                if (kind == Event::FakedAllClocks)
+                    m_monotonicMs = m_bootMs;
+                startStation();
+            } else if (kind == Event::ClockTool) {
+                m_retention.reset();
+                m_now = m_now.addSecs(secs - offset);
+                offset = secs;
+                m_bootShownAheadMs = secs * 1000;
+                rightSince.reset();
+                if (secs == 0)
+                    rightSince = m_trueSecs;
                 startStation();
             } else if (kind == Event::SwitchOff) {
                 switchOff(secs);

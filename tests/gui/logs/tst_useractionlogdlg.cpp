@@ -155,8 +155,8 @@ void TestUserActionLogDlg::clearAsksFirst_data()
     // A Clear that failed says so on record and to the user, and loses no row.
     QTest::newRow("Yes, refused by the database")
         << int(Installer) << int(QMessageBox::Yes) << true
-        << QStringList{"one", "two", "Clear user action log: failed, see the text log"}
-        << QStringList{question, "The user-action log was not cleared: see the text log."};
+        << QStringList{"one", "two", "Clear user action log: failed, the database refused it (audit kept)"}
+        << QStringList{question, "The user-action log was not cleared: the database refused it (audit kept)."};
     // Without the right, a Clear that was reached all the same asks nothing.
     QTest::newRow("Yes, without the right") << int(Operator) << int(QMessageBox::Yes) << false
                                             << QStringList{"one", "two"}
