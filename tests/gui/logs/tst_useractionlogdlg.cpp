@@ -46,6 +46,7 @@ private slots:
     void clearAsksFirst_data();
     void clearAsksFirst();
     void showLogLeavesOtherWindowsUsable();
+    void opensWithTheKeyboardOnTheRows();
     void opensShowingItsColumnsAndKeepsTheUsersSize();
     void reportHoldsEveryRowInTheViewOrder();
     void reportHoldsTheRowsOfItsStart();
@@ -137,6 +138,24 @@ void TestUserActionLogDlg::form()
     QCOMPARE(dialog.log()->model()->rowCount(), 2);
     QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("Alarm Energ1 is confirmed"));
     QCOMPARE(table->model()->index(1, 2).data().toString(), QStringLiteral("Installer"));
+}
+
+// The keyboard lands on the rows at every opening, never on the button that empties
+// the log.
+void TestUserActionLogDlg::opensWithTheKeyboardOnTheRows()
+{
+    QWidget window;
+    UserActionLogDlg dialog(m_rights, &window);
+    window.show();
+    const QTableView *table = part<QTableView>(dialog, "tableLog");
+    dialog.showLog();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.focusWidget(), table);
+    dialog.btnClear->setFocus();
+    dialog.hide();
+    dialog.showLog();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.focusWidget(), table);
 }
 
 void TestUserActionLogDlg::clearAsksFirst_data()
