@@ -1157,6 +1157,10 @@ void TestMainWindow::cancelledSettingsStillReachEveryWorkspace()
 // each in a loop of its own.
 void TestMainWindow::settingsOpenOnlyOnce()
 {
+    QCOMPARE(Accounts::addAccount(QStringLiteral("settler"), QStringLiteral("settler-pass"), Administrator),
+             Accounts::AddResult::Added);
+    currentUserName = QStringLiteral("settler");
+    Prompt::Script script;
     int open = 0;
     DialogCloser closer("SettingDlg", [&](QDialog &) {
         m_ui->actSetting->trigger();
@@ -1164,8 +1168,10 @@ void TestMainWindow::settingsOpenOnlyOnce()
             open += widget->inherits("SettingDlg") && widget->isVisible() ? 1 : 0;
     });
     m_ui->actSetting->trigger();
+    currentUserName = QStringLiteral("Installer");
     QVERIFY(closer.seen());
     QCOMPARE(open, 1);
+    QVERIFY(script.shown().isEmpty());
 }
 
 void TestMainWindow::tautWireSetupAddsToTheCurrentWorkspace_data()
