@@ -90,7 +90,8 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
 
 void AlarmLogWidget::watchDatabaseFile()
 {
-    DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+    const QSqlDatabase database = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(database);
     if (!watch)
         return;
     if (watch->isLost())
