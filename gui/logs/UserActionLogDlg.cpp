@@ -2,6 +2,7 @@
 
 #include "base/admin/UserActionQuery.h"
 #include "base/alarmlog/AlarmLogReportRows.h"
+#include "base/database/DatabaseFileWatch.h"
 #include "base/model/ViewportModel.h"
 #include "base/settings/Configuration.h"
 #include "gui/logs/ViewportScroller.h"
@@ -15,6 +16,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSqlDatabase>
 #include <QTableView>
 #include <QTimer>
 
@@ -172,9 +174,17 @@ void UserActionLogDlg::printCounted(const AlarmLogOrder &order, int rows, qint64
 {
     if (rows < 0) {
         ui->btnPrintPreview->setEnabled(true);
+        // A file gone is no lock: the operator is told where its history went.
+        const DatabaseFileWatch *watch =
+            DatabaseFileWatch::of(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
         Prompt::warning(this, tr("Print"),
-                        tr("The rows of the user-action log to print could not be counted: the database cannot be "
-                           "read now (locked by another program, or damaged). Nothing is printed; see the text log."));
+                        watch && watch->isLost()
+                            ? tr("The user-action log cannot be printed: its database file is gone. Nothing is "
+                                 "printed. %1")
+                                  .arg(watch->problem())
+                            : tr("The rows of the user-action log to print could not be counted: the database "
+                                 "cannot be read now (locked by another program, or damaged). Nothing is printed; "
+                                 "see the text log."));
         return;
     }
     const UserActionQuery query(order, upToKey);

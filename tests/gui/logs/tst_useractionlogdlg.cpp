@@ -1,4 +1,6 @@
 #include "base/database/AppDatabase.h"
+#include "base/database/DatabaseFileWatch.h"
+#include "base/database/DatabaseRescue.h"
 #include "base/logtables/LogRetention.h"
 #include "base/settings/Configuration.h"
 #include "gui/logs/UserActionLogDlg.h"
@@ -50,6 +52,7 @@ private slots:
     void opensShowingItsColumnsAndKeepsTheUsersSize();
     void reportHoldsEveryRowInTheViewOrder();
     void reportHoldsTheRowsOfItsStart();
+    void failedCountPrintsNothing_data();
     void failedCountPrintsNothing();
     void printPathReachesNoFileChooserThatChangesFiles();
     void pdfNeverReplacesAFileOfTheStation();
@@ -386,18 +389,39 @@ void TestUserActionLogDlg::reportHoldsTheRowsOfItsStart()
 
 // A print whose rows the database cannot count (the table taken away by another
 // program) says so and prints nothing: an empty report would read as an empty log.
+void TestUserActionLogDlg::failedCountPrintsNothing_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("table taken away") << false << "could not be counted";
+    // A file gone is no lock: the refusal says where the history went.
+    QTest::newRow("database deleted") << true << "database file is gone";
+}
+
 void TestUserActionLogDlg::failedCountPrintsNothing()
 {
+    QFETCH(bool, deleted);
+    QFETCH(QString, said);
     UserActionLogDlg dialog(m_rights);
     dialog.addRecord(QStringLiteral("Test"), QStringLiteral("a line to print"));
-    {
+    if (deleted) {
+        QVERIFY(AuditRows::waitUntilStored(*dialog.log()));
+        QVERIFY(QFile::remove(m_dir->file(QStringLiteral("velkor.db"))));
+        DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+        QVERIFY(watch && !watch->check());
+        // Once the history is copied beside the file: the refusal names the copy.
+        QTRY_VERIFY_WITH_TIMEOUT(watch->problem().contains(QLatin1String("was copied to")), WaitLimit::databaseReadMs);
+        QCOMPARE(DatabaseRescue::copiesBeside(m_dir->file(QStringLiteral("velkor.db"))).size(), 1);
+        said += QStringLiteral(". Nothing is printed. ") + watch->problem();
+    } else {
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
         other.setDatabaseName(m_dir->file(QStringLiteral("velkor.db")));
         QVERIFY(other.open());
         QVERIFY(QSqlQuery(other).exec(QStringLiteral("ALTER TABLE logUserAction RENAME TO elsewhere")));
         other.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    if (QSqlDatabase::contains(QStringLiteral("other")))
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
     const QString pdf = m_dir->file(QStringLiteral("actions.pdf"));
     ReportPreview::Script preview(pdf);
     Prompt::Script prompts;
@@ -406,8 +430,7 @@ void TestUserActionLogDlg::failedCountPrintsNothing()
     QVERIFY(!print->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(prompts.shown().size(), 1, WaitLimit::databaseReadMs);
     QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Warning);
-    QVERIFY2(prompts.shown().first().text.contains(QLatin1String("could not be counted")),
-             qPrintable(prompts.shown().first().text));
+    QVERIFY2(prompts.shown().first().text.contains(said), qPrintable(prompts.shown().first().text));
     QVERIFY(print->isEnabled());
     QVERIFY(preview.shown().isEmpty());
     QVERIFY(!QFile::exists(pdf));
