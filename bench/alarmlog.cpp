@@ -65,9 +65,24 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
+#include <string>
 #include <vector>
 
 namespace {
+
+// A check that failed: the benchmark stops there, unwinding what it built, names
+// the check and what it saw, and prints no figure after it.
+struct CheckFailed
+{
+    std::string check;
+    std::string saw;
+};
+
+void check(bool passed, const char *name, const QString &saw)
+{
+    if (!passed)
+        throw CheckFailed{name, saw.toStdString()};
+}
 
 constexpr int burstSize = 1000;
 constexpr int bursts = 10;
@@ -217,12 +232,15 @@ public:
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         painted();
     }
-    // A key pressed in the table, as the operator presses it.
+    // A key pressed in the table, as the operator presses it, until the rows where
+    // it lands show: their pages are read off the window's thread, and the rows it
+    // leaves are shown meanwhile.
     void press(Qt::Key key)
     {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(m_view, &event);
         painted();
+        untilLanded();
     }
     // Moves the scroll bar as `move` does and waits until the rows where it lands
     // show: seconds, and the longest wait of an event posted meanwhile.
@@ -234,18 +252,7 @@ public:
         timer.start();
         move(bar);
         painted();
-        const auto shown = [this] {
-            const QAbstractItemModel *shownRows = m_view->model();
-            const int top = m_view->rowAt(0);
-            const int bottom = m_view->rowAt(m_view->viewport()->height() - 1);
-            // The rows where it lands, not those it left, shown meanwhile.
-            return m_viewport->top() == m_viewport->wantedTop() && shownRows->index(top, 0).data().isValid()
-                   && shownRows->index(bottom, 0).data().isValid();
-        };
-        while (!shown()) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            painted();
-        }
+        untilLanded();
         return {timer.nsecsElapsed() / 1e9, probe.longestWaitNs() / 1e9};
     }
     // Sorts by `column` and waits for the first page: seconds, and the longest wait
@@ -258,11 +265,8 @@ public:
         sortBy(column);
         return {timer.nsecsElapsed() / 1e9, probe.longestWaitNs() / 1e9};
     }
-    // Whether the last row of the window is the last one shown.
-    bool showsTheEnd() const
-    {
-        return m_viewport->top() + m_view->rowAt(m_view->viewport()->height() - 1) == shownRows() - 1;
-    }
+    // The row shown last, which End must make the window's last one.
+    int lastShown() const { return m_viewport->top() + m_view->rowAt(m_view->viewport()->height() - 1); }
     // The window's rows, which the panel's scroll bar spans (the table holds those in view).
     int shownRows() const { return m_model->rowCount(); }
     QString firstShown(int column) const { return m_model->index(0, column).data().toString(); }
@@ -278,6 +282,21 @@ public:
     }
 
 private:
+    // Until the rows where a move landed show, not those it left, shown meanwhile.
+    void untilLanded()
+    {
+        const auto shown = [this] {
+            const QAbstractItemModel *shownRows = m_view->model();
+            const int top = m_view->rowAt(0);
+            const int bottom = m_view->rowAt(m_view->viewport()->height() - 1);
+            return m_viewport->top() == m_viewport->wantedTop() && shownRows->index(top, 0).data().isValid()
+                   && shownRows->index(bottom, 0).data().isValid();
+        };
+        while (!shown()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            painted();
+        }
+    }
     void firstPageShown()
     {
         while (m_model->isReading())
@@ -308,22 +327,27 @@ struct PageCosts
     double twoHundredth = 0;
 };
 
-PageCosts pageCosts(const AlarmLogQuery &query, bool &ok)
+PageCosts pageCosts(const AlarmLogQuery &query, const char *name)
 {
     constexpr int pageRows = AlarmLogStore::pageRows;
+    const auto checkPage = [name](const QVector<AlarmLogRow> &page, int rows, const char *which) {
+        check(page.size() == rows, which, QStringLiteral("%1 rows %2").arg(page.size()).arg(QLatin1String(name)));
+    };
     const QVector<AlarmLogRow> nearEnd = query.rowsFromEnd(pageRows, 1);
+    checkPage(nearEnd, 1, "the row a page before the end is read");
     QVector<AlarmLogRow> page = query.rows(nullptr, pageRows);
     for (int number = 2; number < 200 && !page.isEmpty(); ++number)
         page = query.rows(&page.last(), pageRows);
-    ok = ok && nearEnd.size() == 1 && page.size() == pageRows;
-    if (!ok)
-        return {};
+    checkPage(page, pageRows, "the 199th page is whole");
     const AlarmLogRow before200 = page.last();
     std::vector<double> first, atEnd, later;
     for (int run = 0; run < 2 * runs; ++run) {
-        first.push_back(seconds([&] { ok = ok && query.rows(nullptr, pageRows).size() == pageRows; }));
-        atEnd.push_back(seconds([&] { ok = ok && query.rows(&nearEnd.first(), pageRows).size() == pageRows; }));
-        later.push_back(seconds([&] { ok = ok && query.rows(&before200, pageRows).size() == pageRows; }));
+        first.push_back(seconds([&] { page = query.rows(nullptr, pageRows); }));
+        checkPage(page, pageRows, "the first page is whole");
+        atEnd.push_back(seconds([&] { page = query.rows(&nearEnd.first(), pageRows); }));
+        checkPage(page, pageRows, "the page at the end is whole");
+        later.push_back(seconds([&] { page = query.rows(&before200, pageRows); }));
+        checkPage(page, pageRows, "the 200th page is whole");
     }
     return {median(first), median(atEnd), median(later)};
 }
@@ -369,26 +393,31 @@ void measureDrag(BigLog &log, const QDate &first, const QDate &from, const QDate
 // A window of about half the log through the panel (End, a sort by Info and End
 // after it) and through its query (a page at the top, at the end, the 200th).
 // Returns the worse ratio of a page at the end to the first page.
-double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today, bool &ok)
+double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today)
 {
+    const auto checkTheEnd = [&log](const char *name) {
+        check(log.lastShown() == log.shownRows() - 1, name,
+              QStringLiteral("row %1 of %2 shown last").arg(log.lastShown() + 1).arg(log.shownRows()));
+    };
     const QDate from = today.addDays(-49);
     std::vector<double> end, infoFirst, infoCounted, infoEnd;
     for (int run = 0; run < runs; ++run) {
         log.showDays(first, today);
         log.showDays(from, today); // read again: nothing of the window in memory
         end.push_back(seconds([&] { log.press(Qt::Key_End); }));
-        ok = ok && log.showsTheEnd();
+        checkTheEnd("End over the window just shown shows its last row");
         log.sortBy(0);
         log.counted();
         QElapsedTimer sorted;
         sorted.start();
         log.sortBy(AlarmLogModel::InfoColumn, Qt::AscendingOrder);
         infoFirst.push_back(sorted.nsecsElapsed() / 1e9);
-        ok = ok && log.firstShown(AlarmLogModel::InfoColumn).isEmpty(); // no info sorts first
+        check(log.firstShown(AlarmLogModel::InfoColumn).isEmpty(), "a row without info sorts first by Info",
+              QStringLiteral("\"%1\" first").arg(log.firstShown(AlarmLogModel::InfoColumn)));
         log.counted();
         infoCounted.push_back(sorted.nsecsElapsed() / 1e9);
         infoEnd.push_back(seconds([&] { log.press(Qt::Key_End); }));
-        ok = ok && log.showsTheEnd();
+        checkTheEnd("End after the sort by Info shows the window's last row");
         log.sortBy(0);
         log.counted();
     }
@@ -404,7 +433,7 @@ double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today, bo
         {"newest first", AlarmLogOrder()}, {"by Info", AlarmLogOrder{AlarmLogModel::InfoColumn, Qt::AscendingOrder}}};
     for (const auto &[name, order] : orders) {
         const AlarmLogQuery query(filter, order);
-        const PageCosts costs = pageCosts(query, ok);
+        const PageCosts costs = pageCosts(query, name);
         const double atEnd = costs.atEnd / costs.first;
         std::printf("page of %d rows %s: first %.2f ms, at the end %.2f ms (x%.2f), 200th %.2f ms (x%.2f)\n",
                     AlarmLogStore::pageRows, name, costs.first * 1e3, costs.atEnd * 1e3, atEnd,
@@ -499,7 +528,6 @@ bool measureBigTable(const QDate &today, bool focused, double &headline)
     if (!(focused ? keptBigTable(dir, today) : fillBigTable(today)))
         return false;
     const QDate first = today.addDays(-(days - 1));
-    bool ok = true;
     if (focused) {
         BigLog log;
         measureWindowSizes(log, today);
@@ -512,7 +540,9 @@ bool measureBigTable(const QDate &today, bool focused, double &headline)
         for (int run = 0; run < runs; ++run) {
             log.showDays(first, today);
             window.push_back(seconds([&] { log.setLastDay(tenthEnd); }));
-            ok = ok && log.firstShown(1).startsWith(tenthEnd.toString(QStringLiteral("dd.MM.yyyy")));
+            check(log.firstShown(1).startsWith(tenthEnd.toString(QStringLiteral("dd.MM.yyyy"))),
+                  "the window of the oldest tenth shows its last day first",
+                  QStringLiteral("\"%1\" first").arg(log.firstShown(1)));
             log.counted();
         }
         log.showDays(first, today);
@@ -520,14 +550,15 @@ bool measureBigTable(const QDate &today, bool focused, double &headline)
             log.sortBy(0);
             log.counted();
             sort.push_back(seconds([&] { log.sortBy(2); }));
-            ok = ok && log.firstShown(2) == QStringLiteral("Depot0");
+            check(log.firstShown(2) == QStringLiteral("Depot0"), "the log sorted by Site shows Depot0 first",
+                  QStringLiteral("\"%1\" first").arg(log.firstShown(2)));
             log.counted();
         }
         log.sortBy(0);
         log.counted();
         measureWindowSizes(log, today);
         measureDrag(log, first, today.addDays(-49), today);
-        headline = measureHalfWindow(log, first, today, ok);
+        headline = measureHalfWindow(log, first, today);
         std::printf("first page of a window of %d of %d rows (the oldest): median %.3f s\n",
                     rowsOfDays(first, tenthEnd), bigTable, median(window));
         std::printf("sort of the whole log by Site until its first page shows: median %.3f s\n", median(sort));
@@ -536,8 +567,11 @@ bool measureBigTable(const QDate &today, bool focused, double &headline)
         log.showDays(first, first); // the 100 rows of the oldest day
         log.print(pdf);             // warm up: fonts, glyph caches
         std::vector<double> small;
-        for (int run = 0; run < runs; ++run)
-            small.push_back(seconds([&] { ok = ok && log.print(pdf) > 0; }));
+        for (int run = 0; run < runs; ++run) {
+            int pages = 0;
+            small.push_back(seconds([&] { pages = log.print(pdf); }));
+            check(pages > 0, "the print of the oldest day's rows", QStringLiteral("%1 pages").arg(pages));
+        }
         log.showDays(first.addDays(1), first.addDays(1)); // 10,000 rows
         malloc_trim(0);
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -548,7 +582,7 @@ bool measureBigTable(const QDate &today, bool focused, double &headline)
         int pages = 0;
         const double large = seconds([&] { pages = log.print(pdf); });
         const double growth = (statusKb("VmHWM:") - before) / 1024.0;
-        ok = ok && pages > 0;
+        check(pages > 0, "the print of the second day's rows", QStringLiteral("%1 pages").arg(pages));
         const double ratio = (large / (secondDayRows / 100)) / median(small);
         std::printf("print of %d rows: %.2f s on %d pages; print of %d rows: median %.3f s\n", secondDayRows, large,
                     pages, firstDayRows, median(small));
@@ -559,9 +593,7 @@ bool measureBigTable(const QDate &today, bool focused, double &headline)
         std::printf("first page of a window of the oldest tenth, seconds (goal at most 0.25): %.3f\n", median(window));
     }
     AppDatabase::close();
-    if (!ok)
-        std::fprintf(stderr, "the panel did not show or print what was asked\n");
-    return ok;
+    return true;
 }
 
 constexpr qint64 tenMillion = 10'000'000;
@@ -580,20 +612,23 @@ QString tenMillionDatabase()
 // The count of a window of ten million rows arriving in the panel, in time order
 // and by Site: the longest wait of an event posted from its first page shown until
 // it is counted, and the median seconds from the window (or the sort) asked for to
-// its count. Negative waits on failure.
+// its count.
 struct TenMillionCount
 {
-    double longestWait = -1;
+    double longestWait = 0;
     double timeOrderSeconds = 0;
     double siteOrderSeconds = 0;
 };
 
 TenMillionCount tenMillionCount()
 {
-    TenMillionCount result;
     const QString database = tenMillionDatabase();
-    if (database.isEmpty() || !AppDatabase::open(database).isEmpty())
-        return result;
+    check(!database.isEmpty(), "the database of ten million rows is made", QStringLiteral("no database"));
+    const QString refused = AppDatabase::open(database);
+    check(refused.isEmpty(), "the database of ten million rows opens", refused);
+    const auto checkCounted = [](const BigLog &log, const char *name) {
+        check(log.shownRows() == tenMillion, name, QStringLiteral("%1 rows counted").arg(log.shownRows()));
+    };
     double longest = 0;
     std::vector<double> byTime, bySite;
     {
@@ -609,14 +644,12 @@ TenMillionCount tenMillionCount()
             log.counted();
             byTime.push_back(timer.nsecsElapsed() / 1e9);
             longest = std::max(longest, probe.longestWaitNs() / 1e9);
-            if (log.shownRows() != tenMillion)
-                longest = -1;
+            checkCounted(log, "the window of ten million rows is counted in time order");
             timer.restart();
             log.sortBy(AlarmLogModel::SiteColumn);
             log.counted();
             bySite.push_back(timer.nsecsElapsed() / 1e9);
-            if (log.shownRows() != tenMillion)
-                longest = -1;
+            checkCounted(log, "the window of ten million rows is counted by Site");
             log.sortBy(0);
         }
     }
@@ -624,34 +657,30 @@ TenMillionCount tenMillionCount()
     return {longest, median(byTime), median(bySite)};
 }
 
-// The count of ten million rows arriving, printed; false on failure.
-bool printTenMillionCount()
+// The count of ten million rows arriving, printed.
+void printTenMillionCount()
 {
     const TenMillionCount count = tenMillionCount();
-    if (count.longestWait < 0) {
-        std::fprintf(stderr, "the window of %lld rows was not shown and counted\n", tenMillion);
-        return false;
-    }
     std::printf("count of a window of %lld rows by Site: median seconds (was about 42 s): %.1f\n",
                 tenMillion, count.siteOrderSeconds);
     std::printf("count of a window of %lld rows in time order: median seconds (about 20 s at 0803b10): %.1f\n",
                 tenMillion, count.timeOrderSeconds);
     std::printf("count of a window of %lld rows arriving: longest posted-event wait (goal at most 0.1 s): %.3f\n",
                 tenMillion, count.longestWait);
-    return true;
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
+// The whole benchmark, or the part its arguments name.
+static int run(QApplication &app)
 {
-    QApplication app(argc, argv);
     // Only the drag and the window sizes, over a table kept between runs; or only
     // the count of ten million rows.
     if (app.arguments().contains(QStringLiteral("--ten-million-count"))) {
         QTemporaryDir dir;
         AppPaths::setAppDir(dir.path());
-        return printTenMillionCount() ? 0 : 1;
+        printTenMillionCount();
+        return 0;
     }
     if (app.arguments().contains(QStringLiteral("--drag-and-sizes"))) {
         Clock::setSource([now = QDateTime::currentDateTime()] { return now; });
@@ -698,16 +727,13 @@ int main(int argc, char *argv[])
     const int stored = count.next() ? count.value(0).toInt() : -1;
     count.finish();
     AppDatabase::close();
-    if (stored != rowsBefore + (bursts + 1) * burstSize) {
-        std::fprintf(stderr, "%d rows stored, %d expected\n", stored, rowsBefore + (bursts + 1) * burstSize);
-        return 1;
-    }
+    check(stored == rowsBefore + (bursts + 1) * burstSize, "every event of the bursts is stored",
+          QStringLiteral("%1 rows stored of %2").arg(stored).arg(rowsBefore + (bursts + 1) * burstSize));
 
     double pageRatio = 0;
     if (!measureBigTable(now.date(), false, pageRatio))
         return 1;
-    if (!printTenMillionCount())
-        return 1;
+    printTenMillionCount();
 
     std::sort(burstSeconds.begin(), burstSeconds.end());
     const double burstMedian = burstSeconds[burstSeconds.size() / 2];
@@ -720,4 +746,16 @@ int main(int argc, char *argv[])
                 "the worse order (goal at most 2): %.2f\n",
                 pageRatio);
     return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    try {
+        return run(app);
+    } catch (const CheckFailed &failed) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "check failed: %s: saw %s\n", failed.check.c_str(), failed.saw.c_str());
+        return 1;
+    }
 }

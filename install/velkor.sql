@@ -73,9 +73,13 @@ CREATE TABLE logUserAction (
 -- first is indexed (the same expression as the station's queries, so that they use
 -- it), which the clean-up's comparison uses too; ordered by a text column over a wide
 -- window, it reads that column's index, an empty text for none. The user-action log
--- is read whole, newest first by key; its clean-up compares the stamp read year first.
+-- is read whole, newest first by its stamp (which its clean-up compares too) or
+-- ordered by a text column through that column's index, an empty text for none.
 CREATE INDEX logUserAction_stamp ON logUserAction ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) || '-' ||
                                                     substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)));
+CREATE INDEX logUserAction_byUser ON logUserAction (ifnull("user", ''));
+CREATE INDEX logUserAction_bySubject ON logUserAction (ifnull(subject, ''));
+CREATE INDEX logUserAction_byInfo ON logUserAction (ifnull(info, ''));
 CREATE INDEX logAlarm_stamp ON logAlarm ((substr(datetime, 7, 4) || '-' || substr(datetime, 4, 2) || '-' ||
                                           substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)));
 CREATE INDEX logAlarm_bySite ON logAlarm (ifnull(site, ''));

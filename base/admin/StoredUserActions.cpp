@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -12,6 +13,8 @@ struct StoredUserActions::Reading
     const ConnectionThread::Abandon abandoned = ConnectionThread::abandonFlag();
     // The newest key when the first job ran; set by it, before it posts the count.
     std::atomic<qint64> upToKey{-1};
+    // The rows up to that key, once counted; -1 until then.
+    std::atomic<int> count{-1};
 };
 
 namespace {
@@ -37,6 +40,16 @@ void ask(ConnectionThread &reader, const std::shared_ptr<Reading> &reading, cons
             });
         },
         abandon);
+}
+
+// `count` rows from the `first`th on, counted off from the nearer end of the `total`
+// rows (from the first while they are not counted yet).
+QVector<AlarmLogRow> rowsAt(const UserActionQuery &query, int total, int first, int count)
+{
+    const int fromEnd = total - first - count;
+    if (total < 0 || fromEnd >= first)
+        return query.rowsAt(first, count);
+    return query.rowsFromEnd(std::max(0, fromEnd), std::min(count, total - first));
 }
 
 } // namespace
@@ -68,10 +81,12 @@ void StoredUserActions::read(int rows, QObject *context, FirstRows firstRows, st
             QVector<AlarmLogRow> first;
             if (upToKey >= 0) {
                 first = UserActionQuery(order, upToKey, connection).rows(nullptr, rows);
-                ask(*countReader, reading, asker, reading->abandoned, [upToKey, counted](const QString &counting) {
-                    const int count = UserActionQuery({}, upToKey, counting).count();
-                    return [count, counted] { counted(count); };
-                });
+                ask(*countReader, reading, asker, reading->abandoned,
+                    [reading, upToKey, counted](const QString &counting) {
+                        const int count = UserActionQuery({}, upToKey, counting).count();
+                        reading->count = count;
+                        return [count, counted] { counted(count); };
+                    });
             }
             return std::function<void()>([first = std::move(first), upToKey, firstRows]() mutable {
                 firstRows(std::move(first), upToKey);
@@ -92,7 +107,7 @@ void StoredUserActions::rowsLater(int first, int count, const AlarmLogRow *previ
         [reading = m_reading, order = m_order, neighbour, fromAbove, first, count, rows](const QString &connection) {
             // After the first job, on this reader: the bound is set.
             const UserActionQuery query(order, reading->upToKey, connection);
-            QVector<AlarmLogRow> page = !neighbour ? query.rowsAt(first, count)
+            QVector<AlarmLogRow> page = !neighbour ? rowsAt(query, reading->count, first, count)
                                         : fromAbove ? query.rows(&*neighbour, count)
                                                     : query.rowsBefore(*neighbour, count);
             return std::function<void()>([rows, page = std::move(page)]() mutable { rows(std::move(page)); });

@@ -60,6 +60,11 @@ UserActionLog::UserActionLog(QObject *parent)
         pageRows);
     connect(&m_writer, &LogRowWriter::stored, this, &UserActionLog::rowsStored);
     connect(&m_writer, &LogRowWriter::earlierRowsStored, this, &UserActionLog::reload);
+    // The pending rows are shown again after every reading's reset, a sort's too.
+    connect(m_model, &AlarmLogModel::readingStarted, this, [this] {
+        m_pendingShown = 0;
+        showPending();
+    });
     reload();
 }
 
@@ -75,6 +80,11 @@ bool UserActionLog::flush()
 {
     showPending();
     return m_writer.store();
+}
+
+void UserActionLog::submit()
+{
+    storeThen(this, [] {});
 }
 
 void UserActionLog::storeThen(QObject *context, std::function<void()> then)
@@ -140,9 +150,6 @@ void UserActionLog::rowsStored(const QVector<QVariantList> &rows, const QVector<
 void UserActionLog::reload()
 {
     m_model->readEveryRow();
-    // The pending rows are shown again, after the reading's reset.
-    m_pendingShown = 0;
-    showPending();
 }
 
 void UserActionLog::clearLog(int days)

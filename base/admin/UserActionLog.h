@@ -74,6 +74,9 @@ public slots:
     // Stores the pending rows now, and ends a clean-up under way, waiting for the
     // disk; false when some rows still wait.
     bool flush();
+    // Hands the pending rows to the writer now, a refusal's pause cut short, and
+    // returns at once: a clean-up under way goes first, the rows are stored after it.
+    void submit();
     // Whether a clean-up asked by clearLog() has not answered yet.
     bool isClearing() const { return m_clearing; }
     // Hands the pending rows to the writer now, without waiting for the disk;

@@ -100,6 +100,13 @@ QVector<AlarmLogRow> UserActionQuery::rowsAt(int offset, int count) const
     return page(Forward, nullptr, count, offset);
 }
 
+QVector<AlarmLogRow> UserActionQuery::rowsFromEnd(int fromEnd, int count) const
+{
+    QVector<AlarmLogRow> rows = page(Backward, nullptr, count, fromEnd);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
 int UserActionQuery::count() const
 {
     QVariantList values;

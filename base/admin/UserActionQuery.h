@@ -34,6 +34,9 @@ public:
     QVector<AlarmLogRow> rowsBefore(const AlarmLogRow &before, int count) const;
     // At most `count` rows from the `offset`th on.
     QVector<AlarmLogRow> rowsAt(int offset, int count) const;
+    // The `count` rows that end `fromEnd` rows before the last one, in the order:
+    // a page near the end is counted off from there.
+    QVector<AlarmLogRow> rowsFromEnd(int fromEnd, int count) const;
     // How many rows there are; -1 when the table cannot be read.
     int count() const;
     // How many rows precede `row`, a row newer than all of them; -1 on failure.

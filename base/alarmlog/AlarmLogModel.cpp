@@ -148,6 +148,7 @@ void AlarmLogModel::reload()
     m_reading = m_counting = m_stored != nullptr;
     m_countFailed = false;
     endResetModel();
+    emit readingStarted();
     emit readingChanged();
     if (!m_stored)
         return;

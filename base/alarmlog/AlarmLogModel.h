@@ -136,6 +136,10 @@ public:
 signals:
     // isReading() or isCounting() changed.
     void readingChanged();
+    // A new reading began (a filter, a sort, a reload): the new rows shown before
+    // are gone from the model, and their owner puts back those it still holds
+    // that the database has not taken (addNewRows), judged by the new filter.
+    void readingStarted();
 
 private:
     // A row added since the last reading, after `place` stored rows.

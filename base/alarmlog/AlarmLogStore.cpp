@@ -35,6 +35,8 @@ AlarmLogStore::AlarmLogStore(QObject *parent)
     connect(&m_flushTimer, &QTimer::timeout, this, &AlarmLogStore::endOfTurn);
     connect(&m_writer, &LogRowWriter::stored, this, &AlarmLogStore::rowsStored);
     connect(&m_writer, &LogRowWriter::earlierRowsStored, this, &AlarmLogStore::reload);
+    // Rows the database has not taken are still shown, whatever reads the log again.
+    connect(m_model, &AlarmLogModel::readingStarted, this, &AlarmLogStore::showWaiting);
     m_model->setReader(
         [this](const AlarmLogFilter &filter, const AlarmLogOrder &order) -> std::unique_ptr<AlarmLogPages> {
             return std::make_unique<StoredAlarmRows>(filter, order, m_pageReader, m_countReader);
@@ -114,7 +116,6 @@ void AlarmLogStore::rowsStored(const QVector<QVariantList> &rows, const QVector<
 void AlarmLogStore::reload()
 {
     m_model->reload();
-    showWaiting();
 }
 
 void AlarmLogStore::showWaiting()

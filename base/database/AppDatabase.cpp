@@ -78,6 +78,15 @@ const AppDatabase::LaterIndex laterIndexes[] = {
      "CREATE INDEX IF NOT EXISTS logUserAction_stamp ON logUserAction ((substr(datetime, 7, 4) || '-' || "
      "substr(datetime, 4, 2) || '-' || substr(datetime, 1, 2) || ' ' || substr(datetime, 12, 8)))",
      QT_TRANSLATE_NOOP("AppDatabase", "the user-action log's date order")},
+    // The user-action log ordered by a text column, an empty text for none, so that
+    // its pages continue through the index.
+    {"logUserAction_byUser", "CREATE INDEX IF NOT EXISTS logUserAction_byUser ON logUserAction (ifnull(\"user\", ''))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the user-action log's order by user")},
+    {"logUserAction_bySubject",
+     "CREATE INDEX IF NOT EXISTS logUserAction_bySubject ON logUserAction (ifnull(subject, ''))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the user-action log's order by subject")},
+    {"logUserAction_byInfo", "CREATE INDEX IF NOT EXISTS logUserAction_byInfo ON logUserAction (ifnull(info, ''))",
+     QT_TRANSLATE_NOOP("AppDatabase", "the user-action log's order by info")},
 };
 
 QStringList presentNames(const QString &connectionName)

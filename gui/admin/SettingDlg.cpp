@@ -65,8 +65,6 @@ void SettingDlg::accept()
         return;
     ui->btnOK->setEnabled(false);
     ui->btnCancel->setEnabled(false);
-    m_awaitedSave = connect(theConfiguration, &VelkorPalisor::Configuration::smtpPasswordSaved, this,
-                            &SettingDlg::passwordSaved);
     storeAndSave();
 }
 
@@ -93,6 +91,7 @@ void SettingDlg::storeAndSave()
 {
     VelkorPalisor::Configuration &configuration = *theConfiguration;
     const QVariantMap before = configuration.savedValues();
+    const QString passwordBefore = configuration.smtpPassword;
     m_mailPage->store(configuration);
     m_miscPage->store(configuration);
     m_visualAlarmsPage->store(configuration);
@@ -107,6 +106,15 @@ void SettingDlg::storeAndSave()
     emit writeUserActionLog(QStringLiteral("Settings"), changed.isEmpty()
                                                             ? tr("Settings saved")
                                                             : tr("Settings changed: %1").arg(changed.join(QStringLiteral(", "))));
+    // The secret store is waited for, and spoken of, only for a password set,
+    // changed or removed here: an OK that left it alone says nothing about the store.
+    m_passwordChange = configuration.smtpPassword == passwordBefore ? PasswordChange::None
+                       : configuration.smtpPassword.isEmpty()      ? PasswordChange::Removed
+                                                                   : PasswordChange::Set;
+    m_passwordPersisted = true;
+    if (m_passwordChange != PasswordChange::None)
+        m_awaitedSave = connect(&configuration, &VelkorPalisor::Configuration::smtpPasswordSaved, this,
+                                &SettingDlg::passwordSaved);
     m_settingsAwaited = true;
     configuration.saveSettings();
     configuration.whenSettingsSaved(this, [this](const QString &problem) { settingsSaved(problem); });
@@ -140,10 +148,14 @@ void SettingDlg::closeWhenSaved()
     ui->btnCancel->setEnabled(true);
     if (!m_settingsSaved)
         Prompt::warning(this, tr("Warning"), tr("The settings could not be saved."));
-    if (!m_passwordPersisted)
+    if (!m_passwordPersisted && m_passwordChange == PasswordChange::Set)
         Prompt::warning(this, tr("Warning"),
                         tr("The desktop's secret store cannot be reached: the SMTP password is kept only "
                            "until the program ends."));
+    else if (!m_passwordPersisted && m_passwordChange == PasswordChange::Removed)
+        Prompt::warning(this, tr("Warning"),
+                        tr("The desktop's secret store cannot be reached: the SMTP password removed here stays in "
+                           "it, and the next start may read it back."));
     QDialog::accept();
 }
 

@@ -20,8 +20,9 @@ class SettingDlg;
 // them together: everything is written, and the settings saved once, only when the
 // dialog is accepted, and nothing when it is cancelled. Accepting stores and saves
 // at once, then keeps the dialog open, its buttons disabled, until setting.ini is
-// written and the secret store has answered for the password, so the dialog itself
-// shows when either could not keep what was accepted.
+// written and, when the form set, changed or removed the SMTP password, the secret
+// store has answered for it, so the dialog itself shows when either could not keep
+// what was accepted. A form that left the password alone says nothing of the store.
 //
 // Accepting asks for `edit_workspace` again (the dialog stays usable while the station
 // runs, and the right may have gone meanwhile: a refusal closes it), and keeping any
@@ -71,6 +72,9 @@ private:
     MailSettingsPage *m_mailPage;
     AlarmConditionsPage *m_conditionsPage;
     VisualAlarmsPage *m_visualAlarmsPage;
+    // What the accepted form did to the SMTP password.
+    enum class PasswordChange { None, Set, Removed };
+    PasswordChange m_passwordChange = PasswordChange::None;
     QMetaObject::Connection m_awaitedSave;
     bool m_settingsAwaited = false;
     bool m_settingsSaved = true;

@@ -428,10 +428,11 @@ void MainWindow::createStationModes()
     stationModes->setSaveWorkspace([this] { return saveFile(); });
     connect(stationModes, &StationModes::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     connect(stationModes, &StationModes::lockApplied, alarmPopup, &CommonDlg::keepAlarmPageOnTop);
-    // A locked station is left alone: who locked it, and what closed, is on disk first.
+    // Who locked the station, and what closed, goes to the disk at once; the lock
+    // never waits for it, nor for a clean-up of the log under way.
     connect(stationModes, &StationModes::lockApplied, this, [this](bool locked) {
         if (locked)
-            userActionLogDlg->log()->flush();
+            userActionLogDlg->log()->submit();
     });
     connect(stationModes, &StationModes::sessionUserChanged, this, &MainWindow::continueSessionAs);
     connect(ui->actDesignMode, &QAction::triggered, this, &MainWindow::setDesignMode);

@@ -63,7 +63,13 @@ void MenuDialogs::showTautWireNodeSetup()
 
 void MenuDialogs::showSettings()
 {
+    if (m_settings) {
+        m_settings->raise();
+        m_settings->activateWindow();
+        return;
+    }
     SettingDlg dialog(*m_parts.rights, m_parts.dialogParent);
+    m_settings = &dialog;
     connect(&dialog, &SettingDlg::writeUserActionLog, this, &MenuDialogs::writeUserActionLog);
     m_parts.privilegedWindows->add(&dialog, tr("settings"));
     if (dialog.execSettings() < 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -9,6 +10,7 @@ class PrivilegedWindows;
 class QWidget;
 class RightsGate;
 class SensorStatesPanel;
+class SettingDlg;
 class VoltageDiagrammsDlg;
 class WorkspaceTabs;
 
@@ -62,8 +64,10 @@ private:
     // user who holds `sensors_setup`.
     void showTautWireSensorSetup();
     void showTautWireNodeSetup();
-    // For a user who holds `edit_workspace`.
+    // For a user who holds `edit_workspace`; one dialog at a time, brought up
+    // again when asked while it is open.
     void showSettings();
 
     const Parts m_parts;
+    QPointer<SettingDlg> m_settings;
 };

@@ -293,11 +293,14 @@ void ViewSettings::showTimers(TimerUnit *timerUnit)
     if (dialog.editTimers(timerUnit->timers()) != QDialog::Accepted
         || !m_rights.authorize(TimersSetup, tr("set up the schedule"), m_window))
         return;
-    // The schedule belongs to the workspace file: an accepted copy is a change
-    // even when nothing in it changed.
+    // The schedule belongs to the workspace file: an edited copy is a change of it;
+    // one only viewed changes nothing.
+    const QStringList changes = dialog.changes();
+    if (changes.isEmpty())
+        return;
     if (dialog.applyTo(*timerUnit)) {
         ui->actSave->setEnabled(true);
-        for (const QString &change : dialog.changes())
+        for (const QString &change : changes)
             emit writeUserActionLog(QStringLiteral("Schedule"), change);
         return;
     }

@@ -4,6 +4,7 @@
 #include "base/alarmlog/AlarmLogReportCount.h"
 #include "base/alarmlog/AlarmLogReportRows.h"
 #include "base/alarmlog/AlarmLogStore.h"
+#include "base/database/DatabaseFileWatch.h"
 #include "base/database/LogIndexBuilder.h"
 #include "base/diagnostics/Clock.h"
 #include "base/model/ViewportModel.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSqlDatabase>
 #include <QTimer>
 
 namespace {
@@ -40,7 +42,8 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     ui->btnClear->setEnabled(false);
 
     shownToday = Clock::today();
-    ui->dtpFrom->setDate(shownToday.addDays(-daysBeforeToday));
+    shownFrom = shownToday.addDays(-daysBeforeToday);
+    ui->dtpFrom->setDate(shownFrom);
     ui->dtpTo->setDate(shownToday);
 
     connect(ui->btnPrintPreview, &QToolButton::clicked, this, &AlarmLogWidget::print);
@@ -80,8 +83,32 @@ AlarmLogWidget::AlarmLogWidget(QWidget *parent)
     ui->scrollLog->installEventFilter(this);
     connect(model, &QAbstractItemModel::modelReset, this, &AlarmLogWidget::placeCursorAtTop);
     connect(model, &AlarmLogModel::readingChanged, this, &AlarmLogWidget::showReading);
+    watchDatabaseFile();
     filtering();
     showReading();
+}
+
+void AlarmLogWidget::watchDatabaseFile()
+{
+    const QSqlDatabase database = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(database);
+    if (!watch)
+        return;
+    if (watch->isLost())
+        databaseGone = watch->problem();
+    connect(watch, &DatabaseFileWatch::changed, this, [this](bool lost, const QString &problem) {
+        databaseGone = lost ? problem : QString();
+        showReading();
+        // Back at its place, the file is read again with the rows kept meanwhile.
+        if (!lost)
+            store->reload();
+    });
+    connect(watch, &DatabaseFileWatch::problemChanged, this, [this](const QString &problem) {
+        if (databaseGone.isEmpty())
+            return;
+        databaseGone = problem;
+        showReading();
+    });
 }
 
 void AlarmLogWidget::showReading()
@@ -89,13 +116,19 @@ void AlarmLogWidget::showReading()
     // The table is not left empty and silent while the database answers.
     const AlarmLogModel *model = store->model();
     QStringList said;
+    // Said first: without the file, no window or order reads more than the rows kept
+    // since, and the operator must learn where the rest of the history went.
+    if (!databaseGone.isEmpty())
+        said << tr("The database file is gone: the panel holds the rows it read before and those kept since, in "
+                   "memory and in the journal (in italics); a new window or order shows only the latter. %1")
+                    .arg(databaseGone);
     if (printCount)
         said << tr("Counting the rows to print...");
     else if (model->isReading())
         said << tr("Reading the alarm log...");
     else if (model->isCounting())
         said << tr("Counting the alarm log's rows...");
-    else if (model->countFailed())
+    else if (model->countFailed() && databaseGone.isEmpty())
         // Else the scroll bar spans the first rows only, as if they were the window.
         said << tr("The alarm log's rows could not be counted: the database cannot be read now (locked by another "
                    "program, or damaged). Only the first rows are shown; see the text log.");
@@ -210,9 +243,18 @@ void AlarmLogWidget::followToday()
         return;
     followedSecond = second;
     const QDate today = Clock::today();
-    if (today == shownToday)
+    // A clock stepped back before the window's first day: a first day left where
+    // the station put it goes back too, so that the rows stamped now show. That
+    // only widens the window.
+    if (today < shownFrom && ui->dtpFrom->date() == shownFrom) {
+        shownFrom = today.addDays(-daysBeforeToday);
+        ui->dtpFrom->setDate(shownFrom);
+    }
+    // Only a last day left where the station put it follows the calendar, and only
+    // forward: a clock stepped back would otherwise cut off the rows of the days
+    // it stepped over, shown until then, the newest among them.
+    if (today <= shownToday)
         return;
-    // Only a last day left on the day it was set to follows the calendar.
     if (ui->dtpTo->date() == shownToday)
         ui->dtpTo->setDate(today);
     shownToday = today;
@@ -249,14 +291,18 @@ void AlarmLogWidget::print()
 void AlarmLogWidget::printCounted(int rows)
 {
     if (rows < 0) {
-        // A locked or damaged database: an empty report would read as a log without
-        // rows.
+        // A database gone, locked or damaged: an empty report would read as a log
+        // without rows.
         printCount.release()->deleteLater();
         showReading();
         ui->btnPrintPreview->setEnabled(true);
         Prompt::warning(this, tr("Print"),
-                        tr("The rows of the alarm log to print could not be counted: the database cannot be read "
-                           "now (locked by another program, or damaged). Nothing is printed; see the text log."));
+                        databaseGone.isEmpty()
+                            ? tr("The rows of the alarm log to print could not be counted: the database cannot be "
+                                 "read now (locked by another program, or damaged). Nothing is printed; see the "
+                                 "text log.")
+                            : tr("The alarm log cannot be printed: its database file is gone. Nothing is printed. %1")
+                                  .arg(databaseGone));
         return;
     }
     reportRows = std::make_unique<AlarmLogReportRows>(printCount->query(), rows);

@@ -31,8 +31,13 @@ class AlarmLogWidget;
 // addRecord) and prints every row the filter passes, read from the database, once
 // they are counted off the window's thread (the panel says so, with Cancel).
 //
-// While the window's last day is today, it moves on with the calendar, so that the
-// alarms of a new day are shown; a last day the operator chose stays where it is.
+// While the window's last day is the one the station set, it moves on with the
+// calendar, so that the alarms of a new day are shown; a last day the operator
+// chose stays where it is, and a clock stepped back moves none: the rows shown stay.
+//
+// A database file deleted or replaced under the station (DatabaseFileWatch) is said
+// in the panel with where its history went; the panel keeps the rows it holds, and
+// every reading shows the rows kept since in memory and in the journal.
 class AlarmLogWidget : public QWidget
 {
     Q_OBJECT
@@ -82,6 +87,8 @@ private:
     void placeCursorAtTop();
     // Whether the operator's key or mouse press on the table leaves End asked for.
     void noteMove(const QEvent &event);
+    // Follows the database file under the station (DatabaseFileWatch).
+    void watchDatabaseFile();
 
     std::unique_ptr<Ui::AlarmLogWidget> ui;
     AlarmLogStore *store;
@@ -91,8 +98,10 @@ private:
     std::unique_ptr<AlarmLogReportCount> printCount;
     // The rows of the print under way.
     std::unique_ptr<AlarmLogReportRows> reportRows;
-    // The calendar day the window's last day was last moved to.
+    // The latest calendar day the window's last day was moved to, and the first day
+    // the station last gave the window.
     QDate shownToday;
+    QDate shownFrom;
     // The second followToday last looked at the calendar in.
     qint64 followedSecond = -1;
     // End was asked for while the window was still read or counted: the view goes to
@@ -100,5 +109,8 @@ private:
     bool endWhenCounted = false;
     // What the index builder prepares, while it does.
     QString preparing;
+    // While the database file is gone from under the station: what happened to it
+    // and where its history went (DatabaseFileWatch::problem()).
+    QString databaseGone;
     PdfSaves m_pdfSaves;
 };

@@ -2,6 +2,7 @@
 
 #include "base/admin/UserActionQuery.h"
 #include "base/alarmlog/AlarmLogReportRows.h"
+#include "base/database/DatabaseFileWatch.h"
 #include "base/model/ViewportModel.h"
 #include "base/settings/Configuration.h"
 #include "gui/logs/ViewportScroller.h"
@@ -15,7 +16,9 @@
 #include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSqlDatabase>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -24,6 +27,8 @@ const QString reportTemplate = QStringLiteral("UserActionLogReport.xml");
 const QString sizeKey = QStringLiteral("UserActionLogDlgSize");
 // Tall enough for a screenful of rows without scrolling at once.
 constexpr int OpeningHeight = 560;
+// How often a print looks whether its first piece is read.
+constexpr int pieceWaitMs = 10;
 
 } // namespace
 
@@ -44,6 +49,8 @@ UserActionLogDlg::UserActionLogDlg(const RightsGate &rights, QWidget *parent)
     // click sorts the log's model, which the database orders.
     auto *viewport = new ViewportModel(this);
     viewport->setSourceModel(m_log->model());
+    // A drag shows the rows it leaves until the page where it lands is read.
+    viewport->setHeldRole(AlarmLogModel::StoredRole);
     new ViewportScroller(ui->tableLog, viewport, ui->scrollLog, this);
     ui->tableLog->hideColumn(UserActionLog::KeyColumn);
     ui->tableLog->hideColumn(UserActionLog::InfoColumn + 1);
@@ -70,6 +77,8 @@ void UserActionLogDlg::showLog()
             ui->tableLog->resizeColumnToContents(column);
         resize(openingSize());
     }
+    // The keyboard goes to the rows, never to a button that empties the log.
+    ui->tableLog->setFocus(Qt::OtherFocusReason);
     show();
     raise();
     activateWindow();
@@ -165,9 +174,17 @@ void UserActionLogDlg::printCounted(const AlarmLogOrder &order, int rows, qint64
 {
     if (rows < 0) {
         ui->btnPrintPreview->setEnabled(true);
+        // A file gone is no lock: the operator is told where its history went.
+        const DatabaseFileWatch *watch =
+            DatabaseFileWatch::of(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
         Prompt::warning(this, tr("Print"),
-                        tr("The rows of the user-action log to print could not be counted: the database cannot be "
-                           "read now (locked by another program, or damaged). Nothing is printed; see the text log."));
+                        watch && watch->isLost()
+                            ? tr("The user-action log cannot be printed: its database file is gone. Nothing is "
+                                 "printed. %1")
+                                  .arg(watch->problem())
+                            : tr("The rows of the user-action log to print could not be counted: the database "
+                                 "cannot be read now (locked by another program, or damaged). Nothing is printed; "
+                                 "see the text log."));
         return;
     }
     const UserActionQuery query(order, upToKey);
@@ -177,6 +194,19 @@ void UserActionLogDlg::printCounted(const AlarmLogOrder &order, int rows, qint64
             return after ? through.rows(after, count) : through.rowsAt(first, count);
         },
         rows);
+    // Asked now; the report starts from the event loop, not inside this answer.
+    m_printRows->isAtHand(0);
+    QTimer::singleShot(0, this, &UserActionLogDlg::printWhenAtHand);
+}
+
+void UserActionLogDlg::printWhenAtHand()
+{
+    // The report lays out its first sheet at once: its first piece is read before,
+    // on the print's reader, while the window goes on.
+    if (!m_printRows->isAtHand(0)) {
+        QTimer::singleShot(pieceWaitMs, this, &UserActionLogDlg::printWhenAtHand);
+        return;
+    }
     ReportPrint::run(reportTemplate, this, this, m_pdfSaves);
     m_printRows.reset();
     ui->btnPrintPreview->setEnabled(true);

@@ -73,6 +73,8 @@ private slots:
 
 private:
     void printCounted(const AlarmLogOrder &order, int rows, qint64 upToKey);
+    // Starts the report once the first piece of its rows is read.
+    void printWhenAtHand();
     // The size kept from an earlier opening, else one that shows every column's
     // texts; either within the screen.
     QSize openingSize() const;

@@ -31,6 +31,7 @@ private slots:
     void burstIsStoredCompletely();
     void failedBatchStaysPendingWhole();
     void clearAllRestartsKeys();
+    void submitNeverWaitsForAClear();
     void clearKeepsRecentRows_data();
     void clearKeepsRecentRows();
     void clearDuringTheIndexBuildSaysSo();
@@ -191,6 +192,10 @@ void TestUserActionLog::failedBatchStaysPendingWhole()
     QVERIFY(storedRows().isEmpty());
     QCOMPARE(m_log->pendingCount(), 3);
     QCOMPARE(m_log->model()->rowCount(), 3);
+    // A sort reads the log again: the rows the database has not taken stay shown.
+    m_log->model()->sort(UserActionLog::UserColumn, Qt::AscendingOrder);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_log->model()->isReading() && !m_log->model()->isCounting(), WaitLimit::databaseReadMs);
+    QCOMPARE(m_log->model()->rowCount(), 3);
 
     exec(QStringLiteral("DROP TRIGGER refuse"));
     m_log->addRecord(QStringLiteral("Application"), QStringLiteral("later"));
@@ -232,6 +237,27 @@ void TestUserActionLog::clearAllRestartsKeys()
     QCOMPARE(rows.at(1).info, QStringLiteral("Clear user action log"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_log->model()->isReading() && !m_log->model()->isCounting(), WaitLimit::databaseReadMs);
     QCOMPARE(m_log->model()->rowCount(), 2);
+}
+
+// The lock hands its row over and goes on: a clean-up under way is not waited for,
+// and the row is stored after it.
+void TestUserActionLog::submitNeverWaitsForAClear()
+{
+    for (int i = 0; i < 5; ++i)
+        m_log->addRecord(QStringLiteral("Application"), QStringLiteral("row %1").arg(i));
+    QVERIFY(AuditRows::waitUntilStored(*m_log));
+    QSignalSpy cleared(m_log.get(), &UserActionLog::cleared);
+    m_log->clearLog(0);
+    m_log->addRecord(QStringLiteral("Lock"), QStringLiteral("Station locked"), false);
+    m_log->submit();
+    QVERIFY(m_log->isClearing());
+    QVERIFY(cleared.isEmpty());
+    QVERIFY(AuditRows::waitUntilStored(*m_log));
+    QCOMPARE(cleared.size(), 1);
+    QStringList infos;
+    for (const Row &row : storedRows())
+        infos << row.info;
+    QCOMPARE(infos, QStringList({"Station locked", "Clear user action log"}));
 }
 
 void TestUserActionLog::clearKeepsRecentRows_data()

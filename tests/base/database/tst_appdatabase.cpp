@@ -189,6 +189,10 @@ void TestAppDatabase::keptDatabaseGetsTheLaterAdditions_data()
     QTest::newRow("alarm log by time") << "index" << "logAlarm_stamp";
     for (const char *column : {"Site", "Source", "Reason", "Info"})
         QTest::addRow("alarm log by %s", column) << "index" << QStringLiteral("logAlarm_by%1").arg(QLatin1String(column));
+    for (const char *column : {"User", "Subject", "Info"}) {
+        QTest::addRow("user-action log by %s", column)
+            << "index" << QStringLiteral("logUserAction_by%1").arg(QLatin1String(column));
+    }
     QTest::newRow("journal progress") << "table" << "journalProgress";
     QTest::newRow("retention clock") << "table" << "retentionClock";
     QTest::newRow("retention marks") << "table" << "retentionMarks";

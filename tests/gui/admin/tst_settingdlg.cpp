@@ -208,6 +208,7 @@ private slots:
     void closingTheDialogAbortsARunningTest();
 
     // Runs last: it locks the keyring for the rest of the session.
+    void warnsWhenThePasswordCannotBeKept_data();
     void warnsWhenThePasswordCannotBeKept();
 
 private:
@@ -1024,8 +1025,22 @@ void TestSettingDlg::closingTheDialogAbortsARunningTest()
                                                          "aborted, the settings were closed")});
 }
 
+void TestSettingDlg::warnsWhenThePasswordCannotBeKept_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("a password typed") << Password << "kept only until the program ends";
+    // The store holds no password (it could not keep the earlier one) and takes the
+    // removal: nothing to say. An OK that left the password alone says nothing
+    // about the store either.
+    QTest::newRow("the password removed") << "" << QString();
+    QTest::newRow("the password untouched") << QString() << QString();
+}
+
 void TestSettingDlg::warnsWhenThePasswordCannotBeKept()
 {
+    QFETCH(QString, typed);
+    QFETCH(QString, warning);
     QVERIFY(TestSupport::lockLoginKeyring());
     // The store's refusal shows at the first save of a password (the station saves
     // its settings at every start).
@@ -1037,19 +1052,30 @@ void TestSettingDlg::warnsWhenThePasswordCannotBeKept()
 
     SettingDlg dialog(m_rights);
     bool warningShown = false;
+    QSignalSpy answered(m_config.get(), &Configuration::smtpPasswordSaved);
     const int result = runDialog(
         dialog,
         [&] {
             warningShown = !child<QLabel>(dialog, "lblPasswordNotKept")->isHidden();
-            child<QLineEdit>(dialog, "edtPassword")->setText(Password);
+            if (!typed.isNull())
+                child<QLineEdit>(dialog, "edtPassword")->setText(typed);
         },
         "btnOK");
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(warningShown);
 
+    if (warning.isEmpty()) {
+        QVERIFY(m_prompts->shown().isEmpty());
+        // Nor later, once the store has answered the save behind the dialog.
+        QVERIFY(!answered.isEmpty() || answered.wait(20000));
+        QCoreApplication::processEvents();
+        QVERIFY(m_prompts->shown().isEmpty());
+        return;
+    }
     QCOMPARE(m_prompts->shown().size(), 1);
     QCOMPARE(int(m_prompts->shown().first().kind), int(Prompt::Kind::Warning));
     QCOMPARE(m_prompts->shown().first().title, QStringLiteral("Warning"));
+    QVERIFY2(m_prompts->shown().first().text.contains(warning), qPrintable(m_prompts->shown().first().text));
     // Kept for this run, never written out in its place.
     QCOMPARE(m_config->smtpSettings().password, Password);
     const QByteArray ini = fileBytes(m_dir->file(QStringLiteral("setting.ini")));

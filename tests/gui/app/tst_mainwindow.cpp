@@ -175,6 +175,7 @@ private slots:
     void everyWorkspaceBlinksWithTheScheduler();
     void textAlarmSettingsReachEveryWorkspace();
     void cancelledSettingsStillReachEveryWorkspace();
+    void settingsOpenOnlyOnce();
     void tautWireSetupAddsToTheCurrentWorkspace_data();
     void tautWireSetupAddsToTheCurrentWorkspace();
     void deletedWorkspaceLeavesNoPanelBoundIntoIt();
@@ -1150,6 +1151,27 @@ void TestMainWindow::cancelledSettingsStillReachEveryWorkspace()
         auto *scene = WorkspaceTabs::sceneIn(m_ui->tabWidget, tab);
         QCOMPARE(scene->alarmCaption(), QStringLiteral("BREACH"));
     }
+}
+
+// Settings asked again while its dialog is open brings that dialog up: never two,
+// each in a loop of its own.
+void TestMainWindow::settingsOpenOnlyOnce()
+{
+    QCOMPARE(Accounts::addAccount(QStringLiteral("settler"), QStringLiteral("settler-pass"), Administrator),
+             Accounts::AddResult::Added);
+    currentUserName = QStringLiteral("settler");
+    Prompt::Script script;
+    int open = 0;
+    DialogCloser closer("SettingDlg", [&](QDialog &) {
+        m_ui->actSetting->trigger();
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            open += widget->inherits("SettingDlg") && widget->isVisible() ? 1 : 0;
+    });
+    m_ui->actSetting->trigger();
+    currentUserName = QStringLiteral("Installer");
+    QVERIFY(closer.seen());
+    QCOMPARE(open, 1);
+    QVERIFY(script.shown().isEmpty());
 }
 
 void TestMainWindow::tautWireSetupAddsToTheCurrentWorkspace_data()

@@ -511,16 +511,20 @@ void TestViewSettings::undoRedoAndSnapActOnTheCurrentScene()
 void TestViewSettings::acceptedScheduleMarksTheWorkspaceChanged_data()
 {
     QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("edited");
     QTest::addColumn<bool>("replacedMeanwhile");
     QTest::addColumn<bool>("saveEnabled");
-    QTest::newRow("accepted") << true << false << true;
-    QTest::newRow("cancelled") << false << false << false;
-    QTest::newRow("schedule replaced meanwhile") << true << true << false;
+    QTest::newRow("accepted") << true << true << false << true;
+    // Viewed only, and closed with its only button: nothing changed.
+    QTest::newRow("viewed and closed") << true << false << false << false;
+    QTest::newRow("cancelled") << false << true << false << false;
+    QTest::newRow("schedule replaced meanwhile") << true << true << true << false;
 }
 
 void TestViewSettings::acceptedScheduleMarksTheWorkspaceChanged()
 {
     QFETCH(bool, accept);
+    QFETCH(bool, edited);
     QFETCH(bool, replacedMeanwhile);
     QFETCH(bool, saveEnabled);
     SignedInUser installer;
@@ -531,11 +535,17 @@ void TestViewSettings::acceptedScheduleMarksTheWorkspaceChanged()
     const QList<TimerEntry> before = unit.timers();
     station.window.ui->actSave->setEnabled(false);
     Prompt::Script prompts;
+    // The deletion's question, answered Yes.
+    prompts.answer(int(QMessageBox::Yes));
     bool nonModal = false;
     QTimer::singleShot(0, &station.window, [&] {
         auto *dialog = station.window.findChild<TimerDlg *>();
         QVERIFY(dialog);
         nonModal = dialog->windowModality() == Qt::NonModal;
+        if (edited) {
+            dialog->findChild<QTableWidget *>()->selectRow(0);
+            dialog->findChild<QToolButton *>(QStringLiteral("btnDel"))->click();
+        }
         if (replacedMeanwhile)
             unit.setTimers({});
         if (accept)
@@ -546,8 +556,9 @@ void TestViewSettings::acceptedScheduleMarksTheWorkspaceChanged()
     station.window.ui->actTimers->trigger();
     QVERIFY(nonModal);
     QCOMPARE(station.window.ui->actSave->isEnabled(), saveEnabled);
-    QCOMPARE(unit.timers().size(), replacedMeanwhile ? 0 : before.size());
-    QCOMPARE(prompts.shown().size(), replacedMeanwhile ? 1 : 0);
+    const int kept = accept && edited ? before.size() - 1 : before.size();
+    QCOMPARE(unit.timers().size(), replacedMeanwhile ? 0 : kept);
+    QCOMPARE(prompts.shown().size(), (edited ? 1 : 0) + (replacedMeanwhile ? 1 : 0));
     // The dialog is gone with the slot.
     QVERIFY(!station.window.findChild<TimerDlg *>());
 }

@@ -10,9 +10,13 @@
 #include "base/comms/ControlUnitTWS.h"
 #include "base/database/AppDatabase.h"
 #include "base/database/ConnectionThread.h"
+#include "base/database/DatabaseFileWatch.h"
+#include "base/database/DatabaseRescue.h"
 #include "base/diagnostics/Clock.h"
 #include "base/logtables/LogRetention.h"
+#include "base/logtables/PendingRows.h"
 #include "base/model/Node.h"
+#include "base/model/StationAlarmRow.h"
 #include "base/model/ViewportModel.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/platform/report/ReportPreview.h"
@@ -31,6 +35,7 @@
 
 #include <QtTest>
 
+#include <array>
 #include <memory>
 
 #include <sqlite3.h>
@@ -288,6 +293,9 @@ private slots:
     void nodeControllerRowsSayWhere();
     void windowFollowsTheCurrentDay_data();
     void windowFollowsTheCurrentDay();
+    void clockSteppedBackHidesNoRow_data();
+    void clockSteppedBackHidesNoRow();
+    void deletedDatabaseKeepsWhatThePanelHolds();
     void refusedRowsAreKeptAndStoredLater();
     void headerStateSurvivesARestart();
     void printsTheVisibleRowsInViewOrder_data();
@@ -711,6 +719,125 @@ void TestAlarmLogWidget::windowFollowsTheCurrentDay()
         sources << row.at(2);
     const QStringList expected = operatorMovedTheEnd ? QStringList() : QStringList{"Energ2", "Energ1"};
     QCOMPARE(sources, expected);
+}
+
+void TestAlarmLogWidget::clockSteppedBackHidesNoRow_data()
+{
+    QTest::addColumn<QDateTime>("steppedTo");
+    QTest::addColumn<QDate>("firstDay");
+    QTest::newRow("three days back") << QDateTime(QDate(2026, 12, 17), QTime(9, 0)) << QDate(2026, 11, 19);
+    // Before the window's first day: it goes back too, so that the rows stamped now show.
+    QTest::newRow("years back") << QDateTime(QDate(2021, 1, 1), QTime(0, 0, 3)) << QDate(2020, 12, 1);
+}
+
+void TestAlarmLogWidget::clockSteppedBackHidesNoRow()
+{
+    QFETCH(QDateTime, steppedTo);
+    QFETCH(QDate, firstDay);
+    storeRows({{"18.12.2026 08:00:00 ", "North", "Energ1", "Fence1 Alarm", "Critical"},
+               {"19.12.2026 08:00:00 ", "North", "Energ2", "Fence1 Alarm", "Warning"}});
+    g_now = QDateTime(QDate(2026, 12, 20), QTime(10, 0));
+    auto widget = makeWidget();
+    auto *view = part<QTableView>(*widget, "tableLog");
+    widget->addRecord("North", "Energ3", "Fence2 Alarm", "Critical");
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows().size(), 3, WaitLimit::databaseReadMs);
+    const auto sources = [&] {
+        QStringList shown;
+        for (const QStringList &row : shownRows(*view))
+            shown << row.at(2);
+        return shown;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
+    QCOMPARE(sources(), (QStringList{"Energ3", "Energ2", "Energ1"}));
+
+    // The station's own row about the step, and an alarm after it, stamped by the
+    // clock stepped back: every row shown stays, and the new ones join them.
+    g_now = steppedTo;
+    widget->afterTimer();
+    widget->addRecord("Station", "Clock", "Clock stepped back", "Critical");
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows().size(), 4, WaitLimit::databaseReadMs);
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
+    QCOMPARE(part<QDateEdit>(*widget, "dtpTo")->date(), QDate(2026, 12, 20));
+    QCOMPARE(part<QDateEdit>(*widget, "dtpFrom")->date(), firstDay);
+    QCOMPARE(sources(), (QStringList{"Energ3", "Energ2", "Energ1", "Clock"}));
+
+    // The calendar past the last day again: it follows forward once more.
+    g_now = QDateTime(QDate(2026, 12, 21), QTime(0, 0, 1));
+    widget->afterTimer();
+    QCOMPARE(part<QDateEdit>(*widget, "dtpTo")->date(), QDate(2026, 12, 21));
+}
+
+// The database deleted under the running station: the panel keeps the rows it holds,
+// shows those kept since in every window and order (the station's own row about the
+// loss among them), says where the history went, and a print says why it cannot be
+// made rather than blaming a lock.
+void TestAlarmLogWidget::deletedDatabaseKeepsWhatThePanelHolds()
+{
+    QVERIFY(m_dir->installFromSource(QStringLiteral("install/AlarmLogReport.xml")));
+    storeRows({{"03.03.2024 08:00:00 ", "North", "Energ1", "Fence1 Alarm", "Critical"}});
+    auto widget = makeWidget();
+    auto *view = part<QTableView>(*widget, "tableLog");
+    auto *said = part<QLabel>(*widget, "lblReading");
+    widget->addRecord("North", "Energ2", "Fence1 Alarm", "Critical");
+    QTRY_COMPARE_WITH_TIMEOUT(storedRows().size(), 2, WaitLimit::databaseReadMs);
+    QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
+    const auto sources = [&] {
+        QStringList shown;
+        for (const QStringList &row : shownRows(*view))
+            shown << row.at(2);
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    QCOMPARE(sources(), (QStringList{"Energ1", "Energ2"}));
+
+    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+    QVERIFY(watch);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!watch->check());
+    // The station's own row about it, as the station writes it, and an alarm after
+    // it: both kept in the journal.
+    const StationAlarmRow lost = StationAlarmRow::databaseLost(watch->problem());
+    g_now = g_now.addSecs(1);
+    widget->addRecord(lost.site, lost.source, lost.reason, lost.info);
+    widget->addRecord("South", "Energ3", "Fence2 Alarm", "OK");
+    QTRY_COMPARE_WITH_TIMEOUT(widget->pendingRows()->waiting(), 2, WaitLimit::databaseReadMs);
+    QCOMPARE(sources(), (QStringList{lost.source, "Energ1", "Energ2", "Energ3"}));
+    // Where the history went, once it is copied there.
+    QTRY_COMPARE_WITH_TIMEOUT(DatabaseRescue::copiesBeside(path).size(), 1, WaitLimit::databaseReadMs);
+    const QString copy = DatabaseRescue::copiesBeside(path).first();
+    QTRY_VERIFY_WITH_TIMEOUT(said->text().contains(QStringLiteral("was copied to %1").arg(copy)),
+                             WaitLimit::databaseReadMs);
+    QVERIFY(said->isVisibleTo(widget.get()));
+    QVERIFY2(said->text().contains(QLatin1String("The database file is gone")), qPrintable(said->text()));
+
+    // Every combination of the level buttons: the rows kept since that pass it,
+    // the station's own row in each.
+    const std::array<QToolButton *, 3> levels{part<QToolButton>(*widget, "btnOK"),
+                                              part<QToolButton>(*widget, "btnWaring"),
+                                              part<QToolButton>(*widget, "btnCritical")};
+    for (int combination = 0; combination < 8; ++combination) {
+        for (int level = 0; level < 3; ++level) {
+            if (levels[level]->isChecked() != bool(combination & (1 << level)))
+                levels[level]->click();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(readingDone(*widget), WaitLimit::databaseReadMs);
+        QStringList expected{lost.source};
+        if (combination & 1)
+            expected << QStringLiteral("Energ3");
+        QCOMPARE(sources(), expected);
+        QVERIFY2(said->text().contains(copy), qPrintable(said->text()));
+    }
+
+    Prompt::Script prompts;
+    ReportPreview::Script preview(m_dir->file(QStringLiteral("alarms.pdf")));
+    part<QToolButton>(*widget, "btnPrintPreview")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.shown().size(), 1, WaitLimit::databaseReadMs);
+    const QString refusal = prompts.shown().first().text;
+    QVERIFY2(refusal.contains(QLatin1String("database file is gone")) && refusal.contains(copy)
+                 && !refusal.contains(QLatin1String("locked")),
+             qPrintable(refusal));
+    QVERIFY(preview.shown().isEmpty());
 }
 
 void TestAlarmLogWidget::refusedRowsAreKeptAndStoredLater()

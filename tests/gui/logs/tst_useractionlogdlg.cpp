@@ -1,4 +1,6 @@
 #include "base/database/AppDatabase.h"
+#include "base/database/DatabaseFileWatch.h"
+#include "base/database/DatabaseRescue.h"
 #include "base/logtables/LogRetention.h"
 #include "base/settings/Configuration.h"
 #include "gui/logs/UserActionLogDlg.h"
@@ -46,9 +48,11 @@ private slots:
     void clearAsksFirst_data();
     void clearAsksFirst();
     void showLogLeavesOtherWindowsUsable();
+    void opensWithTheKeyboardOnTheRows();
     void opensShowingItsColumnsAndKeepsTheUsersSize();
     void reportHoldsEveryRowInTheViewOrder();
     void reportHoldsTheRowsOfItsStart();
+    void failedCountPrintsNothing_data();
     void failedCountPrintsNothing();
     void printPathReachesNoFileChooserThatChangesFiles();
     void pdfNeverReplacesAFileOfTheStation();
@@ -137,6 +141,24 @@ void TestUserActionLogDlg::form()
     QCOMPARE(dialog.log()->model()->rowCount(), 2);
     QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("Alarm Energ1 is confirmed"));
     QCOMPARE(table->model()->index(1, 2).data().toString(), QStringLiteral("Installer"));
+}
+
+// The keyboard lands on the rows at every opening, never on the button that empties
+// the log.
+void TestUserActionLogDlg::opensWithTheKeyboardOnTheRows()
+{
+    QWidget window;
+    UserActionLogDlg dialog(m_rights, &window);
+    window.show();
+    const QTableView *table = part<QTableView>(dialog, "tableLog");
+    dialog.showLog();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.focusWidget(), table);
+    dialog.btnClear->setFocus();
+    dialog.hide();
+    dialog.showLog();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.focusWidget(), table);
 }
 
 void TestUserActionLogDlg::clearAsksFirst_data()
@@ -367,18 +389,39 @@ void TestUserActionLogDlg::reportHoldsTheRowsOfItsStart()
 
 // A print whose rows the database cannot count (the table taken away by another
 // program) says so and prints nothing: an empty report would read as an empty log.
+void TestUserActionLogDlg::failedCountPrintsNothing_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("table taken away") << false << "could not be counted";
+    // A file gone is no lock: the refusal says where the history went.
+    QTest::newRow("database deleted") << true << "database file is gone";
+}
+
 void TestUserActionLogDlg::failedCountPrintsNothing()
 {
+    QFETCH(bool, deleted);
+    QFETCH(QString, said);
     UserActionLogDlg dialog(m_rights);
     dialog.addRecord(QStringLiteral("Test"), QStringLiteral("a line to print"));
-    {
+    if (deleted) {
+        QVERIFY(AuditRows::waitUntilStored(*dialog.log()));
+        QVERIFY(QFile::remove(m_dir->file(QStringLiteral("velkor.db"))));
+        DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+        QVERIFY(watch && !watch->check());
+        // Once the history is copied beside the file: the refusal names the copy.
+        QTRY_VERIFY_WITH_TIMEOUT(watch->problem().contains(QLatin1String("was copied to")), WaitLimit::databaseReadMs);
+        QCOMPARE(DatabaseRescue::copiesBeside(m_dir->file(QStringLiteral("velkor.db"))).size(), 1);
+        said += QStringLiteral(". Nothing is printed. ") + watch->problem();
+    } else {
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
         other.setDatabaseName(m_dir->file(QStringLiteral("velkor.db")));
         QVERIFY(other.open());
         QVERIFY(QSqlQuery(other).exec(QStringLiteral("ALTER TABLE logUserAction RENAME TO elsewhere")));
         other.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    if (QSqlDatabase::contains(QStringLiteral("other")))
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
     const QString pdf = m_dir->file(QStringLiteral("actions.pdf"));
     ReportPreview::Script preview(pdf);
     Prompt::Script prompts;
@@ -387,8 +430,7 @@ void TestUserActionLogDlg::failedCountPrintsNothing()
     QVERIFY(!print->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(prompts.shown().size(), 1, WaitLimit::databaseReadMs);
     QCOMPARE(prompts.shown().first().kind, Prompt::Kind::Warning);
-    QVERIFY2(prompts.shown().first().text.contains(QLatin1String("could not be counted")),
-             qPrintable(prompts.shown().first().text));
+    QVERIFY2(prompts.shown().first().text.contains(said), qPrintable(prompts.shown().first().text));
     QVERIFY(print->isEnabled());
     QVERIFY(preview.shown().isEmpty());
     QVERIFY(!QFile::exists(pdf));
