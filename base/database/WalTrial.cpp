@@ -106,14 +106,20 @@ WalTrial::Outcome examine(const QString &placed, const QString &id, QString &why
 
 WalTrial::Outcome WalTrial::run(const QString &path, const CompanionFile &log, const QString &id, QString &why)
 {
-    // Beside the database, hidden, owner-only; removed with what it holds.
-    QTemporaryDir scratch(QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName()
-                          + QStringLiteral("-trial-XXXXXX"));
+    // Beside the database, hidden, owner-only; removed with what it holds, and one
+    // left by a start killed during its trial is removed at the next.
+    const QFileInfo database(path);
+    const QString prefix = QStringLiteral(".") + database.fileName() + QStringLiteral("-trial-");
+    QDir folder = database.absoluteDir();
+    for (const QString &left :
+         folder.entryList({prefix + QStringLiteral("*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        QDir(folder.filePath(left)).removeRecursively();
+    QTemporaryDir scratch(folder.filePath(prefix + QStringLiteral("XXXXXX")));
     if (!scratch.isValid()) {
         why = scratch.errorString();
         return NotMade;
     }
-    const QString placed = QDir(scratch.path()).filePath(QFileInfo(path).fileName());
+    const QString placed = QDir(scratch.path()).filePath(database.fileName());
     if (!placeDatabase(path, placed, why) || !copyLog(log, placed + QStringLiteral("-wal"), why))
         return NotMade;
     return examine(placed, id, why);

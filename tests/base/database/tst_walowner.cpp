@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cstdio>
@@ -311,6 +312,8 @@ private slots:
     void aLogIsReadOnlyIntoTheFileItWasWrittenOnTopOf_data();
     void aLogIsReadOnlyIntoTheFileItWasWrittenOnTopOf();
     void anIdIsWrittenOnceAndCopiesKeepIt();
+    void theRecordFollowsTheLogThroughItsCheckpoints();
+    void aLogSharedByARunningConnectionIsLeftToIt();
 };
 
 void TestWalOwner::aLogIsReadOnlyIntoTheFileItWasWrittenOnTopOf_data()
@@ -415,6 +418,67 @@ void TestWalOwner::anIdIsWrittenOnceAndCopiesKeepIt()
     QCOMPARE(WalOwner::idInFile(path), id);
     QCOMPARE(WalOwner::idInFile(copied), id);
     QVERIFY(SavedFiles::contentOf(ownerOf(path)).contains("\nid " + id.toLatin1() + '\n'));
+}
+
+// The station's connection makes its own automatic checkpoints (the hook that notes
+// the log's runs takes SQLite's place): the log stays bounded, and the record names
+// the log's present run and the states the file went through.
+void TestWalOwner::theRecordFollowsTheLogThroughItsCheckpoints()
+{
+    TempAppDir dir;
+    const QString path = installedDatabase(dir);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(AppDatabase::open(path), QString());
+    QSqlQuery query;
+    for (int round = 0; round < 3 * 1000 / storedRows; ++round)
+        QVERIFY(storeRows(query));
+    const QByteArray header = SavedFiles::contentOf(walOf(path)).left(32);
+    const qint64 logSize = QFileInfo(walOf(path)).size();
+    AppDatabase::close();
+    QCOMPARE(header.size(), 32);
+    // 1000 frames and the commit that passed them, of 4096-byte pages at most.
+    QVERIFY2(logSize < 1100 * (4096 + 24), QByteArray::number(logSize).constData());
+    const QByteArray record = SavedFiles::contentOf(ownerOf(path));
+    const auto word
+        = [&header](int offset) { return QByteArray::number(qFromBigEndian<quint32>(header.constData() + offset)); };
+    QCOMPARE(fieldOf(record, "log"), word(12) + ' ' + word(16) + ' ' + word(20));
+    QVERIFY2(record.count("\nearlier ") >= 2, record.constData());
+}
+
+// Another program holding the database open shares its log with the start: that log
+// is no crash's, whatever the record says, and stays where it is.
+void TestWalOwner::aLogSharedByARunningConnectionIsLeftToIt()
+{
+    TempAppDir dir;
+    const QString path = installedDatabase(dir);
+    QVERIFY(!path.isEmpty());
+    const QString name = QStringLiteral("another program");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QSqlQuery query(other);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+        QVERIFY(storeRows(query));
+        QVERIFY(QFileInfo(walOf(path)).size() > 0);
+
+        QProcess start;
+        start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--opening-child"), path});
+        const bool ended = start.waitForFinished(WaitLimit::databaseReadMs);
+        if (!ended)
+            start.kill();
+        QVERIFY2(ended, "the start hangs");
+        const QList<QByteArray> said = start.readAllStandardOutput().split('\n');
+        QVERIFY2(said.size() >= 3, start.readAllStandardError().constData());
+        QCOMPARE(said.at(0), QByteArray("opened"));
+        QCOMPARE(said.at(1).toInt(), storedRows);
+        QCOMPARE(said.at(2), QByteArray());
+        QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM logAlarm WHERE source LIKE 'kill %'")) && query.next());
+        QCOMPARE(query.value(0).toInt(), storedRows);
+    }
+    QSqlDatabase::removeDatabase(name);
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("velkor.db-wal.*-*")}), QStringList());
+    QCOMPARE(quickCheck(path), QStringLiteral("ok"));
 }
 
 int main(int argc, char **argv)
