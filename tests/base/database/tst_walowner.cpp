@@ -59,20 +59,26 @@ void say(const char *word)
 // rows, in a new run of the log.
 int storingChild(const QString &path, bool twice)
 {
-    if (!AppDatabase::open(path).isEmpty())
+    if (const QString problem = AppDatabase::open(path); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 2;
+    }
     QSqlQuery query;
+    const auto failed = [&query](int code) {
+        std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
+        return code;
+    };
     if (twice) {
         if (!storeRows(query) || !query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !storeRows(query))
-            return 3;
+            return failed(3);
         say("first");
         std::string line;
         std::getline(std::cin, line);
         if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
-            return 3;
+            return failed(3);
     }
     if (!storeRows(query))
-        return 4;
+        return failed(4);
     say("stored");
     for (;;)
         ::pause();
