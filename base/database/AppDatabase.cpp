@@ -216,11 +216,11 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
     if (!QFileInfo(path).isFile())
         return translate("The database %1 does not exist.").arg(path) + rescuedCopy(path) + journalRows(path);
     bool walRefused = false;
-    const QString foreignWal = WalOwner::setAsideForeign(path, walRefused);
+    const QString walNotice = WalOwner::admitLog(path, walRefused);
     if (walRefused)
-        return foreignWal;
-    if (!foreignWal.isEmpty())
-        reportWarning(QStringLiteral("Database"), foreignWal);
+        return walNotice;
+    if (!walNotice.isEmpty())
+        reportWarning(QStringLiteral("Database"), walNotice);
     mendWalFiles(path);
     // "mode=rw" opens an existing file only; a plain name would create it. SQLite
     // opens a file it may not write read-only (writeProblem() says so).
@@ -277,7 +277,7 @@ QString AppDatabase::open(const QString &path, const QString &connectionName)
     }
     // The file as SQLite has it open now, watched from here on.
     const DatabaseFileWatch::Identity identity = DatabaseFileWatch::Identity::of(path);
-    WalOwner::record(db, path);
+    WalOwner::record(db, path, walNotice);
     new DatabaseFileWatch(path, identity, connectionName, db.driver());
     return QString();
 }

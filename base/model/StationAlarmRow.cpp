@@ -35,6 +35,11 @@ StationAlarmRow StationAlarmRow::databaseBack(const QString &path)
                     translate("The database %1 is the station's own again").arg(path));
 }
 
+StationAlarmRow StationAlarmRow::setAsideAtStart(const QString &notice)
+{
+    return aboutThe(Database, translate("Files set aside"), notice);
+}
+
 StationAlarmRow StationAlarmRow::conditionFallback(const QString &fallback)
 {
     return aboutThe(Settings, translate("Fallback"), translate("Alarm conditions: %1").arg(fallback));

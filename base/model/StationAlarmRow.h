@@ -22,6 +22,10 @@ struct StationAlarmRow
     static StationAlarmRow databaseLost(const QString &problem);
     // The database at `path` is the station's own again.
     static StationAlarmRow databaseBack(const QString &path);
+    // The start set aside files beside the database (a write-ahead log not written on
+    // top of it, what stood at a companion's name); `notice` says which, where they
+    // lie now and how to put them back.
+    static StationAlarmRow setAsideAtStart(const QString &notice);
     // The alarm conditions were read from a fallback, which `fallback` names.
     static StationAlarmRow conditionFallback(const QString &fallback);
 

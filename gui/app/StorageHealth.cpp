@@ -5,6 +5,7 @@
 #include "base/database/DatabaseUpkeep.h"
 #include "base/database/LogCompaction.h"
 #include "base/database/LogIndexBuilder.h"
+#include "base/database/WalOwner.h"
 #include "base/logtables/LogRetention.h"
 #include "base/model/StationAlarmRow.h"
 #include "base/settings/Configuration.h"
@@ -25,6 +26,7 @@ StorageHealth::StorageHealth(const Parts &parts, QObject *parent)
 void StorageHealth::start()
 {
     watchLogStorage();
+    showSetAsideAtStart();
     showConditionFallbacks();
     showSettingsRefusal();
     createLogRetention();
@@ -68,6 +70,19 @@ void StorageHealth::watchLogStorage()
                                    : StationAlarmRow::databaseBack(watch->path()));
         });
     }
+}
+
+void StorageHealth::showSetAsideAtStart()
+{
+    const QString notice = WalOwner::startNotice(QSqlDatabase::database());
+    if (notice.isEmpty())
+        return;
+    writeStationAlarm(StationAlarmRow::setAsideAtStart(notice));
+    auto *label = new FaultLabel(tr("Files beside the database set aside at the start: see the alarm log"),
+                                 m_parts.statusBar);
+    label->setObjectName(QStringLiteral("setAsideAtStartStatus"));
+    label->setToolTip(notice);
+    m_parts.statusBar->addPermanentWidget(label, 3);
 }
 
 void StorageHealth::showConditionFallbacks()

@@ -43,6 +43,8 @@ signals:
 
 private:
     void watchLogStorage();
+    // Files the start set aside beside the database: the alarm log and the status bar say so.
+    void showSetAsideAtStart();
     // Alarm conditions from a fallback are a fault: the alarm log and the status bar say so.
     void showConditionFallbacks();
     void writeStationAlarm(const StationAlarmRow &row);

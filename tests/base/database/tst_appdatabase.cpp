@@ -327,7 +327,8 @@ void TestAppDatabase::aReadOnlyStartLeavesTheDatabaseWritable_data()
 
 // A start that may not write the database opens it read-only and says so; SQLite
 // leaves the files of its write-ahead log read-only behind it. The next start that
-// may write the database stores its rows, or names the file that keeps it from it.
+// may write the database stores its rows; files of the log that another account
+// left are put aside first.
 void TestAppDatabase::aReadOnlyStartLeavesTheDatabaseWritable()
 {
     QFETCH(bool, sameUser);
@@ -359,9 +360,10 @@ void TestAppDatabase::aReadOnlyStartLeavesTheDatabaseWritable()
         QCOMPARE(problem, QString());
         QVERIFY(insertAlarmRow(QStringLiteral("stored")));
     } else {
-        QVERIFY2(problem.contains(path + QStringLiteral("-")) && problem.contains(QStringLiteral("cannot be written")),
-                 qPrintable(problem));
-        QVERIFY(!insertAlarmRow(QStringLiteral("refused")));
+        // The other account's files of the log are put aside, never written through.
+        QCOMPARE(problem, QString());
+        QVERIFY(insertAlarmRow(QStringLiteral("stored")));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("velkor.db-shm.aside-*")}, QDir::Files).size(), 1);
     }
     AppDatabase::close();
 }

@@ -977,7 +977,7 @@ void TestLogJournal::walOfAnotherDatabaseIsNeverRead()
     MessageCapture capture;
     QCOMPARE(AppDatabase::open(path), QString());
     const QString messages = capture.messages().join(QLatin1Char('\n'));
-    QVERIFY2(messages.contains(QStringLiteral("write-ahead log beside %1 was written for another database file").arg(path)),
+    QVERIFY2(messages.contains(QStringLiteral("write-ahead log beside the database %1 was not read into it").arg(path)),
              qPrintable(messages));
     QVERIFY(!QSqlQuery().exec(QStringLiteral("SELECT * FROM filler")));
     AppDatabase::close();

@@ -156,6 +156,7 @@ private slots:
     void windowLook();
     void statusBar();
     void refusedSettingsAreShownInTheStatusBar();
+    void filesSetAsideAtTheStartAreShown();
     void settingsRefusedAtASaveAreShownUntilSaved();
     void anIndexMissingAtTheStartIsBuiltWhileTheStationRuns();
     void rowsWrittenBackAtLastLeaveTheStatusBar();
@@ -478,6 +479,28 @@ void TestMainWindow::refusedSettingsAreShownInTheStatusBar()
     QVERIFY2(label->toolTip().contains(settings + QStringLiteral(" is a FIFO")), qPrintable(label->toolTip()));
     destroyWindow();
     QVERIFY(!QFileInfo(settings).isFile());
+}
+
+// A FIFO at the name of the database's log record, put aside at the start: the
+// status bar says so, its tooltip naming where it lies now, and the alarm log holds
+// a row of the station's own.
+void TestMainWindow::filesSetAsideAtTheStartAreShown()
+{
+    QVERIFY(!m_window->findChild<FaultLabel *>(QStringLiteral("setAsideAtStartStatus")));
+    destroyWindow();
+    AppDatabase::close();
+    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    const QString record = path + QStringLiteral("-wal.owner");
+    QFile::remove(record);
+    QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+    QCOMPARE(AppDatabase::open(path), QString());
+    buildWindow();
+    auto *label = m_window->statusBar()->findChild<FaultLabel *>(QStringLiteral("setAsideAtStartStatus"));
+    QVERIFY(label);
+    QVERIFY2(label->toolTip().contains(record + QStringLiteral(".aside-")), qPrintable(label->toolTip()));
+    QTRY_VERIFY_WITH_TIMEOUT(holdsText(m_window->findChild<AlarmLogWidget *>()->tableModel(),
+                                       QStringLiteral("Files set aside")),
+                             WaitLimit::databaseReadMs);
 }
 
 // setting.ini a link whose target stops holding settings text while the station

@@ -107,6 +107,8 @@ void TestStationAlarmRows::shownAndPrintedAtEveryLevel_data()
     const QList<QPair<const char *, StationAlarmRow>> rows{
         {"database lost", StationAlarmRow::databaseLost(QStringLiteral("velkor.db was deleted under the station"))},
         {"database back", StationAlarmRow::databaseBack(QStringLiteral("/home/station/velkor.db"))},
+        {"files set aside at the start",
+         StationAlarmRow::setAsideAtStart(QStringLiteral("velkor.db-wal was set aside as velkor.db-wal.foreign-1"))},
         {"conditions from a fallback", StationAlarmRow::conditionFallback(QStringLiteral("defaults file"))},
     };
     for (const auto &[name, row] : rows) {
