@@ -17,8 +17,8 @@ class WindowStacking;
 // switch, a dialog that opens), brings it up above that window again, maximised or
 // not, modal or not; so does any restacking that leaves another window of the
 // station above it, whoever raised that window (the window manager, on a click on
-// the title bar of the window already active, say); and when it is minimised all the same (with its owner, say) it
-// comes back at once. A window manager that minimises a window's whole group with it
+// the title bar of the window already active, say); and when it is minimised all
+// the same (with its owner, say) it comes back at once. A window manager that minimises a window's whole group with it
 // (openbox takes the owner and its other dialogs along) has the group's minimise
 // undone too: minimising the pop-up never leaves another window of the station
 // minimised, nor the keyboard anywhere but in the window worked in.

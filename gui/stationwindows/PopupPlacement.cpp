@@ -74,10 +74,10 @@ std::optional<QRect> PopupPlacement::partlyBeside(const QSize &size, const QRect
 {
     // Along each side of the work and of the screen: the screen's corners, and the
     // work's edges continued.
-    const int xs[] = {work.right() + 1 + gap,        work.left() - gap - size.width(), screen.left(),
-                      screen.right() - size.width() + 1, work.left(),                     work.right() - size.width() + 1};
-    const int ys[] = {work.top(),    work.bottom() + 1 + gap,         work.top() - gap - size.height(),
-                      screen.top(),  screen.bottom() - size.height() + 1, work.bottom() - size.height() + 1};
+    const int xs[] = {work.right() + 1 + gap, work.left() - gap - size.width(), screen.left(),
+                      screen.right() - size.width() + 1, work.left(), work.right() - size.width() + 1};
+    const int ys[] = {work.top(), work.bottom() + 1 + gap, work.top() - gap - size.height(),
+                      screen.top(), screen.bottom() - size.height() + 1, work.bottom() - size.height() + 1};
     const auto covered = [&work](const QRect &placed) {
         const QRect common = placed.intersected(work);
         return qint64(common.width()) * common.height();

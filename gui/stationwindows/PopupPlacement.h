@@ -22,9 +22,9 @@ class QWidget;
 // the station's other windows; where no whole place beside it is free, partly beside
 // it, off every field and button of the window worked in, else off its focused field
 // and every control below it (those the operator goes on to, and a dialog's OK).
-// Where there is no such room, it stands over the work as `overTheWork` places it, moved off the focused
-// field. Its title never leaves the screen. A window that stands where
-// it was placed keeps its place while nothing comes in its way. The lock's login,
+// Where there is no such room, it stands over the work as `overTheWork` places it,
+// moved off the focused field. Its title never leaves the screen. A window that
+// stands where it was placed keeps its place while nothing comes in its way. The lock's login,
 // on top as this window is, counts as the window worked in; it makes way for this
 // window itself where it can (ApartFromWindowsOnTop), and only where it could not
 // does this window leave the operator's place, for as long as the login is there.

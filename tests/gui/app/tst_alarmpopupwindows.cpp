@@ -176,7 +176,8 @@ QVector<QPair<QString, QRect>> controlsOf(const QWidget *window)
         const bool isControl = control->inherits("QAbstractButton") || control->inherits("QAbstractSpinBox")
                                || control->inherits("QLineEdit") || control->inherits("QComboBox");
         if (isControl && control->isVisible() && control->window() == window)
-            controls.append({control->objectName() + QLatin1Char(' ') + QLatin1String(control->metaObject()->className()),
+            controls.append({control->objectName() + QLatin1Char(' ')
+                                 + QLatin1String(control->metaObject()->className()),
                              QRect(control->mapToGlobal(QPoint()), control->size())});
     }
     return controls;
@@ -727,7 +728,7 @@ void TestAlarmPopupWindows::popupComesBackAboveAWindowRaisedElsewhere()
         CommonDlg *popup = raiseAlarm(QStringLiteral("raised elsewhere"));
         QVERIFY(popup);
         QTRY_VERIFY(popupAboveEveryWindow(popup));
-        QVERIFY(WindowsApart::framed(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(WindowsApart::framed(shown), WaitLimit::windowManagerMs);
         StackingSpy spy;
         QVERIFY(spy.started());
         const WId worked = nativeWindow(shown);
@@ -744,8 +745,10 @@ void TestAlarmPopupWindows::popupComesBackAboveAWindowRaisedElsewhere()
             }
             QVERIFY2(at.x() >= 0, "the pop-up covers the whole title bar");
             QVERIFY(xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
-            QVERIFY(xdotool(raise == QLatin1String("click") ? QStringList{"click", "1"}
-                                                            : QStringList{"click", "--repeat", "2", "--delay", "60", "1"}));
+            const QStringList click = raise == QLatin1String("click")
+                                          ? QStringList{"click", "1"}
+                                          : QStringList{"click", "--repeat", "2", "--delay", "60", "1"};
+            QVERIFY(xdotool(click));
         }
         // The window manager raised the window above the pop-up ...
         QTRY_VERIFY_WITH_TIMEOUT(spy.sawAbove(worked, nativeWindow(popup)), WaitLimit::windowManagerMs);
@@ -757,18 +760,18 @@ void TestAlarmPopupWindows::popupComesBackAboveAWindowRaisedElsewhere()
     }));
 }
 
-// The Settings dialog in the middle of the maximised main window: a line arriving
-// puts the pop-up where it covers none of the dialog's fields and buttons, its OK
-// among them, where the screen has that room (a screen of 1280x800 has it, beside
-// the dialog's lower corner). Minimised by the window manager, the pop-up comes back
-// and the keyboard stays in the dialog.
+// The Settings dialog in the middle of the maximised main window, the operator in a
+// field low on its page: a line arriving puts the pop-up partly beside the dialog
+// where the screen has no room for it whole (a screen of 1280x800), over neither
+// that field nor any below it, OK and Cancel among them. Minimised by the window
+// manager, the pop-up comes back and the keyboard stays in the dialog.
 void TestAlarmPopupWindows::popupKeepsOffTheDialogWorkedIn()
 {
     MainWindow *mainWindow = m_run.window.get();
     mainWindow->showMaximized();
     QTRY_VERIFY(inView(nativeWindow(mainWindow)));
     QVERIFY(whileOpen(QStringLiteral("Settings dialog"), false, [&](QWidget *shown, QWidget *) {
-        QVERIFY(WindowsApart::framed(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(WindowsApart::framed(shown), WaitLimit::windowManagerMs);
         // The operator types the mail's subject, low on its page, with fields above
         // and below it.
         auto *tabs = shown->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
@@ -781,7 +784,7 @@ void TestAlarmPopupWindows::popupKeepsOffTheDialogWorkedIn()
         const QRect typedInto(field->mapToGlobal(QPoint()), field->size());
         CommonDlg *popup = raiseAlarm(QStringLiteral("beside the dialog"));
         QVERIFY(popup);
-        QVERIFY(WindowsApart::framed(popup));
+        QTRY_VERIFY_WITH_TIMEOUT(WindowsApart::framed(popup), WaitLimit::windowManagerMs);
         const QRect screen = shown->screen()->availableGeometry();
         const auto where = [&] {
             const QRect placed = popup->frameGeometry();
@@ -834,7 +837,7 @@ void TestAlarmPopupWindows::framingIsNotTheOperatorsMove()
     QVERIFY(popup);
     const auto *placement = popup->findChild<PopupPlacement *>();
     QVERIFY(!placement->placedByOperator());
-    QVERIFY(WindowsApart::framed(popup));
+    QTRY_VERIFY_WITH_TIMEOUT(WindowsApart::framed(popup), WaitLimit::windowManagerMs);
     const QRect screen = popup->screen()->availableGeometry();
     const QPoint margins = popup->geometry().topLeft() - popup->frameGeometry().topLeft();
     const QPoint reported = (fromPlace ? popup->frameGeometry().topLeft() : screen.topLeft()) + offset;
