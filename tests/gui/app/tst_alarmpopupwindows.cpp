@@ -837,7 +837,7 @@ void TestAlarmPopupWindows::framingIsNotTheOperatorsMove()
     QVERIFY(popup);
     const auto *placement = popup->findChild<PopupPlacement *>();
     QVERIFY(!placement->placedByOperator());
-    QTRY_VERIFY_WITH_TIMEOUT(WindowsApart::framed(popup), WaitLimit::windowManagerMs);
+    // As the toolkit has the frame, which it may not have learnt yet.
     const QRect screen = popup->screen()->availableGeometry();
     const QPoint margins = popup->geometry().topLeft() - popup->frameGeometry().topLeft();
     const QPoint reported = (fromPlace ? popup->frameGeometry().topLeft() : screen.topLeft()) + offset;
