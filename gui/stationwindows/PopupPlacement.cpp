@@ -150,6 +150,28 @@ void PopupPlacement::place()
         placeByStation();
 }
 
+std::optional<QRect> PopupPlacement::partlyBesideTheWork(const QWidget *worked, const QRect &available,
+                                                         const QVector<QRect> &avoid) const
+{
+    // Over the owner itself it stands over the work.
+    if (!worked || (m_window->parentWidget() && worked == m_window->parentWidget()->window()))
+        return std::nullopt;
+    // Off the window's fields and buttons, first off every other window's too; else
+    // off the focused field and those the operator goes on to, below it, the
+    // dialog's OK among them.
+    const QRect field = focusedField(worked);
+    const QVector<QRect> own = ClearOfControls::controlsIn(worked);
+    QVector<QRect> ahead{field};
+    std::copy_if(own.cbegin(), own.cend(), std::back_inserter(ahead),
+                 [&field](const QRect &control) { return field.isEmpty() || control.bottom() > field.top(); });
+    const QSize size = m_window->frameGeometry().size();
+    for (const QVector<QRect> &controls : {avoid, QVector<QRect>(own) << field, ahead}) {
+        if (const auto placed = partlyBeside(size, worked->frameGeometry(), available, controls))
+            return placed;
+    }
+    return std::nullopt;
+}
+
 void PopupPlacement::placeByStation()
 {
     const QWidget *worked = work();
@@ -157,25 +179,13 @@ void PopupPlacement::placeByStation()
     const QVector<QRect> avoid = keepOff(worked);
     if (worked && screen) {
         const QRect available = screen->availableGeometry();
-        const QSize size = m_window->frameGeometry().size();
-        const QRect workFrame = worked->frameGeometry();
-        if (const auto placed = beside(size, workFrame, available, avoid)) {
+        if (const auto placed = beside(m_window->frameGeometry().size(), worked->frameGeometry(), available, avoid)) {
             moveTo(placed->topLeft());
             return;
         }
-        // Partly over the work where no place beside it is whole: off its fields and
-        // buttons, first off every other window's too; else off the focused field and
-        // those the operator goes on to, below it, the dialog's OK among them.
-        const QRect field = focusedField(worked);
-        const QVector<QRect> own = ClearOfControls::controlsIn(worked);
-        QVector<QRect> ahead{field};
-        std::copy_if(own.cbegin(), own.cend(), std::back_inserter(ahead),
-                     [&field](const QRect &control) { return field.isEmpty() || control.bottom() > field.top(); });
-        for (const QVector<QRect> &controls : {avoid, QVector<QRect>(own) << field, ahead}) {
-            if (const auto placed = partlyBeside(size, workFrame, available, controls)) {
-                moveTo(placed->topLeft());
-                return;
-            }
+        if (const auto placed = partlyBesideTheWork(worked, available, avoid)) {
+            moveTo(placed->topLeft());
+            return;
         }
     }
     placeOverTheWork(worked, avoid);

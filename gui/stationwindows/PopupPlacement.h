@@ -19,15 +19,16 @@ class QWidget;
 // before it was on the screen. Until then it takes a place beside the window being
 // worked in (a modal dialog, the active window, else its owner) where the screen
 // has room: right of it, left, below or above, first where it covers no control of
-// the station's other windows; where no whole place beside it is free, partly beside
-// it, off every field and button of the window worked in, else off its focused field
-// and every control below it (those the operator goes on to, and a dialog's OK).
-// Where there is no such room, it stands over the work as `overTheWork` places it,
-// moved off the focused field. Its title never leaves the screen. A window that
-// stands where it was placed keeps its place while nothing comes in its way. The lock's login,
-// on top as this window is, counts as the window worked in; it makes way for this
-// window itself where it can (ApartFromWindowsOnTop), and only where it could not
-// does this window leave the operator's place, for as long as the login is there.
+// the station's other windows; where no whole place beside a window other than its
+// owner is free, partly beside it, off every field and button of that window, else
+// off its focused field and every control below it (those the operator goes on to,
+// and a dialog's OK). Where there is no such room, it stands over the work as
+// `overTheWork` places it, moved off the focused field. Its title never leaves the
+// screen. A window that stands where it was placed keeps its place while nothing
+// comes in its way. The lock's login, on top as this window is, counts as the window
+// worked in; it makes way for this window itself where it can (ApartFromWindowsOnTop),
+// and only where it could not does this window leave the operator's place, for as
+// long as the login is there.
 class PopupPlacement : public QObject
 {
     Q_OBJECT
@@ -73,6 +74,10 @@ private:
     // Beside the window worked in, else over the work: where the operator's place is not.
     void placeByStation();
     void placeOverTheWork(const QWidget *work, const QVector<QRect> &avoid);
+    // Partly beside a window worked in over the owner, off its controls; none over
+    // the owner itself or where there is no such room.
+    std::optional<QRect> partlyBesideTheWork(const QWidget *worked, const QRect &available,
+                                             const QVector<QRect> &avoid) const;
     // The screen's area for windows; empty where the window has no screen.
     QRect available() const;
     void moveTo(const QPoint &wanted);

@@ -189,7 +189,8 @@ QList<WId> stacking()
     return StackingSpy::windowIds(run(program("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"}));
 }
 
-// The places the window system reported for a window, its frame's top left.
+// The places the window system reported for a window, its own top left (the toolkit
+// may learn the frame around it only with the report).
 class MovesSeen : public QObject
 {
 public:
@@ -204,7 +205,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_window && event->type() == QEvent::Move && event->spontaneous())
-            m_places.append(m_window->frameGeometry().topLeft());
+            m_places.append(m_window->geometry().topLeft());
         return false;
     }
 
@@ -843,7 +844,7 @@ void TestAlarmPopupWindows::framingIsNotTheOperatorsMove()
     const QPoint reported = (fromPlace ? popup->frameGeometry().topLeft() : screen.topLeft()) + offset;
     MovesSeen moves(popup);
     QVERIFY(reportPlace(popup, reported + margins));
-    QTRY_VERIFY(moves.saw(reported));
+    QTRY_VERIFY(moves.saw(reported + margins));
     QVERIFY(!placement->placedByOperator());
     QTRY_VERIFY(screen.contains(popup->frameGeometry().topLeft()));
     QVERIFY(raiseAlarm(QStringLiteral("framed, another")));
