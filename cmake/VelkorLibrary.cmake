@@ -19,6 +19,9 @@ find_package(CURL REQUIRED)
 find_package(Qt5Keychain REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(Sodium REQUIRED IMPORTED_TARGET libsodium)
+# The window manager's stacking of the station's windows, read from the X server
+# (the library Qt's own X11 platform runs on).
+pkg_check_modules(Xcb REQUIRED IMPORTED_TARGET xcb)
 # The readers' connections are given up mid-statement through the engine Qt's
 # driver runs on (the same shared library).
 find_package(SQLite3 REQUIRED)
@@ -69,6 +72,6 @@ function(velkor_add_station_libraries prefix)
   set_target_properties(${prefix}gui PROPERTIES AUTOMOC ON AUTOUIC ON
     AUTOUIC_SEARCH_PATHS ${VELKOR_ROOT}/forms)
   target_link_libraries(${prefix}gui PUBLIC ${prefix}base
-    Qt5::Widgets Qt5::PrintSupport Qt5::Multimedia Qt5::Charts Qt5::Svg)
+    Qt5::Widgets Qt5::PrintSupport Qt5::Multimedia Qt5::Charts Qt5::Svg PkgConfig::Xcb)
   velkor_precompile(${prefix}gui GUI)
 endfunction()

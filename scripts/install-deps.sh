@@ -9,6 +9,8 @@ packages=(
   qtbase5-dev libqt5sql5-sqlite libqt5svg5-dev qtmultimedia5-dev libqt5multimedia5-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good libqt5charts5-dev qtdeclarative5-dev
   libcurl4-openssl-dev qtkeychain-qt5-dev libsecret-1-0 libsodium-dev sqlite3 libsqlite3-dev
+  # the window manager's stacking, read from the X server beside Qt's own connection
+  libxcb1-dev
   # tests and tooling: headless display, PDF read-back, sound files, SMTP peer, secret store
   xvfb xauth imagemagick poppler-utils sox python3-aiosmtpd
   # the screenshot of the running station: drives its login under Xvfb

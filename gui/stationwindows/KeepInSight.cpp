@@ -1,11 +1,13 @@
 #include "gui/stationwindows/KeepInSight.h"
 
 #include "base/diagnostics/Clock.h"
+#include "gui/stationwindows/WindowStacking.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
@@ -16,6 +18,7 @@ KeepInSight::KeepInSight(QWidget *window, std::function<bool()> needed, std::fun
     , m_window(window)
     , m_needed(std::move(needed))
     , m_bringUp(std::move(bringUp))
+    , m_stacking(new WindowStacking(this))
 {
     // With these hints most window managers offer no minimise or maximise: a
     // minimised pop-up shows nothing where no task bar lists it.
@@ -23,17 +26,27 @@ KeepInSight::KeepInSight(QWidget *window, std::function<bool()> needed, std::fun
                              | Qt::WindowCloseButtonHint);
     m_window->setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     qApp->installEventFilter(this);
+    connect(m_stacking, &WindowStacking::restacked, this, &KeepInSight::restacked);
 }
 
 bool KeepInSight::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress)
+        m_keyboardBack.clear();
     if (type != QEvent::WindowActivate && type != QEvent::MouseButtonPress && type != QEvent::WindowStateChange)
         return false;
-    if (!watched->isWidgetType() || !m_window->isVisible())
+    if (!watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     QWidget *window = widget->window();
+    if (type == QEvent::MouseButtonPress)
+        m_keyboardBack.clear();
+    if (type == QEvent::WindowActivate && widget == window && window != m_window && window->windowType() != Qt::Popup
+        && window->windowType() != Qt::ToolTip)
+        activated(window);
+    if (!m_window->isVisible())
+        return false;
     if (type == QEvent::WindowStateChange) {
         // However it was minimised, on its own or with its owner (a window manager
         // minimises a window's dialogs with it, and a dialog's owner with the
@@ -74,12 +87,56 @@ void KeepInSight::minimised(QWidget *window, Qt::WindowStates before)
         if (each.window && now - each.atMs <= momentMs)
             restore(each.window, each.before);
     }
+    // The window manager hands the keyboard to another window as this one goes (the
+    // owner, restored here or not), now or in a while: it goes back to the window it
+    // was in, unless the operator has pressed a key or a button since.
+    m_keyboardBack = m_worked;
+    if (m_keyboardBack && QApplication::activeWindow() && QApplication::activeWindow() != m_keyboardBack)
+        activated(QApplication::activeWindow());
+}
+
+void KeepInSight::activated(QWidget *window)
+{
+    if (!m_keyboardBack || window == m_keyboardBack) {
+        m_keyboardBack.clear();
+        m_worked = window;
+        return;
+    }
+    QTimer::singleShot(0, m_keyboardBack, [back = m_keyboardBack] {
+        if (back && back->isVisible() && !back->isMinimized() && !back->isActiveWindow())
+            back->activateWindow();
+    });
 }
 
 void KeepInSight::restore(QWidget *window, Qt::WindowStates before)
 {
     if (window->isMinimized())
         window->setWindowState(before & ~Qt::WindowMinimized);
+}
+
+void KeepInSight::restacked()
+{
+    if (!m_window->isVisible() || !m_window->windowHandle() || !m_needed())
+        return;
+    const QVector<quintptr> order = m_stacking->stacking();
+    const int at = order.indexOf(m_window->windowHandle()->winId());
+    if (at < 0)
+        return;
+    QVector<quintptr> above;
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == m_window || !other->isVisible() || !other->windowHandle() || other->windowType() == Qt::Popup
+            || other->windowType() == Qt::ToolTip)
+            continue;
+        if (order.indexOf(other->windowHandle()->winId()) > at)
+            above.append(other->windowHandle()->winId());
+    }
+    std::sort(above.begin(), above.end());
+    if (above.isEmpty() || above == m_raisedOver) {
+        m_raisedOver = above;
+        return;
+    }
+    m_raisedOver = above;
+    bringUpSoon();
 }
 
 void KeepInSight::bringUpSoon()

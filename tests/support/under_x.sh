@@ -3,7 +3,7 @@
 # Runs a test on a real X server of its own (Xvfb), bare or under the openbox window
 # manager, with Qt's X11 platform: stacking, transient owners and window-manager
 # layers are what the offscreen platform does not have. Exits 77 (skipped) when Xvfb
-# or openbox is not installed.
+# or openbox is not installed. VELKOR_X_SCREEN sets the screen (default 1280x900x24).
 set -u
 manager=$1
 shift
@@ -21,7 +21,7 @@ finish() {
 }
 trap finish EXIT
 # Xvfb picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${VELKOR_X_SCREEN:-1280x900x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }

@@ -27,4 +27,11 @@ endforeach()
 velkor_add_test(${CMAKE_CURRENT_LIST_DIR}/tst_alarmpopupwindows.cpp TIMEOUT 600
                 COMMAND_PREFIX ${CMAKE_CURRENT_SOURCE_DIR}/support/under_x.sh openbox)
 set_tests_properties(tst_alarmpopupwindows PROPERTIES SKIP_RETURN_CODE 77)
-list(APPEND VELKOR_SPECIAL_TESTS tst_alarmpopupwindows)
+# The pop-up's place over a dialog on a smaller screen, where the room beside the
+# dialog is scarce.
+add_test(NAME tst_alarmpopupwindows_1280x800
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/under_x.sh openbox $<TARGET_FILE:tst_alarmpopupwindows>
+                 popupKeepsOffTheDialogWorkedIn)
+set_tests_properties(tst_alarmpopupwindows_1280x800 PROPERTIES
+                     ENVIRONMENT "${VELKOR_TEST_ENV};VELKOR_X_SCREEN=1280x800x24" TIMEOUT 600 SKIP_RETURN_CODE 77)
+list(APPEND VELKOR_SPECIAL_TESTS tst_alarmpopupwindows tst_alarmpopupwindows_1280x800)

@@ -28,11 +28,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
+
+#include <xcb/xcb.h>
 
 // The alarm pop-up among the station's other windows, on a real X server under a
 // window manager (openbox), as the operator meets it: keys typed into another
@@ -73,18 +76,6 @@ bool xdotool(const QStringList &arguments)
     return QProcess::execute(program("xdotool"), arguments) == 0;
 }
 
-// The window manager's stacking of its client windows, bottom first.
-QList<WId> stacking()
-{
-    const QString line = run(program("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
-    QList<WId> windows;
-    const int start = line.indexOf(QLatin1Char('#'));
-    if (start < 0)
-        return windows;
-    for (const QString &id : line.mid(start + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        windows.append(id.trimmed().toULongLong(nullptr, 16));
-    return windows;
-}
 
 bool clickAt(const QPoint &at)
 {
@@ -108,6 +99,120 @@ bool inView(WId window)
     const QString netState = run(program("xprop"), {"-id", id, "_NET_WM_STATE"});
     return wmState.contains(QLatin1String("Normal")) && !netState.contains(QLatin1String("_NET_WM_STATE_HIDDEN"));
 }
+
+// The window manager's stacking of its client windows as it changes, each list
+// bottom first, read by a program of its own (xprop) from the moment it starts.
+class StackingSpy
+{
+public:
+    StackingSpy()
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine())
+                m_lists.append(windowIds(QString::fromLatin1(m_process.readLine())));
+        });
+        m_process.start(program("xprop"), {"-root", "-spy", "_NET_CLIENT_LIST_STACKING"});
+    }
+    ~StackingSpy()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    // Listening, once the first list, the stacking as it was, came.
+    bool started() { return QTest::qWaitFor([this] { return !m_lists.isEmpty(); }, WaitLimit::windowManagerMs); }
+    // Whether the window manager stacked `upper` above `lower` at any time.
+    bool sawAbove(WId upper, WId lower) const
+    {
+        return std::any_of(m_lists.cbegin(), m_lists.cend(),
+                           [&](const QList<WId> &list) { return list.indexOf(upper) > list.indexOf(lower); });
+    }
+
+    static QList<WId> windowIds(const QString &line)
+    {
+        QList<WId> windows;
+        const int start = line.indexOf(QLatin1Char('#'));
+        if (start < 0)
+            return windows;
+        for (const QString &id : line.mid(start + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            windows.append(id.trimmed().toULongLong(nullptr, 16));
+        return windows;
+    }
+
+private:
+    QProcess m_process;
+    QList<QList<WId>> m_lists;
+};
+
+// Tells `window` that the window manager has put it at `at` (the window's own top
+// left, in screen coordinates), as a window manager reports a move or its framing:
+// a synthetic ConfigureNotify, which the window's toolkit takes as it comes.
+bool reportPlace(const QWidget *window, const QPoint &at)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool connected = !xcb_connection_has_error(connection);
+    if (connected) {
+        xcb_configure_notify_event_t report{};
+        report.response_type = XCB_CONFIGURE_NOTIFY;
+        report.event = static_cast<xcb_window_t>(window->windowHandle()->winId());
+        report.window = report.event;
+        report.x = static_cast<int16_t>(at.x());
+        report.y = static_cast<int16_t>(at.y());
+        report.width = static_cast<uint16_t>(window->width());
+        report.height = static_cast<uint16_t>(window->height());
+        xcb_send_event(connection, 0, report.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&report));
+        xcb_flush(connection);
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    xcb_disconnect(connection);
+    return connected;
+}
+
+// The controls of `window` an operator reaches with the mouse, by name.
+QVector<QPair<QString, QRect>> controlsOf(const QWidget *window)
+{
+    QVector<QPair<QString, QRect>> controls;
+    for (const QWidget *control : window->findChildren<QWidget *>()) {
+        const bool isControl = control->inherits("QAbstractButton") || control->inherits("QAbstractSpinBox")
+                               || control->inherits("QLineEdit") || control->inherits("QComboBox");
+        if (isControl && control->isVisible() && control->window() == window)
+            controls.append({control->objectName() + QLatin1Char(' ')
+                                 + QLatin1String(control->metaObject()->className()),
+                             QRect(control->mapToGlobal(QPoint()), control->size())});
+    }
+    return controls;
+}
+
+// The window manager's stacking of its client windows, bottom first.
+QList<WId> stacking()
+{
+    return StackingSpy::windowIds(run(program("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"}));
+}
+
+// The places the window system reported for a window, its own top left (the toolkit
+// may learn the frame around it only with the report).
+class MovesSeen : public QObject
+{
+public:
+    explicit MovesSeen(QWidget *window)
+        : m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+    bool saw(const QPoint &place) const { return m_places.contains(place); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Move && event->spontaneous())
+            m_places.append(m_window->geometry().topLeft());
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QVector<QPoint> m_places;
+};
 
 // Counts the keys that reach the station, wherever they go.
 class KeyCounter : public QObject
@@ -149,6 +254,11 @@ private slots:
     void popupCannotStayMinimised();
     void popupStandsBesideTheWindowWorkedIn_data();
     void popupStandsBesideTheWindowWorkedIn();
+    void popupComesBackAboveAWindowRaisedElsewhere_data();
+    void popupComesBackAboveAWindowRaisedElsewhere();
+    void popupKeepsOffTheDialogWorkedIn();
+    void framingIsNotTheOperatorsMove_data();
+    void framingIsNotTheOperatorsMove();
     // Last: the place the operator gives the pop-up is kept for the session.
     void popupStaysWhereTheOperatorPutIt();
 
@@ -180,8 +290,11 @@ void TestAlarmPopupWindows::initTestCase()
         if (program(tool).isEmpty())
             QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
     }
-    if (!run(program("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains(QLatin1String("window id")))
+    if (!run(program("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains(QLatin1String("window id"))) {
+        // Started under openbox, the test fails rather than skip when it never took the screen.
+        QVERIFY2(qgetenv("VELKOR_X_MANAGER") != "openbox", "openbox was started for this run but manages no screen");
         QSKIP("No window manager runs on this display");
+    }
     monotonic.start();
     Clock::setMonotonicSource([] { return monotonic.elapsed() + readingAhead; });
     m_run.install();
@@ -591,6 +704,152 @@ void TestAlarmPopupWindows::popupStandsBesideTheWindowWorkedIn()
         QCOMPARE(popup->pos(), placed);
         QVERIFY(field->hasFocus());
     }));
+}
+
+void TestAlarmPopupWindows::popupComesBackAboveAWindowRaisedElsewhere_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("raise");
+    QTest::newRow("voltage diagram, title bar clicked") << "voltage diagram date field" << "click";
+    QTest::newRow("voltage diagram, title bar double-clicked") << "voltage diagram date field" << "double click";
+    QTest::newRow("Settings dialog, title bar clicked") << "Settings dialog" << "click";
+    QTest::newRow("voltage diagram, raised by another program") << "voltage diagram date field" << "windowraise";
+    QTest::newRow("Settings dialog, activated by another program") << "Settings dialog" << "windowactivate";
+}
+
+// The window the operator works in, raised by the window manager while the pop-up
+// lists a line (a click on its title bar, a double click that maximises it, another
+// program's raise or activation): the station hears of no click and no activation,
+// and the pop-up comes back above it all the same, leaving the keyboard where it was.
+void TestAlarmPopupWindows::popupComesBackAboveAWindowRaisedElsewhere()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, raise);
+    QVERIFY(whileOpen(window, false, [&](QWidget *shown, QWidget *field) {
+        CommonDlg *popup = raiseAlarm(QStringLiteral("raised elsewhere"));
+        QVERIFY(popup);
+        QTRY_VERIFY(popupAboveEveryWindow(popup));
+        QTRY_VERIFY_WITH_TIMEOUT(WindowsApart::framed(shown), WaitLimit::windowManagerMs);
+        StackingSpy spy;
+        QVERIFY(spy.started());
+        const WId worked = nativeWindow(shown);
+        if (raise.startsWith(QLatin1String("window"))) {
+            QVERIFY(xdotool({raise, QString::number(worked)}));
+        } else {
+            // On the title bar, where the pop-up leaves it free and no button is.
+            const QRect frame = shown->frameGeometry();
+            const int titleY = (frame.top() + shown->geometry().top()) / 2;
+            QPoint at(-1, -1);
+            for (int x = frame.left() + 40; x < frame.right() - 120 && at.x() < 0; x += 20) {
+                if (!popup->frameGeometry().contains(QPoint(x, titleY)))
+                    at = QPoint(x, titleY);
+            }
+            QVERIFY2(at.x() >= 0, "the pop-up covers the whole title bar");
+            QVERIFY(xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
+            const QStringList click = raise == QLatin1String("click")
+                                          ? QStringList{"click", "1"}
+                                          : QStringList{"click", "--repeat", "2", "--delay", "60", "1"};
+            QVERIFY(xdotool(click));
+        }
+        // The window manager raised the window above the pop-up ...
+        QTRY_VERIFY_WITH_TIMEOUT(spy.sawAbove(worked, nativeWindow(popup)), WaitLimit::windowManagerMs);
+        // ... and the pop-up came back above it, without the keyboard.
+        QTRY_VERIFY(popupAboveEveryWindow(popup));
+        QVERIFY(QApplication::activeWindow() != popup);
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(confirmations().isEmpty());
+    }));
+}
+
+// The Settings dialog in the middle of the maximised main window, the operator in a
+// field low on its page: a line arriving puts the pop-up partly beside the dialog
+// where the screen has no room for it whole (a screen of 1280x800), over neither
+// that field nor any below it, OK and Cancel among them. Minimised by the window
+// manager, the pop-up comes back and the keyboard stays in the dialog.
+void TestAlarmPopupWindows::popupKeepsOffTheDialogWorkedIn()
+{
+    MainWindow *mainWindow = m_run.window.get();
+    mainWindow->showMaximized();
+    QTRY_VERIFY(inView(nativeWindow(mainWindow)));
+    QVERIFY(whileOpen(QStringLiteral("Settings dialog"), false, [&](QWidget *shown, QWidget *) {
+        QTRY_VERIFY_WITH_TIMEOUT(WindowsApart::framed(shown), WaitLimit::windowManagerMs);
+        // The operator types the mail's subject, low on its page, with fields above
+        // and below it.
+        auto *tabs = shown->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QVERIFY(tabs);
+        tabs->setCurrentWidget(shown->findChild<QWidget *>(QStringLiteral("tabMailSettings")));
+        auto *field = shown->findChild<QLineEdit *>(QStringLiteral("edtSubject"));
+        QVERIFY(field);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        const QRect typedInto(field->mapToGlobal(QPoint()), field->size());
+        CommonDlg *popup = raiseAlarm(QStringLiteral("beside the dialog"));
+        QVERIFY(popup);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowsApart::framed(popup), WaitLimit::windowManagerMs);
+        const QRect screen = shown->screen()->availableGeometry();
+        const auto where = [&] {
+            const QRect placed = popup->frameGeometry();
+            const QRect dialog = shown->frameGeometry();
+            return QStringLiteral("pop-up %1,%2 %3x%4, dialog %5,%6 %7x%8, screen %9x%10")
+                .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                .arg(dialog.x()).arg(dialog.y()).arg(dialog.width()).arg(dialog.height())
+                .arg(screen.width()).arg(screen.height());
+        };
+        QTRY_VERIFY2(screen.contains(popup->frameGeometry()), qPrintable(where()));
+        // Neither the field nor any below it (the fields the operator goes on to, OK
+        // and Cancel) lies under the pop-up.
+        for (const auto &control : controlsOf(shown)) {
+            if (control.second.bottom() > typedInto.top())
+                QVERIFY2(!control.second.intersects(popup->frameGeometry()),
+                         qPrintable(control.first + QLatin1String(" covered: ") + where()));
+        }
+        QVERIFY(field->hasFocus());
+        QVERIFY(xdotool({"windowminimize", "--sync", QString::number(nativeWindow(popup))}));
+        QTRY_VERIFY(inView(nativeWindow(popup)));
+        QTRY_VERIFY(inView(nativeWindow(shown)));
+        QTRY_VERIFY(QApplication::activeWindow() == shown && field->hasFocus());
+        QTRY_VERIFY(popupAboveEveryWindow(popup));
+    }));
+}
+
+void TestAlarmPopupWindows::framingIsNotTheOperatorsMove_data()
+{
+    QTest::addColumn<QPoint>("offset");
+    // Off the place the station asked for, else off the screen's top left.
+    QTest::addColumn<bool>("fromPlace");
+    QTest::newRow("a border to the left") << QPoint(-1, 0) << true;
+    QTest::newRow("a title bar higher") << QPoint(0, -20) << true;
+    QTest::newRow("a border to the left, a title bar higher") << QPoint(-1, -20) << true;
+    QTest::newRow("a border to the right, a title bar lower") << QPoint(1, 20) << true;
+    QTest::newRow("a thick frame") << QPoint(-4, -28) << true;
+    QTest::newRow("the title above the screen") << QPoint(-1, -20) << false;
+    QTest::newRow("the title left of the screen") << QPoint(-400, 100) << false;
+}
+
+// The window manager reports the pop-up a frame's width off the place the station
+// asked for, as it frames it: that is not the operator's move, and the next line
+// finds the pop-up where the station puts it. A report that puts its title off the
+// screen brings it back on the screen.
+void TestAlarmPopupWindows::framingIsNotTheOperatorsMove()
+{
+    QFETCH(QPoint, offset);
+    QFETCH(bool, fromPlace);
+    CommonDlg *popup = raiseAlarm(QStringLiteral("framed"));
+    QVERIFY(popup);
+    const auto *placement = popup->findChild<PopupPlacement *>();
+    QVERIFY(!placement->placedByOperator());
+    // As the toolkit has the frame, which it may not have learnt yet.
+    const QRect screen = popup->screen()->availableGeometry();
+    const QPoint margins = popup->geometry().topLeft() - popup->frameGeometry().topLeft();
+    const QPoint reported = (fromPlace ? popup->frameGeometry().topLeft() : screen.topLeft()) + offset;
+    MovesSeen moves(popup);
+    QVERIFY(reportPlace(popup, reported + margins));
+    QTRY_VERIFY(moves.saw(reported + margins));
+    QVERIFY(!placement->placedByOperator());
+    QTRY_VERIFY(screen.contains(popup->frameGeometry().topLeft()));
+    QVERIFY(raiseAlarm(QStringLiteral("framed, another")));
+    QTRY_VERIFY(screen.contains(popup->frameGeometry()));
+    QVERIFY(!placement->placedByOperator());
 }
 
 // Moved by the operator (the window manager's move), the pop-up stays where it was
