@@ -25,15 +25,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
 // About what a row of the alarm log takes with the installed indexes.
-constexpr qint64 bytesPerRow = 200;
+constexpr qint64 bytesPerRow = 160;
 const QDateTime firstRow(QDate(2026, 1, 1), QTime(0, 0));
 
 struct Lost
