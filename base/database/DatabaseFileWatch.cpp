@@ -6,7 +6,6 @@
 #include "base/database/DatabaseRescue.h"
 #include "base/diagnostics/Clock.h"
 #include "base/diagnostics/Diagnostics.h"
-#include "base/diagnostics/ThreadHandOver.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -65,23 +64,16 @@ bool tellsOfTheContent(int code)
 // database `id`; empty while it is, or when it cannot be told. Read through a
 // connection made for this read alone, so that no page an earlier read kept stands
 // for what the file holds now; it is the process's own, so its close drops no lock
-// of the station's connections. The file's first bytes are read as they lie on the
-// disk: a file copied over the database in place changes them without any commit.
+// of the station's connections. The file's first bytes are read last, as they lie on
+// the disk, so that a copy caught half-way is named by what it leaves there.
 QString replacedContent(const QString &path, const QString &id)
 {
     sqlite3 *db = nullptr;
     QString replacedBy;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, AppDatabase::busyTimeoutMs);
-        sqlite3_file *file = nullptr;
-        char header[16] = {};
-        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods) {
-            const int read = file->pMethods->xRead(file, header, sizeof header, 0);
-            if (read == SQLITE_IOERR_SHORT_READ || (read == SQLITE_OK && std::memcmp(header, "SQLite format 3", 16) != 0))
-                replacedBy = QCoreApplication::translate("DatabaseFileWatch", "a file that is no database");
-        }
         sqlite3_stmt *statement = nullptr;
-        if (replacedBy.isEmpty() && !id.isEmpty()) {
+        if (!id.isEmpty()) {
             int code = sqlite3_prepare_v2(db, "SELECT id FROM databaseIdentity", -1, &statement, nullptr);
             if (code == SQLITE_OK)
                 code = sqlite3_step(statement);
@@ -92,6 +84,13 @@ QString replacedContent(const QString &path, const QString &id)
                 replacedBy = QCoreApplication::translate("DatabaseFileWatch", "another database");
         }
         sqlite3_finalize(statement);
+        sqlite3_file *file = nullptr;
+        char header[16] = {};
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods) {
+            const int read = file->pMethods->xRead(file, header, sizeof header, 0);
+            if (read == SQLITE_IOERR_SHORT_READ || (read == SQLITE_OK && std::memcmp(header, "SQLite format 3", 16) != 0))
+                replacedBy = QCoreApplication::translate("DatabaseFileWatch", "a file that is no database");
+        }
     }
     sqlite3_close(db);
     return replacedBy;

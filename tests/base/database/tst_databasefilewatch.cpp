@@ -402,9 +402,12 @@ void TestDatabaseFileWatch::aFileCopiedOverItInPlaceIsTold()
     QVERIFY(!watch->isLost());
     const DatabaseFileWatch::Identity before = DatabaseFileWatch::Identity::of(m_path);
     {
+        // Written over from the first byte, then cut to its size: a check that
+        // meets the copy half-way finds either file's first bytes, never none.
         QFile inPlace(m_path);
-        QVERIFY(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(inPlace.open(QIODevice::ReadWrite));
         QCOMPARE(inPlace.write(copied), qint64(copied.size()));
+        QVERIFY(inPlace.resize(copied.size()));
     }
     QCOMPARE(DatabaseFileWatch::Identity::of(m_path), before);
     QVERIFY(changes.wait(WaitLimit::databaseReadMs));
