@@ -3,11 +3,13 @@
 // deleted under the station and what it held copied beside it from the station's own
 // hold on the file. Printed: the database's size and rows; for an Exit right after
 // the loss, the seconds until the event loop ends, how often the copy's progress was
-// said, and the longest posted-event wait meanwhile; then the seconds of a copy left
-// to run while the station goes on and, last, the longest posted-event wait of the
-// window's thread during that copy (goal at most 0.1 s). Each copy must be whole
-// (quick_check, every row). The database is made once under the build folder
-// (bench-rescue-<megabytes>mb/) by the database itself, and copied for each run.
+// said, and the longest posted-event wait meanwhile; the longest wait with the
+// station idle as long, for comparison (what the machine's load alone costs); then
+// the seconds of a copy left to run while the station goes on and, last, the longest
+// posted-event wait of the window's thread during that copy (goal at most 0.1 s).
+// Each copy must be whole (quick_check, every row). The database is made once under
+// the build folder (bench-rescue-<megabytes>mb/) by the database itself, and copied
+// for each run.
 
 #include "base/database/AppDatabase.h"
 #include "base/database/DatabaseFileWatch.h"
@@ -156,12 +158,22 @@ int main(int argc, char *argv[])
         if (!copyWhole(atExit.copy, rows))
             return 1;
     }
-    // The station going on while the copy runs.
+    // The station going on while the copy runs; first as long with nothing to do,
+    // for comparison: what the machine alone costs the window.
     Lost running;
+    qint64 idleWaitNs = 0;
     {
         QTemporaryDir dir;
         if (!openCopy(kept, dir))
             return 1;
+        {
+            PostedEventProbe probe;
+            QElapsedTimer idle;
+            idle.start();
+            while (idle.elapsed() < qint64(atExit.seconds * 1000))
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            idleWaitNs = probe.longestWaitNs();
+        }
         if (!loseDatabase(dir, [](DatabaseFileWatch *watch) { watch->check(); },
                           [](DatabaseFileWatch *watch) { return !watch->isRescuing(); }, running))
             return 1;
@@ -172,6 +184,7 @@ int main(int argc, char *argv[])
     std::printf("Exit right after the loss: seconds until it ended: %.2f, progress said %d times, the copy whole\n",
                 atExit.seconds, atExit.progressSaid);
     std::printf("longest posted-event wait during that Exit, seconds: %.3f\n", atExit.longestWaitNs / 1e9);
+    std::printf("longest posted-event wait with the station idle as long, seconds: %.3f\n", idleWaitNs / 1e9);
     std::printf("seconds of the copy while the station goes on: %.2f, the copy whole\n", running.seconds);
     std::printf("longest posted-event wait during the copy, seconds (goal at most 0.1): %.3f\n",
                 running.longestWaitNs / 1e9);
