@@ -231,6 +231,11 @@ void DatabaseFileWatch::cameBack()
     *m_lostFlag = false;
     m_problem.clear();
     m_notWritten.clear();
+    // A copy whose turn had not come is no longer needed; one under way ends.
+    if (m_rescueDue) {
+        m_rescueDue = false;
+        m_rescuing = false;
+    }
     reportWarning(QStringLiteral("Database"),
                   tr("The database %1 is the file the station opened again: the rows kept meanwhile are "
                      "stored in it.")
