@@ -343,7 +343,7 @@ void AppDatabase::close(const QString &connectionName)
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         // A copy of a database deleted under the station reads through this connection.
         if (DatabaseFileWatch *watch = DatabaseFileWatch::of(db))
-            watch->completeRescue();
+            watch->finishBeforeClose();
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);

@@ -60,17 +60,9 @@ ConnectionThread::ConnectionThread(const QString &name, Access access)
             DatabaseFileWatch::of(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false))) {
         m_watchedPath = watch->path();
         m_opened = watch->opened();
-        // Connected in this order: the flag stops the job under way, so that the
-        // blocking close waits no longer than a few thousand engine steps.
-        QObject::connect(watch, &DatabaseFileWatch::releasing, m_host, [this] { m_releasing = true; },
-                         Qt::DirectConnection);
-        QObject::connect(
-            watch, &DatabaseFileWatch::releasing, m_host,
-            [this] {
-                closeConnection();
-                m_releasing = false;
-            },
-            Qt::BlockingQueuedConnection);
+        m_fileLost = watch->lostFlag();
+        QObject::connect(watch, &DatabaseFileWatch::releasing, m_host,
+                         [this](const DatabaseFileWatch::ReleaseTurn &turn) { release(turn); }, Qt::DirectConnection);
     }
     m_thread.setObjectName(name);
     announceEndAtFinish(&m_thread);
@@ -126,6 +118,24 @@ bool ConnectionThread::isBusy(const QSqlError &error)
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
+void ConnectionThread::release(const DatabaseFileWatch::ReleaseTurn &turn)
+{
+    m_releasing = true;
+    {
+        // A statement between two looks at the flags, or a copy of the write-ahead
+        // log, which has none, stops at once.
+        const std::lock_guard<std::mutex> lock(m_engineLock);
+        if (m_engine)
+            sqlite3_interrupt(m_engine);
+    }
+    // Queued behind the job under way and those posted before, which see the flag
+    // and stop at once; `turn` goes with the close.
+    postTo(m_host, [this, turn] {
+        closeConnection();
+        m_releasing = false;
+    });
+}
+
 int ConnectionThread::progress(void *reader)
 {
     const auto *self = static_cast<const ConnectionThread *>(reader);
@@ -137,7 +147,7 @@ void ConnectionThread::open()
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (db.isOpen())
         return;
-    if (m_opened.valid && DatabaseFileWatch::Identity::of(m_watchedPath) != m_opened) {
+    if (isFileLost() || (m_opened.valid && DatabaseFileWatch::Identity::of(m_watchedPath) != m_opened)) {
         qWarning().noquote() << "Database: the" << m_thread.objectName() << "does not open" << m_watchedPath
                              << "which is no longer the file the station opened";
         return;
@@ -152,12 +162,19 @@ void ConnectionThread::open()
                              << "cannot read the database:" << db.lastError().text();
         return;
     }
-    if (sqlite3 *connection = engine(db))
+    if (sqlite3 *connection = engine(db)) {
         sqlite3_progress_handler(connection, stepsBetweenLooks, &ConnectionThread::progress, this);
+        const std::lock_guard<std::mutex> lock(m_engineLock);
+        m_engine = connection;
+    }
 }
 
 void ConnectionThread::closeConnection()
 {
+    {
+        const std::lock_guard<std::mutex> lock(m_engineLock);
+        m_engine = nullptr;
+    }
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);

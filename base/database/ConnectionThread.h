@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QSqlError;
 struct sqlite3;
@@ -29,9 +30,12 @@ struct sqlite3;
 //
 // A database file deleted or replaced since the station opened it is not opened: a
 // file put in its place may lie beside the old file's write-ahead log. When the watch
-// lets the old file go (DatabaseFileWatch::releasing), the statement under way stops
-// as when this object goes and the connection closes, so that no snapshot of the
-// reader's keeps the log from being written back into the old file.
+// lets the old file go (DatabaseFileWatch::releasing), every thread is told at once,
+// on the watch's thread and before anything waits: the statement under way stops as
+// when this object goes (a write waiting for another connection's lock, or a loop
+// that waits, sees isStopping()), then the thread closes its connection in its own
+// turn and tells the watch, so that no snapshot of the reader's keeps the log from
+// being written back into the old file and the watch's thread never waits for it.
 class ConnectionThread
 {
 public:
@@ -57,6 +61,13 @@ public:
     static void answer(const QPointer<QObject> &context, std::function<void()> answer);
     // Whether this object is going: a long job may ask it, from any thread, to stop early.
     bool isClosing() const { return m_closing; }
+    // Whether this object is going or the watch lets the file go: a job that waits
+    // (for another connection's lock, for readers to end) asks it, from any thread,
+    // and stops waiting.
+    bool isStopping() const { return m_closing || m_releasing; }
+    // Whether the file this thread reads is no longer the station's: the watch found
+    // it deleted, replaced or overwritten. Asked from any thread.
+    bool isFileLost() const { return m_releasing || (m_fileLost && *m_fileLost); }
     // Whether a statement interrupted this way stopped for that reason: asked by a
     // job that would otherwise report the failure.
     static bool wasInterrupted(const QString &nativeErrorCode);
@@ -72,6 +83,9 @@ private:
     void open();
     // On the reader's thread: closes the connection, when there is one.
     void closeConnection();
+    // On the watch's thread, as it lets the file go: stops the statement under way
+    // and has the thread close its connection, holding `turn` until it has.
+    void release(const DatabaseFileWatch::ReleaseTurn &turn);
     // Called by the database engine on the reader's thread every few thousand steps:
     // non-zero stops the statement under way.
     static int progress(void *reader);
@@ -87,6 +101,13 @@ private:
     std::atomic<bool> m_closing{false};
     // While the watch lets the file go: the statement under way stops.
     std::atomic<bool> m_releasing{false};
+    // Set by the watch while the file is not the one opened; null without a watch.
+    std::shared_ptr<const std::atomic<bool>> m_fileLost;
+    // The open connection's engine, for an interruption from another thread: set and
+    // cleared on the reader's thread, under the lock, so that it is never interrupted
+    // while it closes.
+    std::mutex m_engineLock;
+    sqlite3 *m_engine = nullptr;
     // The flag of the job under way; touched on the reader's thread only.
     const std::atomic<bool> *m_running = nullptr;
 };

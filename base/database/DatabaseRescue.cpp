@@ -1,13 +1,11 @@
 #include "base/database/DatabaseRescue.h"
 
-#include "base/database/ConnectionThread.h"
 #include "base/diagnostics/Clock.h"
 #include "base/files/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -17,85 +15,65 @@ namespace {
 const QLatin1String rescuedInfix(".rescued-");
 
 // Pages copied at each step: some 8 MB at the usual page size, a few hundredths of a
-// second, so that link events never wait long behind the copy.
+// second, after which a write of the station's own connection may take its turn.
 constexpr int pagesPerStep = 2048;
+// A step refused for a lock is tried again after a pause, for some ten seconds.
+constexpr int pauseMs = 10;
+constexpr int patienceSteps = 1000;
+
+// Opens the new file `target` and the backup into it from `source`; why not, or empty.
+QString open(sqlite3 *source, const QString &target, sqlite3 *&copy, sqlite3_backup *&backup)
+{
+    if (!source)
+        return QStringLiteral("the station holds no connection of its own on it");
+    if (QFileInfo::exists(target))
+        return QStringLiteral("%1 exists").arg(target);
+    const QByteArray uri = QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded).toUtf8() + "?mode=rwc";
+    if (sqlite3_open_v2(uri.constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr)
+        == SQLITE_OK)
+        backup = sqlite3_backup_init(copy, "main", source, "main");
+    if (backup)
+        return QString();
+    return copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QStringLiteral("out of memory");
+}
 
 } // namespace
 
-// Nothing but the copy's own steps writes into the old file once it has no name, so
-// the steps, each in a read transaction of its own, add up to one state of it, page
-// for page (a log of the old file read into the copy later changes nothing).
-DatabaseRescue::DatabaseRescue(const QSqlDatabase &db, const QString &path, QObject *parent)
-    : QObject(parent)
-    , m_target(path + rescuedInfix + Clock::now().toString(QStringLiteral("yyyyMMdd-hhmmss")))
+QString DatabaseRescue::copyPathBeside(const QString &path)
 {
-    m_steps.setInterval(0);
-    connect(&m_steps, &QTimer::timeout, this, [this] { step(pagesPerStep); });
-    const QString why = start(ConnectionThread::engine(db));
-    if (why.isEmpty())
-        m_steps.start();
-    else
-        QTimer::singleShot(0, this, [this, why] { finish(why); });
+    return path + rescuedInfix + Clock::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
 }
 
-QString DatabaseRescue::start(sqlite3 *source)
+QString DatabaseRescue::copy(sqlite3 *source, const QString &target, const Progress &progress)
 {
-    if (!source)
-        return QStringLiteral("the connection is not SQLite's");
-    if (QFileInfo::exists(m_target))
-        return QStringLiteral("%1 exists").arg(m_target);
-    const QByteArray uri = QUrl::fromLocalFile(m_target).toString(QUrl::FullyEncoded).toUtf8() + "?mode=rwc";
-    m_made = sqlite3_open_v2(uri.constData(), &m_copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                             nullptr)
-             == SQLITE_OK;
-    if (m_made)
-        m_backup = sqlite3_backup_init(m_copy, "main", source, "main");
-    if (m_backup)
-        return QString();
-    return m_copy ? QString::fromUtf8(sqlite3_errmsg(m_copy)) : QStringLiteral("out of memory");
-}
-
-DatabaseRescue::~DatabaseRescue()
-{
-    blockSignals(true);
-    complete();
-}
-
-void DatabaseRescue::complete()
-{
-    if (!m_backup)
-        return;
-    step(-1);
-    // Only a write lock on the old file, which nobody can open any more, keeps it.
-    if (m_backup)
-        finish(QStringLiteral("the database stayed locked"));
-}
-
-void DatabaseRescue::step(int pages)
-{
-    const int stepped = sqlite3_backup_step(m_backup, pages);
-    if (stepped == SQLITE_OK || stepped == SQLITE_BUSY || stepped == SQLITE_LOCKED)
-        return;
-    const bool done = sqlite3_backup_finish(m_backup) == SQLITE_OK && stepped == SQLITE_DONE;
-    m_backup = nullptr;
-    finish(done ? QString() : QString::fromUtf8(sqlite3_errmsg(m_copy)));
-}
-
-void DatabaseRescue::finish(const QString &why)
-{
-    m_steps.stop();
-    if (m_backup)
-        sqlite3_backup_finish(m_backup);
-    m_backup = nullptr;
-    QString failure = why;
-    if (m_copy && sqlite3_close(m_copy) != SQLITE_OK && failure.isEmpty())
+    sqlite3 *copy = nullptr;
+    sqlite3_backup *backup = nullptr;
+    QString failure = open(source, target, copy, backup);
+    const bool made = copy != nullptr;
+    if (backup) {
+        int stepped = SQLITE_OK;
+        int refusals = 0;
+        while (stepped == SQLITE_OK || (refusals < patienceSteps && (stepped == SQLITE_BUSY || stepped == SQLITE_LOCKED))) {
+            stepped = sqlite3_backup_step(backup, pagesPerStep);
+            const int total = sqlite3_backup_pagecount(backup);
+            if (progress)
+                progress(total - sqlite3_backup_remaining(backup), total);
+            // A write lock of the station's own connection lasts a moment.
+            refusals = stepped == SQLITE_OK ? 0 : refusals + 1;
+            if (stepped == SQLITE_BUSY || stepped == SQLITE_LOCKED)
+                sqlite3_sleep(pauseMs);
+        }
+        if (sqlite3_backup_finish(backup) != SQLITE_OK || stepped != SQLITE_DONE)
+            failure = refusals >= patienceSteps ? QStringLiteral("the database stayed locked")
+                                                : QString::fromUtf8(sqlite3_errmsg(copy));
+    }
+    if (copy && sqlite3_close(copy) != SQLITE_OK && failure.isEmpty())
         failure = QStringLiteral("the copy cannot be closed");
-    m_copy = nullptr;
-    if (failure.isEmpty() && !RegularFile::syncFolderOf(m_target))
+    if (failure.isEmpty() && !RegularFile::syncFolderOf(target))
         failure = QStringLiteral("its folder cannot be synced");
-    if (!failure.isEmpty() && m_made)
-        QFile::remove(m_target);
-    emit finished(failure.isEmpty() ? m_target : QString(), failure);
+    if (!failure.isEmpty() && made)
+        QFile::remove(target);
+    return failure;
 }
 
 QStringList DatabaseRescue::copiesBeside(const QString &path)

@@ -63,15 +63,15 @@ void LogIndexBuilder::buildNext()
         // an index holds, its table holds too.
         query.exec(QStringLiteral("PRAGMA secure_delete = FAST"));
         bool done = query.exec(QLatin1String(change.statement));
-        while (!done && ConnectionThread::isBusy(query.lastError()) && !builder->isClosing()) {
+        while (!done && ConnectionThread::isBusy(query.lastError()) && !builder->isStopping()) {
             QThread::msleep(busyRetryMs);
             done = query.exec(QLatin1String(change.statement));
         }
-        if (!done && !builder->isClosing())
+        if (!done && !builder->isStopping())
             qWarning().noquote() << "Index" << change.name << "not changed:" << query.lastError().text();
         // The log then holds one change at most; a reader of older rows may keep it
         // for later.
-        if (done) {
+        if (done && !builder->isStopping()) {
             m_copying = ConnectionThread::engine(db);
             DatabaseUpkeep::emptyWriteAheadLog(db);
             m_copying = nullptr;
@@ -93,7 +93,8 @@ void LogIndexBuilder::emptyWriteAheadLog(const QString &connection)
 {
     const QSqlDatabase db = QSqlDatabase::database(connection, false);
     m_copying = ConnectionThread::engine(db);
-    while (!DatabaseUpkeep::emptyWriteAheadLog(db) && !m_builder.isClosing())
+    // Told to stop between two tries, it does not start another copy of the log.
+    while (!m_builder.isStopping() && !DatabaseUpkeep::emptyWriteAheadLog(db))
         QThread::msleep(busyRetryMs);
     m_copying = nullptr;
 }

@@ -20,7 +20,9 @@ struct sqlite3;
 // from the write-ahead log into the database on that thread as it ends, so that
 // neither a commit of the station nor the close at Exit copies a log of gigabytes
 // on the window's thread. Deleting this object (Exit) stops the change under way at
-// once; it is rolled back whole and made again at the next start.
+// once; it is rolled back whole and made again at the next start. So does the
+// database file let go under the station (DatabaseFileWatch): the builder then
+// waits no more for readers to leave the log, and changes nothing more.
 class LogIndexBuilder : public QObject
 {
     Q_OBJECT
@@ -44,7 +46,8 @@ signals:
 private:
     void buildNext();
     // On the builder's thread, after the last change: empties the write-ahead log,
-    // again while a reader of older rows holds it, until it is empty or Exit comes.
+    // again while a reader of older rows holds it, until it is empty, Exit comes or
+    // the file is let go.
     void emptyWriteAheadLog(const QString &connection);
 
     QVector<AppDatabase::LaterIndex> m_changes;

@@ -88,16 +88,20 @@ namespace {
 
 // The writer connection's busy handler for one batch: waits while another
 // connection writes, says so once the wait is no longer brief, gives up after the
-// batch's bound.
+// batch's bound, and at once when the writer's thread is told to stop (the file let
+// go under the station, or Exit).
 struct LockWait
 {
-    LockWait(const std::atomic<bool> *hurried, int patientMs, std::function<void()> sayBusy)
-        : hurried(hurried)
+    LockWait(const ConnectionThread *thread, const std::atomic<bool> *hurried, int patientMs,
+             std::function<void()> sayBusy)
+        : thread(thread)
+        , hurried(hurried)
         , patientMs(patientMs)
         , sayBusy(std::move(sayBusy))
     {
     }
 
+    const ConnectionThread *thread;
     const std::atomic<bool> *hurried;
     // How long a batch not hurried waits for another connection's write (an index
     // being built) before its rows go to disk too: not left in memory alone for long.
@@ -110,6 +114,8 @@ struct LockWait
     static int handle(void *context, int attempts)
     {
         auto *wait = static_cast<LockWait *>(context);
+        if (wait->thread->isStopping())
+            return 0;
         if (attempts == 0 && !wait->waited.isValid())
             wait->waited.start();
         const qint64 waitedMs = wait->waited.elapsed();
@@ -288,12 +294,16 @@ void LogRowWriter::storeOnWriterThread(const std::shared_ptr<Batch> &batch, cons
         outcome = Batch::FileLost;
     } else {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
-        LockWait wait(&batch->hurried, m_lockWaitMs, [this, batch] {
+        LockWait wait(&m_writer, &batch->hurried, m_lockWaitMs, [this, batch] {
             postTo(this, [this, batch] { waitingForAnotherWriter(batch); });
         });
         const bool stored =
             runWaiting(db, wait, [&] { return m_shape.insert(db, batch->rows, &keys, problem, batch->mark); });
-        outcome = stored ? Batch::Stored : wait.gaveUp ? Batch::Busy : Batch::Refused;
+        // A batch that the file's loss stopped waits on disk as one that came after it.
+        outcome = stored              ? Batch::Stored
+                  : !fileStillOpened() ? Batch::FileLost
+                  : wait.gaveUp       ? Batch::Busy
+                                      : Batch::Refused;
     }
     std::unique_lock<std::mutex> lock(batch->mutex);
     batch->outcome = outcome;
@@ -304,7 +314,7 @@ void LogRowWriter::storeOnWriterThread(const std::shared_ptr<Batch> &batch, cons
 
 bool LogRowWriter::fileStillOpened() const
 {
-    return !m_opened.valid || DatabaseFileWatch::Identity::of(m_watchedPath) == m_opened;
+    return !m_writer.isFileLost() && (!m_opened.valid || DatabaseFileWatch::Identity::of(m_watchedPath) == m_opened);
 }
 
 void LogRowWriter::runInOrder(std::function<bool(QSqlDatabase &)> work, std::function<void(bool)> finished)
@@ -321,7 +331,7 @@ void LogRowWriter::runOnWriterThread(const std::shared_ptr<Task> &task, const QS
     bool succeeded = false;
     if (fileStillOpened()) {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
-        LockWait wait(&task->hurried, m_lockWaitMs, [] {});
+        LockWait wait(&m_writer, &task->hurried, m_lockWaitMs, [] {});
         succeeded = runWaiting(db, wait, [&] { return task->work(db); });
     }
     std::unique_lock<std::mutex> lock(task->mutex);

@@ -442,7 +442,8 @@ void MainWindow::createStationModes()
     shutdown = new StationShutdown(this,
                                    {alarmLogWidget->pendingRows(), userActionLogDlg->log()->pendingRows(),
                                     voltageDiagrammsDlg->voltageLog()->pendingRows()},
-                                   [](int code) { QCoreApplication::exit(code); }, this);
+                                   [](int code) { QCoreApplication::exit(code); },
+                                   DatabaseFileWatch::of(QSqlDatabase::database()), this);
     stationModes->setEventLoopExit([this](int code) { shutdown->begin(code); });
     connect(workspaceTabs, &WorkspaceTabs::currentWorkspaceChanged, this, &MainWindow::updateAddTwSectorAction);
     connect(workspaceTabs, &WorkspaceTabs::tautWireUnitsChanged, this, &MainWindow::updateAddTwSectorAction);

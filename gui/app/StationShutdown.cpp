@@ -1,5 +1,6 @@
 #include "gui/app/StationShutdown.h"
 
+#include "base/database/DatabaseFileWatch.h"
 #include "base/logtables/PendingRows.h"
 
 #include <QApplication>
@@ -10,11 +11,16 @@
 #include <utility>
 
 StationShutdown::StationShutdown(QWidget *window, const QVector<PendingRows *> &journals,
-                                 std::function<void(int)> endLoop, QObject *parent)
+                                 std::function<void(int)> endLoop, DatabaseFileWatch *database, QObject *parent)
     : QObject(parent)
     , m_window(window)
+    , m_database(database)
     , m_endLoop(std::move(endLoop))
 {
+    if (database) {
+        connect(database, &DatabaseFileWatch::rescueProgress, this, &StationShutdown::copyProgressed);
+        connect(database, &DatabaseFileWatch::changed, this, &StationShutdown::endWhenNothingWaits);
+    }
     for (PendingRows *journal : journals) {
         m_journals << journal;
         connect(journal, &PendingRows::replayStopped, this, &StationShutdown::endWhenNothingWaits);
@@ -46,6 +52,9 @@ void StationShutdown::begin(int exitCode)
         if (journal)
             journal->requestReplayStop();
     }
+    // A database deleted since the last look is copied before the station ends.
+    if (m_database)
+        m_database->check();
     endWhenNothingWaits();
     if (m_ended)
         return;
@@ -55,16 +64,27 @@ void StationShutdown::begin(int exitCode)
         showNotice();
 }
 
-QString StationShutdown::waitingFor() const
+QStringList StationShutdown::replaying() const
 {
     QStringList rows;
     for (const QPointer<PendingRows> &journal : m_journals) {
         if (journal && journal->isReplaying())
             rows << journal->what();
     }
-    if (rows.isEmpty())
-        return QString();
-    return tr("Closing: storing the %1 kept from an earlier run...").arg(rows.join(tr(", ")));
+    return rows;
+}
+
+QString StationShutdown::waitingFor() const
+{
+    const QStringList rows = replaying();
+    QStringList waits;
+    if (!rows.isEmpty())
+        waits << tr("Closing: storing the %1 kept from an earlier run...").arg(rows.join(tr(", ")));
+    if (m_database && m_database->isRescuing()) {
+        const int percent = m_copyTotal > 0 ? int(qint64(m_copied) * 100 / m_copyTotal) : 0;
+        waits << tr("Closing: copying the deleted database to %1 (%2%)...").arg(m_database->copyPath()).arg(percent);
+    }
+    return waits.join(QLatin1Char('\n'));
 }
 
 QWidget *StationShutdown::notice() const
@@ -87,6 +107,19 @@ void StationShutdown::endWhenNothingWaits()
     if (m_notice)
         m_notice->hide();
     m_endLoop(m_exitCode);
+}
+
+void StationShutdown::copyProgressed(int copied, int total)
+{
+    m_copied = copied;
+    m_copyTotal = total;
+    if (!m_notice)
+        return;
+    m_notice->setLabelText(waitingFor());
+    // The copy alone has a measure; a replay beside it shows the busy indicator.
+    const bool measured = replaying().isEmpty();
+    m_notice->setRange(0, measured ? total : 0);
+    m_notice->setValue(measured ? copied : 0);
 }
 
 void StationShutdown::showNotice()

@@ -1,10 +1,15 @@
+#include "DatabaseCheck.h"
+#include "LongestStep.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
 #include "base/alarmlog/AlarmLogQuery.h"
 #include "base/database/AppDatabase.h"
 #include "base/database/ConnectionThread.h"
+#include "base/database/DatabaseFileWatch.h"
+#include "base/database/DatabaseRescue.h"
 #include "base/database/LogIndexBuilder.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -31,6 +36,8 @@ private slots:
     void aReaderGoesAtOnceWhateverItRuns();
     void indexesAreBuiltAfterTheStart();
     void anIndexBuildStopsWhenTheStationGoes();
+    void aBuilderWaitingForAReaderLetsTheFileGoAtOnce_data();
+    void aBuilderWaitingForAReaderLetsTheFileGoAtOnce();
 
 private:
     // Drops the indexes built after the start, adds the index of old by the bare
@@ -205,6 +212,75 @@ void TestConnectionThread::anIndexBuildStopsWhenTheStationGoes()
     QVERIFY(AppDatabase::missingIndexes().isEmpty());
     // Built whole this time, and copied out of the write-ahead log by the builder.
     QCOMPARE(QFileInfo(m_dir->file(QStringLiteral("velkor.db-wal"))).size(), 0);
+}
+
+void TestConnectionThread::aBuilderWaitingForAReaderLetsTheFileGoAtOnce_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("renamed aside") << false;
+    QTest::newRow("deleted") << true;
+}
+
+// The index builder, made before a reader whose statement runs long, ends by
+// copying its changes out of the write-ahead log, which waits for the reader's
+// snapshot. When the file is let go, both hear it at once: the window's thread
+// waits for neither, and the file (or its copy) keeps every row and every change.
+void TestConnectionThread::aBuilderWaitingForAReaderLetsTheFileGoAtOnce()
+{
+    QFETCH(bool, deleted);
+    const int rows = 20000;
+    keptFromAnEarlierVersion(rows);
+    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+    QVERIFY(watch);
+    QSemaphore holding;
+    QSemaphore ended;
+    std::atomic<bool> interrupted{false};
+    LogIndexBuilder builder;
+    QSignalSpy finished(&builder, &LogIndexBuilder::finished);
+    ConnectionThread reader(QStringLiteral("alarm panel"));
+    reader.post([&](const QString &connection) {
+        QSqlQuery held(QSqlDatabase::database(connection));
+        held.setForwardOnly(true);
+        held.exec(QStringLiteral("SELECT source FROM logAlarm"));
+        held.next();
+        holding.release();
+        QSqlQuery endless(QSqlDatabase::database(connection));
+        endless.exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n"));
+        interrupted = ConnectionThread::wasInterrupted(endless.lastError().nativeErrorCode());
+        ended.release();
+    });
+    // The reader's snapshot is older than every change the builder makes.
+    holding.acquire();
+    QTRY_VERIFY_WITH_TIMEOUT(builder.pending().isEmpty(), WaitLimit::databaseReadMs);
+    QVERIFY(finished.isEmpty());
+
+    const QString moved = m_dir->file(QStringLiteral("moved.db"));
+    QVERIFY(deleted ? QFile::remove(path) : QFile::rename(path, moved));
+    const QString wal = path + QStringLiteral("-wal");
+    const qint64 longest = longestStepMs([watch] { QVERIFY(!watch->check()); },
+                                         [&] {
+                                             return finished.size() == 1 && ended.available() == 1
+                                                    && !watch->isRescuing() && QFileInfo(wal).size() == 0;
+                                         },
+                                         WaitLimit::databaseReadMs);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(ended.tryAcquire());
+    QVERIFY(interrupted);
+    QVERIFY(!watch->isRescuing());
+    QCOMPARE(QFileInfo(wal).size(), 0);
+    QVERIFY2(longest < 100, qPrintable(QStringLiteral("the window's thread waited %1 ms").arg(longest)));
+    AppDatabase::close();
+
+    const QStringList copies = DatabaseRescue::copiesBeside(path);
+    QCOMPARE(copies.size(), deleted ? 1 : 0);
+    const QString kept = deleted ? copies.first() : moved;
+    QStringList sources;
+    QCOMPARE(DatabaseCheck::quickCheck(kept, &sources), QStringLiteral("ok"));
+    QCOMPARE(sources.size(), rows);
+    QCOMPARE(AppDatabase::open(kept), QString());
+    QCOMPARE(AppDatabase::missingIndexes().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionThread)

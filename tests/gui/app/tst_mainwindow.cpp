@@ -615,13 +615,16 @@ void TestMainWindow::rowsWrittenBackAtLastLeaveTheStatusBar()
         QVERIFY(QFile::rename(path, m_dir->file(QStringLiteral("moved.db"))));
         QVERIFY(!watch->check());
         QVERIFY(!storage->isHidden());
-        QVERIFY2(storage->toolTip().contains(waiting), qPrintable(storage->toolTip()));
+        // The write-back is tried off the window's thread, which hears how it went.
+        QTRY_VERIFY2_WITH_TIMEOUT(storage->toolTip().contains(waiting), qPrintable(storage->toolTip()),
+                                  WaitLimit::databaseReadMs);
     }
     AppDatabase::close(QStringLiteral("other"));
 
     MessageCapture capture;
     QVERIFY(!watch->check());
-    QCOMPARE(capture.messages().filter(QStringLiteral("now written back into it")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages().filter(QStringLiteral("now written back into it")).size(), 1,
+                              WaitLimit::databaseReadMs);
     QVERIFY2(!storage->toolTip().contains(waiting), qPrintable(storage->toolTip()));
     // The file is still not at its place: the status bar goes on saying so.
     QVERIFY(!storage->isHidden());

@@ -1,6 +1,11 @@
+#include "DatabaseCheck.h"
+#include "LongestStep.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 #include "base/alarmlog/AlarmLogStore.h"
 #include "base/database/AppDatabase.h"
+#include "base/database/DatabaseFileWatch.h"
+#include "base/database/DatabaseRescue.h"
 #include "base/diagnostics/Clock.h"
 #include "base/logtables/PendingRows.h"
 #include "gui/app/StationShutdown.h"
@@ -8,6 +13,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QSqlDatabase>
+#include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -54,6 +61,7 @@ private slots:
 
     void exitWithoutPendingWorkEndsAtOnceAndSaysNothing();
     void exitDuringAReplaySaysWhatItWaitsForAndKeepsEveryRow();
+    void exitRightAfterTheDatabaseIsDeletedEndsOnceItsCopyIsWhole();
 
 private:
     QString alarmJournal() const { return m_dir->file(QStringLiteral("velkor.db.logAlarm.pending")); }
@@ -168,6 +176,56 @@ void TestStationShutdown::exitDuringAReplaySaysWhatItWaitsForAndKeepsEveryRow()
     expected << QStringLiteral("this run 0") << QStringLiteral("this run 1");
     QCOMPARE(storedSources(), expected);
     QVERIFY(!QFile::exists(alarmJournal()));
+}
+
+// The database deleted just before Exit: the exit finds it, lets the copy of what
+// the station holds end whole, says how far it is, and the window's thread answers
+// meanwhile, the copy running on a thread of its own.
+void TestStationShutdown::exitRightAfterTheDatabaseIsDeletedEndsOnceItsCopyIsWhole()
+{
+    // Some tens of megabytes: the copy takes several steps.
+    const int rows = 300000;
+    QSqlQuery query;
+    QVERIFY2(query.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                       "INSERT INTO logAlarm (datetime, site, source, reason, info) SELECT "
+                                       "'03.03.2024 08:00:00 ', 'Site ' || (i % 97), 'Energizer ' || i, "
+                                       "'Fence1 Alarm', 'Critical' FROM n")
+                                .arg(rows)),
+             qPrintable(query.lastError().text()));
+    const QString path = m_dir->file(QStringLiteral("velkor.db"));
+    DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
+    QVERIFY(watch);
+    QVERIFY(QFile::remove(path));
+
+    QWidget window;
+    window.show();
+    QList<int> exitCodes;
+    StationShutdown shutdown(&window, {}, [&exitCodes](int code) { exitCodes << code; }, watch);
+    shutdown.setNoticeDelay(0);
+    QSignalSpy progress(watch, &DatabaseFileWatch::rescueProgress);
+    QStringList said;
+    connect(watch, &DatabaseFileWatch::rescueProgress, this, [&] { said << shutdown.waitingFor(); });
+    shutdown.begin(0);
+    QVERIFY(watch->isLost() && watch->isRescuing());
+    QVERIFY(exitCodes.isEmpty());
+    QVERIFY(shutdown.notice() && shutdown.notice()->isVisible());
+    const QString copy = watch->copyPath();
+    QVERIFY2(shutdown.waitingFor().startsWith(QStringLiteral("Closing: copying the deleted database to %1 (").arg(copy)),
+             qPrintable(shutdown.waitingFor()));
+    const qint64 longest = longestStepMs([] {}, [&] { return !exitCodes.isEmpty(); }, WaitLimit::databaseReadMs);
+    QCOMPARE(exitCodes, QList<int>{0});
+    QVERIFY2(longest < 100, qPrintable(QStringLiteral("the window's thread waited %1 ms").arg(longest)));
+    // Its progress was said as it went, up to the whole file.
+    QVERIFY(progress.size() > 1);
+    QCOMPARE(progress.last().at(0).toInt(), progress.last().at(1).toInt());
+    QVERIFY2(said.first().contains(QRegularExpression(QStringLiteral("\\((\\d|[1-9]\\d)%\\)\\.\\.\\.$"))),
+             qPrintable(said.first()));
+    QVERIFY(!shutdown.notice()->isVisible());
+    AppDatabase::close();
+    QCOMPARE(DatabaseRescue::copiesBeside(path), QStringList{copy});
+    QStringList sources;
+    QCOMPARE(DatabaseCheck::quickCheck(copy, &sources), QStringLiteral("ok"));
+    QCOMPARE(sources.size(), rows);
 }
 
 QTEST_MAIN(TestStationShutdown)
