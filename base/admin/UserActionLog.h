@@ -8,9 +8,7 @@
 #include "base/alarmlog/AlarmLogModel.h"
 #include "base/database/ConnectionThread.h"
 #include "base/logtables/LogRowWriter.h"
-
-// Several audit entries stored together: (subject, message) pairs.
-using ActionMsgList = QList<QPair<QString, QString>>;
+#include "base/vocabulary/ActionMessages.h"
 
 // The user-action (audit) log: the rows of `logUserAction` on the default
 // connection, newest first unless sorted by a column, each stamped with the local

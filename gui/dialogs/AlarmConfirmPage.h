@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/admin/UserActionLog.h"
+#include "base/vocabulary/ActionMessages.h"
 
 #include <QColor>
 #include <QModelIndex>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/admin/UserActionLog.h"
 #include "base/comms/CommandAction.h"
+#include "base/vocabulary/ActionMessages.h"
 
 #include <QDialog>
 #include <QModelIndex>
