@@ -20,10 +20,10 @@
 #include "PostedEventProbe.h"
 #include "StationFolder.h"
 
-#include "base/admin/UserActionLog.h"
 #include "base/alarmlog/AlarmLogModel.h"
 #include "base/diagnostics/Clock.h"
 #include "base/model/ViewportModel.h"
+#include "base/useractionlog/UserActionLog.h"
 #include "gui/logs/UserActionLogDlg.h"
 #include "gui/session/RightsGate.h"
 #include "gui/stationwindows/Prompt.h"

@@ -6,8 +6,8 @@
 # device vocabulary, the parameter codec, the site tree and models, the station's
 # files, the text log and the clocks, e-mail, the settings, the database (its
 # opening, watch, upkeep and the threads that own a connection), the log tables, the
-# alarm log, accounts and rights, links and control units with their registry,
-# router and scheduler.
+# alarm log, the user-action log, accounts and rights, links and control units with
+# their registry, router and scheduler.
 set(VELKOR_BASE_DIRS
   base/platform/smtp
   base/platform/keychain
@@ -21,6 +21,7 @@ set(VELKOR_BASE_DIRS
   base/database
   base/logtables
   base/alarmlog
+  base/useractionlog
   base/admin
   base/comms)
 # The GUI library on top: the report engine, what every dialog shares (Prompt and

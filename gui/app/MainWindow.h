@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/admin/UserActionLog.h"
 #include "base/settings/SettingsFile.h"
+#include "base/useractionlog/UserActionLog.h"
 #include "gui/printing/PdfSaves.h"
 #include "gui/session/RightsGate.h"
 

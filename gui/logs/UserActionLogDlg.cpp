@@ -1,10 +1,10 @@
 #include "gui/logs/UserActionLogDlg.h"
 
-#include "base/admin/UserActionQuery.h"
 #include "base/alarmlog/AlarmLogReportRows.h"
 #include "base/database/DatabaseFileWatch.h"
 #include "base/model/ViewportModel.h"
 #include "base/settings/Configuration.h"
+#include "base/useractionlog/UserActionQuery.h"
 #include "gui/logs/ViewportScroller.h"
 #include "gui/platform/report/DataSetInfo.h"
 #include "gui/printing/ReportPrint.h"

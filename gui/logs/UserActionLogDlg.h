@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/admin/UserActionLog.h"
+#include "base/useractionlog/UserActionLog.h"
 #include "gui/printing/PdfSaves.h"
 
 #include <QDialog>

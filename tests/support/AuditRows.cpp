@@ -1,7 +1,7 @@
 #include "AuditRows.h"
 
 #include "WaitLimits.h"
-#include "base/admin/UserActionLog.h"
+#include "base/useractionlog/UserActionLog.h"
 
 #include <QSignalSpy>
 

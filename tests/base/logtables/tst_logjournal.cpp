@@ -4,7 +4,6 @@
 #include "OpenedDatabaseDir.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
-#include "base/admin/UserActionLog.h"
 #include "base/alarmlog/AlarmLogStore.h"
 #include "base/database/AppDatabase.h"
 #include "base/database/DatabaseFileWatch.h"
@@ -14,6 +13,7 @@
 #include "base/logtables/PendingRows.h"
 #include "base/logtables/RowShape.h"
 #include "base/logtables/VoltageLog.h"
+#include "base/useractionlog/UserActionLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "MessageCapture.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
-#include "base/admin/UserActionLog.h"
 #include "base/alarmlog/AlarmLogModel.h"
 #include "base/database/AppDatabase.h"
 #include "base/diagnostics/Clock.h"
 #include "base/logtables/PendingRows.h"
 #include "base/logtables/VoltageLog.h"
+#include "base/useractionlog/UserActionLog.h"
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/logs/LogStorageStatus.h"
 

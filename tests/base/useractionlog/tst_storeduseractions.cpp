@@ -1,11 +1,11 @@
 #include "AuditRows.h"
 #include "TestSupport.h"
 #include "WaitLimits.h"
-#include "base/admin/StoredUserActions.h"
-#include "base/admin/UserActionLog.h"
-#include "base/admin/UserActionQuery.h"
 #include "base/database/AppDatabase.h"
 #include "base/database/ConnectionThread.h"
+#include "base/useractionlog/StoredUserActions.h"
+#include "base/useractionlog/UserActionLog.h"
+#include "base/useractionlog/UserActionQuery.h"
 
 #include <QAbstractItemModelTester>
 #include <QSemaphore>

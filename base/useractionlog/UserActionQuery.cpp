@@ -1,4 +1,4 @@
-#include "base/admin/UserActionQuery.h"
+#include "base/useractionlog/UserActionQuery.h"
 
 #include "base/alarmlog/AlarmLogQuery.h"
 #include "base/database/ConnectionThread.h"

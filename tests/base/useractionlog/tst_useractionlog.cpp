@@ -1,7 +1,7 @@
-#include "base/admin/UserActionLog.h"
 #include "base/database/AppDatabase.h"
 #include "base/diagnostics/Clock.h"
 #include "base/logtables/LogStamp.h"
+#include "base/useractionlog/UserActionLog.h"
 
 #include "AuditRows.h"
 #include "TestSupport.h"

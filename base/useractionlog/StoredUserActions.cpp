@@ -1,6 +1,6 @@
-#include "base/admin/StoredUserActions.h"
+#include "base/useractionlog/StoredUserActions.h"
 
-#include "base/admin/UserActionQuery.h"
+#include "base/useractionlog/UserActionQuery.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
-#include "base/admin/UserActionLog.h"
+#include "base/useractionlog/UserActionLog.h"
 
-#include "base/admin/StoredUserActions.h"
-#include "base/admin/UserActionQuery.h"
 #include "base/diagnostics/Clock.h"
 #include "base/logtables/LogRetention.h"
 #include "base/logtables/LogStamp.h"
+#include "base/useractionlog/StoredUserActions.h"
+#include "base/useractionlog/UserActionQuery.h"
 
 #include <QCoreApplication>
 #include <QPointer>
