@@ -101,6 +101,8 @@ private slots:
     void init();
     void cleanup();
     void newItem();
+    void sitesShareTheirLogo_data();
+    void sitesShareTheirLogo();
     void deviceTrees();
     void logo_data();
     void logo();
@@ -673,6 +675,36 @@ void TestGraphicsTalvik::deletingTheSiteTakesItsStateRowsOut()
     unit->afterTimer();
     ws.stateModel.detachNode(south);
     delete south;
+}
+
+void TestGraphicsTalvik::sitesShareTheirLogo_data()
+{
+    QTest::addColumn<QString>("logo");
+    QTest::newRow("Velkor") << "Velkor";
+    QTest::newRow("Energizer") << "Energizer";
+    QTest::newRow("Talvik") << "Talvik";
+}
+
+// A site made from a logo decoded elsewhere, one set by name and one made with it
+// show one picture, decoded once: a workspace of a thousand sites holds one.
+void TestGraphicsTalvik::sitesShareTheirLogo()
+{
+    QFETCH(QString, logo);
+    const QImage decoded = GraphicsTalvik::decodeLogo(logo);
+    QVERIFY(!decoded.isNull());
+    GraphicsTalvik read(logo, decoded);
+    GraphicsTalvik set;
+    set.setLogo(logo);
+    QCOMPARE(read.logoName, logo);
+    QCOMPARE(read.logoIndex(), read.logoNames.indexOf(logo));
+    QCOMPARE(read.logo.cacheKey(), set.logo.cacheKey());
+    QCOMPARE(read.logo.toImage().convertToFormat(QImage::Format_ARGB32),
+             QImage(QStringLiteral(":/icons/logo%1.png").arg(logo)).convertToFormat(QImage::Format_ARGB32));
+    // A name the station has no logo of keeps the default.
+    QVERIFY(GraphicsTalvik::decodeLogo(QStringLiteral("Other")).isNull());
+    const GraphicsTalvik other(QStringLiteral("Other"), QImage());
+    QCOMPARE(other.logoName, QStringLiteral("Velkor"));
+    QCOMPARE(other.logo.cacheKey(), GraphicsTalvik().logo.cacheKey());
 }
 
 QTEST_MAIN(TestGraphicsTalvik)
