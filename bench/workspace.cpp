@@ -197,8 +197,11 @@ int reopenAtStart(ClickTimedApplication &app, const QString &shape)
     const QByteArray bytes = shape == QLatin1String("fifty")    ? fiftyThousandItems(controllers)
                              : shape == QLatin1String("limits") ? nearTheLimits(controllers)
                                                                 : linkedMap(controllers);
-    if (!controllers.listening() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!controllers.listening() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "%s: the simulators do not listen, or %s cannot be written\n", qPrintable(shape),
+                     qPrintable(path));
         return 1;
+    }
     file.close();
     StationStart::ReopenedStart station(app, dir, path);
     const QElapsedTimer &start = station.clock();
