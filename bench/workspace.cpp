@@ -157,9 +157,14 @@ QByteArray fiftyThousandItems(const LoadedStation::SimulatedControllers &control
 // the first sites linked to `controllers`, the rest refused on this machine.
 QByteArray nearTheLimits(const LoadedStation::SimulatedControllers &controllers)
 {
+    // Each workspace's first label becomes the picture: the file holds as many map
+    // items as it may already.
     const QByteArray picture = pictureElement(1, 1200, 800);
+    // "<Item itemType="image" imgFormat=... picture=...", without the element's end.
+    const int data = picture.indexOf("imgFormat=");
+    const QByteArray pictureStart = picture.left(picture.indexOf(" name=")) + " " + picture.mid(data, picture.size() - data - 2);
     QByteArray xml = nearEveryLimit();
-    xml.replace("</Workplace>", picture + "</Workplace>");
+    xml.replace("<Item itemType=\"Text\" name=\"label0\"", pictureStart + " name=\"label0\"");
     return linkSites(xml, controllers);
 }
 
@@ -217,7 +222,13 @@ int reopenAtStart(ClickTimedApplication &app, const QString &shape)
         app.resetClicks();
     });
     bool opened = false;
-    QObject::connect(window.workspaceFile, &WorkspaceFile::openFinished, [&opened](bool read) { opened = read; });
+    QObject::connect(window.workspaceFile, &WorkspaceFile::openFinished, [&opened, &shape](bool read) {
+        opened = read;
+        if (!read) {
+            std::fprintf(stderr, "%s: the file was not opened\n", qPrintable(shape));
+            QCoreApplication::quit();
+        }
+    });
     qint64 usableNs = -1;
     QTimer watch;
     watch.setInterval(20);
