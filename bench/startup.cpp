@@ -23,10 +23,18 @@
 // slowest of three starts (goal <= 2), then from a login until the file is
 // compacted off the window's thread and the longest posted-event wait meanwhile.
 //
+// Then scripts/run.sh on a built tree, as an operator starts the station: the script
+// with --prepare (its checks, the build found up to date, the station folder laid
+// out) timed as the child process it is, then the program's start sequence on the
+// folder it laid out, to the login page, in this process; the median of three each
+// (goal: in all at most 5 s). A tree that lacks a program the script starts has it
+// built first, untimed.
+//
 // Prints the window's figures, the median seconds of both starts, and last the
 // headline: the full start as a multiple of the empty one (goal <= 1.5).
 // "bench_startup window" measures the window only, "bench_startup noindex" the
-// starts without indexes and on the mostly free database only.
+// starts without indexes and on the mostly free database only, "bench_startup run"
+// the run script only.
 
 #include "LoadedStation.h"
 #include "PostedEventProbe.h"
@@ -42,6 +50,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -65,6 +75,8 @@ constexpr double kGoal = 1.5;
 constexpr qint64 kManyAlarmRows = 10'000'000;
 constexpr double kWindowGoal = 1.0;
 constexpr int kWindowRounds = 3;
+constexpr int kRunRounds = 3;
+constexpr double kRunGoal = 5.0;
 const QString kConnection = QStringLiteral("fill");
 
 bool exec(QSqlQuery &query, const QString &statement)
@@ -590,6 +602,57 @@ bool measureWindow(QTextStream &out)
     return true;
 }
 
+// Seconds scripts/run.sh --prepare takes on the station folder `station`, the build
+// tree this benchmark belongs to serving it; -1 when it fails, its output then
+// passed on.
+double runScriptSeconds(const QString &station)
+{
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELKOR_RELEASE_BUILD"),
+                       QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("..")));
+    environment.insert(QStringLiteral("VELKOR_STATION_DIR"), station);
+    // A tree that still lacks a program builds it on a shared machine: frugally.
+    environment.insert(QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL"), QStringLiteral("3"));
+    script.setProcessEnvironment(environment);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer timer;
+    timer.start();
+    script.start(QStringLiteral(VELKOR_SOURCE_DIR "/scripts/run.sh"), {QStringLiteral("--prepare")});
+    const bool done = script.waitForFinished(-1) && script.exitStatus() == QProcess::NormalExit
+                      && script.exitCode() == 0;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (!done) {
+        std::fprintf(stderr, "scripts/run.sh --prepare failed: %s\n", script.readAll().constData());
+        return -1;
+    }
+    return seconds;
+}
+
+bool measureRunScript(QTextStream &out)
+{
+    QTemporaryDir scratch;
+    const QString station = scratch.filePath(QStringLiteral("station"));
+    // The first run lays the folder out (and builds what the tree lacks): not timed.
+    if (runScriptSeconds(station) < 0)
+        return false;
+    std::vector<double> scripts, starts;
+    for (int round = 0; round < kRunRounds; ++round) {
+        scripts.push_back(runScriptSeconds(station));
+        starts.push_back(startSeconds(station));
+        if (scripts.back() < 0 || starts.back() <= 0) {
+            std::fprintf(stderr, "scripts/run.sh failed, or its station did not reach the login page\n");
+            return false;
+        }
+    }
+    const double script = median(scripts);
+    const double start = median(starts);
+    out << "scripts/run.sh on a built tree (s): the script " << fixed(script, 2) << ", the program to its login page "
+        << fixed(start, 2) << ", to the login page in all " << fixed(script + start, 2) << " (goal <= " << kRunGoal
+        << ")" << Qt::endl;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -600,10 +663,14 @@ int main(int argc, char *argv[])
     // "window" or "noindex" runs that part alone.
     const bool windowOnly = app.arguments().contains(QStringLiteral("window"));
     const bool noIndexOnly = app.arguments().contains(QStringLiteral("noindex"));
+    if (app.arguments().contains(QStringLiteral("run")))
+        return measureRunScript(out) ? 0 : 1;
     if ((!noIndexOnly && !measureWindow(out)) || (!windowOnly && (!measureNoIndexes(out) || !measureMostlyFree(out))))
         return 1;
     if (windowOnly || noIndexOnly)
         return 0;
+    if (!measureRunScript(out))
+        return 1;
     QTemporaryDir empty;
     if (!copyBuilt(QStringLiteral("velkor.db"), empty.path()) || !copyBuilt(QStringLiteral("AppLog.db"), empty.path())) {
         std::fprintf(stderr, "cannot find the built databases beside the benchmark\n");

@@ -1,8 +1,8 @@
 # Fails when an include runs upward between the station's folders: a file includes
 # a header of a folder listed after its own in cmake/VelkorLayers.cmake (the base
 # folders first, then the GUI folders, each from the bottom up), or base code
-# includes a header of Qt Widgets, PrintSupport or Charts. Run by the build before
-# the base library is compiled, and by hand:
+# includes a header of Qt Widgets, PrintSupport or Charts. Run by the tests
+# (tst_layering_tree) and by hand:
 #   cmake -DVELKOR_ROOT=<source dir> -P cmake/CheckLayering.cmake
 if(NOT VELKOR_ROOT)
   get_filename_component(VELKOR_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)

@@ -1,6 +1,6 @@
 # The station's folders by library, each list from the bottom up: a folder may
 # include headers of its own folder and of the folders listed before it, never of
-# one listed after it (cmake/CheckLayering.cmake fails the build otherwise).
+# one listed after it (cmake/CheckLayering.cmake, run by the tests, fails otherwise).
 #
 # The base library links no Qt Widgets: our SMTP and secret-store layers, the
 # device vocabulary, the parameter codec, the site tree and models, the station's

@@ -5,7 +5,9 @@
 #
 # The folders of each library stand in an order (cmake/VelkorLayers.cmake): a
 # folder that includes a header of a folder above it, base code above all that
-# includes a header of a GUI folder, fails the build (cmake/CheckLayering.cmake).
+# includes a header of a GUI folder, fails the tests (tst_layering_tree runs
+# cmake/CheckLayering.cmake on the source tree; a build does not, as it would
+# read every source file at every build, a start of scripts/run.sh included).
 # The base library links no Qt Widgets: a Widgets header is not even on its
 # include path.
 get_filename_component(VELKOR_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
@@ -59,10 +61,6 @@ function(velkor_add_station_libraries prefix)
     Qt5::Core Qt5::Gui Qt5::Network Qt5::Sql Qt5::Xml Qt5::Concurrent
     CURL::libcurl Qt5Keychain::Qt5Keychain PkgConfig::Sodium SQLite::SQLite3)
   velkor_precompile(${prefix}base BASE)
-  add_custom_target(${prefix}layering
-    COMMAND ${CMAKE_COMMAND} -DVELKOR_ROOT=${VELKOR_ROOT} -P ${VELKOR_ROOT}/cmake/CheckLayering.cmake
-    COMMENT "Checking that no include runs upward between the folders" VERBATIM)
-  add_dependencies(${prefix}base ${prefix}layering)
 
   velkor_collect_sources(gui_sources ${VELKOR_GUI_DIRS})
   add_library(${prefix}gui STATIC ${exclude} ${gui_sources})

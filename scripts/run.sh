@@ -20,6 +20,12 @@ for arg in "$@"; do
   esac
 done
 
+# A tree without the station's program compiles all of it first: said before it
+# starts, so that a long silence is not taken for a hang.
+if [ ! -x "${VELKOR_RELEASE_BUILD:-$root/build/release}/velkor-palisor" ]; then
+  printf 'The first run builds the station and its tools before it starts them: this takes a while,\n'
+  printf 'about half an hour on a machine of two cores (%s here). Later runs start in seconds.\n\n' "$(nproc)"
+fi
 "$root/scripts/install-deps.sh"
 # The one Release tree the benchmarks and the Release tests build too, configured
 # alike, so that each is served by what the others compiled.

@@ -2,6 +2,7 @@
 
 #include "base/admin/Accounts.h"
 #include "base/database/AppDatabase.h"
+#include "base/database/ConnectionThread.h"
 #include "base/database/DatabaseUpkeep.h"
 #include "base/diagnostics/Clock.h"
 #include "base/diagnostics/Diagnostics.h"
@@ -24,8 +25,10 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTextCodec>
+#include <QThread>
 #include <QtDebug>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -188,6 +191,42 @@ void showFolderFaults(const StationFolderLock &lock, const AppPaths::Privacy &pr
                     translate("Files of other accounts in the station folder put aside"), putAsideText(privacy));
 }
 
+// Called by the engine while another connection holds the lock the upkeep needs (a
+// log writer's commit, a reader the truncation waits for): the upkeep waits for it as
+// long as log rows would, unless the station goes.
+constexpr int upkeepPauseMs = 20;
+int waitUnlessClosing(void *upkeep, int calls)
+{
+    if (static_cast<const ConnectionThread *>(upkeep)->isClosing()
+        || calls >= Intervals::current().logLockWaitMs / upkeepPauseMs)
+        return 0;
+    QThread::msleep(upkeepPauseMs);
+    return 1;
+}
+
+// The start's compaction of a small, mostly free file and the truncation of the
+// write-ahead log, on a thread and connection of their own while the login page is
+// up: either can take seconds on a slow disk. The thread goes once they are done;
+// Exit stops them at once, the compaction rolled back whole.
+void tidyOffTheWindowsThread(std::unique_ptr<ConnectionThread> &upkeep, QObject *owner)
+{
+    // The rest of the run's connection keeps the log as short as the upkeep does.
+    QSqlQuery limit;
+    if (!limit.exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(DatabaseUpkeep::WalSizeLimitBytes)))
+        qWarning().noquote() << limit.lastError().text();
+    upkeep = std::make_unique<ConnectionThread>(QStringLiteral("start-up upkeep"), ConnectionThread::Access::Writes);
+    ConnectionThread *thread = upkeep.get();
+    const QPointer<QObject> context(owner);
+    upkeep->post([thread, context, &upkeep](const QString &connection) {
+        const QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (sqlite3 *engine = ConnectionThread::engine(db))
+            sqlite3_busy_handler(engine, &waitUnlessClosing, thread);
+        if (db.isOpen())
+            DatabaseUpkeep::tidyAtStart(db);
+        ConnectionThread::answer(context, [&upkeep] { upkeep.reset(); });
+    });
+}
+
 } // namespace
 
 // The station's code is a static library: its embedded icons and images are linked
@@ -278,7 +317,10 @@ int Startup::run()
     }
 
     announceUnwritableDatabase(logger, databasePath);
-    DatabaseUpkeep::tidyAtStart(QSqlDatabase::database());
+    // Stopped before the database closes, if still at work.
+    std::unique_ptr<ConnectionThread> upkeep;
+    QObject upkeepOwner;
+    tidyOffTheWindowsThread(upkeep, &upkeepOwner);
     {
         QSqlQuery query;
         // A committed log row must survive a power cut.
@@ -289,6 +331,7 @@ int Startup::run()
 
     QString userName;
     if (!login(userName)) {
+        upkeep.reset();
         AppDatabase::close();
         return 0;
     }
@@ -304,6 +347,7 @@ int Startup::run()
         // the screen first, not after. No events are handled any more.
         window->hide();
     }
+    upkeep.reset();
     AppDatabase::close();
     return exitCode;
 }

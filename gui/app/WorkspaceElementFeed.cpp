@@ -3,6 +3,7 @@
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/comms/EnergizerSite.h"
+#include "gui/map/GraphicsTalvik.h"
 
 #include <QtConcurrent>
 
@@ -99,13 +100,14 @@ QVector<WorkspaceElementFeed::Element> WorkspaceElementFeed::prepare(const Works
 {
     QVector<Element> elements;
     elements.reserve(entries.size());
+    Logos logos;
     for (const Entry &entry : qAsConst(entries))
-        elements << prepareOne(workplace, entry);
+        elements << prepareOne(workplace, entry, logos);
     return elements;
 }
 
 WorkspaceElementFeed::Element WorkspaceElementFeed::prepareOne(const WorkspaceFileText::Workplace &workplace,
-                                                               const Entry &entry)
+                                                               const Entry &entry, Logos &logos)
 {
     Element element;
     element.kind = entry.kind;
@@ -127,6 +129,12 @@ WorkspaceElementFeed::Element WorkspaceElementFeed::prepareOne(const WorkspaceFi
         element.picture = GraphicsBox::decodePicture(picture);
         // Decoded, its text (twice the picture's bytes) need not wait for the window.
         picture.removeAttribute(QStringLiteral("picture"));
+    } else if (element.type == QLatin1String("TalvikOrn")) {
+        const QString logo = element.document.documentElement().attribute(QStringLiteral("logo"));
+        auto known = logos.find(logo);
+        if (known == logos.end())
+            known = logos.insert(logo, GraphicsTalvik::decodeLogo(logo));
+        element.logo = *known;
     }
     return element;
 }

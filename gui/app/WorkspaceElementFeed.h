@@ -7,6 +7,8 @@
 #include <QDomDocument>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QHash>
+#include <QImage>
 #include <QString>
 #include <QVector>
 
@@ -14,8 +16,9 @@
 
 // The elements of one workspace of a file, made ready on a thread of their own a
 // chunk ahead of the window's thread, which takes them one by one and makes their
-// objects: each element's excerpt is parsed there, and a background picture decoded,
-// so that no element costs the window's thread more than making its objects. A
+// objects: each element's excerpt is parsed there, and a background picture or a
+// site's logo decoded, so that no element costs the window's thread more than
+// making its objects. A
 // chunk holds at most ChunkElements elements or ChunkBytes of text, so that what
 // waits ready weighs little beside what is made of it: a document weighs up to some
 // twenty times its text where that is mostly markup (a site's devices), and its
@@ -38,6 +41,8 @@ public:
         // A fence line's text, whose points it reads as it goes.
         QByteArray text;
         GraphicsBox::DecodedPicture picture;
+        // A site's logo, decoded (GraphicsTalvik::decodeLogo).
+        QImage logo;
         // Elements passed by in it.
         int ignored = 0;
     };
@@ -68,7 +73,9 @@ private:
 
     void startChunk();
     static QVector<Element> prepare(const WorkspaceFileText::Workplace &workplace, QVector<Entry> entries);
-    static Element prepareOne(const WorkspaceFileText::Workplace &workplace, const Entry &entry);
+    // Logos decoded for the chunk, by name: the sites of a chunk share them.
+    using Logos = QHash<QString, QImage>;
+    static Element prepareOne(const WorkspaceFileText::Workplace &workplace, const Entry &entry, Logos &logos);
 
     WorkspaceFileText::Workplace m_workplace;
     QVector<Entry> m_entries;

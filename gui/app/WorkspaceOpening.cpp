@@ -30,19 +30,9 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
-
-// Every node below the roots by uuid, the first in tree order where two share one.
-void indexByUuid(Node *node, QHash<QUuid, Node *> &index)
-{
-    for (Node *child : qAsConst(node->children)) {
-        const QUuid uuid = WorkspaceFile::uuidOf(child);
-        if (!uuid.isNull() && !index.contains(uuid))
-            index.insert(uuid, child);
-        indexByUuid(child, index);
-    }
-}
 
 // What the file's frame is read for: the alarm caption and the sound alarms.
 const XmlExcerpt::Use &frameUse()
@@ -58,6 +48,29 @@ struct WorkspaceOpening::References
     // Every node of the workspaces by uuid, the first in tree order where two share one.
     QHash<QUuid, Node *> byUuid;
     QSet<Node *> placed;
+    // The walk through the tree being indexed, kept between slices: each node on
+    // the way down with the index of its next child. A tree of any depth costs a
+    // vector, never the stack. The scene whose tree it walks, should anything take
+    // it away between two slices.
+    std::vector<std::pair<Node *, int>> walk;
+    QPointer<GraphicsScene> walking;
+
+    // Indexes the next node of the walk; false once the walk is through its tree.
+    bool indexNext()
+    {
+        if (!walking)
+            walk.clear();
+        while (!walk.empty() && walk.back().second >= walk.back().first->children.size())
+            walk.pop_back();
+        if (walk.empty())
+            return false;
+        Node *node = walk.back().first->children.at(walk.back().second++);
+        const QUuid uuid = WorkspaceFile::uuidOf(node);
+        if (!uuid.isNull() && !byUuid.contains(uuid))
+            byUuid.insert(uuid, node);
+        walk.emplace_back(node, 0);
+        return true;
+    }
 };
 
 struct WorkspaceOpening::ControllerReading
@@ -363,7 +376,7 @@ bool WorkspaceOpening::readItem(WorkspaceElementFeed::Element &read, GraphicsSce
         triangle->readXml(element);
         triangle->settleOn(lines.topmostUnder(*triangle));
     } else if (type == QLatin1String("TalvikOrn")) {
-        auto *site = new GraphicsTalvik;
+        auto *site = new GraphicsTalvik(element.attribute(QStringLiteral("logo")), read.logo);
         site->readXmlLeavingActions(element);
         scene->addMapItem(site, false, false);
         linkNode(site);
@@ -380,21 +393,27 @@ bool WorkspaceOpening::readItem(WorkspaceElementFeed::Element &read, GraphicsSce
 
 // Sites and sectors name their actions and members by uuid; any element of any
 // workspace of the file may be one, wherever the file has it. A workspace of units
-// holds thousands of rows: the slice may end between two workspaces.
+// holds hundreds of thousands of rows: the slice may end between any two.
 void WorkspaceOpening::indexReferenced()
 {
     m_progress->startSlice();
     WorkspaceTabs *tabs = m_parts.workspaces;
-    for (; m_next < tabs->count(); ++m_next) {
-        if (m_progress->sliceIsOver()) {
-            post(&WorkspaceOpening::indexReferenced);
+    References &references = *m_references;
+    while (!m_progress->sliceIsOver()) {
+        if (references.indexNext())
+            continue;
+        if (m_next >= tabs->count()) {
+            m_next = 0;
+            post(&WorkspaceOpening::resolveReferences);
             return;
         }
-        if (GraphicsScene *scene = tabs->sceneOf(m_next))
-            indexByUuid(scene->rootNode(), m_references->byUuid);
+        if (GraphicsScene *scene = tabs->sceneOf(m_next)) {
+            references.walking = scene;
+            references.walk.emplace_back(scene->rootNode(), 0);
+        }
+        ++m_next;
     }
-    m_next = 0;
-    post(&WorkspaceOpening::resolveReferences);
+    post(&WorkspaceOpening::indexReferenced);
 }
 
 // An element hangs in one place only: a second reference to it is dropped, the first

@@ -7,9 +7,39 @@
 
 #include <QDomDocument>
 #include <QPainter>
+#include <QPixmapCache>
 
-GraphicsTalvik::GraphicsTalvik()
-    : logo(QStringLiteral(":/icons/logoVelkor.png"))
+namespace {
+
+bool isStationLogo(const QString &name)
+{
+    return name == QLatin1String("Talvik") || name == QLatin1String("Energizer") || name == QLatin1String("Velkor");
+}
+
+QString logoPath(const QString &name)
+{
+    return QStringLiteral(":/icons/logo%1.png").arg(name);
+}
+
+// One picture for every site that shows the logo, made from `decoded` when the
+// cache lacks it (a 1,000-site workspace would otherwise decode it 1,000 times on
+// the window's thread, and hold 1,000 copies).
+QPixmap sharedLogo(const QString &name, const QImage &decoded)
+{
+    const QString key = logoPath(name);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = decoded.isNull() ? QPixmap(key) : QPixmap::fromImage(decoded);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+} // namespace
+
+GraphicsTalvik::GraphicsTalvik(const QString &shownLogo, const QImage &decodedLogo)
+    : logo(sharedLogo(isStationLogo(shownLogo) ? shownLogo : QStringLiteral("Velkor"), decodedLogo))
+    , logoName(isStationLogo(shownLogo) ? shownLogo : QStringLiteral("Velkor"))
 {
     setGraphicsItem(this);
     setZValue(10);
@@ -38,11 +68,16 @@ int GraphicsTalvik::type() const
     return MapItemType::Talvik;
 }
 
-void GraphicsTalvik::setLogo(const QString &name)
+QImage GraphicsTalvik::decodeLogo(const QString &name)
+{
+    return isStationLogo(name) ? QImage(logoPath(name)) : QImage();
+}
+
+void GraphicsTalvik::setLogo(const QString &name, const QImage &decoded)
 {
     logoName = name;
-    if (name == QLatin1String("Talvik") || name == QLatin1String("Energizer") || name == QLatin1String("Velkor")) {
-        logo = QPixmap(QStringLiteral(":/icons/logo%1.png").arg(name));
+    if (isStationLogo(name)) {
+        logo = sharedLogo(name, decoded);
         m_scaledFor = QSize();
     }
     update();

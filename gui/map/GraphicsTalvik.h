@@ -3,6 +3,7 @@
 #include "gui/map/AbstractGraphics.h"
 #include "gui/map/GraphicsHelperClass.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QStringList>
 
@@ -25,7 +26,13 @@ class GraphicsTalvik : public AbstractGraphics, public GraphicsHelperClass
     Q_OBJECT
 
 public:
-    GraphicsTalvik();
+    // With the station's logo `shownLogo`, decoded already into `decodedLogo` by a
+    // reader off the window's thread (decodeLogo), or found among the logos every
+    // site shares; the default logo when the name is none of the station's.
+    explicit GraphicsTalvik(const QString &shownLogo = QStringLiteral("Velkor"), const QImage &decodedLogo = QImage());
+
+    // The logo `name` decoded, on any thread; null when the station has none of that name.
+    static QImage decodeLogo(const QString &name);
 
     // The item that shows the site, if a map item owns it.
     static GraphicsTalvik *of(const EnergizerSite *site);
@@ -34,7 +41,9 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     int logoIndex() const { return logoNames.indexOf(logoName); }
-    void setLogo(const QString &name);
+    // Every site showing one logo shares its picture: it is decoded once, from
+    // `decoded` when given (decodeLogo).
+    void setLogo(const QString &name, const QImage &decoded = QImage());
     void setLogoByIndex(int index);
     EnergizerSite *site() const { return m_site; }
 

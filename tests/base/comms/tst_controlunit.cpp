@@ -344,9 +344,11 @@ void TestControlUnit::connectHandsTheSettingsToTheLink()
     unit.setPort(peer.serverPort());
     QCOMPARE(client->host(), QString("127.0.0.1"));
     QCOMPARE(client->port(), int(peer.serverPort()));
-    QCOMPARE(seen.events.value(0), QString("status 0"));
+    // The link is opened by a message its thread answers: the status comes from there.
+    QTRY_COMPARE_WITH_TIMEOUT(seen.events.value(0), QString("status 0"), WaitLimit::linkConnectMs);
     QVERIFY(!seen.events.contains("comBreaked"));
-    QVERIFY(peer.waitForNewConnection(5000));
+    // The connection may have come while the status was awaited.
+    QVERIFY(peer.hasPendingConnections() || peer.waitForNewConnection(5000));
     QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::Connected, WaitLimit::linkConnectMs);
 
     // Re-aimed before its controller said a word: the close is the unit's own,
@@ -355,8 +357,9 @@ void TestControlUnit::connectHandsTheSettingsToTheLink()
     QVERIFY(next.listen(QHostAddress::LocalHost));
     seen.events.clear();
     unit.setPort(next.serverPort());
-    QCOMPARE(seen.events.mid(0, 3), (QStringList{"comBreaked", "status 2", "status 0"}));
-    QVERIFY(next.waitForNewConnection(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(seen.events.mid(0, 3), (QStringList{"comBreaked", "status 2", "status 0"}),
+                              WaitLimit::linkConnectMs);
+    QVERIFY(next.hasPendingConnections() || next.waitForNewConnection(5000));
     QTRY_COMPARE_WITH_TIMEOUT(client->status(), Client::Connected, WaitLimit::linkConnectMs);
     QCOMPARE(seen.alarms, QStringList());
 }
@@ -492,7 +495,8 @@ void TestControlUnit::setHostReopensTheLink()
 
     UnitEvents seen(unit);
     unit.setHost("localhost");
-    QCOMPARE(seen.events.mid(0, 3), (QStringList{"comBreaked", "status 2", "status 0"}));
+    QTRY_COMPARE_WITH_TIMEOUT(seen.events.mid(0, 3), (QStringList{"comBreaked", "status 2", "status 0"}),
+                              WaitLimit::linkConnectMs);
     QCOMPARE(client->host(), QString("localhost"));
     QCOMPARE(client->port(), sim.port());
     QVERIFY(!sim.waitFor("disconnected").isEmpty());

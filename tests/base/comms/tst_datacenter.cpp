@@ -461,11 +461,7 @@ void TestDataCenter::connectAllOpensEveryLink()
         unit->blockSignals(true);
         spies << new QSignalSpy(unit, &ControlUnitAbstract::commStatus);
     }
-    m_center->connectAll();
-    for (QSignalSpy *spy : spies) {
-        QCOMPARE(spy->size(), 1);
-        QCOMPARE(spy->first().at(0).value<ConStatus>().text, QString("Try to connect"));
-    }
+    // Counted from the start: the connections come while the statuses are awaited.
     int opened = 0;
     connect(&peer, &QTcpServer::newConnection, this, [&peer, &opened] {
         while (peer.hasPendingConnections()) {
@@ -473,6 +469,12 @@ void TestDataCenter::connectAllOpensEveryLink()
             ++opened;
         }
     });
+    m_center->connectAll();
+    for (QSignalSpy *spy : spies) {
+        // Said by the link's thread, in answer to the message that opens the link.
+        QTRY_VERIFY_WITH_TIMEOUT(!spy->isEmpty(), WaitLimit::linkConnectMs);
+        QCOMPARE(spy->first().at(0).value<ConStatus>().text, QString("Try to connect"));
+    }
     QTRY_COMPARE(opened, 2);
     qDeleteAll(spies);
 }

@@ -11,6 +11,7 @@
 #include "gui/stationwindows/Prompt.h"
 
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -286,6 +287,7 @@ private slots:
     void aSettingSavedJustBeforeExitIsOnDisk();
     void aStartWithoutTheLongIndexesShowsTheLoginFirst();
     void anOldFileIsRewrittenOnlyAfterTheLoginPage();
+    void aMostlyFreeFileIsCompactedWhileTheLoginPageIsUp();
 
 private:
     QString databasePath() const { return m_dir->file(QStringLiteral("velkor.db")); }
@@ -531,6 +533,48 @@ void TestStartup::anOldFileIsRewrittenOnlyAfterTheLoginPage()
     QVERIFY(!afterwards.contains(QLatin1String("logAlarm_site")));
     for (const QString &index : textOrders)
         QVERIFY2(afterwards.contains(index), qPrintable(index));
+}
+
+// The start's compaction of a small file left mostly free pages, and the truncation
+// of its write-ahead log, run beside the login page: another connection's write
+// lock held across the start keeps neither the page from coming nor the file from
+// being compacted once it goes.
+void TestStartup::aMostlyFreeFileIsCompactedWhileTheLoginPageIsUp()
+{
+    alterDatabase({QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                  "INSERT INTO logAlarm (datetime, site, source, reason, info) SELECT "
+                                  "'01.02.2026 00:00:00', 'Site 1', 'Energ1', 'Alarm', printf('%0200d', i) FROM n"),
+                   QStringLiteral("DELETE FROM logAlarm")});
+    const QString holder = QStringLiteral("holder");
+    auto closeHolder = qScopeGuard([&holder] { AppDatabase::close(holder); });
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+    other.setDatabaseName(databasePath());
+    QVERIFY(other.open());
+    QSqlQuery query(other);
+    const auto freePages = [&query] {
+        return query.exec(QStringLiteral("PRAGMA freelist_count")) && query.next() ? query.value(0).toLongLong() : -1;
+    };
+    QVERIFY(freePages() > 100);
+    QVERIFY(query.exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+    bool compacted = false;
+    bool truncated = false;
+    Startup startup;
+    startup.login = [&](QString &) {
+        // The page is up while the lock is still held.
+        query.finish();
+        if (!query.exec(QStringLiteral("ROLLBACK")))
+            return false;
+        compacted = QTest::qWaitFor([&] { return freePages() == 0; }, WaitLimit::databaseReadMs);
+        query.finish();
+        const QString wal = databasePath() + QStringLiteral("-wal");
+        truncated = QTest::qWaitFor([&wal] { return !QFileInfo::exists(wal) || QFileInfo(wal).size() == 0; },
+                                    WaitLimit::databaseReadMs);
+        return false;
+    };
+    QCOMPARE(startup.run(), 0);
+    QVERIFY(compacted);
+    QVERIFY(truncated);
 }
 
 void TestStartup::alterDatabase(const QStringList &statements)

@@ -27,6 +27,11 @@ namespace {
 struct Site
 {
     Site()
+        : Site(std::make_unique<GraphicsTalvik>())
+    {
+    }
+    explicit Site(std::unique_ptr<GraphicsTalvik> made)
+        : item(std::move(made))
     {
         workspace->columns = {QStringLiteral("Workspace"), QString(), QUuid::createUuid()};
         item->node()->setParent(workspace);
@@ -41,7 +46,7 @@ struct Site
 
     std::unique_ptr<Node> root = std::make_unique<Node>(QStringLiteral("root"));
     Node *workspace = new Node(QStringLiteral("Workspace"), root.get());
-    std::unique_ptr<GraphicsTalvik> item = std::make_unique<GraphicsTalvik>();
+    std::unique_ptr<GraphicsTalvik> item;
 };
 
 // A map item's node (a label or fence line) of the element tree.
@@ -101,6 +106,8 @@ private slots:
     void init();
     void cleanup();
     void newItem();
+    void sitesShareTheirLogo_data();
+    void sitesShareTheirLogo();
     void deviceTrees();
     void logo_data();
     void logo();
@@ -673,6 +680,36 @@ void TestGraphicsTalvik::deletingTheSiteTakesItsStateRowsOut()
     unit->afterTimer();
     ws.stateModel.detachNode(south);
     delete south;
+}
+
+void TestGraphicsTalvik::sitesShareTheirLogo_data()
+{
+    QTest::addColumn<QString>("logo");
+    QTest::newRow("Velkor") << "Velkor";
+    QTest::newRow("Energizer") << "Energizer";
+    QTest::newRow("Talvik") << "Talvik";
+}
+
+// A site made from a logo decoded elsewhere, one set by name and one made with it
+// show one picture, decoded once: a workspace of a thousand sites holds one.
+void TestGraphicsTalvik::sitesShareTheirLogo()
+{
+    QFETCH(QString, logo);
+    const QImage decoded = GraphicsTalvik::decodeLogo(logo);
+    QCOMPARE(decoded.size(), QImage(QStringLiteral(":/icons/logo%1.png").arg(logo)).size());
+    const Site read(std::make_unique<GraphicsTalvik>(logo, decoded));
+    const Site set;
+    set.item->setLogo(logo);
+    QCOMPARE(read.item->logoName, logo);
+    QCOMPARE(read.item->logoIndex(), read.item->logoNames.indexOf(logo));
+    QCOMPARE(read.item->logo.cacheKey(), set.item->logo.cacheKey());
+    QCOMPARE(read.item->logo.size(), decoded.size());
+    // A name the station has no logo of keeps the default.
+    QVERIFY(GraphicsTalvik::decodeLogo(QStringLiteral("Other")).isNull());
+    const Site other(std::make_unique<GraphicsTalvik>(QStringLiteral("Other"), QImage()));
+    const Site plain;
+    QCOMPARE(other.item->logoName, QStringLiteral("Velkor"));
+    QCOMPARE(other.item->logo.cacheKey(), plain.item->logo.cacheKey());
 }
 
 QTEST_MAIN(TestGraphicsTalvik)
