@@ -4,7 +4,6 @@
 #include "base/comms/LinkFrames.h"
 #include "base/comms/LinkThread.h"
 #include "base/diagnostics/Diagnostics.h"
-#include "base/diagnostics/ThreadHandOver.h"
 
 #include <QMetaMethod>
 #include <QMetaType>
@@ -95,13 +94,7 @@ void Client::connectToServer()
     settings.pollRegisterCount = m_pollRegisterCount;
     settings.intervals = Intervals::current();
     startLink();
-    // Asked by a message that the link thread answers through the inbox, as it
-    // reports everything else: the caller never waits for that thread, however
-    // busy its other links keep it. Meanwhile the link counts as one being opened.
-    if (m_status == NotConnected)
-        m_status = Connecting;
-    LinkEngine *engine = m_engine;
-    postTo(engine, [engine, settings] { engine->connectAsked(settings); });
+    runOnLink([&settings](LinkEngine &engine) { engine.connectToServer(settings); });
 }
 
 void Client::connectionClosedByServer()

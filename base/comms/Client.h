@@ -103,8 +103,6 @@ signals:
     void readHandled();
 
 public slots:
-    // Opens the link, or starts the energizer controller's data afresh on one that
-    // is open, without waiting for the link thread: what follows comes as statuses.
     void connectToServer();
     void sendRequest(int addr, quint8 hvlv, quint8 onoff, quint8 clearAlrm);
     void sendBinary(QByteArray data);

@@ -16,36 +16,21 @@ LinkEngine::Piece::~Piece()
 {
     if (--m_engine.m_depth > 0 || m_engine.m_batch.events.empty())
         return;
-    m_engine.handOver();
-}
-
-void LinkEngine::handOver()
-{
     bool wake = false;
     size_t waiting = 0;
     {
-        const std::lock_guard<std::mutex> lock(m_inbox.mutex);
+        LinkInbox &inbox = m_engine.m_inbox;
+        const std::lock_guard<std::mutex> lock(inbox.mutex);
         // A batch already waiting has its wake-up on the way: one event however
         // many batches pile up while the client's thread is busy.
-        wake = m_inbox.batches.empty();
-        m_inbox.events += m_batch.events.size();
-        m_inbox.batches.push_back(takeBatch());
-        waiting = m_inbox.events;
+        wake = inbox.batches.empty();
+        inbox.events += m_engine.m_batch.events.size();
+        inbox.batches.push_back(m_engine.takeBatch());
+        waiting = inbox.events;
     }
     if (wake)
-        QMetaObject::invokeMethod(m_client, "takeBatches", Qt::QueuedConnection);
-    overflowsWith(waiting);
-}
-
-void LinkEngine::connectAsked(const Settings &settings)
-{
-    ++m_depth;
-    connectToServer(settings);
-    --m_depth;
-    // Handed over even when nothing was reported: a link already open starts its
-    // data afresh, which the client learns from the batch's state.
-    if (m_depth == 0)
-        handOver();
+        QMetaObject::invokeMethod(m_engine.m_client, "takeBatches", Qt::QueuedConnection);
+    m_engine.overflowsWith(waiting);
 }
 
 LinkEngine::LinkEngine(int linkType, Kind kind, QObject *client, LinkInbox &inbox, std::atomic<bool> &up,

@@ -54,9 +54,6 @@ public:
     LinkBatch runForClient(const std::function<void()> &work);
 
     void connectToServer(const Settings &settings);
-    // The same, asked by a message of the client's that waits for no answer: what
-    // it reported, and the link's state, go to the inbox.
-    void connectAsked(const Settings &settings);
     // The client closes the link: the station's own close.
     void close() { closeByStation(QString()); }
     // False when the link is not writable.
@@ -110,8 +107,6 @@ private:
 
     LinkEvent &report(LinkEvent::Kind kind);
     LinkBatch takeBatch();
-    // Posts what was reported to the inbox, waking the client.
-    void handOver();
     void setStatus(Client::ClientStatus status);
     void connectNow();
     // The `size` bytes of one read, at `data`.

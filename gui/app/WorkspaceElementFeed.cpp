@@ -3,6 +3,7 @@
 #include "base/comms/ControlUnitTWNC.h"
 #include "base/comms/ControlUnitTWS.h"
 #include "base/comms/EnergizerSite.h"
+#include "base/diagnostics/ThreadHandOver.h"
 #include "gui/map/GraphicsTalvik.h"
 
 #include <QtConcurrent>
@@ -66,8 +67,16 @@ void WorkspaceElementFeed::startChunk()
         bytes += m_entries.at(end).span.end - m_entries.at(end).span.begin;
         ++end;
     }
-    m_preparing = QtConcurrent::run(&WorkspaceElementFeed::prepare, m_workplace,
-                                    m_entries.mid(m_toPrepare, end - m_toPrepare));
+    m_prepared = std::make_shared<QVector<Element>>();
+    // What this thread set up happens before the chunk is made, and the chunk
+    // before this thread takes it (next()).
+    announceDone(&m_watcher);
+    m_preparing = QtConcurrent::run([prepared = m_prepared, token = &m_watcher, workplace = m_workplace,
+                                     entries = m_entries.mid(m_toPrepare, end - m_toPrepare)] {
+        learnDone(token);
+        *prepared = prepare(workplace, entries);
+        announceDone(token);
+    });
     m_toPrepare = end;
 }
 
@@ -78,7 +87,9 @@ WorkspaceElementFeed::Next WorkspaceElementFeed::next(Element &element)
             return Next::End;
         if (!m_preparing.isFinished())
             return Next::Waiting;
-        m_chunk = m_preparing.result();
+        learnDone(&m_watcher);
+        m_chunk = std::move(*m_prepared);
+        m_prepared.reset();
         m_taken = 0;
         // The next chunk is made while this one's objects are.
         startChunk();

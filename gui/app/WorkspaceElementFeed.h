@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 // The elements of one workspace of a file, made ready on a thread of their own a
 // chunk ahead of the window's thread, which takes them one by one and makes their
@@ -80,8 +81,12 @@ private:
     WorkspaceFileText::Workplace m_workplace;
     QVector<Entry> m_entries;
     int m_toPrepare = 0;
-    QFuture<QVector<Element>> m_preparing;
-    QFutureWatcher<QVector<Element>> m_watcher;
+    // The chunk being made comes back through a holder of its own, not through
+    // the future's result store: Qt hands that over under locks a race checker
+    // cannot see, where the holder's hand-over is announced (ThreadHandOver.h).
+    std::shared_ptr<QVector<Element>> m_prepared;
+    QFuture<void> m_preparing;
+    QFutureWatcher<void> m_watcher;
     std::function<void()> m_ready;
     bool m_preparingAny = false;
     QVector<Element> m_chunk;
