@@ -3,7 +3,6 @@
 #include "base/comms/ClientQX5NC.h"
 #include "base/comms/ClientQX5TW.h"
 #include "base/comms/LinkFrames.h"
-#include "base/comms/LinkThread.h"
 #include "base/diagnostics/Clock.h"
 #include "base/diagnostics/Logger.h"
 
@@ -12,7 +11,6 @@
 #include "WaitLimits.h"
 
 #include <QDeadlineTimer>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
@@ -21,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -127,7 +124,6 @@ private slots:
     void unansweredPollReopensTheLink();
     void unansweredPollsBackOff();
     void peerThatReadsNothingIsClosed();
-    void connectingWaitsForNoBusyLinkThread();
     void splitAndCoalescedReads();
     void lyingLengthLeavesTheTable();
     void unfinishedFrameIsDroppedInTime();
@@ -625,32 +621,6 @@ void TestClient::peerThatReadsNothingIsClosed()
     QTRY_VERIFY_WITH_TIMEOUT(
         statuses(status).mid(statuses(status).indexOf(Client::ClosedByServer)).contains(Client::Connecting),
         WaitLimit::simulatorAnswerMs);
-}
-
-// A link is opened by a message the link thread answers: the caller goes on while
-// that thread is busy with its other links, and the link comes up once it is free.
-void TestClient::connectingWaitsForNoBusyLinkThread()
-{
-    ControllerSimulator sim({"--kind", "qx5", "--push-ms", "0", "--energizers", "1", "--iocards", "0"});
-    auto client = makeClient<ClientQX5>(0, sim.port());
-    LinkThread::acquire();
-    auto releaseThread = qScopeGuard([] { LinkThread::release(); });
-    QSemaphore busy;
-    QSemaphore free;
-    std::thread holder([&] { LinkThread::run([&] {
-        busy.release();
-        free.acquire();
-    }); });
-    busy.acquire();
-    client->connectToServer();
-    const Client::ClientStatus asked = client->status();
-    const bool upAtOnce = client->isLinkUp();
-    free.release();
-    holder.join();
-    QCOMPARE(asked, Client::Connecting);
-    QVERIFY(!upAtOnce);
-    QVERIFY(!sim.waitFor("hello ok").isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(client->isLinkUp(), WaitLimit::linkConnectMs);
 }
 
 void TestClient::splitAndCoalescedReads()

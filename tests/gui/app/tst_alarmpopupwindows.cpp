@@ -584,7 +584,8 @@ void TestAlarmPopupWindows::keysForAnotherWindowConfirmNothing()
         return;
     // Escape closes some of the windows; where it did, the keys were never the pop-up's.
     if (confirmedAtLast)
-        QVERIFY(confirmations().first().contains(QLatin1String("while typing elsewhere")));
+        QVERIFY2(confirmations().first().contains(QLatin1String("while typing elsewhere")),
+                 qPrintable(confirmations().join(QLatin1String(" | "))));
 }
 
 void TestAlarmPopupWindows::popupStaysAboveMaximisedWindows_data()
