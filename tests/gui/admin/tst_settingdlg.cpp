@@ -13,6 +13,7 @@
 #include "SignedInUser.h"
 #include "SmtpTestServer.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -500,7 +501,9 @@ void TestSettingDlg::passwordShownOnceTheStoreAnswers()
     QCOMPARE(whileReading, (QVariantMap{{"field", false}, {"text", QString()}, {"send", false}, {"server", false}}));
     if (!acceptAtOnce)
         QCOMPARE(afterwards, (QVariantMap{{"field", true}, {"text", Password}, {"send", true}, {"server", true}}));
-    QVERIFY(!m_config->isSmtpPasswordLoading());
+    // An OK that changed no password waits for no answer of the store: the
+    // password still comes, and the store keeps it.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_config->isSmtpPasswordLoading(), WaitLimit::secretStoreMs);
     QCOMPARE(m_config->smtpSettings().password, Password);
     QCOMPARE(stationStore.read(storeEntry).secret, Password);
     QVERIFY(m_prompts->shown().isEmpty());
