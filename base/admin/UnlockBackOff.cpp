@@ -10,7 +10,9 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <future>
 #include <limits>
+#include <memory>
 
 #include <unistd.h>
 
@@ -56,8 +58,20 @@ UnlockBackOff::UnlockBackOff(const QString &account, QObject *parent)
 
 UnlockBackOff::~UnlockBackOff()
 {
-    if (isWaitingToBeStored()) {
-        reportWarning(logSource, QStringLiteral("The refused log-ins at the lock (%1) may not be stored: the next "
+    if (!isWaitingToBeStored())
+        return;
+    // The count goes with the station as the logs' rows do: stored before the
+    // writer's thread ends (which drops what is still queued), so that a restart
+    // at once still holds the lock's login back.
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> written = done->get_future();
+    const Row row{m_account, m_failures, m_lastRefusedMs, m_change};
+    m_writer.post([row, done](const QString &connection) {
+        QString problem;
+        done->set_value(write(row, connection, problem));
+    });
+    if (!written.get()) {
+        reportWarning(logSource, QStringLiteral("The refused log-ins at the lock (%1) could not be stored: the next "
                                                 "start may not hold the lock's login back for them")
                                      .arg(m_failures));
     }
