@@ -798,12 +798,17 @@ void TestAlarmPopupWindows::popupKeepsOffTheDialogWorkedIn()
         };
         QTRY_VERIFY2(screen.contains(popup->frameGeometry()), qPrintable(where()));
         // Neither the field nor any below it (the fields the operator goes on to, OK
-        // and Cancel) lies under the pop-up.
-        for (const auto &control : controlsOf(shown)) {
-            if (control.second.bottom() > typedInto.top())
-                QVERIFY2(!control.second.intersects(popup->frameGeometry()),
-                         qPrintable(control.first + QLatin1String(" covered: ") + where()));
-        }
+        // and Cancel) lies under the pop-up, once the window manager has put it at
+        // the place the station asked for.
+        const auto covered = [&] {
+            for (const auto &control : controlsOf(shown)) {
+                if (control.second.bottom() > typedInto.top() && control.second.intersects(popup->frameGeometry()))
+                    return control.first;
+            }
+            return QString();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(covered().isEmpty(), qPrintable(covered() + QLatin1String(" covered: ") + where()),
+                                  WaitLimit::windowManagerMs);
         QVERIFY(field->hasFocus());
         QVERIFY(xdotool({"windowminimize", "--sync", QString::number(nativeWindow(popup))}));
         QTRY_VERIFY(inView(nativeWindow(popup)));
