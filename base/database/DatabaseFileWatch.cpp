@@ -268,8 +268,12 @@ void DatabaseFileWatch::checkContent()
 void DatabaseFileWatch::contentChecked(const QString &replacedBy)
 {
     m_checking = false;
+    if (replacedBy.isEmpty()) {
+        emit contentConfirmed();
+        return;
+    }
     // A name that moved meanwhile is told as such.
-    if (replacedBy.isEmpty() || !check())
+    if (!check())
         return;
     m_overwritten = true;
     m_overwrittenBy = replacedBy;

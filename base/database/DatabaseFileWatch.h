@@ -101,6 +101,8 @@ signals:
     void problemChanged(const QString &problem);
     // The copy of a lost file has `copied` of `total` pages.
     void rescueProgress(int copied, int total);
+    // A read-back of the file at the path found the database opened there.
+    void contentConfirmed();
 
 private:
     enum class Loss { Deleted, Replaced, Overwritten };

@@ -397,8 +397,10 @@ void TestDatabaseFileWatch::aFileCopiedOverItInPlaceIsTold()
     DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
     QVERIFY(watch);
     QSignalSpy changes(watch, &DatabaseFileWatch::changed);
-    // Left alone, the file the station opened is never taken for another.
-    QTest::qWait(300);
+    // Left alone, the file the station opened is never taken for another, however
+    // often it is read back.
+    QSignalSpy confirmed(watch, &DatabaseFileWatch::contentConfirmed);
+    QTRY_VERIFY_WITH_TIMEOUT(confirmed.count() >= 3, WaitLimit::databaseReadMs);
     QVERIFY(!watch->isLost());
     const DatabaseFileWatch::Identity before = DatabaseFileWatch::Identity::of(m_path);
     {
