@@ -89,10 +89,15 @@ qint64 CompanionFile::size() const
 
 QByteArray CompanionFile::readAt(qint64 offset, int length) const
 {
+    return readAt(m_fd, offset, length);
+}
+
+QByteArray CompanionFile::readAt(int fd, qint64 offset, int length)
+{
     QByteArray bytes(qMax(length, 0), Qt::Uninitialized);
     qint64 done = 0;
-    while (m_fd >= 0 && done < length) {
-        const ssize_t got = ::pread(m_fd, bytes.data() + done, size_t(length - done), off_t(offset + done));
+    while (fd >= 0 && done < length) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(length - done), off_t(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

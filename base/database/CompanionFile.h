@@ -40,6 +40,8 @@ public:
     qint64 size() const;
     // Up to `length` bytes from `offset`, fewer at the end.
     QByteArray readAt(qint64 offset, int length) const;
+    // The same of any descriptor: what `fd` holds from `offset`, short at its end.
+    static QByteArray readAt(int fd, qint64 offset, int length);
     void close();
     // Whether a process (this one included) holds a lock on the file now: a
     // connection of SQLite has the database open and shares the log through it.

@@ -1,14 +1,13 @@
 #include "base/database/DatabaseFileState.h"
 
+#include "base/database/CompanionFile.h"
+
 #include <QCryptographicHash>
 #include <QtEndian>
 
 #include <sqlite3.h>
 
-#include <cerrno>
-
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -56,20 +55,7 @@ DatabaseFileState DatabaseFileState::ofDescriptor(int fd)
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return {};
-    return read(status.st_size, [fd](qint64 offset, int length) {
-        QByteArray bytes(length, Qt::Uninitialized);
-        qint64 done = 0;
-        while (done < length) {
-            const ssize_t got = ::pread(fd, bytes.data() + done, size_t(length - done), off_t(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += got;
-        }
-        bytes.truncate(int(done));
-        return bytes;
-    });
+    return read(status.st_size, [fd](qint64 offset, int length) { return CompanionFile::readAt(fd, offset, length); });
 }
 
 DatabaseFileState DatabaseFileState::ofOpenFile(sqlite3_file *file)
