@@ -304,6 +304,27 @@ QString makeScene(Scene scene, const TempAppDir &dir, const QTemporaryDir &elsew
     return path;
 }
 
+// The station's start on the database at `path`, in a child of its own and bounded,
+// so that a start held by what stands beside the database fails here, not at the
+// suite's limit: the child's lines ("opened", the rows, what it said), or none with
+// the reason in `why`.
+QList<QByteArray> openInChild(const QString &path, QString &why)
+{
+    QProcess start;
+    start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--opening-child"), path});
+    if (!start.waitForFinished(WaitLimit::databaseReadMs)) {
+        start.kill();
+        why = QStringLiteral("the start hangs");
+        return {};
+    }
+    const QList<QByteArray> said = start.readAllStandardOutput().split('\n');
+    if (said.size() < 3) {
+        why = QString::fromLocal8Bit(start.readAllStandardError());
+        return {};
+    }
+    return said;
+}
+
 } // namespace
 
 using DatabaseCheck::quickCheck;
@@ -372,15 +393,9 @@ void TestWalOwner::aLogIsReadOnlyIntoTheFileItWasWrittenOnTopOf()
     const QString path = makeScene(scene, dir, elsewhere);
     QVERIFY(!path.isEmpty());
 
-    QProcess start;
-    start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--opening-child"), path});
-    // A start held by what stands beside the database fails here, not at the suite's limit.
-    const bool ended = start.waitForFinished(WaitLimit::databaseReadMs);
-    if (!ended)
-        start.kill();
-    QVERIFY2(ended, "the start hangs");
-    const QList<QByteArray> said = start.readAllStandardOutput().split('\n');
-    QVERIFY2(said.size() >= 3, start.readAllStandardError().constData());
+    QString why;
+    const QList<QByteArray> said = openInChild(path, why);
+    QVERIFY2(!said.isEmpty(), qPrintable(why));
     QCOMPARE(said.at(0), QByteArray("opened"));
     QCOMPARE(said.at(1).toInt(), rows);
     QCOMPARE(quickCheck(path), QStringLiteral("ok"));
@@ -468,14 +483,9 @@ void TestWalOwner::aLogSharedByARunningConnectionIsLeftToIt()
         QVERIFY(storeRows(query));
         QVERIFY(QFileInfo(walOf(path)).size() > 0);
 
-        QProcess start;
-        start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--opening-child"), path});
-        const bool ended = start.waitForFinished(WaitLimit::databaseReadMs);
-        if (!ended)
-            start.kill();
-        QVERIFY2(ended, "the start hangs");
-        const QList<QByteArray> said = start.readAllStandardOutput().split('\n');
-        QVERIFY2(said.size() >= 3, start.readAllStandardError().constData());
+        QString why;
+        const QList<QByteArray> said = openInChild(path, why);
+        QVERIFY2(!said.isEmpty(), qPrintable(why));
         QCOMPARE(said.at(0), QByteArray("opened"));
         QCOMPARE(said.at(1).toInt(), storedRows);
         QCOMPARE(said.at(2), QByteArray());
