@@ -40,6 +40,7 @@
 #include "gui/logs/AlarmLogWidget.h"
 #include "gui/platform/report/ReportPreview.h"
 
+#include "Check.h"
 #include "KeptAlarmRows.h"
 #include "PostedEventProbe.h"
 #include "ProcStatus.h"
@@ -65,24 +66,9 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
-#include <string>
 #include <vector>
 
 namespace {
-
-// A check that failed: the benchmark stops there, unwinding what it built, names
-// the check and what it saw, and prints no figure after it.
-struct CheckFailed
-{
-    std::string check;
-    std::string saw;
-};
-
-void check(bool passed, const char *name, const QString &saw)
-{
-    if (!passed)
-        throw CheckFailed{name, saw.toStdString()};
-}
 
 constexpr int burstSize = 1000;
 constexpr int bursts = 10;
@@ -331,7 +317,7 @@ PageCosts pageCosts(const AlarmLogQuery &query, const char *name)
 {
     constexpr int pageRows = AlarmLogStore::pageRows;
     const auto checkPage = [name](const QVector<AlarmLogRow> &page, int rows, const char *which) {
-        check(page.size() == rows, which, QStringLiteral("%1 rows %2").arg(page.size()).arg(QLatin1String(name)));
+        require(page.size() == rows, which, QStringLiteral("%1 rows %2").arg(page.size()).arg(QLatin1String(name)));
     };
     const QVector<AlarmLogRow> nearEnd = query.rowsFromEnd(pageRows, 1);
     checkPage(nearEnd, 1, "the row a page before the end is read");
@@ -396,7 +382,7 @@ void measureDrag(BigLog &log, const QDate &first, const QDate &from, const QDate
 double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today)
 {
     const auto checkTheEnd = [&log](const char *name) {
-        check(log.lastShown() == log.shownRows() - 1, name,
+        require(log.lastShown() == log.shownRows() - 1, name,
               QStringLiteral("row %1 of %2 shown last").arg(log.lastShown() + 1).arg(log.shownRows()));
     };
     const QDate from = today.addDays(-49);
@@ -412,7 +398,7 @@ double measureHalfWindow(BigLog &log, const QDate &first, const QDate &today)
         sorted.start();
         log.sortBy(AlarmLogModel::InfoColumn, Qt::AscendingOrder);
         infoFirst.push_back(sorted.nsecsElapsed() / 1e9);
-        check(log.firstShown(AlarmLogModel::InfoColumn).isEmpty(), "a row without info sorts first by Info",
+        require(log.firstShown(AlarmLogModel::InfoColumn).isEmpty(), "a row without info sorts first by Info",
               QStringLiteral("\"%1\" first").arg(log.firstShown(AlarmLogModel::InfoColumn)));
         log.counted();
         infoCounted.push_back(sorted.nsecsElapsed() / 1e9);
@@ -540,7 +526,7 @@ bool measureBigTable(const QDate &today, bool focused, double &headline)
         for (int run = 0; run < runs; ++run) {
             log.showDays(first, today);
             window.push_back(seconds([&] { log.setLastDay(tenthEnd); }));
-            check(log.firstShown(1).startsWith(tenthEnd.toString(QStringLiteral("dd.MM.yyyy"))),
+            require(log.firstShown(1).startsWith(tenthEnd.toString(QStringLiteral("dd.MM.yyyy"))),
                   "the window of the oldest tenth shows its last day first",
                   QStringLiteral("\"%1\" first").arg(log.firstShown(1)));
             log.counted();
@@ -550,7 +536,7 @@ bool measureBigTable(const QDate &today, bool focused, double &headline)
             log.sortBy(0);
             log.counted();
             sort.push_back(seconds([&] { log.sortBy(2); }));
-            check(log.firstShown(2) == QStringLiteral("Depot0"), "the log sorted by Site shows Depot0 first",
+            require(log.firstShown(2) == QStringLiteral("Depot0"), "the log sorted by Site shows Depot0 first",
                   QStringLiteral("\"%1\" first").arg(log.firstShown(2)));
             log.counted();
         }
@@ -570,7 +556,7 @@ bool measureBigTable(const QDate &today, bool focused, double &headline)
         for (int run = 0; run < runs; ++run) {
             int pages = 0;
             small.push_back(seconds([&] { pages = log.print(pdf); }));
-            check(pages > 0, "the print of the oldest day's rows", QStringLiteral("%1 pages").arg(pages));
+            require(pages > 0, "the print of the oldest day's rows", QStringLiteral("%1 pages").arg(pages));
         }
         log.showDays(first.addDays(1), first.addDays(1)); // 10,000 rows
         malloc_trim(0);
@@ -582,7 +568,7 @@ bool measureBigTable(const QDate &today, bool focused, double &headline)
         int pages = 0;
         const double large = seconds([&] { pages = log.print(pdf); });
         const double growth = (statusKb("VmHWM:") - before) / 1024.0;
-        check(pages > 0, "the print of the second day's rows", QStringLiteral("%1 pages").arg(pages));
+        require(pages > 0, "the print of the second day's rows", QStringLiteral("%1 pages").arg(pages));
         const double ratio = (large / (secondDayRows / 100)) / median(small);
         std::printf("print of %d rows: %.2f s on %d pages; print of %d rows: median %.3f s\n", secondDayRows, large,
                     pages, firstDayRows, median(small));
@@ -623,11 +609,11 @@ struct TenMillionCount
 TenMillionCount tenMillionCount()
 {
     const QString database = tenMillionDatabase();
-    check(!database.isEmpty(), "the database of ten million rows is made", QStringLiteral("no database"));
+    require(!database.isEmpty(), "the database of ten million rows is made", QStringLiteral("no database"));
     const QString refused = AppDatabase::open(database);
-    check(refused.isEmpty(), "the database of ten million rows opens", refused);
+    require(refused.isEmpty(), "the database of ten million rows opens", refused);
     const auto checkCounted = [](const BigLog &log, const char *name) {
-        check(log.shownRows() == tenMillion, name, QStringLiteral("%1 rows counted").arg(log.shownRows()));
+        require(log.shownRows() == tenMillion, name, QStringLiteral("%1 rows counted").arg(log.shownRows()));
     };
     double longest = 0;
     std::vector<double> byTime, bySite;
@@ -727,7 +713,7 @@ static int run(QApplication &app)
     const int stored = count.next() ? count.value(0).toInt() : -1;
     count.finish();
     AppDatabase::close();
-    check(stored == rowsBefore + (bursts + 1) * burstSize, "every event of the bursts is stored",
+    require(stored == rowsBefore + (bursts + 1) * burstSize, "every event of the bursts is stored",
           QStringLiteral("%1 rows stored of %2").arg(stored).arg(rowsBefore + (bursts + 1) * burstSize));
 
     double pageRatio = 0;
@@ -751,11 +737,5 @@ static int run(QApplication &app)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    try {
-        return run(app);
-    } catch (const CheckFailed &failed) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "check failed: %s: saw %s\n", failed.check.c_str(), failed.saw.c_str());
-        return 1;
-    }
+    return runChecked([&] { return run(app); });
 }

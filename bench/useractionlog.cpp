@@ -17,6 +17,7 @@
 // of its goal. The benchmark stops at the first check that fails, naming it and
 // what it saw.
 
+#include "Check.h"
 #include "PostedEventProbe.h"
 #include "StationFolder.h"
 
@@ -42,25 +43,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int runs = 3;
-
-// A check that failed: the benchmark stops there, names it and what it saw.
-struct CheckFailed
-{
-    std::string check;
-    std::string saw;
-};
-
-void check(bool passed, const char *name, const QString &saw)
-{
-    if (!passed)
-        throw CheckFailed{name, saw.toStdString()};
-}
 
 void fill(int rows)
 {
@@ -72,7 +59,7 @@ void fill(int rows)
         "i / 3600 % 24, i / 60 % 60, i % 60), 'Operator' || (i % 5), 'Subject' || (i % 9), "
         "'Energizer ' || (i % 400) || ' switched on by the schedule' FROM n")
                                        .arg(rows - 1));
-    check(filled, "the table is filled", query.lastError().text());
+    require(filled, "the table is filled", query.lastError().text());
 }
 
 // Runs the event loop until the log has read and counted, as the window does
@@ -133,10 +120,10 @@ void measureDrag(UserActionLogDlg &dialog, Measured &measured)
         }
         measured.dragShown.push_back(timer.nsecsElapsed() / 1e9);
         measured.dragWait = std::max(measured.dragWait, probe.longestWaitNs() / 1e9);
-        check(viewport->top() == middle, "the drag lands in the middle",
+        require(viewport->top() == middle, "the drag lands in the middle",
               QStringLiteral("row %1 at the top, %2 asked").arg(viewport->top()).arg(middle));
         const QString user = table->model()->index(0, UserActionLog::UserColumn).data().toString();
-        check(user == QStringLiteral("Operator2"), "the middle of the log sorted by User is Operator2's",
+        require(user == QStringLiteral("Operator2"), "the middle of the log sorted by User is Operator2's",
               QStringLiteral("\"%1\" at the top").arg(user));
     }
 }
@@ -181,7 +168,7 @@ void measurePreview(UserActionLogDlg &dialog, Measured &measured)
     while (!painted && clock.nsecsElapsed() < qint64(120) * 1000000000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     qApp->removeEventFilter(&watcher);
-    check(painted, "the print preview shows its first page", QStringLiteral("no preview within 120 s"));
+    require(painted, "the print preview shows its first page", QStringLiteral("no preview within 120 s"));
     while (!print->isEnabled())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -223,7 +210,7 @@ void measure(int rows, Measured &measured)
     }
     measured.storedWait = probe.longestWaitNs() / 1e9;
     const int shown = dialog.log()->model()->rowCount();
-    check(shown == rows + 101, "every row stored is shown", QStringLiteral("%1 rows of %2").arg(shown).arg(rows + 101));
+    require(shown == rows + 101, "every row stored is shown", QStringLiteral("%1 rows of %2").arg(shown).arg(rows + 101));
 
     measureDrag(dialog, measured);
     measurePreview(dialog, measured);
@@ -232,10 +219,10 @@ void measure(int rows, Measured &measured)
 int run(int rows)
 {
     QTemporaryDir dir;
-    check(rows >= 1, "the rows asked for", QString::number(rows));
-    check(LoadedStation::openBuiltDatabase(dir), "the built database opens", QStringLiteral("see above"));
+    require(rows >= 1, "the rows asked for", QString::number(rows));
+    require(LoadedStation::openBuiltDatabase(dir), "the built database opens", QStringLiteral("see above"));
     const QString report = LoadedStation::builtFile(QStringLiteral("UserActionLogReport.xml"));
-    check(!report.isEmpty() && QFile::copy(report, dir.filePath(QStringLiteral("UserActionLogReport.xml"))),
+    require(!report.isEmpty() && QFile::copy(report, dir.filePath(QStringLiteral("UserActionLogReport.xml"))),
           "the report's template is beside the benchmark", report);
     fill(rows);
     QSqlQuery(QStringLiteral("PRAGMA synchronous = FULL"));
@@ -277,11 +264,5 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
-    try {
-        return run(rows);
-    } catch (const CheckFailed &failed) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "check failed: %s: saw %s\n", failed.check.c_str(), failed.saw.c_str());
-        return 1;
-    }
+    return runChecked([&] { return run(rows); });
 }
