@@ -135,7 +135,10 @@ void AlarmLogWidget::showReading()
     // An index built meanwhile is said beside the reading, which goes slower without it.
     if (!preparing.isEmpty())
         said << preparing;
+    // The notice takes the room beside the filters, never more: a long one would widen
+    // the panel, and the window with it past the screen. Its tip holds it whole.
     ui->lblReading->setText(said.join(QLatin1Char(' ')));
+    ui->lblReading->setToolTip(ui->lblReading->text());
     ui->lblReading->setVisible(!said.isEmpty());
     ui->btnCancelPrint->setVisible(bool(printCount));
 

@@ -50,6 +50,8 @@
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QGraphicsView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,6 +157,7 @@ private slots:
     void dockMenuCarriesTheDockNumbers();
     void windowLook();
     void statusBar();
+    void longStatusReportKeepsTheWindowNarrow();
     void refusedSettingsAreShownInTheStatusBar();
     void filesSetAsideAtTheStartAreShown();
     void settingsRefusedAtASaveAreShownUntilSaved();
@@ -461,6 +464,33 @@ void TestMainWindow::statusBar()
     auto *storage = bar->findChild<LogStorageStatus *>();
     QVERIFY(storage);
     QVERIFY(storage->isHidden());
+}
+
+// A long report in the status bar leaves the window's least width as it was (a
+// window wider than the screen would put the docks at its right off it): the
+// report gives way to the room it has and is read whole in its tip.
+void TestMainWindow::longStatusReportKeepsTheWindowNarrow()
+{
+    auto *storage = m_window->statusBar()->findChild<LogStorageStatus *>();
+    const int leastWidth = m_window->minimumSizeHint().width();
+    const QString problem = QStringLiteral("The database file %1 was deleted under the station: its rows are kept "
+                                           "beside it until it is back")
+                                .arg(QStringLiteral("/srv/stations/north/").repeated(20) + QStringLiteral("velkor.db"));
+    storage->setMissingAdditions({QStringLiteral("logAlarm_stamp"), QStringLiteral("logUserAction_stamp")});
+    storage->setDatabaseProblem(problem);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(storage->isVisible());
+    QCOMPARE(m_window->minimumSizeHint().width(), leastWidth);
+    QVERIFY(storage->width() < storage->fontMetrics().horizontalAdvance(storage->text()));
+
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), storage->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(storage, &tip);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().startsWith(storage->text()), qPrintable(QToolTip::text()));
+    QVERIFY(QToolTip::text().contains(problem));
+    QToolTip::hideText();
+    storage->setDatabaseProblem(QString());
+    storage->setMissingAdditions({});
 }
 
 // A settings file that is no file: the window comes up on the defaults and says in

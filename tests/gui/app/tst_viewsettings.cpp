@@ -280,11 +280,31 @@ void TestViewSettings::fitsAreRestoredAfterARestart_data()
     QTest::newRow("level") << "" << 5;
 }
 
+namespace {
+
+// The scene fitted as `scale` asks (-2 width, else height): width fits (0, 0, w, w / 3),
+// height (0, 0, h / 2, h) of the items' bounds, a rectangle that then fills the
+// viewport in one direction and fits in the other.
+void verifyFitted(const Station &station, int scale)
+{
+    const QRectF bounds = station.scene->itemsBoundingRect();
+    const QRectF fitted = scale == -2 ? QRectF(0, 0, bounds.width(), bounds.width() / 3)
+                                      : QRectF(0, 0, bounds.height() / 2, bounds.height());
+    const QRectF shown = station.view->mapFromScene(fitted).boundingRect();
+    const QRect viewport = station.view->viewport()->rect();
+    QVERIFY2(qAbs(shown.width() - viewport.width()) <= 3 || qAbs(shown.height() - viewport.height()) <= 3,
+             qPrintable(QStringLiteral("%1 x %2 in %3 x %4").arg(shown.width()).arg(shown.height())
+                            .arg(viewport.width()).arg(viewport.height())));
+    QVERIFY(shown.width() <= viewport.width() + 3 && shown.height() <= viewport.height() + 3);
+    QVERIFY(station.zoom() != 1.0);
+}
+
+} // namespace
+
 void TestViewSettings::fitsAreRestoredAfterARestart()
 {
     QFETCH(QString, fit);
     QFETCH(int, scale);
-    qreal expectedZoom = 1.75;
     {
         Station station;
         station.addContent();
@@ -293,25 +313,14 @@ void TestViewSettings::fitsAreRestoredAfterARestart()
         QVERIFY(QTest::qWaitForWindowExposed(&station.window));
         if (fit.isEmpty()) {
             station.zoomCombo->setCurrentIndex(scale);
+            QCOMPARE(station.zoom(), 1.75);
         } else {
             const QString before = storedSetting(QStringLiteral("Scale")).toString();
             station.window.findChild<QAction *>(fit)->trigger();
             // A fit is not saved by itself.
             QCOMPARE(storedSetting(QStringLiteral("Scale")).toString(), before);
             QVERIFY(SettingsSaves::saved(*station.configuration));
-            // Width fits (0, 0, w, w / 3), height (0, 0, h / 2, h) of the items' bounds:
-            // that rectangle fills the viewport in one direction and fits in the other.
-            const QRectF bounds = station.scene->itemsBoundingRect();
-            const QRectF fitted = scale == -2 ? QRectF(0, 0, bounds.width(), bounds.width() / 3)
-                                              : QRectF(0, 0, bounds.height() / 2, bounds.height());
-            const QRectF shown = station.view->mapFromScene(fitted).boundingRect();
-            const QRect viewport = station.view->viewport()->rect();
-            QVERIFY2(qAbs(shown.width() - viewport.width()) <= 3 || qAbs(shown.height() - viewport.height()) <= 3,
-                     qPrintable(QStringLiteral("%1 x %2 in %3 x %4").arg(shown.width()).arg(shown.height())
-                                    .arg(viewport.width()).arg(viewport.height())));
-            QVERIFY(shown.width() <= viewport.width() + 3 && shown.height() <= viewport.height() + 3);
-            expectedZoom = station.zoom();
-            QVERIFY(expectedZoom != 1.0);
+            verifyFitted(station, scale);
         }
         QCOMPARE(station.configuration->scale, scale);
     }
@@ -321,7 +330,11 @@ void TestViewSettings::fitsAreRestoredAfterARestart()
     QVERIFY(QTest::qWaitForWindowExposed(&restarted.window));
     QCOMPARE(restarted.configuration->scale, scale);
     restarted.window.viewSettings->applyStoredScale();
-    QCOMPARE(restarted.zoom(), expectedZoom);
+    // A fit is made anew for the window as it now stands; a level is kept as it was.
+    if (fit.isEmpty())
+        QCOMPARE(restarted.zoom(), 1.75);
+    else
+        verifyFitted(restarted, scale);
 }
 
 void TestViewSettings::fittingAnEmptySceneChangesNothing()
@@ -443,7 +456,9 @@ void TestViewSettings::windowGeometryComesBack()
         Station station;
         // The window comes up maximized; the operator makes it a window again.
         station.window.showNormal();
-        station.window.setGeometry(100, 120, 640, 480);
+        // A little smaller than the screen, and above the least size the window takes
+        // while its panels show their notices (a log read, an index built).
+        station.window.setGeometry(10, 12, 760, 560);
         station.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&station.window));
         saved = station.window.geometry().size();

@@ -10,6 +10,7 @@
 #include "gui/siteviews/SiteTrees.h"
 
 #include "SiteFixture.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,6 +84,10 @@ struct Installation
 
     Node *energizerRow(int address) const { return site->row(address); }
 
+    // The window keeps its settings and logs in a folder of its own: one shared with
+    // the next row or another test program would lay the window out as they left it,
+    // and their log writers would wait on each other's lock.
+    TempAppDir folder;
     DataCenter center;
     MainWindow window;
     // The window's settings, which the alarm page changes.
@@ -869,6 +874,9 @@ void TestCommonDlgAlarms::popupLeavesTheKeysToAWindowTheMenuOpened()
 void TestCommonDlgAlarms::popupStandsAtTheTopOfTheWorkingArea()
 {
     Installation site;
+    // An operator's window, wide enough that the pop-up centred over the maps stays
+    // clear of the workspace tabs at their left (it would move below them).
+    site.window.resize(1280, 800);
     site.window.showNormal();
     site.window.move(20, 30);
     QVERIFY(QTest::qWaitForWindowExposed(&site.window));

@@ -14,6 +14,7 @@
 #include "MapTestItems.h"
 #include "SignedInUser.h"
 #include "SiteFixture.h"
+#include "TestSupport.h"
 
 #include <QGraphicsRectItem>
 #include <QLayout>
@@ -74,6 +75,9 @@ struct Workspace
 
     QList<PropertySet *> pagePanels() const { return window.propertySets.mid(1); }
 
+    // The window keeps its settings and logs in a folder of its own, apart from the
+    // next row's and other test programs'.
+    TempAppDir folder;
     DataCenter center;
     MainWindow window;
     // The Properties dock's panel, which the window binds first.
