@@ -17,7 +17,7 @@ tests=(tst_timerunit tst_schedulerthread tst_sendemail tst_client tst_controluni
        tst_controlunittwnc tst_datacenter tst_logjournal tst_storedalarmrows tst_storeduseractions tst_databasefilewatch
        tst_logrowwriter tst_logretention tst_settingswriter tst_configuration
        tst_connectionthread tst_appdatabase tst_walowner tst_alarmlogreportrows tst_voltagelog tst_useractionlog
-       tst_logtables
+       tst_logtables tst_logupkeep
        tst_voltagediagrammsdlg tst_workspacefile tst_workspaceopening)
 # The proof that the suppressions hide no race in a posted job or its answer: one
 # program, a test for each side, each passing only when the race is reported.

@@ -12,6 +12,7 @@
 #include "base/database/LogIndexBuilder.h"
 #include "base/diagnostics/Clock.h"
 #include "base/logtables/LogRetention.h"
+#include "base/logtables/LogUpkeep.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/Node.h"
@@ -271,9 +272,11 @@ void MainWindow::createStorageHealth()
     parts.alarmLog = alarmLogWidget;
     parts.pendingRows = {alarmLogWidget->pendingRows(), userActionLogDlg->log()->pendingRows(),
                          voltageDiagrammsDlg->voltageLog()->pendingRows()};
+    logUpkeep = new LogUpkeep(this);
+    connect(logUpkeep->retention(), &LogRetention::writeUserActionLog, this, &MainWindow::writeUserActionLog);
+    parts.upkeep = logUpkeep;
     storageHealth = new StorageHealth(parts, this);
     connect(storageHealth, &StorageHealth::writeAlarmLog, this, &MainWindow::writeAlarmLog);
-    connect(storageHealth, &StorageHealth::writeUserActionLog, this, &MainWindow::writeUserActionLog);
     storageHealth->start();
 }
 
@@ -608,7 +611,7 @@ void MainWindow::startScheduler()
     connect(scheduler, &SchedulerThread::writeAlarmLog, this, &MainWindow::writeAlarmLog);
     connect(timerUnit, &TimerUnit::timerTick, dataCenter, &DataCenter::afterTimer);
     connect(timerUnit, &TimerUnit::timerTick, alarmLogWidget, &AlarmLogWidget::afterTimer);
-    connect(timerUnit, &TimerUnit::timerTick, storageHealth->retention(), &LogRetention::afterTimer);
+    connect(timerUnit, &TimerUnit::timerTick, logUpkeep->retention(), &LogRetention::afterTimer);
     workspaceTabs->setTickSource(timerUnit);
     scheduler->start();
     timerUnit->createDefaultTimers();

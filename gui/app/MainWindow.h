@@ -23,6 +23,7 @@ class GraphicsScene;
 class MapEditCommands;
 class GraphicsTalvik;
 class LiveStatusDisplay;
+class LogUpkeep;
 class QGraphicsItem;
 class Node;
 class PrivilegedWindows;
@@ -240,6 +241,8 @@ private:
     StatesTWNC_Widget *twncStatesWidget = nullptr;
     AlarmLogWidget *alarmLogWidget = nullptr;
     VoltageDiagrammsDlg *voltageDiagrammsDlg = nullptr;
+    // The log database's index build, compaction and clean-up, which the status bar tells of.
+    LogUpkeep *logUpkeep = nullptr;
     StorageHealth *storageHealth = nullptr;
     QAction *recentSeparator = nullptr;
     QMenu *treeContextMenu = nullptr;

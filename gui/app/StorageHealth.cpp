@@ -2,11 +2,10 @@
 
 #include "base/database/AppDatabase.h"
 #include "base/database/DatabaseFileWatch.h"
-#include "base/database/DatabaseUpkeep.h"
-#include "base/database/LogCompaction.h"
 #include "base/database/LogIndexBuilder.h"
 #include "base/database/WalOwner.h"
 #include "base/logtables/LogRetention.h"
+#include "base/logtables/LogUpkeep.h"
 #include "base/model/StationAlarmRow.h"
 #include "base/settings/Configuration.h"
 #include "gui/logs/AlarmLogWidget.h"
@@ -29,7 +28,7 @@ void StorageHealth::start()
     showSetAsideAtStart();
     showConditionFallbacks();
     showSettingsRefusal();
-    createLogRetention();
+    showRetentionWait();
 }
 
 void StorageHealth::watchLogStorage()
@@ -40,8 +39,7 @@ void StorageHealth::watchLogStorage()
         storage->watch(rows);
     // The long indexes a database kept from an earlier version lacks are built now,
     // while the station supervises; the status bar names those that could not be.
-    auto *indexes = new LogIndexBuilder(this);
-    m_indexes = indexes;
+    LogIndexBuilder *indexes = m_parts.upkeep->indexes();
     m_parts.alarmLog->watchIndexBuild(indexes);
     QStringList missing = AppDatabase::missingAdditions();
     for (const QString &building : indexes->pending())
@@ -49,14 +47,6 @@ void StorageHealth::watchLogStorage()
     storage->setMissingAdditions(missing);
     connect(indexes, &LogIndexBuilder::finished, storage, [storage] {
         storage->setMissingAdditions(AppDatabase::missingAdditions());
-    });
-    // A file left mostly free, too large to compact before the login page, is
-    // compacted once the indexes, which take the same lock, are built.
-    connect(indexes, &LogIndexBuilder::finished, this, [this] {
-        if (!DatabaseUpkeep::compactionDue(QSqlDatabase::database()))
-            return;
-        auto *compaction = new LogCompaction(this);
-        connect(compaction, &LogCompaction::finished, compaction, &QObject::deleteLater);
     });
     // The database deleted or replaced under the station: said in the status bar and
     // as an alarm (the rows go on being kept beside it). The status bar follows the
@@ -134,26 +124,24 @@ void StorageHealth::showUnsavedSettings(const QString &problem)
     label->setToolTip(problem);
 }
 
-void StorageHealth::createLogRetention()
+void StorageHealth::showRetentionWait()
 {
-    m_retention = new LogRetention(this);
-    connect(m_retention, &LogRetention::writeUserActionLog, this, &StorageHealth::writeUserActionLog);
+    LogRetention *retention = m_parts.upkeep->retention();
     auto *waiting = new QLabel(m_parts.statusBar);
     waiting->setObjectName(QStringLiteral("retentionWaitStatus"));
     // Never wider than the bar leaves it: a long text would widen a full-screen window.
     waiting->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     waiting->hide();
     m_parts.statusBar->addPermanentWidget(waiting, 2);
-    connect(m_retention, &LogRetention::waitChanged, waiting,
+    connect(retention, &LogRetention::waitChanged, waiting,
             [waiting](const QString &summary, const QString &reason) {
                 // Which logs wait or failed, and until when; the tip says why.
                 waiting->setText(summary);
                 waiting->setToolTip(reason);
                 waiting->setVisible(!summary.isEmpty());
             });
-    // A clean-up the index build held back runs once it is done, not an hour later.
-    connect(m_indexes, &LogIndexBuilder::finished, m_retention, &LogRetention::retryFailed);
-    connect(m_retention, &LogRetention::cleared, m_parts.alarmLog, [this](LogRetention::Log log) {
+    // The alarm log's panel shows what the clean-up left.
+    connect(retention, &LogRetention::cleared, m_parts.alarmLog, [this](LogRetention::Log log) {
         if (log == LogRetention::AlarmLogTable)
             m_parts.alarmLog->reloadLog();
     });

@@ -5,8 +5,7 @@
 #include <QString>
 
 class AlarmLogWidget;
-class LogIndexBuilder;
-class LogRetention;
+class LogUpkeep;
 class PendingRows;
 class QStatusBar;
 struct StationAlarmRow;
@@ -16,6 +15,7 @@ struct StationAlarmRow;
 // built while the station runs, its compaction, the file deleted or replaced under
 // the station), the settings file refused at the start or at a save, alarm
 // conditions taken from a fallback, and the logs' midnight clean-up while it waits.
+// The upkeep it tells of is the owner's.
 class StorageHealth : public QObject
 {
     Q_OBJECT
@@ -27,6 +27,8 @@ public:
         AlarmLogWidget *alarmLog = nullptr;
         // The rows of every log that wait for the database.
         QList<PendingRows *> pendingRows;
+        // Its index build, compaction and clean-up.
+        LogUpkeep *upkeep = nullptr;
     };
 
     StorageHealth(const Parts &parts, QObject *parent);
@@ -34,12 +36,9 @@ public:
     // Puts the fields in the status bar and says what the start already found; once
     // the signals are connected.
     void start();
-    // The midnight clean-up of the three logs, made by start(); it takes the ticks.
-    LogRetention *retention() const { return m_retention; }
 
 signals:
     void writeAlarmLog(QString site, QString source, QString reason, QString message);
-    void writeUserActionLog(QString subject, QString message);
 
 private:
     void watchLogStorage();
@@ -51,10 +50,8 @@ private:
     // setting.ini refused at the start, or at a save.
     void showSettingsRefusal();
     void showUnsavedSettings(const QString &problem);
-    void createLogRetention();
+    // The midnight clean-up while it waits or has failed.
+    void showRetentionWait();
 
     const Parts m_parts;
-    // Builds the indexes a database of an earlier version lacks, holding it meanwhile.
-    LogIndexBuilder *m_indexes = nullptr;
-    LogRetention *m_retention = nullptr;
 };

@@ -13,6 +13,8 @@
 #include "base/database/AppDatabase.h"
 #include "base/database/DatabaseFileWatch.h"
 #include "base/database/LogIndexBuilder.h"
+#include "base/logtables/LogRetention.h"
+#include "base/logtables/LogUpkeep.h"
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/ElementTreeProxyModel.h"
 #include "base/model/MetaTypes.h"
@@ -158,6 +160,7 @@ private slots:
     void windowLook();
     void statusBar();
     void longStatusReportKeepsTheWindowNarrow();
+    void cleanUpIsShownAndAudited();
     void refusedSettingsAreShownInTheStatusBar();
     void filesSetAsideAtTheStartAreShown();
     void settingsRefusedAtASaveAreShownUntilSaved();
@@ -491,6 +494,30 @@ void TestMainWindow::longStatusReportKeepsTheWindowNarrow()
     QToolTip::hideText();
     storage->setDatabaseProblem(QString());
     storage->setMissingAdditions({});
+}
+
+// The logs' clean-up runs beside the window: while it waits, the status bar says so
+// and why, and what it did reaches the user-action log.
+void TestMainWindow::cleanUpIsShownAndAudited()
+{
+    auto *upkeep = m_window->findChild<LogUpkeep *>();
+    QVERIFY(upkeep);
+    LogRetention *retention = upkeep->retention();
+    auto *waiting = m_window->statusBar()->findChild<QLabel *>(QStringLiteral("retentionWaitStatus"));
+    QVERIFY(waiting);
+    const QString summary = QStringLiteral("Clean-up of 3 logs waits until 2027-01-17 23:58");
+    const QString reason = QStringLiteral("The clock stands before the last clean-up");
+    emit retention->waitChanged(summary, reason);
+    QVERIFY(waiting->isVisible());
+    QCOMPARE(waiting->text(), summary);
+    QCOMPARE(waiting->toolTip(), reason);
+    emit retention->waitChanged(QString(), QString());
+    QVERIFY(waiting->isHidden());
+
+    QSignalSpy audit(m_window.get(), &MainWindow::writeUserActionLog);
+    emit retention->writeUserActionLog(QStringLiteral("Clear log alarm"), QStringLiteral("Rows older than 30 days removed"));
+    QCOMPARE(audit.count(), 1);
+    QCOMPARE(audit.first().at(0).toString(), QStringLiteral("Clear log alarm"));
 }
 
 // A settings file that is no file: the window comes up on the defaults and says in
