@@ -28,7 +28,8 @@ set(VELKOR_BASE_DIRS
 # the windows shown above the others, the widget set, the table delegates, the
 # signed-in user's rights, report printing, the site trees and their live views),
 # the property browser, the map, the property panel, the common and schedule
-# dialogs, the log panels, device set-up, the administration dialogs and the main
+# dialogs, the log panels with the status bar's word on storage, device set-up, the
+# administration dialogs, the alarms' sound, map blinking and e-mail, and the main
 # window with the classes that do its work.
 set(VELKOR_GUI_DIRS
   gui/platform/report
@@ -45,4 +46,5 @@ set(VELKOR_GUI_DIRS
   gui/logs
   gui/setup
   gui/admin
+  gui/alerting
   gui/app)

@@ -6,7 +6,7 @@
 #include "base/model/AlarmVisualizer.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
-#include "gui/app/AlarmSoundPlayer.h"
+#include "gui/alerting/AlarmSoundPlayer.h"
 #include "gui/app/LivePanelValues.h"
 #include "gui/app/WorkspaceTabPage.h"
 #include "gui/dialogs/CommonDlg.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/app/AlarmSound.h"
-#include "gui/app/AlertMail.h"
-#include "gui/app/VisualAlarm.h"
+#include "gui/alerting/AlarmSound.h"
+#include "gui/alerting/AlertMail.h"
+#include "gui/alerting/VisualAlarm.h"
 
 #include <QList>
 #include <QObject>

@@ -5,7 +5,7 @@
 #include "base/comms/DataCenter.h"
 #include "base/model/MetaTypes.h"
 #include "base/model/Node.h"
-#include "gui/app/AlarmSoundPlayer.h"
+#include "gui/alerting/AlarmSoundPlayer.h"
 #include "gui/app/LiveStatusDisplay.h"
 #include "gui/platform/propertybrowser/QtTreePropertyBrowser.h"
 #include "gui/properties/PropertySet.h"

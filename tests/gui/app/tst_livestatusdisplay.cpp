@@ -18,7 +18,7 @@
 #include "base/model/TreeModel.h"
 #include "base/settings/Configuration.h"
 #include "base/settings/SoundPaths.h"
-#include "gui/app/AlarmSoundPlayer.h"
+#include "gui/alerting/AlarmSoundPlayer.h"
 #include "gui/app/LiveStatusDisplay.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Startup.h"

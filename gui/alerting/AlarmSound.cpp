@@ -1,8 +1,8 @@
-#include "gui/app/AlarmSound.h"
+#include "gui/alerting/AlarmSound.h"
 
 #include "base/model/AlarmStatus.h"
 #include "base/model/Node.h"
-#include "gui/app/AlarmSoundPlayer.h"
+#include "gui/alerting/AlarmSoundPlayer.h"
 
 #include <QDir>
 

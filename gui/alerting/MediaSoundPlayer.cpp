@@ -1,4 +1,4 @@
-#include "gui/app/MediaSoundPlayer.h"
+#include "gui/alerting/MediaSoundPlayer.h"
 
 #include <QMediaContent>
 #include <QMediaPlayer>

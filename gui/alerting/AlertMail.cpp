@@ -1,4 +1,4 @@
-#include "gui/app/AlertMail.h"
+#include "gui/alerting/AlertMail.h"
 
 #include "base/diagnostics/Clock.h"
 #include "base/mail/MailQueue.h"

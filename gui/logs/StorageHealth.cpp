@@ -1,4 +1,4 @@
-#include "gui/app/StorageHealth.h"
+#include "gui/logs/StorageHealth.h"
 
 #include "base/database/AppDatabase.h"
 #include "base/database/DatabaseFileWatch.h"

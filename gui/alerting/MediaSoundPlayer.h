@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/app/AlarmSoundPlayer.h"
+#include "gui/alerting/AlarmSoundPlayer.h"
 
 #include <QPointer>
 

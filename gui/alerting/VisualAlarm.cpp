@@ -1,4 +1,4 @@
-#include "gui/app/VisualAlarm.h"
+#include "gui/alerting/VisualAlarm.h"
 
 #include "base/model/AlarmStatus.h"
 #include "base/model/AlarmVisualizer.h"
@@ -6,7 +6,7 @@
 #include "base/settings/Configuration.h"
 #include "base/settings/SoundPaths.h"
 #include "base/vocabulary/Velkor.h"
-#include "gui/app/AlarmSound.h"
+#include "gui/alerting/AlarmSound.h"
 #include "gui/map/GraphicsHelperClass.h"
 #include "gui/map/GraphicsLabel.h"
 #include "gui/map/GraphicsLine.h"
