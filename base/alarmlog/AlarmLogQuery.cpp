@@ -139,11 +139,6 @@ bool AlarmLogQuery::nullStamp(const AlarmLogRow &row) const
     return route().sort == Sort::Time && row.datetime.isNull();
 }
 
-bool AlarmLogQuery::ascending(Direction direction) const
-{
-    return (m_order.order == Qt::AscendingOrder) == (direction == Forward);
-}
-
 AlarmLogQuery::Sides AlarmLogQuery::standingIn(Sides compared) const
 {
     return route().bounds == Bounds::PageStandsIn ? compared : NoSide;
@@ -323,30 +318,6 @@ QVector<AlarmLogRow> AlarmLogQuery::page(Direction direction, const AlarmLogRow 
         if (rows.size() >= count)
             break;
     }
-    return rows;
-}
-
-QVector<AlarmLogRow> AlarmLogQuery::rows(const AlarmLogRow *after, int count) const
-{
-    return page(Forward, after, count, 0);
-}
-
-QVector<AlarmLogRow> AlarmLogQuery::rowsBefore(const AlarmLogRow &before, int count) const
-{
-    QVector<AlarmLogRow> rows = page(Backward, &before, count, 0);
-    std::reverse(rows.begin(), rows.end());
-    return rows;
-}
-
-QVector<AlarmLogRow> AlarmLogQuery::rowsAt(int offset, int count) const
-{
-    return page(Forward, nullptr, count, offset);
-}
-
-QVector<AlarmLogRow> AlarmLogQuery::rowsFromEnd(int fromEnd, int count) const
-{
-    QVector<AlarmLogRow> rows = page(Backward, nullptr, count, fromEnd);
-    std::reverse(rows.begin(), rows.end());
     return rows;
 }
 

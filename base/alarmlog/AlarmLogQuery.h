@@ -2,6 +2,7 @@
 
 #include "base/alarmlog/AlarmLogFilter.h"
 #include "base/alarmlog/AlarmLogModel.h"
+#include "base/alarmlog/KeysetPaging.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -36,7 +37,7 @@
 // the first page and each next one are bounded at every window size. An index
 // not (yet) in the database is not counted on. The table `routes` says, for each
 // sort and kind of window, which index a statement ranges and how a page goes on.
-class AlarmLogQuery
+class AlarmLogQuery : public KeysetPaging<AlarmLogQuery>
 {
 public:
     // A negative `upToKey` holds the query to no key: every row stored counts.
@@ -48,14 +49,6 @@ public:
     // The newest key the query is held to; negative when it is held to none.
     qint64 upToKey() const { return m_upToKey; }
 
-    // At most `count` rows after `after` (from the first when null), in the order.
-    QVector<AlarmLogRow> rows(const AlarmLogRow *after, int count) const;
-    // At most `count` rows just before `before`, in the order.
-    QVector<AlarmLogRow> rowsBefore(const AlarmLogRow &before, int count) const;
-    // At most `count` rows from the `offset`th on.
-    QVector<AlarmLogRow> rowsAt(int offset, int count) const;
-    // The `count` rows that end `fromEnd` rows before the last one, in the order.
-    QVector<AlarmLogRow> rowsFromEnd(int fromEnd, int count) const;
     // How many rows pass; -1 when the table cannot be read.
     int count() const;
     // The same, counted in pieces of the window (a day each, or fewer, wider pieces
@@ -111,8 +104,7 @@ private:
     // page of the table anywhere, the pass reads the window's pages one after the
     // other (measured through the panel at a million rows: about 9 us against 3 us).
     static constexpr double stepsPerSortedRow = 3;
-    // Reading in the order or against it.
-    enum Direction { Forward, Backward };
+    friend class KeysetPaging<AlarmLogQuery>;
     enum class Sort { Time, Text };
     // The kinds of window. In time order, whether the window has a first day (a
     // window without one passes rows without a date, whose stamps lie anywhere).
@@ -195,7 +187,7 @@ private:
     QVector<AlarmLogRow> page(Direction direction, const AlarmLogRow *from, int count, int offset) const;
     QVector<AlarmLogRow> select(const QString &statement, const QVariantList &values) const;
     QSqlDatabase database() const { return QSqlDatabase::database(m_connection); }
-    bool ascending(Direction direction) const;
+    bool ascending(Direction direction) const { return KeysetPaging::ascending(m_order.order, direction); }
     // What the order's column is ordered by, kept out of the indexes unless the
     // route reads the order's own.
     QString orderValue() const;

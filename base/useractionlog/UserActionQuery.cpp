@@ -8,7 +8,6 @@
 #include <QSqlQuery>
 #include <QtDebug>
 
-#include <algorithm>
 
 namespace {
 
@@ -49,11 +48,6 @@ QString UserActionQuery::orderValue() const
     }
 }
 
-bool UserActionQuery::ascending(Direction direction) const
-{
-    return (m_order.order == Qt::AscendingOrder) == (direction == Forward);
-}
-
 QStringList UserActionQuery::heldTerms(QVariantList &values) const
 {
     if (m_upToKey < 0)
@@ -81,30 +75,6 @@ QVector<AlarmLogRow> UserActionQuery::page(Direction direction, const AlarmLogRo
     return select(QStringLiteral("%1 WHERE %2 ORDER BY %3 %4, \"key\" %4 LIMIT ? OFFSET ?")
                       .arg(selectRows, terms.join(QStringLiteral(" AND ")), value, dir),
                   values);
-}
-
-QVector<AlarmLogRow> UserActionQuery::rows(const AlarmLogRow *after, int count) const
-{
-    return page(Forward, after, count, 0);
-}
-
-QVector<AlarmLogRow> UserActionQuery::rowsBefore(const AlarmLogRow &before, int count) const
-{
-    QVector<AlarmLogRow> rows = page(Backward, &before, count, 0);
-    std::reverse(rows.begin(), rows.end());
-    return rows;
-}
-
-QVector<AlarmLogRow> UserActionQuery::rowsAt(int offset, int count) const
-{
-    return page(Forward, nullptr, count, offset);
-}
-
-QVector<AlarmLogRow> UserActionQuery::rowsFromEnd(int fromEnd, int count) const
-{
-    QVector<AlarmLogRow> rows = page(Backward, nullptr, count, fromEnd);
-    std::reverse(rows.begin(), rows.end());
-    return rows;
 }
 
 int UserActionQuery::count() const

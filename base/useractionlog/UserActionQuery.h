@@ -2,6 +2,7 @@
 
 #include "base/alarmlog/AlarmLogFilter.h"
 #include "base/alarmlog/AlarmLogRow.h"
+#include "base/alarmlog/KeysetPaging.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -19,7 +20,7 @@
 // read before (a range of that order from the row's value and key), so that the
 // next page costs the same wherever it lies. A query can be held to the rows stored
 // up to a key, so that rows stored later come to a view as new rows only.
-class UserActionQuery
+class UserActionQuery : public KeysetPaging<UserActionQuery>
 {
 public:
     // A negative `upToKey` holds the query to no key.
@@ -28,15 +29,6 @@ public:
     UserActionQuery through(const QString &connection) const;
     qint64 upToKey() const { return m_upToKey; }
 
-    // At most `count` rows after `after` (from the first when null), in the order.
-    QVector<AlarmLogRow> rows(const AlarmLogRow *after, int count) const;
-    // At most `count` rows just before `before`, in the order.
-    QVector<AlarmLogRow> rowsBefore(const AlarmLogRow &before, int count) const;
-    // At most `count` rows from the `offset`th on.
-    QVector<AlarmLogRow> rowsAt(int offset, int count) const;
-    // The `count` rows that end `fromEnd` rows before the last one, in the order:
-    // a page near the end is counted off from there.
-    QVector<AlarmLogRow> rowsFromEnd(int fromEnd, int count) const;
     // How many rows there are; -1 when the table cannot be read.
     int count() const;
     // How many rows precede `row`, a row newer than all of them; -1 on failure.
@@ -45,10 +37,10 @@ public:
     static qint64 newestKey(const QString &connection = QLatin1String(QSqlDatabase::defaultConnection));
 
 private:
-    enum Direction { Forward, Backward };
+    friend class KeysetPaging<UserActionQuery>;
     // What the order's column is ordered by, as its index is declared.
     QString orderValue() const;
-    bool ascending(Direction direction) const;
+    bool ascending(Direction direction) const { return KeysetPaging::ascending(m_order.order, direction); }
     // The rows after `from` in `direction`, at most `count` of them from the
     // `offset`th on.
     QVector<AlarmLogRow> page(Direction direction, const AlarmLogRow *from, int count, int offset) const;
