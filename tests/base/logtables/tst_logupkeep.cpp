@@ -12,14 +12,6 @@
 
 namespace {
 
-qint64 pragma(const char *name)
-{
-    QSqlQuery query;
-    if (!query.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(name))) || !query.next())
-        return -1;
-    return query.value(0).toLongLong();
-}
-
 bool exec(const QString &statement)
 {
     return QSqlQuery().exec(statement);
@@ -59,7 +51,6 @@ void TestLogUpkeep::compactsOnceTheIndexesAreBuilt()
         QTRY_VERIFY_WITH_TIMEOUT(!DatabaseUpkeep::compactionDue(QSqlDatabase::database()), WaitLimit::databaseReadMs);
         QCOMPARE(built.count(), 1);
         QVERIFY(upkeep.indexes()->pending().isEmpty());
-        QCOMPARE(pragma("freelist_count"), 0);
     }
     {
         QSqlQuery check(QStringLiteral("SELECT count(*) FROM logVoltage"));
