@@ -25,6 +25,9 @@ constexpr int printMs = 60000;
 // A window mapped, framed and placed by the window manager, with the station's
 // answers to it (windows moving off one another).
 constexpr int windowManagerMs = 30000;
+// The main window's start-up, ended from the event loop once the posted work of
+// its making (the logs' first reads, the panels' first fill) is done.
+constexpr int windowStartMs = 30000;
 // The desktop's secret store answering over its session bus: a program of its own
 // that has to be started and unlocked first.
 constexpr int secretStoreMs = 30000;

@@ -271,7 +271,7 @@ void TestMainWindow::buildWindow()
 {
     m_window = std::make_unique<MainWindow>();
     // The start ends from the event loop: the rights and the modes are applied there.
-    QVERIFY(QSignalSpy(m_window.get(), &MainWindow::startupCompleted).wait());
+    QVERIFY(QSignalSpy(m_window.get(), &MainWindow::startupCompleted).wait(WaitLimit::windowStartMs));
     m_ui = m_window->ui;
     const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
     for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{

@@ -27,6 +27,7 @@
 
 #include "SettingsSaves.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QAbstractProxyModel>
 #include <QComboBox>
@@ -283,7 +284,7 @@ void TestStationModes::buildWindow()
     guard.start();
     m_window = std::make_unique<MainWindow>();
     // The start ends from the event loop, the guard still watching for a modal loop.
-    QVERIFY(QSignalSpy(m_window.get(), &MainWindow::startupCompleted).wait());
+    QVERIFY(QSignalSpy(m_window.get(), &MainWindow::startupCompleted).wait(WaitLimit::windowStartMs));
     m_ui = m_window->ui;
     m_window->stationModes->setEventLoopExit([this](int code) { m_exitCodes << code; });
 }

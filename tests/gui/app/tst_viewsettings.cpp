@@ -22,6 +22,7 @@
 #include "PdfTools.h"
 #include "TestSupport.h"
 #include "UrlCatcher.h"
+#include "WaitLimits.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -92,7 +93,7 @@ struct Station
     {
         // The window's start ends from the event loop, where it is shown anew at its
         // stored scale: over before the test sets its own.
-        QVERIFY(QSignalSpy(&window, &MainWindow::startupCompleted).wait());
+        QVERIFY(QSignalSpy(&window, &MainWindow::startupCompleted).wait(WaitLimit::windowStartMs));
         configuration = theConfiguration;
         const QList<QAction *> zoomBar = window.ui->zoomToolBar->actions();
         zoomCombo = qobject_cast<QComboBox *>(

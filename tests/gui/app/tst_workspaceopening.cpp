@@ -1,6 +1,7 @@
 #include "DeliveryDepthApplication.h"
 #include "WorkspaceFileStation.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include "base/model/Node.h"
 #include "gui/app/LoadProgress.h"
@@ -176,7 +177,7 @@ void TestWorkspaceOpening::startEndsFromTheEventLoop()
     m_window = std::make_unique<MainWindow>();
     QCOMPARE(order, QStringList());
     connect(m_window.get(), &MainWindow::startupCompleted, &receiver, [&] { note(QStringLiteral("start completed")); });
-    QVERIFY(QSignalSpy(m_window.get(), &MainWindow::startupCompleted).wait());
+    QVERIFY(QSignalSpy(m_window.get(), &MainWindow::startupCompleted).wait(WaitLimit::windowStartMs));
     QCOMPARE(order, (QStringList{QStringLiteral("posted before"), QStringLiteral("start completed")}));
     QCOMPARE(nested, 0);
 }

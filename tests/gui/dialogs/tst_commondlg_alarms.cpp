@@ -11,6 +11,7 @@
 
 #include "SiteFixture.h"
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,7 +76,7 @@ struct Installation
         twncStatesModel = &nodes;
         // The window's start ends from the event loop, where it hides and shows the
         // window: over before a dialog of the test is shown.
-        QVERIFY(QSignalSpy(&window, &MainWindow::startupCompleted).wait());
+        QVERIFY(QSignalSpy(&window, &MainWindow::startupCompleted).wait(WaitLimit::windowStartMs));
     }
     ~Installation()
     {

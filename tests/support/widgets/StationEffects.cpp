@@ -2,6 +2,7 @@
 #include "StationEffects.h"
 
 #include "AuditRows.h"
+#include "WaitLimits.h"
 
 #include "ui_MainWindow.h"
 
@@ -492,7 +493,7 @@ void StationRun::start()
     currentUserName = installer;
     window = std::make_unique<MainWindow>();
     // The start ends from the event loop: the rights and the modes are applied there.
-    QVERIFY(QSignalSpy(window.get(), &MainWindow::startupCompleted).wait());
+    QVERIFY(QSignalSpy(window.get(), &MainWindow::startupCompleted).wait(WaitLimit::windowStartMs));
     station = std::make_unique<Station>(Station{*window, *window->ui});
     workspace = layOutWorkspace(*station, energizers->port(), sensors->port());
     QVERIFY(workspace.toString().contains(QLatin1String("Gate sign")));

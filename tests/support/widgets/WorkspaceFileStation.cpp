@@ -1,6 +1,7 @@
 #include "WorkspaceFileStation.h"
 
 #include "TestSupport.h"
+#include "WaitLimits.h"
 
 #include "base/admin/Accounts.h"
 #include "base/comms/DataCenter.h"
@@ -295,7 +296,7 @@ void WorkspaceFileStation::buildWindow()
 {
     m_window = std::make_unique<MainWindow>();
     // The start ends from the event loop: the rights and the modes are applied there.
-    QVERIFY(QSignalSpy(m_window.get(), &MainWindow::startupCompleted).wait());
+    QVERIFY(QSignalSpy(m_window.get(), &MainWindow::startupCompleted).wait(WaitLimit::windowStartMs));
     // Fatal, not QtTest: the testers walk the whole tree on every change, and the
     // QtTest mode formats a message for each check that passes, which made a file
     // of many sites take a minute to open. A broken model still stops the test,
