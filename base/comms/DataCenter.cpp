@@ -176,23 +176,32 @@ bool DataCenter::alarmSensorModeOf(const Node *node) const
 
 Node *DataCenter::findNode(const QUuid &siteUuid, int devNo) const
 {
-    ControlUnitAbstract *site = nullptr;
-    Node *workspace = nullptr;
-    for (ControlUnitAbstract *unit : m_units) {
-        if (unit->siteUuid() == siteUuid)
-            site = unit;
-        Node *parent = unit->siteNode() ? unit->siteNode()->parent() : nullptr;
-        // A workspace without a uuid in column 2 reads as the null uuid.
-        if (parent && !siteUuid.isNull() && parent->data(2).toUuid() == siteUuid)
-            workspace = parent;
-    }
-    if (!site)
-        return workspace;
+    // Every map button asks this at each live record: a site, the usual target, is
+    // found by its uuid alone, the last registered of that uuid; only a uuid no site
+    // has is read as a workspace's, whose uuid is text to convert.
+    const auto site = std::find_if(m_units.rbegin(), m_units.rend(),
+                                   [&siteUuid](ControlUnitAbstract *unit) { return unit->siteUuid() == siteUuid; });
+    if (site == m_units.rend())
+        return workspaceNamed(siteUuid);
     if (devNo == 0)
-        return site->siteNode();
-    const Node *state = site->stateNode();
+        return (*site)->siteNode();
+    const Node *state = (*site)->stateNode();
     const Node *row = state && devNo > 0 ? state->child(devNo - 1) : nullptr;
     return row ? row->twin : nullptr;
+}
+
+Node *DataCenter::workspaceNamed(const QUuid &uuid) const
+{
+    // A workspace without a uuid in column 2 reads as the null uuid.
+    if (uuid.isNull())
+        return nullptr;
+    Node *workspace = nullptr;
+    for (ControlUnitAbstract *unit : m_units) {
+        Node *parent = unit->siteNode() ? unit->siteNode()->parent() : nullptr;
+        if (parent && parent->data(2).toUuid() == uuid)
+            workspace = parent;
+    }
+    return workspace;
 }
 
 bool DataCenter::addressOf(const Node *node, QUuid &siteUuid, int &devNo) const

@@ -113,6 +113,8 @@ private:
     // The action's node, resolved from its site uuid and device number (and written
     // back) when it has none; null when nothing matches.
     Node *resolveTarget(CommandAction &commandAction) const;
+    // The workspace whose uuid is `uuid` and in which a registered site hangs.
+    Node *workspaceNamed(const QUuid &uuid) const;
     void dispatch(Node *node, Velkor::CommandSend command, const QVariant &value, Authority authority);
     void sweepWorkspace(Node *workspace, Velkor::CommandSend command, const QVariant &value, Authority authority);
     // globalValue: the mask chosen for a global command, -1 when none was asked yet.
