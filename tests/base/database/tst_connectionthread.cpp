@@ -1,3 +1,4 @@
+#include "AlarmRowsFill.h"
 #include "DatabaseCheck.h"
 #include "LongestStep.h"
 #include "TestSupport.h"
@@ -73,15 +74,7 @@ void TestConnectionThread::keptFromAnEarlierVersion(int rows)
         QVERIFY2(query.exec(QStringLiteral("DROP INDEX \"%1\"").arg(index)), qPrintable(query.lastError().text()));
     QVERIFY2(query.exec(QStringLiteral("CREATE INDEX logAlarm_site ON logAlarm (site)")),
              qPrintable(query.lastError().text()));
-    QSqlDatabase::database().transaction();
-    // Rows of one day, as many as asked, made by the database itself.
-    QVERIFY2(query.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                       "INSERT INTO logAlarm (datetime, site, source, reason, info) SELECT "
-                                       "'03.03.2024 08:00:00 ', 'Site ' || (i % 97), 'Energ' || (i % 32), "
-                                       "'Fence1 Alarm', 'Critical' FROM n")
-                                .arg(rows)),
-             qPrintable(query.lastError().text()));
-    QSqlDatabase::database().commit();
+    QCOMPARE(AlarmRowsFill::storeOneDay(rows), QString());
 }
 
 QString TestConnectionThread::quickCheck()

@@ -1,3 +1,4 @@
+#include "AlarmRowsFill.h"
 #include "DatabaseCheck.h"
 #include "LongestStep.h"
 #include "TestSupport.h"
@@ -185,13 +186,7 @@ void TestStationShutdown::exitRightAfterTheDatabaseIsDeletedEndsOnceItsCopyIsWho
 {
     // Some tens of megabytes: the copy takes several steps.
     const int rows = 300000;
-    QSqlQuery query;
-    QVERIFY2(query.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                       "INSERT INTO logAlarm (datetime, site, source, reason, info) SELECT "
-                                       "'03.03.2024 08:00:00 ', 'Site ' || (i % 97), 'Energizer ' || i, "
-                                       "'Fence1 Alarm', 'Critical' FROM n")
-                                .arg(rows)),
-             qPrintable(query.lastError().text()));
+    QCOMPARE(AlarmRowsFill::storeOneDay(rows), QString());
     const QString path = m_dir->file(QStringLiteral("velkor.db"));
     DatabaseFileWatch *watch = DatabaseFileWatch::of(QSqlDatabase::database());
     QVERIFY(watch);
