@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QUuid>
-#include <QtConcurrent>
 #include <QWidget>
 
 #include <algorithm>
@@ -341,7 +340,9 @@ bool WorkspaceFile::openGiven(const QString &fileName)
     });
     connect(m_opening, &WorkspaceOpening::accepted, this,
             [this, fileName](WorkspaceFileText &text) { takeOpenedFile(fileName, text); });
-    m_opening->readFrom(QtConcurrent::run(&readWorkspaceFile, fileName, QCoreApplication::applicationVersion()));
+    m_opening->readFrom([fileName, version = QCoreApplication::applicationVersion()] {
+        return readWorkspaceFile(fileName, version);
+    });
     return true;
 }
 

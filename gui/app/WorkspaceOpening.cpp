@@ -6,6 +6,7 @@
 #include "base/comms/DataCenter.h"
 #include "base/comms/EnergizerSite.h"
 #include "base/comms/TimerUnit.h"
+#include "base/diagnostics/ThreadHandOver.h"
 #include "base/model/Node.h"
 #include "base/model/TreeModel.h"
 #include "base/settings/Configuration.h"
@@ -26,6 +27,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTabWidget>
+#include <QtConcurrent>
 #include <QUuid>
 
 #include <algorithm>
@@ -124,18 +126,24 @@ void WorkspaceOpening::post(void (WorkspaceOpening::*step)())
     QMetaObject::invokeMethod(this, step, Qt::QueuedConnection);
 }
 
-void WorkspaceOpening::readFrom(const QFuture<WorkspaceFileReading> &reading)
+void WorkspaceOpening::readFrom(std::function<WorkspaceFileReading()> read)
 {
     m_progress->waitingForThread();
-    m_reading.setFuture(reading);
+    m_readingResult = std::make_shared<WorkspaceFileReading>();
+    m_reading.setFuture(QtConcurrent::run([result = m_readingResult, read = std::move(read), token = &m_reading] {
+        *result = read();
+        announceDone(token);
+    }));
 }
 
 void WorkspaceOpening::takeReading()
 {
     m_progress->startSlice();
-    WorkspaceFileReading reading = m_reading.result();
-    // The future's copy of the text would outlive every workspace dropped from ours;
+    learnDone(&m_reading);
+    // The holder's copy of the text would outlive every workspace dropped from ours;
     // an empty future told to the watcher would come back as finished.
+    WorkspaceFileReading reading = std::move(*m_readingResult);
+    m_readingResult.reset();
     disconnect(&m_reading, nullptr, this, nullptr);
     m_reading.setFuture({});
     if (!reading.reason.isEmpty()) {

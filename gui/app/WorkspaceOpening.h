@@ -6,7 +6,6 @@
 #include "gui/app/WorkspaceFile.h"
 #include "gui/app/WorkspaceFileText.h"
 
-#include <QFuture>
 #include <QFutureWatcher>
 #include <QList>
 #include <QObject>
@@ -54,9 +53,9 @@ public:
                      QObject *parent = nullptr);
     ~WorkspaceOpening() override;
 
-    // Waits for `reading`; refused() when it brings a reason, else accepted() with the
-    // text, which the receiver may convert, and the build.
-    void readFrom(const QFuture<WorkspaceFileReading> &reading);
+    // Runs `read` off the window's thread and waits for it; refused() when it brings a
+    // reason, else accepted() with the text, which the receiver may convert, and the build.
+    void readFrom(std::function<WorkspaceFileReading()> read);
     // The build of `text`, from the event loop's next turn on.
     void build(WorkspaceFileText text);
 
@@ -124,7 +123,11 @@ private:
     const std::function<void()> m_clearWorkspaces;
     // Goes as the open is done: the window takes input again before it is told.
     std::unique_ptr<LoadProgress> m_progress;
-    QFutureWatcher<WorkspaceFileReading> m_reading;
+    // The reading comes back through a holder of its own, not through the future's
+    // result store, whose lock ThreadSanitizer cannot see; the holder's hand-over is
+    // announced on m_reading (ThreadHandOver.h).
+    QFutureWatcher<void> m_reading;
+    std::shared_ptr<WorkspaceFileReading> m_readingResult;
     WorkspaceFileText m_text;
     Reading m_read;
     std::unique_ptr<Workplace> m_workplace;
